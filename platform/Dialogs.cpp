@@ -1,0 +1,140 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+class InteractiveDialogs final : public DialogProvider {
+public:
+    int messageBox(const QString& prompt, int flags, const QString& title) override
+    {
+        QMessageBox box;
+        box.setWindowTitle(title.isEmpty() ? DefaultDialogTitle() : title);
+        box.setText(prompt);
+        switch (flags & 0x70) {
+        case vbCritical: box.setIcon(QMessageBox::Critical); break;
+        case vbQuestion: box.setIcon(QMessageBox::Question); break;
+        case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+        case vbInformation: box.setIcon(QMessageBox::Information); break;
+        default: break;
+        }
+        struct Btn { QMessageBox::StandardButton button; int result; };
+        std::vector<Btn> buttons;
+        switch (flags & 0x7) {
+        case vbOKCancel: buttons = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
+        case vbAbortRetryIgnore:
+            buttons = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+            break;
+        case vbYesNoCancel: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}}; break;
+        case vbYesNo: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
+        case vbRetryCancel: buttons = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
+        default: buttons = {{QMessageBox::Ok, vbOK}}; break;
+        }
+        QMessageBox::StandardButtons set;
+        for (const auto& b : buttons)
+            set |= b.button;
+        box.setStandardButtons(set);
+        const size_t def = (flags & vbDefaultButton3) ? 2 : (flags & vbDefaultButton2) ? 1 : 0;
+        if (def < buttons.size())
+            box.setDefaultButton(buttons[def].button);
+        const int clicked = box.exec();
+        for (const auto& b : buttons)
+            if (clicked == b.button)
+                return b.result;
+        // Closed by the window button: VB answers Cancel where there is one.
+        return (flags & 0x7) == vbOKOnly ? vbOK : vbCancel;
+    }
+
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(nullptr, title.isEmpty() ? DefaultDialogTitle() : title, prompt,
+                                                   QLineEdit::Normal, defaultText, &ok);
+        if (!ok)
+            return std::nullopt;
+        return text;
+    }
+
+    std::optional<QString> openFile(const FileDialogRequest& r) override
+    {
+        const QString start = r.fileName.isEmpty() ? r.folder : QDir(r.folder).filePath(r.fileName);
+        const QString f = QFileDialog::getOpenFileName(nullptr, r.title, start, r.filter);
+        return f.isEmpty() ? std::nullopt : std::optional<QString>(f);
+    }
+
+    std::optional<QString> saveFile(const FileDialogRequest& r) override
+    {
+        const QString start = r.fileName.isEmpty() ? r.folder : QDir(r.folder).filePath(r.fileName);
+        const QString f = QFileDialog::getSaveFileName(nullptr, r.title, start, r.filter);
+        return f.isEmpty() ? std::nullopt : std::optional<QString>(f);
+    }
+
+    std::optional<QString> chooseFolder(const QString& title, const QString& startFolder) override
+    {
+        const QString f = QFileDialog::getExistingDirectory(nullptr, title, startFolder);
+        return f.isEmpty() ? std::nullopt : std::optional<QString>(f);
+    }
+
+    std::optional<QString> choosePrinter(const QStringList& printers, const QString& current) override
+    {
+        if (printers.isEmpty()) {
+            messageBox(QStringLiteral("No printers are installed."), vbExclamation, QString());
+            return std::nullopt;
+        }
+        bool ok = false;
+        const int index = std::max<int>(0, printers.indexOf(current));
+        const QString p = QInputDialog::getItem(nullptr, QStringLiteral("Print"), QStringLiteral("Printer:"), printers,
+                                                index, false, &ok);
+        return ok ? std::optional<QString>(p) : std::nullopt;
+    }
+
+    std::optional<QColor> chooseColor(const QColor& initial) override
+    {
+        const QColor c = QColorDialog::getColor(initial);
+        return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
+    }
+};
+
+InteractiveDialogs g_interactive;
+DialogProvider* g_provider = nullptr;
+QString g_defaultTitle = QStringLiteral("Corvantile");
+
+} // namespace
+
+DialogProvider& Dialogs()
+{
+    return g_provider ? *g_provider : g_interactive;
+}
+
+void SetDialogProvider(DialogProvider* provider)
+{
+    g_provider = provider;
+}
+
+int MsgBox(const QString& prompt, int flags, const QString& title)
+{
+    return Dialogs().messageBox(prompt, flags, title);
+}
+
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText, bool* cancelled)
+{
+    const auto answer = Dialogs().inputBox(prompt, title, defaultText);
+    if (cancelled)
+        *cancelled = !answer.has_value();
+    return answer.value_or(QString());
+}
+
+QString DefaultDialogTitle()
+{
+    return g_defaultTitle;
+}
+
+void SetDefaultDialogTitle(const QString& title)
+{
+    g_defaultTitle = title;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Starting other programs: always a program and an argument list, never a
+// shell, and the child gets no standard input. Tests install a fake runner
+// that records what was asked.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+struct ProcessResult {
+    bool started = false;   // false: the program could not be started at all
+    bool timedOut = false;
+    int exitCode = -1;
+    QByteArray output;      // standard output and standard error, merged
+};
+
+class ProcessRunner {
+public:
+    virtual ~ProcessRunner() = default;
+    // Runs to the end (or the time-out, when the child is killed).
+    virtual ProcessResult run(const QString& program, const QStringList& arguments, int timeoutMs) = 0;
+    // Starts and lets go.
+    virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
+    // Opens a file or address with the desktop's handler.
+    virtual bool openWithDesktop(const QString& pathOrUrl) = 0;
+};
+
+ProcessRunner& Processes();
+void SetProcessRunner(ProcessRunner* runner);  // not owned; nullptr restores the real one

@@ -1,0 +1,111 @@
+#include "tests/support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+ScriptedDialogs::ScriptedDialogs()
+{
+    SetDialogProvider(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    SetDialogProvider(nullptr);
+    EXPECT_TRUE(m_script.empty()) << m_script.size() << " scripted dialog answer(s) were never asked for";
+}
+
+ScriptedDialogs& ScriptedDialogs::answer(int result) { m_script.emplace_back(result); return *this; }
+ScriptedDialogs& ScriptedDialogs::answerText(const QString& text) { m_script.emplace_back(text); return *this; }
+ScriptedDialogs& ScriptedDialogs::answerCancel() { m_script.emplace_back(Cancel{}); return *this; }
+ScriptedDialogs& ScriptedDialogs::answerColor(const QColor& c) { m_script.emplace_back(c); return *this; }
+
+const AskedDialog& ScriptedDialogs::last() const
+{
+    static const AskedDialog none;
+    return m_asked.empty() ? none : m_asked.back();
+}
+
+QStringList ScriptedDialogs::messages() const
+{
+    QStringList out;
+    for (const auto& a : m_asked)
+        if (a.kind == QLatin1String("msgbox"))
+            out << a.text;
+    return out;
+}
+
+std::optional<ScriptedDialogs::Answer> ScriptedDialogs::take(const AskedDialog& asked)
+{
+    m_asked.push_back(asked);
+    if (m_script.empty()) {
+        ADD_FAILURE() << "Unscripted " << asked.kind.toStdString() << " dialog: title \"" << asked.title.toStdString()
+                      << "\", text \"" << asked.text.toStdString() << "\"";
+        return std::nullopt;
+    }
+    Answer a = m_script.front();
+    m_script.pop_front();
+    return a;
+}
+
+int ScriptedDialogs::messageBox(const QString& prompt, int flags, const QString& title)
+{
+    AskedDialog asked{QStringLiteral("msgbox"), title, prompt, flags};
+    if ((flags & 0x7) == vbOKOnly && m_autoOk && (m_script.empty() || !std::holds_alternative<int>(m_script.front()))) {
+        m_asked.push_back(asked);
+        return vbOK;
+    }
+    const auto a = take(asked);
+    if (!a)
+        return (flags & 0x7) == vbOKOnly ? vbOK : vbCancel;
+    if (const int* r = std::get_if<int>(&*a))
+        return *r;
+    ADD_FAILURE() << "Message box \"" << prompt.toStdString() << "\" was scripted with a non-button answer";
+    return vbCancel;
+}
+
+std::optional<QString> ScriptedDialogs::takeText(AskedDialog asked)
+{
+    const auto a = take(asked);
+    if (!a || std::holds_alternative<Cancel>(*a))
+        return std::nullopt;
+    if (const QString* s = std::get_if<QString>(&*a))
+        return *s;
+    ADD_FAILURE() << asked.kind.toStdString() << " dialog \"" << asked.text.toStdString() << "\" was scripted with a wrong answer";
+    return std::nullopt;
+}
+
+std::optional<QString> ScriptedDialogs::inputBox(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    return takeText({QStringLiteral("input"), title, prompt, 0, defaultText});
+}
+
+std::optional<QString> ScriptedDialogs::openFile(const FileDialogRequest& r)
+{
+    return takeText({QStringLiteral("open"), r.title, r.title, 0, r.fileName});
+}
+
+std::optional<QString> ScriptedDialogs::saveFile(const FileDialogRequest& r)
+{
+    return takeText({QStringLiteral("save"), r.title, r.title, 0, r.fileName});
+}
+
+std::optional<QString> ScriptedDialogs::chooseFolder(const QString& title, const QString& startFolder)
+{
+    return takeText({QStringLiteral("folder"), title, title, 0, startFolder});
+}
+
+std::optional<QString> ScriptedDialogs::choosePrinter(const QStringList& printers, const QString& current)
+{
+    AskedDialog asked{QStringLiteral("printer"), QString(), QString(), 0, current, printers};
+    return takeText(asked);
+}
+
+std::optional<QColor> ScriptedDialogs::chooseColor(const QColor& initial)
+{
+    const auto a = take({QStringLiteral("color"), QString(), QString(), 0, initial.name()});
+    if (!a || std::holds_alternative<Cancel>(*a))
+        return std::nullopt;
+    if (const QColor* c = std::get_if<QColor>(&*a))
+        return *c;
+    ADD_FAILURE() << "Colour dialog was scripted with a wrong answer";
+    return std::nullopt;
+}

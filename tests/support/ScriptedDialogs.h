@@ -1,0 +1,61 @@
+#pragma once
+// A dialog provider for tests: every question is recorded, and answered from
+// the script in order. A question that nobody scripted fails the test.
+#include "platform/Dialogs.h"
+
+#include <QColor>
+#include <deque>
+#include <variant>
+#include <vector>
+
+struct AskedDialog {
+    QString kind;    // "msgbox", "input", "open", "save", "folder", "printer", "color"
+    QString title;
+    QString text;    // prompt, or the request's title for choosers
+    int flags = 0;   // MsgBox flags
+    QString defaultText;
+    QStringList choices;  // printers offered
+    int buttons() const { return flags & 0x7; }
+    int icon() const { return flags & 0x70; }
+};
+
+class ScriptedDialogs final : public DialogProvider {
+public:
+    // Installs itself; the destructor restores the previous provider and fails
+    // the test if scripted answers were left unused.
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    // Answers, taken in order by the next dialog of any kind.
+    ScriptedDialogs& answer(int msgBoxResult);            // vbYes, vbOK, ...
+    ScriptedDialogs& answerText(const QString& text);     // input box, chooser result
+    ScriptedDialogs& answerCancel();                      // input box or chooser cancelled
+    ScriptedDialogs& answerColor(const QColor& color);
+    // Message boxes with only an OK button are answered OK without a script.
+    ScriptedDialogs& autoAcknowledge(bool on = true) { m_autoOk = on; return *this; }
+
+    const std::vector<AskedDialog>& asked() const { return m_asked; }
+    const AskedDialog& last() const;
+    // Prompts of every message box asked so far.
+    QStringList messages() const;
+    void clear() { m_asked.clear(); }
+    size_t pending() const { return m_script.size(); }
+
+    int messageBox(const QString& prompt, int flags, const QString& title) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
+    std::optional<QString> openFile(const FileDialogRequest& request) override;
+    std::optional<QString> saveFile(const FileDialogRequest& request) override;
+    std::optional<QString> chooseFolder(const QString& title, const QString& startFolder) override;
+    std::optional<QString> choosePrinter(const QStringList& printers, const QString& current) override;
+    std::optional<QColor> chooseColor(const QColor& initial) override;
+
+private:
+    struct Cancel {};
+    using Answer = std::variant<int, QString, Cancel, QColor>;
+    std::optional<Answer> take(const AskedDialog& asked);
+    std::optional<QString> takeText(AskedDialog asked);
+
+    std::deque<Answer> m_script;
+    std::vector<AskedDialog> m_asked;
+    bool m_autoOk = true;
+};
