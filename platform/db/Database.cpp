@@ -1,0 +1,927 @@
+#include "platform/db/DbInternal.h"
+#include "platform/db/JetFunctions.h"
+#include "platform/db/JetTypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace dao {
+
+QString Field::TypeName() const { return JetTypeName(*this); }
+
+const Field* TableDef::FindField(const QString& name) const
+{
+    for (const Field& f : Fields)
+        if (f.Name.compare(name, Qt::CaseInsensitive) == 0) return &f;
+    return nullptr;
+}
+
+void RaiseDao(long number, const QString& description)
+{
+    throw AppError(number, description, QStringLiteral("DAO.Database"));
+}
+
+// ---------------------------------------------------------------- error mapping
+
+void RaiseSqlite(sqlite3* db, int rc, const QString& jetSql, const QString& verb, const QString& table)
+{
+    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const int ext = db ? sqlite3_extended_errcode(db) : rc;
+    RaiseSqliteError(ext, msg, jetSql, verb, table);
+}
+
+void RaiseSqliteError(int ext, const QString& msg, const QString& jetSql, const QString& verb, const QString& table)
+{
+    const int primary = ext & 0xff;
+    long number = errSyntax;
+    QString text;
+    static const QRegularExpression own(QStringLiteral("^#(\\d+)#(.*)$"), QRegularExpression::DotMatchesEverythingOption);
+    const auto m = own.match(msg);
+    auto after = [&](const QString& prefix) { return msg.mid(msg.indexOf(prefix) + prefix.size()).trimmed(); };
+    if (m.hasMatch()) {
+        number = m.captured(1).toLong();
+        text = m.captured(2);
+    } else if (primary == SQLITE_CONSTRAINT) {
+        if (ext == SQLITE_CONSTRAINT_PRIMARYKEY || ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_ROWID) {
+            number = errDuplicateKey;
+            text = QStringLiteral("The changes you requested to the table were not successful because they would create "
+                                  "duplicate values in the index, primary key, or relationship. Change the data in the "
+                                  "field or fields that contain duplicate data, remove the index, or redefine the index "
+                                  "to permit duplicate entries and try again.");
+        } else if (ext == SQLITE_CONSTRAINT_CHECK && msg.contains(QLatin1String("cvlen_"))) {
+            number = errFieldTooSmall;
+            text = QStringLiteral("The field is too small to accept the amount of data you attempted to add. "
+                                  "Try inserting or pasting less data. (field '%1')")
+                       .arg(after(QStringLiteral("cvlen_")));
+        } else if (ext == SQLITE_CONSTRAINT_NOTNULL) {
+            number = errFieldRequired;
+            text = QStringLiteral("The field '%1' cannot contain a Null value because the Required property for this "
+                                  "field is set to True. Enter a value in this field.")
+                       .arg(after(QStringLiteral("failed:")));
+        } else if (ext == SQLITE_CONSTRAINT_FOREIGNKEY) {
+            if (verb == QLatin1String("DELETE")) {
+                number = errRelatedRecordsExist;
+                text = QStringLiteral("The record cannot be deleted or changed because another table includes related records.");
+            } else {
+                number = errRelatedRecordRequired;
+                text = QStringLiteral("You cannot add or change a record because a related record is required in another table.");
+            }
+        } else {
+            number = 3317;
+            text = QStringLiteral("One or more values are prohibited by the validation rule set for the table.");
+        }
+    } else if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+        // The file is locked by another workstation past the busy time-out.
+        // Callers retry on this number (the day sheet's guarded count).
+        number = errLocked;
+        text = QStringLiteral("Could not update; currently locked by another user. Try again later.");
+    } else if (primary == SQLITE_READONLY) {
+        number = errCannotUpdate;
+        text = QStringLiteral("Cannot update. Database or object is read-only.");
+    } else if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
+        number = errUnrecognizedFormat;
+        text = QStringLiteral("Unrecognized database format '%1'.").arg(table);
+    } else if (primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_AUTH) {
+        number = errCannotOpenFile;
+        text = QStringLiteral("The database engine cannot open the file '%1'. You need permission to view its data.").arg(table);
+    } else if (primary == SQLITE_FULL || primary == SQLITE_IOERR) {
+        number = 3026;
+        text = QStringLiteral("Not enough space on disk, or the disk could not be written: ") + msg;
+    } else if (primary == SQLITE_MISMATCH) {
+        number = errTypeMismatch;
+        text = QStringLiteral("Data type mismatch in criteria expression.");
+    } else if (msg.startsWith(QLatin1String("no such table:"))) {
+        const QString name = after(QStringLiteral("no such table:")).section(QLatin1Char('.'), -1);
+        if (verb == QLatin1String("DROP")) {
+            number = errTableNotFound;
+            text = QStringLiteral("Table '%1' does not exist.").arg(name);
+        } else {
+            number = errInputTableNotFound;
+            text = QStringLiteral("The database engine cannot find the input table or query '%1'. Make sure it exists "
+                                  "and that its name is spelled correctly.")
+                       .arg(name);
+        }
+    } else if (msg.startsWith(QLatin1String("no such column:"))) {
+        number = errTooFewParameters;
+        text = QStringLiteral("Too few parameters. Expected 1. (unknown name '%1')").arg(after(QStringLiteral("no such column:")));
+    } else if (msg.contains(QLatin1String("has no column named"))) {
+        number = 3127;
+        text = QStringLiteral("The INSERT INTO statement contains the following unknown field name: '%1'. Make sure "
+                              "you have typed the name correctly, and try the operation again.")
+                   .arg(after(QStringLiteral("has no column named")));
+    } else if (msg.startsWith(QLatin1String("ambiguous column name:"))) {
+        number = 3079;
+        text = QStringLiteral("The specified field '%1' could refer to more than one table listed in the FROM clause "
+                              "of your SQL statement.")
+                   .arg(after(QStringLiteral("ambiguous column name:")));
+    } else if (msg.startsWith(QLatin1String("no such function:")) || msg.startsWith(QLatin1String("wrong number of arguments"))) {
+        number = errUndefinedFunction;
+        QString f = msg.startsWith(QLatin1String("no such function:")) ? after(QStringLiteral("no such function:"))
+                                                                        : after(QStringLiteral("to function")).remove(QStringLiteral("()"));
+        text = QStringLiteral("Undefined function '%1' in expression.").arg(f);
+    } else if (msg.startsWith(QLatin1String("table ")) && msg.endsWith(QLatin1String("already exists"))) {
+        number = errTableExists;
+        text = QStringLiteral("Table '%1' already exists.").arg(msg.section(QLatin1Char(' '), 1, 1).remove(QLatin1Char('"')));
+    } else if (msg.startsWith(QLatin1String("index ")) && msg.endsWith(QLatin1String("already exists"))) {
+        number = 3375;
+        text = QStringLiteral("Table already has an index named '%1'.").arg(msg.section(QLatin1Char(' '), 1, 1));
+    } else if (msg.startsWith(QLatin1String("duplicate column name:"))) {
+        number = errFieldExists;
+        text = QStringLiteral("Field '%1' already exists in table '%2'.").arg(after(QStringLiteral("duplicate column name:")), table);
+    } else if (msg.startsWith(QLatin1String("no such index:"))) {
+        number = errItemNotFound;
+        text = QStringLiteral("Item not found in this collection.");
+    } else {
+        if (verb == QLatin1String("INSERT")) number = errSyntaxInsert;
+        else if (verb == QLatin1String("UPDATE")) number = errSyntaxUpdate;
+        else if (verb == QLatin1String("DELETE")) number = errSyntaxDelete;
+        else if (verb == QLatin1String("CREATE") || verb == QLatin1String("ALTER") || verb == QLatin1String("DROP")) number = errSyntaxDdl;
+        else number = errSyntaxExpression;
+        text = QStringLiteral("Syntax error in statement: ") + msg;
+    }
+    if (!jetSql.isEmpty()) text += QStringLiteral("\nStatement: ") + jetSql;
+    throw AppError(number, text, QStringLiteral("DAO.Database"));
+}
+
+[[noreturn]] void Database::Impl::raise(int rc, const QString& jetSql, const jet::Translation* t) const
+{
+    RaiseSqlite(db, rc, jetSql, t ? t->verb : QString(), t ? t->intoTable : path);
+}
+
+// ---------------------------------------------------------------- values
+
+void BindValue(sqlite3_stmt* s, int i, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) { sqlite3_bind_null(s, i); return; }
+    const int id = v.metaType().id();
+    if (id == qMetaTypeId<Currency>()) { sqlite3_bind_double(s, i, v.value<Currency>().toDouble()); return; }
+    switch (id) {
+    case QMetaType::Bool: sqlite3_bind_int(s, i, v.toBool() ? -1 : 0); return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: sqlite3_bind_int64(s, i, v.toLongLong()); return;
+    case QMetaType::Double:
+    case QMetaType::Float: sqlite3_bind_double(s, i, v.toDouble()); return;
+    case QMetaType::QDate: {
+        const QByteArray u = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+        sqlite3_bind_text(s, i, u.constData(), u.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QByteArray u = jet::StorageDate(v.toDateTime()).toUtf8();
+        sqlite3_bind_text(s, i, u.constData(), u.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(s, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray u = v.toString().toUtf8();
+        sqlite3_bind_text(s, i, u.constData(), u.size(), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+static QVariant plainValue(sqlite3_stmt* s, int c)
+{
+    switch (sqlite3_column_type(s, c)) {
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(s, c);
+        if (v >= INT32_MIN && v <= INT32_MAX) return QVariant(int(v));
+        return QVariant(qlonglong(v));
+    }
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(s, c));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c)));
+    }
+}
+
+QVariant ReadValue(sqlite3_stmt* s, int c, DataTypeEnum type, bool typed)
+{
+    const int st = sqlite3_column_type(s, c);
+    if (st == SQLITE_NULL) return QVariant();
+    if (!typed) return plainValue(s, c);
+    switch (type) {
+    case dbText:
+    case dbMemo:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c)));
+    case dbBoolean:
+        if (st == SQLITE_TEXT) return plainValue(s, c);
+        return QVariant(sqlite3_column_double(s, c) != 0);
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+        if (st == SQLITE_INTEGER) return plainValue(s, c);
+        if (st == SQLITE_FLOAT) return QVariant(int(std::nearbyint(sqlite3_column_double(s, c))));
+        return plainValue(s, c);
+    case dbSingle:
+    case dbDouble:
+        if (st == SQLITE_INTEGER || st == SQLITE_FLOAT) return QVariant(sqlite3_column_double(s, c));
+        return plainValue(s, c);
+    case dbCurrency:
+        if (st == SQLITE_INTEGER || st == SQLITE_FLOAT) return QVariant::fromValue(Currency::fromDouble(sqlite3_column_double(s, c)));
+        return plainValue(s, c);
+    case dbDate: {
+        if (st != SQLITE_TEXT) return plainValue(s, c);
+        const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+        bool hasTime = false;
+        const QDateTime d = jet::ParseJetDate(t, &hasTime);
+        if (!d.isValid()) return QVariant(t);
+        if (d.time() == QTime(0, 0)) return QVariant(d.date());
+        return QVariant(d);
+    }
+    default: return plainValue(s, c);
+    }
+}
+
+static QVariant mismatchValue()
+{
+    RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("DAO.Field"));
+}
+
+QVariant StorageValue(const QVariant& v, const Field& f)
+{
+    if (!v.isValid() || v.isNull()) {
+        if (f.Type == dbBoolean) return QVariant(false);
+        return QVariant();
+    }
+    const int id = v.metaType().id();
+    switch (f.Type) {
+    case dbText:
+    case dbMemo:
+        if (id == QMetaType::Bool) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        if (id == QMetaType::QDate) return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+        return v.toString();
+    case dbBoolean: {
+        if (id == QMetaType::Bool) return v;
+        if (id == QMetaType::QString) {
+            const QString t = v.toString().trimmed();
+            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0)
+                return QVariant(true);
+            if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0)
+                return QVariant(false);
+            bool ok = false;
+            const double d = t.toDouble(&ok);
+            if (!ok) mismatchValue();
+            return QVariant(d != 0);
+        }
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok) mismatchValue();
+        return QVariant(d != 0);
+    }
+    case dbByte:
+    case dbInteger:
+    case dbLong: {
+        if (id == QMetaType::Bool) return QVariant(v.toBool() ? -1 : 0);
+        if (id == qMetaTypeId<Currency>()) return QVariant(qlonglong(std::nearbyint(v.value<Currency>().toDouble())));
+        bool ok = false;
+        const double d = id == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+        if (!ok) mismatchValue();
+        const double r = std::nearbyint(d);
+        const double lo = f.Type == dbByte ? 0 : (f.Type == dbInteger ? -32768 : double(INT32_MIN));
+        const double hi = f.Type == dbByte ? 255 : (f.Type == dbInteger ? 32767 : double(INT32_MAX));
+        if (r < lo || r > hi) RaiseError(vbErrOverflow, QStringLiteral("Overflow"), QStringLiteral("DAO.Field"));
+        return QVariant(qlonglong(r));
+    }
+    case dbSingle:
+    case dbDouble: {
+        if (id == QMetaType::Bool) return QVariant(v.toBool() ? -1.0 : 0.0);
+        bool ok = false;
+        const double d = id == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+        if (!ok) mismatchValue();
+        return QVariant(d);
+    }
+    case dbCurrency: {
+        if (id == QMetaType::QString && v.toString().trimmed().isEmpty()) mismatchValue();
+        return QVariant::fromValue(Currency::fromVariant(v));
+    }
+    case dbDate: {
+        if (id == QMetaType::QDate || id == QMetaType::QDateTime) return v;
+        if (id == QMetaType::QString) {
+            const QDateTime d = jet::ParseJetDate(v.toString());
+            if (!d.isValid()) mismatchValue();
+            return QVariant(d);
+        }
+        mismatchValue();
+    }
+    default: return v;
+    }
+}
+
+// ---------------------------------------------------------------- schema
+
+void Database::Impl::requireOpen() const
+{
+    if (!db) RaiseDao(errObjectInvalid, QStringLiteral("Object invalid or no longer set."));
+}
+
+void Database::Impl::loadSchema()
+{
+    defs.clear();
+    defIndex.clear();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type='table' ORDER BY rowid", -1, &st, nullptr);
+    if (rc != SQLITE_OK) raise(rc, QString(), nullptr);
+    std::vector<std::pair<QString, QString>> tables;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        tables.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) raise(rc, QString(), nullptr);
+    for (const auto& [name, sql] : tables) {
+        TableDef td;
+        td.Name = name;
+        if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) td.Attributes = dbSystemObject;
+        const QByteArray q = ("PRAGMA table_info(\"" + QString(name).replace('"', "\"\"") + "\")").toUtf8();
+        rc = sqlite3_prepare_v2(db, q.constData(), -1, &st, nullptr);
+        if (rc != SQLITE_OK) raise(rc, QString(), nullptr);
+        std::vector<std::pair<int, QString>> pk;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            Field f;
+            f.Name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            JetTypeFromDeclared(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))), &f);
+            f.Required = sqlite3_column_int(st, 3) != 0;
+            f.OrdinalPosition = int(td.Fields.size());
+            f.SourceTable = name;
+            f.SourceField = f.Name;
+            const int pkPos = sqlite3_column_int(st, 5);
+            if (pkPos > 0) pk.emplace_back(pkPos, f.Name);
+            td.Fields.push_back(f);
+        }
+        sqlite3_finalize(st);
+        std::sort(pk.begin(), pk.end());
+        for (const auto& p : pk) td.PrimaryKey << p.second;
+        if (sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) && td.PrimaryKey.size() == 1)
+            if (Field* f = const_cast<Field*>(td.FindField(td.PrimaryKey[0]))) f->Attributes |= dbAutoIncrField;
+        defIndex.insert(name.toLower(), int(defs.size()));
+        defs.push_back(std::move(td));
+    }
+    schemaLoaded = true;
+}
+
+void Database::Impl::schemaChanged()
+{
+    schemaLoaded = false;
+    translations.clear();
+}
+
+const TableDef* Database::Impl::table(const QString& name)
+{
+    if (!schemaLoaded) loadSchema();
+    const auto it = defIndex.find(name.toLower());
+    return it == defIndex.end() ? nullptr : &defs[it.value()];
+}
+
+const jet::Translation& Database::Impl::translate(const QString& jetSql, const jet::Options& o)
+{
+    const QString key = QString::number(int(o.lenient) | (int(o.wantRowid) << 1)) + QLatin1Char(':') + jetSql;
+    auto it = translations.find(key);
+    if (it != translations.end()) return it.value();
+    if (!schemaLoaded) loadSchema();
+    jet::Translation t = jet::Translate(jetSql, [this](const QString& n) { return table(n); }, o);
+    if (translations.size() > 4000) translations.clear();
+    return translations.insert(key, std::move(t)).value();
+}
+
+sqlite3_stmt* Database::Impl::prepare(const QString& sql, const QString& jetSql, const jet::Translation* t)
+{
+    auto it = statements.find(sql);
+    if (it != statements.end()) {
+        sqlite3_reset(it.value());
+        sqlite3_clear_bindings(it.value());
+        return it.value();
+    }
+    const QByteArray u = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v3(db, u.constData(), u.size(), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        raise(rc, jetSql, t);
+    }
+    if (statements.size() >= 300) {
+        for (sqlite3_stmt* s : std::as_const(statements)) sqlite3_finalize(s);
+        statements.clear();
+    }
+    statements.insert(sql, st);
+    return st;
+}
+
+void Database::Impl::finalizeAll()
+{
+    for (sqlite3_stmt* s : std::as_const(statements)) sqlite3_finalize(s);
+    statements.clear();
+}
+
+// ---------------------------------------------------------------- presence lock
+
+// Each connection holds a shared lock on a small file beside the database, an
+// exclusive connection (and compaction) an exclusive one, so that "in use"
+// can be told even while no SQLite lock is held.
+static int takePresenceLock(const QString& dbPath, bool exclusive, bool* refused)
+{
+    *refused = false;
+    const QByteArray p = QFile::encodeName(dbPath + QStringLiteral(".lock"));
+    int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;  // a folder we cannot write: no presence lock
+    struct flock fl {};
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        ::close(fd);
+        *refused = true;
+        return -1;
+    }
+    return fd;
+}
+
+static void releasePresenceLock(const QString& dbPath, int fd)
+{
+    if (fd < 0) return;
+    // The last user removes the lock file.
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) QFile::remove(dbPath + QStringLiteral(".lock"));
+    ::close(fd);
+}
+
+static void configure(sqlite3* db, int busyMs, bool readOnly)
+{
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_timeout(db, busyMs);
+    RegisterJetFunctions(db);
+    sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    (void)readOnly;
+}
+
+// ---------------------------------------------------------------- Database
+
+Database::Database() : d(std::make_unique<Impl>()) { Currency::registerMetaType(); }
+
+Database::~Database() { Close(); }
+
+std::shared_ptr<Database> Database::Open(const QString& path, bool exclusive, bool readOnly)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists()) {
+        if (!fi.absoluteDir().exists())
+            RaiseDao(errPathNotFound, QStringLiteral("'%1' is not a valid path. Make sure that the path name is spelled "
+                                                     "correctly and that you are connected to the server on which the "
+                                                     "file resides.")
+                                          .arg(path));
+        RaiseDao(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    }
+    if (fi.isDir() || !fi.isReadable() || (!readOnly && !fi.isWritable()))
+        RaiseDao(errCannotOpenFile, QStringLiteral("The database engine cannot open the file '%1'. It is already opened "
+                                                   "exclusively by another user, or you need permission to view its data.")
+                                        .arg(path));
+    std::shared_ptr<Database> db(new Database());
+    Impl& d = *db->d;
+    d.path = path;
+    d.readOnly = readOnly;
+    d.exclusive = exclusive;
+    bool refused = false;
+    d.lockFd = takePresenceLock(path, exclusive, &refused);
+    if (refused) {
+        if (exclusive)
+            RaiseDao(3045, QStringLiteral("Could not use '%1'; file already in use.").arg(path));
+        RaiseDao(errExclusive, QStringLiteral("You attempted to open a database that is already opened exclusively by "
+                                              "another user. Try again when the database is available. (%1)")
+                                   .arg(path));
+    }
+    const QByteArray p = QFile::encodeName(path);
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(p.constData(), &d.db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(d.db);
+        d.db = nullptr;
+        releasePresenceLock(path, d.lockFd);
+        d.lockFd = -1;
+        RaiseSqlite(nullptr, rc, QString(), QString(), path);
+    }
+    configure(d.db, d.busyMs, readOnly);
+    // Read the schema now: a file that is not a database fails here.
+    rc = sqlite3_exec(d.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && !readOnly) {
+        char* mode = nullptr;
+        rc = sqlite3_exec(d.db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, &mode);
+        sqlite3_free(mode);
+    }
+    if (rc == SQLITE_OK && exclusive) {
+        sqlite3_exec(d.db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(d.db, readOnly ? "BEGIN; SELECT count(*) FROM sqlite_master; COMMIT" : "BEGIN EXCLUSIVE; COMMIT",
+                          nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        const int ext = sqlite3_extended_errcode(d.db);
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(d.db));
+        sqlite3_close_v2(d.db);
+        d.db = nullptr;
+        releasePresenceLock(path, d.lockFd);
+        d.lockFd = -1;
+        if ((ext & 0xff) == SQLITE_NOTADB || (ext & 0xff) == SQLITE_CORRUPT)
+            RaiseDao(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+        if ((ext & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_LOCKED)
+            RaiseDao(errExclusive, QStringLiteral("You attempted to open a database that is already opened exclusively "
+                                                  "by another user. Try again when the database is available. (%1)")
+                                       .arg(path));
+        RaiseDao(errCannotOpenFile, QStringLiteral("The database engine cannot open the file '%1'. %2").arg(path, msg));
+    }
+    return db;
+}
+
+std::shared_ptr<Database> Database::Create(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (fi.exists()) RaiseDao(errDatabaseExists, QStringLiteral("Database already exists."));
+    if (!fi.absoluteDir().exists())
+        RaiseDao(errPathNotFound, QStringLiteral("'%1' is not a valid path. Make sure that the path name is spelled "
+                                                 "correctly and that you are connected to the server on which the file "
+                                                 "resides.")
+                                      .arg(path));
+    sqlite3* raw = nullptr;
+    const QByteArray p = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(p.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(raw, "PRAGMA journal_mode=DELETE; PRAGMA user_version=1", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(raw);
+    if (rc != SQLITE_OK) {
+        QFile::remove(path);
+        RaiseDao(errCannotOpenFile, QStringLiteral("The database engine cannot create the file '%1'.").arg(path));
+    }
+    return Open(path, false, false);
+}
+
+void Database::SetBusyTimeout(int ms)
+{
+    d->busyMs = ms;
+    if (d->db) sqlite3_busy_timeout(d->db, ms);
+}
+
+bool Database::IsOpen() const { return d->db != nullptr; }
+QString Database::Name() const { return d->path; }
+bool Database::ReadOnly() const { return d->readOnly; }
+long Database::RecordsAffected() const { return d->affected; }
+
+void Database::Execute(const QString& sql, long options) { Execute(sql, QVariantList(), options); }
+
+void Database::Execute(const QString& sql, const QVariantList& params, long options)
+{
+    d->requireOpen();
+    d->affected = 0;
+    jet::Options o;
+    o.lenient = !(options & dbFailOnError);
+    const jet::Translation t = d->translate(sql, o);
+    if (t.kind == jet::Translation::Select)
+        RaiseDao(errCannotExecuteSelect, QStringLiteral("Cannot execute a select query.\nStatement: ") + sql);
+    if (d->readOnly) RaiseDao(errCannotUpdate, QStringLiteral("Cannot update. Database or object is read-only."));
+    if (t.parameterCount != params.size())
+        RaiseDao(errTooFewParameters, QStringLiteral("Too few parameters. Expected %1.").arg(t.parameterCount));
+
+    if (t.kind == jet::Translation::SelectInto) {
+        // The new table takes the Jet types of the columns it copies.
+        if (d->table(t.intoTable))
+            RaiseDao(errTableExists, QStringLiteral("Table '%1' already exists.").arg(t.intoTable));
+        sqlite3_stmt* st = d->prepare(t.sql, sql, &t);
+        QStringList cols;
+        QSet<QString> seen;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            QString name = QString::fromUtf8(sqlite3_column_name(st, i));
+            if (name.contains(QRegularExpression(QStringLiteral("[()+\\-*/&'|,=<> ]")))) name = QStringLiteral("Expr%1").arg(1000 + i);
+            while (seen.contains(name.toLower())) name += QLatin1Char('1');
+            seen.insert(name.toLower());
+            const char* decl = sqlite3_column_decltype(st, i);
+            QString col = QLatin1Char('"') + QString(name).replace('"', "\"\"") + QLatin1Char('"');
+            if (decl) {
+                Field f;
+                JetTypeFromDeclared(QString::fromUtf8(decl), &f);
+                col += QLatin1Char(' ') + QString::fromUtf8(decl);
+                if (f.Type == dbText || f.Type == dbMemo) col += QStringLiteral(" COLLATE JET");
+            }
+            cols << col;
+        }
+        sqlite3_reset(st);
+        const QString create = QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(QString(t.intoTable).replace('"', "\"\""), cols.join(", "));
+        sqlite3_exec(d->db, "SAVEPOINT cv_into", nullptr, nullptr, nullptr);
+        int rc = sqlite3_exec(d->db, create.toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            const QString ins = QStringLiteral("INSERT INTO \"%1\" ").arg(QString(t.intoTable).replace('"', "\"\"")) + t.sql;
+            sqlite3_stmt* is = nullptr;
+            rc = sqlite3_prepare_v2(d->db, ins.toUtf8().constData(), -1, &is, nullptr);
+            if (rc == SQLITE_OK) {
+                for (int i = 0; i < params.size(); ++i) BindValue(is, i + 1, params[i]);
+                rc = sqlite3_step(is);
+                if (rc == SQLITE_DONE) rc = SQLITE_OK;
+            }
+            if (rc != SQLITE_OK) {
+                const int ext = sqlite3_extended_errcode(d->db);
+                sqlite3_finalize(is);
+                sqlite3_exec(d->db, "ROLLBACK TO cv_into; RELEASE cv_into", nullptr, nullptr, nullptr);
+                d->schemaChanged();
+                RaiseSqlite(d->db, ext, sql, t.verb);
+            }
+            d->affected = long(sqlite3_changes(d->db));
+            sqlite3_finalize(is);
+        }
+        if (rc != SQLITE_OK) {
+            const int ext = sqlite3_extended_errcode(d->db);
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(d->db));
+            sqlite3_exec(d->db, "ROLLBACK TO cv_into; RELEASE cv_into", nullptr, nullptr, nullptr);
+            (void)msg;
+            RaiseSqlite(d->db, ext, sql, t.verb);
+        }
+        sqlite3_exec(d->db, "RELEASE cv_into", nullptr, nullptr, nullptr);
+        d->finalizeAll();
+        d->schemaChanged();
+        return;
+    }
+
+    if (t.kind == jet::Translation::Ddl) {
+        // DDL is not cached and always raises.
+        d->finalizeAll();
+        const QByteArray u = t.sql.toUtf8();
+        char* err = nullptr;
+        const int rc = sqlite3_exec(d->db, u.constData(), nullptr, nullptr, &err);
+        sqlite3_free(err);
+        d->schemaChanged();
+        if (rc != SQLITE_OK) RaiseSqlite(d->db, sqlite3_extended_errcode(d->db), sql, t.verb, t.intoTable);
+        return;
+    }
+
+    sqlite3_stmt* st = d->prepare(t.sql, sql, &t);
+    for (int i = 0; i < params.size(); ++i) BindValue(st, i + 1, params[i]);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        d->affected = long(sqlite3_changes(d->db));
+        sqlite3_reset(st);
+        return;
+    }
+    const int ext = sqlite3_extended_errcode(d->db);
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(d->db));
+    sqlite3_reset(st);
+    if (o.lenient) {
+        // Without fail-on-error row-level failures are skipped silently:
+        // rules, keys, conversions and locks.
+        const int primary = ext & 0xff;
+        if (primary == SQLITE_CONSTRAINT || primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_MISMATCH
+            || msg.startsWith(QLatin1String("#3464#")) || msg.startsWith(QLatin1String("#13#")))
+            return;
+    }
+    RaiseSqliteError(ext, msg, sql, t.verb, t.intoTable);
+}
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sqlOrTable, int type, long options)
+{
+    (void)options;
+    return OpenRecordset(sqlOrTable, QVariantList(), type);
+}
+
+const std::vector<TableDef>& Database::TableDefs()
+{
+    d->requireOpen();
+    if (!d->schemaLoaded) d->loadSchema();
+    return d->defs;
+}
+
+const TableDef& Database::TableDefs(const QString& name)
+{
+    d->requireOpen();
+    const TableDef* t = d->table(name);
+    if (!t) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection. (table '%1')").arg(name));
+    return *t;
+}
+
+bool Database::TableExists(const QString& name)
+{
+    d->requireOpen();
+    return d->table(name) != nullptr;
+}
+
+std::vector<Recordset*> Database::Recordsets() const { return d->recordsets; }
+
+void Database::BeginTrans()
+{
+    d->requireOpen();
+    const QByteArray s = d->transDepth == 0 ? QByteArray("BEGIN") : QByteArray("SAVEPOINT cv_t") + QByteArray::number(d->transDepth);
+    const int rc = sqlite3_exec(d->db, s.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) d->raise(sqlite3_extended_errcode(d->db), QString(), nullptr);
+    ++d->transDepth;
+}
+
+void Database::CommitTrans()
+{
+    d->requireOpen();
+    if (d->transDepth == 0)
+        RaiseDao(3034, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
+    const QByteArray s = d->transDepth == 1 ? QByteArray("COMMIT") : QByteArray("RELEASE cv_t") + QByteArray::number(d->transDepth - 1);
+    const int rc = sqlite3_exec(d->db, s.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) d->raise(sqlite3_extended_errcode(d->db), QString(), nullptr);
+    --d->transDepth;
+}
+
+void Database::Rollback()
+{
+    d->requireOpen();
+    if (d->transDepth == 0)
+        RaiseDao(3034, QStringLiteral("You tried to commit or rollback a transaction without first beginning a transaction."));
+    const QByteArray n = QByteArray::number(d->transDepth - 1);
+    const QByteArray s = d->transDepth == 1 ? QByteArray("ROLLBACK") : "ROLLBACK TO cv_t" + n + "; RELEASE cv_t" + n;
+    sqlite3_exec(d->db, s.constData(), nullptr, nullptr, nullptr);
+    --d->transDepth;
+    d->schemaChanged();
+}
+
+bool Database::InTransaction() const { return d->transDepth > 0; }
+
+void Database::Close()
+{
+    if (!d->db) return;
+    // Open sets keep the database alive; hold it while they close.
+    std::shared_ptr<Database> keep;
+    if (!d->recordsets.empty()) keep = shared_from_this();
+    while (!d->recordsets.empty()) d->recordsets.back()->Close();
+    if (d->transDepth > 0) sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    d->transDepth = 0;
+    d->finalizeAll();
+    sqlite3_close_v2(d->db);
+    d->db = nullptr;
+    releasePresenceLock(d->path, d->lockFd);
+    d->lockFd = -1;
+    d->defs.clear();
+    d->defIndex.clear();
+    d->schemaLoaded = false;
+    d->translations.clear();
+}
+
+// ---------------------------------------------------------------- compact and repair
+
+void CompactDatabase(const QString& src, const QString& dst)
+{
+    if (!QFileInfo::exists(src)) RaiseDao(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(src));
+    if (QFileInfo::exists(dst)) RaiseDao(errDatabaseExists, QStringLiteral("Database already exists."));
+    bool refused = false;
+    const int fd = takePresenceLock(src, true, &refused);
+    if (refused)
+        RaiseDao(errExclusive, QStringLiteral("You attempted to open a database that is already opened by another user. "
+                                              "Try again when the database is available. (%1)")
+                                   .arg(src));
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(src).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        configure(db, 0, false);
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(db, "VACUUM INTO ?", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            const QByteArray d = QFile::encodeName(dst);
+            sqlite3_bind_text(st, 1, d.constData(), d.size(), SQLITE_TRANSIENT);
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+    }
+    const int ext = db ? sqlite3_extended_errcode(db) : rc;
+    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    sqlite3_close_v2(db);
+    releasePresenceLock(src, fd);
+    if (rc != SQLITE_OK) {
+        QFile::remove(dst);
+        if ((ext & 0xff) == SQLITE_NOTADB || (ext & 0xff) == SQLITE_CORRUPT)
+            RaiseDao(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(src));
+        if ((ext & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_LOCKED)
+            RaiseDao(errExclusive, QStringLiteral("The database '%1' is in use by another user.").arg(src));
+        RaiseDao(3026, QStringLiteral("The database could not be compacted: ") + msg);
+    }
+}
+
+static QString integrity(sqlite3* db, int* rcOut)
+{
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+    QString result;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + '\n';
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    *rcOut = rc;
+    return result.trimmed();
+}
+
+void RepairDatabase(const QString& path)
+{
+    if (!QFileInfo::exists(path)) RaiseDao(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    bool refused = false;
+    const int fd = takePresenceLock(path, true, &refused);
+    if (refused)
+        RaiseDao(errExclusive, QStringLiteral("You attempted to open a database that is already opened by another user. "
+                                              "Try again when the database is available. (%1)")
+                                   .arg(path));
+    struct Release {
+        QString p;
+        int fd;
+        ~Release() { releasePresenceLock(p, fd); }
+    } release{path, fd};
+    auto unrecognized = [&]() { RaiseDao(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path)); };
+
+    sqlite3* src = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) { sqlite3_close_v2(src); unrecognized(); }
+    configure(src, 0, true);
+    const QString check = integrity(src, &rc);
+    if (rc == SQLITE_OK && check == QLatin1String("ok")) { sqlite3_close_v2(src); return; }
+
+    // Salvage: the schema, then every row that can still be read, into a
+    // fresh file that replaces the original only when it is sound.
+    std::vector<std::pair<QString, QString>> tables, others;
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(src, "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%'", -1, &st, nullptr);
+    if (rc != SQLITE_OK) { sqlite3_finalize(st); sqlite3_close_v2(src); unrecognized(); }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+        (type == QLatin1String("table") ? tables : others).emplace_back(name, sql);
+    }
+    sqlite3_finalize(st);
+    if (tables.empty()) { sqlite3_close_v2(src); unrecognized(); }
+
+    const QString tmp = path + QStringLiteral(".repair");
+    QFile::remove(tmp);
+    sqlite3* dst = nullptr;
+    rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) { sqlite3_close_v2(dst); sqlite3_close_v2(src); RaiseDao(3026, QStringLiteral("Could not write '%1'.").arg(tmp)); }
+    configure(dst, 0, false);
+    sqlite3_exec(dst, "PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE; BEGIN", nullptr, nullptr, nullptr);
+    long salvaged = 0;
+    bool anyTable = false;
+    for (const auto& [name, sql] : tables) {
+        if (sqlite3_exec(dst, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) continue;
+        anyTable = true;
+        const QString q = QString(name).replace('"', "\"\"");
+        sqlite3_stmt* rd = nullptr;
+        if (sqlite3_prepare_v2(src, ("SELECT rowid, * FROM \"" + q + "\"").toUtf8().constData(), -1, &rd, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(rd);
+            continue;
+        }
+        const int n = sqlite3_column_count(rd);
+        QString ins = "INSERT OR IGNORE INTO \"" + q + "\" (rowid";
+        for (int i = 1; i < n; ++i) ins += ",\"" + QString::fromUtf8(sqlite3_column_name(rd, i)).replace('"', "\"\"") + '"';
+        ins += ") VALUES (?";
+        for (int i = 1; i < n; ++i) ins += ",?";
+        ins += ')';
+        sqlite3_stmt* wr = nullptr;
+        sqlite3_prepare_v2(dst, ins.toUtf8().constData(), -1, &wr, nullptr);
+        // Rows are read until the first unreadable page of the table.
+        while (wr && sqlite3_step(rd) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i) sqlite3_bind_value(wr, i + 1, sqlite3_column_value(rd, i));
+            if (sqlite3_step(wr) == SQLITE_DONE) ++salvaged;
+            sqlite3_reset(wr);
+        }
+        sqlite3_finalize(wr);
+        sqlite3_finalize(rd);
+    }
+    for (const auto& o : others) sqlite3_exec(dst, o.second.toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(dst, "COMMIT", nullptr, nullptr, nullptr);
+    const QString dcheck = integrity(dst, &rc);
+    const bool sound = rc == SQLITE_OK && dcheck == QLatin1String("ok") && anyTable;
+    sqlite3_close_v2(dst);
+    sqlite3_close_v2(src);
+    (void)salvaged;
+    if (!sound) {
+        QFile::remove(tmp);
+        unrecognized();
+    }
+    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(tmp);
+        RaiseDao(3026, QStringLiteral("The repaired database could not replace '%1'.").arg(path));
+    }
+}
+
+}  // namespace dao

@@ -1,0 +1,53 @@
+#pragma once
+// Turns a statement in the Jet dialect into SQLite text. A tokenizer splits
+// the text, a small expression parser rebuilds each expression so operators
+// can be rewritten with their operands' types (string "+" and "&" become
+// "||", date literals become ISO texts, values written into typed columns are
+// converted), and statement forms SQLite lacks are rewritten. Anything it
+// cannot translate raises a syntax error carrying the statement; it never
+// runs a different statement.
+#include "platform/db/Dao.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+
+namespace jet {
+
+// Column look-up used while translating; nullptr when the table is unknown.
+using SchemaLookup = std::function<const dao::TableDef*(const QString& table)>;
+
+struct Translation {
+    enum Kind { Select, Action, Ddl, SelectInto, Transaction };
+    Kind kind = Select;
+    QString sql;             // SQLite text
+    QString intoTable;       // SELECT ... INTO: the new table; sql is then the SELECT
+    QString verb;            // first word, upper case (SELECT, INSERT, ...)
+    // Tables and aliases of the statement: lower-case alias or name -> table name.
+    QHash<QString, QString> aliases;
+    // A SELECT over one table without grouping or aggregates; when rowid was
+    // requested its last column is that table's rowid.
+    QString singleTable;
+    bool rowidColumn = false;
+    int parameterCount = 0;  // "?" placeholders
+};
+
+struct Options {
+    bool lenient = false;    // executed without fail-on-error
+    bool wantRowid = false;  // for an updatable result set
+};
+
+Translation Translate(const QString& jetSql, const SchemaLookup& schema, const Options& options);
+
+// Date texts the program writes: "2024/3/5", "2024-03-05", "2024.03.05",
+// "3/5/2024" (month/day/year), two-digit years (up to 30 -> 20xx), an
+// optional time "13:45[:10]" with AM/PM. Returns an invalid QDateTime when
+// the text is not a date; *hasTime tells whether a time was given.
+QDateTime ParseJetDate(const QString& text, bool* hasTime = nullptr);
+// Storage form: "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" when the time is not midnight.
+QString StorageDate(const QDateTime& value);
+
+// Syntax error carrying the statement.
+[[noreturn]] void RaiseSyntax(const QString& sql, long number = dao::errSyntax, const QString& detail = QString());
+
+}  // namespace jet

@@ -1,0 +1,26 @@
+#pragma once
+// Jet column types and how they are declared in SQLite. The declared type
+// names are chosen so that SQLite gives each the right affinity and so that
+// the table definitions can be read back with Jet's types and sizes.
+#include "platform/db/Dao.h"
+
+#include <QString>
+
+struct JetColumnType {
+    dao::DataTypeEnum type = dao::dbText;
+    int size = 0;
+    QString declared;        // SQLite declared type
+    bool text = false;       // gets the JET collation
+    bool yesNo = false;      // NOT NULL DEFAULT 0
+    bool autoIncrement = false;
+};
+
+// From a DDL type word ("Text", "Long", "YesNo", ...) and an optional size
+// (-1 when none was given). False for an unknown word.
+bool JetTypeFromDdl(const QString& word, int size, JetColumnType* out);
+
+// From a declared type read back from SQLite.
+void JetTypeFromDeclared(const QString& declared, dao::Field* field);
+
+// Jet's name of a field type.
+QString JetTypeName(const dao::Field& field);

@@ -1,0 +1,357 @@
+#include "tests/platform/db_support.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+using namespace dao;
+
+TEST_F(DbTest, AwkwardTextsRoundTripAndEqualsFindsExactlyThatRow)
+{
+    makePatients();
+    const QString texts[] = {"O'Neil", "a|b", "a[b]", "50%", "*", "?", "trail  ", "Émilie Côté", "under_score", "back\\slash"};
+    int id = 1;
+    for (const QString& t : texts) {
+        // Quoted as the program's quoting procedure does: '' and '+Chr(124)+'.
+        QString q = t;
+        q.replace("'", "''").replace("|", "'+Chr(124)+'");
+        exec(QStringLiteral("Insert Into patients (PatientID, LName) Values (%1, '%2')").arg(id++).arg(q));
+    }
+    id = 1;
+    for (const QString& t : texts) {
+        QString q = t;
+        q.replace("'", "''").replace("|", "'&chr(124)&'").replace("[", "'&chr(91)&'").replace("]", "'&chr(93)&'");
+        auto rs = db->OpenRecordset("Select * From patients Where LName='" + q + "'", dbOpenSnapshot);
+        ASSERT_FALSE(rs->EOF_()) << t.toStdString();
+        EXPECT_EQ(rs->Fields("PatientID").toInt(), id) << t.toStdString();
+        EXPECT_EQ(rs->Fields("LName").toString(), t);
+        rs->MoveNext();
+        EXPECT_TRUE(rs->EOF_()) << t.toStdString();
+        ++id;
+    }
+    // Case and trailing blanks do not count; accents do.
+    EXPECT_EQ(scalar("Select PatientID From patients Where LName='émilie côté'").toInt(), 8);
+    EXPECT_EQ(scalar("Select PatientID From patients Where LName='TRAIL'").toInt(), 7);
+    EXPECT_TRUE(scalar("Select PatientID From patients Where LName='Emilie Cote'").isNull());
+}
+
+TEST_F(DbTest, LikeFollowsJetPatternsWithoutCase)
+{
+    makePatients();
+    const char* names[] = {"Smith", "smythe", "abc", "AXC", "bob", "Alan", "x123y", "7up", "Émile", "a*c"};
+    for (int i = 0; i < 10; ++i) exec(QStringLiteral("Insert Into patients (PatientID, LName) Values (%1, '%2')").arg(i + 1).arg(names[i]));
+    struct Case {
+        const char* pattern;
+        const char* expected;
+    } cases[] = {
+        {"Sm*", "Smith,smythe"},      {"a?c", "abc,AXC,a*c"},      {"[ab]*", "abc,AXC,bob,Alan,a*c"},
+        {"[!a]*", "Smith,smythe,bob,x123y,7up,Émile"},  {"*123*", "x123y"}, {"#*", "7up"},
+        {"é*", "Émile"},              {"a[*]c", "a*c"},            {"[a-b]?[c-c]", "abc,AXC,a*c"},
+        {"50%", ""},
+    };
+    for (const Case& c : cases) {
+        auto rs = db->OpenRecordset(QStringLiteral("Select LName From patients Where LName Like '%1' Order By PatientID").arg(c.pattern),
+                                    dbOpenSnapshot);
+        QStringList got;
+        for (; !rs->EOF_(); rs->MoveNext()) got << rs->Fields(0).toString();
+        EXPECT_EQ(got.join(",").toStdString(), std::string(c.expected)) << c.pattern;
+    }
+    // An unbalanced "[" is refused by the engine.
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select * From patients Where LName Like 'a[b*'", dbOpenSnapshot); }), 3075);
+}
+
+TEST_F(DbTest, YesNoCurrencyAndDatesKeepJetMeaning)
+{
+    makePatients();
+    exec("Insert Into patients (PatientID, LName, Active, Balance, DOB) Values (1, 'A', 1, 0.1, DateValue('2024/3/5'))");
+    exec("Insert Into patients (PatientID, LName, Balance) Values (2, 'B', 0.2)");
+    // any non-zero written is stored as -1, never Null
+    EXPECT_EQ(scalar("Select Active From patients Where PatientID=1").toBool(), true);
+    EXPECT_EQ(scalar("Select Count(*) From patients Where Active = True").toInt(), 1);
+    EXPECT_EQ(scalar("Select Count(*) From patients Where Active = -1").toInt(), 1);
+    EXPECT_EQ(scalar("Select Count(*) From patients Where Active = 0").toInt(), 1);
+    const QVariant flag = scalar("Select Active From patients Where PatientID=1");
+    EXPECT_EQ(flag.toInt() != 0, true);
+    EXPECT_EQ(flag.toString(), "true");  // QVariant's bool text; code that shows it uses CStr-style helpers
+    // a Yes/No column added to existing rows reads False
+    exec("ALTER TABLE patients ADD Flag Bit;");
+    EXPECT_EQ(scalar("Select Count(*) From patients Where Flag = 0").toInt(), 2);
+    EXPECT_EQ(scalar("Select Flag From patients Where PatientID=2").toBool(), false);
+    // money sums exactly
+    const QVariant sum = scalar("Select Sum(Balance) From patients");
+    EXPECT_EQ(Currency::fromVariant(sum), Currency::fromCents(30));
+    // a date text written into a date column is stored as a date
+    exec("Update patients Set DOB='1980/1/2' Where PatientID=2");
+    EXPECT_EQ(scalar("Select DOB From patients Where PatientID=2").toDate(), QDate(1980, 1, 2));
+    EXPECT_EQ(scalar("Select Count(*) From patients Where DOB < #2000-01-01#").toInt(), 1);
+    // Max over an empty table: one row holding Null
+    exec("Delete From patients");
+    auto rs = db->OpenRecordset("Select Max(PatientID) From patients", dbOpenForwardOnly);
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_TRUE(rs->Fields(0).isNull());
+}
+
+TEST_F(DbTest, FailOnErrorIsAllOrNothingAndWithoutItConflictsAreSkipped)
+{
+    exec("Create Table t (K Long Constraint K_PK Primary Key, Code Text(3))");
+    for (int i = 1; i <= 5; ++i) exec(QStringLiteral("Insert Into t Values (%1, 'c%1')").arg(i));
+    // K+1 collides on the first row already
+    EXPECT_EQ(errorOf([&] { db->Execute("Update t Set K=K+1 Where K<=3", dbFailOnError); }), errDuplicateKey);
+    EXPECT_EQ(scalar("Select Sum(K) From t").toInt(), 15);
+    // third row too long: nothing changes
+    EXPECT_EQ(errorOf([&] { db->Execute("Update t Set Code=IIf(K=3,'toolong',Code & 'x') ", dbFailOnError); }), errFieldTooSmall);
+    EXPECT_EQ(scalar("Select Count(*) From t Where Code Like '*x'").toInt(), 0);
+    // without fail-on-error: no error, the row is skipped
+    db->Execute("Insert Into t (K, Code) Values (1, 'dup')");
+    EXPECT_EQ(db->RecordsAffected(), 0);
+    db->Execute("Insert Into t (K, Code) Values (9, 'new')");
+    EXPECT_EQ(db->RecordsAffected(), 1);
+    // syntax and DDL still raise
+    EXPECT_EQ(errorOf([&] { db->Execute("Update t Set = 1"); }), errSyntaxUpdate);
+    EXPECT_EQ(errorOf([&] { db->Execute("ALTER TABLE t ADD Code Text(3)"); }), errFieldExists);
+}
+
+TEST_F(DbTest, ErrorNumbersFromRealSituations)
+{
+    makePatients();
+    exec("Insert Into patients (PatientID, LName) Values (1, 'A')");
+    EXPECT_EQ(errorOf([&] { Database::Open(path("missing.mdb")); }), errFileNotFound);
+    EXPECT_EQ(errorOf([&] { Database::Open(path("nofolder/medical.mdb")); }), errPathNotFound);
+    const QString garbage = writeFile("garbage.mdb", QByteArray(8192, 'x'));
+    EXPECT_EQ(errorOf([&] { Database::Open(garbage); }), errUnrecognizedFormat);
+    const QString ro = writeFile("ro.mdb", ProgramFolderTest::readFile(dbPath));
+    QFile::setPermissions(ro, QFile::ReadOwner);
+    if (!QFileInfo(ro).isWritable()) {  // root can write anything
+        EXPECT_EQ(errorOf([&] { Database::Open(ro); }), errCannotOpenFile);
+        auto r = Database::Open(ro, false, true);
+        EXPECT_EQ(errorOf([&] { r->Execute("Delete From patients", dbFailOnError); }), errCannotUpdate);
+    }
+    EXPECT_EQ(errorOf([&] { exec("Insert Into patients (PatientID) Values (1)"); }), errDuplicateKey);
+    EXPECT_EQ(errorOf([&] { exec("Insert Into patients (PatientID, VersionCode) Values (2, 'ABC')"); }), errFieldTooSmall);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select * From nosuch", dbOpenSnapshot); }), errInputTableNotFound);
+    EXPECT_EQ(errorOf([&] { exec("Drop Table nosuch"); }), errTableNotFound);
+    EXPECT_EQ(errorOf([&] { exec("Select * From patients"); }), errCannotExecuteSelect);
+    auto rs = db->OpenRecordset("Select * From patients", dbOpenSnapshot);
+    EXPECT_EQ(errorOf([&] { rs->Fields("NoSuchField"); }), errItemNotFound);
+    rs->MoveNext();
+    EXPECT_EQ(errorOf([&] { rs->Fields("LName"); }), errNoCurrentRecord);
+    EXPECT_EQ(errorOf([&] { rs->Edit(); }), errCannotUpdate);
+    db->Close();
+    db->Close();  // idempotent
+    EXPECT_EQ(errorOf([&] { db->Execute("Delete From patients"); }), errObjectInvalid);
+    EXPECT_EQ(errorOf([&] { rs->MoveFirst(); }), errObjectInvalid);
+    EXPECT_TRUE(db->Recordsets().empty());
+    // conversions keep VB's numbers
+    db = Database::Open(dbPath);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select CLng('abc') From patients", dbOpenSnapshot); }), 3464);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select CInt(100000) From patients", dbOpenSnapshot); }), vbErrOverflow);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select 1/0 From patients", dbOpenSnapshot); }), vbErrDivisionByZero);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select CLng(Null) From patients", dbOpenSnapshot); }), vbErrInvalidNull);
+    auto e = db->OpenRecordset("patients", dbOpenDynaset);
+    e->Edit();
+    EXPECT_EQ(errorOf([&] { e->SetField("DOB", QStringLiteral("not a date")); }), vbErrTypeMismatch);
+    e->CancelUpdate();
+}
+
+TEST_F(DbTest, LockHeldByAnotherConnectionRaisesTheLockNumberAfterTheTimeout)
+{
+    makePatients();
+    auto other = Database::Open(dbPath);
+    other->BeginTrans();
+    other->Execute("Insert Into patients (PatientID) Values (5)", dbFailOnError);
+    db->SetBusyTimeout(50);
+    EXPECT_EQ(errorOf([&] { db->Execute("Insert Into patients (PatientID) Values (6)", dbFailOnError); }), errLocked);
+    other->Rollback();
+    db->Execute("Insert Into patients (PatientID) Values (6)", dbFailOnError);
+    // an exclusive holder keeps everyone else out
+    db->Close();
+    other->Close();
+    auto excl = Database::Open(dbPath, true);
+    EXPECT_EQ(errorOf([&] { Database::Open(dbPath); }), errExclusive);
+}
+
+TEST_F(DbTest, RecordsetOverAKeylessTableEditsExactlyTheRowVisited)
+{
+    exec("Create Table OtherParams(ParamName text(50),ParamValue text(50));");
+    for (int i = 0; i < 3; ++i) exec("Insert Into OtherParams Values ('Same', 'v')");
+    auto rs = db->OpenRecordset("Select * From OtherParams", dbOpenDynaset);
+    ASSERT_TRUE(rs->Updatable());
+    EXPECT_EQ(rs->RecordCount(), 1);  // Jet: rows visited so far
+    rs->MoveNext();
+    EXPECT_EQ(rs->RecordCount(), 2);
+    rs->Edit();
+    rs->SetField("ParamValue", QStringLiteral("second"));
+    rs->Update();
+    EXPECT_EQ(rs->Fields("ParamValue").toString(), "second");
+    rs->MoveLast();
+    EXPECT_EQ(rs->RecordCount(), 3);
+    rs->Delete();
+    rs->AddNew();
+    rs->SetField("ParamName", QStringLiteral("New"));
+    rs->Update();
+    rs->Close();
+    auto check = db->OpenRecordset("Select ParamValue From OtherParams Order By rowid", dbOpenSnapshot);
+    QStringList got;
+    for (; !check->EOF_(); check->MoveNext()) got << check->Fields(0).toString();
+    EXPECT_EQ(got, (QStringList{"v", "second", ""}));
+    EXPECT_EQ(scalar("Select Count(*) From OtherParams Where ParamName='new' And ParamValue Is Null").toInt(), 1);
+    // a snapshot is read-only
+    auto snap = db->OpenRecordset("Select * From OtherParams", dbOpenSnapshot);
+    EXPECT_EQ(errorOf([&] { snap->Edit(); }), errCannotUpdate);
+    EXPECT_EQ(db->Recordsets().size(), 2u);
+    EXPECT_EQ(db->Recordsets().back(), snap.get());
+}
+
+TEST_F(DbTest, JoinedSetAnswersQualifiedAndBareNamesAndLargeSetsPageThrough)
+{
+    exec("Create Table claims (ClaimID Long Constraint ClaimID_PK Primary Key, PatientID Long)");
+    exec("Create Table items (ClaimID Long, ItemID Long, FeeSubm Currency, Constraint Items_PK Primary Key (ClaimID, ItemID))");
+    db->BeginTrans();
+    for (int c = 1; c <= 3000; ++c) {
+        db->Execute(QStringLiteral("Insert Into claims Values (%1, %2)").arg(c).arg(c * 10), dbFailOnError);
+        db->Execute(QStringLiteral("Insert Into items Values (%1, 1, %2.25)").arg(c).arg(c), dbFailOnError);
+    }
+    db->CommitTrans();
+    auto rs = db->OpenRecordset("Select * From claims C,Items I Where C.ClaimID=I.ClaimID Order By C.ClaimID", dbOpenSnapshot);
+    EXPECT_EQ(rs->FieldInfo(0).Name, "C.ClaimID");
+    EXPECT_EQ(rs->Fields("I.ClaimID").toInt(), 1);
+    EXPECT_EQ(rs->Fields("ClaimID").toInt(), 1);
+    EXPECT_EQ(rs->Fields("PatientID").toInt(), 10);
+    EXPECT_EQ(rs->Fields("FeeSubm").value<Currency>(), Currency::fromCents(125));
+    // while the set is open (and the caller pumps events) no lock is held
+    auto other = Database::Open(dbPath);
+    other->SetBusyTimeout(0);
+    other->Execute("Update claims Set PatientID=0 Where ClaimID=1", dbFailOnError);
+    long n = 0;
+    Currency total;
+    for (; !rs->EOF_(); rs->MoveNext()) { total += rs->Fields("FeeSubm").value<Currency>(); ++n; }
+    EXPECT_EQ(n, 3000);
+    EXPECT_EQ(rs->RecordCount(), 3000);
+    EXPECT_EQ(total, Currency::fromCents(3000LL * 3001 / 2 * 100 + 3000 * 25));
+    rs->MovePrevious();
+    EXPECT_EQ(rs->Fields("C.ClaimID").toInt(), 3000);
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Fields(0).toInt(), 1);
+}
+
+TEST_F(DbTest, TableDefsFollowDdlWithJetTypesAndKeys)
+{
+    exec("Create Table HNBatches (BatchID text(12),MOHUserID text(8),Records long,SubmitDate datetime,FileName Text(12));");
+    exec("Create Table menus (MenuID Long Constraint MenuID_PK Primary Key, Caption Text, Memo1 Memo, Amount Currency, "
+         "Ok YesNo, Sm Integer, B Byte, D Double, S Single, Auto Counter)");
+    exec("ALTER TABLE hnbatches ADD Flag Bit;");
+    exec("CREATE INDEX idxBatch ON HNBatches (BatchID)");
+    const TableDef& t = db->TableDefs("HNBATCHES");
+    EXPECT_EQ(t.Name, "HNBatches");
+    QStringList got;
+    for (const Field& f : t.Fields) got << QStringLiteral("%1 %2 %3").arg(f.Name, f.TypeName()).arg(f.Size);
+    EXPECT_EQ(got.join(", "), "BatchID Text 12, MOHUserID Text 8, Records Long 4, SubmitDate DateTime 8, FileName Text 12, Flag YesNo 1");
+    const TableDef& m = db->TableDefs("menus");
+    EXPECT_EQ(m.PrimaryKey, QStringList{"MenuID"});
+    got.clear();
+    for (const Field& f : m.Fields) got << f.TypeName() + QString::number(f.Size);
+    EXPECT_EQ(got.join(","), "Long4,Text255,Memo0,Currency8,YesNo1,Long4,Byte1,Double8,Single4,Long4");
+    EXPECT_EQ(errorOf([&] { db->TableDefs("nosuch"); }), errItemNotFound);
+    // text keys ignore case too
+    exec("Create Table doctors (DoctorID Text(3) Constraint DoctorID_PK Primary Key, Phone Text(20))");
+    exec("Insert Into doctors Values ('abc', '1')");
+    EXPECT_EQ(errorOf([&] { exec("Insert Into doctors Values ('ABC', '2')"); }), errDuplicateKey);
+    // foreign keys are enforced; Null passes
+    exec("Create Table claims (ClaimID Long Constraint ClaimID_PK Primary Key, DoctorID Text(3), "
+         "Constraint Claims_Doctor_FK Foreign Key (DoctorID) References doctors (DoctorID))");
+    exec("Insert Into claims Values (1, 'ABC')");
+    exec("Insert Into claims Values (2, Null)");
+    EXPECT_EQ(errorOf([&] { exec("Insert Into claims Values (3, 'zz')"); }), errRelatedRecordRequired);
+    EXPECT_EQ(errorOf([&] { exec("Delete From doctors"); }), errRelatedRecordsExist);
+    // rows without Order By come in key order
+    exec("Insert Into doctors Values ('AAA', '3')");
+    EXPECT_EQ(scalar("Select DoctorID From doctors").toString(), "AAA");
+}
+
+TEST_F(DbTest, CompactGivesAValidCopyAndRefusesWhileInUse)
+{
+    makePatients();
+    exec("Insert Into patients (PatientID, LName) Values (1, 'A')");
+    EXPECT_EQ(errorOf([&] { CompactDatabase(dbPath, path("copy.mdb")); }), errExclusive);
+    db->Close();
+    CompactDatabase(dbPath, path("copy.mdb"));
+    auto copy = Database::Open(path("copy.mdb"));
+    auto rs = copy->OpenRecordset("Select LName From patients", dbOpenSnapshot);
+    EXPECT_EQ(rs->Fields(0).toString(), "A");
+    EXPECT_EQ(errorOf([&] { CompactDatabase(dbPath, path("copy.mdb")); }), errDatabaseExists);
+}
+
+TEST_F(DbTest, RepairSalvagesWhatIsReadableAndLeavesAnUnrecognisedFileAlone)
+{
+    exec("Create Table a (K Long, V Text(50))");
+    exec("Create Table b (K Long, V Text(200))");
+    db->BeginTrans();
+    for (int i = 0; i < 200; ++i) {
+        db->Execute(QStringLiteral("Insert Into a Values (%1, 'keep%1')").arg(i), dbFailOnError);
+        db->Execute(QStringLiteral("Insert Into b Values (%1, '%2')").arg(i).arg(QString(150, 'b')), dbFailOnError);
+    }
+    db->CommitTrans();
+    db->Close();
+    // Damage the last page (a leaf of table b, written last).
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    f.seek(size - 4096 + 8);
+    f.write(QByteArray(4000, '\xff'));
+    f.close();
+    RepairDatabase(dbPath);
+    db = Database::Open(dbPath);
+    EXPECT_EQ(scalar("Select Count(*) From a").toInt(), 200);
+    const int salvagedB = scalar("Select Count(*) From b").toInt();
+    EXPECT_GT(salvagedB, 0);
+    EXPECT_LT(salvagedB, 200);
+    db->Close();
+    db.reset();
+    const QByteArray junk(10000, 'j');
+    const QString bad = writeFile("bad.mdb", junk);
+    EXPECT_EQ(errorOf([&] { RepairDatabase(bad); }), errUnrecognizedFormat);
+    EXPECT_EQ(ProgramFolderTest::readFile(bad), junk);
+}
+
+TEST_F(DbTest, FindSelectInToAndJetFunctions)
+{
+    makePatients();
+    exec("Insert Into patients (PatientID, LName, FName, DOB) Values (1, 'Smith', 'Ann', '1980/5/17')");
+    exec("Insert Into patients (PatientID, LName, FName) Values (2, 'Jones', Null)");
+    auto rs = db->OpenRecordset("Select * From patients", dbOpenDynaset);
+    rs->FindFirst("LName Like 'jo*' And FName Is Null");
+    EXPECT_FALSE(rs->NoMatch());
+    EXPECT_EQ(rs->Fields("PatientID").toInt(), 2);
+    rs->FindNext("LName='smith'");
+    EXPECT_TRUE(rs->NoMatch());
+    rs->FindPrevious("LName='SMITH'");
+    EXPECT_EQ(rs->Fields("PatientID").toInt(), 1);
+    rs->Close();
+    struct Case {
+        const char* expr;
+        QVariant expected;
+    } cases[] = {
+        {"Left(LName,2)", "Sm"}, {"Right(LName,3)", "ith"}, {"Mid(LName,2,3)", "mit"}, {"Len(LName)", 5},
+        {"InStr(LName,'IT')", 3}, {"UCase(FName)", "ANN"}, {"Val(' 12 3abc')", 123}, {"CInt(2.5)", 2}, {"CLng(3.5)", 4},
+        {"Year(DOB)", 1980}, {"Month(DOB)", 5}, {"Day(DOB)", 17}, {"Weekday(DOB)", 7},
+        {"Format(DOB,'yyyy/mm/dd')", "1980/05/17"}, {"Format(1234.5,'Currency')", "$1,234.50"},
+        {"Format(-2,'Currency')", "($2.00)"}, {"Format(7,'00000000')", "00000007"}, {"Nz(FName,'-')", "Ann"},
+        {"IIf(PatientID=1,'one','other')", "one"}, {"DateAdd('m',1,DOB)", "1980-06-17"}, {"DateDiff('d',DOB,#1980/6/1#)", 15},
+        {"DateSerial(2024,2,30)", "2024-03-01"}, {"Int(-1.5)", -2}, {"Fix(-1.5)", -1}, {"Sgn(-3)", -1}, {"Space(2) & 'x'", "  x"},
+        {"Chr(65) & Asc('a')", "A97"}, {"CStr(5.0)", "5"}, {"Date()", "2024-01-15"}, {"Round(2.5)", 2},
+        {"LName + Null", QVariant()}, {"LName & Null", "Smith"},
+    };
+    for (const Case& c : cases) {
+        QVariant v;
+        try {
+            v = scalar(QStringLiteral("Select %1 From patients Where PatientID=1").arg(c.expr));
+        } catch (const AppError& e) {
+            ADD_FAILURE() << c.expr << ": " << e.description().toStdString();
+            continue;
+        }
+        if (!c.expected.isValid()) EXPECT_TRUE(v.isNull()) << c.expr;
+        else EXPECT_EQ(v.toString(), c.expected.toString()) << c.expr;
+    }
+    exec("Select PatientID, LName Into Archive From patients Where PatientID=1");
+    EXPECT_EQ(db->TableDefs("Archive").Fields[1].TypeName(), "Text");
+    EXPECT_EQ(scalar("Select LName From Archive Where LName='SMITH'").toString(), "Smith");
+}
