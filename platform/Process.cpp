@@ -11,9 +11,24 @@ class QtProcessRunner final : public ProcessRunner {
 public:
     ProcessResult run(const QString& program, const QStringList& arguments, int timeoutMs) override
     {
+        return runCapturing(program, arguments, timeoutMs, true, true);
+    }
+
+    ProcessResult runCapturing(const QString& program, const QStringList& arguments, int timeoutMs,
+                               bool standardOutput, bool standardError) override
+    {
         ProcessResult result;
         QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
+        if (standardOutput && standardError) {
+            p.setProcessChannelMode(QProcess::MergedChannels);
+        } else {
+            p.setProcessChannelMode(QProcess::SeparateChannels);
+            if (!standardOutput)
+                p.setStandardOutputFile(QProcess::nullDevice());
+            if (!standardError)
+                p.setStandardErrorFile(QProcess::nullDevice());
+            p.setReadChannel(standardOutput ? QProcess::StandardOutput : QProcess::StandardError);
+        }
         p.setInputChannelMode(QProcess::ManagedInputChannel);
         p.start(program, arguments, QIODevice::ReadOnly);
         if (!p.waitForStarted(10000))

@@ -18,6 +18,13 @@ public:
     virtual ~ProcessRunner() = default;
     // Runs to the end (or the time-out, when the child is killed).
     virtual ProcessResult run(const QString& program, const QStringList& arguments, int timeoutMs) = 0;
+    // As run, but output holds only the chosen streams (both: merged in the
+    // order written); the others are discarded. Fakes get run by default.
+    virtual ProcessResult runCapturing(const QString& program, const QStringList& arguments, int timeoutMs,
+                                       bool standardOutput, bool standardError)
+    {
+        return run(program, arguments, timeoutMs);
+    }
     // Starts and lets go.
     virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
     // Opens a file or address with the desktop's handler.
