@@ -1,0 +1,53 @@
+#pragma once
+// A report job on the recording device: 600 dpi, a printable area of 5100 by
+// 6600 pixels, so the engine has margins of 420 pixels, scales of 4.26 and
+// 5.76, a 12-point font 102 pixels high (51 pixels a character) and lines of
+// 21 units. The installed printers are fakes, so nothing reaches the system.
+#include "platform/printer/Printer.h"
+#include "platform/printer/PrinterBackends.h"
+#include "printing/modPrint.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <memory>
+
+class PrintFixture : public ProgramFolderTest {
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        recorder = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Recorder"));
+        printers = std::make_unique<ScopedInstalledPrinters>(
+            std::vector<InstalledPrinter>{InstalledPrinter(QStringLiteral("Recorder"), recorder)}, 0);
+        ResetEngine();
+        PrnDC = recorder;
+    }
+    void TearDown() override
+    {
+        if (recorder->inDocument())
+            EndPrintNoFooter();
+        ResetEngine();
+        printers.reset();
+        ProgramFolderTest::TearDown();
+    }
+
+    static void ResetEngine()
+    {
+        PrnDC.reset();
+        PrinterSetupDC.reset();
+        PrnPageNumbers = false;
+        PrnHeaderOnEachPage = false;
+        PrnTopLines = 0;
+        PrnTitle.clear();
+        PrnSubtitle.clear();
+    }
+
+    // Engine units to device pixels, as the engine maps them.
+    static int DevX(double x) { return int(PrnRound(x * 4.26 + 420)); }
+    static int DevY(double y) { return int(PrnRound(y * 5.76 + 420)); }
+
+    const RecordedDocument& doc() const { return recorder->lastDocument(); }
+    const RecordedPage& page(size_t n = 0) const { return doc().pages.at(n); }
+
+    std::shared_ptr<RecordingPrinterDC> recorder;
+    std::unique_ptr<ScopedInstalledPrinters> printers;
+};
