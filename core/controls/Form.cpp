@@ -1,0 +1,559 @@
+#include "core/controls/Form.h"
+
+#include "core/WindowLook.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+#include <unordered_map>
+
+namespace {
+
+QList<QPointer<Form>>& loadOrder()
+{
+    static QList<QPointer<Form>> forms;
+    return forms;
+}
+
+std::unordered_map<std::type_index, QPointer<Form>>& defaults()
+{
+    static std::unordered_map<std::type_index, QPointer<Form>> map;
+    return map;
+}
+
+ModalFormRunner& modalRunner()
+{
+    static ModalFormRunner runner;
+    return runner;
+}
+
+bool isDefaultInstance(const Form* form)
+{
+    for (const auto& [type, f] : defaults())
+        if (f == form)
+            return true;
+    return false;
+}
+
+void forgetDefaultInstance(const Form* form)
+{
+    for (auto it = defaults().begin(); it != defaults().end(); ++it)
+        if (it->second == form) {
+            defaults().erase(it);
+            return;
+        }
+}
+
+// One application-wide filter hands key events to the window of the focused
+// control, so windows with key preview see them before their controls.
+}  // namespace
+
+class FormKeyPreviewFilter final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return false;
+        // Only the first delivery (to the focused control), not the
+        // propagation of an ignored key to its parents.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus ? widget != focus : !qobject_cast<Form*>(widget))
+            return false;
+        auto* form = qobject_cast<Form*>(widget->window());
+        if (!form || !form->KeyPreview() || form->m_replayingKey)
+            return false;
+        return form->previewKey(watched, static_cast<QKeyEvent*>(e));
+    }
+};
+
+namespace {
+
+void installKeyPreviewFilter()
+{
+    static FormKeyPreviewFilter* filter = nullptr;
+    if (!filter && qApp) {
+        filter = new FormKeyPreviewFilter;
+        filter->setParent(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
+
+bool isFixedBorder(int style)
+{
+    return style == vbBSNone || style == vbFixedSingle || style == vbFixedDialog || style == vbFixedToolWindow;
+}
+
+}  // namespace
+
+Form::Form(QWidget* parent) : QDialog(parent)
+{
+    installKeyPreviewFilter();
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setSizeGripEnabled(false);
+    applyBorderStyle();
+}
+
+Form::~Form()
+{
+    loadOrder().removeAll(QPointer<Form>(this));
+    loadOrder().removeAll(QPointer<Form>());
+    forgetDefaultInstance(this);
+}
+
+// --- lifecycle ---------------------------------------------------------------
+
+void Form::Load()
+{
+    if (m_loaded)
+        return;
+    if (!m_initialized) {
+        m_initialized = true;
+        Form_Initialize();
+    }
+    m_loaded = true;
+    m_unloading = false;
+    loadOrder().append(this);
+    if (m_appliesColorScheme)
+        ApplyColorScheme(this);
+    Form_Load();
+}
+
+void Form::Show(int modal, QWidget* owner)
+{
+    Load();
+    if (!m_loaded)
+        return;  // the load event unloaded the window
+    if (owner && owner != parentWidget() && !isVisible()) {
+        const Qt::WindowFlags flags = windowFlags();
+        setParent(owner, flags);
+    }
+    if (modal == vbModal) {
+        if (modalRunner()) {
+            setWindowModality(Qt::ApplicationModal);
+            show();
+            QPointer<Form> self(this);
+            modalRunner()(*this);
+            if (self && self->isVisible())
+                self->hide();
+            if (self)
+                self->setWindowModality(Qt::NonModal);
+            return;
+        }
+        exec();
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void Form::Hide()
+{
+    hide();
+}
+
+bool Form::Unload(int unloadMode)
+{
+    if (!m_loaded || m_unloading)
+        return true;
+    m_unloading = true;
+    short cancel = 0;
+    Form_QueryUnload(cancel, short(unloadMode));
+    if (cancel) {
+        m_unloading = false;
+        return false;
+    }
+    Form_Unload(cancel);
+    if (cancel) {
+        m_unloading = false;
+        return false;
+    }
+    m_loaded = false;
+    loadOrder().removeAll(QPointer<Form>(this));
+    const bool owned = isDefaultInstance(this);
+    forgetDefaultInstance(this);
+    hide();
+    // The registry made it, so the registry ends it; a window the caller
+    // made stays the caller's, unloaded and hidden.
+    if (owned)
+        deleteLater();
+    m_unloading = false;
+    return true;
+}
+
+// --- geometry --------------------------------------------------------------------
+
+int Form::Left() const { return PixelsToTwips(frameGeometry().x()); }
+int Form::Top() const { return PixelsToTwips(frameGeometry().y()); }
+int Form::Width() const { return PixelsToTwips(frameGeometry().width()); }
+int Form::Height() const { return PixelsToTwips(frameGeometry().height()); }
+int Form::ScaleWidth() const { return PixelsToTwips(width()); }
+int Form::ScaleHeight() const { return PixelsToTwips(height()); }
+
+void Form::SetLeft(int twips) { Move(twips, Top()); }
+void Form::SetTop(int twips) { Move(Left(), twips); }
+void Form::SetWidth(int twips) { Move(Left(), Top(), twips, -1); }
+void Form::SetHeight(int twips) { Move(Left(), Top(), -1, twips); }
+
+void Form::Move(int left, int top, int width, int height)
+{
+    const QRect frame = frameGeometry();
+    const int extraW = frame.width() - this->width();
+    const int extraH = frame.height() - this->height();
+    QSize inner = size();
+    if (width >= 0)
+        inner.setWidth(std::max(0, TwipsToPixels(width) - extraW));
+    if (height >= 0)
+        inner.setHeight(std::max(0, TwipsToPixels(height) - extraH));
+    if (inner != size()) {
+        if (isFixedBorder(m_borderStyle))
+            setFixedSize(inner);
+        else
+            resize(inner);
+    } else if (isFixedBorder(m_borderStyle) && (minimumSize() != inner || maximumSize() != inner)) {
+        setFixedSize(inner);
+    }
+    move(TwipsToPixels(left), TwipsToPixels(top));  // move() places the frame
+}
+
+int Form::WindowState() const
+{
+    const Qt::WindowStates s = windowState();
+    if (s & Qt::WindowMinimized)
+        return vbMinimized;
+    if (s & Qt::WindowMaximized)
+        return vbMaximized;
+    return vbNormal;
+}
+
+void Form::SetWindowState(int state)
+{
+    Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (state == vbMinimized)
+        s |= Qt::WindowMinimized;
+    else if (state == vbMaximized)
+        s |= Qt::WindowMaximized;
+    setWindowState(s);
+}
+
+void Form::SetBorderStyle(int style)
+{
+    m_borderStyle = style;
+    applyBorderStyle();
+}
+
+void Form::applyBorderStyle()
+{
+    const bool wasVisible = isVisible();
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
+    switch (m_borderStyle) {
+    case vbBSNone:
+        flags |= Qt::FramelessWindowHint;
+        break;
+    case vbFixedSingle:
+        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinimizeButtonHint;
+        break;
+    case vbFixedDialog:
+        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        break;
+    case vbFixedToolWindow:
+    case vbSizableToolWindow:
+        flags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        break;
+    default:
+        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinMaxButtonsHint;
+        break;
+    }
+    setWindowFlags(flags);
+    if (isFixedBorder(m_borderStyle))
+        setFixedSize(size());
+    else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    if (wasVisible)
+        show();
+}
+
+// --- look and behaviour ------------------------------------------------------------
+
+QString Form::Name() const
+{
+    return objectName().isEmpty() ? QString::fromLatin1(metaObject()->className()) : objectName();
+}
+
+void Form::SetTitleBand(const QString& title)
+{
+    m_titleBand = title;
+    update();
+}
+
+void Form::BeginCaptionDrag()
+{
+    if (QWindow* handle = windowHandle(); handle && isVisible() && handle->startSystemMove())
+        return;
+    // Without a window manager that moves windows for us, follow the pointer.
+    m_dragging = true;
+    m_dragOffset = QCursor::pos() - frameGeometry().topLeft();
+    grabMouse();
+}
+
+// --- events ------------------------------------------------------------------------
+
+bool Form::event(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::WindowActivate:
+        if (m_loaded) {
+            KeepFormOnScreen(this);
+            Form_Activate();
+        }
+        break;
+    case QEvent::WindowDeactivate:
+        if (m_loaded)
+            Form_Deactivate();
+        break;
+    case QEvent::FocusIn:
+        if (m_loaded)
+            Form_GotFocus();
+        break;
+    default:
+        break;
+    }
+    return QDialog::event(e);
+}
+
+// The window's look at a key before the control that has the focus. A key
+// whose KeyCode the window sets to 0 goes no further; a character it sets to
+// 0 is cancelled, one it changes is typed as the new character.
+bool Form::previewKey(QObject* receiver, QKeyEvent* e)
+{
+    short code = KeyCodeOf(*e);
+    short shift = ShiftOf(*e);
+    if (e->type() == QEvent::KeyRelease) {
+        if (code) {
+            Form_KeyUp(code, shift);
+            return code == 0;
+        }
+        return false;
+    }
+    if (code) {
+        Form_KeyDown(code, shift);
+        if (code == 0)
+            return true;
+    }
+    const short original = KeyAsciiOf(*e);
+    if (!original)
+        return false;
+    short ascii = original;
+    Form_KeyPress(ascii);
+    if (ascii == 0)
+        return true;
+    if (ascii != original) {
+        QKeyEvent replaced = KeyEventForKeyAscii(*e, ascii);
+        m_replayingKey = true;
+        QCoreApplication::sendEvent(receiver, &replaced);
+        m_replayingKey = false;
+        return true;
+    }
+    return false;
+}
+
+void Form::paintEvent(QPaintEvent* e)
+{
+    QDialog::paintEvent(e);
+    if (!m_titleBand.isNull()) {
+        QPainter painter(this);
+        PaintTitleBand(painter, isWindow() ? frameGeometry().width() : width(), m_titleBand);
+    }
+    Form_Paint();
+}
+
+void Form::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    if (m_loaded)
+        Form_Resize();
+}
+
+void Form::closeEvent(QCloseEvent* e)
+{
+    if (!m_loaded || m_unloading) {
+        e->accept();
+        return;
+    }
+    if (Unload(vbFormControlMenu))
+        e->accept();
+    else
+        e->ignore();
+}
+
+void Form::keyPressEvent(QKeyEvent* e)
+{
+    QWidget* focus = QApplication::focusWidget();
+    const bool formHasFocus = !focus || focus == this;
+    if (formHasFocus && !m_keyPreview) {
+        short code = KeyCodeOf(*e);
+        short shift = ShiftOf(*e);
+        if (code) {
+            Form_KeyDown(code, shift);
+            if (code == 0)
+                return;
+        }
+        if (short ascii = KeyAsciiOf(*e)) {
+            Form_KeyPress(ascii);
+            if (ascii == 0)
+                return;
+        }
+    }
+    // Enter and Escape that no control took go to the Default and Cancel buttons.
+    if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && m_defaultButton &&
+            m_defaultButton->isVisible() && m_defaultButton->isEnabled()) {
+            m_defaultButton->click();
+            return;
+        }
+        if (e->key() == Qt::Key_Escape && m_cancelButton && m_cancelButton->isVisible() &&
+            m_cancelButton->isEnabled()) {
+            m_cancelButton->click();
+            return;
+        }
+    }
+    // Not QDialog's: Escape must not close a window behind its handlers' back.
+    e->ignore();
+}
+
+void Form::keyReleaseEvent(QKeyEvent* e)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if ((!focus || focus == this) && !m_keyPreview) {
+        short code = KeyCodeOf(*e);
+        short shift = ShiftOf(*e);
+        if (code)
+            Form_KeyUp(code, shift);
+    }
+    e->ignore();
+}
+
+void Form::mousePressEvent(QMouseEvent* e)
+{
+    m_pressed = true;
+    const QPointF p = e->position();
+    Form_MouseDown(MouseButtonOf(e->button()), ShiftMaskFromQt(e->modifiers()), float(PixelsToTwipsF(p.x())),
+                   float(PixelsToTwipsF(p.y())));
+    if (e->button() == Qt::LeftButton && !m_dragging) {
+        const bool onBand = !m_titleBand.isNull() && p.y() < TwipsToPixels(480);
+        if (m_dragByBody || onBand)
+            BeginCaptionDrag();
+    }
+}
+
+void Form::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_dragging) {
+        move(QCursor::pos() - m_dragOffset);
+        return;
+    }
+    const QPointF p = e->position();
+    Form_MouseMove(MouseButtonsOf(e->buttons()), ShiftMaskFromQt(e->modifiers()), float(PixelsToTwipsF(p.x())),
+                   float(PixelsToTwipsF(p.y())));
+}
+
+void Form::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (m_dragging) {
+        m_dragging = false;
+        releaseMouse();
+    }
+    const QPointF p = e->position();
+    Form_MouseUp(MouseButtonOf(e->button()), ShiftMaskFromQt(e->modifiers()), float(PixelsToTwipsF(p.x())),
+                 float(PixelsToTwipsF(p.y())));
+    if (m_pressed && rect().contains(p.toPoint()))
+        Form_Click();
+    m_pressed = false;
+}
+
+void Form::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    Form_DblClick();
+}
+
+void Form::reject()
+{
+    // Reached only through QDialog's own paths (Escape is handled above);
+    // closing goes through the unload events.
+    close();
+}
+
+// --- registry ------------------------------------------------------------------------
+
+QList<Form*> LoadedForms()
+{
+    QList<Form*> result;
+    for (const auto& f : loadOrder())
+        if (f && f->Loaded())
+            result.append(f.data());
+    return result;
+}
+
+Form* FindLoadedForm(const QString& name)
+{
+    for (Form* f : LoadedForms())
+        if (f->Name().compare(name, Qt::CaseInsensitive) == 0 ||
+            QString::fromLatin1(f->metaObject()->className()).compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+bool IsLoaded(const QString& formName)
+{
+    return FindLoadedForm(formName) != nullptr;
+}
+
+bool IsLoaded(const Form* form)
+{
+    return form && LoadedForms().contains(const_cast<Form*>(form));
+}
+
+bool UnloadAllForms(Form* except, int unloadMode)
+{
+    bool all = true;
+    const QList<Form*> forms = LoadedForms();
+    for (auto it = forms.crbegin(); it != forms.crend(); ++it) {
+        QPointer<Form> f(*it);
+        if (!f || f == except || !f->Loaded())
+            continue;
+        if (!f->Unload(unloadMode))
+            all = false;
+    }
+    return all;
+}
+
+void SetModalFormRunner(ModalFormRunner runner)
+{
+    modalRunner() = std::move(runner);
+}
+
+namespace FormRegistryDetail {
+
+Form* defaultInstance(std::type_index type)
+{
+    auto it = defaults().find(type);
+    return it == defaults().end() ? nullptr : it->second.data();
+}
+
+void setDefaultInstance(std::type_index type, Form* form)
+{
+    defaults()[type] = form;
+}
+
+}  // namespace FormRegistryDetail

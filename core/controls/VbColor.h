@@ -1,0 +1,25 @@
+#pragma once
+// Colours as the program stores and compares them: red + 256 x green +
+// 65536 x blue, or 0x80000000 plus the index of a system colour.
+#include <QColor>
+
+constexpr long RGB(int red, int green, int blue)
+{
+    return long(red & 0xFF) | (long(green & 0xFF) << 8) | (long(blue & 0xFF) << 16);
+}
+
+// System colours by their VB numbers.
+constexpr long kSystemColorBase = 0x80000000L;
+constexpr long vbButtonFace = kSystemColorBase + 15;
+constexpr long vbWindowBackground = kSystemColorBase + 5;
+constexpr long vbWindowText = kSystemColorBase + 8;
+constexpr long vbHighlight = kSystemColorBase + 13;
+constexpr long vbHighlightText = kSystemColorBase + 14;
+constexpr long vbButtonText = kSystemColorBase + 18;
+constexpr long vbBlack = 0;
+constexpr long vbWhite = 0xFFFFFF;
+
+// The colour of a number; system colours come from the application palette.
+QColor VbColorToQColor(long color);
+// The number of a colour (never a system colour).
+long QColorToVbColor(const QColor& color);

@@ -1,0 +1,198 @@
+// The window base: load and unload events, the registry of loaded windows,
+// modal showing, the close box and the title band.
+#include "core/WindowLook.h"
+#include "core/controls/CoolBox.h"
+#include "core/controls/Form.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QStringList gEvents;
+
+class frmAlpha : public Form {
+    Q_OBJECT
+public:
+    frmAlpha() { SetTitleBand("Alpha"); }
+    CoolBox txtName{this, "txtName"};
+    short cancelQuery = 0;
+    short cancelUnload = 0;
+    int queryMode = -1;
+
+protected:
+    void Form_Initialize() override { gEvents << "Alpha.Initialize"; }
+    void Form_Load() override
+    {
+        // The colour scheme is in place before the window's own load code.
+        gEvents << QString("Alpha.Load scheme=%1").arg(txtName.BackColor() == gFieldColor);
+    }
+    void Form_QueryUnload(short& Cancel, short UnloadMode) override
+    {
+        queryMode = UnloadMode;
+        gEvents << "Alpha.QueryUnload";
+        Cancel = cancelQuery;
+    }
+    void Form_Unload(short& Cancel) override
+    {
+        gEvents << "Alpha.Unload";
+        Cancel = cancelUnload;
+    }
+};
+
+class frmBeta : public Form {
+    Q_OBJECT
+public:
+    QPushButton cmdOK{"OK", this};
+    frmBeta()
+    {
+        connect(&cmdOK, &QPushButton::clicked, this, [this] { Unload(); });
+    }
+
+protected:
+    void Form_Load() override { gEvents << "Beta.Load"; }
+    void Form_Unload(short&) override { gEvents << "Beta.Unload"; }
+};
+
+class FormTest : public ProgramFolderTest {
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        gEvents.clear();
+    }
+    void TearDown() override
+    {
+        SetModalFormRunner(nullptr);
+        UnloadAllForms();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ProgramFolderTest::TearDown();
+    }
+};
+
+TEST_F(FormTest, DefaultInstancesLoadOnFirstUseAndUnloadInReverseOrder)
+{
+    EXPECT_FALSE(IsLoaded<frmAlpha>());
+    frmAlpha& a = FormInstance<frmAlpha>();
+    frmAlpha& again = FormInstance<frmAlpha>();
+    EXPECT_EQ(&a, &again);
+    EXPECT_FALSE(a.isVisible()) << "loading does not show";
+    FormInstance<frmBeta>();
+    EXPECT_TRUE(IsLoaded<frmAlpha>());
+    EXPECT_TRUE(IsLoaded("frmBeta"));
+    EXPECT_EQ(LoadedForms().size(), 2);
+    EXPECT_EQ(gEvents, (QStringList{"Alpha.Initialize", "Alpha.Load scheme=1", "Beta.Load"}));
+
+    gEvents.clear();
+    EXPECT_TRUE(UnloadAllForms());
+    EXPECT_EQ(gEvents, (QStringList{"Beta.Unload", "Alpha.QueryUnload", "Alpha.Unload"}));
+    EXPECT_FALSE(IsLoaded<frmAlpha>());
+    EXPECT_FALSE(IsLoaded("frmBeta"));
+    EXPECT_TRUE(LoadedForms().isEmpty());
+
+    // After an unload the next use makes a fresh window.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    gEvents.clear();
+    FormInstance<frmAlpha>();
+    EXPECT_EQ(gEvents.first(), "Alpha.Initialize");
+}
+
+TEST_F(FormTest, CancelledUnloadKeepsTheWindow)
+{
+    frmAlpha& a = FormInstance<frmAlpha>();
+    a.cancelQuery = 1;
+    EXPECT_FALSE(UnloadForm<frmAlpha>());
+    EXPECT_TRUE(IsLoaded<frmAlpha>());
+    a.cancelQuery = 0;
+    a.cancelUnload = 1;
+    EXPECT_FALSE(UnloadAllForms());
+    EXPECT_TRUE(IsLoaded<frmAlpha>());
+    EXPECT_EQ(a.queryMode, vbFormCode);
+    a.cancelUnload = 0;
+}
+
+TEST_F(FormTest, CloseBoxAsksWithItsOwnMode)
+{
+    frmAlpha& a = FormInstance<frmAlpha>();
+    a.Show();
+    a.cancelQuery = 1;
+    a.close();
+    EXPECT_EQ(a.queryMode, vbFormControlMenu);
+    EXPECT_TRUE(a.isVisible());
+    EXPECT_TRUE(IsLoaded<frmAlpha>());
+    a.cancelQuery = 0;
+    a.close();
+    EXPECT_FALSE(IsLoaded<frmAlpha>());
+}
+
+TEST_F(FormTest, EscapeDoesNotCloseAWindowBehindItsHandlers)
+{
+    frmAlpha& a = FormInstance<frmAlpha>();
+    a.Show();
+    QApplication::setActiveWindow(&a);
+    a.txtName.SetFocus();
+    QTest::keyClick(a.txtName.textBox(), Qt::Key_Escape);
+    EXPECT_TRUE(a.isVisible());
+    EXPECT_TRUE(IsLoaded<frmAlpha>());
+}
+
+TEST_F(FormTest, ModalShowWaitsForTheRunner)
+{
+    bool ran = false;
+    SetModalFormRunner([&](Form& f) {
+        ran = true;
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(f.isModal());
+        static_cast<frmBeta&>(f).cmdOK.click();  // the window unloads itself
+    });
+    FormInstance<frmBeta>().Show(vbModal);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(IsLoaded<frmBeta>());
+    EXPECT_EQ(gEvents, (QStringList{"Beta.Load", "Beta.Unload"}));
+}
+
+TEST_F(FormTest, GeometryInTwips)
+{
+    Form f;
+    f.SetBorderStyle(vbBSNone);
+    f.Move(1500, 3000, 4500, 3000);
+    EXPECT_EQ(f.Left(), 1500);
+    EXPECT_EQ(f.Top(), 3000);
+    EXPECT_EQ(f.Width(), 4500);
+    EXPECT_EQ(f.ScaleHeight(), 3000);
+    EXPECT_EQ(f.size(), QSize(300, 200));
+    f.SetWidth(6000);
+    EXPECT_EQ(f.width(), 400);
+}
+
+TEST_F(FormTest, TitleBandIsPainted)
+{
+    frmAlpha& a = FormInstance<frmAlpha>();
+    a.SetBorderStyle(vbBSNone);
+    a.Move(0, 0, 4500, 1500);
+    a.Show();
+    const QImage image = a.grab().toImage();
+    EXPECT_EQ(image.pixelColor(150, 20), QColor(202, 0, 45)) << "inside the band";
+    EXPECT_NE(image.pixelColor(150, 60), QColor(202, 0, 45)) << "below the band";
+    EXPECT_NE(image.pixelColor(0, 0), QColor(202, 0, 45)) << "the band starts one pixel in";
+}
+
+TEST_F(FormTest, CallerMadeWindowsAreNotDeleted)
+{
+    auto* f = new frmBeta;
+    QPointer<frmBeta> guard(f);
+    f->Load();
+    EXPECT_TRUE(IsLoaded(f));
+    EXPECT_TRUE(f->Unload());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(guard.isNull());
+    EXPECT_FALSE(IsLoaded(f));
+    delete f;
+}
+
+}  // namespace
+
+#include "controls_form_test.moc"
