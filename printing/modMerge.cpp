@@ -1,0 +1,348 @@
+#include "printing/modMerge.h"
+
+#include "core/Conversions.h"
+#include "core/ErrorReporting.h"
+#include "core/modDatabase.h"
+#include "core/modSettings.h"
+#include "platform/AppError.h"
+#include "platform/Dialogs.h"
+#include "platform/db/Dao.h"
+#include "platform/printer/Printer.h"
+#include "platform/sibling/SiblingDatabase.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <cmath>
+
+std::shared_ptr<WordApplication> MergeApp;
+bool MergeAppWasRunning = false;
+std::shared_ptr<WordDocument> MergeDoc;
+
+namespace {
+
+const QString kSource = QStringLiteral("modMerge");
+constexpr long kErrObjectNotSet = 91;
+
+const QString kSeparator = QStringLiteral("<->");
+
+WordApplication& app()
+{
+    if (!MergeApp)
+        RaiseError(kErrObjectNotSet, QStringLiteral("No document is open for the merge."), kSource);
+    return *MergeApp;
+}
+
+// Plain names only: the keyword file may lie in a shared folder, and its
+// table and column names go into statements on both databases.
+bool isPlainName(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
+    return plain.match(name).hasMatch();
+}
+
+// The patient number as the statement would have carried it.
+QString patientText(double patientNumber)
+{
+    return QString::number(patientNumber, 'g', 15);
+}
+
+QVariant patientParameter(double patientNumber)
+{
+    if (std::isfinite(patientNumber) && patientNumber == std::floor(patientNumber) && std::fabs(patientNumber) < 9e15)
+        return QVariant(qlonglong(patientNumber));
+    return QVariant(patientNumber);
+}
+
+// A field value as text, as the word processor receives it.
+QString valueText(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    switch (v.metaType().id()) {
+    case QMetaType::QDate:
+        return FormatShortDate(v);
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return FormatShortDate(dt.date()) + u' ' + dt.time().toString(QStringLiteral("hh:mm:ss"));
+    }
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        break;
+    }
+    if (v.canConvert<Currency>() && v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>().toString();
+    return v.toString();
+}
+
+// The keyword file's lines. Line ends of either platform are accepted; text
+// that is not UTF-8 is read as Latin-1, as older files are written.
+QStringList readKeywordFile(const QString& path)
+{
+    QFile f(path);
+    if (!QFileInfo(path).isFile())
+        RaiseError(53, QStringLiteral("File not found: %1").arg(path), kSource);
+    if (!f.open(QIODevice::ReadOnly))
+        RaiseError(75, QStringLiteral("The file %1 cannot be read: %2").arg(path, f.errorString()), kSource);
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();  // the line end of the last line
+    return lines;
+}
+
+void replaceEverywhere(const QString& text, const QString& replacement, bool wildcards)
+{
+    WordFind find;
+    find.Text = text;
+    find.ReplacementText = replacement;
+    find.Forward = true;
+    find.Wrap = wdFindContinue;
+    find.Format = false;
+    find.MatchCase = false;
+    find.MatchWholeWord = false;
+    find.MatchWildcards = wildcards;
+    find.MatchSoundsLike = false;
+    find.MatchAllWordForms = false;
+    app().Execute(find, wdReplaceAll);
+}
+
+bool isCodeColumn(const QString& column)
+{
+    static const QStringList codes{QStringLiteral("axid"), QStringLiteral("dxid"), QStringLiteral("ixid"),
+                                   QStringLiteral("oxid"), QStringLiteral("rxid")};
+    return codes.contains(column, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool IsObjectRunning(const QString& className)
+{
+    try {
+        std::shared_ptr<WordApplication> running = WordProcessors().GetRunning(className);
+        return running != nullptr;  // released here
+    } catch (...) {
+        return false;
+    }
+}
+
+bool OpenMergeDocument(const QString& path)
+{
+    MergeDoc.reset();
+    bool created = false;
+    try {
+        MergeAppWasRunning = IsObjectRunning(kWordApplicationClass);
+        MergeApp = MergeAppWasRunning ? WordProcessors().GetRunning(kWordApplicationClass) : nullptr;
+        if (!MergeApp) {
+            MergeAppWasRunning = false;
+            MergeApp = WordProcessors().Create(kWordApplicationClass);
+            created = true;
+        }
+        MergeDoc = app().OpenDocument(path);
+        app().Select(*MergeDoc);
+        return true;
+    } catch (...) {
+        // A word processor started only for this document must not linger hidden.
+        if (created && MergeApp) {
+            try {
+                MergeApp->Quit(false);
+            } catch (...) {
+            }
+            MergeApp.reset();
+        }
+        MergeDoc.reset();
+        return false;
+    }
+}
+
+MergeKeyword ParseMergeKeywordLine(const QString& line)
+{
+    MergeKeyword k;
+    if (line.startsWith(u'#'))
+        return k;
+    const qsizetype at = line.indexOf(kSeparator);
+    if (at < 0)
+        return k;
+    k.keyword = line.left(at).trimmed();
+    const QString source = line.mid(at + kSeparator.size()).trimmed();
+    if (source.isEmpty() || (source.at(0) != u'A' && source.at(0) != u'P'))
+        return k;
+    k.kind = source.left(1);
+    // The second character separates the kind from the table, whatever it is.
+    const qsizetype slash = source.indexOf(u'\\', 2);
+    if (slash < 0)
+        return k;  // no column: the placeholder is blanked
+    k.table = source.mid(2, slash - 2).trimmed();
+    k.column = source.mid(slash + 1).trimmed();
+    return k;
+}
+
+QString MergeKeywordFilePath()
+{
+    QString folder = gDbPath;
+    if (folder.isEmpty() && gMainDb)
+        folder = QFileInfo(gMainDb->Name()).absolutePath();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder + QStringLiteral("DBKeywords.txt");
+}
+
+QString MergeMainDbValue(const QString& table, const QString& column, double patientNumber)
+{
+    if (!gMainDb || !isPlainName(table) || !isPlainName(column) || !gMainDb->TableExists(table))
+        return {};
+    const dao::TableDef& def = gMainDb->TableDefs(table);
+    const dao::Field* field = def.FindField(column);
+    if (!field)
+        return {};
+    const QString sql = QStringLiteral("Select [%1] from [%2] where patientid = ?").arg(field->Name, def.Name);
+    auto rs = gMainDb->OpenRecordset(sql, QVariantList{patientParameter(patientNumber)}, dao::dbOpenForwardOnly);
+    QString value;
+    if (!rs->EOF_())
+        value = valueText(rs->Fields(0));
+    rs->Close();
+    return value;
+}
+
+QString MergeSiblingValue(const QString& table, const QString& column, double patientNumber)
+{
+    const std::shared_ptr<SiblingConnection> conn = gEmrConnection;
+    if (!conn || !conn->IsOpen() || !IsPlainSiblingIdentifier(table) || !IsPlainSiblingIdentifier(column))
+        return {};
+    const QString sql = QStringLiteral("Select %1 from %2 where clientid = $1")
+                            .arg(QuoteSiblingIdentifier(column), QuoteSiblingIdentifier(table));
+    std::unique_ptr<SiblingRecordset> rs;
+    try {
+        rs = conn->Query(sql, QVariantList{patientText(patientNumber)});
+    } catch (const AppError&) {
+        return {};
+    }
+    const bool code = isCodeColumn(column);
+    const QString two = column.left(2).toLower();
+    const QString lookup = QStringLiteral("Select %1 from %2 where id = $1")
+                               .arg(QuoteSiblingIdentifier(two), QuoteSiblingIdentifier(two + u's'));
+    QString value;
+    bool any = false;
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const QVariant v = rs->Fields(0);
+        if (!code) {
+            value += valueText(v) + QStringLiteral(", ");
+            any = true;
+            continue;
+        }
+        // A row whose code cannot be looked up adds nothing.
+        try {
+            if (v.isNull())
+                continue;
+            auto text = conn->Query(lookup, QVariantList{v});
+            if (text->EOF_())
+                continue;
+            value += valueText(text->Fields(0)) + QStringLiteral(", ");
+            any = true;
+            text->Close();
+        } catch (const AppError&) {
+        }
+    }
+    rs->Close();
+    if (any)
+        value.chop(2);
+    return value;
+}
+
+void MergeAndPrintDocument(double patientNumber, const QString& printerName)
+{
+    bool switched = false;
+    QString previousPrinter;
+    try {
+        const QStringList lines = readKeywordFile(MergeKeywordFilePath());
+        MsgBox(QStringLiteral("\r\n\r\n\r\nStarted"), vbOKOnly, DefaultDialogTitle());
+
+        for (const QString& line : lines) {
+            MergeKeyword k;
+            QString value;
+            try {
+                k = ParseMergeKeywordLine(line);
+                if (k.kind == QLatin1String("A"))
+                    value = MergeMainDbValue(k.table, k.column, patientNumber);
+                else if (k.kind == QLatin1String("P"))
+                    value = MergeSiblingValue(k.table, k.column, patientNumber);
+            } catch (const std::exception&) {
+                value.clear();  // an unreadable source blanks its placeholder
+            }
+            try {
+                replaceEverywhere(u'#' + k.keyword + u'#', value, false);
+            } catch (const std::exception&) {
+                // refused: the final pass removes the placeholder
+            }
+        }
+        try {
+            replaceEverywhere(QStringLiteral("#*#"), QString(), true);
+        } catch (const std::exception&) {
+        }
+
+        for (const InstalledPrinter& p : Printers()) {
+            if (p.DeviceName() == printerName) {
+                previousPrinter = Printer().DeviceName();
+                app().SetActivePrinter(p.DeviceName());
+                switched = true;
+                break;
+            }
+        }
+        app().PrintOut(false);
+
+        if (switched) {
+            try {
+                app().SetActivePrinter(previousPrinter);
+            } catch (...) {
+            }
+        }
+        if (!MergeAppWasRunning) {
+            try {
+                app().Quit(false);
+            } catch (...) {
+            }
+        }
+    } catch (const std::exception& e) {
+        if (const auto* error = dynamic_cast<const AppError*>(&e))
+            ReportError(*error, QStringLiteral("Failed to Print"));
+        else
+            ReportError(e, QStringLiteral("Failed to Print"));
+        if (switched) {
+            try {
+                app().SetActivePrinter(previousPrinter);
+            } catch (...) {
+            }
+        }
+        if (!MergeAppWasRunning) {
+            try {
+                app().Quit(false);
+            } catch (...) {
+            }
+        }
+    }
+}
+
+void CloseMergeDocument()
+{
+    try {
+        if (MergeDoc)
+            MergeDoc->Close(false);
+    } catch (...) {
+        // the word processor has already been quit
+    }
+    MergeDoc.reset();
+    MergeApp.reset();
+}

@@ -1,0 +1,415 @@
+// The document merge: keyword file, look-ups in both databases, the find and
+// replace conversation with the word processor, printers and failures.
+#include "core/ErrorReporting.h"
+#include "core/modDatabase.h"
+#include "core/modSettings.h"
+#include "platform/db/Dao.h"
+#include "platform/printer/Printer.h"
+#include "platform/sibling/FakeSiblingDatabase.h"
+#include "platform/wordproc/OfficeDocument.h"
+#include "platform/wordproc/ScriptedWordProcessor.h"
+#include "printing/modMerge.h"
+#include "tests/printing/MergeFixtures.h"
+#include "tests/support/FakeProcesses.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+
+namespace {
+
+struct RecordedErrors final : ErrorDisplay {
+    RecordedErrors() { SetErrorDisplay(this); }
+    ~RecordedErrors() override { SetErrorDisplay(nullptr); }
+    void showError(const ErrorReport& report) override { reports.push_back(report); }
+    std::vector<ErrorReport> reports;
+};
+
+const QString kLetter = QStringLiteral("/letters/intake.docx");
+
+} // namespace
+
+TEST(MergeKeywords, LinesAreTakenApartAsWritten)
+{
+    struct Case {
+        const char* line;
+        const char* keyword;
+        const char* kind;
+        const char* table;
+        const char* column;
+    } cases[] = {
+        {"FName<->A.patients\\FName", "FName", "A", "patients", "FName"},
+        {"  Allergy  <->  P:allergies \\ allergy  ", "Allergy", "P", "allergies", "allergy"},
+        {"#FName<->A.patients\\FName", "", "", "", ""},          // comment
+        {"no separator here", "", "", "", ""},
+        {"", "", "", "", ""},
+        {"Low<->a.patients\\FName", "Low", "", "", ""},           // kinds are upper case only
+        {"Other<->Q patients\\FName", "Other", "", "", ""},
+        {"NoColumn<->A.patients", "NoColumn", "A", "", ""},
+        {"Deep<->A.pat\\ients\\x", "Deep", "A", "pat", "ients\\x"},
+        {"Two<->P.a<->b\\c", "Two", "P", "a<->b", "c"},
+        {"Sep<->A\\t\\c", "Sep", "A", "t", "c"},                 // the separator may be any character
+    };
+    for (const Case& c : cases) {
+        const MergeKeyword k = ParseMergeKeywordLine(QString::fromUtf8(c.line));
+        EXPECT_EQ(k.keyword, QString::fromUtf8(c.keyword)) << c.line;
+        EXPECT_EQ(k.kind, QString::fromUtf8(c.kind)) << c.line;
+        EXPECT_EQ(k.table, QString::fromUtf8(c.table)) << c.line;
+        EXPECT_EQ(k.column, QString::fromUtf8(c.column)) << c.line;
+    }
+}
+
+class MergeTest : public ProgramFolderTest {
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        gDbPath = home();
+        gMainDb = dao::Database::Create(path(QStringLiteral("medical.mdb")));
+        gMainDb->Execute(QStringLiteral("Create Table patients (PatientID Long, FName Text(30), LName Text(30), "
+                                        "BirthDate DateTime, Balance Currency)"),
+                         dao::dbFailOnError);
+        gMainDb->Execute(QStringLiteral("Insert Into patients Values (1234, 'Ann', 'Smith', #1980/05/17#, 12.5)"),
+                         dao::dbFailOnError);
+        gMainDb->Execute(QStringLiteral("Insert Into patients Values (77, 'Bob', Null, Null, 0)"), dao::dbFailOnError);
+
+        sibling = std::make_shared<FakeSiblingDatabase>();
+        sibling->exec(QStringLiteral(
+            "create table notes (clientid integer, note text);"
+            "insert into notes values (1234, 'a'), (77, 'other'), (1234, 'b'), (1234, 'c');"
+            "create table problems (clientid integer, dxid integer);"
+            "insert into problems values (1234, 2), (1234, 9), (1234, 1);"
+            "create table dxs (id integer, dx text);"
+            "insert into dxs values (1, 'Asthma'), (2, 'Diabetes');"));
+        gEmrConnection = sibling;
+
+        printers = std::make_unique<ScopedInstalledPrinters>(
+            std::vector<InstalledPrinter>{InstalledPrinter(QStringLiteral("Laser"), std::function<PrinterDCHandle()>()),
+                                          InstalledPrinter(QStringLiteral("Front Desk"), std::function<PrinterDCHandle()>())},
+            0);
+        word.documents.insert(kLetter, QStringLiteral("Dear #fname# #LNAME#, notes: #Notes#; dx: #Dx#; #Unknown# "
+                                                       "and # stray # end ##."));
+    }
+
+    void TearDown() override
+    {
+        CloseMergeDocument();
+        gEmrConnection.reset();
+        gMainDb->Close();
+        gMainDb.reset();
+        gDbPath.clear();
+        printers.reset();
+        ProgramFolderTest::TearDown();
+    }
+
+    void writeKeywords(const QByteArray& content) { writeFile(QStringLiteral("DBKeywords.txt"), content); }
+
+    static const QByteArray& standardKeywords()
+    {
+        static const QByteArray k = "# keywords of the intake letter\r\n"
+                                    "FName<->A.patients\\FName\r\n"
+                                    "LName<->A.patients\\LName\r\n"
+                                    "Notes<->P.notes\\note\r\n"
+                                    "DX<->P.problems\\dxid\r\n";
+        return k;
+    }
+
+    // Opens, merges and closes as the patient window does.
+    void merge(double patient = 1234, const QString& printer = QStringLiteral("Front Desk"))
+    {
+        ASSERT_TRUE(OpenMergeDocument(kLetter));
+        MergeAndPrintDocument(patient, printer);
+        CloseMergeDocument();
+    }
+
+    QStringList callsStartingWith(const QString& prefix) const
+    {
+        QStringList out;
+        for (const QString& c : word.calls)
+            if (c.startsWith(prefix))
+                out << c;
+        return out;
+    }
+
+    ScriptedWordProcessor word;
+    ScriptedDialogs dialogs;
+    RecordedErrors errors;
+    std::shared_ptr<FakeSiblingDatabase> sibling;
+    std::unique_ptr<ScopedInstalledPrinters> printers;
+};
+
+TEST_F(MergeTest, FillsPlaceholdersFromBothDatabasesAndClearsTheRest)
+{
+    writeKeywords(standardKeywords());
+    merge();
+
+    ASSERT_EQ(word.printed.size(), 1u);
+    EXPECT_EQ(word.printed[0].text,
+              QStringLiteral("Dear Ann Smith, notes: a, b, c; dx: Diabetes, Asthma;  and  end ."));
+    EXPECT_TRUE(errors.reports.empty());
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].text, QStringLiteral("\r\n\r\n\r\nStarted"));
+    EXPECT_EQ(dialogs.asked()[0].buttons(), vbOKOnly);
+
+    // One replace-all per line (the comment removes "##"), then the wildcard pass.
+    ASSERT_EQ(word.finds.size(), 6u);
+    const QStringList texts{"##", "#FName#", "#LName#", "#Notes#", "#DX#", "#*#"};
+    for (size_t i = 0; i < word.finds.size(); ++i) {
+        EXPECT_EQ(word.finds[i].Text, texts[int(i)]);
+        EXPECT_FALSE(word.finds[i].MatchCase);
+        EXPECT_EQ(word.finds[i].MatchWildcards, i == 5);
+    }
+    EXPECT_EQ(word.calls.first(), QStringLiteral("GetObject(Word.Application)"));
+    EXPECT_TRUE(word.calls.contains(QStringLiteral("CreateObject(Word.Application)")));
+    EXPECT_EQ(word.calls.filter(QStringLiteral("Quit(SaveChanges=0)")).size(), 1);
+    EXPECT_TRUE(word.quit());
+    EXPECT_EQ(word.documents.value(kLetter).left(12), QStringLiteral("Dear #fname#")) << "the document itself is kept";
+}
+
+TEST_F(MergeTest, SiblingStatementsQuoteNamesAndBindValues)
+{
+    writeKeywords(standardKeywords());
+    merge();
+    ASSERT_GE(sibling->calls.size(), 5u);
+    EXPECT_EQ(sibling->calls[0].sql, QStringLiteral("Select \"note\" from \"notes\" where clientid = $1"));
+    EXPECT_EQ(sibling->calls[0].parameters, QVariantList{QStringLiteral("1234")});
+    EXPECT_EQ(sibling->calls[1].sql, QStringLiteral("Select \"dxid\" from \"problems\" where clientid = $1"));
+    EXPECT_EQ(sibling->calls[2].sql, QStringLiteral("Select \"dx\" from \"dxs\" where id = $1"));
+    EXPECT_EQ(sibling->calls[2].parameters, QVariantList{QStringLiteral("2")});
+}
+
+TEST_F(MergeTest, SourcesThatAreNotPlainNamesAreRefusedAndBlanked)
+{
+    word.documents.insert(kLetter, QStringLiteral("[#a#][#b#][#c#][#d#][#e#][#f#][#g#][#FName#]"));
+    writeKeywords("a<->A.patients\\FName from patients; delete from patients --\n"
+                  "b<->A.patients; drop table patients\\FName\n"
+                  "c<->A.missing\\FName\n"
+                  "d<->A.patients\\Nickname\n"
+                  "e<->P.notes\\note; drop table notes\n"
+                  "f<->P.\"notes\"\\note\n"
+                  "g<->X.patients\\FName\n"
+                  "FName<->A.PATIENTS\\fname\n");
+    merge();
+    ASSERT_EQ(word.printed.size(), 1u);
+    EXPECT_EQ(word.printed[0].text, QStringLiteral("[][][][][][][][Ann]"));
+    EXPECT_TRUE(sibling->calls.empty()) << "nothing unsafe reaches the sibling database";
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From patients"), dao::dbOpenSnapshot);
+    EXPECT_EQ(rs->Fields(0).toInt(), 2);
+}
+
+TEST_F(MergeTest, MainDatabaseValuesAsText)
+{
+    word.documents.insert(kLetter, QStringLiteral("#born#|#bal#|#ln#|#id#"));
+    writeKeywords("born<->A.patients\\BirthDate\nbal<->A.patients\\Balance\nln<->A.patients\\LName\n"
+                  "id<->A.patients\\PatientID\n");
+    ASSERT_TRUE(OpenMergeDocument(kLetter));
+    MergeAndPrintDocument(77, QString());
+    ASSERT_EQ(word.printed.size(), 1u);
+    EXPECT_EQ(word.printed[0].text, QStringLiteral("|0||77")) << "no date, a zero balance, Null";
+    EXPECT_EQ(MergeMainDbValue(QStringLiteral("patients"), QStringLiteral("Balance"), 1234), QStringLiteral("12.5"));
+    EXPECT_FALSE(MergeMainDbValue(QStringLiteral("patients"), QStringLiteral("BirthDate"), 1234).isEmpty());
+    EXPECT_EQ(MergeMainDbValue(QStringLiteral("patients"), QStringLiteral("FName"), 5), QString()) << "no such patient";
+}
+
+TEST_F(MergeTest, WithoutSiblingConnectionOnlyItsPlaceholdersAreBlank)
+{
+    gEmrConnection.reset();
+    writeKeywords(standardKeywords());
+    merge();
+    ASSERT_EQ(word.printed.size(), 1u);
+    EXPECT_EQ(word.printed[0].text, QStringLiteral("Dear Ann Smith, notes: ; dx: ;  and  end ."));
+
+    sibling->open = false;
+    gEmrConnection = sibling;
+    EXPECT_EQ(MergeSiblingValue(QStringLiteral("notes"), QStringLiteral("note"), 1234), QString());
+}
+
+TEST_F(MergeTest, CodeRowsThatCannotBeLookedUpAddNothing)
+{
+    sibling->exec(QStringLiteral("insert into problems values (55, 9), (55, null), (55, 1)"));
+    EXPECT_EQ(MergeSiblingValue(QStringLiteral("problems"), QStringLiteral("DXID"), 55), QStringLiteral("Asthma"));
+    EXPECT_EQ(MergeSiblingValue(QStringLiteral("problems"), QStringLiteral("dxid"), 56), QString());
+    EXPECT_EQ(MergeSiblingValue(QStringLiteral("nothere"), QStringLiteral("x"), 55), QString());
+}
+
+TEST_F(MergeTest, MissingKeywordFileReportsFailedToPrintAndPrintsNothing)
+{
+    ASSERT_TRUE(OpenMergeDocument(kLetter));
+    MergeAndPrintDocument(1234, QStringLiteral("Front Desk"));
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].details, QStringLiteral("Failed to Print"));
+    EXPECT_TRUE(errors.reports[0].message.contains(QStringLiteral("DBKeywords.txt")));
+    EXPECT_TRUE(word.printed.empty());
+    EXPECT_TRUE(dialogs.asked().empty()) << "no Started box";
+    EXPECT_TRUE(word.quit()) << "a word processor started for the merge is quit";
+    CloseMergeDocument();  // quiet although the word processor is gone
+}
+
+TEST_F(MergeTest, PrinterIsSwitchedOnlyForAnExactNameAndRestored)
+{
+    writeKeywords(standardKeywords());
+    struct Case {
+        const char* printer;
+        const char* printedOn;
+        QStringList printerCalls;
+    } cases[] = {
+        {"Front Desk", "Front Desk", {"ActivePrinter=Front Desk", "ActivePrinter=Laser"}},
+        {"front desk", "Default Printer", {}},
+        {"Nowhere", "Default Printer", {}},
+        {"", "Default Printer", {}},
+    };
+    for (const Case& c : cases) {
+        word.calls.clear();
+        word.printed.clear();
+        word.activePrinter = QStringLiteral("Default Printer");
+        merge(1234, QString::fromUtf8(c.printer));
+        ASSERT_EQ(word.printed.size(), 1u) << c.printer;
+        EXPECT_EQ(word.printed[0].printer, QString::fromUtf8(c.printedOn)) << c.printer;
+        EXPECT_EQ(callsStartingWith(QStringLiteral("ActivePrinter=")), c.printerCalls) << c.printer;
+        const qsizetype print = word.calls.indexOf(QStringLiteral("PrintOut(Background=0)"));
+        EXPECT_GT(print, 0);
+        if (!c.printerCalls.isEmpty()) {
+            EXPECT_LT(word.calls.indexOf(c.printerCalls[0]), print);
+            EXPECT_GT(word.calls.lastIndexOf(c.printerCalls[1]), print);
+        }
+    }
+}
+
+TEST_F(MergeTest, PrintFailureIsReportedAndThePrinterPutBack)
+{
+    writeKeywords(standardKeywords());
+    word.failOn << QStringLiteral("PrintOut");
+    merge(1234, QStringLiteral("Front Desk"));
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].details, QStringLiteral("Failed to Print"));
+    EXPECT_EQ(callsStartingWith(QStringLiteral("ActivePrinter=")),
+              (QStringList{"ActivePrinter=Front Desk", "ActivePrinter=Laser"}));
+    EXPECT_TRUE(word.quit());
+}
+
+TEST_F(MergeTest, RefusedReplacementsAreLeftToTheFinalPass)
+{
+    writeKeywords(standardKeywords());
+    word.failOn << QStringLiteral("Execute");
+    merge();
+    ASSERT_EQ(word.printed.size(), 1u) << "failing replacements do not stop the print";
+    EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(MergeTest, RunningWordProcessorStaysWithTheUsersOtherDocument)
+{
+    const QString other = QStringLiteral("/letters/draft.docx");
+    word.documents.insert(other, QStringLiteral("My #draft# text"));
+    word.running = true;
+    word.runningDocuments << other;
+    writeKeywords(standardKeywords());
+    ASSERT_TRUE(OpenMergeDocument(kLetter));
+    EXPECT_TRUE(MergeAppWasRunning);
+    EXPECT_FALSE(word.calls.contains(QStringLiteral("CreateObject(Word.Application)")));
+    MergeAndPrintDocument(1234, QStringLiteral("Laser"));
+    EXPECT_FALSE(word.quit());
+    EXPECT_FALSE(word.openText(kLetter).isEmpty());
+    CloseMergeDocument();
+    EXPECT_TRUE(word.calls.contains(QStringLiteral("Close(%1, SaveChanges=0)").arg(kLetter)));
+    EXPECT_EQ(word.openText(kLetter), QString());
+    EXPECT_EQ(word.openText(other), QStringLiteral("My #draft# text"));
+    EXPECT_FALSE(word.quit());
+}
+
+TEST_F(MergeTest, DocumentThatCannotBeOpenedGivesFalseAndLeavesNothingRunning)
+{
+    EXPECT_FALSE(OpenMergeDocument(QStringLiteral("/letters/missing.docx")));
+    EXPECT_TRUE(word.quit());
+    EXPECT_EQ(MergeApp, nullptr);
+    word.failOn << QStringLiteral("Create");
+    EXPECT_FALSE(OpenMergeDocument(kLetter));
+    EXPECT_FALSE(IsObjectRunning(QStringLiteral("Word.Application")));
+}
+
+TEST_F(MergeTest, KeywordFileLivesInTheDatabaseFolder)
+{
+    gDbPath = path(QStringLiteral("share"));  // a network folder is kept without its final "/"
+    EXPECT_EQ(MergeKeywordFilePath(), path(QStringLiteral("share/DBKeywords.txt")));
+    QDir().mkpath(path(QStringLiteral("share")));
+    writeFile(QStringLiteral("share/DBKeywords.txt"), "FName<->A.patients\\FName\n");
+    word.documents.insert(kLetter, QStringLiteral("#FNAME#"));
+    merge();
+    ASSERT_EQ(word.printed.size(), 1u);
+    EXPECT_EQ(word.printed[0].text, QStringLiteral("Ann"));
+}
+
+TEST_F(MergeTest, OnlyCommentsRemoveEverySpanBetweenTwoHashes)
+{
+    writeKeywords("# nothing but comments\n# and another\n");
+    word.documents.insert(kLetter, QStringLiteral("A #x# B # C ## D #"));
+    merge();
+    ASSERT_EQ(word.printed.size(), 1u);
+    EXPECT_EQ(word.printed[0].text, QStringLiteral("A  B ")) << "\"##\" goes first, then each span to the next \"#\"";
+}
+
+// The whole road with the document back-end: a .docx on disk, a placeholder
+// split over runs in another case, printing through the office suite.
+class MergeEndToEndTest : public MergeTest {
+protected:
+    void SetUp() override
+    {
+        MergeTest::SetUp();
+        SetWordProcessorFactory(nullptr);  // the real back-end
+        m_oldPath = qgetenv("PATH");
+        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        QDir().mkpath(path(QStringLiteral("run")));
+        qputenv("XDG_RUNTIME_DIR", path(QStringLiteral("run")).toUtf8());
+        const QString suite = writeFile(QStringLiteral("bin/soffice"), "#!/bin/sh\nexit 0\n");
+        QFile::setPermissions(suite, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", path(QStringLiteral("bin")).toUtf8());
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", m_oldPath);
+        qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        MergeTest::TearDown();
+    }
+    QByteArray m_oldPath, m_oldRuntime;
+};
+
+TEST_F(MergeEndToEndTest, MergedCopyIsPrintedAndTheFileOnDiskStaysAsItWas)
+{
+    writeKeywords(standardKeywords());
+    const QString letter = path(QStringLiteral("letters/intake.docx"));
+    QDir().mkpath(path(QStringLiteral("letters")));
+    WriteDocx(letter,
+              QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">Dear #fN</w:t></w:r><w:r><w:rPr><w:b/></w:rPr>"
+                             "<w:t>AME# </w:t></w:r><w:r><w:t>#LName#,</w:t></w:r></w:p>"
+                             "<w:p><w:r><w:t xml:space=\"preserve\">Notes: #notes# #Unlisted# and # this #.</w:t></w:r></w:p>"));
+    const QByteArray before = readFile(letter);
+
+    FakeProcesses processes;
+    QStringList printed;
+    QStringList printArgs;
+    processes.onRun = [&](const QString&, const QStringList& args) {
+        printArgs = args;
+        printed = OfficeDocument::Load(args.last())->paragraphs();
+        ProcessResult r;
+        r.started = true;
+        r.exitCode = 0;
+        return r;
+    };
+    ASSERT_TRUE(OpenMergeDocument(letter));
+    MergeAndPrintDocument(1234, QStringLiteral("Front Desk"));
+    CloseMergeDocument();
+
+    EXPECT_TRUE(errors.reports.empty());
+    EXPECT_EQ(printed, (QStringList{"Dear Ann Smith,", "Notes: a, b, c  and ."}));
+    EXPECT_EQ(printArgs.mid(0, 3), (QStringList{"--headless", "--pt", "Front Desk"}));
+    EXPECT_EQ(readFile(letter), before);
+    EXPECT_TRUE(QDir(path(QStringLiteral("run/corvantile-merge"))).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MergeTest, OlderKeywordFilesInLatin1AreRead)
+{
+    writeKeywords("# accents\r\nPr\xe9nom<->A.patients\\FName\r\n");
+    word.documents.insert(kLetter, QStringLiteral("Bonjour #PRÉNOM#"));
+    merge();
+    ASSERT_EQ(word.printed.size(), 1u);
+    EXPECT_EQ(word.printed[0].text, QStringLiteral("Bonjour Ann"));
+}
