@@ -1,0 +1,239 @@
+#include "printing/modPrintLabel.h"
+
+#include "core/modSettings.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "platform/labelprog/LabelProgram.h"
+#include "platform/printer/Printer.h"
+
+#include <QGuiApplication>
+
+QString LabelProgramFolder;
+bool LabelProgramIsNewer = false;
+QString LabelProgramExe;
+QString LabelDdeApp;
+bool LabelProgramStarted = false;
+QString LabelBackupPrinter;
+QString LabelPreviousPrinter;
+
+const LabelProgramKey LabelProgramKeys[4] = {
+    {"Software\\Dymo-CoStar\\LabelWriter", true},
+    {"Software\\Dymo\\LabelWriter", true},
+    {"Software\\CoStar\\Easy Suite", false},
+    {"Software\\Dymo\\Dymo LabelWriter", false},
+};
+
+namespace {
+
+const QString Topic = QStringLiteral("System");
+// One turn of the polling loops.
+constexpr int PollMs = 50;
+
+QString AppName()
+{
+    return gAppName.isEmpty() ? QStringLiteral("Norv") : gAppName;
+}
+
+// InstallPath under one key, without the terminating NUL the store hands back.
+QString InstallPathUnder(const char* key)
+{
+    const QVariant value = GetRegistryValue(HKEY_LOCAL_MACHINE, QString::fromLatin1(key), QStringLiteral("InstallPath"));
+    if (value.metaType().id() != QMetaType::QString)
+        return QString();
+    QString path = value.toString();
+    while (path.endsWith(QChar(0)))
+        path.chop(1);
+    return path;
+}
+
+QString FirstInstallPath(bool newer)
+{
+    for (const LabelProgramKey& k : LabelProgramKeys) {
+        if (k.newer != newer)
+            continue;
+        const QString path = InstallPathUnder(k.key);
+        if (!path.isEmpty())
+            return path;
+    }
+    return QString();
+}
+
+// A Windows path ends in "\"; a path written with "/" gets "/".
+QString WithSeparator(const QString& folder)
+{
+    if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    const bool slashes = folder.contains(QLatin1Char('/')) && !folder.contains(QLatin1Char('\\'));
+    return folder + (slashes ? QLatin1Char('/') : QLatin1Char('\\'));
+}
+
+bool TryConnect()
+{
+    try {
+        LabelProgram& program = LabelPrograms();
+        program.connect(LabelDdeApp, Topic);
+        return program.isConnected();
+    } catch (...) {
+        return false;
+    }
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { if (qGuiApp) QGuiApplication::restoreOverrideCursor(); }
+};
+
+QString NotFoundMessage()
+{
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("Corvantile will work with Dymo or CoStar Label Printers only.") + crlf + crlf
+         + QStringLiteral("Corvantile could not find your Label Printer.") + crlf + QStringLiteral("(Looked for: ")
+         + LabelProgramExe + QStringLiteral(")") + crlf + crlf
+         + QStringLiteral("Possible cause: the printer's driver is not installed.");
+}
+
+}  // namespace
+
+void ConnectLabelProgram()
+{
+    QString folder = FirstInstallPath(true);
+    LabelProgramIsNewer = !folder.isEmpty();
+    if (LabelProgramIsNewer) {
+        LabelProgramExe = QStringLiteral("DYMOLBL.EXE");
+        LabelDdeApp = QStringLiteral("DYMO");
+    } else {
+        folder = FirstInstallPath(false);
+        LabelProgramExe = QStringLiteral("LWPRINT.EXE");
+        LabelDdeApp = QStringLiteral("EZLABEL");
+    }
+    LabelProgramFolder = WithSeparator(folder);
+
+    if (TryConnect()) {
+        LabelProgramStarted = false;
+        return;
+    }
+
+    bool launched = false;
+    try {
+        launched = LabelPrograms().launch(LabelProgramFolder + LabelProgramExe);
+    } catch (...) {
+        launched = false;
+    }
+    {
+        WaitCursor busy;
+        DoEvents();
+        // Nothing to wait for when the program could not even be started.
+        const qint64 deadline = TickCount() + LabelStartTimeoutMs;
+        while (launched && !LabelPrograms().isConnected() && TickCount() < deadline) {
+            IdleWait(PollMs);
+            TryConnect();
+        }
+    }
+    DoEvents();
+    if (TryConnect()) {
+        LabelProgramStarted = true;
+        return;
+    }
+    MsgBox(NotFoundMessage(), vbExclamation | vbOKOnly, QStringLiteral("Error"));
+}
+
+bool WaitLabelProgramReady()
+{
+    const qint64 deadline = TickCount() + LabelReadyTimeoutMs;
+    for (;;) {
+        QString reply;
+        try {
+            reply = LabelPrograms().status();
+        } catch (...) {
+            return false;
+        }
+        if (reply.toUpper().contains(QLatin1String("READY")))
+            return true;
+        if (TickCount() >= deadline)
+            return false;
+        IdleWait(PollMs);
+    }
+}
+
+bool OpenLabelFile(const QString& fileName)
+{
+    try {
+        ConnectLabelProgram();
+        QString name = fileName;
+        if (LabelProgramIsNewer)
+            name = name.left(std::max<qsizetype>(0, name.size() - 4)) + QStringLiteral(".LWT");
+        LabelPrograms().open(name);
+        return WaitLabelProgramReady();
+    } catch (...) {
+        return false;
+    }
+}
+
+void SetLabelText(const QString& objectName, const QString& text)
+{
+    try {
+        LabelPrograms().setObjectText(objectName, text);
+        WaitLabelProgramReady();
+    } catch (...) {
+    }
+}
+
+void PrintLabels(long count)
+{
+    try {
+        for (long i = 0; i < count; ++i) {
+            LabelPrograms().print();
+            if (!WaitLabelProgramReady())
+                return;
+        }
+    } catch (...) {
+        return;
+    }
+    CloseLabelProgram();
+}
+
+void CloseLabelProgram()
+{
+    if (!LabelProgramStarted)
+        return;
+    try {
+        LabelPrograms().exit();
+    } catch (...) {
+    }
+    try {
+        LabelPrograms().disconnect();
+    } catch (...) {
+    }
+    LabelProgramStarted = false;
+}
+
+bool SelectBackupLabelPrinter()
+{
+    for (;;) {
+        LabelBackupPrinter = GetSetting(AppName(), QStringLiteral("General"), QStringLiteral("BackupDymoPrinter"));
+        LabelPreviousPrinter = Printer().DeviceName();
+        if (LabelBackupPrinter.isEmpty()) {
+            const std::optional<QString> chosen = Dialogs().choosePrinter(PrinterDeviceNames(), LabelPreviousPrinter);
+            if (!chosen)
+                return false;
+            LabelBackupPrinter = *chosen;
+            SaveSetting(AppName(), QStringLiteral("General"), QStringLiteral("BackupDymoPrinter"), LabelBackupPrinter);
+        }
+        if (!LabelBackupPrinter.isEmpty()) {
+            if (const InstalledPrinter* printer = FindPrinter(LabelBackupPrinter)) {
+                SetPrinter(*printer);
+                return true;
+            }
+        }
+        // Removed since it was chosen (or nothing was chosen): ask again.
+        SaveSetting(AppName(), QStringLiteral("General"), QStringLiteral("BackupDymoPrinter"), QString());
+    }
+}
+
+void RestorePreviousLabelPrinter()
+{
+    if (!LabelPreviousPrinter.isEmpty())
+        SetPrinterByName(LabelPreviousPrinter);
+}
