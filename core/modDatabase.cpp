@@ -1,0 +1,270 @@
+#include "core/modDatabase.h"
+
+#include "core/AppVersion.h"
+#include "core/controls/Form.h"
+#include "core/modFiles.h"
+#include "core/modNorv.h"
+#include "core/modSettings.h"
+#include "platform/AppError.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramExit.h"
+#include "platform/db/Dao.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+std::shared_ptr<dao::Database> gMainDb;
+std::shared_ptr<dao::Database> gOpenedDb;
+bool gNetworkMode = false;
+QString gNetworkDbFolder;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Tables every database of the program holds; a repaired copy without them is
+// no database the program can work on.
+const char* const kBaseTables[] = {
+    "patients",      "claims",        "items",          "doctors",        "doctorsother",   "thirdparty",
+    "servicecodes",  "servicecodesdirect", "diagcodes", "quickservcodes", "quickdiagcodes", "quickfaccodes",
+    "quickcitycodes", "provincodes",  "speccodes",      "mohoffices",     "ExplCodes",      "appointments",
+    "apptemplates",  "apptimeslots",  "appcolumns",     "batches",        "edtparams",      "alarms",
+    "menus",         "patientprofiles", "patientprofilesetup",
+};
+
+QString NetworkRoot()
+{
+    QString root = qEnvironmentVariable("CORVANTILE_NETWORK_ROOT");
+    if (root.isEmpty())
+        root = QStringLiteral("/mnt");
+    root = QDir::fromNativeSeparators(root);
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    return root;
+}
+
+QString SupportLines()
+{
+    return QStringLiteral("Please contact Technical Support for assistance.") + kCrLf + SupportTelephoneNumber();
+}
+
+void ShowNotFound(const QString& folder)
+{
+    MsgBox(QStringLiteral("Corvantile could not find your database ") + QStringLiteral("at this location:") + kCrLf
+               + kCrLf + folder + kCrLf + kCrLf + QStringLiteral("Possible causes:") + kCrLf
+               + QStringLiteral("* If you are on a network the server computer ") + QStringLiteral("may be turned off.")
+               + kCrLf + QStringLiteral("* You may have entered an invalid path on the ")
+               + QStringLiteral("Options Screen.") + kCrLf
+               + QStringLiteral("* Your database may be damaged or was deleted.") + kCrLf + kCrLf + SupportLines(),
+           vbOKOnly | vbQuestion, QStringLiteral("Error"));
+}
+
+void ShowPermissionDenied(const QString& folder)
+{
+    MsgBox(QStringLiteral("Corvantile could not open the database at this location:") + kCrLf + kCrLf + folder
+               + kCrLf + kCrLf + QStringLiteral("Reason: Permission was denied.") + kCrLf
+               + QStringLiteral("The database file may be read-only,")
+               + QStringLiteral(" or you are using a limited account and do not have full access to the folder.")
+               + kCrLf + kCrLf + SupportLines(),
+           vbOKOnly | vbQuestion, QStringLiteral("Error"));
+}
+
+void ShowCouldNotOpen(const QString& folder, long code)
+{
+    MsgBox(QStringLiteral("Could not open the database.") + kCrLf + QStringLiteral("Location: ") + folder + kCrLf
+               + QStringLiteral("Error #") + QString::number(code) + kCrLf + kCrLf + SupportLines(),
+           vbOKOnly | vbExclamation, ProductName());
+}
+
+bool HasBaseTables(dao::Database& db)
+{
+    QSet<QString> names;
+    for (const auto& def : db.TableDefs())
+        if (!def.IsSystem())
+            names.insert(def.Name.toLower());
+    for (const char* t : kBaseTables) {
+        if (!names.contains(QString::fromLatin1(t).toLower()))
+            return false;
+    }
+    return true;
+}
+
+// Repairs a damaged file without risking it: the repair works on a copy, the
+// copy must open and hold the base tables, and only then does it take the
+// file's place. The damaged original is kept beside it. True when the file at
+// path is now the repaired one.
+bool RepairInPlace(const QString& path)
+{
+    const QString work = path + QStringLiteral(".repair");
+    const QString kept = path + QStringLiteral(".damaged");
+    QFile::remove(work);
+    if (!QFile::copy(path, work))
+        return false;
+    bool usable = false;
+    try {
+        dao::RepairDatabase(work);
+        auto db = dao::Database::Open(work, false, false);
+        usable = HasBaseTables(*db);
+        db->Close();
+    } catch (const std::exception&) {
+        usable = false;
+    }
+    if (!usable) {
+        QFile::remove(work);
+        return false;
+    }
+    QFile::remove(kept);
+    if (!QFile::rename(path, kept)) {
+        QFile::remove(work);
+        return false;
+    }
+    if (!QFile::rename(work, path)) {
+        QFile::rename(kept, path);  // put the original back
+        QFile::remove(work);
+        return false;
+    }
+    return true;
+}
+
+// The windows that hold result sets of the main database; they load again
+// when next used.
+void UnloadDatabaseForms()
+{
+    for (const char* name : {"frmClaim", "frmPatients", "frmThirdParty", "frmProvider", "frmTable"}) {
+        try {
+            if (Form* form = FindLoadedForm(QString::fromLatin1(name)))
+                form->Unload();
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace
+
+QString MainDatabaseFileName()
+{
+    return QStringLiteral("medical.mdb");
+}
+
+QString SupportTelephoneNumber()
+{
+    return QStringLiteral("1-888-555-0142");
+}
+
+QString ResolveNetworkFolder(const QString& networkFolder)
+{
+    const QString text = networkFolder.trimmed();
+    if (!text.startsWith(QLatin1String("\\\\")))
+        return {};
+    QString rest = text.mid(2);
+    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (rest.endsWith(QLatin1Char('/')))
+        rest.chop(1);
+    const QStringList parts = rest.split(QLatin1Char('/'));
+    // A computer and a share at least; no part may step outside the root.
+    if (parts.size() < 2)
+        return {};
+    for (const QString& p : parts) {
+        if (p.isEmpty() || p == QLatin1String(".") || p == QLatin1String(".."))
+            return {};
+    }
+    return NetworkRoot() + QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
+long OpenDatabaseFile(const QString& path)
+{
+    if (!FileExists(path))
+        return kOpenFileNotFound;
+    try {
+        gOpenedDb = dao::Database::Open(path, false, false);
+        return kOpenOk;
+    } catch (const AppError& e) {
+        return e.number() > 0 ? e.number() : kOpenFailed;
+    } catch (const std::exception&) {
+        return kOpenFailed;
+    }
+}
+
+int OpenMainDatabase()
+{
+    const QString networkFolder = GetSetting(gAppName, QStringLiteral("AL"), QStringLiteral("NP"), QString());
+    gNetworkMode = !networkFolder.isEmpty();
+
+    if (!gNetworkMode) {
+        gDbPath = GetAppPath();
+        gDbPPath = gDbPath;
+        SaveAllSettings();
+    } else {
+        gDbPath = ResolveNetworkFolder(networkFolder);
+        if (!gDbPath.isEmpty()) {
+            gNetworkDbFolder = gDbPath;
+            if (!FileExists(gDbPath + QLatin1Char('/') + MainDatabaseFileName()))
+                gDbPath.clear();
+        }
+    }
+    gDbPPath = gDbPath;
+
+    if (gNetworkMode) {
+        // Every failure answers 2: the caller offers the network location dialog.
+        if (gDbPath.isEmpty())
+            return 2;
+        if (OpenDatabaseFile(gDbPath + QLatin1Char('/') + MainDatabaseFileName()) != kOpenOk)
+            return 2;
+        gMainDb = gOpenedDb;
+        return 1;
+    }
+
+    const QString file = gDbPath + MainDatabaseFileName();
+    long code = OpenDatabaseFile(file);
+    if (code == 3343 && RepairInPlace(file))
+        code = OpenDatabaseFile(file);
+
+    switch (code) {
+    case kOpenOk:
+        gMainDb = gOpenedDb;
+        return 1;
+    case kOpenFileNotFound:
+    case 3044:
+        ShowNotFound(gDbPath);
+        break;
+    case 3051:
+        ShowPermissionDenied(gDbPath);
+        break;
+    default:
+        ShowCouldNotOpen(gDbPath, code);
+        break;
+    }
+    ExitProgram(1);
+    return 0;
+}
+
+void CloseMainDatabase()
+{
+    UnloadDatabaseForms();
+    try {
+        if (gMainDb) {
+            auto sets = gMainDb->Recordsets();
+            for (auto it = sets.rbegin(); it != sets.rend(); ++it) {
+                try {
+                    (*it)->Close();
+                } catch (...) {
+                }
+            }
+        }
+    } catch (...) {
+    }
+    try {
+        if (gMainDb)
+            gMainDb->Close();
+    } catch (...) {
+    }
+    try {
+        if (gOpenedDb && gOpenedDb != gMainDb)
+            gOpenedDb->Close();
+    } catch (...) {
+    }
+    gMainDb.reset();
+    gOpenedDb.reset();
+}

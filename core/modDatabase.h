@@ -1,0 +1,57 @@
+#pragma once
+// Where the database file "medical.mdb" lives, opening it into the one
+// database object every subsystem uses, and closing it for file work (backup,
+// restore, compaction, a change of network location).
+//
+// Local mode: the file is in the program folder. Network mode (setting AL/NP
+// not empty): the file is in the shared folder "\\computer\share", which is
+// reached here as the mounted folder <network root>/computer/share; the root
+// is CORVANTILE_NETWORK_ROOT, or /mnt.
+#include <QString>
+#include <memory>
+
+namespace dao {
+class Database;
+}
+
+// The open main database; every query and statement runs on it.
+extern std::shared_ptr<dao::Database> gMainDb;
+// The database of the last successful OpenDatabaseFile (the same object).
+extern std::shared_ptr<dao::Database> gOpenedDb;
+// True when the setting AL/NP names a network folder.
+extern bool gNetworkMode;
+// The mounted folder of the network share (no trailing "/"), set before the
+// file in it is looked for; the network timer watches it still holds the file.
+extern QString gNetworkDbFolder;
+// gDbPath / gDbPPath (modSettings): the database folder. Local mode: the
+// program folder ending in "/". Network mode: the mounted share folder without
+// a trailing "/", or "" when no usable folder is known.
+
+// The name of the database file in its folder.
+QString MainDatabaseFileName();  // "medical.mdb"
+
+// The mounted folder for a network folder written "\\computer\share" (more
+// levels allowed), without a trailing "/"; "" when the text is not of that
+// form or a part of it would leave the network root ("..", ".").
+QString ResolveNetworkFolder(const QString& networkFolder);
+
+// Result codes of OpenDatabaseFile besides the engine's own error numbers.
+enum : long { kOpenOk = 0, kOpenFileNotFound = 3024, kOpenFailed = 2 };
+
+// 3024 when FileExists says no (the engine is not touched). Otherwise opens the
+// file shared, read and write, into gOpenedDb and answers 0, or the engine's
+// error number (3044 path, 3051 permission, 3343 damaged or not a database, …).
+long OpenDatabaseFile(const QString& path);
+
+// Decides the location, opens the file, answers 1 (gMainDb open) or 2 (no
+// usable database in the network folder: the caller shows the network location
+// dialog). In local mode every failure shows its message and ends the program;
+// when the exit seam lets the call return, the answer is 0.
+int OpenMainDatabase();
+
+// Unloads the forms that work on the database, closes its result sets and the
+// database, and leaves gMainDb and gOpenedDb empty. Never fails.
+void CloseMainDatabase();
+
+// The support telephone number that ends the could-not-open messages.
+QString SupportTelephoneNumber();

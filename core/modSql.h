@@ -1,0 +1,59 @@
+#pragma once
+// Composing SQL text for the main database: quoting of text values and of
+// typed search texts, the column-by-column insert/update builder, new keys and
+// stepping through a column's values, and the patient change log.
+//
+// Column and table names given to these procedures are fixed in the calling
+// code, never typed by a user; only values pass through the quoting.
+#include <QString>
+#include <QVariant>
+
+// Execute options of every action statement, set by start-up to 128 (fail on
+// error), so that a statement failing on any row fails as a whole and raises.
+extern long gExecOptions;
+
+// Builder state: one statement at a time, from a begin to the next begin.
+extern QString gSqlText;     // head of the statement; after execution the statement as sent
+extern QString gSqlColumns;  // insert: column names; update: assignments
+extern QString gSqlValues;   // insert: values in the order of gSqlColumns
+extern bool gSqlIsUpdate;
+
+// A text made safe inside a single-quoted literal: "'" doubled, then every "|"
+// written as "'+Chr(124)+'".
+QString QuoteSql(const QString& text);
+QString QuoteSqlText(const QString& text);
+// Every apostrophe doubled; the caller's variable receives the result too.
+QString DoubleApostrophes(QString& text);
+
+// The comparison a typed search value asks for: " LIKE " for "?" or "*",
+// a leading ">=", "<=", ">" or "<", else "=".
+QString SearchOperator(const QString& text);
+// The value to put between apostrophes after SearchOperator's comparison.
+QString QuoteSearchText(const QString& text);
+// " Where " + field + comparison + "'" + value + "'".
+QString SqlWhere(const QString& field, const QString& text);
+
+void SqlBeginInsert(const QString& table);
+void SqlBeginUpdate(const QString& table);
+// A text value is given already quoted (QuoteSqlText); the builder only adds
+// the apostrophes. A raw value is a complete SQL expression (a number, True).
+// Insert: an empty non-raw value leaves the column out. Update: it writes NULL.
+void SqlAddValue(const QString& field, const QVariant& value, bool raw = false);
+// Run the statement on gMainDb with gExecOptions. A failure is shown by
+// ReportError with the statement as details; the answer says whether the
+// statement ran, so callers saving related rows can stop.
+bool SqlExecuteInsert();
+bool SqlExecuteUpdate(const QString& where);
+
+// The highest value of field in table + 1, or 1 when there is none. The key is
+// not reserved. Failures (missing table, closed database) go to the caller.
+long NextFreeID(const QString& field, const QString& table);
+// A new PatientID, below the setting NextIDUnder while numbers below it remain.
+long NextPatientID();
+// The next larger / smaller value of a text column, or "" when there is none.
+QString NextValue(const QString& value, const QString& field, const QString& table);
+QString PreviousValue(const QString& value, const QString& field, const QString& table);
+
+// Appends a patient statement to "Sync-Send/LOG.TXT" (CR LF) while the change
+// log is on (gTrackChanges not empty). Never fails: a failure is reported.
+void LogSyncSql(const QString& sql);

@@ -1,0 +1,114 @@
+#include "core/modUpgrade.h"
+
+#include "core/modDatabase.h"
+#include "core/modSql.h"
+#include "platform/AppError.h"
+#include "platform/db/Dao.h"
+
+namespace {
+
+struct ColumnAddition {
+    const char* table;
+    const char* column;
+    const char* statement;
+};
+
+// In this order they stand at the end of their tables in an upgraded file.
+const ColumnAddition kColumns[] = {
+    {"claims", "SLI", "ALTER TABLE claims ADD SLI Text(4);"},
+    {"claims", "SplitFlag", "ALTER TABLE claims ADD SplitFlag Bit;"},
+    {"claims", "ACFlag", "ALTER TABLE claims ADD ACFlag YesNo;"},
+    {"claims", "InvoiceNum", "ALTER TABLE claims ADD InvoiceNum text(250);"},
+    {"items", "OrderID", "ALTER TABLE items ADD OrderID Text(50);"},
+    {"items", "OrderNum", "ALTER TABLE items ADD OrderNum Text(50);"},
+    {"items", "Orderstatus", "ALTER TABLE items ADD Orderstatus Text(50);"},
+    {"items", "PlacerID", "ALTER TABLE items ADD PlacerID Text(50);"},
+    {"items", "Description1", "ALTER TABLE items ADD Description1 Text(50);"},
+    {"items", "Description2", "ALTER TABLE items ADD Description2 Text(50);"},
+    {"patients", "BatchID", "ALTER TABLE patients ADD BatchID Text(12);"},
+    {"patients", "HNCheckDate", "ALTER TABLE patients ADD HNCheckDate datetime;"},
+    {"patients", "Response", "ALTER TABLE patients ADD Response text(10);"},
+    {"claims", "MOHClaim", "ALTER TABLE claims ADD MOHClaim text(50);"},
+    {"patients", "Status", "ALTER TABLE patients ADD Status long;"},
+    {"ServiceCodes", "Q200Flag", "ALTER TABLE ServiceCodes ADD Q200Flag bit;"},
+    {"ServiceCodes", "Prereq", "ALTER TABLE ServiceCodes ADD Prereq text(200);"},
+    {"ServiceCodes", "MinAge2", "ALTER TABLE ServiceCodes ADD MinAge2 long;"},
+    {"ServiceCodes", "MaxAge2", "ALTER TABLE ServiceCodes ADD MaxAge2 long;"},
+    {"ServiceCodes", "MinAge3", "ALTER TABLE ServiceCodes ADD MinAge3 long;"},
+    {"ServiceCodes", "MaxAge3", "ALTER TABLE ServiceCodes ADD MaxAge3 long;"},
+    {"ServiceCodes", "KeyWords", "ALTER TABLE ServiceCodes ADD KeyWords long;"},
+    {"Doctors", "ExplCode", "ALTER TABLE Doctors ADD ExplCode text(50);"},
+    {"Doctors", "Modifier", "ALTER TABLE Doctors ADD Modifier text(3);"},
+    {"Items", "facility", "ALTER TABLE Items ADD facility text(50);"},
+    {"patients", "HL7PatID", "ALTER TABLE patients ADD HL7PatID text(50);"},
+    {"quickservcodes", "Description", "ALTER TABLE quickservcodes ADD Description text(50);"},
+    {"quickservcodes", "NumServ", "ALTER TABLE quickservcodes ADD NumServ long;"},
+    {"quickservcodes", "Colour", "ALTER TABLE quickservcodes ADD Colour text(20);"},
+    {"quickservcodes", "length", "ALTER TABLE quickservcodes ADD length long;"},
+    {"quickservcodes", "NumServString", "ALTER TABLE quickservcodes ADD NumServString text(50);"},
+    {"Patients", "Flag", "ALTER TABLE Patients ADD Flag bit;"},
+    {"Claims", "AllBatches", "ALTER TABLE Claims ADD AllBatches text(250);"},
+    {"Claims", "RA", "ALTER TABLE Claims ADD RA text(250);"},
+    {"Doctors", "SLI", "ALTER TABLE Doctors ADD SLI text(30);"},
+};
+
+struct TableCreation {
+    const char* name;  // lower case, as the table walk compares
+    const char* statement;
+};
+
+const TableCreation kTables[] = {
+    {"hnbatches",
+     "Create Table HNBatches (BatchID text(12),MOHUserID text(8),Provider text(6),Operator text(8),"
+     "Records long,SubmitDate datetime,FileName Text(12));"},
+    {"otherparams", "Create Table OtherParams(ParamName text(50),ParamValue text(50));"},
+    {"invoices", "Create Table Invoices (ID long,InvoiceNum text(50));"},
+    {"enhfee",
+     "Create Table EnhFee (Services text(200),BillDate text(20),"
+     "Percent1 text(8),Code1 text(5),Percent2 text(8),Code2 text(5),Percent3 text(8),Code3 text(5),"
+     "Percent4 text(8),Code4 text(5),Percent5 text(8),Code5 text(5),Percent6 text(8),Code6 text(5),"
+     "Percent7 text(8),Code7 text(5),Percent8 text(8),Code8 text(5));"},
+};
+
+bool HasColumn(const QString& table, const QString& column)
+{
+    const QString wanted = column.toLower();
+    const auto def = gMainDb->TableDefs(table);  // throws when the table is missing
+    for (const auto& field : def.Fields) {
+        if (field.Name.toLower() == wanted)
+            return true;
+    }
+    return false;
+}
+
+bool HasTable(const QString& lowerName)
+{
+    for (const auto& def : gMainDb->TableDefs()) {
+        if (!def.IsSystem() && def.Name.toLower() == lowerName)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool UpgradeDatabase()
+{
+    if (gNetworkMode)
+        return true;
+    if (!gMainDb)
+        RaiseError(3420, QStringLiteral("Object invalid or no longer set."), QStringLiteral("UpgradeDatabase"));
+
+    bool upToDate = true;
+    for (const auto& c : kColumns) {
+        if (!HasColumn(QString::fromLatin1(c.table), QString::fromLatin1(c.column))) {
+            gMainDb->Execute(QString::fromLatin1(c.statement), gExecOptions);
+            upToDate = false;
+        }
+    }
+    for (const auto& t : kTables) {
+        if (!HasTable(QString::fromLatin1(t.name)))
+            gMainDb->Execute(QString::fromLatin1(t.statement), gExecOptions);
+    }
+    return upToDate;
+}

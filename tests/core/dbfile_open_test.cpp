@@ -1,0 +1,238 @@
+// Finding and opening "medical.mdb" in the program folder or the network
+// folder, the messages that end the program, and closing for file work.
+#include "core/AppVersion.h"
+#include "core/modDatabase.h"
+#include "core/controls/Form.h"
+#include "core/modSettings.h"
+#include "platform/db/Dao.h"
+#include "tests/core/dbfile_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+namespace {
+
+const QString kSupport = QStringLiteral("Please contact Technical Support for assistance.\r\n") + SupportTelephoneNumber();
+
+class OpenDatabaseTest : public DbFileTest {
+protected:
+    void SetUp() override
+    {
+        DbFileTest::SetUp();
+        SetSettingsAppName();
+        m_oldRoot = qgetenv("CORVANTILE_NETWORK_ROOT");
+        qputenv("CORVANTILE_NETWORK_ROOT", path(QStringLiteral("net")).toUtf8());
+        gNetworkMode = false;
+        gNetworkDbFolder.clear();
+    }
+    void TearDown() override
+    {
+        DbFileTest::TearDown();
+        qputenv("CORVANTILE_NETWORK_ROOT", m_oldRoot);
+        gNetworkMode = false;
+        gNetworkDbFolder.clear();
+    }
+    void setNetworkFolder(const QString& folder)
+    {
+        SaveSetting(gAppName, QStringLiteral("AL"), QStringLiteral("NP"), folder);
+    }
+    // OpenMainDatabase in local mode, where a failure ends the program.
+    int openExpectingEnd()
+    {
+        try {
+            const int answer = OpenMainDatabase();
+            ADD_FAILURE() << "the program should have ended, answer " << answer;
+            return answer;
+        } catch (const ProgramEnded& e) {
+            return -1;
+        }
+    }
+    QByteArray m_oldRoot;
+};
+
+TEST_F(OpenDatabaseTest, LocalModeOpensTheFileInTheProgramFolder)
+{
+    copyTemplate();
+    EXPECT_EQ(OpenMainDatabase(), 1);
+    EXPECT_FALSE(gNetworkMode);
+    ASSERT_TRUE(gMainDb);
+    EXPECT_EQ(gMainDb, gOpenedDb);
+    EXPECT_TRUE(gMainDb->TableExists(QStringLiteral("patients")));
+    EXPECT_EQ(gDbPath, home());
+    EXPECT_EQ(gDbPPath, home());
+    EXPECT_EQ(GetSetting(gAppName, QStringLiteral("General"), QStringLiteral("dbPath")), home());
+    EXPECT_EQ(GetSetting(gAppName, QStringLiteral("General"), QStringLiteral("dbPPath")), home());
+    EXPECT_TRUE(dialogs->asked().empty());
+}
+
+TEST_F(OpenDatabaseTest, NetworkModeOpensTheFileInTheMountedShare)
+{
+    const QString share = path(QStringLiteral("net/frontdesk/clinic"));
+    QDir().mkpath(share);
+    QFile::copy(templatePath(), share + QStringLiteral("/medical.mdb"));
+    setNetworkFolder(QStringLiteral("\\\\frontdesk\\clinic"));
+    EXPECT_EQ(OpenMainDatabase(), 1);
+    EXPECT_TRUE(gNetworkMode);
+    ASSERT_TRUE(gMainDb);
+    EXPECT_EQ(gMainDb->Name(), share + QStringLiteral("/medical.mdb"));
+    EXPECT_EQ(gDbPath, share);
+    EXPECT_EQ(gDbPPath, share);
+    EXPECT_EQ(gNetworkDbFolder, share);
+    // Nothing is written back in network mode.
+    EXPECT_EQ(GetSetting(gAppName, QStringLiteral("General"), QStringLiteral("dbPath"), QStringLiteral("unset")),
+              QStringLiteral("unset"));
+    EXPECT_TRUE(dialogs->asked().empty());
+}
+
+TEST_F(OpenDatabaseTest, NetworkModeAnswersTwoForEveryFailureAndShowsNothing)
+{
+    QDir().mkpath(path(QStringLiteral("net/frontdesk/empty")));
+    const QString broken = path(QStringLiteral("net/frontdesk/broken"));
+    QDir().mkpath(broken);
+    writeFile(QStringLiteral("net/frontdesk/broken/medical.mdb"), "this is not a database file at all");
+    // A file reachable only by leaving the network root.
+    copyTemplate();
+    struct Case {
+        const char* folder;
+    } cases[] = {
+        {"frontdesk\\clinic"},     // no leading "\\"
+        {"\\\\frontdesk\\empty"},  // share without the file
+        {"\\\\frontdesk\\missing"},
+        {"\\\\frontdesk\\broken"},  // file the engine refuses
+        {"\\\\..\\.."},            // would leave the root
+        {"\\\\frontdesk"},          // no share
+    };
+    for (const auto& c : cases) {
+        setNetworkFolder(QString::fromLatin1(c.folder));
+        EXPECT_EQ(OpenMainDatabase(), 2) << c.folder;
+        EXPECT_TRUE(gNetworkMode);
+        EXPECT_FALSE(gMainDb) << c.folder;
+        CloseMainDatabase();
+    }
+    EXPECT_TRUE(dialogs->asked().empty());
+    EXPECT_TRUE(exits.empty());
+    EXPECT_EQ(readFile(broken + QStringLiteral("/medical.mdb")), QByteArray("this is not a database file at all"));
+}
+
+TEST_F(OpenDatabaseTest, ResolvesNetworkFoldersBelowTheRoot)
+{
+    const QString root = path(QStringLiteral("net"));
+    struct Case {
+        const char* folder;
+        QString resolved;
+    } cases[] = {
+        {"\\\\frontdesk\\clinic", root + QStringLiteral("/frontdesk/clinic")},
+        {"\\\\frontdesk\\clinic\\", root + QStringLiteral("/frontdesk/clinic")},
+        {"\\\\frontdesk\\clinic\\data", root + QStringLiteral("/frontdesk/clinic/data")},
+        {"frontdesk\\clinic", QString()},
+        {"\\\\frontdesk\\..\\etc", QString()},
+        {"\\\\frontdesk", QString()},
+        {"", QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolveNetworkFolder(QString::fromLatin1(c.folder)), c.resolved) << c.folder;
+}
+
+TEST_F(OpenDatabaseTest, MissingFileShowsTheNotFoundMessageAndEnds)
+{
+    openExpectingEnd();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    const AskedDialog& shown = dialogs->last();
+    EXPECT_EQ(shown.title, QStringLiteral("Error"));
+    EXPECT_EQ(shown.icon(), vbQuestion);
+    EXPECT_EQ(shown.buttons(), vbOKOnly);
+    EXPECT_EQ(shown.text, QStringLiteral("Corvantile could not find your database at this location:\r\n\r\n") + home()
+                              + QStringLiteral("\r\n\r\nPossible causes:\r\n"
+                                               "* If you are on a network the server computer may be turned off.\r\n"
+                                               "* You may have entered an invalid path on the Options Screen.\r\n"
+                                               "* Your database may be damaged or was deleted.\r\n\r\n")
+                              + kSupport);
+    EXPECT_EQ(exits.size(), 1u);
+    EXPECT_FALSE(gMainDb);
+}
+
+TEST_F(OpenDatabaseTest, FileThatIsNoDatabaseShowsItsNumberAndStaysUntouched)
+{
+    const QByteArray garbage = QByteArray("not a database, just some text\n").repeated(200);
+    writeFile(QStringLiteral("medical.mdb"), garbage);
+    openExpectingEnd();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    const AskedDialog& shown = dialogs->last();
+    EXPECT_EQ(shown.title, ProductName());
+    EXPECT_EQ(shown.icon(), vbExclamation);
+    EXPECT_EQ(shown.text, QStringLiteral("Could not open the database.\r\nLocation: ") + home()
+                              + QStringLiteral("\r\nError #3343\r\n\r\n") + kSupport);
+    EXPECT_EQ(exits.size(), 1u);
+    EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb"))), garbage);
+    EXPECT_FALSE(gMainDb);
+}
+
+TEST_F(OpenDatabaseTest, DamagedFileThatCannotBeRepairedStaysAsItWas)
+{
+    const QString file = copyTemplate();
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() / 2));  // pages of the table list are lost
+    }
+    const QByteArray damaged = readFile(file);
+    openExpectingEnd();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_TRUE(dialogs->last().text.contains(QStringLiteral("\r\nError #3343\r\n")));
+    EXPECT_EQ(readFile(file), damaged);
+    const QStringList left = QDir(home()).entryList(QDir::Files);
+    EXPECT_EQ(left, QStringList{QStringLiteral("medical.mdb")});  // no working copies left behind
+}
+
+TEST_F(OpenDatabaseTest, OpenDatabaseFileAnswersTheEngineNumbers)
+{
+    EXPECT_EQ(OpenDatabaseFile(path(QStringLiteral("absent.mdb"))), 3024);
+    writeFile(QStringLiteral("empty.mdb"), QByteArray());
+    EXPECT_EQ(OpenDatabaseFile(path(QStringLiteral("empty.mdb"))), 3024);  // empty counts as absent
+    writeFile(QStringLiteral("junk.mdb"), "junk junk junk junk");
+    EXPECT_EQ(OpenDatabaseFile(path(QStringLiteral("junk.mdb"))), 3343);
+    EXPECT_EQ(OpenDatabaseFile(copyTemplate(QStringLiteral("good.mdb"))), 0);
+    ASSERT_TRUE(gOpenedDb);
+    EXPECT_TRUE(gOpenedDb->IsOpen());
+}
+
+TEST_F(OpenDatabaseTest, CloseTwiceIsHarmlessAndTheFileCanBeReopened)
+{
+    copyTemplate();
+    ASSERT_EQ(OpenMainDatabase(), 1);
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select * From speccodes"), dao::dbOpenSnapshot);
+    auto db = gMainDb;
+    CloseMainDatabase();
+    EXPECT_FALSE(gMainDb);
+    EXPECT_FALSE(gOpenedDb);
+    EXPECT_FALSE(db->IsOpen());
+    EXPECT_FALSE(rs->IsOpen());
+    CloseMainDatabase();
+    EXPECT_TRUE(errors.reports.empty());
+
+    // A backup copy while closed, then the database is back.
+    EXPECT_TRUE(QFile::copy(path(QStringLiteral("medical.mdb")), path(QStringLiteral("backup.mdb"))));
+    EXPECT_EQ(OpenMainDatabase(), 1);
+    ASSERT_TRUE(gMainDb);
+    EXPECT_TRUE(gMainDb->TableExists(QStringLiteral("claims")));
+}
+
+TEST_F(OpenDatabaseTest, CloseUnloadsTheWindowsThatWorkOnTheDatabase)
+{
+    copyTemplate();
+    ASSERT_EQ(OpenMainDatabase(), 1);
+    QPointer<Form> patients = new Form;
+    patients->setObjectName(QStringLiteral("frmPatients"));
+    patients->Load();
+    QPointer<Form> other = new Form;
+    other->setObjectName(QStringLiteral("frmAbout"));
+    other->Load();
+    CloseMainDatabase();
+    EXPECT_TRUE(!patients || !patients->Loaded());
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->Loaded());
+    other->Unload();
+}
+
+}  // namespace

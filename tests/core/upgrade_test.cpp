@@ -1,0 +1,170 @@
+// The schema upgrade on a database of an earlier version, on the template,
+// and on databases that lack one piece or spell a column differently.
+#include "core/modDatabase.h"
+#include "core/modUpgrade.h"
+#include "platform/db/Dao.h"
+#include "tests/core/dbfile_fixture.h"
+
+#include <QStringList>
+
+namespace {
+
+// The columns the upgrade adds, per table, in the order it adds them.
+const std::pair<const char*, QStringList> kAdded[] = {
+    {"claims", {"SLI", "SplitFlag", "ACFlag", "InvoiceNum", "MOHClaim", "AllBatches", "RA"}},
+    {"items", {"OrderID", "OrderNum", "Orderstatus", "PlacerID", "Description1", "Description2", "facility"}},
+    {"patients", {"BatchID", "HNCheckDate", "Response", "Status", "HL7PatID", "Flag"}},
+    {"servicecodes", {"Q200Flag", "Prereq", "MinAge2", "MaxAge2", "MinAge3", "MaxAge3", "KeyWords"}},
+    {"doctors", {"ExplCode", "Modifier", "SLI"}},
+    {"quickservcodes", {"Description", "NumServ", "Colour", "length", "NumServString"}},
+};
+
+QStringList FieldNames(const QString& table)
+{
+    QStringList names;
+    for (const auto& f : gMainDb->TableDefs(table).Fields)
+        names << f.Name;
+    return names;
+}
+
+QStringList UserTables()
+{
+    QStringList names;
+    for (const auto& t : gMainDb->TableDefs())
+        if (!t.IsSystem())
+            names << t.Name;
+    return names;
+}
+
+class UpgradeTest : public DbFileTest {
+protected:
+    void SetUp() override
+    {
+        DbFileTest::SetUp();
+        gNetworkMode = false;
+    }
+    void TearDown() override
+    {
+        gNetworkMode = false;
+        DbFileTest::TearDown();
+    }
+    QString oldSchemaScript() const { return sourceDir() + QStringLiteral("/tests/core/data/old-schema.sql"); }
+    void openOldSchema()
+    {
+        const QString file = path(QStringLiteral("medical.mdb"));
+        createFromScript(file, oldSchemaScript())->Close();
+        openAsMain(file);
+    }
+};
+
+TEST_F(UpgradeTest, OldDatabaseGainsEveryColumnInOrderAndTheFourTables)
+{
+    openOldSchema();
+    std::map<QString, int> baseCounts;
+    for (const auto& [table, added] : kAdded)
+        baseCounts[QString::fromLatin1(table)] = FieldNames(QString::fromLatin1(table)).size();
+    gMainDb->Execute(QStringLiteral("Insert Into claims (ClaimID, AcctNum) Values (1, '00000001')"), dao::dbFailOnError);
+
+    EXPECT_FALSE(UpgradeDatabase());
+
+    for (const auto& [table, added] : kAdded) {
+        const QStringList names = FieldNames(QString::fromLatin1(table));
+        const int base = baseCounts[QString::fromLatin1(table)];
+        EXPECT_EQ(names.mid(base), added) << table;
+    }
+    const auto& claims = gMainDb->TableDefs(QStringLiteral("claims"));
+    EXPECT_EQ(claims.FindField(QStringLiteral("SLI"))->Type, dao::dbText);
+    EXPECT_EQ(claims.FindField(QStringLiteral("SLI"))->Size, 4);
+    EXPECT_EQ(claims.FindField(QStringLiteral("ACFlag"))->Type, dao::dbBoolean);
+    EXPECT_EQ(gMainDb->TableDefs(QStringLiteral("patients")).FindField(QStringLiteral("Status"))->Type, dao::dbLong);
+
+    // The row kept its data; a new Yes/No column reads False, not Null.
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select * From claims"), dao::dbOpenSnapshot);
+    EXPECT_EQ(rs->Fields("AcctNum").toString(), QStringLiteral("00000001"));
+    EXPECT_EQ(rs->Fields("SplitFlag"), QVariant(false));
+    EXPECT_TRUE(rs->Fields("RA").isNull());
+    rs->Close();
+
+    const QStringList tables = UserTables();
+    for (const char* t : {"HNBatches", "OtherParams", "Invoices", "EnhFee"})
+        EXPECT_TRUE(tables.contains(QString::fromLatin1(t))) << t;
+    QStringList enh;
+    enh << "Services" << "BillDate";
+    for (int n = 1; n <= 8; ++n)
+        enh << QStringLiteral("Percent%1").arg(n) << QStringLiteral("Code%1").arg(n);
+    EXPECT_EQ(FieldNames(QStringLiteral("EnhFee")), enh);
+
+    // The next start finds everything and runs nothing.
+    EXPECT_TRUE(UpgradeDatabase());
+    EXPECT_EQ(UserTables(), tables);
+}
+
+TEST_F(UpgradeTest, TemplateNeedsNothing)
+{
+    openAsMain(copyTemplate());
+    const QStringList before = UserTables();
+    EXPECT_TRUE(UpgradeDatabase());
+    EXPECT_EQ(UserTables(), before);
+    EXPECT_EQ(FieldNames(QStringLiteral("claims")).size(), 28);
+}
+
+TEST_F(UpgradeTest, ColumnsWithAnotherCapitalisationCountAsPresent)
+{
+    openOldSchema();
+    gMainDb->Execute(QStringLiteral("ALTER TABLE claims ADD sli Text(4);"), dao::dbFailOnError);
+    gMainDb->Execute(QStringLiteral("ALTER TABLE items ADD ORDERID Text(50);"), dao::dbFailOnError);
+    EXPECT_FALSE(UpgradeDatabase());
+    const QStringList claims = FieldNames(QStringLiteral("claims"));
+    EXPECT_EQ(claims.filter(QStringLiteral("sli"), Qt::CaseInsensitive), QStringList{QStringLiteral("sli")});
+    const QStringList items = FieldNames(QStringLiteral("items"));
+    EXPECT_EQ(items.filter(QStringLiteral("orderid"), Qt::CaseInsensitive), QStringList{QStringLiteral("ORDERID")});
+}
+
+TEST_F(UpgradeTest, MissingTableAloneIsCreatedWithoutRestart)
+{
+    openAsMain(copyTemplate());
+    gMainDb->Execute(QStringLiteral("Drop Table EnhFee"), dao::dbFailOnError);
+    EXPECT_TRUE(UpgradeDatabase());
+    EXPECT_TRUE(gMainDb->TableExists(QStringLiteral("EnhFee")));
+}
+
+TEST_F(UpgradeTest, OneMissingColumnAloneIsAdded)
+{
+    // A file like the template whose items table lacks only its last column.
+    openAsMain(copyTemplate());
+    gMainDb->Execute(QStringLiteral("Drop Table items"), dao::dbFailOnError);
+    gMainDb->Execute(QStringLiteral("Create Table items (ClaimID Long, ItemID Long, ServiceCode Text(5), "
+                                    "DiagCode Text(4), NumServ Integer, FeeSubm Currency, ServiceDate DateTime, "
+                                    "FeePaid Currency, Status Integer, Errors Text(22), OrderID Text(50), "
+                                    "OrderNum Text(50), Orderstatus Text(50), PlacerID Text(50), "
+                                    "Description1 Text(50), Description2 Text(50))"),
+                     dao::dbFailOnError);
+    const QStringList claimsBefore = FieldNames(QStringLiteral("claims"));
+    EXPECT_FALSE(UpgradeDatabase());
+    EXPECT_EQ(FieldNames(QStringLiteral("items")).size(), 17);
+    EXPECT_EQ(FieldNames(QStringLiteral("items")).last(), QStringLiteral("facility"));
+    EXPECT_EQ(FieldNames(QStringLiteral("claims")), claimsBefore);
+    EXPECT_TRUE(UpgradeDatabase());
+}
+
+TEST_F(UpgradeTest, NetworkDatabaseIsNotTouched)
+{
+    openOldSchema();
+    const QStringList before = FieldNames(QStringLiteral("claims"));
+    gNetworkMode = true;
+    EXPECT_TRUE(UpgradeDatabase());
+    EXPECT_EQ(FieldNames(QStringLiteral("claims")), before);
+    EXPECT_FALSE(gMainDb->TableExists(QStringLiteral("EnhFee")));
+}
+
+TEST_F(UpgradeTest, MissingTableOfTheColumnListGoesToTheCaller)
+{
+    openOldSchema();
+    gMainDb->Execute(QStringLiteral("Drop Table quickservcodes"), dao::dbFailOnError);
+    EXPECT_THROW(UpgradeDatabase(), AppError);
+    // What came before the failure stays added.
+    EXPECT_FALSE(FieldNames(QStringLiteral("doctors")).contains(QStringLiteral("SLI")));
+    EXPECT_TRUE(FieldNames(QStringLiteral("patients")).contains(QStringLiteral("HL7PatID")));
+}
+
+}  // namespace
