@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <algorithm>
 
@@ -17,6 +18,17 @@ public:
             t->m_qtimer.stop();
     }
     void timerGone(ClockTimer*) override {}
+    void idle(int maxMs) override
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Block until an event arrives, at most maxMs: a single-shot timer
+        // wakes the dispatcher when nothing else does.
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(std::max(0, maxMs));
+        if (auto* dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+    }
 
 private:
     QElapsedTimer m_elapsed;
@@ -45,6 +57,7 @@ void SetClock(Clock* clock)
 QDateTime Now() { return CurrentClock().now(); }
 QDate Today() { return CurrentClock().today(); }
 qint64 TickCount() { return CurrentClock().tickMs(); }
+void IdleWait(int maxMs) { CurrentClock().idle(maxMs); }
 
 ManualClock::ManualClock(const QDateTime& start) : m_now(start) {}
 

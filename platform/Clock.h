@@ -24,6 +24,11 @@ public:
     // clock fires them itself when advanced.
     virtual void timerChanged(ClockTimer* timer) = 0;
     virtual void timerGone(ClockTimer* timer) = 0;
+
+    // One turn of a waiting loop: lets pending events run and waits at most
+    // maxMs for more. A manual clock lets that much time pass instead, so wait
+    // loops end in tests without sleeping.
+    virtual void idle(int maxMs) = 0;
 };
 
 Clock& SystemClockInstance();
@@ -37,6 +42,8 @@ void SetClock(Clock* clock);
 QDateTime Now();
 QDate Today();
 qint64 TickCount();
+// One turn of a waiting loop on the clock in force (see Clock::idle).
+void IdleWait(int maxMs);
 
 // A clock that stands still until told to move. Advancing fires due timers in
 // time order, each as often as it falls due, and lets queued events run.
@@ -52,6 +59,7 @@ public:
 
     void timerChanged(ClockTimer* timer) override;
     void timerGone(ClockTimer* timer) override;
+    void idle(int maxMs) override { advance(maxMs); }
 
 private:
     QDateTime m_now;

@@ -1,0 +1,249 @@
+#include "core/Startup.h"
+
+#include "core/AppVersion.h"
+#include "core/Conversions.h"
+#include "core/RandomData.h"
+#include "core/ErrorReporting.h"
+#include "core/WindowLook.h"
+#include "core/frmCMain.h"
+#include "core/modDatabase.h"
+#include "core/modFiles.h"
+#include "core/modLogin.h"
+#include "core/modNorv.h"
+#include "core/modSettings.h"
+#include "core/modUpgrade.h"
+#include "platform/AppError.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramExit.h"
+#include "platform/ProgramFolder.h"
+#include "platform/db/Dao.h"
+#include "printing/modReports.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+bool gStartedOnce = false;
+double gStartTime = 0;
+bool gEmrLaunchReady = false;
+bool gHL7On = false;
+long gExecOptions = 128;
+QString gStatusText;
+QString gDecimalSeparator = QStringLiteral(".");
+
+namespace {
+
+const QString kDatabase = QStringLiteral("medical.mdb");
+const QString kTemplate = QStringLiteral("cvblank.db");
+const QString kRestore = QStringLiteral("medical-r.mdb");
+
+// VB's "Path/File access error", raised when a file copy or rename fails.
+constexpr long kFileAccessError = 75;
+
+void CopyFileOrRaise(const QString& from, const QString& to)
+{
+    if (!QFile::copy(from, to))
+        RaiseError(kFileAccessError, QStringLiteral("Could not copy \"%1\" to \"%2\".").arg(from, to), QStringLiteral("Main"));
+}
+
+// An override is used when stored and a whole number; otherwise the default stays.
+void ApplyColorOverride(long& color, const QString& key)
+{
+    const QString text = GetSetting(gAppName, QStringLiteral("Corvantile"), key, QString()).trimmed();
+    if (text.isEmpty())
+        return;
+    bool ok = false;
+    const long value = text.toLong(&ok);
+    if (ok)
+        color = value;
+}
+
+void FirstRunOffer(const QString& folder)
+{
+    if (GetSetting(gAppName, QStringLiteral("DB"), QStringLiteral("ROT"), QString()) == QLatin1String("X"))
+        return;
+    const QString earlier = EarlierProductDatabasePath();
+    if (!FileExists(folder + kDatabase) && FileExists(earlier)) {
+        const int answer = MsgBox(QStringLiteral("First Time Run: This will only be asked once!\r\n\r\n"
+                                                 "We have located your Brelloway database.\r\n"
+                                                 "Would you like to copy it over to Corvantile?"),
+                                  vbYesNo | vbQuestion, QStringLiteral("Database..."));
+        if (answer == vbYes) {
+            CopyFileOrRaise(earlier, folder + kDatabase);
+        } else if (QFile::exists(folder + kTemplate)) {
+            CopyFileOrRaise(folder + kTemplate, folder + kDatabase);
+        }
+    }
+    SaveSetting(gAppName, QStringLiteral("DB"), QStringLiteral("ROT"), QStringLiteral("X"));
+}
+
+void WaitForMinimumStartupTime()
+{
+    // The monotonic clock does not restart at midnight.
+    while (TickCount() / 1000.0 - gStartTime < kMinimumStartupMs / 1000.0) {
+        const qint64 left = qint64(gStartTime * 1000.0) + kMinimumStartupMs - TickCount();
+        IdleWait(int(std::clamp<qint64>(left, 1, 50)));
+    }
+}
+
+} // namespace
+
+QString SingleInstanceLockPath()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir + QStringLiteral("/corvantile.lock");
+}
+
+bool AcquireSingleInstanceLock()
+{
+    // An advisory lock held by the kernel for the life of the process: it
+    // disappears with a crashed instance, so no stale lock can lock users out.
+    static int lockFd = -1;
+    if (lockFd >= 0)
+        return true;
+    const QByteArray path = QFile::encodeName(SingleInstanceLockPath());
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true;  // no runtime folder to lock in: do not refuse to start
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    lockFd = fd;
+    return true;
+}
+
+QString EarlierProductDatabasePath()
+{
+    const QString env = qEnvironmentVariable("CORVANTILE_EARLIER_DB");
+    return env.isEmpty() ? QStringLiteral("/opt/Brelloway/medical.mdb") : env;
+}
+
+QString SetAsideDatabaseName(const QDateTime& when)
+{
+    return QStringLiteral("medical-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".mdb");
+}
+
+QString DecimalSeparatorOf(const QLocale& locale)
+{
+    return locale.toCurrencyString(0.5).contains(QLatin1Char(',')) ? QStringLiteral(",") : QStringLiteral(".");
+}
+
+void SwapInPreparedRestore(const QString& folder, RenameFunction rename)
+{
+    if (!rename)
+        rename = [](const QString& from, const QString& to) { return QFile::rename(from, to); };
+    const QString restore = folder + kRestore;
+    if (!QFile::exists(restore))
+        return;
+    const QString current = folder + kDatabase;
+    const QString aside = folder + SetAsideDatabaseName(Now());
+    if (!rename(current, aside))
+        RaiseError(kFileAccessError, QStringLiteral("Could not rename \"%1\" to \"%2\".").arg(current, aside),
+                   QStringLiteral("Main"));
+    if (!rename(restore, current)) {
+        // Without this the next start would quietly install an empty database.
+        rename(aside, current);
+        RaiseError(kFileAccessError, QStringLiteral("Could not rename \"%1\" to \"%2\".").arg(restore, current),
+                   QStringLiteral("Main"));
+    }
+}
+
+void Main()
+{
+    if (!gStartedOnce) {
+        if (!AcquireSingleInstanceLock()) {
+            ExitProgram(0);
+            return;
+        }
+    }
+    gStartedOnce = true;
+    try {
+        SetSettingsAppName();
+        SaveSetting(gAppName, QStringLiteral("HL7"), QStringLiteral("LCl"), QStringLiteral("0"));
+        gEmrLaunchReady = false;
+        gHL7On = false;
+
+        ResetColorScheme();
+        ApplyColorOverride(gHeaderColor, QStringLiteral("Clr1"));
+        ApplyColorOverride(gFieldColor, QStringLiteral("Clr2"));
+        ApplyColorOverride(gFocusColor, QStringLiteral("Clr3"));
+
+        Randomize();
+        gStartTime = TickCount() / 1000.0;
+
+        const QString folder = GetAppPath();
+        FirstRunOffer(folder);
+        if (!FileExists(folder + kDatabase) && QFile::exists(folder + kTemplate)) {
+            QFile::remove(folder + kDatabase);  // an empty or unreadable leftover
+            CopyFileOrRaise(folder + kTemplate, folder + kDatabase);
+        }
+
+        gAccessLevel = 0;
+        LoadPasswords();
+        LoadAllSettings();
+        DoEvents();
+
+        SwapInPreparedRestore(folder);
+
+        const int opened = OpenMainDatabase();
+        if (opened == 2) {
+            // No usable network location and no way yet to name another one.
+            MsgBox(QStringLiteral("Corvantile could not find a usable database in the network folder:\r\n") +
+                       GetSetting(gAppName, QStringLiteral("AL"), QStringLiteral("NP"), QString()),
+                   vbCritical, QStringLiteral("Database..."));
+            ExitProgram(1);
+            return;
+        }
+        if (opened != 1)
+            return;  // the open has shown its message and ended the program
+
+        gStatusText = ProductName() + QLatin1Char(' ') + ProductVersion();
+        if (gNetworkMode)
+            gStatusText += QStringLiteral(" [Network]");
+
+        gExecOptions = 128;
+
+        if (!gNetworkMode && !UpgradeDatabase()) {
+            MsgBox(QStringLiteral("Corvantile has updated your database to current standards.\r\n\r\n"
+                                  "Please restart your copy of Corvantile."),
+                   vbInformation, QStringLiteral("Updated..."));
+            CloseMainDatabase();
+            ExitProgram(0);
+            return;
+        }
+
+        gDecimalSeparator = DecimalSeparatorOf(QLocale::system());
+        LoadReportLayouts();
+        LoadDropDownPicture();
+
+        DoEvents();
+        DoEvents();
+
+        WaitForMinimumStartupTime();
+
+        FormInstance<frmCMain>();  // loading shows it
+    } catch (const AppError& e) {
+        ReportError(e);
+        ExitProgram(1);
+    } catch (const std::exception& e) {
+        ReportError(e);
+        ExitProgram(1);
+    }
+}
+
+void ShowAboutMessage()
+{
+    MsgBox(ProductName() + QStringLiteral(" ") + ProductVersion() +
+               QStringLiteral("\r\n\r\nPractice management and billing for physicians' offices in Ontario."),
+           vbInformation, QStringLiteral("About ") + ProductName());
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Start-up: everything the windows take for granted, prepared in a fixed order,
+// then the main window. Runs once at program start, and again (without its
+// first-entry steps) after the network location dialog stores a new location.
+#include <QString>
+
+extern bool gStartedOnce;
+// Seconds on the monotonic clock at which the minimum start-up time starts.
+extern double gStartTime;
+extern bool gEmrLaunchReady;
+extern bool gHL7On;
+// Execute options of every action statement: the engine's fail-on-error.
+extern long gExecOptions;
+extern QString gStatusText;
+// "," or ".": the decimal separator of the user's currency format.
+extern QString gDecimalSeparator;
+
+// The minimum time from start to the main window.
+constexpr int kMinimumStartupMs = 5000;
+
+void Main();
+void ShowAboutMessage();
+
+// Takes the one-instance lock of this workstation's user; false when another
+// instance holds it. The lock is held until the process ends.
+bool AcquireSingleInstanceLock();
+// Where the lock lives (the user's runtime folder).
+QString SingleInstanceLockPath();
+
+// The earlier product's database: CORVANTILE_EARLIER_DB, else its folder under /opt.
+QString EarlierProductDatabasePath();
+// "medical-YYYYMMDD-HHMMSS.mdb": the name a database set aside by a restore gets.
+QString SetAsideDatabaseName(const class QDateTime& when);
+// "," when the locale's currency text of 0.5 uses a comma, else ".".
+QString DecimalSeparatorOf(const class QLocale& locale);
+// Swaps a prepared restore into place; throws AppError when a rename fails,
+// with the original "medical.mdb" back in place.
+// rename is the file system's unless a test passes another.
+using RenameFunction = bool (*)(const QString& from, const QString& to);
+void SwapInPreparedRestore(const QString& folder, RenameFunction rename = nullptr);

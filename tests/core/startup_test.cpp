@@ -1,0 +1,361 @@
+#include "core/ErrorReporting.h"
+#include "core/Startup.h"
+#include "core/frmDatabase.h"
+#include "core/WindowLook.h"
+#include "core/modDatabase.h"
+#include "core/modSettings.h"
+#include "platform/ProgramExit.h"
+#include "platform/db/Dao.h"
+#include "tests/core/dbfile_fixture.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/SettingsMirrors.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTextStream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+class RecordingErrors final : public ErrorDisplay {
+public:
+    RecordingErrors() { SetErrorDisplay(this); }
+    ~RecordingErrors() override { SetErrorDisplay(nullptr); }
+    void showError(const ErrorReport& report) override { reports.push_back(report); }
+    std::vector<ErrorReport> reports;
+};
+
+const QString kFirstRunQuestion = QStringLiteral(
+    "First Time Run: This will only be asked once!\r\n\r\nWe have located your Brelloway database.\r\n"
+    "Would you like to copy it over to Corvantile?");
+
+class StartupTest : public ProgramFolderTest {
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        ResetSettingsMirrors();
+        gStartedOnce = false;
+        exits.clear();
+        SetExitHandler([this](int code) { exits.push_back(code); });
+        earlier = path(QStringLiteral("opt/Brelloway/medical.mdb"));
+        qputenv("CORVANTILE_EARLIER_DB", earlier.toUtf8());
+    }
+    void TearDown() override
+    {
+        CloseMainDatabase();
+        SetExitHandler({});
+        qunsetenv("CORVANTILE_EARLIER_DB");
+        ProgramFolderTest::TearDown();
+    }
+
+    // The built template beside the program.
+    void installTemplate()
+    {
+        const QString built = binaryDir() + QStringLiteral("/bin/cvblank.db");
+        ASSERT_TRUE(QFile::exists(built)) << built.toStdString();
+        ASSERT_TRUE(QFile::copy(built, path(QStringLiteral("cvblank.db"))));
+    }
+    // A database that holds a marker table, to tell copies apart.
+    void makeMarkedDatabase(const QString& file, const QString& marker)
+    {
+        QFile::remove(file);
+        QFile::copy(path(QStringLiteral("cvblank.db")), file);
+        auto db = dao::Database::Open(file);
+        db->Execute(QStringLiteral("Create Table %1 (x Long)").arg(marker));
+        db->Close();
+    }
+    bool hasTable(const QString& file, const QString& table)
+    {
+        auto db = dao::Database::Open(file);
+        const bool found = db->TableExists(table);
+        db->Close();
+        return found;
+    }
+    QString setting(const QString& section, const QString& key)
+    {
+        return GetSetting(QStringLiteral("Norv"), section, key, QStringLiteral("<none>"));
+    }
+
+    std::vector<int> exits;
+    QString earlier;
+};
+
+} // namespace
+
+TEST_F(StartupTest, FirstRunOffersTheEarlierDatabaseOnceAndYesCopiesIt)
+{
+    installTemplate();
+    QDir().mkpath(path(QStringLiteral("opt/Brelloway")));
+    makeMarkedDatabase(earlier, QStringLiteral("EarlierMarker"));
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbYes);
+        Main();
+        ASSERT_EQ(dialogs.asked().size(), 1u);
+        EXPECT_EQ(dialogs.asked()[0].text, kFirstRunQuestion);
+        EXPECT_EQ(dialogs.asked()[0].title, QStringLiteral("Database..."));
+        EXPECT_EQ(dialogs.asked()[0].flags, vbYesNo | vbQuestion);
+    }
+    EXPECT_TRUE(exits.empty());
+    EXPECT_EQ(setting("DB", "ROT"), QStringLiteral("X"));
+    CloseMainDatabase();
+    EXPECT_TRUE(hasTable(path("medical.mdb"), QStringLiteral("EarlierMarker")));
+
+    // The next start asks nothing, even with the database gone.
+    QFile::remove(path("medical.mdb"));
+    gStartedOnce = false;
+    ScriptedDialogs quiet;
+    Main();
+    EXPECT_TRUE(quiet.asked().empty());
+    CloseMainDatabase();
+    EXPECT_FALSE(hasTable(path("medical.mdb"), QStringLiteral("EarlierMarker")));
+}
+
+TEST_F(StartupTest, FirstRunNoCopiesTheTemplate)
+{
+    installTemplate();
+    QDir().mkpath(path(QStringLiteral("opt/Brelloway")));
+    makeMarkedDatabase(earlier, QStringLiteral("EarlierMarker"));
+    ScriptedDialogs dialogs;
+    dialogs.answer(vbNo);
+    Main();
+    CloseMainDatabase();
+    EXPECT_TRUE(QFile::exists(path("medical.mdb")));
+    EXPECT_FALSE(hasTable(path("medical.mdb"), QStringLiteral("EarlierMarker")));
+    EXPECT_EQ(setting("DB", "ROT"), QStringLiteral("X"));
+}
+
+TEST_F(StartupTest, FirstRunWithoutEarlierDatabaseAsksNothingAndCopiesTheTemplate)
+{
+    installTemplate();
+    ScriptedDialogs dialogs;
+    Main();
+    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_TRUE(exits.empty());
+    ASSERT_TRUE(gMainDb);
+    EXPECT_TRUE(gMainDb->IsOpen());
+    EXPECT_EQ(setting("DB", "ROT"), QStringLiteral("X"));
+    EXPECT_EQ(setting("HL7", "LCl"), QStringLiteral("0"));
+    EXPECT_EQ(gStatusText, QStringLiteral("Corvantile 3.1.4"));
+    EXPECT_EQ(gExecOptions, 128);
+}
+
+TEST_F(StartupTest, PreparedRestoreIsSwappedInAndTheOldFileKeepsTheSwapTime)
+{
+    installTemplate();
+    QFile::copy(path("cvblank.db"), path("medical.mdb"));
+    makeMarkedDatabase(path("medical-r.mdb"), QStringLiteral("RestoreMarker"));
+    SaveSetting("Norv", "DB", "ROT", "X");
+    clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+    ScriptedDialogs dialogs;
+    Main();
+    CloseMainDatabase();
+    EXPECT_FALSE(QFile::exists(path("medical-r.mdb")));
+    EXPECT_TRUE(hasTable(path("medical.mdb"), QStringLiteral("RestoreMarker")));
+    // Set aside with the swap's date and time, each field zero-padded.
+    EXPECT_TRUE(QFile::exists(path("medical-20240305-070809.mdb")));
+}
+
+TEST_F(StartupTest, FailedSecondRenameLeavesTheOriginalInPlace)
+{
+    writeFile("medical.mdb", "original");
+    writeFile("medical-r.mdb", "restore");
+    auto failRestoreRename = [](const QString& from, const QString& to) {
+        return from.endsWith(QLatin1String("medical-r.mdb")) ? false : QFile::rename(from, to);
+    };
+    EXPECT_THROW(SwapInPreparedRestore(home(), failRestoreRename), AppError);
+    EXPECT_EQ(readFile(path("medical.mdb")), QByteArray("original"));
+    EXPECT_EQ(readFile(path("medical-r.mdb")), QByteArray("restore"));
+    EXPECT_EQ(QDir(home()).entryList({"medical-2*"}).size(), 0);
+}
+
+TEST_F(StartupTest, FailedRestoreSwapIsReportedAndEndsTheProgram)
+{
+    // No database and no template: the swap has nothing to set aside.
+    SaveSetting("Norv", "DB", "ROT", "X");
+    writeFile("medical-r.mdb", "restore");
+    RecordingErrors errors;
+    ScriptedDialogs dialogs;
+    Main();
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_TRUE(errors.reports[0].message.contains(QStringLiteral("medical.mdb"))) << errors.reports[0].message.toStdString();
+    EXPECT_TRUE(errors.reports[0].details.isEmpty());
+    EXPECT_EQ(exits, std::vector<int>{1});
+    EXPECT_EQ(readFile(path("medical-r.mdb")), QByteArray("restore"));
+}
+
+// Reaches the Jet-script helper of the database-file tests.
+struct ScriptDatabase : DbFileTest {
+    using DbFileTest::createFromScript;
+};
+
+TEST_F(StartupTest, OldSchemaIsUpgradedThenTheProgramAsksForARestartAndEnds)
+{
+    installTemplate();
+    SaveSetting("Norv", "DB", "ROT", "X");
+    ScriptDatabase::createFromScript(path("medical.mdb"), sourceDir() + QStringLiteral("/tests/core/data/old-schema.sql"))->Close();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbOK);
+        Main();
+        ASSERT_EQ(dialogs.asked().size(), 1u);
+        EXPECT_EQ(dialogs.asked()[0].title, QStringLiteral("Updated..."));
+        EXPECT_EQ(dialogs.asked()[0].text, QStringLiteral("Corvantile has updated your database to current standards.\r\n\r\n"
+                                                           "Please restart your copy of Corvantile."));
+        EXPECT_EQ(dialogs.asked()[0].icon(), vbInformation);
+    }
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_TRUE(!gMainDb || !gMainDb->IsOpen());
+
+    exits.clear();
+    gStartedOnce = false;
+    ScriptedDialogs quiet;
+    Main();
+    EXPECT_TRUE(quiet.asked().empty());
+    EXPECT_TRUE(exits.empty());
+    ASSERT_TRUE(gMainDb);
+    EXPECT_TRUE(gMainDb->IsOpen());
+}
+
+TEST_F(StartupTest, MainWaitsFiveSecondsOnTheMonotonicClockAndHandlesEvents)
+{
+    installTemplate();
+    SaveSetting("Norv", "DB", "ROT", "X");
+    // Just before midnight: wall time wraps, the monotonic clock does not.
+    clock().setNow(QDateTime(QDate(2024, 1, 15), QTime(23, 59, 58)));
+    ClockTimer timer;
+    int ticks = 0;
+    QObject::connect(&timer, &ClockTimer::timeout, [&] { ++ticks; });
+    timer.setInterval(1000);
+    timer.setEnabled(true);
+    const qint64 start = TickCount();
+    ScriptedDialogs dialogs;
+    Main();
+    const qint64 waited = TickCount() - start;
+    EXPECT_GE(waited, kMinimumStartupMs);
+    EXPECT_LT(waited, kMinimumStartupMs + 200);
+    EXPECT_GE(ticks, 4);  // events ran during the wait
+    EXPECT_EQ(Today(), QDate(2024, 1, 16));
+}
+
+TEST_F(StartupTest, ColourOverridesAreWholeNumbersOrIgnored)
+{
+    installTemplate();
+    SaveSetting("Norv", "DB", "ROT", "X");
+    struct Case { const char* clr1; long expected; };
+    const Case cases[] = {{"255", 255}, {"", RGB(203, 160, 91)}, {"abc", RGB(203, 160, 91)}};
+    for (const auto& c : cases) {
+        SaveSetting("Norv", "Corvantile", "Clr1", QString::fromLatin1(c.clr1));
+        gStartedOnce = false;
+        ScriptedDialogs dialogs;
+        Main();
+        CloseMainDatabase();
+        EXPECT_EQ(gHeaderColor, c.expected) << "Clr1 = \"" << c.clr1 << "\"";
+        EXPECT_EQ(gFieldColor, RGB(250, 232, 191));
+    }
+}
+
+TEST_F(StartupTest, SecondInstanceEndsAtOnceWithoutTouchingAnything)
+{
+    installTemplate();
+    const QString runtime = path(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    // The first instance, alive: it holds the lock the way the program does.
+    const int running = ::open(QFile::encodeName(SingleInstanceLockPath()).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    second.start(binaryDir() + QStringLiteral("/bin/corvantile"), {});
+    const bool finished = second.waitForFinished(20000);
+    if (!finished)
+        second.kill();
+    const qint64 took = elapsed.elapsed();
+    ::close(running);
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    ASSERT_TRUE(finished);
+
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_LT(took, 4000);  // start-up alone would take five seconds
+    EXPECT_FALSE(QFile::exists(path("medical.mdb")));
+    EXPECT_FALSE(QFile::exists(SettingsFilePath(QStringLiteral("Norv"))));
+}
+
+TEST(StartupHelpers, DecimalSeparatorFollowsTheCurrencyFormat)
+{
+    EXPECT_EQ(DecimalSeparatorOf(QLocale(QLocale::English, QLocale::Canada)), QStringLiteral("."));
+    EXPECT_EQ(DecimalSeparatorOf(QLocale(QLocale::French, QLocale::Canada)), QStringLiteral(","));
+    EXPECT_EQ(DecimalSeparatorOf(QLocale(QLocale::German, QLocale::Germany)), QStringLiteral(","));
+}
+
+TEST(StartupHelpers, SetAsideNameIsZeroPadded)
+{
+    EXPECT_EQ(SetAsideDatabaseName(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))), QStringLiteral("medical-20240102-030405.mdb"));
+    EXPECT_EQ(SetAsideDatabaseName(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))), QStringLiteral("medical-20241231-235959.mdb"));
+}
+
+class DatabaseChoiceTest : public ProgramFolderTest {};
+
+TEST_F(DatabaseChoiceTest, NamesAreListedInCharacterOrderAndNumbered)
+{
+    frmDatabase form;
+    form.Load();
+    for (const char* name : {"b", "A", "a", "a"})
+        form.AddLine(QString::fromLatin1(name));
+    form.Prepare();
+    ASSERT_EQ(form.gridDB.Rows(), 4);
+    const QStringList expected{"A", "a", "a", "b"};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(form.gridDB.TextMatrix(row, 1), expected[row]);
+        EXPECT_EQ(form.gridDB.TextMatrix(row, 0), QString::number(row + 1));
+    }
+    // 450 twips a row; the margin below the grid equals the one above the label.
+    EXPECT_NEAR(form.gridDB.Height(), 450 * 4 - 1, 15);  // to the pixel
+}
+
+TEST_F(DatabaseChoiceTest, DigitKeysChooseRowsOneToNineOnly)
+{
+    struct Case { int names; short key; QString chosen; };
+    const Case cases[] = {
+        {3, '2', "db02"}, {3, '4', ""}, {3, '0', ""}, {12, '9', "db09"}, {3, 'x', ""}, {3, 13, "db01"},
+    };
+    for (const auto& c : cases) {
+        frmDatabase form;
+        form.Load();
+        for (int i = 1; i <= c.names; ++i)
+            form.AddLine(QStringLiteral("db%1").arg(i, 2, 10, QLatin1Char('0')));
+        form.Prepare();
+        form.gridDB.SetRow(0);
+        short key = c.key;
+        Q_EMIT form.gridDB.KeyPress(key);
+        EXPECT_EQ(form.sSelectedName, c.chosen) << "names " << c.names << " key " << c.key;
+    }
+}
+
+TEST_F(DatabaseChoiceTest, DoubleClickChoosesTheCurrentRow)
+{
+    frmDatabase form;
+    form.Load();
+    for (int i = 1; i <= 12; ++i)
+        form.AddLine(QStringLiteral("db%1").arg(i, 2, 10, QLatin1Char('0')));
+    form.Prepare();
+    form.gridDB.SetRow(10);
+    Q_EMIT form.gridDB.DblClick();
+    EXPECT_EQ(form.sSelectedName, QStringLiteral("db11"));
+}
