@@ -1,4 +1,6 @@
 // Test programs run headless with one QApplication for the whole run.
+#include "tests/support/ErrorRecorder.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvantile"));
+    InstallUnexpectedErrorCheck();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

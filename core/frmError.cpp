@@ -1,0 +1,75 @@
+#include "core/frmError.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QStyle>
+
+frmError::frmError(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmError"));
+    SetBorderStyle(vbFixedDialog);
+    SetCaption(QStringLiteral("Corvantile"));
+    Move(0, 0, 5970, kCollapsedHeight);
+
+    MoveTwips(Image1, 165, 165, 480, 480);
+    const int iconPx = TwipsToPixels(480);
+    Image1.setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(iconPx, iconPx));
+
+    MoveTwips(lblTitle, 795, 165, 3300, 255);
+    lblTitle.setText(QStringLiteral("The following error occurred:"));
+
+    MoveTwips(lblDesc, 795, 480, 3615, 855);
+    lblDesc.setWordWrap(true);
+    lblDesc.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblDesc.setTextFormat(Qt::PlainText);  // error texts are never markup
+
+    MoveTwips(cmdClose, 4680, 165, 1125, 345);
+    cmdClose.setText(QStringLiteral("&Close"));
+    cmdClose.setDefault(true);
+    SetDefaultButton(&cmdClose);
+
+    MoveTwips(cmdDebug, 4680, 600, 1125, 345);
+    cmdDebug.setText(QStringLiteral("Debug"));
+    cmdDebug.setEnabled(false);
+
+    MoveTwips(cmdDetails, 4680, 1005, 1125, 345);
+    cmdDetails.setText(QStringLiteral("&Details>>"));
+    cmdDetails.setEnabled(false);
+
+    MoveTwips(txtDetails, 120, 1560, 5655, 1990);
+    txtDetails.setReadOnly(true);
+    txtDetails.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont fixed(QStringLiteral("Fixedsys"), 9);
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setFixedPitch(true);
+    txtDetails.setFont(fixed);
+    QPalette palette = txtDetails.palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    txtDetails.setPalette(palette);
+
+    connect(&cmdClose, &QPushButton::clicked, this, &frmError::cmdClose_Click);
+    connect(&cmdDetails, &QPushButton::clicked, this, &frmError::cmdDetails_Click);
+}
+
+void frmError::Form_Load()
+{
+    int top = 0, left = 0;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        top = (PixelsToTwips(screen->geometry().height()) - kCollapsedHeight) / 2;
+        left = (PixelsToTwips(screen->geometry().width()) - 5970) / 2;
+    }
+    Move(left, top, 5970, kCollapsedHeight);
+}
+
+void frmError::cmdClose_Click()
+{
+    Hide();
+}
+
+void frmError::cmdDetails_Click()
+{
+    // One way only: the dialog is not collapsed again.
+    cmdDetails.setEnabled(false);
+    SetHeight(kExpandedHeight);
+    cmdClose.setFocus();
+}

@@ -1,0 +1,96 @@
+#include "core/frmWorking.h"
+
+#include "core/Conversions.h"
+#include "platform/ProgramFolder.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <cmath>
+
+namespace {
+constexpr int kWidth = 3855, kHeight = 855;
+}
+
+frmWorking::frmWorking(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmWorking"));
+    // A bordered window without a title bar.
+    SetBorderStyle(vbBSNone);
+    SetDragByBody(false);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSizeF(8.25);
+    setFont(f);
+    Move(0, 0, kWidth, kHeight);
+
+    MoveTwips(lblCaption, 120, 120, 3615, 255);
+    lblCaption.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblCaption.setTextFormat(Qt::PlainText);
+
+    MoveTwips(lblProgBar, 120, 360, 15, 375);
+    lblProgBar.setAutoFillBackground(true);
+    QPalette bar = lblProgBar.palette();
+    bar.setColor(QPalette::Window, QColor(0, 102, 204));
+    lblProgBar.setPalette(bar);
+
+    MoveTwips(lblPercent, 1440, 360, 975, 375);
+    lblPercent.setAlignment(Qt::AlignCenter);
+    lblPercent.setAttribute(Qt::WA_TranslucentBackground);
+    QPalette percent = lblPercent.palette();
+    percent.setColor(QPalette::WindowText, QColor(255, 255, 102));
+    lblPercent.setPalette(percent);
+    QFont big = font();
+    big.setPointSizeF(14.25);
+    lblPercent.setFont(big);
+    lblPercent.raise();  // drawn over the bar
+}
+
+void frmWorking::Form_Load()
+{
+    int left = 0, top = 0;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        left = (PixelsToTwips(screen->geometry().width()) - kWidth) / 2;
+        top = (PixelsToTwips(screen->geometry().height()) - kHeight) / 2;
+    }
+    Move(left, top, kWidth, kHeight);
+    m_fullBarWidth = long(std::lround(double(ScaleWidth()) - 2.0 * LeftTwips(lblProgBar)));
+    m_drawnBarWidth = -1;
+}
+
+void frmWorking::Form_Paint()
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void frmWorking::StepTo(double value)
+{
+    Value = value;
+    UpdateProgressBar();
+}
+
+void frmWorking::StepOne()
+{
+    Value = Value + 1;
+    UpdateProgressBar();
+}
+
+void frmWorking::UpdateProgressBar()
+{
+    double fraction = Max > 0 ? Value / Max : 0;
+    if (fraction > 1)
+        fraction = 1;
+    if (fraction < 0)
+        fraction = 0;
+    const long width = long(RoundHalfEven(double(m_fullBarWidth) * fraction));
+    if (width != m_drawnBarWidth) {
+        MoveTwips(lblProgBar, LeftTwips(lblProgBar), TopTwips(lblProgBar), int(width), 375);
+        m_drawnBarWidth = width;
+    }
+    // Value x 100 / Max rather than the fraction x 100, so that 29 of 100 is
+    // not shown as 28 for want of a bit.
+    const double percent = Max > 0 ? std::min(100.0, std::floor(Value * 100.0 / Max)) : 0.0;
+    lblPercent.setText(QString::number(long(std::max(0.0, percent))) + QLatin1Char('%'));
+    DoEvents();
+}

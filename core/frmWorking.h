@@ -1,0 +1,36 @@
+#pragma once
+// The progress window of long loops: a caption, a bar and its percentage.
+// ShowProgress opens it; each step lets pending window events run, so the
+// screen and the timers stay alive while the loop works.
+#include "core/controls/Form.h"
+
+#include <QLabel>
+
+class frmWorking : public Form {
+    Q_OBJECT
+public:
+    explicit frmWorking(QWidget* parent = nullptr);
+
+    double Min = 0;
+    double Max = 0;
+    double Value = 0;
+
+    QLabel lblCaption{this};
+    QLabel lblProgBar{this};
+    QLabel lblPercent{this};
+
+    void StepTo(double value);
+    void StepOne();
+    void UpdateProgressBar();
+
+    // The width of a full bar, in twips.
+    long FullBarWidth() const { return m_fullBarWidth; }
+
+protected:
+    void Form_Load() override;
+    void Form_Paint() override;
+
+private:
+    long m_fullBarWidth = 0;
+    long m_drawnBarWidth = -1;
+};
