@@ -1,5 +1,6 @@
 #include "core/ErrorReporting.h"
 #include "core/Startup.h"
+#include "core/controls/Form.h"
 #include "core/frmDatabase.h"
 #include "core/WindowLook.h"
 #include "core/modDatabase.h"
@@ -49,6 +50,7 @@ protected:
     }
     void TearDown() override
     {
+        UnloadAllForms();  // start-up leaves the main window loaded
         CloseMainDatabase();
         SetExitHandler({});
         qunsetenv("CORVANTILE_EARLIER_DB");

@@ -1,0 +1,143 @@
+#pragma once
+// The main window: a borderless picture menu of twenty icons under five
+// column headings, the office's title line, the status line, the supplier's
+// contact block, and the login cover with its password box.
+//
+// The window never checks access levels itself; each window it opens checks
+// the logged-in level when it is activated (CheckWindowAccess).
+#include "core/controls/ControlArray.h"
+#include "core/controls/Form.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QList>
+
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// Health-card flags read at load: element 1 switches validation through the
+// local service on (Options/TCP1); element 0 (Options/TCP0) is kept only.
+extern bool gTcpFlags[2];
+
+// The supplier's fixed addresses.
+extern const char* const kSupplierWebsiteText;
+extern const char* const kSupplierClientAreaUrl;
+extern const char* const kSupplierRemoteSupportUrl;
+
+// A label or picture of the main window with VB's mouse events; transparent
+// unless it has a background of its own.
+class MenuLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit MenuLabel(QWidget* parent, const QString& name);
+
+Q_SIGNALS:
+    void MouseDown(short Button, short Shift, float X, float Y);
+    void MouseMove(short Button, short Shift, float X, float Y);
+    void Click();
+    void DblClick();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    bool m_pressed = false;
+};
+
+class frmCMain : public Form {
+    Q_OBJECT
+public:
+    explicit frmCMain(QWidget* parent = nullptr);
+    ~frmCMain() override;
+
+    // --- state other windows read ------------------------------------------------
+    bool LoggedIN = true;     // always true without access passwords
+    int LoginTimes = 0;       // failed log-ins since the last good one
+    bool AskToBackup = false; // the picture menu was pressed since load or the last backup
+    bool LocalFocus = false;  // false after another window of the program became active
+
+    // --- controls ------------------------------------------------------------------
+    ControlArray<MenuLabel> Gif;      // 0 background, 1..20 highlighted icons
+    ControlArray<MenuLabel> Overlap;  // hover areas over icons 1..20
+    ControlArray<MenuLabel> lbltt;    // the five column headings
+    MenuLabel* lblCaption;
+    MenuLabel* lblStatus;
+    MenuLabel* lblLoggedIn;
+    MenuLabel* lblHelp;
+    MenuLabel* lblLogout;
+    MenuLabel* lblContactTitle;
+    MenuLabel* lblContact;
+    MenuLabel* lblWebsite;
+    MenuLabel* lblLink;
+    QPushButton* cmdMini;
+    ControlArray<QPushButton> cmdQuit;  // 0 with the cover, 1 the X button
+    QPushButton* cmdLogin;
+    ControlArray<MenuLabel> lblCover;   // 0 over the menu, 1 over help and log-out
+    QGroupBox* fraLogin;
+    QLineEdit* txtPassword;
+    QLineEdit* txtFocus;
+    QWidget* Picture1;    // "Please wait" panel of the HL7 completion
+    QLabel* Label1;
+    QListWidget* lstClaimPrint;
+
+    // --- event handlers ---------------------------------------------------------------
+    void Gif_MouseDown(int Index, short Button, short Shift, float X, float Y);
+    void Gif_MouseMove(int Index, short Button, short Shift, float X, float Y);
+    void Overlap_MouseMove(int Index, short Button, short Shift, float X, float Y);
+    void lbltt_Click(int Index);
+    void lblCaption_DblClick();
+    void lblCaption_MouseDown(short Button, short Shift, float X, float Y);
+    void lblStatus_MouseDown(short Button, short Shift, float X, float Y);
+    void lblContact_MouseDown(short Button, short Shift, float X, float Y);
+    void lblHelp_Click();
+    void lblLogout_Click();
+    void lblWebsite_Click();
+    void lblLink_DblClick();
+    void cmdMini_Click();
+    void cmdQuit_Click(int Index);
+    void cmdLogin_Click();
+    void txtFocus_KeyDown(short& KeyCode, short& Shift);
+    void txtFocus_KeyPress(short& KeyAscii);
+    void txtPassword_KeyPress(short& KeyAscii);
+
+    // The tag (status text) of icon n, 1 to 20.
+    static QString IconTag(int n);
+    // The windows hidden by the last log-out, shown again at the next log-in.
+    QList<QPointer<Form>> WindowsHiddenAtLogout() const;
+
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Deactivate() override;
+    void Form_GotFocus() override;
+    void Form_Resize() override;
+    void Form_Unload(short& Cancel) override;
+    void Form_KeyDown(short& KeyCode, short& Shift) override;
+    void Form_KeyPress(short& KeyAscii) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void OpenIcon(int n);
+    void ShowCover();
+    void HideCover();
+    void RunLogoutSequence();
+    void RunQuitSteps();
+    void OpenHelp();
+    // A left press arms a drag that starts once the pointer moves, so a
+    // double-click on the title still arrives.
+    void ArmDrag(short Button);
+    void HideWorkingWindows();
+    void ShowWorkingWindows();
+
+    bool m_dragArmed = false;
+    QPoint m_dragStart;
+    QList<QPointer<Form>> m_hiddenAtLogout;
+};
