@@ -8,6 +8,7 @@
 #include "core/frmCMain.h"
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
+#include "core/modHotKeys.h"
 #include "core/modLogin.h"
 #include "core/modNorv.h"
 #include "core/modSettings.h"
@@ -223,6 +224,7 @@ void Main()
         }
 
         gDecimalSeparator = DecimalSeparatorOf(QLocale::system());
+        LoadHotKeys();
         LoadReportLayouts();
         LoadDropDownPicture();
 

@@ -1,5 +1,8 @@
 #include "core/frmCMain.h"
 
+#include "core/modAlarms.h"
+#include "core/modHotKeys.h"
+
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
 #include "core/controls/VbColor.h"
@@ -382,6 +385,10 @@ void frmCMain::Form_Load()
     });
     AskToBackup = false;
     step([&] {
+        if (!timers)
+            timers = new MainTimers(this);
+    });
+    step([&] {
         const int width = WidthTwips(Gif[0]) - 750;
         const int height = HeightTwips(Gif[0]);
         int left = 0, top = 0;
@@ -418,6 +425,7 @@ void frmCMain::Form_Load()
         } else {
             LoggedIN = true;
             lblLoggedIn->clear();
+            CheckAlarms();
         }
     });
     step([&] {
@@ -441,6 +449,8 @@ void frmCMain::Form_Load()
 
 void frmCMain::ShowCover()
 {
+    // Nobody is logged in: no access check may pass until a password is given.
+    gAccessLevel = kLoggedOutAccessLevel;
     LoggedIN = false;
     lblCover[0].show();
     lblCover[1].show();
@@ -700,7 +710,7 @@ void frmCMain::txtFocus_KeyDown(short& KeyCode, short& Shift)
         OpenHelp();
         return;
     }
-    // The hotkey table takes the key here while a user is logged in.
+    HandleHotKey(KeyCode, Shift);
 }
 
 void frmCMain::txtFocus_KeyPress(short& KeyAscii)
@@ -718,7 +728,8 @@ void frmCMain::Form_KeyDown(short& KeyCode, short& Shift)
         OpenHelp();
         return;
     }
-    // While a user is logged in the hotkey table takes the key here.
+    if (LoggedIN)
+        HandleHotKey(KeyCode, Shift);
 }
 
 void frmCMain::Form_KeyPress(short& KeyAscii)
@@ -768,6 +779,12 @@ void frmCMain::cmdLogin_Click()
     activateWindow();
     txtFocus->setFocus();
     LocalFocus = true;
+    CheckAlarms();
+}
+
+void frmCMain::CheckAlarms()
+{
+    ::CheckAlarms();
 }
 
 void frmCMain::HideWorkingWindows()

@@ -6,6 +6,7 @@
 // The window never checks access levels itself; each window it opens checks
 // the logged-in level when it is activated (CheckWindowAccess).
 #include "core/controls/ControlArray.h"
+#include "core/MainTimers.h"
 #include "core/controls/Form.h"
 
 #include <QLabel>
@@ -57,6 +58,8 @@ public:
     ~frmCMain() override;
 
     // --- state other windows read ------------------------------------------------
+    MainTimers* timers = nullptr;
+    void CheckAlarms();
     bool LoggedIN = true;     // always true without access passwords
     int LoginTimes = 0;       // failed log-ins since the last good one
     bool AskToBackup = false; // the picture menu was pressed since load or the last backup

@@ -89,8 +89,12 @@ void ManualClock::advance(qint64 ms)
         next->fire();
         QCoreApplication::processEvents();
     }
-    m_now = m_now.addMSecs(end - m_tick);
-    m_tick = end;
+    // A handler that waited itself may have moved the clock past the end;
+    // time never runs backwards.
+    if (end > m_tick) {
+        m_now = m_now.addMSecs(end - m_tick);
+        m_tick = end;
+    }
     QCoreApplication::processEvents();
 }
 

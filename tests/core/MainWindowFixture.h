@@ -3,14 +3,17 @@
 // recorded program end and a fresh login state; makes main windows on demand.
 #include "core/Startup.h"
 #include "core/frmCMain.h"
+#include "core/modDatabase.h"
 #include "core/modLogin.h"
 #include "core/modSettings.h"
 #include "platform/ProgramExit.h"
+#include "platform/db/Dao.h"
 #include "tests/support/FakeProcesses.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SettingsMirrors.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,12 +41,18 @@ protected:
         SetExitHandler([this](int code) { exitCode = code; });
         dialogs = std::make_unique<ScriptedDialogs>();
         processes = std::make_unique<FakeProcesses>();
+        // The main window only ever loads with the database open.
+        const QString db = path(QStringLiteral("medical.mdb"));
+        ASSERT_TRUE(QFile::copy(binaryDir() + QStringLiteral("/bin/cvblank.db"), db));
+        QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        gMainDb = dao::Database::Open(db);
     }
 
     void TearDown() override
     {
         window.reset();
         UnloadAllForms();
+        CloseMainDatabase();
         processes.reset();
         dialogs.reset();
         SetExitHandler({});
