@@ -1,0 +1,418 @@
+#include "printing/modPrintLabelText.h"
+
+#include "core/Conversions.h"
+#include "core/modDatabase.h"
+#include "core/modFiles.h"
+#include "core/modSettings.h"
+#include "core/modSql.h"
+#include "platform/Dialogs.h"
+#include "platform/PrinterPort.h"
+#include "platform/db/Dao.h"
+#include "platform/printer/Printer.h"
+#include "printing/modPrintLabel.h"
+#include "printing/modPrintNew.h"
+
+#include <QGuiApplication>
+#include <cmath>
+
+namespace {
+
+// The main database is closed around backup, restore and compaction.
+std::unique_ptr<dao::Recordset> OpenMainRecordset(const QString& sql, int type)
+{
+    if (!gMainDb)
+        RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."));
+    return gMainDb->OpenRecordset(sql, type);
+}
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QString AppName()
+{
+    return gAppName.isEmpty() ? QStringLiteral("Norv") : gAppName;
+}
+
+QString OptionSetting(const QString& key)
+{
+    return GetSetting(AppName(), QStringLiteral("Options"), key);
+}
+
+bool ChartSwitch(int n)
+{
+    return gChartLabelOptions[n - 1];
+}
+
+QString Blanks(long width)
+{
+    return QString(width, QLatin1Char(' '));
+}
+
+QString FieldText(dao::Recordset& rs, const QString& name)
+{
+    const QVariant v = rs.Fields(name);
+    return v.isNull() ? QString() : v.toString();
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { if (qGuiApp) QGuiApplication::restoreOverrideCursor(); }
+};
+
+QString CityLine(const QString& city, const QString& province, const QString& postalCode, const QString& country)
+{
+    return city + QStringLiteral(" ") + province + QStringLiteral("  ") + postalCode + QStringLiteral("  ") + country;
+}
+
+QString RefText(const QString& refDoc)
+{
+    return (refDoc.size() > 20 ? QStringLiteral("R:") : QStringLiteral("Ref.: ")) + refDoc;
+}
+
+QString FamText(const QString& famDoc)
+{
+    return (famDoc.size() > 20 ? QStringLiteral("F:") : QStringLiteral("Fam.:")) + famDoc;
+}
+
+// The chart label drawn on the backup label printer, one copy. False when the
+// user gave up the choice of that printer: then nothing is printed.
+bool PrintChartLabelOnBackupPrinter(const QString& sexSeparator, const QString& patientId, const QString& healthNum,
+                                    const QString& firstName, const QString& lastName, const QString& dob,
+                                    const QString& sex, const QString& address, const QString& city,
+                                    const QString& province, const QString& postalCode, const QString& country,
+                                    const QString& homePhone, const QString& workPhone, const QString& refDoc,
+                                    const QString& famDoc)
+{
+    if (!SelectBackupLabelPrinter())
+        return false;
+    PrinterObject& p = Printer();
+    p.Orientation = vbPRORLandscape;
+    p.FontSize = 10;
+
+    // One line's height, as the printer moves the print position for it.
+    const double x0 = p.CurrentX, y0 = p.CurrentY;
+    p.Print(QStringLiteral(" "));
+    const double lineHeight = p.CurrentY - y0;
+    p.CurrentX = x0;
+    p.CurrentY = y0;
+
+    auto besideLast = [&](double columnPerPoint, const QString& text) {
+        p.CurrentY -= lineHeight;
+        p.CurrentX = columnPerPoint * p.FontSize;
+        p.Print(text);
+    };
+
+    p.FontBold = true;
+    p.Print(lastName + QStringLiteral(", ") + firstName);
+    p.FontBold = false;
+    besideLast(325, QStringLiteral("P.ID ") + patientId);
+    p.Print(address);
+    p.Print(CityLine(city, province, postalCode, country));
+    p.Print(QStringLiteral("HN: ") + healthNum);
+    besideLast(225, QStringLiteral("DOB: ") + FormatShortDate(dob) + sexSeparator + sex);
+    p.Print(QStringLiteral("H: ") + homePhone);
+    besideLast(225, ChartSwitch(1) ? RefText(refDoc) : QString());
+    p.Print(QStringLiteral("W: ") + workPhone);
+    besideLast(225, ChartSwitch(2) ? FamText(famDoc) : QString());
+    p.EndDoc();
+    RestorePreviousLabelPrinter();
+    return true;
+}
+
+QString PhoneLine(const QString& homePhone, const QString& workPhone, long width)
+{
+    const QString home = homePhone.trimmed();
+    const QString work = workPhone.trimmed();
+    if (home.size() + work.size() <= width)
+        return home + Blanks(width - home.size() - work.size()) + work;
+    return (home + work).left(width);
+}
+
+}  // namespace
+
+QString LabelPortDevice()
+{
+    return PrinterPortDevice(gPrinterPort, [](const QString& port) {
+        return GetSetting(AppName(), QStringLiteral("Ports"), port);
+    });
+}
+
+void WriteToLabelPort(const QString& text)
+{
+    // The printer takes single bytes; the printer codes are at most 255.
+    WriteToPrinterPort(LabelPortDevice(), text.toLatin1());
+}
+
+QString ExpandPrinterCodes(const QString& codes)
+{
+    try {
+        QString text = codes;
+        for (;;) {
+            const qsizetype at = text.indexOf(QLatin1Char('#'));
+            if (at < 0)
+                return text;
+            qsizetype end = at + 1;
+            long code = 0;
+            while (end < text.size() && text[end] >= QLatin1Char('0') && text[end] <= QLatin1Char('9')) {
+                // Past 255 the value no longer matters; keep it from growing.
+                if (code <= 255)
+                    code = code * 10 + (text[end].unicode() - '0');
+                ++end;
+            }
+            if (code > 255)
+                return QString();
+            // The produced character is looked at again, so "#35" ends as NUL.
+            text.replace(at, end - at, QChar(char16_t(code)));
+        }
+    } catch (...) {
+        return QString();
+    }
+}
+
+void AskLabelCount()
+{
+    if (!ChartSwitch(9))
+        return;
+    for (;;) {
+        bool cancelled = false;
+        const QString answer = InputBox(QStringLiteral("How many labels would you like to print?"),
+                                        QStringLiteral("Print Labels"), QString::number(LabelCount), &cancelled);
+        bool digits = !cancelled && !answer.isEmpty() && answer.size() <= 2;
+        for (const QChar c : answer)
+            digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (digits) {
+            const int value = answer.toInt();
+            if (value >= 1 && value <= 20) {
+                LabelCount = value;
+                return;
+            }
+        }
+        MsgBox(QStringLiteral("Invalid number. Please enter a number between 1 and 20."), vbExclamation);
+    }
+}
+
+void PrintPatientLabel(const QString& patientId, const QString& healthNum, const QString& firstName,
+                       const QString& lastName, const QString& dob, const QString& sex, const QString& address,
+                       const QString& city, const QString& province, const QString& postalCode,
+                       const QString& country, const QString& homePhone, const QString& workPhone,
+                       const QString& refDoc, const QString& famDoc)
+{
+    switch (LabelType) {
+    case 0: {
+        AskLabelCount();
+        for (long copy = 0; copy < LabelCount; ++copy) {
+            const bool skip = OptionSetting(QStringLiteral("SkipDymoSoftware")) == QLatin1String("1");
+            if (!skip && OpenLabelFile(GetAppPath() + QStringLiteral("PATIENT.LB8"))) {
+                QString lcol = QStringLiteral("Home: ") + homePhone + QStringLiteral("|") + QStringLiteral("HIN: ") + healthNum;
+                if (ChartSwitch(1))
+                    lcol += QStringLiteral("|") + RefText(refDoc);
+                QString rcol = QStringLiteral("Work: ") + workPhone + QStringLiteral("|") + QStringLiteral("DOB: ")
+                             + FormatShortDate(dob) + QStringLiteral(" Sex: ") + sex;
+                if (ChartSwitch(2))
+                    rcol += QStringLiteral("|") + FamText(famDoc);
+                SetLabelText(QStringLiteral("Name"), lastName + QStringLiteral(", ") + firstName);
+                SetLabelText(QStringLiteral("PatientID"), QStringLiteral("P.ID ") + patientId);
+                SetLabelText(QStringLiteral("Address"), address + QStringLiteral("|") + city + QStringLiteral(" ") + province
+                                                            + QStringLiteral("  ") + postalCode + QStringLiteral("  ") + country);
+                SetLabelText(QStringLiteral("LCol"), lcol);
+                SetLabelText(QStringLiteral("RCol"), rcol);
+                PrintLabels(1);
+            } else {
+                const QString separator = skip ? QStringLiteral(" Sex: ") : QStringLiteral("   Sex: ");
+                if (!PrintChartLabelOnBackupPrinter(separator, patientId, healthNum, firstName, lastName, dob, sex,
+                                                    address, city, province, postalCode, country, homePhone,
+                                                    workPhone, refDoc, famDoc))
+                    return;   // no printer chosen: no further copies either
+            }
+        }
+        break;
+    }
+    case 1:
+    case 3:
+        PrintPatientLabelDotMatrix(patientId, healthNum, firstName, lastName, dob, sex, address, city, province,
+                                   postalCode, country, homePhone, workPhone, refDoc, famDoc);
+        break;
+    case 2: {
+        const QStringList lines{
+            lastName + QStringLiteral(", ") + firstName + QStringLiteral("  ") + QStringLiteral("P.ID ") + patientId,
+            address,
+            CityLine(city, province, postalCode, country),
+            QStringLiteral("Home: ") + homePhone + QStringLiteral("  ") + QStringLiteral("Work: ") + workPhone,
+            QStringLiteral("HIN: ") + healthNum + QStringLiteral("  ") + QStringLiteral("DOB: ") + FormatShortDate(dob)
+                + QStringLiteral("   Sex: ") + sex,
+            QStringLiteral("Ref.: ") + refDoc + QStringLiteral("  ") + QStringLiteral("Fam.: ") + famDoc,
+        };
+        PrintLabelSheet(lines.join(CrLf));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void PrintPatientLabelDotMatrix(const QString& patientId, const QString& healthNum, const QString& firstName,
+                                const QString& lastName, const QString& dob, const QString& sex,
+                                const QString& address, const QString& city, const QString& province,
+                                const QString& postalCode, const QString& country, const QString& homePhone,
+                                const QString& workPhone, const QString& refDoc, const QString& famDoc)
+{
+    try {
+        const bool wide = LabelType == 1;
+        const long W = wide ? 36 : 32;
+        const QString boldOn = ExpandPrinterCodes(gBoldOn);
+        const QString boldOff = ExpandPrinterCodes(gBoldOff);
+
+        const QString nameLine = QStringLiteral("\r") + boldOn
+                               + PadRight(PadRight(lastName + QStringLiteral(", ") + firstName, W - 6) + PadLeft(patientId, 6), W)
+                               + boldOff + CrLf;
+        const QString addressBlock = PadRight(address, W) + CrLf
+                                   + PadRight(CityLine(city, province, postalCode, country), W) + CrLf
+                                   + PhoneLine(homePhone, workPhone, W) + CrLf;
+        const QString healthLine = PadRight(QStringLiteral("OHIP ") + healthNum + QStringLiteral("   ") + FormatShortDate(dob)
+                                                + QStringLiteral("   ") + sex, W) + CrLf;
+        QString doctorLine;
+        if (ChartSwitch(1) && ChartSwitch(2) && !famDoc.isEmpty()) {
+            const QString prefix = refDoc.size() <= 12 ? QStringLiteral("Ref.: ") : QStringLiteral("R:");
+            doctorLine = PadRight(PadRight(prefix + refDoc, W / 2) + QStringLiteral("Fam.: ") + famDoc, W);
+        } else if (ChartSwitch(1)) {
+            doctorLine = PadRight(QStringLiteral("Ref.: ") + refDoc, W);
+        } else if (ChartSwitch(2)) {
+            doctorLine = PadRight(QStringLiteral("Fam.: ") + famDoc, W);
+        } else {
+            doctorLine = Blanks(W);
+        }
+        doctorLine += CrLf;
+        const QString blankLine = Blanks(W) + CrLf;
+
+        QString label;
+        if (wide && ChartSwitch(4)) {
+            QString fullRef = blankLine + blankLine;
+            auto rs = OpenMainRecordset(QStringLiteral("Select * From doctorsother Where ProviderNum='")
+                                                 + QuoteSql(refDoc.left(6)) + QStringLiteral("'"),
+                                             dao::dbOpenForwardOnly);
+            if (!rs->EOF_()) {
+                const QString phone = FieldText(*rs, QStringLiteral("Phone"));
+                fullRef = PadRight(FieldText(*rs, QStringLiteral("Address")), W) + CrLf
+                        + PadRight(FieldText(*rs, QStringLiteral("City")) + QStringLiteral(" ")
+                                       + FieldText(*rs, QStringLiteral("Province")) + QStringLiteral(" ")
+                                       + FieldText(*rs, QStringLiteral("PostalCode")),
+                                   W - phone.size())
+                        + phone + CrLf;
+            }
+            rs->Close();
+            label = nameLine + addressBlock + healthLine + doctorLine + fullRef;
+        } else if (wide) {
+            label = nameLine + blankLine
+                  + (ChartSwitch(3) ? healthLine + doctorLine + addressBlock : addressBlock + healthLine + doctorLine)
+                  + blankLine;
+        } else {
+            label = nameLine + (ChartSwitch(3) ? healthLine + addressBlock : addressBlock + healthLine);
+        }
+
+        AskLabelCount();
+        QString out;
+        for (long copy = 0; copy < LabelCount; ++copy)
+            out += label + CrLf;
+        WriteToLabelPort(out);
+    } catch (...) {
+        // The label printer is a side channel: a port or database failure drops the label quietly.
+    }
+}
+
+void PrintNameLabelDotMatrix(const QString& patientId, const QString& firstName, const QString& lastName)
+{
+    try {
+        const QString boldOn = ExpandPrinterCodes(gBoldOn);
+        const QString boldOff = ExpandPrinterCodes(gBoldOff);
+        const QString wideOn = ExpandPrinterCodes(gWideOn);
+        const QString wideOff = ExpandPrinterCodes(gWideOff);
+        const QString blankLine = Blanks(36) + CrLf;
+
+        const QString idLine = (ChartSwitch(5) ? Blanks(36)
+                                               : boldOn + QStringLiteral("ID: ") + wideOn + patientId + wideOff + boldOff)
+                             + CrLf;
+        auto wideLine = [&](const QString& text) { return boldOn + wideOn + PadRight(text, 18) + wideOff + boldOff + CrLf; };
+        const QString name = lastName + QStringLiteral(", ") + firstName;
+
+        QString label = QStringLiteral("\r") + blankLine;
+        if (name.size() <= 18)
+            label += wideLine(name) + idLine + blankLine;
+        else
+            label += wideLine(lastName) + wideLine(firstName) + idLine;
+        for (int i = 0; i < 4; ++i)
+            label += blankLine;
+        WriteToLabelPort(label + CrLf);
+    } catch (...) {
+    }
+}
+
+void PrintRequisitionLabel(const QString& lastName, const QString& firstName, const QString& patientId,
+                           const QString& healthNum, const QString& dob, const QString& sex,
+                           const QString& doctorTitle, const QString& placer, const QString& examDate,
+                           const QString& refDoc, const QString& examLines, const QString& versionCode,
+                           int examCount)
+{
+    try {
+        QString label = FixWidth(lastName + QStringLiteral(", ") + firstName, 25) + QStringLiteral("  ") + patientId + CrLf;
+        label += QStringLiteral("OHIP ") + healthNum + QStringLiteral(" ") + versionCode + QStringLiteral("  ") + dob
+               + QStringLiteral(" ") + sex + CrLf;
+        label += doctorTitle + CrLf;
+        if (OptionSetting(QStringLiteral("EnablePlacer")) == QLatin1String("1"))
+            label += placer + QStringLiteral("   ");
+        label += QStringLiteral("EXAM: ") + examDate + CrLf;
+        label += refDoc + CrLf;
+        label += examLines;
+        // Filled out to one label (up to two examinations) or two (up to eleven).
+        int blankLines = 0;
+        if (examCount < 3)
+            blankLines = 3 - examCount;
+        else if (examCount <= 11)
+            blankLines = 12 - examCount;
+        for (int i = 0; i < blankLines; ++i)
+            label += Blanks(36) + CrLf;
+        WriteToLabelPort(label + CrLf);
+    } catch (...) {
+    }
+}
+
+void PrintLabelSheet(const QString& text)
+{
+    WaitCursor busy;
+    try {
+        LayMarginTop = 0.83;
+        LayMarginBottom = 0.83;
+        LayMarginLeft = 0.16;
+        LayMarginRight = 0.16;
+        LayPadLeft = 0.4;
+        LayPadTop = 0.1;
+        LayPadRight = 0.1;
+        LayPadBottom = 0.1;
+        LayHeaderFont.Name = gPrintFontName;
+        LayBodyFont.Name = gPrintFontName;
+
+        LayoutClearColumns();
+        LayoutBeginDoc(Printer().hDC(), {}, 1, 0, 0);
+        try {
+            LayoutNewPage();
+            const long width = long(RoundHalfEven(4 * double(LayDpiX)));
+            const long height = long(RoundHalfEven(1.33 * double(LayDpiY)));
+            for (int r = 0; r < 7; ++r) {
+                for (int c = 0; c < 2; ++c) {
+                    LayoutDrawTextBox(long(RoundHalfEven(c * 4.19 * double(LayDpiX))),
+                                      long(RoundHalfEven(r * 1.33 * double(LayDpiY))), width, height, 0, 2, text,
+                                      LayPadLeft, LayPadTop, LayPadRight, LayPadBottom);
+                }
+            }
+            LayoutEndPage();
+        } catch (...) {
+            // What was drawn is printed; the job is not left open.
+            try {
+                LayoutEndDoc();
+            } catch (...) {
+            }
+            throw;
+        }
+        LayoutEndDoc();
+    } catch (...) {
+    }
+}
