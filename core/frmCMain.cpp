@@ -2,6 +2,7 @@
 
 #include "core/modAlarms.h"
 #include "core/modHotKeys.h"
+#include "printing/frmPrintSetup.h"
 
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
@@ -556,7 +557,9 @@ void frmCMain::OpenIcon(int n)
     case 12:  // frmPrintTodayClaims
     case 13:  // frmPastClaims
     case 14:  // frmMonthlyTotals
-    case 15:  // frmPrintSetup
+    case 15:
+        FormInstance<frmPrintSetup>().Show();
+        break;
     case 16:  // frmProvider
     case 17:  // frmCodes, modal
     case 18:  // frmPrepare
@@ -575,7 +578,9 @@ void frmCMain::lbltt_Click(int Index)
     case 0:  // frmClaim on tab 0
     case 1:  // frmPatients visible on tab 0
     case 2:  // frmAppBook on tab 0
-    case 3:  // frmPrintSetup
+    case 3:
+        FormInstance<frmPrintSetup>().Show();
+        break;
     case 4:  // nothing
     default:
         break;

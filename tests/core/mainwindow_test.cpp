@@ -1,3 +1,4 @@
+#include "printing/frmPrintSetup.h"
 #include "tests/core/MainWindowFixture.h"
 
 #include "core/controls/Form.h"
@@ -169,6 +170,21 @@ TEST_F(MainWindowTest, PressOnTheBackgroundMarksTheMenuUsed)
     QTest::mousePress(&w.Gif[0], Qt::LeftButton, {}, QPoint(400, 300));
     QTest::mouseRelease(&w.Gif[0], Qt::LeftButton, {}, QPoint(400, 300));
     EXPECT_TRUE(w.AskToBackup);
+}
+
+TEST_F(MainWindowTest, PrintSetupOpensFromItsIconAndHeading)
+{
+    frmCMain& w = load();
+    w.LocalFocus = true;
+    w.Gif_MouseDown(15, vbLeftButton, 0, 0, 0);
+    EXPECT_TRUE(IsLoaded(QStringLiteral("frmPrintSetup")));
+    UnloadForm<frmPrintSetup>();
+    w.lbltt_Click(3);
+    EXPECT_TRUE(IsLoaded(QStringLiteral("frmPrintSetup")));
+    UnloadForm<frmPrintSetup>();
+    w.LoggedIN = false;  // headings do nothing under the cover
+    w.lbltt_Click(3);
+    EXPECT_FALSE(IsLoaded(QStringLiteral("frmPrintSetup")));
 }
 
 // --- log-out and quit --------------------------------------------------------------------------
