@@ -321,10 +321,7 @@ QString AddInterval(const QString& date, long kind, long count)
     switch (kind) {
     case intervalDays: return AddDays(date, count);
     case intervalWeeks: return AddDays(date, count * 7);
-    case intervalMonths: {
-        const long m = d.month() + count - 1;
-        return DateText(clampedDate(int(d.year() + m / 12), int(m % 12) + 1, d.day()));
-    }
+    case intervalMonths: return SubtractMonths(date, -count);
     default: return DateText(clampedDate(int(d.year() + count), d.month(), d.day()));
     }
 }

@@ -194,14 +194,13 @@ QString RandomLastName()
 
 void PauseSeconds(long seconds)
 {
-    const auto secondsOfDay = [] { return Now().time().msecsSinceStartOfDay() / 1000.0; };
-    const double start = RoundHalfEven(secondsOfDay());
-    const auto elapsed = [&] {
-        double e = secondsOfDay() - start;
-        if (e < -43200)  // the clock went through midnight
-            e += 86400;
-        return e;
-    };
+    // The start is the time of day rounded to a whole second; the time since
+    // is measured on the monotonic clock, so midnight, a change to standard
+    // time or a corrected system clock cannot stretch the wait.
+    const double secondsOfDay = Now().time().msecsSinceStartOfDay() / 1000.0;
+    const double offset = secondsOfDay - RoundHalfEven(secondsOfDay);
+    const qint64 startTick = TickCount();
+    const auto elapsed = [&] { return offset + (TickCount() - startTick) / 1000.0; };
     while (elapsed() < double(seconds))
         IdleWait(50);
 }

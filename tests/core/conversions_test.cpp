@@ -111,6 +111,9 @@ TEST_F(ConversionsTest, AddIntervalMovesReminders)
         {"2024/12/5", 2, 1, "2025/1/5"},
         {"2024/2/29", 3, 1, "2025/2/28"},
         {"2024/2/29", 3, 4, "2028/2/29"},
+        // A count below zero (a row edited by hand) still gives a real date.
+        {"2024/1/15", 2, -3, "2023/10/15"},
+        {"2024/3/31", 2, -13, "2023/2/28"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AddInterval(S(c.date), c.kind, c.count), S(c.result)) << c.date << " kind " << c.kind;

@@ -201,4 +201,22 @@ TEST_F(RandomTest, PauseSecondsRunsTimersAndCrossesMidnight)
     EXPECT_EQ(TickCount(), before);
 }
 
+TEST_F(RandomTest, PauseSecondsIgnoresTheWallClockGoingBack)
+{
+    // The end of summer time sets the clock back an hour during the pause.
+    clock().setNow(QDateTime(QDate(2024, 11, 3), QTime(1, 59, 59)));
+    ClockTimer dst;
+    QObject::connect(&dst, &ClockTimer::timeout, [&] {
+        dst.setEnabled(false);
+        clock().setNow(Now().addSecs(-3600));
+    });
+    dst.setInterval(500);
+    dst.setEnabled(true);
+    const qint64 start = TickCount();
+    PauseSeconds(5);
+    const qint64 waited = TickCount() - start;
+    EXPECT_GE(waited, 4500);
+    EXPECT_LE(waited, 5500);
+}
+
 }  // namespace

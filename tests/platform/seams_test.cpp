@@ -74,3 +74,26 @@ TEST_F(SeamsTest, UnscriptedQuestionFailsTheTest)
         },
         "Unscripted msgbox");
 }
+
+TEST_F(SeamsTest, WaitInsideTimerHandlerNeverTurnsTheClockBack)
+{
+    // A handler that waits (a pause loop) moves the clock on by itself; the
+    // advance that fired it must not then set the clock back to its own end.
+    ClockTimer t;
+    QList<qint64> ticks;
+    QObject::connect(&t, &ClockTimer::timeout, [&] {
+        t.setEnabled(false);
+        for (int i = 0; i < 30; ++i)
+            IdleWait(100);  // three seconds
+        ticks << TickCount();
+    });
+    t.setInterval(1000);
+    t.setEnabled(true);
+    const qint64 startTick = TickCount();
+    const QDateTime start = Now();
+    clock().advance(1500);
+    ASSERT_EQ(ticks.size(), 1);
+    EXPECT_EQ(ticks[0] - startTick, 4000);
+    EXPECT_GE(TickCount(), ticks[0]);
+    EXPECT_EQ(start.msecsTo(Now()), TickCount() - startTick);
+}
