@@ -41,7 +41,6 @@ QString gDecimalSeparator = QStringLiteral(".");
 
 namespace {
 
-const QString kDatabase = QStringLiteral("medical.mdb");
 const QString kTemplate = QStringLiteral("cvblank.db");
 const QString kRestore = QStringLiteral("medical-r.mdb");
 
@@ -71,15 +70,15 @@ void FirstRunOffer(const QString& folder)
     if (GetSetting(gAppName, QStringLiteral("DB"), QStringLiteral("ROT"), QString()) == QLatin1String("X"))
         return;
     const QString earlier = EarlierProductDatabasePath();
-    if (!FileExists(folder + kDatabase) && FileExists(earlier)) {
+    if (!FileExists(folder + MainDatabaseFileName()) && FileExists(earlier)) {
         const int answer = MsgBox(QStringLiteral("First Time Run: This will only be asked once!\r\n\r\n"
                                                  "We have located your Brelloway database.\r\n"
                                                  "Would you like to copy it over to Corvantile?"),
                                   vbYesNo | vbQuestion, QStringLiteral("Database..."));
         if (answer == vbYes) {
-            CopyFileOrRaise(earlier, folder + kDatabase);
+            CopyFileOrRaise(earlier, folder + MainDatabaseFileName());
         } else if (QFile::exists(folder + kTemplate)) {
-            CopyFileOrRaise(folder + kTemplate, folder + kDatabase);
+            CopyFileOrRaise(folder + kTemplate, folder + MainDatabaseFileName());
         }
     }
     SaveSetting(gAppName, QStringLiteral("DB"), QStringLiteral("ROT"), QStringLiteral("X"));
@@ -146,7 +145,7 @@ void SwapInPreparedRestore(const QString& folder, RenameFunction rename)
     const QString restore = folder + kRestore;
     if (!QFile::exists(restore))
         return;
-    const QString current = folder + kDatabase;
+    const QString current = folder + MainDatabaseFileName();
     const QString aside = folder + SetAsideDatabaseName(Now());
     if (!rename(current, aside))
         RaiseError(kFileAccessError, QStringLiteral("Could not rename \"%1\" to \"%2\".").arg(current, aside),
@@ -184,9 +183,9 @@ void Main()
 
         const QString folder = GetAppPath();
         FirstRunOffer(folder);
-        if (!FileExists(folder + kDatabase) && QFile::exists(folder + kTemplate)) {
-            QFile::remove(folder + kDatabase);  // an empty or unreadable leftover
-            CopyFileOrRaise(folder + kTemplate, folder + kDatabase);
+        if (!FileExists(folder + MainDatabaseFileName()) && QFile::exists(folder + kTemplate)) {
+            QFile::remove(folder + MainDatabaseFileName());  // an empty or unreadable leftover
+            CopyFileOrRaise(folder + kTemplate, folder + MainDatabaseFileName());
         }
 
         gAccessLevel = 0;

@@ -739,10 +739,7 @@ void frmCMain::Form_KeyDown(short& KeyCode, short& Shift)
 
 void frmCMain::Form_KeyPress(short& KeyAscii)
 {
-    if (KeyAscii == '%') {
-        KeyAscii = 0;
-        StartCardSwipe();
-    }
+    txtFocus_KeyPress(KeyAscii);  // "%" starts the card reader from anywhere in the window
 }
 
 // --- log-in and log-out ----------------------------------------------------------------------------
