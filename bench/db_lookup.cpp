@@ -63,10 +63,41 @@ void readRaw(const char* sql, const char* a, const char* b, benchmark::State& st
     sqlite3_finalize(st);
 }
 
+// The same statement copying every column of each row, as a result set
+// read whole must: the layer's own overhead over that work.
+void readRawRows(const char* sql, const char* a, const char* b, benchmark::State& state)
+{
+    auto& f = Fixture::get();
+    sqlite3* db = f.db->impl()->db;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    for (auto _ : state) {
+        sqlite3_bind_text(st, 1, a, -1, SQLITE_STATIC);
+        if (b) sqlite3_bind_text(st, 2, b, -1, SQLITE_STATIC);
+        std::vector<std::vector<QVariant>> rows;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::vector<QVariant> r;
+            r.reserve(5);
+            r.emplace_back(sqlite3_column_int(st, 0));
+            for (int c = 1; c <= 3; ++c)
+                r.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
+            r.emplace_back(QDate::fromString(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 4))), Qt::ISODate));
+            rows.push_back(std::move(r));
+        }
+        sqlite3_reset(st);
+        for (const auto& r : rows) benchmark::DoNotOptimize(r[2]);
+    }
+    sqlite3_finalize(st);
+}
+
 void LayerByNamePrefix(benchmark::State& s) { readLayer("Select * From patients Where LName Like 'Name1234*'", s); }
 void RawByNamePrefix(benchmark::State& s)
 {
     readRaw("SELECT * FROM patients WHERE LName >= ?1 AND LName < ?2", "name1234", "name1235", s);
+}
+void RawRowsByNamePrefix(benchmark::State& s)
+{
+    readRawRows("SELECT * FROM patients WHERE LName >= ?1 AND LName < ?2", "name1234", "name1235", s);
 }
 void LayerByHealthNumber(benchmark::State& s) { readLayer("Select * From patients Where HealthNum='1000350007'", s); }
 void RawByHealthNumber(benchmark::State& s) { readRaw("SELECT * FROM patients WHERE HealthNum = ?1", "1000350007", nullptr, s); }
@@ -75,6 +106,7 @@ void RawByHealthNumber(benchmark::State& s) { readRaw("SELECT * FROM patients WH
 
 BENCHMARK(LayerByNamePrefix);
 BENCHMARK(RawByNamePrefix);
+BENCHMARK(RawRowsByNamePrefix);
 BENCHMARK(LayerByHealthNumber);
 BENCHMARK(RawByHealthNumber);
 BENCHMARK_MAIN();

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -175,7 +177,11 @@ void BindValue(sqlite3_stmt* s, int i, const QVariant& v)
     case QMetaType::Double:
     case QMetaType::Float: sqlite3_bind_double(s, i, v.toDouble()); return;
     case QMetaType::QDate: {
-        const QByteArray u = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+        const QDate d = v.toDate();
+        char buf[20];
+        const qsizetype n = jet::FormatStorageDate(d, nullptr, buf);
+        if (n > 0) { sqlite3_bind_text(s, i, buf, int(n), SQLITE_TRANSIENT); return; }
+        const QByteArray u = d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
         sqlite3_bind_text(s, i, u.constData(), u.size(), SQLITE_TRANSIENT);
         return;
     }
@@ -196,62 +202,113 @@ void BindValue(sqlite3_stmt* s, int i, const QVariant& v)
     }
 }
 
-static QVariant plainValue(sqlite3_stmt* s, int c)
+namespace {
+
+// Where a value is read from: a column of the current row of a statement,
+// or a value kept as SQLite gave it (see RawValue).
+struct ColumnSource {
+    sqlite3_stmt* s;
+    int c;
+    int type() const { return sqlite3_column_type(s, c); }
+    qint64 integer() const { return sqlite3_column_int64(s, c); }
+    double real() const { return sqlite3_column_double(s, c); }
+    QString text() const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+    }
+    QByteArray blob() const { return QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c)); }
+    // The bytes of a text value, for the date reader.
+    std::pair<const char*, int> textBytes() const
+    {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+        return {p, sqlite3_column_bytes(s, c)};
+    }
+};
+
+struct RawSource {
+    const RawValue& v;
+    int type() const { return v.type; }
+    qint64 integer() const { return v.integer; }
+    double real() const { return v.type == SQLITE_INTEGER ? double(v.integer) : v.real; }
+    QString text() const { return QString::fromUtf8(v.bytes, v.size); }
+    QByteArray blob() const { return QByteArray(v.bytes, v.size); }
+    std::pair<const char*, int> textBytes() const { return {v.bytes, v.size}; }
+};
+
+template <class Src>
+QVariant plainValue(const Src& s, int storage)
 {
-    switch (sqlite3_column_type(s, c)) {
+    switch (storage) {
     case SQLITE_NULL: return QVariant();
     case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_column_int64(s, c);
+        const qint64 v = s.integer();
         if (v >= INT32_MIN && v <= INT32_MAX) return QVariant(int(v));
         return QVariant(qlonglong(v));
     }
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(s, c));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c)));
-    default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c)));
+    case SQLITE_FLOAT: return QVariant(s.real());
+    case SQLITE_BLOB: return QVariant(s.blob());
+    default: return QVariant(s.text());
     }
 }
 
-QVariant ReadValue(sqlite3_stmt* s, int c, DataTypeEnum type, bool typed)
+template <class Src>
+QVariant convertValue(const Src& s, DataTypeEnum type, bool typed)
 {
-    const int st = sqlite3_column_type(s, c);
+    const int st = s.type();
     if (st == SQLITE_NULL) return QVariant();
-    if (!typed) return plainValue(s, c);
+    if (!typed) return plainValue(s, st);
     switch (type) {
     case dbText:
-    case dbMemo:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c)));
+    case dbMemo: return QVariant(s.text());
     case dbBoolean:
-        if (st == SQLITE_TEXT) return plainValue(s, c);
-        return QVariant(sqlite3_column_double(s, c) != 0);
+        if (st == SQLITE_TEXT) return plainValue(s, st);
+        return QVariant(s.real() != 0);
     case dbByte:
     case dbInteger:
     case dbLong:
-        if (st == SQLITE_INTEGER) return plainValue(s, c);
-        if (st == SQLITE_FLOAT) return QVariant(int(std::nearbyint(sqlite3_column_double(s, c))));
-        return plainValue(s, c);
+        if (st == SQLITE_INTEGER) return plainValue(s, st);
+        if (st == SQLITE_FLOAT) return QVariant(int(std::nearbyint(s.real())));
+        return plainValue(s, st);
     case dbSingle:
     case dbDouble:
-        if (st == SQLITE_INTEGER || st == SQLITE_FLOAT) return QVariant(sqlite3_column_double(s, c));
-        return plainValue(s, c);
+        if (st == SQLITE_INTEGER || st == SQLITE_FLOAT) return QVariant(s.real());
+        return plainValue(s, st);
     case dbCurrency:
-        if (st == SQLITE_INTEGER || st == SQLITE_FLOAT) return QVariant::fromValue(Currency::fromDouble(sqlite3_column_double(s, c)));
-        return plainValue(s, c);
+        if (st == SQLITE_INTEGER || st == SQLITE_FLOAT) return QVariant::fromValue(Currency::fromDouble(s.real()));
+        return plainValue(s, st);
     case dbDate: {
-        if (st != SQLITE_TEXT) return plainValue(s, c);
-        const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+        if (st != SQLITE_TEXT) return plainValue(s, st);
+        const auto [p, n] = s.textBytes();
+        {
+            // Values as the layer stores them read without the general parser.
+            QDate date;
+            QTime time;
+            bool hasTime = false;
+            if (jet::ParseStorageDate(p, n, &date, &time, &hasTime)) {
+                if (!hasTime || time == QTime(0, 0)) return QVariant(date);
+                const QDateTime d(date, time);
+                if (d.time() == QTime(0, 0)) return QVariant(d.date());
+                return QVariant(d);
+            }
+        }
+        const QString t = QString::fromUtf8(p, n);
         bool hasTime = false;
         const QDateTime d = jet::ParseJetDate(t, &hasTime);
         if (!d.isValid()) return QVariant(t);
         if (d.time() == QTime(0, 0)) return QVariant(d.date());
         return QVariant(d);
     }
-    default: return plainValue(s, c);
+    default: return plainValue(s, st);
     }
 }
 
-static QVariant mismatchValue()
+}  // namespace
+
+QVariant ReadValue(sqlite3_stmt* s, int c, DataTypeEnum type, bool typed) { return convertValue(ColumnSource{s, c}, type, typed); }
+
+QVariant ConvertValue(const RawValue& v, DataTypeEnum type, bool typed) { return convertValue(RawSource{v}, type, typed); }
+
+[[noreturn]] static QVariant mismatchValue()
 {
     RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("DAO.Field"));
 }
@@ -381,6 +438,37 @@ void Database::Impl::schemaChanged()
 {
     schemaLoaded = false;
     translations.clear();
+    clearSources();
+}
+
+static bool sameText(const QString& a, const QString& b)
+{
+    return a.size() == b.size()
+           && (a.constData() == b.constData() || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+}
+
+std::shared_ptr<RecordsetSource> Database::Impl::findSource(const QString& text, bool rowid)
+{
+    for (const RecentSource& r : recentSources)
+        if (r.src && r.rowid == rowid && sameText(r.text, text)) return r.src;
+    std::shared_ptr<RecordsetSource> src = sources[rowid ? 1 : 0].value(text);
+    if (src) rememberSource(text, rowid, src);
+    return src;
+}
+
+void Database::Impl::rememberSource(const QString& text, bool rowid, const std::shared_ptr<RecordsetSource>& src)
+{
+    RecentSource& r = recentSources[recentNext];
+    recentNext = (recentNext + 1) % int(std::size(recentSources));
+    r.text = text;
+    r.rowid = rowid;
+    r.src = src;
+}
+
+void Database::Impl::clearSources()
+{
+    for (auto& t : sources) t.clear();
+    for (RecentSource& r : recentSources) r = RecentSource();
 }
 
 const TableDef* Database::Impl::table(const QString& name)
@@ -416,19 +504,19 @@ sqlite3_stmt* Database::Impl::prepare(const QString& sql, const QString& jetSql,
         sqlite3_finalize(st);
         raise(rc, jetSql, t);
     }
-    if (statements.size() >= 300) {
-        for (sqlite3_stmt* s : std::as_const(statements)) sqlite3_finalize(s);
-        statements.clear();
-    }
+    if (statements.size() >= 300) clearStatements();
     statements.insert(sql, st);
     return st;
 }
 
-void Database::Impl::finalizeAll()
+void Database::Impl::clearStatements()
 {
     for (sqlite3_stmt* s : std::as_const(statements)) sqlite3_finalize(s);
     statements.clear();
+    ++statementGeneration;
 }
+
+void Database::Impl::finalizeAll() { clearStatements(); }
 
 // ---------------------------------------------------------------- presence lock
 
@@ -775,6 +863,7 @@ void Database::Close()
     d->defIndex.clear();
     d->schemaLoaded = false;
     d->translations.clear();
+    d->clearSources();
 }
 
 // ---------------------------------------------------------------- compact and repair

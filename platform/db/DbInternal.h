@@ -8,6 +8,32 @@
 
 namespace dao {
 
+// What a result set knows of its columns: read once from the prepared
+// statement and shared by every set opened on the same text.
+struct ColumnSet {
+    std::vector<Field> fields;
+    std::vector<bool> typed;      // the column has a declared type
+    QHash<QString, int> byName;   // lower-case name (and bare name) -> column
+    // The same names as spelled, with the answers byName gives: most look-ups
+    // spell a name as the column does and need neither lower-casing nor
+    // hashing then.
+    std::vector<std::pair<QString, int>> spelled;
+    int columnCount = 0;          // visible columns
+    int rowidCol = -1;
+    bool anyUntyped = false;      // expression columns, typed from each run's first row
+};
+
+// A statement text opened as a result set: its translation and, once it has
+// run, its columns together with the prepared statement they were read from.
+struct RecordsetSource {
+    std::shared_ptr<const jet::Translation> tr;
+    bool tableName = false;       // opened by a bare table name
+    std::shared_ptr<const ColumnSet> columns;
+    sqlite3_stmt* stmt = nullptr;
+    quint64 generation = 0;       // of the statement cache when stmt was taken
+    int reprepares = 0;           // SQLite re-prepares a statement after a schema change
+};
+
 struct Database::Impl {
     sqlite3* db = nullptr;
     QString path;
@@ -23,6 +49,22 @@ struct Database::Impl {
     bool schemaLoaded = false;
     QHash<QString, jet::Translation> translations;
     QHash<QString, sqlite3_stmt*> statements;
+    quint64 statementGeneration = 1;  // changes whenever cached statements are finalized
+    // Result-set sources by statement text, one table per kind of set
+    // (with or without the rowid of an updatable set).
+    QHash<QString, std::shared_ptr<RecordsetSource>> sources[2];
+    // The last texts opened, tried before the table: comparing a text costs
+    // less than hashing it.
+    struct RecentSource {
+        QString text;
+        bool rowid = false;
+        std::shared_ptr<RecordsetSource> src;
+    };
+    RecentSource recentSources[8];
+    int recentNext = 0;
+    std::shared_ptr<RecordsetSource> findSource(const QString& text, bool rowid);
+    void rememberSource(const QString& text, bool rowid, const std::shared_ptr<RecordsetSource>& src);
+    void clearSources();
     int tempCounter = 0;
 
     void requireOpen() const;
@@ -33,6 +75,7 @@ struct Database::Impl {
     // A prepared statement from the cache (reset, bindings cleared).
     sqlite3_stmt* prepare(const QString& sql, const QString& jetSql, const jet::Translation* t);
     void finalizeAll();
+    void clearStatements();
     [[noreturn]] void raise(int rc, const QString& jetSql, const jet::Translation* t) const;
 };
 
@@ -46,6 +89,28 @@ struct Database::Impl {
 void BindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
 // The value of a column converted by its Jet type (Null -> null QVariant).
 QVariant ReadValue(sqlite3_stmt* stmt, int column, DataTypeEnum type, bool typed);
+// A value as SQLite gave it: storage class (SQLITE_INTEGER ...), the number,
+// or the bytes of a text or blob (bytes null when SQLite gave no pointer).
+struct RawValue {
+    int type = SQLITE_NULL;
+    qint64 integer = 0;
+    double real = 0;
+    const char* bytes = nullptr;
+    int size = 0;
+};
+// Whether ReadValue of such a value needs nothing but the value itself, so
+// that it can be kept raw and converted later with ConvertValue.
+inline bool CanKeepRaw(int storage, DataTypeEnum type, bool typed)
+{
+    // Text read from a number or a blob, and a Yes/No read from a blob, take
+    // SQLite's own conversions; everything else reads the value as it is.
+    if (!typed || storage == SQLITE_NULL) return true;
+    if (type == dbText || type == dbMemo) return storage == SQLITE_TEXT;
+    if (type == dbBoolean) return storage != SQLITE_BLOB;
+    return true;
+}
+// What ReadValue gives for the value.
+QVariant ConvertValue(const RawValue& value, DataTypeEnum type, bool typed);
 // A value written through a result set, converted for the column's type.
 QVariant StorageValue(const QVariant& value, const Field& field);
 

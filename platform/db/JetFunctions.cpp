@@ -256,12 +256,26 @@ void fnStoreCur(sqlite3_context* c, int, sqlite3_value** a)
 
 // ---------------------------------------------------------------- LIKE
 
+bool isAsciiText(const unsigned char* p, int n);
+int likeMatchAscii(const unsigned char* pattern, int np, const unsigned char* text, int nt);
+
 void fnLike(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     // like(pattern, text): SQLite calls it for "text LIKE pattern".
     if (isNull(a[0]) || isNull(a[1])) { sqlite3_result_null(c); return; }
     if (argc > 2) { fail(c, 3075, QStringLiteral("ESCAPE is not part of this dialect.")); return; }
-    const int r = JetLikeMatch(text(a[0]), valueText(a[1]));
+    int r;
+    // Called for every candidate row: plain ASCII is matched on the bytes.
+    const auto* p = sqlite3_value_text(a[0]);
+    const int np = sqlite3_value_bytes(a[0]);
+    if (sqlite3_value_type(a[1]) != SQLITE_FLOAT && isAsciiText(p, np)) {
+        const auto* t = sqlite3_value_text(a[1]);
+        const int nt = sqlite3_value_bytes(a[1]);
+        if (isAsciiText(t, nt)) r = likeMatchAscii(p, np, t, nt);
+        else r = JetLikeMatch(QString::fromUtf8(reinterpret_cast<const char*>(p), np), valueText(a[1]));
+    } else {
+        r = JetLikeMatch(QString::fromUtf8(reinterpret_cast<const char*>(p), np), valueText(a[1]));
+    }
     if (r < 0) { fail(c, 3075, QStringLiteral("Invalid pattern string.")); return; }
     sqlite3_result_int(c, r);
 }
@@ -956,35 +970,56 @@ int JetCompare(const QString& a, const QString& b)
 
 namespace {
 
-bool charEq(QChar a, QChar b)
-{
-    if (a == b) return true;
-    return QString(a).toCaseFolded() == QString(b).toCaseFolded();
-}
+// The matcher runs over UTF-16 text with Unicode case folding, or straight
+// over the bytes when pattern and text are plain ASCII (where folding is
+// A-Z to a-z and the only digits are 0-9), with the same rules.
+struct Utf16 {
+    const QString& s;
+    int size() const { return int(s.size()); }
+    char16_t operator[](int i) const { return s[i].unicode(); }
+    static bool eq(char16_t a, char16_t b)
+    {
+        if (a == b) return true;
+        return QString(QChar(a)).toCaseFolded() == QString(QChar(b)).toCaseFolded();
+    }
+    static char16_t fold(char16_t c) { return QString(QChar(c)).toCaseFolded().at(0).unicode(); }
+    static bool digit(char16_t c) { return QChar(c).isDigit(); }
+};
+
+struct Ascii {
+    const unsigned char* p;
+    int n;
+    int size() const { return n; }
+    char16_t operator[](int i) const { return p[i]; }
+    static char16_t fold(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c; }
+    static bool eq(char16_t a, char16_t b) { return a == b || fold(a) == fold(b); }
+    static bool digit(char16_t c) { return c >= '0' && c <= '9'; }
+};
 
 // Parses a class at p[i] == '['; returns the index after ']' or -1.
-int matchClass(const QString& p, int i, QChar ch, bool* matched)
+template <class S>
+int matchClass(const S& p, int i, char16_t ch, bool* matched)
 {
     int j = i + 1;
     bool negate = false;
-    if (j < p.size() && p[j] == QLatin1Char('!')) { negate = true; ++j; }
+    if (j < p.size() && p[j] == u'!') { negate = true; ++j; }
     bool any = false;
     bool first = true;
-    const QChar fc = QString(ch).toCaseFolded().at(0);
-    while (j < p.size() && (p[j] != QLatin1Char(']') || first)) {
-        if (p[j] == QLatin1Char(']') && first) {  // "[]" matches nothing; "[]...]" is not Jet
+    const char16_t fc = S::fold(ch);
+    while (j < p.size() && (p[j] != u']' || first)) {
+        if (p[j] == u']' && first) {  // "[]" matches nothing; "[]...]" is not Jet
             break;
         }
         first = false;
-        QChar lo = p[j];
-        QChar hi = lo;
-        if (j + 2 < p.size() && p[j + 1] == QLatin1Char('-') && p[j + 2] != QLatin1Char(']')) {
+        char16_t lo = p[j];
+        char16_t hi = lo;
+        if (j + 2 < p.size() && p[j + 1] == u'-' && p[j + 2] != u']') {
             hi = p[j + 2];
             j += 3;
         } else {
             j += 1;
         }
-        const QChar flo = QString(lo).toCaseFolded().at(0), fhi = QString(hi).toCaseFolded().at(0);
+        const char16_t flo = S::fold(lo), fhi = S::fold(hi);
         if ((fc >= flo && fc <= fhi) || (ch >= lo && ch <= hi)) any = true;
     }
     if (j >= p.size()) return -1;
@@ -993,13 +1028,14 @@ int matchClass(const QString& p, int i, QChar ch, bool* matched)
     return j + 1;
 }
 
-int likeAt(const QString& p, int pi, const QString& s, int si, int depth)
+template <class S>
+int likeAt(const S& p, int pi, const S& s, int si, int depth)
 {
     if (depth > 10000) return 0;
     while (pi < p.size()) {
-        const QChar pc = p[pi];
-        if (pc == QLatin1Char('*')) {
-            while (pi < p.size() && p[pi] == QLatin1Char('*')) ++pi;
+        const char16_t pc = p[pi];
+        if (pc == u'*') {
+            while (pi < p.size() && p[pi] == u'*') ++pi;
             if (pi == p.size()) return 1;
             for (int k = si; k <= s.size(); ++k) {
                 const int r = likeAt(p, pi, s, k, depth + 1);
@@ -1007,11 +1043,11 @@ int likeAt(const QString& p, int pi, const QString& s, int si, int depth)
             }
             return 0;
         }
-        if (pc == QLatin1Char('[')) {
+        if (pc == u'[') {
             if (si >= s.size()) {
                 // still check the pattern is well formed
                 bool m;
-                return matchClass(p, pi, QChar(u' '), &m) < 0 ? -1 : 0;
+                return matchClass(p, pi, u' ', &m) < 0 ? -1 : 0;
             }
             bool m = false;
             const int next = matchClass(p, pi, s[si], &m);
@@ -1022,33 +1058,49 @@ int likeAt(const QString& p, int pi, const QString& s, int si, int depth)
             continue;
         }
         if (si >= s.size()) return 0;
-        if (pc == QLatin1Char('?')) { ++pi; ++si; continue; }
-        if (pc == QLatin1Char('#')) {
-            if (!s[si].isDigit()) return 0;
+        if (pc == u'?') { ++pi; ++si; continue; }
+        if (pc == u'#') {
+            if (!S::digit(s[si])) return 0;
             ++pi; ++si;
             continue;
         }
-        if (!charEq(pc, s[si])) return 0;
+        if (!S::eq(pc, s[si])) return 0;
         ++pi;
         ++si;
     }
     return si == s.size() ? 1 : 0;
 }
 
+template <class S>
+int likeMatch(const S& pattern, const S& text)
+{
+    // A malformed pattern fails wherever it is, not only when reached.
+    for (int i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'[') {
+            bool m;
+            if (matchClass(pattern, i, u' ', &m) < 0) return -1;
+        }
+    }
+    return likeAt(pattern, 0, text, 0, 0);
+}
+
+bool isAsciiText(const unsigned char* p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (p[i] >= 0x80) return false;
+    return true;
+}
+
+int likeMatchAscii(const unsigned char* p, int np, const unsigned char* t, int nt)
+{
+    return likeMatch(Ascii{p, np}, Ascii{t, nt});
+}
+
 }  // namespace
 
 int JetLikeMatch(const QString& pattern, const QString& text)
 {
-    // A malformed pattern fails wherever it is, not only when reached.
-    int depth = 0;
-    for (int i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == QLatin1Char('[')) {
-            bool m;
-            if (matchClass(pattern, i, QChar(u' '), &m) < 0) return -1;
-        }
-    }
-    (void)depth;
-    return likeAt(pattern, 0, text, 0, 0);
+    return likeMatch(Utf16{pattern}, Utf16{text});
 }
 
 void RegisterJetFunctions(sqlite3* db)

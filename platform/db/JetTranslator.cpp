@@ -34,9 +34,62 @@ namespace jet {
 
 // ---------------------------------------------------------------- dates
 
+namespace {
+
+template <class C>
+int digits(const C* p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned c = unsigned(p[i]);
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + int(c - '0');
+    }
+    return v;
+}
+
+template <class C>
+bool storageDate(const C* p, qsizetype n, QDate* date, QTime* time, bool* hasTime)
+{
+    if ((n != 10 && n != 19) || unsigned(p[4]) != '-' || unsigned(p[7]) != '-') return false;
+    const int y = digits(p, 4), mo = digits(p + 5, 2), d = digits(p + 8, 2);
+    if (y < 0 || mo < 0 || d < 0) return false;
+    const QDate dt(y, mo, d);
+    if (!dt.isValid()) return false;
+    QTime tm(0, 0);
+    if (n == 19) {
+        if (unsigned(p[10]) != ' ' || unsigned(p[13]) != ':' || unsigned(p[16]) != ':') return false;
+        const int h = digits(p + 11, 2), mi = digits(p + 14, 2), sec = digits(p + 17, 2);
+        if (h < 0 || mi < 0 || sec < 0) return false;
+        tm = QTime(h, mi, sec);
+        if (!tm.isValid()) return false;
+    }
+    *date = dt;
+    *time = tm;
+    *hasTime = n == 19;
+    return true;
+}
+
+}  // namespace
+
+bool ParseStorageDate(const char* text, qsizetype size, QDate* date, QTime* time, bool* hasTime)
+{
+    return storageDate(reinterpret_cast<const unsigned char*>(text), size, date, time, hasTime);
+}
+
 QDateTime ParseJetDate(const QString& input, bool* hasTime)
 {
     if (hasTime) *hasTime = false;
+    {
+        // The storage form, by far the most frequent, needs no expression.
+        QDate d;
+        QTime t;
+        bool withTime = false;
+        if (storageDate(input.utf16(), input.size(), &d, &t, &withTime)) {
+            if (hasTime) *hasTime = withTime;
+            return QDateTime(d, t);
+        }
+    }
     static const QRegularExpression re(QStringLiteral(
         R"(^\s*(?:(\d{1,4})([/\-.])(\d{1,2})\2(\d{1,4}))?\s*(?:(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?\s*([AaPp][Mm])?)?\s*$)"));
     const auto m = re.match(input);
@@ -77,10 +130,37 @@ QDateTime ParseJetDate(const QString& input, bool* hasTime)
     return QDateTime(date, time);
 }
 
+qsizetype FormatStorageDate(const QDate& date, const QTime* time, char* out)
+{
+    const int y = date.year();
+    if (y < 1000 || y > 9999) return -1;
+    auto two = [](char* p, int v) { p[0] = char('0' + v / 10); p[1] = char('0' + v % 10); };
+    two(out, y / 100);
+    two(out + 2, y % 100);
+    out[4] = '-';
+    two(out + 5, date.month());
+    out[7] = '-';
+    two(out + 8, date.day());
+    if (!time) return 10;
+    out[10] = ' ';
+    two(out + 11, time->hour());
+    out[13] = ':';
+    two(out + 14, time->minute());
+    out[16] = ':';
+    two(out + 17, time->second());
+    return 19;
+}
+
 QString StorageDate(const QDateTime& v)
 {
-    if (v.time() == QTime(0, 0))
-        return v.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QDate d = v.date();
+    const QTime t = v.time();
+    const bool midnight = t == QTime(0, 0);
+    char buf[20];
+    const qsizetype n = FormatStorageDate(d, midnight ? nullptr : &t, buf);
+    if (n > 0) return QString::fromLatin1(buf, n);
+    if (midnight)
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
     return v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
@@ -775,8 +855,14 @@ QString Translator::emitCompare(const Node& n)
     QString op = n.s;
     if (op == QLatin1String("like")) {
         QString out = ls + QStringLiteral(" LIKE ") + rs;
-        // A constant prefix pattern on a text column also gets a range, so
-        // an index on the column (collated as the comparison) can be used.
+        // A constant prefix pattern on a text column becomes a range in the
+        // JET collation, which an index on the column can serve. It is exact:
+        // that collation compares the case-folded text without trailing
+        // blanks, folding keeps every character in place, and so the texts
+        // in [folded prefix, folded prefix with its last character raised)
+        // are those whose first characters fold as the prefix's, which is
+        // what the pattern matches. Other values (Null, numbers, binary)
+        // fall outside the range as they fail the pattern.
         if (isPlainTextColumn(l) && r.k == NK::Str && r.s.endsWith(QLatin1Char('*'))) {
             const QString prefix = r.s.left(r.s.size() - 1);
             static const QString special = QStringLiteral("*?#[]");
@@ -784,13 +870,17 @@ QString Translator::emitCompare(const Node& n)
             for (QChar c : prefix)
                 if (special.contains(c) || c.isSurrogate()) plain = false;
             if (plain) {
-                QString folded = prefix.toCaseFolded();
+                const QString folded = prefix.toCaseFolded();
                 QString upper = folded;
                 const QChar last = upper.back();
-                if (last.unicode() < 0xD7FF) {
-                    upper.back() = QChar(last.unicode() + 1);
-                    out = QLatin1Char('(') + out + QStringLiteral(" AND ") + ls + QStringLiteral(" >= ") + sqlString(folded)
-                          + QStringLiteral(" AND ") + ls + QStringLiteral(" < ") + sqlString(upper) + QLatin1Char(')');
+                // The bound is compared folded and trimmed too: it must stay
+                // above the prefix then ("ŷ" is followed by "Ÿ", which folds
+                // to "ÿ").
+                const QChar next(char16_t(last.unicode() + 1));
+                if (last.unicode() < 0xD7FF && next != QLatin1Char(' ') && next.toCaseFolded().unicode() > last.unicode()) {
+                    upper.back() = next;
+                    out = ls + QStringLiteral(" >= ") + sqlString(folded) + QStringLiteral(" COLLATE JET AND ") + ls
+                          + QStringLiteral(" < ") + sqlString(upper) + QStringLiteral(" COLLATE JET");
                 }
             }
         }

@@ -46,6 +46,14 @@ Translation Translate(const QString& jetSql, const SchemaLookup& schema, const O
 QDateTime ParseJetDate(const QString& text, bool* hasTime = nullptr);
 // Storage form: "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" when the time is not midnight.
 QString StorageDate(const QDateTime& value);
+// The storage form read from UTF-8 text without the general parser: false
+// for anything that is not exactly "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS"
+// with a valid date and time.
+bool ParseStorageDate(const char* text, qsizetype size, QDate* date, QTime* time, bool* hasTime);
+// Writes the storage form of a date (and time when given) into out (at
+// least 19 characters); returns its length, -1 for years the form cannot
+// write with four digits.
+qsizetype FormatStorageDate(const QDate& date, const QTime* time, char* out);
 
 // Syntax error carrying the statement.
 [[noreturn]] void RaiseSyntax(const QString& sql, long number = dao::errSyntax, const QString& detail = QString());

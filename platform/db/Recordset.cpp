@@ -3,6 +3,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <cstring>
 
 namespace dao {
 
@@ -13,6 +14,64 @@ namespace {
 constexpr int Batch = 2000;
 
 QString quoteName(const QString& n) { return QLatin1Char('"') + QString(n).replace('"', "\"\"") + QLatin1Char('"'); }
+
+// One value of a row read: as SQLite gave it, converted when the field is
+// first read, since most look-ups read few of the columns they select.
+struct Cell {
+    qint64 num = 0;         // an INTEGER, a REAL's bits, the offset of a text or blob, or a value's index
+    int size = 0;           // bytes of a text or blob; -1 when SQLite gave no pointer
+    int type = SQLITE_NULL; // storage class, or Converted
+};
+constexpr int Converted = 0;
+
+// Texts and blobs of the rows read, one after the other.
+class Bytes {
+public:
+    const char* data() const { return m_data.get(); }
+    qint64 size() const { return m_size; }
+    void clear() { m_size = 0; }
+    void append(const char* p, qint64 n)
+    {
+        if (m_size + n > m_capacity) {
+            qint64 cap = std::max<qint64>(m_capacity * 2, 4096);
+            while (cap < m_size + n) cap *= 2;
+            std::unique_ptr<char[]> grown(new char[size_t(cap)]);
+            if (m_size) std::memcpy(grown.get(), m_data.get(), size_t(m_size));
+            m_data = std::move(grown);
+            m_capacity = cap;
+        }
+        std::memcpy(m_data.get() + m_size, p, size_t(n));
+        m_size += n;
+    }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    qint64 m_size = 0;
+    qint64 m_capacity = 0;
+};
+
+// The rows read, width cells each.
+struct Window {
+    int width = 0;
+    long rows = 0;
+    std::vector<Cell> cells;
+    Bytes bytes;
+    std::vector<QVariant> values;  // converted cells
+    void clear()
+    {
+        rows = 0;
+        cells.clear();
+        bytes.clear();
+        values.clear();
+    }
+    qint64 keep(QVariant v)
+    {
+        // most sets have a field or two read per row
+        if (values.size() == values.capacity()) values.reserve(std::max<size_t>(values.size() * 2, size_t(std::max(rows, 16L))));
+        values.push_back(std::move(v));
+        return qint64(values.size() - 1);
+    }
+};
 }  // namespace
 
 struct Recordset::Impl {
@@ -21,12 +80,12 @@ struct Recordset::Impl {
     QString name;
     int type = dbOpenDynaset;
     QVariantList params;
-    jet::Translation tr;
+    std::shared_ptr<RecordsetSource> src;
+    std::shared_ptr<const jet::Translation> tr;
     bool open = true;
 
-    std::vector<Field> fields;
-    std::vector<bool> typed;
-    QHash<QString, int> byName;
+    // Shared with the source while no column takes its type from a row.
+    std::shared_ptr<const ColumnSet> cols;
     int columnCount = 0;  // visible columns
     int rowidCol = -1;
     bool updatable = false;
@@ -35,7 +94,7 @@ struct Recordset::Impl {
     QString temp;
     long total = 0;
     long windowStart = 0;
-    std::vector<std::vector<QVariant>> window;
+    Window window;
     QSet<long> deleted;
 
     long pos = -1;
@@ -52,13 +111,19 @@ struct Recordset::Impl {
         if (!open || !db || !db->db) RaiseDao(errObjectInvalid, QStringLiteral("Object invalid or no longer set."));
     }
     void execute();
-    void describe(sqlite3_stmt* st);
-    std::vector<QVariant> readRow(sqlite3_stmt* st) const;
+    sqlite3_stmt* statement();
+    std::shared_ptr<const ColumnSet> describe(sqlite3_stmt* st) const;
+    void useColumns(sqlite3_stmt* st);
+    void readRow(sqlite3_stmt* st);
+    void addEmptyRow(qint64 rowid);
     void dropTemp();
     void loadWindow(long position);
-    const std::vector<QVariant>& row(long position);
+    Cell& cellAt(long position, int col);
+    QVariant value(long position, int col);
+    void setValue(long position, int col, QVariant v);
+    qint64 rowid(long position) { return value(position, rowidCol).toLongLong(); }
     void setPosition(long p);
-    const std::vector<QVariant>& current();
+    long current();
     int index(const QString& n) const;
     const Field* baseField(int col) const;
     void reread(long position, qint64 rowid);
@@ -66,26 +131,123 @@ struct Recordset::Impl {
     void find(const QString& criteria, bool forward, bool fromEnd);
 };
 
-std::vector<QVariant> Recordset::Impl::readRow(sqlite3_stmt* st) const
+void Recordset::Impl::readRow(sqlite3_stmt* st)
 {
+    const std::vector<Field>& fields = cols->fields;
+    const std::vector<bool>& typed = cols->typed;
     const int n = int(fields.size()) + (rowidCol >= 0 ? 1 : 0);
-    std::vector<QVariant> r;
-    r.reserve(size_t(n));
+    window.width = n;
+    if (window.cells.empty()) window.cells.reserve(size_t(n) * 64);
+    const size_t first = window.cells.size();
+    window.cells.resize(first + size_t(n));
+    Cell* row = window.cells.data() + first;
     for (int i = 0; i < n; ++i) {
-        if (i == rowidCol) r.emplace_back(qlonglong(sqlite3_column_int64(st, i)));
-        else r.push_back(ReadValue(st, i, fields[size_t(i)].Type, typed[size_t(i)]));
+        Cell& c = row[i];
+        if (i == rowidCol) {
+            c.type = SQLITE_INTEGER;
+            c.num = sqlite3_column_int64(st, i);
+            continue;
+        }
+        // The row's values stay valid until the next step; the statement is
+        // used by this thread only.
+        sqlite3_value* v = sqlite3_column_value(st, i);
+        const int storage = sqlite3_value_type(v);
+        if (!CanKeepRaw(storage, fields[size_t(i)].Type, typed[size_t(i)])) {
+            c.type = Converted;
+            c.num = window.keep(ReadValue(st, i, fields[size_t(i)].Type, typed[size_t(i)]));
+            continue;
+        }
+        c.type = storage;
+        switch (storage) {
+        case SQLITE_INTEGER: c.num = sqlite3_value_int64(v); break;
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_value_double(v);
+            std::memcpy(&c.num, &d, sizeof d);
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const char* p = storage == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(v))
+                                                   : static_cast<const char*>(sqlite3_value_blob(v));
+            const int size = sqlite3_value_bytes(v);
+            c.num = qint64(window.bytes.size());
+            c.size = p ? size : -1;
+            if (p && size > 0) window.bytes.append(p, size);
+            break;
+        }
+        default: break;
+        }
     }
-    return r;
+    ++window.rows;
 }
 
-void Recordset::Impl::describe(sqlite3_stmt* st)
+// A row added through the set: Null but for its rowid, filled by reread.
+void Recordset::Impl::addEmptyRow(qint64 id)
 {
-    fields.clear();
-    typed.clear();
-    byName.clear();
+    window.width = columnCount + 1;
+    window.cells.resize(window.cells.size() + size_t(window.width));
+    ++window.rows;
+    Cell& c = window.cells[size_t(window.rows - 1) * size_t(window.width) + size_t(rowidCol)];
+    c.type = SQLITE_INTEGER;
+    c.num = id;
+}
+
+Cell& Recordset::Impl::cellAt(long p, int col)
+{
+    if (!complete && (p < windowStart || p >= windowStart + window.rows)) loadWindow(p);
+    return window.cells[size_t(p - windowStart) * size_t(window.width) + size_t(col)];
+}
+
+QVariant Recordset::Impl::value(long p, int col)
+{
+    Cell& c = cellAt(p, col);
+    switch (c.type) {
+    case Converted: return window.values[size_t(c.num)];
+    case SQLITE_NULL: return QVariant();
+    default: break;
+    }
+    if (col == rowidCol) return QVariant(qlonglong(c.num));
+    RawValue raw;
+    raw.type = c.type;
+    if (c.type == SQLITE_INTEGER) raw.integer = c.num;
+    else if (c.type == SQLITE_FLOAT) std::memcpy(&raw.real, &c.num, sizeof raw.real);
+    else {
+        // SQLite gives "" for an empty text, which reads as an empty, not a null, string.
+        raw.bytes = c.size < 0 ? nullptr : (c.size == 0 ? "" : window.bytes.data() + c.num);
+        raw.size = std::max(c.size, 0);
+    }
+    const Field& f = cols->fields[size_t(col)];
+    QVariant v = ConvertValue(raw, f.Type, cols->typed[size_t(col)]);
+    if (c.type == SQLITE_TEXT || c.type == SQLITE_BLOB) {
+        // Kept, so that reading the field again shares the text.
+        c.type = Converted;
+        c.num = window.keep(v);
+    }
+    return v;
+}
+
+void Recordset::Impl::setValue(long p, int col, QVariant v)
+{
+    Cell& c = cellAt(p, col);
+    if (c.type == Converted) {
+        window.values[size_t(c.num)] = std::move(v);
+        return;
+    }
+    c.type = Converted;
+    c.num = window.keep(std::move(v));
+}
+
+std::shared_ptr<const ColumnSet> Recordset::Impl::describe(sqlite3_stmt* st) const
+{
+    auto c = std::make_shared<ColumnSet>();
+    std::vector<Field>& fields = c->fields;
+    std::vector<bool>& typed = c->typed;
+    QHash<QString, int>& byName = c->byName;
     const int n = sqlite3_column_count(st);
-    columnCount = tr.rowidColumn ? n - 1 : n;
-    rowidCol = tr.rowidColumn ? n - 1 : -1;
+    const int columnCount = tr->rowidColumn ? n - 1 : n;
+    c->columnCount = columnCount;
+    c->rowidCol = tr->rowidColumn ? n - 1 : -1;
+    fields.reserve(size_t(std::max(columnCount, 0)));
     QHash<QString, int> bare;
     int expr = 0;
     for (int i = 0; i < columnCount; ++i) {
@@ -110,6 +272,7 @@ void Recordset::Impl::describe(sqlite3_stmt* st)
                     }
         }
         typed.push_back(decl != nullptr);
+        if (!decl) c->anyUntyped = true;
         bare[f.Name.toLower()] += 1;
         fields.push_back(f);
     }
@@ -118,7 +281,7 @@ void Recordset::Impl::describe(sqlite3_stmt* st)
     for (Field& f : fields) {
         if (bare.value(f.Name.toLower()) > 1 && !f.SourceTable.isEmpty()) {
             QString qual = f.SourceTable;
-            for (auto it = tr.aliases.begin(); it != tr.aliases.end(); ++it)
+            for (auto it = tr->aliases.begin(); it != tr->aliases.end(); ++it)
                 if (it.value().compare(f.SourceTable, Qt::CaseInsensitive) == 0 && it.key() != f.SourceTable.toLower()) {
                     qual = it.key();
                     // as the statement spells it
@@ -138,6 +301,43 @@ void Recordset::Impl::describe(sqlite3_stmt* st)
         const QString b = key.section(QLatin1Char('.'), -1);
         if (!byName.contains(b)) byName.insert(b, i);
     }
+    // Callers mostly spell a name as the column does; those look-ups then
+    // need no lower-casing and give what the lower-case table gives.
+    for (int i = 0; i < columnCount; ++i) {
+        const QString& full = fields[size_t(i)].Name;
+        for (const QString& sp : {full, full.section(QLatin1Char('.'), -1)})
+            if (std::none_of(c->spelled.begin(), c->spelled.end(), [&](const auto& e) { return e.first == sp; }))
+                c->spelled.emplace_back(sp, byName.value(sp.toLower(), -1));
+    }
+    return c;
+}
+
+// The statement of the set, reset and unbound: the one its columns were read
+// from while the cache keeps it, else from the cache by its text.
+sqlite3_stmt* Recordset::Impl::statement()
+{
+    if (src->stmt && src->generation == db->statementGeneration) {
+        sqlite3_reset(src->stmt);
+        sqlite3_clear_bindings(src->stmt);
+        return src->stmt;
+    }
+    return db->prepare(tr->sql, name, tr.get());
+}
+
+// Columns are described once per prepared statement; again when the
+// statement was prepared anew or SQLite re-prepared it for a schema change.
+void Recordset::Impl::useColumns(sqlite3_stmt* st)
+{
+    const int reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (!src->columns || src->stmt != st || src->generation != db->statementGeneration || src->reprepares != reprepares) {
+        src->columns = describe(st);
+        src->stmt = st;
+        src->generation = db->statementGeneration;
+        src->reprepares = reprepares;
+    }
+    cols = src->columns;
+    columnCount = cols->columnCount;
+    rowidCol = cols->rowidCol;
 }
 
 void Recordset::Impl::dropTemp()
@@ -152,45 +352,47 @@ void Recordset::Impl::execute()
     dropTemp();
     window.clear();
     deleted.clear();
-    sqlite3_stmt* st = db->prepare(tr.sql, name, &tr);
+    sqlite3_stmt* st = statement();
     for (int i = 0; i < params.size(); ++i) BindValue(st, i + 1, params[i]);
-    describe(st);
+    useColumns(st);
     int rc;
-    bool typesFromRows = true;
+    bool typesFromRows = cols->anyUntyped;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         if (typesFromRows) {
             // Expression columns take their type from the first row.
+            auto own = std::make_shared<ColumnSet>(*cols);
             for (int i = 0; i < columnCount; ++i)
-                if (!typed[size_t(i)]) {
+                if (!own->typed[size_t(i)]) {
                     switch (sqlite3_column_type(st, i)) {
-                    case SQLITE_INTEGER: fields[size_t(i)].Type = dbLong; break;
-                    case SQLITE_FLOAT: fields[size_t(i)].Type = dbDouble; break;
-                    case SQLITE_BLOB: fields[size_t(i)].Type = dbLongBinary; break;
-                    default: fields[size_t(i)].Type = dbText; break;
+                    case SQLITE_INTEGER: own->fields[size_t(i)].Type = dbLong; break;
+                    case SQLITE_FLOAT: own->fields[size_t(i)].Type = dbDouble; break;
+                    case SQLITE_BLOB: own->fields[size_t(i)].Type = dbLongBinary; break;
+                    default: own->fields[size_t(i)].Type = dbText; break;
                     }
                 }
+            cols = std::move(own);
             typesFromRows = false;
         }
-        window.push_back(readRow(st));
-        if (int(window.size()) > Batch) break;
+        readRow(st);
+        if (window.rows > Batch) break;
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         const int ext = sqlite3_extended_errcode(db->db);
         const QString msg = QString::fromUtf8(sqlite3_errmsg(db->db));
         sqlite3_reset(st);
-        RaiseSqliteError(ext, msg, name, tr.verb);
+        RaiseSqliteError(ext, msg, name, tr->verb);
     }
     sqlite3_reset(st);
     windowStart = 0;
     if (rc == SQLITE_DONE) {
         complete = true;
-        total = long(window.size());
+        total = window.rows;
     } else {
         // A long result: copy it once, then page through the copy.
         complete = false;
         window.clear();
         temp = QStringLiteral("cv_rs%1").arg(++db->tempCounter);
-        const QString create = "CREATE TEMP TABLE " + quoteName(temp) + " AS " + tr.sql;
+        const QString create = "CREATE TEMP TABLE " + quoteName(temp) + " AS " + tr->sql;
         sqlite3_stmt* cs = nullptr;
         rc = sqlite3_prepare_v2(db->db, create.toUtf8().constData(), -1, &cs, nullptr);
         if (rc == SQLITE_OK) {
@@ -202,7 +404,7 @@ void Recordset::Impl::execute()
             const QString msg = QString::fromUtf8(sqlite3_errmsg(db->db));
             sqlite3_finalize(cs);
             temp.clear();
-            RaiseSqliteError(ext, msg, name, tr.verb);
+            RaiseSqliteError(ext, msg, name, tr->verb);
         }
         sqlite3_finalize(cs);
         sqlite3_stmt* ms = nullptr;
@@ -221,19 +423,14 @@ void Recordset::Impl::loadWindow(long position)
     window.clear();
     windowStart = position;
     const QString q = "SELECT * FROM temp." + quoteName(temp) + " WHERE rowid > ? ORDER BY rowid LIMIT " + QString::number(Batch);
-    sqlite3_stmt* st = db->prepare(q, name, &tr);
+    sqlite3_stmt* st = db->prepare(q, name, tr.get());
     sqlite3_bind_int64(st, 1, position);
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) window.push_back(readRow(st));
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) readRow(st);
     sqlite3_reset(st);
-    if (rc != SQLITE_DONE) RaiseSqlite(db->db, sqlite3_extended_errcode(db->db), name, tr.verb);
+    if (rc != SQLITE_DONE) RaiseSqlite(db->db, sqlite3_extended_errcode(db->db), name, tr->verb);
 }
 
-const std::vector<QVariant>& Recordset::Impl::row(long p)
-{
-    if (!complete && (p < windowStart || p >= windowStart + long(window.size()))) loadWindow(p);
-    return window[size_t(p - windowStart)];
-}
 
 void Recordset::Impl::setPosition(long p)
 {
@@ -243,26 +440,33 @@ void Recordset::Impl::setPosition(long p)
     if (p >= 0 && p < total) visited = std::max(visited, p + 1);
 }
 
-const std::vector<QVariant>& Recordset::Impl::current()
+long Recordset::Impl::current()
 {
     requireOpen();
     if (pos < 0 || pos >= total) RaiseDao(errNoCurrentRecord, QStringLiteral("No current record."));
     if (deleted.contains(pos)) RaiseDao(3167, QStringLiteral("Record is deleted."));
-    return row(pos);
+    (void)cellAt(pos, 0);
+    return pos;
 }
 
 int Recordset::Impl::index(const QString& n) const
 {
+    for (const auto& [spelling, column] : cols->spelled)
+        if (spelling.size() == n.size() && std::memcmp(spelling.constData(), n.constData(), size_t(n.size()) * sizeof(QChar)) == 0) {
+            if (column >= 0) return column;
+            break;
+        }
     const QString key = n.toLower();
-    const auto it = byName.find(key);
-    if (it != byName.end()) {
+    const auto it = cols->byName.constFind(key);
+    if (it != cols->byName.constEnd()) {
         // "X.col" must name a column of X's table when it is qualified.
         return it.value();
     }
     const int dot = key.indexOf(QLatin1Char('.'));
     if (dot > 0) {
         const QString q = key.left(dot), c = key.mid(dot + 1);
-        const QString t = tr.aliases.value(q, q);
+        const QString t = tr->aliases.value(q, q);
+        const std::vector<Field>& fields = cols->fields;
         for (int i = 0; i < columnCount; ++i) {
             const Field& f = fields[size_t(i)];
             if (f.SourceTable.compare(t, Qt::CaseInsensitive) == 0 && f.SourceField.compare(c, Qt::CaseInsensitive) == 0)
@@ -276,28 +480,27 @@ int Recordset::Impl::index(const QString& n) const
 
 const Field* Recordset::Impl::baseField(int col) const
 {
-    const Field& f = fields[size_t(col)];
-    if (f.SourceField.isEmpty() || f.SourceTable.compare(tr.singleTable, Qt::CaseInsensitive) != 0) return nullptr;
-    const TableDef* td = db->table(tr.singleTable);
+    const Field& f = cols->fields[size_t(col)];
+    if (f.SourceField.isEmpty() || f.SourceTable.compare(tr->singleTable, Qt::CaseInsensitive) != 0) return nullptr;
+    const TableDef* td = db->table(tr->singleTable);
     return td ? td->FindField(f.SourceField) : nullptr;
 }
 
 void Recordset::Impl::reread(long position, qint64 rowid)
 {
     // The row as stored now, for the columns of the table.
-    QStringList cols;
+    QStringList names;
     std::vector<int> map;
     for (int i = 0; i < columnCount; ++i)
-        if (baseField(i)) { cols << quoteName(fields[size_t(i)].SourceField); map.push_back(i); }
-    if (cols.isEmpty()) return;
-    const QString q = "SELECT " + cols.join(',') + " FROM " + quoteName(tr.singleTable) + " WHERE rowid=?";
-    sqlite3_stmt* st = db->prepare(q, name, &tr);
+        if (baseField(i)) { names << quoteName(cols->fields[size_t(i)].SourceField); map.push_back(i); }
+    if (names.isEmpty()) return;
+    const QString q = "SELECT " + names.join(',') + " FROM " + quoteName(tr->singleTable) + " WHERE rowid=?";
+    sqlite3_stmt* st = db->prepare(q, name, tr.get());
     sqlite3_bind_int64(st, 1, rowid);
     if (sqlite3_step(st) == SQLITE_ROW) {
-        std::vector<QVariant>& r = window[size_t(position - windowStart)];
         for (size_t k = 0; k < map.size(); ++k) {
             const int i = map[k];
-            r[size_t(i)] = ReadValue(st, int(k), fields[size_t(i)].Type, typed[size_t(i)]);
+            setValue(position, i, ReadValue(st, int(k), cols->fields[size_t(i)].Type, cols->typed[size_t(i)]));
         }
     }
     sqlite3_reset(st);
@@ -312,33 +515,48 @@ Recordset::~Recordset() { Close(); }
 std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sqlOrTable, const QVariantList& parameters, int type)
 {
     d->requireOpen();
-    QString sql = sqlOrTable.trimmed();
-    static const QRegularExpression oneWord(QStringLiteral("^\\[?[^\\s\\[\\]]+\\]?$|^\\[[^\\]]+\\]$"));
-    if (oneWord.match(sql).hasMatch()) {
-        QString t = sql;
-        if (t.startsWith('[')) t = t.mid(1, t.size() - 2);
-        if (!d->table(t))
-            RaiseDao(errInputTableNotFound, QStringLiteral("The database engine cannot find the input table or query '%1'. "
-                                                           "Make sure it exists and that its name is spelled correctly.")
-                                                .arg(t));
-        sql = QStringLiteral("SELECT * FROM [") + t + QLatin1Char(']');
-    } else if (type == dbOpenTable) {
-        RaiseDao(3219, QStringLiteral("Invalid operation."));
+    jet::Options o;
+    o.wantRowid = type == dbOpenDynaset || type == dbOpenTable;
+    // A text opened before is neither parsed nor translated again; the
+    // sources are dropped whenever the schema changes.
+    auto& sources = d->sources[o.wantRowid ? 1 : 0];
+    std::shared_ptr<RecordsetSource> src = d->findSource(sqlOrTable, o.wantRowid);
+    if (src) {
+        if (type == dbOpenTable && !src->tableName) RaiseDao(3219, QStringLiteral("Invalid operation."));
+    } else {
+        src = std::make_shared<RecordsetSource>();
+        QString sql = sqlOrTable.trimmed();
+        static const QRegularExpression oneWord(QStringLiteral("^\\[?[^\\s\\[\\]]+\\]?$|^\\[[^\\]]+\\]$"));
+        if (oneWord.match(sql).hasMatch()) {
+            QString t = sql;
+            if (t.startsWith('[')) t = t.mid(1, t.size() - 2);
+            if (!d->table(t))
+                RaiseDao(errInputTableNotFound, QStringLiteral("The database engine cannot find the input table or query '%1'. "
+                                                               "Make sure it exists and that its name is spelled correctly.")
+                                                    .arg(t));
+            sql = QStringLiteral("SELECT * FROM [") + t + QLatin1Char(']');
+            src->tableName = true;
+        } else if (type == dbOpenTable) {
+            RaiseDao(3219, QStringLiteral("Invalid operation."));
+        }
+        src->tr = std::make_shared<const jet::Translation>(d->translate(sql, o));
+        if (src->tr->kind != jet::Translation::Select)
+            RaiseDao(3219, QStringLiteral("Invalid operation. (not a SELECT statement)\nStatement: ") + sqlOrTable);
+        if (sources.size() > 4000) d->clearSources();
+        sources.insert(sqlOrTable, src);
+        d->rememberSource(sqlOrTable, o.wantRowid, src);
     }
+    if (src->tr->parameterCount != parameters.size())
+        RaiseDao(errTooFewParameters, QStringLiteral("Too few parameters. Expected %1.").arg(src->tr->parameterCount));
     auto impl = std::make_unique<Recordset::Impl>();
     impl->owner = shared_from_this();
     impl->db = d.get();
     impl->name = sqlOrTable;
     impl->type = type;
     impl->params = parameters;
-    jet::Options o;
-    o.wantRowid = type == dbOpenDynaset || type == dbOpenTable;
-    impl->tr = d->translate(sql, o);
-    if (impl->tr.kind != jet::Translation::Select)
-        RaiseDao(3219, QStringLiteral("Invalid operation. (not a SELECT statement)\nStatement: ") + sqlOrTable);
-    if (impl->tr.parameterCount != parameters.size())
-        RaiseDao(errTooFewParameters, QStringLiteral("Too few parameters. Expected %1.").arg(impl->tr.parameterCount));
-    impl->updatable = o.wantRowid && impl->tr.rowidColumn && !d->readOnly;
+    impl->src = src;
+    impl->tr = src->tr;
+    impl->updatable = o.wantRowid && impl->tr->rowidColumn && !d->readOnly;
     impl->execute();
     if (type == dbOpenTable && impl->total > 0) impl->visited = impl->total;
     std::unique_ptr<Recordset> rs(new Recordset(std::move(impl)));
@@ -404,14 +622,14 @@ long Recordset::AbsolutePosition() const
 }
 
 int Recordset::FieldCount() const { d->requireOpen(); return d->columnCount; }
-const std::vector<Field>& Recordset::FieldList() const { d->requireOpen(); return d->fields; }
+const std::vector<Field>& Recordset::FieldList() const { d->requireOpen(); return d->cols->fields; }
 int Recordset::FieldIndex(const QString& name) const { d->requireOpen(); return d->index(name); }
 
 const Field& Recordset::FieldInfo(int index) const
 {
     d->requireOpen();
     if (index < 0 || index >= d->columnCount) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection."));
-    return d->fields[size_t(index)];
+    return d->cols->fields[size_t(index)];
 }
 
 QVariant Recordset::Fields(const QString& name) const
@@ -428,7 +646,7 @@ QVariant Recordset::Fields(int index) const
     if (index < 0 || index >= d->columnCount) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection."));
     if (d->editMode != dbEditNone && d->changed[size_t(index)]) return d->buffer[size_t(index)];
     if (d->editMode == dbEditAdd) return d->buffer[size_t(index)];
-    return d->current()[size_t(index)];
+    return d->value(d->current(), index);
 }
 
 bool Recordset::Updatable() const { d->requireOpen(); return d->updatable; }
@@ -443,8 +661,10 @@ void Recordset::Edit()
 {
     d->requireOpen();
     if (!d->updatable) readOnlySet();
-    const auto& r = d->current();
-    d->buffer.assign(r.begin(), r.begin() + d->columnCount);
+    const long p = d->current();
+    d->buffer.clear();
+    d->buffer.reserve(size_t(d->columnCount));
+    for (int i = 0; i < d->columnCount; ++i) d->buffer.push_back(d->value(p, i));
     d->changed.assign(size_t(d->columnCount), false);
     d->editMode = dbEditInProgress;
 }
@@ -514,10 +734,10 @@ void Recordset::Update()
     QVariantList values;
     for (int i = 0; i < d->columnCount; ++i)
         if (d->changed[size_t(i)]) {
-            cols << quoteName(d->fields[size_t(i)].SourceField);
+            cols << quoteName(d->cols->fields[size_t(i)].SourceField);
             values << d->buffer[size_t(i)];
         }
-    const QString table = quoteName(d->tr.singleTable);
+    const QString table = quoteName(d->tr->singleTable);
     QString sql;
     if (d->editMode == dbEditInProgress) {
         if (cols.isEmpty()) { CancelUpdate(); return; }
@@ -529,11 +749,11 @@ void Recordset::Update()
         else sql = "INSERT INTO " + table + " (" + cols.join(',') + ") VALUES (" + QStringList(cols.size(), QStringLiteral("?")).join(',') + ")";
     }
     const QString verb = d->editMode == dbEditInProgress ? QStringLiteral("UPDATE") : QStringLiteral("INSERT");
-    sqlite3_stmt* st = d->db->prepare(sql, d->name, &d->tr);
+    sqlite3_stmt* st = d->db->prepare(sql, d->name, d->tr.get());
     for (int i = 0; i < values.size(); ++i) BindValue(st, i + 1, values[i]);
     qint64 rowid = 0;
     if (d->editMode == dbEditInProgress) {
-        rowid = d->row(d->pos)[size_t(d->rowidCol)].toLongLong();
+        rowid = d->rowid(d->pos);
         sqlite3_bind_int64(st, values.size() + 1, rowid);
     }
     const int rc = sqlite3_step(st);
@@ -549,9 +769,7 @@ void Recordset::Update()
     } else if (d->complete) {
         // The new row joins the end of the set; the current row stays.
         rowid = sqlite3_last_insert_rowid(d->db->db);
-        std::vector<QVariant> r(size_t(d->columnCount + 1));
-        r[size_t(d->rowidCol)] = qlonglong(rowid);
-        d->window.push_back(r);
+        d->addEmptyRow(rowid);
         ++d->total;
         d->reread(d->total - 1, rowid);
         if (d->eof && d->pos >= d->total - 1) d->eof = d->pos >= d->total;
@@ -566,8 +784,8 @@ void Recordset::Delete()
     d->requireOpen();
     if (!d->updatable) readOnlySet();
     (void)d->current();
-    const qint64 rowid = d->row(d->pos)[size_t(d->rowidCol)].toLongLong();
-    sqlite3_stmt* st = d->db->prepare("DELETE FROM " + quoteName(d->tr.singleTable) + " WHERE rowid=?", d->name, &d->tr);
+    const qint64 rowid = d->rowid(d->pos);
+    sqlite3_stmt* st = d->db->prepare("DELETE FROM " + quoteName(d->tr->singleTable) + " WHERE rowid=?", d->name, d->tr.get());
     sqlite3_bind_int64(st, 1, rowid);
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
@@ -584,23 +802,22 @@ void Recordset::Delete()
 // as the columns of a one-row table named like the set's table.
 bool Recordset::Impl::matches(const QString& criteria, long p)
 {
-    const QString table = tr.singleTable.isEmpty() ? QStringLiteral("cv_find") : tr.singleTable;
+    const QString table = tr->singleTable.isEmpty() ? QStringLiteral("cv_find") : tr->singleTable;
     jet::Options o;
     const jet::Translation& t = db->translate(QStringLiteral("SELECT 1 FROM [") + table + QStringLiteral("] WHERE ") + criteria, o);
     QString sql = t.sql;
     const QString from = "FROM " + quoteName(table);
     const int at = sql.indexOf(from);
     if (at < 0) RaiseDao(errSyntaxExpression, QStringLiteral("Syntax error in criteria '%1'.").arg(criteria));
-    QStringList cols;
+    QStringList items;
     for (int i = 0; i < columnCount; ++i) {
-        const Field& f = fields[size_t(i)];
+        const Field& f = cols->fields[size_t(i)];
         const QString colName = f.SourceField.isEmpty() ? f.Name.section('.', -1) : f.SourceField;
-        cols << QStringLiteral("?%1").arg(i + 1) + ((f.Type == dbText || f.Type == dbMemo) ? " COLLATE JET" : "") + " AS " + quoteName(colName);
+        items << QStringLiteral("?%1").arg(i + 1) + ((f.Type == dbText || f.Type == dbMemo) ? " COLLATE JET" : "") + " AS " + quoteName(colName);
     }
-    sql.replace(at, from.size(), "FROM (SELECT " + cols.join(',') + ") AS " + quoteName(table));
+    sql.replace(at, from.size(), "FROM (SELECT " + items.join(',') + ") AS " + quoteName(table));
     sqlite3_stmt* st = db->prepare(sql, criteria, &t);
-    const auto& r = row(p);
-    for (int i = 0; i < columnCount; ++i) BindValue(st, i + 1, r[size_t(i)]);
+    for (int i = 0; i < columnCount; ++i) BindValue(st, i + 1, value(p, i));
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) RaiseSqlite(db->db, sqlite3_extended_errcode(db->db), criteria, QStringLiteral("SELECT"));

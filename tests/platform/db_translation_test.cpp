@@ -86,7 +86,7 @@ TEST(JetTranslation, TrickyConstructsBecomeTheExpectedSqliteText)
         {"Select Count(*) From (Select Distinct ClaimID From items Where ServiceDate<=DateValue('2024/1/31'))",
          "SELECT \"Count\"(*) FROM (SELECT DISTINCT \"ClaimID\" FROM \"items\" WHERE (\"ServiceDate\" <= '2024-01-31'))"},
         {"Select * From patients Where LName Like 'Sm*'",
-         "SELECT * FROM \"patients\" WHERE ((\"LName\" LIKE 'Sm*' AND \"LName\" >= 'sm' AND \"LName\" < 'sn'))"},
+         "SELECT * FROM \"patients\" WHERE (\"LName\" >= 'sm' COLLATE JET AND \"LName\" < 'sn' COLLATE JET)"},
         {"Select * From patients Where LName Not Like 'a?c'", "SELECT * FROM \"patients\" WHERE NOT (\"LName\" LIKE 'a?c')"},
         {"Select 'abc' = 'ABC' From patients", "SELECT (('abc') COLLATE JET = 'ABC') FROM \"patients\""},
         {"Select 7/2, 7\\2, 7 Mod 2 From menus", "SELECT jet_div(7,2) , jet_idiv(7,2) , jet_mod(7,2) FROM \"menus\""},
