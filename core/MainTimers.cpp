@@ -34,8 +34,6 @@ void Guarded(const QString& context, Work&& work)
 {
     try {
         work();
-    } catch (const AppError& e) {
-        ReportError(e, context);
     } catch (const std::exception& e) {
         ReportError(e, context);
     }

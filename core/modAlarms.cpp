@@ -74,8 +74,6 @@ void CheckAlarms()
             rs->MoveNext();
         }
         rs->Close();
-    } catch (const AppError& e) {
-        ReportError(e);
     } catch (const std::exception& e) {
         ReportError(e);
     }

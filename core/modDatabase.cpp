@@ -268,3 +268,10 @@ void CloseMainDatabase()
     gMainDb.reset();
     gOpenedDb.reset();
 }
+
+std::unique_ptr<dao::Recordset> OpenMainRecordset(const QString& sql, int type)
+{
+    if (!gMainDb)
+        RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."));
+    return gMainDb->OpenRecordset(sql, type);
+}

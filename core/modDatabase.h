@@ -12,6 +12,7 @@
 
 namespace dao {
 class Database;
+class Recordset;
 }
 
 // The open main database; every query and statement runs on it.
@@ -52,6 +53,10 @@ int OpenMainDatabase();
 // Unloads the forms that work on the database, closes its result sets and the
 // database, and leaves gMainDb and gOpenedDb empty. Never fails.
 void CloseMainDatabase();
+
+// A result set on the main database. While it is closed (around backup,
+// restore, compaction) this raises 3420 instead of touching a null pointer.
+std::unique_ptr<dao::Recordset> OpenMainRecordset(const QString& sql, int type);
 
 // The support telephone number that ends the could-not-open messages.
 QString SupportTelephoneNumber();

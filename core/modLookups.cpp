@@ -18,9 +18,7 @@ bool LastNameFirst() { return gOptions[7]; }
 
 std::unique_ptr<dao::Recordset> OpenForwardOnly(const QString& sql)
 {
-    if (!gMainDb)
-        RaiseError(dao::errObjectInvalid, QStringLiteral("The database is not open."), QStringLiteral("Lookups"));
-    return gMainDb->OpenRecordset(sql, dao::dbOpenForwardOnly);
+    return OpenMainRecordset(sql, dao::dbOpenForwardOnly);
 }
 
 QString Text(const dao::Recordset& rs, const QString& field) { return rs.Fields(field).toString(); }
@@ -72,8 +70,6 @@ void FillSpecialtyList(CoolBox& box)
             rs->MoveNext();
         }
         rs->Close();
-    } catch (const AppError& e) {
-        ReportError(e);
     } catch (const std::exception& e) {
         ReportError(e);
     }
@@ -128,8 +124,6 @@ QString RefDocText(const QString& providerNum)
             text = DisplayTextOfRow(providerNum, *rs);
         rs->Close();
         return text;
-    } catch (const AppError& e) {
-        ReportError(e, sql);
     } catch (const std::exception& e) {
         ReportError(e, sql);
     }
@@ -151,8 +145,6 @@ bool FindRefDocByText(QString& text)
             text.clear();  // ambiguous: the caller lets the user choose
         rs->Close();
         return true;
-    } catch (const AppError& e) {
-        ReportError(e);
     } catch (const std::exception& e) {
         ReportError(e);
     }
@@ -202,8 +194,6 @@ bool CheckHealthNumberLength(const QString& healthNumber, const QString& provinc
                                QStringLiteral("If you are sure that the Health Number is correct,") + crlf +
                                QStringLiteral("click Yes. To correct it, click No.");
         return MsgBox(prompt, vbYesNo | vbQuestion, QStringLiteral("Invalid Health Number")) != vbNo;
-    } catch (const AppError& e) {
-        ReportError(e);
     } catch (const std::exception& e) {
         ReportError(e);
     }

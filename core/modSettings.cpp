@@ -820,3 +820,8 @@ QVariant GetRegistryValue(long rootKey, const QString& subKeyPath, const QString
     CloseMachineKey(handle);
     return value;
 }
+
+QString AppName()
+{
+    return gAppName.isEmpty() ? QStringLiteral("Norv") : gAppName;
+}

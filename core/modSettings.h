@@ -14,6 +14,8 @@
 extern QString gAppName;  // "Norv" once SetSettingsAppName has run
 
 void SetSettingsAppName();
+// gAppName, or "Norv" for code that runs before start-up has set it (tests, tools).
+QString AppName();
 
 // The stored text of a key, or defaultValue when it is not stored.
 QString GetSetting(const QString& appName, const QString& section, const QString& key,

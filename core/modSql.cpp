@@ -112,8 +112,6 @@ bool ExecuteBuiltStatement()
             RaiseError(3420, QStringLiteral("Object invalid or no longer set."), QStringLiteral("modSql"));
         gMainDb->Execute(gSqlText, gExecOptions);
         return true;
-    } catch (const AppError& e) {
-        ReportError(e, gSqlText);
     } catch (const std::exception& e) {
         ReportError(e, gSqlText);
     }

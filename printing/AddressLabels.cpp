@@ -20,22 +20,9 @@
 
 namespace {
 
-// The main database is closed around backup, restore and compaction.
-std::unique_ptr<dao::Recordset> OpenMainRecordset(const QString& sql, int type)
-{
-    if (!gMainDb)
-        RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."));
-    return gMainDb->OpenRecordset(sql, type);
-}
-
 const QString CrLf = QStringLiteral("\r\n");
 constexpr long DotMatrixWidth = 36;
 constexpr int DotMatrixAddressLines = 8;
-
-QString AppName()
-{
-    return gAppName.isEmpty() ? QStringLiteral("Norv") : gAppName;
-}
 
 QString OptionSetting(const QString& key)
 {

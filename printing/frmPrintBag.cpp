@@ -12,19 +12,6 @@
 
 namespace {
 
-// The main database is closed around backup, restore and compaction.
-std::unique_ptr<dao::Recordset> OpenMainRecordset(const QString& sql, int type)
-{
-    if (!gMainDb)
-        RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."));
-    return gMainDb->OpenRecordset(sql, type);
-}
-
-QString AppName()
-{
-    return gAppName.isEmpty() ? QStringLiteral("Norv") : gAppName;
-}
-
 constexpr short KeyEnter = 13;
 constexpr short KeyPlus = 43;
 constexpr short KeyMinus = 45;

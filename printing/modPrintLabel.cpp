@@ -30,11 +30,6 @@ const QString Topic = QStringLiteral("System");
 // One turn of the polling loops.
 constexpr int PollMs = 50;
 
-QString AppName()
-{
-    return gAppName.isEmpty() ? QStringLiteral("Norv") : gAppName;
-}
-
 // InstallPath under one key, without the terminating NUL the store hands back.
 QString InstallPathUnder(const char* key)
 {

@@ -29,23 +29,16 @@ TEST_F(DbTemplateCorpusTest, EveryCorpusStatementPreparesAgainstTheTemplate)
         ++count;
         if (siblingStatements.contains(id))
             continue;
-        jet::Options o;
-        o.lenient = false;
-        QString translated;
-        try {
-            translated = db->impl()->translate(sql, o).sql;
-        } catch (const AppError& e) {
-            ADD_FAILURE() << id.toStdString() << " " << sql.toStdString() << "\n  " << e.description().toStdString();
+        const PreparedOutcome r = TranslateAndPrepare(*db, sql);
+        if (!r.translated) {
+            ADD_FAILURE() << id.toStdString() << " " << sql.toStdString() << "\n  " << r.error.toStdString();
             continue;
         }
-        sqlite3_stmt* st = nullptr;
-        const int rc = sqlite3_prepare_v2(db->impl()->db, translated.toUtf8().constData(), -1, &st, nullptr);
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(db->impl()->db));
-        sqlite3_finalize(st);
-        if (rc == SQLITE_OK) {
+        if (r.prepared) {
             ++prepared;
             continue;
         }
+        const QString msg = r.sqliteError, translated = r.sqliteText;
         // The upgrade's own statements meet columns and tables that are already there.
         const bool alreadyThere = msg.contains("duplicate column name") || msg.contains("already exists");
         bool elsewhere = false;

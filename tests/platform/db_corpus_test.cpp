@@ -18,24 +18,16 @@ TEST_F(DbTest, EveryCorpusStatementTranslatesAndPrepares)
     for (const QString& line : QString::fromUtf8(corpus.readAll()).split('\n', Qt::SkipEmptyParts)) {
         const QString id = line.section('\t', 0, 0), sql = line.section('\t', 1);
         ++count;
-        jet::Options o;
-        o.lenient = false;
-        QString translated;
-        try {
-            const jet::Translation& t = db->impl()->translate(sql, o);
-            translated = t.sql;
-        } catch (const AppError& e) {
-            ADD_FAILURE() << id.toStdString() << " " << sql.toStdString() << "\n  " << e.description().toStdString();
+        const PreparedOutcome r = TranslateAndPrepare(*db, sql);
+        if (!r.translated) {
+            ADD_FAILURE() << id.toStdString() << " " << sql.toStdString() << "\n  " << r.error.toStdString();
             continue;
         }
-        sqlite3_stmt* st = nullptr;
-        const int rc = sqlite3_prepare_v2(db->impl()->db, translated.toUtf8().constData(), -1, &st, nullptr);
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(db->impl()->db));
-        sqlite3_finalize(st);
-        if (rc == SQLITE_OK) {
+        if (r.prepared) {
             ++resolved;
             continue;
         }
+        const QString msg = r.sqliteError, translated = r.sqliteText;
         const bool missingName = msg.startsWith("no such table") || msg.startsWith("no such column") || msg.contains("has no column named")
                                  || msg.contains("duplicate column name") || msg.contains("already exists");
         EXPECT_TRUE(missingName) << id.toStdString() << " " << sql.toStdString() << "\n  " << translated.toStdString() << "\n  "

@@ -2,6 +2,7 @@
 // Fixture for the database layer's tests: a fresh database in the case's
 // program folder with a few tables shaped like the system's.
 #include "platform/db/Dao.h"
+#include "platform/db/DbInternal.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -43,3 +44,30 @@ protected:
     QString dbPath;
     std::shared_ptr<dao::Database> db;
 };
+
+// Translates one statement strictly and asks SQLite to prepare the result.
+struct PreparedOutcome {
+    bool translated = false;
+    QString error;        // the layer's message when it could not translate
+    QString sqliteText;   // the translation
+    bool prepared = false;
+    QString sqliteError;  // SQLite's message when it refused the translation
+};
+inline PreparedOutcome TranslateAndPrepare(dao::Database& db, const QString& sql)
+{
+    PreparedOutcome out;
+    jet::Options o;
+    o.lenient = false;
+    try {
+        out.sqliteText = db.impl()->translate(sql, o).sql;
+        out.translated = true;
+    } catch (const AppError& e) {
+        out.error = e.description();
+        return out;
+    }
+    sqlite3_stmt* st = nullptr;
+    out.prepared = sqlite3_prepare_v2(db.impl()->db, out.sqliteText.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK;
+    out.sqliteError = QString::fromUtf8(sqlite3_errmsg(db.impl()->db));
+    sqlite3_finalize(st);
+    return out;
+}
