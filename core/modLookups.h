@@ -13,7 +13,7 @@ QString DoctorName(const QString& doctorId);
 // The description of a specialty code, or "". Failures go to the caller.
 QString SpecialtyName(const QString& specCode);
 
-// Adds one item per specialty, in code order: the code as two digits + " - " +
+// Adds one item for each specialty, in code order: the code as two digits + " - " +
 // the description. The box is not emptied first. A failure is reported; the
 // items added before it stay.
 void FillSpecialtyList(CoolBox& box);
