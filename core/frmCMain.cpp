@@ -29,9 +29,9 @@
 
 bool gTcpFlags[2] = {false, false};
 
-const char* const kSupplierWebsiteText = "www.norvane-systems.example";
-const char* const kSupplierClientAreaUrl = "https://www.norvane-systems.example/clients/";
-const char* const kSupplierRemoteSupportUrl = "https://www.norvane-systems.example/support/remote/";
+const char* const kSupplierWebsiteText = "www.norvane.example";
+const char* const kSupplierClientAreaUrl = "https://www.norvane.example/clients/";
+const char* const kSupplierRemoteSupportUrl = "https://www.norvane.example/support/remote/";
 
 static void InitMainWindowResources()
 {
