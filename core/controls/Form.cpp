@@ -54,8 +54,13 @@ void forgetDefaultInstance(const Form* form)
 
 class FormKeyPreviewFilter final : public QObject {
 public:
+    FormKeyPreviewFilter() { connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Form::focusHandedOver); }
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        if (e->type() == QEvent::FocusOut && watched->isWindowType()) {
+            Form::windowLosesFocus(static_cast<QWindow*>(watched));
+            return false;
+        }
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -182,10 +187,51 @@ bool Form::Unload(int unloadMode)
     hide();
     // The registry made it, so the registry ends it; a window the caller
     // made stays the caller's, unloaded and hidden.
-    if (owned)
+    if (owned) {
+        m_registryDeletes = true;
         deleteLater();
+    }
     m_unloading = false;
     return true;
+}
+
+// Qt moves the activation from a window holding plain pointers to it, and
+// the next window's activation handlers may let events run meanwhile. An
+// unloaded window whose deletion comes up then waits until Qt is done with
+// it: until it is neither active nor the focus window, and the focus change
+// that took the focus from it has finished.
+bool Form::inHandOver() const
+{
+    const QWindow* handle = windowHandle();
+    return m_active || m_handingOver || (handle && QGuiApplication::focusWindow() == handle);
+}
+
+void Form::deleteIfReleased()
+{
+    if (m_deletePending && !inHandOver()) {
+        m_deletePending = false;
+        deleteLater();
+    }
+}
+
+void Form::windowLosesFocus(QWindow* window)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<Form*>(w); form && form->windowHandle() == window) {
+            form->m_handingOver = true;
+            form->m_handOverTo = QGuiApplication::focusWindow();
+            return;
+        }
+}
+
+void Form::focusHandedOver(QWindow* focus)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<Form*>(w); form && form->m_handingOver && form->m_handOverTo == focus) {
+            form->m_handingOver = false;
+            form->m_handOverTo = nullptr;
+            form->deleteIfReleased();
+        }
 }
 
 // --- geometry --------------------------------------------------------------------
@@ -312,13 +358,25 @@ void Form::BeginCaptionDrag()
 bool Form::event(QEvent* e)
 {
     switch (e->type()) {
+    case QEvent::DeferredDelete:
+        if (m_registryDeletes && inHandOver()) {
+            m_deletePending = true;
+            return true;
+        }
+        break;
     case QEvent::WindowActivate:
+        if (e->spontaneous())
+            m_active = true;
         if (m_loaded) {
             KeepFormOnScreen(this);
             Form_Activate();
         }
         break;
     case QEvent::WindowDeactivate:
+        if (e->spontaneous()) {
+            m_active = false;
+            deleteIfReleased();
+        }
         if (m_loaded)
             Form_Deactivate();
         break;

@@ -52,6 +52,7 @@
 #include <typeindex>
 
 class QAbstractButton;
+class QWindow;
 
 // Show's modal argument.
 enum FormShowConstants : int { vbModeless = 0, vbModal = 1 };
@@ -174,6 +175,10 @@ protected:
 private:
     friend class FormKeyPreviewFilter;
     bool previewKey(QObject* receiver, QKeyEvent* e);
+    bool inHandOver() const;
+    void deleteIfReleased();
+    static void windowLosesFocus(QWindow* window);
+    static void focusHandedOver(QWindow* focus);
     void applyBorderStyle();
     bool m_initialized = false;
     bool m_loaded = false;
@@ -184,6 +189,11 @@ private:
     bool m_dragging = false;
     bool m_pressed = false;
     bool m_replayingKey = false;
+    bool m_registryDeletes = false;
+    bool m_deletePending = false;
+    bool m_active = false;
+    bool m_handingOver = false;
+    const QWindow* m_handOverTo = nullptr;  // compared only, never used
     int m_borderStyle = vbSizable;
     QPoint m_dragOffset;
     QString m_titleBand;

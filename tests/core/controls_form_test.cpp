@@ -3,12 +3,15 @@
 #include "core/WindowLook.h"
 #include "core/controls/CoolBox.h"
 #include "core/controls/Form.h"
+#include "platform/ProgramFolder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -55,6 +58,21 @@ public:
 protected:
     void Form_Load() override { gEvents << "Beta.Load"; }
     void Form_Unload(short&) override { gEvents << "Beta.Unload"; }
+};
+
+// A window that refills itself on activation and lets the repaint run.
+class frmBusy : public Form {
+    Q_OBJECT
+public:
+    QLabel lblCount{this};
+    int activations = 0;
+
+protected:
+    void Form_Activate() override
+    {
+        lblCount.setNum(++activations);
+        DoEvents();
+    }
 };
 
 class FormTest : public ProgramFolderTest {
@@ -191,6 +209,37 @@ TEST_F(FormTest, CallerMadeWindowsAreNotDeleted)
     EXPECT_FALSE(guard.isNull());
     EXPECT_FALSE(IsLoaded(f));
     delete f;
+}
+
+
+// A window unloaded from plain code (no event loop running), then another
+// window that lets events run when it is activated: Qt is still handing the
+// activation on from the unloaded window at that moment, so that window must
+// outlive the hand-over and go afterwards. Either it had the focus when it was
+// unloaded, or its own activation was still queued and arrives after.
+TEST_F(FormTest, UnloadedWindowOutlivesTheNextActivation)
+{
+    for (const bool focusedFirst : {true, false}) {
+        SCOPED_TRACE(focusedFirst ? "unloaded with the focus" : "activation still queued");
+        frmAlpha& gone = FormInstance<frmAlpha>();
+        gone.Show();
+        if (focusedFirst) {
+            QCoreApplication::processEvents();
+            ASSERT_EQ(QGuiApplication::focusWindow(), gone.windowHandle());
+        }
+        QPointer<frmAlpha> guard(&gone);
+        EXPECT_TRUE(UnloadForm<frmAlpha>());
+
+        frmBusy next;
+        next.Show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(next.activations, 1);
+        EXPECT_EQ(QGuiApplication::focusWindow(), next.windowHandle());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(guard.isNull()) << "once Qt is done with it, the unloaded window is deleted";
+        next.Unload();
+    }
 }
 
 }  // namespace

@@ -23,9 +23,6 @@ class PrintSetupTest : public PrintFixture {
 protected:
     void SetUp() override
     {
-        // Windows unloaded by earlier tests wait for an event loop to be deleted;
-        // this window's first event pass must not meet them half-gone.
-        //FORMCRASH QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PrintFixture::SetUp();
         gExecOptions = dao::dbFailOnError;
         gPrintFontName = QStringLiteral("Arial");
