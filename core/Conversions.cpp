@@ -708,6 +708,16 @@ long MaxLong(long a, long b)
     return a < b ? b : a;
 }
 
+QString FormatFeeDigits(Currency amount)
+{
+    const qint64 raw = amount.raw();
+    const quint64 size = raw < 0 ? quint64(0) - quint64(raw) : quint64(raw);
+    const quint64 cents = size / 100;
+    return (raw < 0 ? QStringLiteral("-") : QString()) + QStringLiteral("%1%2")
+        .arg(cents / 100, 4, 10, QLatin1Char('0'))
+        .arg(cents % 100, 2, 10, QLatin1Char('0'));
+}
+
 double RoundHalfEven(double value)
 {
     const double floor = std::floor(value);

@@ -103,6 +103,13 @@ double NullToDouble(const QVariant& value);
 
 long MaxLong(long a, long b);
 
+// The digit form of an amount in the ministry's files: whole dollars with at
+// least four digits, then two digits of cents, no point; fractions of a cent
+// are dropped (12.3456 gives "001234"). From 10000.00 up the dollars take
+// more digits. The fields carry no sign: a negative amount gives "-" and the
+// digits of its size, which no field accepts.
+QString FormatFeeDigits(Currency amount);
+
 // ---- Helpers the above are built on ------------------------------------------------
 
 // VB's rounding to a whole number: halves to the even neighbour.
