@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <cmath>
+#include <vector>
 
 std::shared_ptr<WordApplication> MergeApp;
 bool MergeAppWasRunning = false;
@@ -104,7 +105,7 @@ QStringList readKeywordFile(const QString& path)
     return lines;
 }
 
-void replaceEverywhere(const QString& text, const QString& replacement, bool wildcards)
+bool replaceEverywhere(const QString& text, const QString& replacement, bool wildcards)
 {
     WordFind find;
     find.Text = text;
@@ -117,7 +118,15 @@ void replaceEverywhere(const QString& text, const QString& replacement, bool wil
     find.MatchWildcards = wildcards;
     find.MatchSoundsLike = false;
     find.MatchAllWordForms = false;
-    app().Execute(find, wdReplaceAll);
+    return app().Execute(find, wdReplaceAll);
+}
+
+// Stands for a value in the document until every "#" pass is done: made of
+// private-use characters, which no document or "#" pattern holds, so a "#"
+// inside a patient's data is never taken for part of a placeholder.
+QString valueMarker(size_t n)
+{
+    return QChar(0xE000) + QString::number(n) + QChar(0xE001);
 }
 
 bool isCodeColumn(const QString& column)
@@ -270,6 +279,9 @@ void MergeAndPrintDocument(double patientNumber, const QString& printerName)
         const QStringList lines = readKeywordFile(MergeKeywordFilePath());
         MsgBox(QStringLiteral("\r\n\r\n\r\nStarted"), vbOKOnly, DefaultDialogTitle());
 
+        // Placeholders become markers first and the values go in after the
+        // last "#" pass, so the passes remove only the document's own text.
+        std::vector<QString> values;
         for (const QString& line : lines) {
             MergeKeyword k;
             QString value;
@@ -282,8 +294,10 @@ void MergeAndPrintDocument(double patientNumber, const QString& printerName)
             } catch (const std::exception&) {
                 value.clear();  // an unreadable source blanks its placeholder
             }
+            const QString replacement = k.keyword.isEmpty() ? QString() : valueMarker(values.size());
             try {
-                replaceEverywhere(u'#' + k.keyword + u'#', value, false);
+                if (replaceEverywhere(u'#' + k.keyword + u'#', replacement, false) && !k.keyword.isEmpty())
+                    values.push_back(value);
             } catch (const std::exception&) {
                 // refused: the final pass removes the placeholder
             }
@@ -291,6 +305,16 @@ void MergeAndPrintDocument(double patientNumber, const QString& printerName)
         try {
             replaceEverywhere(QStringLiteral("#*#"), QString(), true);
         } catch (const std::exception&) {
+        }
+        for (size_t n = 0; n < values.size(); ++n) {
+            try {
+                replaceEverywhere(valueMarker(n), values[n], false);
+            } catch (const std::exception&) {
+                try {
+                    replaceEverywhere(valueMarker(n), QString(), false);
+                } catch (const std::exception&) {
+                }
+            }
         }
 
         for (const InstalledPrinter& p : Printers()) {

@@ -151,11 +151,15 @@ TEST_F(MergeTest, FillsPlaceholdersFromBothDatabasesAndClearsTheRest)
     EXPECT_EQ(dialogs.asked()[0].text, QStringLiteral("\r\n\r\n\r\nStarted"));
     EXPECT_EQ(dialogs.asked()[0].buttons(), vbOKOnly);
 
-    // One replace-all per line (the comment removes "##"), then the wildcard pass.
-    ASSERT_EQ(word.finds.size(), 6u);
+    // One replace-all per line (the comment removes "##"), then the wildcard
+    // pass, then the four values found go in where their placeholders were.
+    ASSERT_EQ(word.finds.size(), 10u);
     const QStringList texts{"##", "#FName#", "#LName#", "#Notes#", "#DX#", "#*#"};
     for (size_t i = 0; i < word.finds.size(); ++i) {
-        EXPECT_EQ(word.finds[i].Text, texts[int(i)]);
+        if (i < 6)
+            EXPECT_EQ(word.finds[i].Text, texts[int(i)]);
+        else
+            EXPECT_FALSE(word.finds[i].Text.contains(u'#'));
         EXPECT_FALSE(word.finds[i].MatchCase);
         EXPECT_EQ(word.finds[i].MatchWildcards, i == 5);
     }
@@ -338,6 +342,21 @@ TEST_F(MergeTest, KeywordFileLivesInTheDatabaseFolder)
     EXPECT_EQ(word.printed[0].text, QStringLiteral("Ann"));
 }
 
+TEST_F(MergeTest, HashesInsideValuesAreMergedIntact)
+{
+    gMainDb->Execute(QStringLiteral("Create Table memos (PatientID Long, Memo Text(60), Code Text(10))"),
+                     dao::dbFailOnError);
+    gMainDb->Execute(QStringLiteral("Insert Into memos Values (1234, 'Apt #5 - see #chart note', '##7')"),
+                     dao::dbFailOnError);
+    // The comment's "##" pass comes after the first value, and the wildcard pass after all.
+    writeKeywords("Memo<->A.memos\\Memo\r\n# the code\r\nCode<->A.memos\\Code\r\nName<->A.patients\\FName\r\n");
+    word.documents.insert(kLetter, QStringLiteral("Note: #Memo#. Code #code#, #name# #Unlisted# # stray # end"));
+    merge();
+    ASSERT_EQ(word.printed.size(), 1u);
+    EXPECT_EQ(word.printed[0].text, QStringLiteral("Note: Apt #5 - see #chart note. Code ##7, Ann   end"));
+    EXPECT_TRUE(errors.reports.empty());
+}
+
 TEST_F(MergeTest, OnlyCommentsRemoveEverySpanBetweenTwoHashes)
 {
     writeKeywords("# nothing but comments\n# and another\n");
@@ -403,6 +422,31 @@ TEST_F(MergeEndToEndTest, MergedCopyIsPrintedAndTheFileOnDiskStaysAsItWas)
     EXPECT_EQ(printArgs.mid(0, 3), (QStringList{"--headless", "--pt", "Front Desk"}));
     EXPECT_EQ(readFile(letter), before);
     EXPECT_TRUE(QDir(path(QStringLiteral("run/corvantile-merge"))).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MergeEndToEndTest, HashesInsideValuesReachTheDocumentIntact)
+{
+    gMainDb->Execute(QStringLiteral("Create Table memos (PatientID Long, Memo Text(60))"), dao::dbFailOnError);
+    gMainDb->Execute(QStringLiteral("Insert Into memos Values (1234, 'Apt #5 - see #chart note')"), dao::dbFailOnError);
+    writeKeywords("Memo<->A.memos\\Memo\r\n");
+    const QString letter = path(QStringLiteral("letters/memo.docx"));
+    QDir().mkpath(path(QStringLiteral("letters")));
+    WriteDocx(letter, QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">Memo: #me</w:t></w:r><w:r><w:t>mo# #gone# "
+                                     "end</w:t></w:r></w:p>"));
+    FakeProcesses processes;
+    QStringList printed;
+    processes.onRun = [&](const QString&, const QStringList& args) {
+        printed = OfficeDocument::Load(args.last())->paragraphs();
+        ProcessResult r;
+        r.started = true;
+        r.exitCode = 0;
+        return r;
+    };
+    ASSERT_TRUE(OpenMergeDocument(letter));
+    MergeAndPrintDocument(1234, QStringLiteral("Front Desk"));
+    CloseMergeDocument();
+    EXPECT_TRUE(errors.reports.empty());
+    EXPECT_EQ(printed, (QStringList{"Memo: Apt #5 - see #chart note  end"}));
 }
 
 TEST_F(MergeTest, OlderKeywordFilesInLatin1AreRead)
