@@ -53,7 +53,8 @@ void CopyFileOrRaise(const QString& from, const QString& to)
         RaiseError(kFileAccessError, QStringLiteral("Could not copy \"%1\" to \"%2\".").arg(from, to), QStringLiteral("Main"));
 }
 
-// An override is used when stored and a whole number; otherwise the default stays.
+// An override is used when stored and a colour number (red + 256 x green +
+// 65536 x blue); otherwise the default stays.
 void ApplyColorOverride(long& color, const QString& key)
 {
     const QString text = GetSetting(gAppName, QStringLiteral("Corvantile"), key, QString()).trimmed();
@@ -61,7 +62,7 @@ void ApplyColorOverride(long& color, const QString& key)
         return;
     bool ok = false;
     const long value = text.toLong(&ok);
-    if (ok)
+    if (ok && value >= 0 && value <= 0xFFFFFF)
         color = value;
 }
 

@@ -664,6 +664,19 @@ void LoadAllSettings()
     // Written with "." whatever the region: read that form first.
     real(gPrintLineHeight, QStringLiteral("LineHeight"), QStringLiteral("1.2"), false);
     number(gPrintSkipHeaderLines, QStringLiteral("SkipHeaderLines"));
+    // Values the print style dialog would refuse fall back to the defaults.
+    if (!IsPrintFontName(gPrintFontName))
+        gPrintFontName = QStringLiteral("Arial");
+    if (gPrintFontSize < 1 || gPrintFontSize > 64)
+        gPrintFontSize = 12;
+    if (gPrintHeaderFontSize < 1 || gPrintHeaderFontSize > 64)
+        gPrintHeaderFontSize = 22;
+    if (gPrintColor < 0 || gPrintColor > 0xFFFFFF)
+        gPrintColor = 0;
+    if (!(gPrintLineHeight > 0.5 && gPrintLineHeight < 5))
+        gPrintLineHeight = 1.2;
+    if (gPrintSkipHeaderLines < 0 || gPrintSkipHeaderLines > 99)
+        gPrintSkipHeaderLines = 0;
 
     SetSettingsSection(QStringLiteral("Corvantile"));
     text(gOver70AutoCodes, QStringLiteral("O70"), QStringLiteral("0"));
@@ -819,6 +832,14 @@ QVariant GetRegistryValue(long rootKey, const QString& subKeyPath, const QString
     QueryRegistryValue(handle, valueName, value);
     CloseMachineKey(handle);
     return value;
+}
+
+bool IsPrintFontName(const QString& name)
+{
+    for (const QChar c : name)
+        if (c == u';' || c.category() == QChar::Other_Control)
+            return false;
+    return true;
 }
 
 QString AppName()

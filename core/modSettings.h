@@ -109,6 +109,9 @@ extern long gPrintHeaderFontSize;
 extern long gPrintColor;
 extern double gPrintLineHeight;
 extern long gPrintSkipHeaderLines;
+// A font name that can stand in a print style text ("font;size;..."): no ";"
+// and no control character.
+bool IsPrintFontName(const QString& name);
 
 // Corvantile: service codes added for patients over 70
 extern QString gOver70AutoCodes;

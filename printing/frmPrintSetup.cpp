@@ -49,6 +49,18 @@ QString AlignText(long align)
     }
 }
 
+// An input-box answer without the TABs and line breaks a paste can bring:
+// they would shift the grid's cells and go into the table as they are.
+QString WithoutControlCharacters(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (c.category() != QChar::Other_Control)
+            out += c;
+    return out;
+}
+
 // A decimal number with the user's decimal separator and no grouping.
 QString RegionalNumber(double value)
 {
@@ -347,9 +359,12 @@ void frmPrintSetup::EditCell(long row, long col)
     const int r = int(row);
     switch (col) {
     case kColHeader: {
-        const QString answer = InputBox(QStringLiteral("Enter new column header"), QStringLiteral("Header"),
-                                        grid.TextMatrix(r, kColHeader));
-        if (answer.size() > kMaxHeaderLength)
+        bool cancelled = false;
+        const QString answer = WithoutControlCharacters(InputBox(QStringLiteral("Enter new column header"),
+                                                                 QStringLiteral("Header"),
+                                                                 grid.TextMatrix(r, kColHeader), &cancelled));
+        // Cancel keeps the header; an empty answer given with OK empties it.
+        if (cancelled || answer.size() > kMaxHeaderLength)
             return;
         grid.SetTextMatrix(r, kColHeader, answer);
         record.FieldHeader = answer;
@@ -365,8 +380,8 @@ void frmPrintSetup::EditCell(long row, long col)
         }
         break;
     case kColWidth: {
-        const QString answer = InputBox(QStringLiteral("Enter new column width"), QStringLiteral("Width"),
-                                        grid.TextMatrix(r, kColWidth));
+        const QString answer = WithoutControlCharacters(
+            InputBox(QStringLiteral("Enter new column width"), QStringLiteral("Width"), grid.TextMatrix(r, kColWidth)));
         if (answer.size() > kMaxWidthLength || !IsAllDigits(answer))
             return;
         record.FieldWidth = answer.toLong();
@@ -396,6 +411,8 @@ void frmPrintSetup::cmdFont_Click()
 {
     frmPrintStyle& dialog = FormInstance<frmPrintStyle>();
     dialog.InitSettings(sCurStyle.isEmpty() ? sDefStyle : sCurStyle);
+    // Centred over this window.
+    dialog.Move(Left() + (Width() - dialog.Width()) / 2, Top() + (Height() - dialog.Height()) / 2);
     dialog.Show(vbModal, this);
     if (dialog.iAnswer == 1) {
         const QString style = dialog.sStyle;

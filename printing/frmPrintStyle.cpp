@@ -4,6 +4,7 @@
 #include "core/Validation.h"
 #include "core/WindowLook.h"
 #include "core/controls/VbColor.h"
+#include "core/modSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/printer/PrinterDC.h"
 
@@ -224,6 +225,8 @@ QString frmPrintStyle::ValidationMessages() const
 {
     const QString crlf = QStringLiteral("\r\n");
     QString messages;
+    if (!IsPrintFontName(txtFields[0].Text()))
+        messages += QStringLiteral("Font Name must not contain \";\" or control characters.") + crlf;
     if (!IsSmallNumber(txtFields[1].Text(), 2, 1, 64))
         messages += QStringLiteral("Font Size must be a number between 1 and 64.") + crlf;
     if (!IsSmallNumber(txtFields[2].Text(), 2, 1, 64))

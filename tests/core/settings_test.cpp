@@ -192,8 +192,9 @@ TEST_F(SettingsTest, NumbersAreWrittenInTheirOwnForms)
 
     ResetSettingsMirrors();
     gNextIDUnder = 9;
+    gPrintColor = 255;
     LoadAllSettings();
-    EXPECT_EQ(gPrintColor, -1);
+    EXPECT_EQ(gPrintColor, 0);   // not a colour: the default
     EXPECT_EQ(gNextIDUnder, 0);
     EXPECT_DOUBLE_EQ(gPrintLineHeight, 1.5);
     EXPECT_DOUBLE_EQ(gAppBookSettings.dLineHeight, 1.25);
@@ -224,7 +225,7 @@ TEST_F(SettingsTest, StoredTextBecomesTheMirrorByItsKind)
         {"Appointment", "LineHeight", "1.75", 1.4, 1.75},
         {"Print", "LineHeight", "abc", 1.7, 1.7},
         {"Print", "LineHeight", " 1.5", 1.7, 1.5},
-        {"Print", "FontSize", "abc", 12, 0},
+        {"Print", "FontSize", "abc", 10, 12},   // 0 is no font size: the default
         {"Print", "FontSize", " 14pt", 12, 14},
         {"Print", "FontSize", "1 0", 12, 10},
         {"Print", "PrintColor", "12.6", 0, 13},

@@ -252,7 +252,11 @@ TEST_F(StartupTest, ColourOverridesAreWholeNumbersOrIgnored)
     installTemplate();
     SaveSetting("Norv", "DB", "ROT", "X");
     struct Case { const char* clr1; long expected; };
-    const Case cases[] = {{"255", 255}, {"", RGB(203, 160, 91)}, {"abc", RGB(203, 160, 91)}};
+    const Case cases[] = {{"255", 255},
+                          {"", RGB(203, 160, 91)},
+                          {"abc", RGB(203, 160, 91)},
+                          {"99999999999", RGB(203, 160, 91)},   // not a colour
+                          {"-1", RGB(203, 160, 91)}};
     for (const auto& c : cases) {
         SaveSetting("Norv", "Corvantile", "Clr1", QString::fromLatin1(c.clr1));
         gStartedOnce = false;

@@ -3,6 +3,7 @@
 #include "core/frmWorking.h"
 #include "core/modSql.h"
 #include "platform/db/Dao.h"
+#include "printing/PrintHelpers.h"
 #include "printing/frmPrintSetup.h"
 #include "printing/frmPrintStyle.h"
 #include "printing/modReports.h"
@@ -141,10 +142,12 @@ TEST_F(PrintSetupTest, GridEditsAcceptAndRefuseAnswers)
     const Step steps[] = {
         {3, h29, h29, true},
         {3, h30, h29, false},
-        {3, std::nullopt, QString(), true},      // Cancel gives an empty answer, which empties the header
+        {3, std::nullopt, h29, false},           // Cancel keeps the header
+        {3, QString(), QString(), true},         // an empty answer empties it
+        {3, QStringLiteral("Pasted\tHead\r\ner"), QStringLiteral("PastedHeader"), true},   // TAB and line break dropped
         {3, QStringLiteral("Acct"), QStringLiteral("Acct"), true},
         {5, QStringLiteral("0"), QStringLiteral("0"), true},
-        {5, QStringLiteral("1234"), QStringLiteral("1234"), true},
+        {5, QStringLiteral("12\t34\r\n"), QStringLiteral("1234"), true},
         {5, QStringLiteral("0120"), QStringLiteral("0120"), true},
         {5, QStringLiteral("12345"), QStringLiteral("0120"), false},
         {5, QStringLiteral("-5"), QStringLiteral("0120"), false},
@@ -385,6 +388,121 @@ TEST_F(PrintSetupTest, StyleChangeOfTheDefaultEntrySavesToTheSettingsWithoutAMes
     EXPECT_TRUE(dialogs->asked().empty()) << "closing asks nothing";
 }
 
+TEST_F(PrintSetupTest, FontNameWithASemicolonIsRefusedAndTheStoredStyleStaysSixParts)
+{
+    const QString refusal = QStringLiteral("Font Name must not contain \";\" or control characters.\r\n");
+    ChooseReport(1);
+    int shown = 0;
+    SetModalFormRunner([&](Form& shown_) {
+        auto& style = static_cast<frmPrintStyle&>(shown_);
+        ++shown;
+        style.txtFields[0].SetText(QStringLiteral("Arial;14"));
+        style.cmdSave.click();
+        EXPECT_TRUE(style.isVisible()) << "the dialog stays open";
+        style.txtFields[0].SetText(QStringLiteral("Arial Narrow"));
+        style.cmdSave.click();
+    });
+    form->cmdFont.click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dialogs->messages(), QStringList({refusal}));
+    EXPECT_EQ(ReportLayouts[1].FieldHeader, QStringLiteral("Arial Narrow;12;22;0;1.2;0"));
+    dialogs->clear();
+    form->cmdSave.click();
+    EXPECT_EQ(dialogs->messages(), QStringList({"Report saved."}));
+    const QString stored = TableValue(1, QStringLiteral("FieldHeader")).toString();
+    EXPECT_EQ(stored, QStringLiteral("Arial Narrow;12;22;0;1.2;0"));
+    EXPECT_EQ(stored.split(u';').size(), 6);
+
+    // The default entry: after a refused "Arial;14" and a Cancel nothing of the Print settings moves.
+    ChooseReport(0);
+    dialogs->clear();
+    SetModalFormRunner([](Form& shown_) {
+        auto& style = static_cast<frmPrintStyle&>(shown_);
+        style.txtFields[0].SetText(QStringLiteral("Arial;14"));
+        style.cmdSave.click();
+        style.cmdCancel.click();
+    });
+    form->cmdFont.click();
+    EXPECT_EQ(dialogs->messages(), QStringList({refusal}));
+    EXPECT_EQ(form->sDefStyle, QStringLiteral("Arial;12;22;0;1.2;0"));
+    form->cmdSave.click();
+    SaveAllSettings();
+    const struct { const char* key; const char* value; } print[] = {
+        {"FontName", "Arial"}, {"FontSize", "12"}, {"HeaderFontSize", "22"},
+        {"PrintColor", " 0"}, {"LineHeight", " 1.2"}, {"SkipHeaderLines", "0"},
+    };
+    for (const auto& p : print)
+        EXPECT_EQ(GetSetting(QStringLiteral("Norv"), QStringLiteral("Print"), QString::fromLatin1(p.key)),
+                  QString::fromLatin1(p.value)) << p.key;
+}
+
+TEST_F(PrintSetupTest, NonsenseStoredPrintValuesFallBackToTheDefaultsOnLoad)
+{
+    struct Case {
+        const char* key;
+        const char* stored;
+        QString style;   // the default style text the window then builds
+    } const cases[] = {
+        {"FontSize", "-5", "Arial;12;22;0;1.2;0"},
+        {"FontSize", "65", "Arial;12;22;0;1.2;0"},
+        {"FontSize", "64", "Arial;64;22;0;1.2;0"},
+        {"HeaderFontSize", "2147483647", "Arial;12;22;0;1.2;0"},
+        {"HeaderFontSize", "1", "Arial;12;1;0;1.2;0"},
+        {"PrintColor", "99999999999", "Arial;12;22;0;1.2;0"},
+        {"PrintColor", "-1", "Arial;12;22;0;1.2;0"},
+        {"PrintColor", "16777215", "Arial;12;22;16777215;1.2;0"},
+        {"LineHeight", "-3.5", "Arial;12;22;0;1.2;0"},
+        {"LineHeight", "0.5", "Arial;12;22;0;1.2;0"},
+        {"LineHeight", "5", "Arial;12;22;0;1.2;0"},
+        {"LineHeight", "4.99", "Arial;12;22;0;4.99;0"},
+        {"SkipHeaderLines", "100000", "Arial;12;22;0;1.2;0"},
+        {"SkipHeaderLines", "99", "Arial;12;22;0;1.2;99"},
+        {"FontName", "Arial;14", "Arial;12;22;0;1.2;0"},
+        {"FontName", "Times New Roman", "Times New Roman;12;22;0;1.2;0"},
+    };
+    const struct { const char* key; const char* value; } defaults[] = {
+        {"FontName", "Arial"}, {"FontSize", "12"}, {"HeaderFontSize", "22"},
+        {"PrintColor", "0"}, {"LineHeight", "1.2"}, {"SkipHeaderLines", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.stored);
+        for (const auto& d : defaults)
+            SaveSetting(QStringLiteral("Norv"), QStringLiteral("Print"), QString::fromLatin1(d.key),
+                        QString::fromLatin1(d.value));
+        SaveSetting(QStringLiteral("Norv"), QStringLiteral("Print"), QString::fromLatin1(c.key), QString::fromLatin1(c.stored));
+        LoadAllSettings();
+        frmPrintSetup setup;
+        setup.Load();
+        EXPECT_EQ(setup.sDefStyle, c.style);
+
+        // What a report prints with.
+        BeginPrint(QString());
+        ApplyPrintSettings();
+        EXPECT_GE(PrnFontSize, 1);
+        EXPECT_LE(PrnFontSize, 64);
+        EXPECT_GE(PrnTopLines, 0);
+        EXPECT_LE(PrnTopLines, 99);
+        EXPECT_GE(PrnColor, 0);
+        EXPECT_LE(PrnColor, 0xFFFFFF);
+        EndPrintNoFooter();
+        PrnDC = recorder;
+    }
+}
+
+TEST_F(PrintSetupTest, StyleDialogOpensCentredOverPrintSetup)
+{
+    form->Move(1500, 1200);
+    int shown = 0;
+    SetModalFormRunner([&](Form& dialog) {
+        ++shown;
+        EXPECT_NEAR(dialog.Left() + dialog.Width() / 2.0, form->Left() + form->Width() / 2.0, 30);
+        EXPECT_NEAR(dialog.Top() + dialog.Height() / 2.0, form->Top() + form->Height() / 2.0, 30);
+        static_cast<frmPrintStyle&>(dialog).cmdCancel.click();
+    });
+    form->cmdFont.click();
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(PrintSetupTest, StyleChangeOfAReportGoesToItsHeaderRow)
 {
     ChooseReport(1);
@@ -514,6 +632,29 @@ TEST_F(PrintStyleTest, SaveListsEveryFailingFieldInOneMessage)
     EXPECT_EQ(style->ValidationMessages(),
               fontSize + crlf + QStringLiteral("Header Font Size must be a number between 1 and 64.") + crlf + lineHigh
                   + crlf + skip + crlf);
+}
+
+TEST_F(PrintStyleTest, FontNamesThatWouldSplitTheStyleTextAreRefused)
+{
+    const QString refusal = QStringLiteral("Font Name must not contain \";\" or control characters.");
+    const struct { QString font; bool accepted; } cases[] = {
+        {QStringLiteral("Arial;14"), false},
+        {QStringLiteral(";"), false},
+        {QStringLiteral("Ari\tal"), false},
+        {QStringLiteral("Arial\r\n"), false},
+        {QStringLiteral("Arial Narrow"), true},
+        {QStringLiteral("Times New Roman"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font.toStdString());
+        style->InitSettings(QStringLiteral("Arial;12;22;0;1.2;0"));
+        style->txtFields[0].SetText(c.font);
+        EXPECT_EQ(style->ValidationMessages().startsWith(refusal), !c.accepted);
+    }
+    style->txtFields[0].SetText(QStringLiteral("Arial;14"));
+    style->txtFields[1].SetText(QStringLiteral("0"));
+    EXPECT_EQ(style->ValidationMessages(),
+              refusal + QStringLiteral("\r\nFont Size must be a number between 1 and 64.\r\n"));
 }
 
 TEST_F(PrintStyleTest, SaveBuildsTheStyleTextAndCancelLeavesIt)
