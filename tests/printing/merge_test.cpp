@@ -388,7 +388,26 @@ protected:
         qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
         MergeTest::TearDown();
     }
+    // Merges the document as the patient window does; the office suite's
+    // print call is caught, with the paragraphs of the copy it was given.
+    void mergeAndCatchThePrint(const QString& letter)
+    {
+        FakeProcesses processes;
+        processes.onRun = [&](const QString&, const QStringList& args) {
+            printArgs = args;
+            printed = OfficeDocument::Load(args.last())->paragraphs();
+            ProcessResult r;
+            r.started = true;
+            r.exitCode = 0;
+            return r;
+        };
+        ASSERT_TRUE(OpenMergeDocument(letter));
+        MergeAndPrintDocument(1234, QStringLiteral("Front Desk"));
+        CloseMergeDocument();
+    }
     QByteArray m_oldPath, m_oldRuntime;
+    QStringList printed;
+    QStringList printArgs;
 };
 
 TEST_F(MergeEndToEndTest, MergedCopyIsPrintedAndTheFileOnDiskStaysAsItWas)
@@ -401,21 +420,7 @@ TEST_F(MergeEndToEndTest, MergedCopyIsPrintedAndTheFileOnDiskStaysAsItWas)
                              "<w:t>AME# </w:t></w:r><w:r><w:t>#LName#,</w:t></w:r></w:p>"
                              "<w:p><w:r><w:t xml:space=\"preserve\">Notes: #notes# #Unlisted# and # this #.</w:t></w:r></w:p>"));
     const QByteArray before = readFile(letter);
-
-    FakeProcesses processes;
-    QStringList printed;
-    QStringList printArgs;
-    processes.onRun = [&](const QString&, const QStringList& args) {
-        printArgs = args;
-        printed = OfficeDocument::Load(args.last())->paragraphs();
-        ProcessResult r;
-        r.started = true;
-        r.exitCode = 0;
-        return r;
-    };
-    ASSERT_TRUE(OpenMergeDocument(letter));
-    MergeAndPrintDocument(1234, QStringLiteral("Front Desk"));
-    CloseMergeDocument();
+    mergeAndCatchThePrint(letter);
 
     EXPECT_TRUE(errors.reports.empty());
     EXPECT_EQ(printed, (QStringList{"Dear Ann Smith,", "Notes: a, b, c  and ."}));
@@ -433,18 +438,7 @@ TEST_F(MergeEndToEndTest, HashesInsideValuesReachTheDocumentIntact)
     QDir().mkpath(path(QStringLiteral("letters")));
     WriteDocx(letter, QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">Memo: #me</w:t></w:r><w:r><w:t>mo# #gone# "
                                      "end</w:t></w:r></w:p>"));
-    FakeProcesses processes;
-    QStringList printed;
-    processes.onRun = [&](const QString&, const QStringList& args) {
-        printed = OfficeDocument::Load(args.last())->paragraphs();
-        ProcessResult r;
-        r.started = true;
-        r.exitCode = 0;
-        return r;
-    };
-    ASSERT_TRUE(OpenMergeDocument(letter));
-    MergeAndPrintDocument(1234, QStringLiteral("Front Desk"));
-    CloseMergeDocument();
+    mergeAndCatchThePrint(letter);
     EXPECT_TRUE(errors.reports.empty());
     EXPECT_EQ(printed, (QStringList{"Memo: Apt #5 - see #chart note  end"}));
 }
