@@ -16,6 +16,7 @@
 #include "printing/modPrintLabelText.h"
 
 #include <QRegularExpression>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -27,11 +28,6 @@ constexpr int DotMatrixAddressLines = 8;
 QString OptionSetting(const QString& key)
 {
     return GetSetting(AppName(), QStringLiteral("Options"), key);
-}
-
-bool SkipLabelProgram()
-{
-    return OptionSetting(QStringLiteral("SkipDymoSoftware")) == QLatin1String("1");
 }
 
 QString FieldText(dao::Recordset& rs, const QString& name)
@@ -77,21 +73,21 @@ void ReportFailure(const std::exception& failure)
         ReportError(failure);
 }
 
-// The address on the backup label printer, one copy. False when the user gave
-// up the choice of that printer.
-bool PrintAddressOnBackupPrinter(const QString& name, const QStringList& lines)
+// One label of the given lines on the backup label printer, one below the
+// other at the size of Options/BackupDymoFont. False when the user gave up the
+// choice of that printer.
+bool PrintLinesOnBackupPrinter(const QStringList& lines)
 {
-    if (!SelectBackupLabelPrinter())
+    BackupLabelJob job;
+    if (!job.Begin())
         return false;
     PrinterObject& p = Printer();
     p.Orientation = vbPRORLandscape;
     const std::optional<double> size = ParseNumber(OptionSetting(QStringLiteral("BackupDymoFont")));
     p.FontSize = size && *size > 0 ? *size : 12;
-    p.Print(name);
     for (const QString& line : lines)
         p.Print(line);
     p.EndDoc();
-    RestorePreviousLabelPrinter();
     return true;
 }
 
@@ -99,6 +95,9 @@ void PrintAddressOnLabelProgram(const QString& name, const QString& address1, co
                                 const QString& cityLine, const QString& postalCode, const QString& country)
 {
     AskLabelCount();
+    // The program is looked for once a job: after it failed, the other copies
+    // go to the backup printer without another warning.
+    bool useProgram = !SkipLabelProgram();
     for (long copy = 0; copy < LabelCount; ++copy) {
         QString text = name + QStringLiteral("|");
         if (!address1.isEmpty())
@@ -110,13 +109,15 @@ void PrintAddressOnLabelProgram(const QString& name, const QString& address1, co
         else
             text += cityLine + QStringLiteral(" ") + postalCode + QStringLiteral("|") + country;
 
-        if (!SkipLabelProgram() && OpenLabelFile(GetAppPath() + QStringLiteral("ADDRESS.LB0"))) {
+        if (useProgram && OpenLabelFile(GetAppPath() + QStringLiteral("ADDRESS.LB0"))) {
             SetLabelText(QStringLiteral("Address"), text);
             PrintLabels(1);
-        } else if (!PrintAddressOnBackupPrinter(
-                       name, AddressLinesAfterName(address1, address2, cityLine, postalCode, country, true, false))) {
-            return;
+            continue;
         }
+        useProgram = false;
+        if (!PrintLinesOnBackupPrinter(
+                QStringList{name} + AddressLinesAfterName(address1, address2, cityLine, postalCode, country, true, false)))
+            return;
     }
 }
 
@@ -257,6 +258,53 @@ void PrintRefDocAddressLabel(const QString& providerNum)
     }
 }
 
+namespace {
+
+// Avery 8160: 3 labels of 2.625 by 1 inch across, 2.78125 inches apart from
+// 0.15625 inch; 10 down, an inch apart from 0.5 inch.
+constexpr double MailingLabelPitchX = 2.78125, MailingLabelLeft = 0.15625, MailingLabelWidth = 2.625;
+constexpr double MailingLabelPitchY = 1.0, MailingLabelTop = 0.5, MailingLabelHeight = 1.0;
+constexpr int MailingLabelColumns = 3, MailingLabelRows = 10;
+
+// Ends a page of mailing labels. Its footer goes under the last row, in the
+// sheet's bottom margin, when the printable area reaches that far; else it is
+// left out, rather than printed over a label.
+void EndMailingLabelPage()
+{
+    const long sheetBottom = PrnRound((MailingLabelTop + MailingLabelRows * MailingLabelPitchY) * PrnDpiY);
+    const long footerY = long(std::ceil((sheetBottom - PrnMarginY) / PrnScaleY));
+    const long lines = std::max(1L, CountWrappedLines(PrintFooterText(), 1000));
+    const long footerBottom = PrnRound(PrnMarginY + PrnScaleY * (footerY + (lines - 1) * PrnLineHeight))
+                            + PrnDC->textExtent(QStringLiteral("Xy")).height();
+    if (footerBottom <= PrnHeight + 2 * PrnMarginY) {
+        PrnY = footerY;
+        PrintText(PrintFooterText(), 2, 0);
+    }
+    EndPageNoFooter();
+}
+
+void DrawMailingLabel(long c, long r, const QString (&lines)[4])
+{
+    const double left = c * MailingLabelPitchX + MailingLabelLeft;
+    const double top = r * MailingLabelPitchY + MailingLabelTop;
+    const double line = double(PrnLineHeight) * PrnScaleY / double(PrnDpiY);
+    const int x = int(PrnRound(left * PrnDpiX));
+    // Each label's text stays on its label: cut at its right edge, lines below it left out.
+    const long width = PrnRound((left + MailingLabelWidth) * PrnDpiX) - x;
+    const long bottom = PrnRound((top + MailingLabelHeight) * PrnDpiY);
+    const long cell = PrnDC->textExtent(QStringLiteral("Xy")).height();
+    for (int k = 0; k < 4; ++k) {
+        const long y = PrnRound((top + k * line) * PrnDpiY);
+        if (y + cell > bottom)
+            break;
+        const QString text = CutToWidth(*PrnDC, lines[k], width);
+        if (!text.isEmpty())
+            PrnDC->textOut(x, int(y), text);
+    }
+}
+
+}  // namespace
+
 void PrintMailingLabels(const QString& sql)
 {
     ShowProgress(0, 1, QStringLiteral("Printing Mailing Labels"), 0);
@@ -279,25 +327,19 @@ void PrintMailingLabels(const QString& sql)
             const long patientId = NullToLong(rs->Fields(QStringLiteral("PatientID")));
             if (!lastPatient || *lastPatient != patientId) {
                 lastPatient = patientId;
-                const double left = c * 2.78125 + 0.15625;
-                const double top = r * 1.0 + 0.5;
-                const double line = double(PrnLineHeight) * PrnScaleY / double(PrnDpiY);
                 const QString lines[4] = {
                     FieldText(*rs, QStringLiteral("FName")) + QStringLiteral(" ") + FieldText(*rs, QStringLiteral("LName")),
                     FieldText(*rs, QStringLiteral("Address")),
                     FieldText(*rs, QStringLiteral("City")) + QStringLiteral(", ") + FieldText(*rs, QStringLiteral("Province")),
                     FieldText(*rs, QStringLiteral("PostalCode")),
                 };
-                const int x = int(PrnRound(left * PrnDpiX));
-                for (int k = 0; k < 4; ++k) {
-                    if (!lines[k].isEmpty())
-                        PrnDC->textOut(x, int(PrnRound((top + k * line) * PrnDpiY)), lines[k]);
-                }
-                if (c < 2) {
+                DrawMailingLabel(c, r, lines);
+                if (c < MailingLabelColumns - 1) {
                     ++c;
                 } else {
                     c = 0;
-                    if (r == 9) {
+                    if (r == MailingLabelRows - 1) {
+                        EndMailingLabelPage();
                         NewPage();
                         r = 0;
                     } else {
@@ -312,9 +354,10 @@ void PrintMailingLabels(const QString& sql)
             working.StepTo(double(rowsRead));
         }
         rs->Close();
+        EndMailingLabelPage();
     } catch (...) {
         // The caller reports the failure; the job is not left open behind it.
-        EndPrint();
+        EndPrintNoFooter();
         throw;
     }
     EndPrint();
@@ -346,10 +389,12 @@ void PrintAppointmentLabel(const QString& providerName, const QString& providerA
                 if (!part.isEmpty())
                     text += part + QStringLiteral("|");
             }
-            // This label has no backup printer: without the label program nothing prints.
             if (!SkipLabelProgram() && OpenLabelFile(GetAppPath() + QStringLiteral("ADDRESS.LB0"))) {
                 SetLabelText(QStringLiteral("Appointment"), text);
                 PrintLabels(1);
+            } else {
+                // Without the label program the reminder still prints, line for line as the program's label.
+                PrintLinesOnBackupPrinter(text.split(u'|', Qt::SkipEmptyParts));
             }
             return;
         }

@@ -82,3 +82,19 @@ void PrintMessageText(const QString& text)
             PrintText(line, 0);
     }
 }
+
+QString CutToWidth(const PrinterDC& dc, const QString& text, long width)
+{
+    if (dc.textExtent(text).width() <= width)
+        return text;
+    // Widths grow with every character added: the longest start that fits.
+    qsizetype fits = 0, tooWide = text.size();
+    while (tooWide - fits > 1) {
+        const qsizetype mid = fits + (tooWide - fits) / 2;
+        if (dc.textExtent(text.left(mid)).width() <= width)
+            fits = mid;
+        else
+            tooWide = mid;
+    }
+    return text.left(fits);
+}

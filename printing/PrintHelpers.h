@@ -2,6 +2,8 @@
 // Print helpers shared by the report printers (they belong to modMain): the
 // office's print style put into the engine, the standard heading of a simple
 // report, and the printing of the office's free messages.
+#include "platform/printer/PrinterDC.h"
+
 #include <QString>
 
 // Placeholder values for PrintMessageText, set by the caller just before it.
@@ -18,3 +20,7 @@ void PrintReportHeading(const QString& title, const QString& subtitle = QString(
 // Prints a message line by line at PrnY: placeholders filled in, a line of
 // three or more equal characters (not blanks) drawn as a rule.
 void PrintMessageText(const QString& text);
+
+// The longest start of the text that is at most width pixels wide in the
+// device's current font: what of a line fits in a label before its neighbour.
+QString CutToWidth(const PrinterDC& dc, const QString& text, long width);

@@ -166,14 +166,6 @@ void RestoreDeviceFont()
     EngineFontSelected = false;
 }
 
-void EndPageNoFooter()
-{
-    RestoreDeviceFont();
-    if (PrnDC)
-        PrnDC->endPage();
-    PrnY = -1;
-}
-
 void PrintFooter()
 {
     PrintText(PrintFooterText(), 2, 0);
@@ -199,6 +191,14 @@ void EndJob(bool footer)
 }
 
 }  // namespace
+
+void EndPageNoFooter()
+{
+    RestoreDeviceFont();
+    if (PrnDC)
+        PrnDC->endPage();
+    PrnY = -1;
+}
 
 long PrnRound(double value)
 {

@@ -44,6 +44,8 @@ void BeginPrint(const QString& title);
 void EndPrint();
 void EndPrintNoFooter();
 void NewPage();
+// Ends the open page without the footer line; the next output opens another.
+void EndPageNoFooter();
 void ClearColumns();
 // Returns the new column count; a 51st column raises error 9 and changes nothing.
 // The last argument is reserved (callers pass 0).

@@ -6,7 +6,9 @@
 #include "platform/ProgramFolder.h"
 #include "platform/labelprog/LabelProgram.h"
 #include "platform/printer/Printer.h"
+#include "printing/frmBackupDymo.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 
 QString LabelProgramFolder;
@@ -204,13 +206,32 @@ void CloseLabelProgram()
     LabelProgramStarted = false;
 }
 
+bool SkipLabelProgram()
+{
+    const QString section = QStringLiteral("Options"), key = QStringLiteral("SkipDymoSoftware");
+    QString skip = GetSetting(AppName(), section, key, QStringLiteral("<unset>"));
+    if (skip == QLatin1String("<unset>")) {
+        skip = LabelPrograms().isAvailable() ? QStringLiteral("0") : QStringLiteral("1");
+        if (skip == QLatin1String("1"))
+            SaveSetting(AppName(), section, key, skip);
+    }
+    return skip == QLatin1String("1");
+}
+
 bool SelectBackupLabelPrinter()
 {
     for (;;) {
         LabelBackupPrinter = GetSetting(AppName(), QStringLiteral("General"), QStringLiteral("BackupDymoPrinter"));
         LabelPreviousPrinter = Printer().DeviceName();
         if (LabelBackupPrinter.isEmpty()) {
-            const std::optional<QString> chosen = Dialogs().choosePrinter(PrinterDeviceNames(), LabelPreviousPrinter);
+            const QStringList installed = PrinterDeviceNames();
+            if (installed.isEmpty()) {
+                // The window would offer nothing to choose.
+                MsgBox(QStringLiteral("No printers are installed."), vbExclamation);
+                return false;
+            }
+            const std::optional<QString> chosen =
+                FormInstance<frmBackupDymo>().ChoosePrinter(installed, QApplication::activeWindow());
             if (!chosen)
                 return false;
             LabelBackupPrinter = *chosen;
@@ -231,4 +252,50 @@ void RestorePreviousLabelPrinter()
 {
     if (!LabelPreviousPrinter.isEmpty())
         SetPrinterByName(LabelPreviousPrinter);
+}
+
+bool BackupLabelJob::Begin()
+{
+    // The printer object keeps these through a change of printer, so they are
+    // the office's until the label sets its own.
+    const PrinterObject& p = Printer();
+    m_orientation = p.Orientation;
+    m_fontName = p.FontName;
+    m_fontSize = p.FontSize;
+    m_fontBold = p.FontBold;
+    m_fontItalic = p.FontItalic;
+    m_fontUnderline = p.FontUnderline;
+    m_currentX = p.CurrentX;
+    m_currentY = p.CurrentY;
+    m_begun = SelectBackupLabelPrinter();
+    return m_begun;
+}
+
+BackupLabelJob::~BackupLabelJob()
+{
+    if (!m_begun)
+        return;
+    PrinterObject& p = Printer();
+    try {
+        p.EndDoc();
+    } catch (...) {
+    }
+    p.Orientation = m_orientation;
+    try {
+        // The label printer's device context takes the orientation back too:
+        // it may be the one another job prints on.
+        if (p.isInstalled())
+            p.hDC();
+    } catch (...) {
+    }
+    RestorePreviousLabelPrinter();
+    PrinterObject& previous = Printer();
+    previous.Orientation = m_orientation;
+    previous.FontName = m_fontName;
+    previous.FontSize = m_fontSize;
+    previous.FontBold = m_fontBold;
+    previous.FontItalic = m_fontItalic;
+    previous.FontUnderline = m_fontUnderline;
+    previous.CurrentX = m_currentX;
+    previous.CurrentY = m_currentY;
 }

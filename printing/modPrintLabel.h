@@ -5,10 +5,11 @@
 // A caller prints a label through the program with OpenLabelFile (program
 // folder + template name); when that returns true, one SetLabelText per
 // object of the template, then PrintLabels with the number of copies. When
-// OpenLabelFile returns false, or the setting Options/SkipDymoSoftware is
-// "1", it calls SelectBackupLabelPrinter and, when that returns true, draws
-// the label on the current printer, ends that document and makes
-// LabelPreviousPrinter current again (RestorePreviousLabelPrinter).
+// OpenLabelFile returns false, or SkipLabelProgram() is true, it begins a
+// BackupLabelJob and, when that begins, draws the label on the current
+// printer; the job's end gives the previous printer back as it was.
+#include "platform/printer/PrinterDC.h"
+
 #include <QString>
 
 extern QString LabelProgramFolder;    // install folder of the label program, ending in a separator
@@ -42,12 +43,46 @@ void PrintLabels(long count);
 // Ends the program and the link when the link started the program.
 void CloseLabelProgram();
 
-// Makes the backup label printer current, asking for it when none is known
-// or the stored one is no longer installed. False when the user cancelled the
-// choice: then the current printer is unchanged and the caller prints nothing.
+// Whether labels go straight to the backup label printer: the setting
+// Options/SkipDymoSoftware is "1". Where it was never stored and no label
+// program can exist on this platform, "1" is stored, so that labels do not
+// look for a program that cannot be there.
+bool SkipLabelProgram();
+
+// Makes the backup label printer current, asking for it (frmBackupDymo) when
+// none is known or the stored one is no longer installed. False when the user
+// cancelled the choice or no printer is installed: then the current printer is
+// unchanged and the caller prints nothing.
 bool SelectBackupLabelPrinter();
 // Makes LabelPreviousPrinter current again (compared without regard to case).
 void RestorePreviousLabelPrinter();
+
+// One label drawn on the backup label printer. Begin makes that printer
+// current; the end of the job, also when the label failed half-way, ends its
+// document and gives the previous printer back with the orientation, font and
+// print position it had, so that the office's next job is not printed in the
+// label's orientation.
+class BackupLabelJob {
+public:
+    BackupLabelJob() = default;
+    ~BackupLabelJob();
+    BackupLabelJob(const BackupLabelJob&) = delete;
+    BackupLabelJob& operator=(const BackupLabelJob&) = delete;
+
+    // False when no backup label printer was chosen: nothing has changed.
+    bool Begin();
+
+private:
+    bool m_begun = false;
+    int m_orientation = vbPRORPortrait;
+    QString m_fontName;
+    double m_fontSize = 0;
+    bool m_fontBold = false;
+    bool m_fontItalic = false;
+    bool m_fontUnderline = false;
+    double m_currentX = 0;
+    double m_currentY = 0;
+};
 
 // The machine keys where the label program records its install folder, in the order they are read.
 struct LabelProgramKey {

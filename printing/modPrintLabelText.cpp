@@ -70,7 +70,8 @@ bool PrintChartLabelOnBackupPrinter(const QString& sexSeparator, const QString& 
                                     const QString& homePhone, const QString& workPhone, const QString& refDoc,
                                     const QString& famDoc)
 {
-    if (!SelectBackupLabelPrinter())
+    BackupLabelJob job;
+    if (!job.Begin())
         return false;
     PrinterObject& p = Printer();
     p.Orientation = vbPRORLandscape;
@@ -102,7 +103,6 @@ bool PrintChartLabelOnBackupPrinter(const QString& sexSeparator, const QString& 
     p.Print(QStringLiteral("W: ") + workPhone);
     besideLast(225, ChartSwitch(2) ? FamText(famDoc) : QString());
     p.EndDoc();
-    RestorePreviousLabelPrinter();
     return true;
 }
 
@@ -187,9 +187,12 @@ void PrintPatientLabel(const QString& patientId, const QString& healthNum, const
     switch (LabelType) {
     case 0: {
         AskLabelCount();
+        const bool skip = SkipLabelProgram();
+        // The program is looked for once a job: after it failed, the other
+        // copies go to the backup printer without another warning.
+        bool useProgram = !skip;
         for (long copy = 0; copy < LabelCount; ++copy) {
-            const bool skip = OptionSetting(QStringLiteral("SkipDymoSoftware")) == QLatin1String("1");
-            if (!skip && OpenLabelFile(GetAppPath() + QStringLiteral("PATIENT.LB8"))) {
+            if (useProgram && OpenLabelFile(GetAppPath() + QStringLiteral("PATIENT.LB8"))) {
                 QString lcol = QStringLiteral("Home: ") + homePhone + QStringLiteral("|") + QStringLiteral("HIN: ") + healthNum;
                 if (ChartSwitch(1))
                     lcol += QStringLiteral("|") + RefText(refDoc);
@@ -205,6 +208,7 @@ void PrintPatientLabel(const QString& patientId, const QString& healthNum, const
                 SetLabelText(QStringLiteral("RCol"), rcol);
                 PrintLabels(1);
             } else {
+                useProgram = false;
                 const QString separator = skip ? QStringLiteral(" Sex: ") : QStringLiteral("   Sex: ");
                 if (!PrintChartLabelOnBackupPrinter(separator, patientId, healthNum, firstName, lastName, dob, sex,
                                                     address, city, province, postalCode, country, homePhone,
@@ -385,12 +389,23 @@ void PrintLabelSheet(const QString& text)
             const long height = long(RoundHalfEven(1.33 * double(LayDpiY)));
             for (int r = 0; r < 7; ++r) {
                 for (int c = 0; c < 2; ++c) {
-                    LayoutDrawTextBox(long(RoundHalfEven(c * 4.19 * double(LayDpiX))),
-                                      long(RoundHalfEven(r * 1.33 * double(LayDpiY))), width, height, 0, 2, text,
-                                      LayPadLeft, LayPadTop, LayPadRight, LayPadBottom);
+                    LayoutDrawClippedTextBox(long(RoundHalfEven(c * 4.19 * double(LayDpiX))),
+                                             long(RoundHalfEven(r * 1.33 * double(LayDpiY))), width, height, 0, 2,
+                                             text, LayPadLeft, LayPadTop, LayPadRight, LayPadBottom);
                 }
             }
-            LayoutEndPage();
+            // The footer goes under the last row, in the sheet's bottom margin,
+            // when the printable area reaches that far; else it is left out,
+            // rather than printed over a label.
+            const long rowsBottom = long(RoundHalfEven(6 * 1.33 * double(LayDpiY))) + height;
+            LayoutMeasureText(0, rowsBottom, LayUsableWidth, 0, 2, 0, LayoutFooterText(), LayPadLeft, LayPadTop,
+                              LayPadRight, LayPadBottom);
+            if (LayOriginY + rowsBottom + LayMeasuredHeight <= LayoutOutputDC()->vertRes()) {
+                LayCursorY = rowsBottom;
+                LayoutEndPage();
+            } else {
+                LayoutEndPageNoFooter();
+            }
         } catch (...) {
             // What was drawn is printed; the job is not left open.
             try {

@@ -3,8 +3,10 @@
 #include "core/modSettings.h"
 #include "platform/AppError.h"
 #include "platform/printer/Printer.h"
+#include "printing/PrintHelpers.h"
 #include "printing/modPrint.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -275,9 +277,11 @@ long LayoutMeasureCell(long column, const QString& text)
     return LayMeasuredHeight;
 }
 
-void LayoutDrawTextBox(long left, long top, long width, long height, long hAlign, long vAlign, const QString& text,
-                       double padLeft, double padTop, double padRight, double padBottom, const QString& fontName,
-                       long fontSize, bool bold, bool italic, bool underline)
+namespace {
+
+void DrawTextBox(long left, long top, long width, long height, long hAlign, long vAlign, const QString& text,
+                 double padLeft, double padTop, double padRight, double padBottom, const QString& fontName,
+                 long fontSize, bool bold, bool italic, bool underline, bool clip)
 {
     const bool ownFont = !fontName.isEmpty();
     const LayoutFontObject* restore = CurrentFontObject;
@@ -292,22 +296,31 @@ void LayoutDrawTextBox(long left, long top, long width, long height, long hAlign
     const long innerWidth = InnerWidth(width, padLeft, padRight);
     const long innerHeight = Pixels(height - (padTop + padBottom) * LayDpiY);
     const long lineHeight = dc.textExtent(text).height();
+    // A clipped box shows the lines that fit; they are aligned as a whole text would be.
+    long shown = lines;
+    if (clip)
+        shown = lineHeight > 0 ? std::clamp(innerHeight / lineHeight, 0L, lines) : 0;
 
     long y = innerTop;
     if (vAlign == 1)
-        y = innerTop + innerHeight - lines * lineHeight;
+        y = innerTop + innerHeight - shown * lineHeight;
     else if (vAlign == 2)
-        y = Pixels(innerTop + (innerHeight - double(lines) * lineHeight) / 2);
+        y = Pixels(innerTop + (innerHeight - double(shown) * lineHeight) / 2);
 
-    WrapText(text, innerWidth, [&](const WrappedLine& line) {
-        const QSize extent = dc.textExtent(line.text);
+    long drawn = 0;
+    WrapText(text, innerWidth, [&](const WrappedLine& wrapped) {
+        if (drawn++ >= shown)
+            return;
+        const QString line = clip ? CutToWidth(dc, wrapped.text, innerWidth) : wrapped.text;
+        const QSize extent = dc.textExtent(line);
         long x = innerLeft;
         if (hAlign == 1)
             x = innerLeft + innerWidth - extent.width();
         else if (hAlign == 2)
             x = Pixels(innerLeft + (innerWidth - double(extent.width())) / 2);
-        LayoutTextOut(x, y, line.text);
-        y += extent.height();
+        if (!line.isEmpty())
+            LayoutTextOut(x, y, line);
+        y += clip ? lineHeight : extent.height();
     });
 
     if (ownFont) {
@@ -316,6 +329,23 @@ void LayoutDrawTextBox(long left, long top, long width, long height, long hAlign
         if (restore)
             SelectFontObject(*restore);
     }
+}
+
+}  // namespace
+
+void LayoutDrawTextBox(long left, long top, long width, long height, long hAlign, long vAlign, const QString& text,
+                       double padLeft, double padTop, double padRight, double padBottom, const QString& fontName,
+                       long fontSize, bool bold, bool italic, bool underline)
+{
+    DrawTextBox(left, top, width, height, hAlign, vAlign, text, padLeft, padTop, padRight, padBottom, fontName,
+                fontSize, bold, italic, underline, false);
+}
+
+void LayoutDrawClippedTextBox(long left, long top, long width, long height, long hAlign, long vAlign,
+                              const QString& text, double padLeft, double padTop, double padRight, double padBottom)
+{
+    DrawTextBox(left, top, width, height, hAlign, vAlign, text, padLeft, padTop, padRight, padBottom, QString(), 0,
+                false, false, false, true);
 }
 
 void LayoutDrawCell(long column, const QString& text, long rowHeight)
@@ -415,6 +445,12 @@ void LayoutEndPage()
         return;
     LayoutPrintLine(LayoutFooterText(), 2);
     PrinterContextRef().endPage();
+}
+
+void LayoutEndPageNoFooter()
+{
+    if (!HasPreview())
+        PrinterContextRef().endPage();
 }
 
 void LayoutEndDoc()

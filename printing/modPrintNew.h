@@ -86,8 +86,16 @@ void LayoutDrawTextBox(long left, long top, long width, long height, long hAlign
                        double padLeft, double padTop, double padRight, double padBottom,
                        const QString& fontName = QString(), long fontSize = 0, bool bold = false,
                        bool italic = false, bool underline = false);
+// As LayoutDrawTextBox in the font in use, but nothing leaves the box's inner
+// area: lines below it are left out (a text taller than the box keeps its
+// first lines) and a line is cut at the inner right edge. For label sheets,
+// where what runs over lands on the next label.
+void LayoutDrawClippedTextBox(long left, long top, long width, long height, long hAlign, long vAlign,
+                              const QString& text, double padLeft, double padTop, double padRight, double padBottom);
 // Prints the footer line at the cursor and ends the page.
 void LayoutEndPage();
+// Ends the page without the footer line.
+void LayoutEndPageNoFooter();
 // Releases the engine's font and ends the print job.
 void LayoutEndDoc();
 

@@ -10,6 +10,7 @@ const QString Source = QStringLiteral("LabelProgram");
 // be started, and every command finds no link.
 class AbsentLabelProgram final : public LabelProgram {
 public:
+    bool isAvailable() const override { return false; }
     bool connect(const QString&, const QString&) override { return false; }
     bool isConnected() const override { return false; }
     void disconnect() override {}

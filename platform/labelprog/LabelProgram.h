@@ -21,6 +21,9 @@ class LabelProgram {
 public:
     virtual ~LabelProgram() = default;
 
+    // Whether a label program can be reached on this platform at all.
+    virtual bool isAvailable() const { return true; }
+
     // Links to application|topic; true when the program answered. Linking
     // again while linked keeps the link.
     virtual bool connect(const QString& application, const QString& topic) = 0;

@@ -47,6 +47,7 @@ struct RecordedPage {
 
 struct RecordedDocument {
     QString name;
+    PrinterOrientation orientation = vbPRORPortrait;   // in force when the document started
     std::vector<RecordedPage> pages;
     bool ended = false;
     bool stockFontAtEnd = false;   // the device's own font was selected when the document ended

@@ -53,6 +53,7 @@ bool RecordingPrinterDC::startDoc(const QString& documentName)
     }
     RecordedDocument document;
     document.name = documentName;
+    document.orientation = orientation();
     m_documents.push_back(std::move(document));
     m_calls << QStringLiteral("StartDoc ") + documentName;
     setDocumentName(documentName);

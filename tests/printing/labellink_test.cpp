@@ -6,6 +6,7 @@
 #include "platform/printer/PrinterBackends.h"
 #include "printing/frmBackupDymo.h"
 #include "printing/modPrintLabel.h"
+#include "tests/printing/BackupPrinterWindow.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedLabelProgram.h"
 #include "tests/support/TestEnvironment.h"
@@ -309,34 +310,39 @@ TEST_F(BackupPrinterTest, StoredNameIsMatchedWithoutCase)
     EXPECT_EQ(Printer().DeviceName(), QStringLiteral("Office Laser"));
 }
 
-TEST_F(BackupPrinterTest, ChoiceIsAskedOnceAndRemembered)
+TEST_F(BackupPrinterTest, ChoiceIsMadeInTheLabelPrinterWindowOnceAndRemembered)
 {
     {
-        ScriptedDialogs dialogs;
-        dialogs.answerText(QStringLiteral("Front Desk"));
+        ScriptedDialogs dialogs;   // no input box or chooser of the dialogs seam
+        BackupPrinterWindow window;
+        window.choose(QStringLiteral("Front Desk"));
         ASSERT_TRUE(SelectBackupLabelPrinter());
-        ASSERT_EQ(dialogs.asked().size(), 1u);
-        EXPECT_EQ(dialogs.last().kind, QStringLiteral("printer"));
-        EXPECT_EQ(dialogs.last().choices, QStringList({"Office Laser", "LabelWriter 450", "Front Desk"}));
+        EXPECT_EQ(window.shown, 1);
+        EXPECT_EQ(window.offered, QStringList({"Office Laser", "LabelWriter 450", "Front Desk"}));
+        EXPECT_TRUE(dialogs.asked().empty());
     }
     EXPECT_EQ(Printer().DeviceName(), QStringLiteral("Front Desk"));
     EXPECT_EQ(stored(), QStringLiteral("Front Desk"));
+    EXPECT_TRUE(IsLoaded<frmBackupDymo>());   // stays loaded with its choice
+    EXPECT_EQ(FormInstance<frmBackupDymo>().DymoPrinter, QStringLiteral("Front Desk"));
     RestorePreviousLabelPrinter();
-    ScriptedDialogs again;
+    BackupPrinterWindow again;   // nothing scripted: the window must not come back
     ASSERT_TRUE(SelectBackupLabelPrinter());
-    EXPECT_TRUE(again.asked().empty());
+    EXPECT_EQ(again.shown, 0);
+    UnloadForm<frmBackupDymo>();
 }
 
 TEST_F(BackupPrinterTest, PrinterNoLongerInstalledClearsTheSettingAndAsksAgain)
 {
     store(QStringLiteral("Removed Printer"));
-    ScriptedDialogs dialogs;
-    dialogs.answerText(QStringLiteral("Gone Too"))   // a name that is not installed either: asked again
-        .answerText(QStringLiteral("LabelWriter 450"));
+    BackupPrinterWindow window;
+    window.okWithoutChoice()   // nothing chosen: asked again
+        .choose(QStringLiteral("LabelWriter 450"));
     ASSERT_TRUE(SelectBackupLabelPrinter());
-    EXPECT_EQ(dialogs.asked().size(), 2u);
+    EXPECT_EQ(window.shown, 2);
     EXPECT_EQ(Printer().DeviceName(), QStringLiteral("LabelWriter 450"));
     EXPECT_EQ(stored(), QStringLiteral("LabelWriter 450"));
+    UnloadForm<frmBackupDymo>();
 }
 
 TEST_F(BackupPrinterTest, CancelAbandonsTheChoiceAndKeepsTheCurrentPrinter)
@@ -352,22 +358,25 @@ TEST_F(BackupPrinterTest, CancelAbandonsTheChoiceAndKeepsTheCurrentPrinter)
         SCOPED_TRACE(c.name);
         store(c.storedBefore);
         SetPrinterByName(QStringLiteral("Front Desk"));
-        ScriptedDialogs dialogs;
-        dialogs.answerCancel();
+        BackupPrinterWindow window;
+        window.cancel();
         EXPECT_FALSE(SelectBackupLabelPrinter());
         EXPECT_EQ(Printer().DeviceName(), QStringLiteral("Front Desk"));
         EXPECT_EQ(stored(), QString());
     }
+    UnloadForm<frmBackupDymo>();
 }
 
-TEST_F(BackupPrinterTest, NoPrinterInstalledEndsInCancel)
+TEST_F(BackupPrinterTest, NoPrinterInstalledSaysSoWithoutTheWindow)
 {
     installed.reset();
     installed = std::make_unique<ScopedInstalledPrinters>(std::vector<InstalledPrinter>{}, -1);
     ScriptedDialogs dialogs;
-    dialogs.answerCancel();
+    BackupPrinterWindow window;   // nothing scripted: an empty window would be of no use
     EXPECT_FALSE(SelectBackupLabelPrinter());
-    EXPECT_TRUE(dialogs.last().choices.isEmpty());
+    EXPECT_EQ(dialogs.messages(), QStringList({"No printers are installed."}));
+    EXPECT_EQ(dialogs.last().icon(), vbExclamation);
+    EXPECT_EQ(window.shown, 0);
 }
 
 // ---- the chooser window ---------------------------------------------------------------------

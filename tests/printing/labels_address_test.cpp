@@ -7,6 +7,7 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedLabelProgram.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -117,8 +118,8 @@ TEST_F(AddressLabelTest, BackupPrinterPrintsEachLineAtTheStoredSize)
         EXPECT_EQ(page.texts(), QStringList({"Ann Smith", "12 Main St", "Toronto, ON", "M5V 1A1"}));
         EXPECT_EQ(page.items[0].font.height, -std::lround(c.points * 600 / 72.0));
         EXPECT_GT(page.items[1].y, page.items[0].y);
+        EXPECT_EQ(labelPrinter->lastDocument().orientation, vbPRORLandscape);
     }
-    EXPECT_EQ(labelPrinter->orientation(), vbPRORLandscape);
     EXPECT_TRUE(program.conversation.isEmpty());
     EXPECT_EQ(Printer().DeviceName(), "Office Laser");
 
@@ -128,19 +129,6 @@ TEST_F(AddressLabelTest, BackupPrinterPrintsEachLineAtTheStoredSize)
     EXPECT_EQ(labelPrinter->lastDocument().pages.at(0).texts(),
               QStringList({"Dr. Ann Lee", "5 King St", "Unit 2", "Toronto, ON M5H 1A1", "Phone: 416-555-1111",
                            "Fax: 416-555-2222"}));
-}
-
-TEST_F(AddressLabelTest, CancelledBackupPrinterChoicePrintsNothing)
-{
-    setOption(QStringLiteral("Options"), QStringLiteral("SkipDymoSoftware"), QStringLiteral("1"));
-    ScriptedDialogs dialogs;
-    dialogs.answerCancel();
-    gAddressLabelType = 0;
-    LabelCount = 3;
-    PrintAddressLabel("Ann Smith", "12 Main St", "", "Toronto, ON", "M5V 1A1", "");
-    EXPECT_EQ(dialogs.asked().size(), 1u);
-    EXPECT_TRUE(labelPrinter->documents().empty());
-    EXPECT_TRUE(office->documents().empty());
 }
 
 // ---- envelopes --------------------------------------------------------------------------------
@@ -268,6 +256,102 @@ TEST_F(MailingLabelTest, ThirtyLabelsLeaveAPageWithOnlyTheFooter)
     EXPECT_TRUE(doc.pages[1].texts()[0].startsWith(QLatin1String("Printed by:")));
 }
 
+// The footer of every sheet stands under its last row of labels.
+TEST_F(MailingLabelTest, FooterStaysBelowTheLastRowOfLabels)
+{
+    addPatients(1, 31);
+    PrintMailingLabels(QStringLiteral("Select * From patients Order By PatientID"));
+    const RecordedDocument& doc = office->lastDocument();
+    ASSERT_EQ(doc.pages.size(), 2u);
+    const int sheetBottom = 6300;   // 0.5 + 10 inches down, at 600 dpi
+    for (const RecordedPage& page : doc.pages) {
+        const RecordedItem* footer = nullptr;
+        int lowestLabelText = 0;
+        for (const RecordedItem& item : page.items) {
+            if (item.kind != RecordedItem::Text)
+                continue;
+            if (item.text.startsWith(QLatin1String("Printed by:")))
+                footer = &item;
+            else
+                lowestLabelText = std::max(lowestLabelText, item.y2);
+        }
+        ASSERT_TRUE(footer);
+        EXPECT_GE(footer->y, sheetBottom);
+        EXPECT_LE(footer->y2, 6600) << "inside the printable area";
+        EXPECT_LE(lowestLabelText, sheetBottom);
+        // Centred across the engine's width.
+        EXPECT_NEAR((footer->x + footer->x2) / 2.0, 420 + 4260 / 2.0, 3);
+    }
+    // Label 2's second line, where the footer used to fall, is the address alone.
+    const RecordedItem* second = doc.pages[0].findText(QStringLiteral("2 Main St"));
+    ASSERT_TRUE(second);
+    for (const RecordedItem& item : doc.pages[0].items) {
+        if (&item == second || item.kind != RecordedItem::Text)
+            continue;
+        EXPECT_FALSE(item.y < second->y2 && second->y < item.y2 && item.x < second->x2 && second->x < item.x2)
+            << item.text.toStdString() << " overlaps label 2";
+    }
+}
+
+TEST_F(MailingLabelTest, SheetWithoutRoomUnderTheLabelsLeavesTheFooterOut)
+{
+    // A printer that cannot print the last quarter inch: the labels reach the
+    // bottom of its printable area.
+    PrinterMetrics bordered;
+    bordered.horzRes = 4800;
+    bordered.vertRes = 6300;
+    bordered.physicalOffsetX = 150;
+    bordered.physicalOffsetY = 150;
+    office->setMetrics(bordered);
+    addPatients(1, 31);
+    PrintMailingLabels(QStringLiteral("Select * From patients Order By PatientID"));
+    const RecordedDocument& doc = office->lastDocument();
+    ASSERT_EQ(doc.pages.size(), 2u);
+    for (const RecordedPage& page : doc.pages)
+        for (const QString& text : page.texts())
+            EXPECT_FALSE(text.startsWith(QLatin1String("Printed by:")));
+    EXPECT_EQ(names(doc.pages[0]).size(), 30);
+}
+
+TEST_F(MailingLabelTest, EachLabelsTextIsCutToItsOwnLabel)
+{
+    gMainDb->Execute(QStringLiteral("Insert Into patients Values (1, 'Bartholomew', 'Featherstonehaugh-Worthington', "
+                                    "'1234 Extremely Long Street Name Boulevard West', 'Toronto', 'ON', 'M5V 1A1')"),
+                     dao::dbFailOnError);
+    addPatients(2, 1);
+    PrintMailingLabels(QStringLiteral("Select * From patients Order By PatientID"));
+    const RecordedPage& page = office->lastDocument().pages.at(0);
+    const int labelWidth = 1575;   // 2.625 inches
+    const int left1 = 94, left2 = 1762;
+    const RecordedItem* street = nullptr;
+    for (const RecordedItem& item : page.items) {
+        if (item.kind != RecordedItem::Text || item.x != left1)
+            continue;
+        EXPECT_LE(item.x2, left1 + labelWidth) << item.text.toStdString();
+        EXPECT_LT(item.x2, left2) << item.text.toStdString() << " runs into the next label";
+        if (item.text.startsWith(QLatin1String("1234 Extremely")))
+            street = &item;
+    }
+    ASSERT_TRUE(street) << "the start of a long line stays";
+    EXPECT_TRUE(QStringLiteral("1234 Extremely Long Street Name Boulevard West").startsWith(street->text));
+    EXPECT_LT(street->text.size(), 46);
+    EXPECT_TRUE(page.findText(QStringLiteral("First2 Last2")));
+
+    // Lines that would reach the next label down are left out: at size 40 one line fills most of the inch.
+    office->clear();
+    gPrintFontSize = 40;
+    PrintMailingLabels(QStringLiteral("Select * From patients Order By PatientID"));
+    const RecordedPage& big = office->lastDocument().pages.at(0);
+    for (const RecordedItem& item : big.items) {
+        if (item.kind != RecordedItem::Text || item.text.startsWith(QLatin1String("Printed by:")))
+            continue;
+        EXPECT_LE(item.y2, 300 + 600) << item.text.toStdString() << " leaves the first row";
+    }
+    const QStringList bigTexts = big.texts();
+    EXPECT_EQ(bigTexts.filter(QRegularExpression(QStringLiteral("^First2 L"))).size(), 1) << "its first line, cut";
+    EXPECT_FALSE(big.findText(QStringLiteral("2 Main St")));
+}
+
 TEST_F(MailingLabelTest, AdjacentRowsOfOnePatientGiveOneLabel)
 {
     addPatients(7, 1, 5);   // one patient in five adjacent rows
@@ -318,18 +402,23 @@ TEST_F(AddressLabelTest, AppointmentLabelTextForTheLabelProgram)
     }
 }
 
-TEST_F(AddressLabelTest, AppointmentLabelWithoutTheLabelProgramPrintsNothing)
+TEST_F(AddressLabelTest, AppointmentLabelWithoutTheLabelProgramGoesToTheBackupPrinter)
 {
+    setOption(QStringLiteral("General"), QStringLiteral("BackupDymoPrinter"), QStringLiteral("LabelWriter 450"));
     ScriptedLabelProgram program;
     program.startable = false;
-    ScriptedDialogs dialogs;   // the link's warning only; no printer is asked for
+    ScriptedDialogs dialogs;   // the link's warning
     LabelType = 0;
-    PrintAppointmentLabel("Jane Lane", "", "Toronto", "ON", "", "", "", "Ann Smith", "", "2024/03/05", "9:30 AM", "15", "");
-    EXPECT_EQ(dialogs.asked().size(), 1u);
-    EXPECT_EQ(dialogs.last().kind, "msgbox");
-    EXPECT_TRUE(labelPrinter->documents().empty());
+    PrintAppointmentLabel("Jane Lane", "1 Clinic Rd", "Toronto", "ON", "", "416-555-1111", "", "Ann Smith", "",
+                          "2024/03/05", "9:30 AM", "15", "Notes stay off this label");
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    ASSERT_EQ(labelPrinter->documents().size(), 1u);
+    EXPECT_EQ(labelPrinter->lastDocument().pages.at(0).texts(),
+              QStringList({"Jane Lane", "1 Clinic Rd", "Toronto", "ON", "416-555-1111", "Ann Smith", "2024/03/05",
+                           "9:30 AM", "15"}));
     EXPECT_TRUE(office->documents().empty());
     EXPECT_TRUE(written().isEmpty());
+    EXPECT_EQ(Printer().DeviceName(), "Office Laser");
 }
 
 }  // namespace

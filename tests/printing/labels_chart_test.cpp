@@ -7,6 +7,7 @@
 #include "tests/support/ScriptedLabelProgram.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace {
@@ -135,7 +136,7 @@ TEST_F(ChartLabelTest, BackupPrinterDrawsTheLabelAndTheOfficePrinterReturns)
     EXPECT_TRUE(program.conversation.isEmpty());
     EXPECT_EQ(Printer().DeviceName(), "Office Laser");
     ASSERT_EQ(labelPrinter->documents().size(), 1u);
-    EXPECT_EQ(labelPrinter->orientation(), vbPRORLandscape);
+    EXPECT_EQ(labelPrinter->lastDocument().orientation, vbPRORLandscape);
     const RecordedPage& page = labelPrinter->lastDocument().pages.at(0);
     // The blank that measures the line height comes first.
     QStringList texts = page.texts();
@@ -174,21 +175,6 @@ TEST_F(ChartLabelTest, TemplateThatFailsToOpenFallsBackWithTheWiderSeparator)
     EXPECT_TRUE(texts.contains(QStringLiteral("DOB: 1980-05-17   Sex: F")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Fam.:654321 Roe")));
     EXPECT_FALSE(texts.join(' ').contains(QLatin1String("Ref")));
-}
-
-TEST_F(ChartLabelTest, CancelledChoiceOfTheBackupPrinterPrintsNothing)
-{
-    setOption(QStringLiteral("Options"), QStringLiteral("SkipDymoSoftware"), QStringLiteral("1"));
-    ScriptedDialogs dialogs;
-    dialogs.answerCancel();    // asked once, not once a copy
-    LabelType = 0;
-    LabelCount = 2;
-    print();
-    EXPECT_EQ(dialogs.asked().size(), 1u);
-    EXPECT_EQ(dialogs.last().kind, "printer");
-    EXPECT_TRUE(labelPrinter->documents().empty());
-    EXPECT_TRUE(office->documents().empty());
-    EXPECT_EQ(Printer().DeviceName(), "Office Laser");
 }
 
 TEST_F(ChartLabelTest, SheetOf14CarriesTheTextOnEveryLabel)
@@ -235,6 +221,50 @@ TEST_F(ChartLabelTest, SheetOf14CarriesTheTextOnEveryLabel)
         EXPECT_EQ(y - top, std::lround(r++ * 1.33 * 600)) << r;
     EXPECT_GT(top, 498);                     // vertically centred in the first label
     EXPECT_LT(top, 498 + 798);
+
+    // The footer is under the seventh row, in the sheet's bottom margin, not on the first label.
+    const RecordedItem* footer = nullptr;
+    for (const RecordedItem& item : page.items)
+        if (item.kind == RecordedItem::Text && item.text.startsWith(QLatin1String("Printed by:")))
+            footer = &item;
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->y, 498 + 7 * 798 + 60);   // below the rows, past the 0.1-inch padding
+    EXPECT_LE(footer->y2, 6600);
+}
+
+TEST_F(ChartLabelTest, SheetOf14KeepsEachLabelsTextInsideItsLabel)
+{
+    LayBodyFont = LayoutFontObject();
+    LayHeaderFont = LayoutFontObject();
+    // Ten lines, one of them far wider than a label: more than a label holds.
+    QStringList lines;
+    for (int i = 1; i <= 9; ++i)
+        lines << QStringLiteral("Line %1").arg(i);
+    lines.insert(1, QStringLiteral("X").repeated(120));
+    PrintLabelSheet(lines.join(QStringLiteral("\r\n")));
+    ASSERT_EQ(office->documents().size(), 1u);
+    const RecordedPage& page = office->lastDocument().pages.at(0);
+    // Boxes of 4 by 1.33 inches from (0.16, 0.83) inches, 4.19 inches apart;
+    // their inner area is 0.4 inch in from the left and 0.1 inch from the other sides.
+    const int boxWidth = 2400, boxHeight = 798, innerTop = 60, innerBottom = 798 - 60, innerRight = 2400 - 60;
+    std::map<std::pair<int, int>, int> perLabel;
+    for (const RecordedItem& item : page.items) {
+        if (item.kind != RecordedItem::Text || item.text.startsWith(QLatin1String("Printed by:")))
+            continue;
+        const int c = (item.x - 96) / 2514, r = (item.y - 498) / boxHeight;
+        const int left = 96 + c * 2514, top = 498 + r * boxHeight;
+        EXPECT_GE(item.y, top + innerTop) << item.text.toStdString();
+        EXPECT_LE(item.y2, top + innerBottom) << item.text.toStdString();
+        EXPECT_LE(item.x2, left + innerRight) << item.text.toStdString();
+        EXPECT_LE(item.x2, left + boxWidth);
+        ++perLabel[{c, r}];
+    }
+    ASSERT_EQ(perLabel.size(), 14u);
+    // 8.25 points make lines of 88 pixels: 7 fit the 678 pixels inside a label.
+    for (const auto& [label, count] : perLabel)
+        EXPECT_EQ(count, 7) << label.first << "," << label.second;
+    EXPECT_TRUE(page.findText(QStringLiteral("Line 1")));
+    EXPECT_FALSE(page.findText(QStringLiteral("Line 9")));
 }
 
 }  // namespace
