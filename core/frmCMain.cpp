@@ -3,6 +3,7 @@
 #include "core/modAlarms.h"
 #include "core/modHotKeys.h"
 #include "printing/frmPrintSetup.h"
+#include "reference/frmCodes.h"
 
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
@@ -560,8 +561,10 @@ void frmCMain::OpenIcon(int n)
     case 15:
         FormInstance<frmPrintSetup>().Show();
         break;
+    case 17:
+        FormInstance<frmCodes>().Show(vbModal);
+        break;
     case 16:  // frmProvider
-    case 17:  // frmCodes, modal
     case 18:  // frmPrepare
     case 19:  // frmReceive
     case 20:  // frmSystem

@@ -10,6 +10,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 #include "printing/frmPrintSetup.h"
+#include "reference/frmCodes.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -187,6 +188,9 @@ void RunMenuAction(long action, long param)
     case 10:
         DoEvents();
         break;
+    case 12:
+        FormInstance<frmCodes>().Show(vbModal);
+        break;
     case 20:
         ShowPatientHistory();
         break;
@@ -219,8 +223,8 @@ void RunMenuAction(long action, long param)
     // Wired as their windows are built:
     // 1 frmClaim; 2, 36, 37 frmPatients on tab 0, 1, 4; 3 frmAppBook on its
     // daily tab; 4 today's appointments print; 5 frmPrintTodayClaims;
-    // 6 frmPastClaims; 7 frmMonthlyTotals; 11 frmProvider; 12 frmCodes;
-    // 13 frmSwipe; 14 frmPrepare; 15 frmReceive; 16 frmSystem; 25 frmTable;
+    // 6 frmPastClaims; 7 frmMonthlyTotals; 11 frmProvider; 13 frmSwipe;
+    // 14 frmPrepare; 15 frmReceive; 16 frmSystem; 25 frmTable;
     // 27 frmSync; 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate
     // (errors ignored); 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.
     default:

@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -88,10 +90,14 @@ public:
             font = f.value<QFont>();
         p->setFont(font);
         p->setPen(fore);
-        const QString text = index.data(Qt::DisplayRole).toString();
+        const QVariant display = index.data(Qt::DisplayRole);
+        const QString* stored = display.isValid() ? nullptr : m_grid->storedText(row, col);
+        const QString text = stored ? *stored : display.toString();
         Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
         if (const QVariant a = index.data(Qt::TextAlignmentRole); a.isValid())
             align = Qt::Alignment(a.toInt());
+        else if (stored && !fixed)
+            align = qtAlignment(m_grid->m_colAlignment[size_t(col)], text);
         const QRect textRect = option.rect.adjusted(3, 1, -3, -1);
         p->drawText(textRect, int(align) | Qt::TextSingleLine,
                     QFontMetrics(font).elidedText(text, Qt::ElideNone, textRect.width()));
@@ -173,6 +179,8 @@ void FlexGrid::SetRows(int rows)
         m_fixedRows = rows;
     m_rows = rows;
     setRowCount(std::max(0, rows - headerRows()));
+    if (m_textStore)
+        m_texts.resize(size_t(rowCount()), QStringList(m_cols, QString()));
     m_row = std::min(m_row, std::max(0, rows - 1));
     m_rowSel = std::min(m_rowSel, std::max(0, rows - 1));
 }
@@ -185,6 +193,9 @@ void FlexGrid::SetCols(int cols)
         m_fixedCols = cols;
     const int old = m_cols;
     m_cols = cols;
+    if (m_textStore)
+        for (QStringList& texts : m_texts)
+            texts.resize(cols);
     setColumnCount(cols);
     m_colAlignment.resize(size_t(cols), flexAlignGeneral);
     m_colData.resize(size_t(cols), 0);
@@ -205,12 +216,17 @@ void FlexGrid::SetFixedRows(int rows)
         // The first table row becomes the header.
         for (int c = 0; c < m_cols; ++c) {
             QTableWidgetItem* it = item(0, c);
-            setHorizontalHeaderItem(c, it ? takeItem(0, c) : new QTableWidgetItem(QString()));
+            const QString text = m_textStore && !m_texts.empty() ? m_texts.front().value(c) : QString();
+            setHorizontalHeaderItem(c, it ? takeItem(0, c) : new QTableWidgetItem(text));
         }
         removeRow(0);
+        if (m_textStore && !m_texts.empty())
+            m_texts.erase(m_texts.begin());
         horizontalHeader()->show();
     } else if (oldHeader == 1 && newHeader == 0) {
         insertRow(0);
+        if (m_textStore)
+            m_texts.insert(m_texts.begin(), QStringList(m_cols, QString()));
         for (int c = 0; c < m_cols; ++c)
             if (QTableWidgetItem* h = takeHorizontalHeaderItem(c))
                 setItem(0, c, h);
@@ -239,6 +255,28 @@ void FlexGrid::SetFixedCols(int cols)
 
 bool FlexGrid::isFixedCell(int row, int col) const { return row < m_fixedRows || col < m_fixedCols; }
 
+// The row of m_texts holding a cell, or -1.
+qsizetype FlexGrid::storedRow(int row, int col) const
+{
+    const int hr = headerRows();
+    if (!m_textStore || row < hr || row >= m_rows || col < 0 || col >= m_cols)
+        return -1;
+    const size_t at = size_t(row - hr);
+    return at < m_texts.size() && col < m_texts[at].size() ? qsizetype(at) : -1;
+}
+
+const QString* FlexGrid::storedText(int row, int col) const
+{
+    const qsizetype at = storedRow(row, col);
+    return at < 0 ? nullptr : &m_texts[size_t(at)].at(col);
+}
+
+QString* FlexGrid::storedText(int row, int col)
+{
+    const qsizetype at = storedRow(row, col);
+    return at < 0 ? nullptr : &m_texts[size_t(at)][col];  // detaches the row's list for writing
+}
+
 // --- cells -----------------------------------------------------------------------------
 
 void FlexGrid::checkCell(int row, int col, const char* what) const
@@ -259,6 +297,8 @@ QTableWidgetItem* FlexGrid::ensureCell(int row, int col)
     if (QTableWidgetItem* it = cell(row, col))
         return it;
     auto* it = new QTableWidgetItem();
+    if (const QString* stored = storedText(row, col))
+        it->setText(*stored);
     const bool fixed = isFixedCell(row, col);
     it->setFlags(fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     if (row < headerRows())
@@ -284,13 +324,22 @@ void FlexGrid::applyColAlignment(QTableWidgetItem* it, int col, bool fixed) cons
 QString FlexGrid::TextMatrix(int row, int col) const
 {
     checkCell(row, col, "TextMatrix");
-    const QTableWidgetItem* it = cell(row, col);
-    return it ? it->text() : QString();
+    if (const QTableWidgetItem* it = cell(row, col))
+        return it->text();
+    const QString* stored = storedText(row, col);
+    return stored ? *stored : QString();
 }
 
 void FlexGrid::SetTextMatrix(int row, int col, const QString& text)
 {
     checkCell(row, col, "TextMatrix");
+    if (QString* stored = storedText(row, col)) {
+        *stored = text;
+        if (!cell(row, col)) {
+            update(model()->index(row - headerRows(), col));
+            return;
+        }
+    }
     QTableWidgetItem* it = ensureCell(row, col);
     it->setText(text);
     if (!isFixedCell(row, col) && m_colAlignment[size_t(col)] == flexAlignGeneral)
@@ -315,6 +364,8 @@ void FlexGrid::AddItem(const QString& itemText, int index)
     if (at < headerRows() || at > m_rows)
         RaiseError(30009, "Invalid Row value", "FlexGrid.AddItem");
     insertRow(at - headerRows());
+    if (m_textStore)
+        m_texts.insert(m_texts.begin() + (at - headerRows()), QStringList(m_cols, QString()));
     ++m_rows;
     const QStringList cells = itemText.split('\t');
     for (int c = 0; c < m_cols && c < cells.size(); ++c)
@@ -326,6 +377,8 @@ void FlexGrid::RemoveItem(int index)
     if (index < headerRows() || index >= m_rows)
         RaiseError(30009, "Invalid Row value", "FlexGrid.RemoveItem");
     removeRow(index - headerRows());
+    if (m_textStore)
+        m_texts.erase(m_texts.begin() + (index - headerRows()));
     --m_rows;
     m_row = std::min(m_row, std::max(0, m_rows - 1));
     m_rowSel = std::min(m_rowSel, std::max(0, m_rows - 1));
@@ -333,6 +386,8 @@ void FlexGrid::RemoveItem(int index)
 
 void FlexGrid::Clear()
 {
+    for (QStringList& texts : m_texts)
+        std::fill(texts.begin(), texts.end(), QString());
     for (int r = 0; r < m_rows; ++r)
         for (int c = 0; c < m_cols; ++c)
             if (QTableWidgetItem* it = cell(r, c))
@@ -362,6 +417,22 @@ void FlexGrid::SetColData(int col, long value)
 {
     checkCell(0, col, "ColData");
     m_colData[size_t(col)] = value;
+}
+
+void FlexGrid::LoadTexts(int cols, std::vector<QStringList> rows)
+{
+    const bool redraw = updatesEnabled();
+    setUpdatesEnabled(false);
+    SetRows(headerRows());  // drops the rows, their cells with them
+    m_textStore = true;
+    m_texts.clear();
+    SetCols(std::max(0, cols));
+    for (QStringList& texts : rows)
+        texts.resize(m_cols);
+    m_texts = std::move(rows);
+    m_rows = headerRows() + int(m_texts.size());
+    setRowCount(int(m_texts.size()));
+    setUpdatesEnabled(redraw);
 }
 
 void FlexGrid::LoadRecordset(dao::Recordset& rs, const QStringList& fields)

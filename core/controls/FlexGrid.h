@@ -61,6 +61,11 @@ public:
     void SetRowData(int row, long value);
     long ColData(int col) const;
     void SetColData(int col, long value);
+    // Replaces every row below the header with the rows of texts given, one
+    // text a cell; the grid gets cols columns. Such a cell keeps only its
+    // text until a format or a RowData is given to it, so a list of a whole
+    // table fills at once.
+    void LoadTexts(int cols, std::vector<QStringList> rows);
     // Fills the rows below the fixed ones from the result set's current row to
     // its end: one row per record, one cell per column from the first field
     // (or from the named fields). Null shows as an empty cell.
@@ -190,6 +195,10 @@ private:
     QTableWidgetItem* ensureCell(int row, int col);
     void checkCell(int row, int col, const char* what) const;
     bool isFixedCell(int row, int col) const;
+    // The text of a cell LoadTexts filled (row of the grid), or nullptr.
+    qsizetype storedRow(int row, int col) const;
+    QString* storedText(int row, int col);
+    const QString* storedText(int row, int col) const;
     template <class Fn> void forEachTargetCell(Fn fn);
     void applyColAlignment(QTableWidgetItem* item, int col, bool fixed) const;
     void updateStyle();
@@ -209,6 +218,9 @@ private:
     int m_highLight = flexHighlightAlways, m_scrollBars = flexScrollBarBoth, m_allowResizing = flexResizeNone;
     std::vector<int> m_colAlignment;
     std::vector<long> m_colData;
+    // The texts of the rows below the header (Cols() each), once LoadTexts was used.
+    bool m_textStore = false;
+    std::vector<QStringList> m_texts;
     bool m_syncing = false;
     bool m_pressed = false;
     QString m_tag;

@@ -1,0 +1,132 @@
+// The code manager over a whole schedule of benefits: opening it (six lists
+// read, the service codes in code order, every column of every row) and
+// finding a service code near the end of the list.
+#include "core/ErrorReporting.h"
+#include "core/modDatabase.h"
+#include "core/modSettings.h"
+#include "core/modSql.h"
+#include "platform/Dialogs.h"
+#include "platform/db/Dao.h"
+#include "reference/frmCodes.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+namespace {
+
+// Failures must not wait for a person.
+class PrintedErrors final : public ErrorDisplay {
+public:
+    void showError(const ErrorReport& report) override { std::fprintf(stderr, "%s\n", qPrintable(report.message)); }
+};
+
+QString CodeOf(int n)
+{
+    return QStringLiteral("%1%2").arg(QChar(u'A' + n / 1000)).arg(n % 1000, 3, 10, QLatin1Char('0'));
+}
+
+// A copy of the template with `codes` service codes, every column filled,
+// inserted out of code order.
+struct Schedule {
+    QTemporaryDir dir;
+    explicit Schedule(int codes)
+    {
+        const QString db = dir.path() + QStringLiteral("/medical.mdb");
+        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/cvblank.db"), db);
+        QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        gMainDb = dao::Database::Open(db);
+        gMainDb->BeginTrans();
+        for (int i = 0; i < codes; ++i) {
+            const int n = (i * 7919) % codes;  // a fixed shuffle
+            gMainDb->Execute(
+                QStringLiteral("Insert Into servicecodes Values (?, ?, 33.7, 12.5, 4, 40, 0, 0, 0, 0, True, False, False, "
+                               "False, False, #2020/04/01#, #1980/01/01#, '00', '', 0, 999, 'B', False, False, '', 0, "
+                               "0, 0, 0, 0)"),
+                {CodeOf(n), QStringLiteral("Assessment of a patient, part %1").arg(n)}, dao::dbFailOnError);
+        }
+        for (int i = 0; i < 200; ++i)
+            gMainDb->Execute(QStringLiteral("Insert Into quickservcodes (QuickCode, Code, IsDefault) Values (?, ?, 'N')"),
+                             {QStringLiteral("Q%1").arg(i), CodeOf(i) + QLatin1Char('A')}, dao::dbFailOnError);
+        gMainDb->CommitTrans();
+    }
+    ~Schedule() { CloseMainDatabase(); }
+};
+
+void BM_OpenCodeManager(benchmark::State& state)
+{
+    Schedule schedule(int(state.range(0)));
+    for (auto _ : state) {
+        frmCodes window;
+        window.Load();
+        benchmark::DoNotOptimize(window.gridCodes[0].Rows());
+        window.Unload();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OpenCodeManager)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_FindServiceCode(benchmark::State& state)
+{
+    Schedule schedule(int(state.range(0)));
+    frmCodes window;
+    window.Show();
+    for (auto _ : state) {
+        window.txtFindCode->SetText(CodeOf(int(state.range(0)) - 2));
+        short enter = 13;
+        window.txtFindCode_KeyPress(enter);
+        benchmark::DoNotOptimize(window.gridCodes[0].Row());
+    }
+    window.Unload();
+}
+BENCHMARK(BM_FindServiceCode)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Every question is answered Yes.
+class YesDialogs final : public DialogProvider {
+public:
+    int messageBox(const QString&, int, const QString&) override { return vbYes; }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> openFile(const FileDialogRequest&) override { return {}; }
+    std::optional<QString> saveFile(const FileDialogRequest&) override { return {}; }
+    std::optional<QString> chooseFolder(const QString&, const QString&) override { return {}; }
+    std::optional<QString> choosePrinter(const QStringList&, const QString&) override { return {}; }
+    std::optional<QColor> chooseColor(const QColor&) override { return {}; }
+};
+
+// The first line of the list deleted, over and over.
+void BM_DeleteServiceCode(benchmark::State& state)
+{
+    Schedule schedule(int(state.range(0)));
+    YesDialogs yes;
+    SetDialogProvider(&yes);
+    frmCodes window;
+    window.Show();
+    for (auto _ : state) {
+        window.gridCodes[0].SetRow(1);
+        window.cmdDelete.click();
+    }
+    window.Unload();
+    SetDialogProvider(nullptr);
+}
+BENCHMARK(BM_DeleteServiceCode)->Arg(10000)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QTemporaryDir config;  // the settings of this run only
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    SetSettingsAppName();
+    PrintedErrors errors;
+    SetErrorDisplay(&errors);
+    gExecOptions = dao::dbFailOnError;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    SetErrorDisplay(nullptr);
+    return 0;
+}
