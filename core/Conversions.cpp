@@ -656,10 +656,18 @@ bool isIntegerType(const QVariant& value)
 
 long NullToLong(const QVariant& value)
 {
+    // VB's Long is 32 bits, whatever the width of long here.
+    constexpr qint64 kMin = std::numeric_limits<qint32>::min();
+    constexpr qint64 kMax = std::numeric_limits<qint32>::max();
+    const auto checked = [](qint64 n) {
+        if (n < kMin || n > kMax)
+            RaiseError(vbErrOverflow, QStringLiteral("Overflow"), QStringLiteral("NullToLong"));
+        return long(n);
+    };
     if (value.isNull())
         return 0;
     if (isIntegerType(value) && value.typeId() != QMetaType::ULongLong && value.typeId() != QMetaType::ULong)
-        return long(value.toLongLong());
+        return checked(value.toLongLong());
     if (value.metaType() == QMetaType::fromType<Currency>()) {
         // Exact: ten-thousandths to whole units, halves to even.
         const qint64 raw = value.value<Currency>().raw();
@@ -667,10 +675,10 @@ long NullToLong(const QVariant& value)
         if (r < 0) { r += Currency::Scale; --q; }
         if (r > Currency::Scale / 2 || (r == Currency::Scale / 2 && (q & 1)))
             ++q;
-        return long(q);
+        return checked(q);
     }
     const double rounded = RoundHalfEven(numberOf(value, "NullToLong"));
-    if (rounded < double(std::numeric_limits<long>::min()) || rounded >= -double(std::numeric_limits<long>::min()))
+    if (!(rounded >= double(kMin) && rounded <= double(kMax)))  // NaN too
         RaiseError(vbErrOverflow, QStringLiteral("Overflow"), QStringLiteral("NullToLong"));
     return long(rounded);
 }

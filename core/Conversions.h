@@ -96,7 +96,8 @@ QString FormatByteSize(qint64 size);
 
 // 0 for Null; numbers, Yes/No and numeric text converted (VB's rounding, half
 // to even, for NullToLong); other text raises VB error 13, a number out of
-// range error 6.
+// range error 6 (for NullToLong: outside the 32-bit Long, -2147483648 to
+// 2147483647).
 long NullToLong(const QVariant& value);
 Currency NullToCurrency(const QVariant& value);
 double NullToDouble(const QVariant& value);

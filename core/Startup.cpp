@@ -25,9 +25,12 @@
 #include <QFile>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -47,10 +50,27 @@ const QString kRestore = QStringLiteral("medical-r.mdb");
 // VB's "Path/File access error", raised when a file copy or rename fails.
 constexpr long kFileAccessError = 75;
 
-void CopyFileOrRaise(const QString& from, const QString& to)
+// Copies into a temporary file beside the target and renames it into place,
+// so an interrupted copy never leaves a half database under the real name.
+void InstallDatabaseCopy(const QString& from, const QString& to)
 {
-    if (!QFile::copy(from, to))
-        RaiseError(kFileAccessError, QStringLiteral("Could not copy \"%1\" to \"%2\".").arg(from, to), QStringLiteral("Main"));
+    const auto fail = [&] {
+        RaiseError(kFileAccessError, QStringLiteral("Could not copy \"%1\" to \"%2\".").arg(from, to),
+                   QStringLiteral("Main"));
+    };
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        fail();
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly))
+        fail();
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty()) {
+        if (target.write(chunk) != chunk.size())
+            fail();
+    }
+    if (source.error() != QFileDevice::NoError || !target.commit())
+        fail();
 }
 
 // An override is used when stored and a colour number (red + 256 x green +
@@ -71,15 +91,16 @@ void FirstRunOffer(const QString& folder)
     if (GetSetting(gAppName, QStringLiteral("DB"), QStringLiteral("ROT"), QString()) == QLatin1String("X"))
         return;
     const QString earlier = EarlierProductDatabasePath();
-    if (!FileExists(folder + MainDatabaseFileName()) && FileExists(earlier)) {
+    const QString database = folder + MainDatabaseFileName();
+    if (MayInstallDatabaseAt(database) && FileExists(earlier)) {
         const int answer = MsgBox(QStringLiteral("First Time Run: This will only be asked once!\r\n\r\n"
                                                  "We have located your Brelloway database.\r\n"
                                                  "Would you like to copy it over to Corvantile?"),
                                   vbYesNo | vbQuestion, QStringLiteral("Database..."));
         if (answer == vbYes) {
-            CopyFileOrRaise(earlier, folder + MainDatabaseFileName());
+            InstallDatabaseCopy(earlier, database);
         } else if (QFile::exists(folder + kTemplate)) {
-            CopyFileOrRaise(folder + kTemplate, folder + MainDatabaseFileName());
+            InstallDatabaseCopy(folder + kTemplate, database);
         }
     }
     SaveSetting(gAppName, QStringLiteral("DB"), QStringLiteral("ROT"), QStringLiteral("X"));
@@ -95,6 +116,14 @@ void WaitForMinimumStartupTime()
 }
 
 } // namespace
+
+bool MayInstallDatabaseAt(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode) && st.st_size == 0;
+}
 
 QString SingleInstanceLockPath()
 {
@@ -184,10 +213,8 @@ void Main()
 
         const QString folder = GetAppPath();
         FirstRunOffer(folder);
-        if (!FileExists(folder + MainDatabaseFileName()) && QFile::exists(folder + kTemplate)) {
-            QFile::remove(folder + MainDatabaseFileName());  // an empty or unreadable leftover
-            CopyFileOrRaise(folder + kTemplate, folder + MainDatabaseFileName());
-        }
+        if (MayInstallDatabaseAt(folder + MainDatabaseFileName()) && QFile::exists(folder + kTemplate))
+            InstallDatabaseCopy(folder + kTemplate, folder + MainDatabaseFileName());
 
         gAccessLevel = 0;
         LoadPasswords();

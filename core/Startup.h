@@ -27,6 +27,12 @@ bool AcquireSingleInstanceLock();
 // Where the lock lives (the user's runtime folder).
 QString SingleInstanceLockPath();
 
+// Whether a new database (the template, or the earlier product's) may be put
+// at path: only when nothing is there or an empty regular file is. A link, say
+// to a share that is not mounted, or anything else stays as it is, for the
+// open to report.
+bool MayInstallDatabaseAt(const QString& path);
+
 // The earlier product's database: CORVANTILE_EARLIER_DB, else its folder under /opt.
 QString EarlierProductDatabasePath();
 // "medical-YYYYMMDD-HHMMSS.mdb": the name a database set aside by a restore gets.

@@ -29,6 +29,7 @@
 #include <QScreen>
 
 bool gTcpFlags[2] = {false, false};
+std::function<void()> frmCMain::onStartHL7;
 
 const char* const kSupplierWebsiteText = "www.norvane.example";
 const char* const kSupplierClientAreaUrl = "https://www.norvane.example/clients/";
@@ -117,6 +118,28 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+// A run of control characters (line breaks, tabs, …) between words becomes
+// one blank; at either end it goes.
+QString OneLine(const QString& text)
+{
+    QString line;
+    line.reserve(text.size());
+    bool inRun = false;
+    for (const QChar c : text) {
+        const auto category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph) {
+            inRun = true;
+            continue;
+        }
+        if (inRun && !line.isEmpty())
+            line += QLatin1Char(' ');
+        inRun = false;
+        line += c;
+    }
+    return line;
+}
 
 QPushButton* SmallButton(QWidget* parent, const QString& text, const QString& name)
 {
@@ -402,6 +425,11 @@ void frmCMain::Form_Load()
         Move(std::max(0, left), std::max(0, top), width, height);
     });
     step([&] {
+        if (onStartHL7 &&
+            GetSetting(gAppName, QStringLiteral("Options"), QStringLiteral("AutoHL7"), QString()) == QLatin1String("1"))
+            onStartHL7();
+    });
+    step([&] {
         gTcpFlags[0] = GetSetting(gAppName, QStringLiteral("Options"), QStringLiteral("TCP0"), QString()) ==
                        QLatin1String("1");
         gTcpFlags[1] = GetSetting(gAppName, QStringLiteral("Options"), QStringLiteral("TCP1"), QString()) ==
@@ -410,7 +438,7 @@ void frmCMain::Form_Load()
     step([&] { lblStatus->setText(gStatusText); });
     step([&] {
         const QString title = GetSetting(gAppName, QStringLiteral("General"), QStringLiteral("Caption"), QString());
-        lblCaption->setText(title.isEmpty() ? kNoTitle : title);
+        ShowTitle(title.isEmpty() ? kNoTitle : title);
     });
     step([&] {
         lblCover[0].setText(QString(9, QLatin1Char('\n')) + QStringLiteral("A password is required.\n") +
@@ -610,10 +638,11 @@ void frmCMain::lblCaption_DblClick()
     if (!LoggedIN)
         return;
     m_dragArmed = false;
-    const QString shown = lblCaption->text();
+    const QString shown = m_title;
     const QString current = shown.startsWith(kCaptionPrefix) ? shown.mid(kCaptionPrefix.size()) : shown;
-    const QString answer =
-        InputBox(QStringLiteral("What would you like your title to be?"), QStringLiteral("Change Title"), current);
+    // A pasted text may bring line breaks and other control characters along.
+    const QString answer = OneLine(
+        InputBox(QStringLiteral("What would you like your title to be?"), QStringLiteral("Change Title"), current));
     if (answer.trimmed().isEmpty())
         return;
     const QString title = kCaptionPrefix + answer;
@@ -623,7 +652,18 @@ void frmCMain::lblCaption_DblClick()
         ReportError(e, QStringLiteral("lblCaption_DblClick"));
         return;
     }
-    lblCaption->setText(title);
+    ShowTitle(title);
+}
+
+void frmCMain::ShowTitle(const QString& title)
+{
+    m_title = OneLine(title);
+    // The line stops short of the "_" and "X" buttons; a longer title ends in
+    // "…" and shows whole as the tip.
+    const int room = cmdMini->x() - lblCaption->x() - TwipsToPixels(60);
+    const QString shown = lblCaption->fontMetrics().elidedText(m_title, Qt::ElideRight, room);
+    lblCaption->setText(shown);
+    lblCaption->setToolTip(shown == m_title ? QString() : m_title);
 }
 
 // --- help and links ----------------------------------------------------------------------------
@@ -819,14 +859,8 @@ void frmCMain::ShowWorkingWindows()
 
 void frmCMain::RunLogoutSequence()
 {
-    if (AskToBackup) {
-        const int answer = MsgBox(QStringLiteral("Would you like to backup your database?"),
-                                  vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Backup?"));
-        if (answer == vbYes) {
-            AskToBackup = false;
-            // The backup window opens here once it exists.
-        }
-    }
+    // The backup offer (while AskToBackup) is asked once frmBackupRestore
+    // exists to make the backup; a Yes that made none would lose the offer.
     if (gLoginRequired) {
         if (MsgBox(QStringLiteral("Log out?"), vbYesNo | vbQuestion, QStringLiteral("Log out?")) != vbYes)
             return;
@@ -909,6 +943,15 @@ void frmCMain::cmdMini_Click()
 void frmCMain::Form_Activate()
 {
     LocalFocus = true;
+    // The focus comes back to a control, not to the window itself, so the
+    // window's own focus event would leave a hover text behind.
+    RestoreStatusLine();
+}
+
+void frmCMain::RestoreStatusLine()
+{
+    if (lblStatus->text() != gStatusText)
+        lblStatus->setText(gStatusText);
 }
 
 void frmCMain::Form_Deactivate()
@@ -929,8 +972,7 @@ void frmCMain::Form_GotFocus()
             txtFocus->setFocus();
             LocalFocus = true;
         }
-        if (lblStatus->text() != gStatusText)
-            lblStatus->setText(gStatusText);
+        RestoreStatusLine();
         SaveAllSettings();
     } catch (const std::exception&) {
     }
@@ -940,6 +982,8 @@ void frmCMain::Form_Resize()
 {
     if (txtPassword->isVisible())
         txtPassword->setFocus();
+    if (!(windowState() & Qt::WindowMinimized))
+        RestoreStatusLine();
 }
 
 void frmCMain::changeEvent(QEvent* e)

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QList>
+#include <functional>
 
 class QGroupBox;
 class QLineEdit;
@@ -65,6 +66,10 @@ public:
     bool AskToBackup = false; // the picture menu was pressed since load or the last backup
     bool LocalFocus = false;  // false after another window of the program became active
 
+    // Starts the HL7 interface when Options/AutoHL7 is "1" at load; the data
+    // exchange subsystem sets it, and while it is empty nothing starts.
+    static std::function<void()> onStartHL7;
+
     // --- controls ------------------------------------------------------------------
     ControlArray<MenuLabel> Gif;      // 0 background, 1..20 highlighted icons
     ControlArray<MenuLabel> Overlap;  // hover areas over icons 1..20
@@ -111,6 +116,8 @@ public:
 
     // The tag (status text) of icon n, 1 to 20.
     static QString IconTag(int n);
+    // The title line as stored, also when the line shows it shortened.
+    QString Title() const { return m_title; }
     // The windows hidden by the last log-out, shown again at the next log-in.
     QList<QPointer<Form>> WindowsHiddenAtLogout() const;
 
@@ -133,6 +140,9 @@ private:
     void HideCover();
     void RunLogoutSequence();
     void RunQuitSteps();
+    void RestoreStatusLine();
+    // Shows the title on its one line (Title() keeps it whole).
+    void ShowTitle(const QString& title);
     void OpenHelp();
     // A left press arms a drag that starts once the pointer moves, so a
     // double-click on the title still arrives.
@@ -140,6 +150,7 @@ private:
     void HideWorkingWindows();
     void ShowWorkingWindows();
 
+    QString m_title;
     bool m_dragArmed = false;
     QPoint m_dragStart;
     QList<QPointer<Form>> m_hiddenAtLogout;

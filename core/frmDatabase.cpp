@@ -24,7 +24,7 @@ frmDatabase::frmDatabase(QWidget* parent) : Form(parent), gridDB(this, QStringLi
     SetBorderStyle(vbFixedSingle);
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    Move(0, 0, 4695, 3135);
+    SetClientSize(4695, 3135);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSizeF(8.25);
     setFont(font);
@@ -81,13 +81,25 @@ void frmDatabase::Prepare()
         gridDB.SetTextMatrix(row, 0, QString::number(row + 1));
     const int gridHeight = kRowHeight * gridDB.Rows() - 1;
     gridDB.Move(gridDB.Left(), gridDB.Top(), gridDB.Width(), gridHeight);
-    SetHeight(gridDB.Top() + gridHeight + TopTwips(lblMessage));
+    // The client area, so that the margin below the grid is the label's above
+    // it; the window's own height would lose the last row under its caption.
+    SetClientSize(-1, gridDB.Top() + gridHeight + TopTwips(lblMessage));
     SetTop((ScreenHeightTwips() - Height()) / 2);
 }
 
 void frmDatabase::Form_Activate()
 {
     gridDB.SetColSel(gridDB.Cols() - 1);
+}
+
+void frmDatabase::Form_QueryUnload(short& Cancel, short UnloadMode)
+{
+    // The window offers no way out without a choice; closing it from the
+    // window manager chooses the highlighted row, as Enter would.
+    if (UnloadMode == vbFormControlMenu && Visible()) {
+        Cancel = 1;
+        ChooseCurrentRow();
+    }
 }
 
 void frmDatabase::ChooseCurrentRow()

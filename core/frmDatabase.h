@@ -26,6 +26,7 @@ public:
 protected:
     void Form_Load() override;
     void Form_Activate() override;
+    void Form_QueryUnload(short& Cancel, short UnloadMode) override;
 
 private:
     void gridDB_DblClick();

@@ -94,7 +94,7 @@ frmMOH::frmMOH(QWidget* parent) : Form(parent)
     setObjectName(QStringLiteral("frmMOH"));
     SetBorderStyle(vbFixedDialog);
     SetCaption(QStringLiteral("Help Topics"));
-    Move(0, 0, 6210, 2535);
+    SetClientSize(6210, 2535);
     Tabs.Move(60, 60, 6090, 2415);
     Tabs.AddTab(QStringLiteral("Location / SLI"));
     Tabs.AddTab(QStringLiteral("Facilty / Master"));
@@ -113,9 +113,9 @@ void frmMOH::Form_Load()
     Tabs.SetTab(tabShortcuts);
     int left = 0, top = 0;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        left = (PixelsToTwips(screen->geometry().width()) - 6210) / 2;
-        top = (PixelsToTwips(screen->geometry().height()) - 2535) / 2;
+        left = (PixelsToTwips(screen->geometry().width()) - Width()) / 2;
+        top = (PixelsToTwips(screen->geometry().height()) - Height()) / 2;
     }
-    Move(left, top, 6210, 2535);
+    Move(left, top);
     Show(vbModeless);
 }

@@ -15,6 +15,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 std::shared_ptr<dao::Database> gMainDb;
 std::shared_ptr<dao::Database> gOpenedDb;
 bool gNetworkMode = false;
@@ -141,6 +144,16 @@ void UnloadDatabaseForms()
     }
 }
 
+// The engine writes its journal and lock files beside the database: a file
+// or folder it may not write would open and then fail at the first save.
+bool MayWriteDatabaseAt(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::faccessat(AT_FDCWD, file.constData(), R_OK | W_OK, AT_EACCESS) == 0
+        && ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 }  // namespace
 
 QString MainDatabaseFileName()
@@ -173,10 +186,27 @@ QString ResolveNetworkFolder(const QString& networkFolder)
     return NetworkRoot() + QLatin1Char('/') + parts.join(QLatin1Char('/'));
 }
 
+QString ShareFolderText(const QString& networkFolder)
+{
+    QString text = networkFolder.trimmed();
+    while (text.size() > 2 && (text.endsWith(QLatin1Char('\\')) || text.endsWith(QLatin1Char('/'))))
+        text.chop(1);
+    return text;
+}
+
+QString DatabaseFolderOnDisk(const QString& folder)
+{
+    if (folder.trimmed().startsWith(QLatin1String("\\\\")))
+        return ResolveNetworkFolder(folder);
+    return folder;
+}
+
 long OpenDatabaseFile(const QString& path)
 {
     if (!FileExists(path))
         return kOpenFileNotFound;
+    if (!MayWriteDatabaseAt(path))
+        return kOpenPermissionDenied;
     try {
         gOpenedDb = dao::Database::Open(path, false, false);
         return kOpenOk;
@@ -197,11 +227,15 @@ int OpenMainDatabase()
         gDbPPath = gDbPath;
         SaveAllSettings();
     } else {
-        gDbPath = ResolveNetworkFolder(networkFolder);
-        if (!gDbPath.isEmpty()) {
-            gNetworkDbFolder = gDbPath;
-            if (!FileExists(gDbPath + QLatin1Char('/') + MainDatabaseFileName()))
-                gDbPath.clear();
+        // The settings and the options dialog keep the share as users know it
+        // ("\\computer\share"), which other workstations read too; only the
+        // file is reached through the mounted folder.
+        const QString mounted = ResolveNetworkFolder(networkFolder);
+        gDbPath.clear();
+        if (!mounted.isEmpty()) {
+            gNetworkDbFolder = mounted;
+            if (FileExists(mounted + QLatin1Char('/') + MainDatabaseFileName()))
+                gDbPath = ShareFolderText(networkFolder);
         }
     }
     gDbPPath = gDbPath;
@@ -210,7 +244,7 @@ int OpenMainDatabase()
         // Every failure answers 2: the caller offers the network location dialog.
         if (gDbPath.isEmpty())
             return 2;
-        if (OpenDatabaseFile(gDbPath + QLatin1Char('/') + MainDatabaseFileName()) != kOpenOk)
+        if (OpenDatabaseFile(gNetworkDbFolder + QLatin1Char('/') + MainDatabaseFileName()) != kOpenOk)
             return 2;
         gMainDb = gOpenedDb;
         return 1;

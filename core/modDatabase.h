@@ -25,8 +25,9 @@ extern bool gNetworkMode;
 // file in it is looked for; the network timer watches it still holds the file.
 extern QString gNetworkDbFolder;
 // gDbPath / gDbPPath (modSettings): the database folder. Local mode: the
-// program folder ending in "/". Network mode: the mounted share folder without
-// a trailing "/", or "" when no usable folder is known.
+// program folder ending in "/". Network mode: the share as the setting AL/NP
+// names it, "\\computer\share" without a trailing "\", or "" when no usable
+// folder is known; DatabaseFolderOnDisk gives the folder to work in.
 
 // The name of the database file in its folder.
 QString MainDatabaseFileName();  // "medical.mdb"
@@ -36,12 +37,21 @@ QString MainDatabaseFileName();  // "medical.mdb"
 // form or a part of it would leave the network root ("..", ".").
 QString ResolveNetworkFolder(const QString& networkFolder);
 
-// Result codes of OpenDatabaseFile besides the engine's own error numbers.
-enum : long { kOpenOk = 0, kOpenFileNotFound = 3024, kOpenFailed = 2 };
+// The share text "\\computer\share" without blanks around it or a final "\".
+QString ShareFolderText(const QString& networkFolder);
+// The folder on this workstation for a database folder as gDbPath holds it:
+// a share "\\computer\share" becomes its mounted folder ("" when it cannot
+// be resolved), any other folder stays as it is.
+QString DatabaseFolderOnDisk(const QString& folder);
 
-// 3024 when FileExists says no (the engine is not touched). Otherwise opens the
-// file shared, read and write, into gOpenedDb and answers 0, or the engine's
-// error number (3044 path, 3051 permission, 3343 damaged or not a database, …).
+// Result codes of OpenDatabaseFile besides the engine's own error numbers.
+enum : long { kOpenOk = 0, kOpenFileNotFound = 3024, kOpenFailed = 2, kOpenPermissionDenied = 3051 };
+
+// 3024 when FileExists says no (the engine is not touched); 3051 when this
+// user may not write the file or its folder, where the engine keeps its
+// journal and lock files. Otherwise opens the file shared, read and write,
+// into gOpenedDb and answers 0, or the engine's error number (3044 path, 3343
+// damaged or not a database, …).
 long OpenDatabaseFile(const QString& path);
 
 // Decides the location, opens the file, answers 1 (gMainDb open) or 2 (no

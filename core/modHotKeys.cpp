@@ -6,6 +6,7 @@
 #include "core/modFiles.h"
 #include "core/modLogin.h"
 #include "platform/AppError.h"
+#include "platform/Dialogs.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
@@ -209,7 +210,9 @@ void RunMenuAction(long action, long param)
         QString folder = GetAppPath();
         if (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
             folder.chop(1);
-        Processes().openWithDesktop(folder);
+        if (!Processes().openWithDesktop(folder))
+            MsgBox(QStringLiteral("No file manager could be started to show the Corvantile folder:\r\n\r\n") + folder,
+                   vbOKOnly | vbInformation, QStringLiteral("Open Corvantile Folder"));
         break;
     }
     case 26:

@@ -12,7 +12,7 @@ frmBackupDymo::frmBackupDymo(QWidget* parent) : Form(parent)
     // No control box: the window is left by OK or Cancel.
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setWindowFlag(Qt::WindowSystemMenuHint, false);
-    Move(0, 0, 4095, 3270);
+    SetClientSize(4095, 3270);
     MoveTwips(Label1, 120, 120, 3735, 255);
     MoveTwips(List1, 120, 420, 3735, 1815);
     MoveTwips(cmdOK, 1560, 2370, 1095, 375);

@@ -34,7 +34,7 @@ frmPrintBag::frmPrintBag(QWidget* parent) : Form(parent)
     setWindowFlag(Qt::WindowSystemMenuHint, false);
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-    Move(0, 0, 3330, 1545);
+    SetClientSize(3330, 1545);
     QFont bold = Label1.font();
     bold.setBold(true);
     Label1.setFont(bold);

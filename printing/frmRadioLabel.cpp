@@ -7,7 +7,7 @@ frmRadioLabel::frmRadioLabel(QWidget* parent) : Form(parent)
     // No control box: the window is left by Print or Cancel.
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setWindowFlag(Qt::WindowSystemMenuHint, false);
-    Move(0, 0, 3420, 2115);
+    SetClientSize(3420, 2115);
     MoveTwips(Frame1, 120, 120, 3060, 1095);
     struct Option {
         int index;

@@ -201,7 +201,7 @@ MergeKeyword ParseMergeKeywordLine(const QString& line)
 
 QString MergeKeywordFilePath()
 {
-    QString folder = gDbPath;
+    QString folder = DatabaseFolderOnDisk(gDbPath);
     if (folder.isEmpty() && gMainDb)
         folder = QFileInfo(gMainDb->Name()).absolutePath();
     if (!folder.endsWith(u'/'))

@@ -6,7 +6,8 @@
 -- Written in the Jet dialect and run through the database layer by mkblank at
 -- build time. One statement per ";" at the end of a line; lines starting with
 -- "--" are notes. Column order is part of the file format: forms bind boxes to
--- columns by position, and Select * returns them in this order.
+-- columns by position, and Select * returns them in this order. In Jet DDL
+-- "Integer" is the 32-bit Long; the 16-bit Integer columns are "Short".
 --
 -- Not here on purpose: Reports (the print setup creates it on its first save),
 -- LarchmeadeClaim (the hospital billing import creates it), realreqstage (the
@@ -126,11 +127,11 @@ CREATE TABLE items (
   ItemID Long,
   ServiceCode Text(5),
   DiagCode Text(4),
-  NumServ Integer,
+  NumServ Short,
   FeeSubm Currency,
   ServiceDate DateTime,
   FeePaid Currency,
-  Status Integer,
+  Status Short,
   Errors Text(22),
   OrderID Text(50),
   OrderNum Text(50),
@@ -180,12 +181,12 @@ CREATE TABLE servicecodes (
   Description Text(255),
   FeeGeneral Currency,
   FeeAssistant Currency,
-  UnitsAssistant Integer,
+  UnitsAssistant Short,
   FeeSpecialist Currency,
   FeeAna Currency,
-  UnitsAna Integer,
+  UnitsAna Short,
   FeeNonAna Currency,
-  UnitsNonAna Integer,
+  UnitsNonAna Short,
   ReqDiagCode Bit,
   ReqRefDoctor Bit,
   ReqFacilityNum Bit,
@@ -195,8 +196,8 @@ CREATE TABLE servicecodes (
   DateTerm DateTime,
   SpecCode Text(2),
   InterVal Text(8),
-  MinimumAge Integer,
-  MaximumAge Integer,
+  MinimumAge Short,
+  MaximumAge Short,
   Sex Text(1),
   Modifier Bit,
   Q200Flag Bit,
@@ -223,7 +224,7 @@ CREATE TABLE quickservcodes (
   QuickCode Text(5),
   Code Text(29),
   DiagCode Text(4),
-  FeePercent Integer,
+  FeePercent Short,
   IsDefault Text(1),
   Description Text(50),
   NumServ Long,
@@ -253,7 +254,7 @@ CREATE TABLE quickcitycodes (
 CREATE TABLE provincodes (
   ProvinCode Text(2) CONSTRAINT ProvinCode_PK PRIMARY KEY,
   ProvName Text(30),
-  Format Integer
+  Format Short
 );
 
 -- The ministry's list is longer than 120 characters in a few explanations;
@@ -337,8 +338,8 @@ CREATE TABLE edtparams (
 CREATE TABLE alarms (
   FirstDate DateTime,
   AlarmDate DateTime,
-  IncType Integer,
-  IncSize Integer,
+  IncType Short,
+  IncSize Short,
   HealthNum Text(10),
   Message Text(200)
 );

@@ -1,6 +1,7 @@
 #include "core/controls/CoolBox.h"
 
 #include "core/controls/KeyMapping.h"
+#include "core/controls/PropertyBag.h"
 #include "core/controls/Twips.h"
 #include "core/controls/VbColor.h"
 #include "platform/AppError.h"
@@ -114,18 +115,6 @@ Qt::Alignment qtAlignment(int a)
     }
 }
 
-// Settings looked up without regard to case.
-struct Settings {
-    const QVariantMap& map;
-    QVariant get(const char* name, const QVariant& fallback) const
-    {
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            if (it.key().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                return it.value();
-        return fallback;
-    }
-};
-
 }  // namespace
 
 CoolBox::CoolBox(QWidget* parent, const QString& name) : QWidget(parent)
@@ -163,7 +152,7 @@ void CoolBox::InitNewInstance()
 // The order matters where two settings touch the same part.
 void CoolBox::ReadProperties(const QVariantMap& map)
 {
-    const Settings s{map};
+    const PropertyBag s{map};
     SetHasDropDown(s.get("HasDropDown", false).toBool());
     m_hasPullDown = s.get("HasPullDown", false).toBool();
     SetAlignment(s.get("Alignment", 0).toInt());
@@ -192,10 +181,7 @@ void CoolBox::ReadProperties(const QVariantMap& map)
 QVariantMap CoolBox::WriteProperties() const
 {
     QVariantMap m;
-    auto put = [&m](const char* name, const QVariant& value, const QVariant& def) {
-        if (value != def)
-            m.insert(QLatin1String(name), value);
-    };
+    auto put = [&m](const char* name, const QVariant& value, const QVariant& def) { PutProperty(m, name, value, def); };
     put("HasPullDown", m_hasPullDown, false);
     put("HasDropDown", HasDropDown(), false);
     put("Alignment", m_alignment, 0);

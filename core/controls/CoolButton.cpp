@@ -1,9 +1,11 @@
 #include "core/controls/CoolButton.h"
 
 #include "core/controls/KeyMapping.h"
+#include "core/controls/PropertyBag.h"
 #include "core/controls/Twips.h"
 #include "core/controls/VbColor.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -67,6 +69,16 @@ bool relayEvent(Host* host, QWidget* button, QEvent* e)
     }
 }
 
+QFont containerFont(const QWidget* control)
+{
+    return control->parentWidget() ? control->parentWidget()->font() : QApplication::font();
+}
+
+QVariant pictureSetting(const QPixmap& picture)
+{
+    return picture.isNull() ? QVariant() : QVariant(picture);
+}
+
 QString faceSheet(long color)
 {
     return QStringLiteral("QPushButton { background-color: %1; border: 1px solid #8c8ca8; border-radius: 2px; }"
@@ -94,6 +106,52 @@ CoolButton::CoolButton(QWidget* parent, const QString& name)
     });
     connect(m_button, &QPushButton::released, this, [this] { showPicture(m_shown); });
     resize(TwipsToPixels(1215), TwipsToPixels(495));
+}
+
+void CoolButton::InitNewInstance()
+{
+    m_hotTracking = false;
+    m_focusPicture = QPixmap();
+}
+
+void CoolButton::ReadProperties(const QVariantMap& map)
+{
+    const PropertyBag s{map};
+    SetBackColor(long(s.get("BackColor", qlonglong(vbButtonFace)).toLongLong()));
+    SetEnabled(s.get("Enabled", true).toBool());
+    // Not given, the font stays the container's and follows it.
+    SetFont(s.has("Font") ? s.get("Font", QFont()).value<QFont>() : QFont());
+    SetCancel(s.get("Cancel", false).toBool());
+    SetCaption(s.get("Caption", QString()).toString());
+    SetDefault(s.get("Default", false).toBool());
+    SetDisabledPicture(s.get("DisabledPicture", QPixmap()).value<QPixmap>());
+    SetDownPicture(s.get("DownPicture", QPixmap()).value<QPixmap>());
+    SetPicture(s.get("Picture", QPixmap()).value<QPixmap>());
+    SetUseMaskColor(s.get("UseMaskColor", false).toBool());
+    SetMaskColor(long(s.get("MaskColor", qlonglong(RGB(192, 192, 192))).toLongLong()));
+    SetWhatsThisHelpID(s.get("WhatsThisHelpID", 0).toInt());
+    SetHotTracking(s.get("HotTracking", false).toBool());
+    SetFocusPicture(s.get("FocusPicture", QPixmap()).value<QPixmap>());
+}
+
+QVariantMap CoolButton::WriteProperties() const
+{
+    QVariantMap m;
+    PutProperty(m, "BackColor", qlonglong(m_backColor), qlonglong(vbButtonFace));
+    PutProperty(m, "Enabled", Enabled(), true);
+    PutProperty(m, "Font", Font(), containerFont(this));
+    PutProperty(m, "Cancel", m_cancel, false);
+    PutProperty(m, "Caption", Caption(), QString());
+    PutProperty(m, "Default", Default(), false);
+    PutProperty(m, "DisabledPicture", pictureSetting(m_disabledPicture), QVariant());
+    PutProperty(m, "DownPicture", pictureSetting(m_downPicture), QVariant());
+    PutProperty(m, "Picture", pictureSetting(m_normal), QVariant());
+    PutProperty(m, "UseMaskColor", m_useMaskColor, false);
+    PutProperty(m, "MaskColor", qlonglong(m_maskColor), qlonglong(RGB(192, 192, 192)));
+    PutProperty(m, "WhatsThisHelpID", m_helpId, 0);
+    PutProperty(m, "HotTracking", m_hotTracking, false);
+    PutProperty(m, "FocusPicture", pictureSetting(m_focusPicture), QVariant());
+    return m;
 }
 
 void CoolButton::SetBackColor(long color)
@@ -200,6 +258,34 @@ CoolBtn::CoolBtn(QWidget* parent, const QString& name) : QWidget(parent)
     setFace(kBtnFace);
     connect(m_button, &QPushButton::clicked, this, [this] { Q_EMIT Click(); });
     resize(TwipsToPixels(1215), TwipsToPixels(495));
+}
+
+void CoolBtn::InitNewInstance()
+{
+    QFont f = m_button->font();
+    f.setFamily(containerFont(this).family());
+    m_button->setFont(f);
+    SetCaption(objectName());
+}
+
+void CoolBtn::ReadProperties(const QVariantMap& map)
+{
+    const PropertyBag s{map};
+    SetEnabled(s.get("Enabled", true).toBool());
+    // The button takes the font, and the caption is measured in it.
+    m_button->setFont(s.has("Font") ? s.get("Font", QFont()).value<QFont>() : containerFont(this));
+    setFont(m_button->font());
+    m_button->setText(s.get("Caption", QString()).toString());
+    layoutButton();
+}
+
+QVariantMap CoolBtn::WriteProperties() const
+{
+    QVariantMap m;
+    PutProperty(m, "Enabled", Enabled(), true);
+    PutProperty(m, "Font", m_button->font(), containerFont(this));
+    PutProperty(m, "Caption", Caption(), QString());
+    return m;
 }
 
 bool CoolBtn::Enabled() const { return m_button->isEnabled(); }

@@ -13,6 +13,14 @@ class CoolButton : public QWidget {
 public:
     explicit CoolButton(QWidget* parent = nullptr, const QString& name = QString());
 
+    // A freshly placed button: no hot tracking, no focus picture.
+    void InitNewInstance();
+    // Loads settings by name (any case) in the button's order; a setting not
+    // given takes its stored default (the font: the container's).
+    void ReadProperties(const QVariantMap& settings);
+    // The settings that differ from their stored defaults.
+    QVariantMap WriteProperties() const;
+
     long BackColor() const { return m_backColor; }
     void SetBackColor(long color);
     bool Enabled() const;
@@ -80,6 +88,14 @@ class CoolBtn : public QWidget {
     Q_OBJECT
 public:
     explicit CoolBtn(QWidget* parent = nullptr, const QString& name = QString());
+
+    // A freshly placed button: its own name as caption, the container's font.
+    void InitNewInstance();
+    // Loads Enabled, Font and Caption (any case; stored defaults for those
+    // not given), then lays the button out.
+    void ReadProperties(const QVariantMap& settings);
+    // The settings that differ from their stored defaults.
+    QVariantMap WriteProperties() const;
 
     bool Enabled() const;
     void SetEnabled(bool enabled);

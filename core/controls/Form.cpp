@@ -236,10 +236,31 @@ void Form::focusHandedOver(QWindow* focus)
 
 // --- geometry --------------------------------------------------------------------
 
+// The frame of the system the layouts were drawn on (caption and borders at
+// 96 dpi), so a window's outer size in twips gives the client area its
+// designer saw. The window manager's own frame, which is not known before
+// the window is shown and differs between desktops, does not count.
+QSize Form::FrameExtent() const
+{
+    switch (m_borderStyle) {
+    case vbBSNone:
+        return {0, 0};
+    case vbFixedSingle:
+    case vbFixedDialog:
+        return {2 * 3, 23 + 2 * 3};
+    case vbFixedToolWindow:
+        return {2 * 3, 17 + 2 * 3};
+    case vbSizableToolWindow:
+        return {2 * 4, 17 + 2 * 4};
+    default:
+        return {2 * 4, 23 + 2 * 4};
+    }
+}
+
 int Form::Left() const { return PixelsToTwips(frameGeometry().x()); }
 int Form::Top() const { return PixelsToTwips(frameGeometry().y()); }
-int Form::Width() const { return PixelsToTwips(frameGeometry().width()); }
-int Form::Height() const { return PixelsToTwips(frameGeometry().height()); }
+int Form::Width() const { return PixelsToTwips(width() + FrameExtent().width()); }
+int Form::Height() const { return PixelsToTwips(height() + FrameExtent().height()); }
 int Form::ScaleWidth() const { return PixelsToTwips(width()); }
 int Form::ScaleHeight() const { return PixelsToTwips(height()); }
 
@@ -250,14 +271,28 @@ void Form::SetHeight(int twips) { Move(Left(), Top(), -1, twips); }
 
 void Form::Move(int left, int top, int width, int height)
 {
-    const QRect frame = frameGeometry();
-    const int extraW = frame.width() - this->width();
-    const int extraH = frame.height() - this->height();
+    const QSize frame = FrameExtent();
     QSize inner = size();
     if (width >= 0)
-        inner.setWidth(std::max(0, TwipsToPixels(width) - extraW));
+        inner.setWidth(std::max(0, TwipsToPixels(width) - frame.width()));
     if (height >= 0)
-        inner.setHeight(std::max(0, TwipsToPixels(height) - extraH));
+        inner.setHeight(std::max(0, TwipsToPixels(height) - frame.height()));
+    resizeClient(inner);
+    move(TwipsToPixels(left), TwipsToPixels(top));  // move() places the frame
+}
+
+void Form::SetClientSize(int width, int height)
+{
+    QSize inner = size();
+    if (width >= 0)
+        inner.setWidth(TwipsToPixels(width));
+    if (height >= 0)
+        inner.setHeight(TwipsToPixels(height));
+    resizeClient(inner);
+}
+
+void Form::resizeClient(const QSize& inner)
+{
     if (inner != size()) {
         if (isFixedBorder(m_borderStyle))
             setFixedSize(inner);
@@ -266,7 +301,6 @@ void Form::Move(int left, int top, int width, int height)
     } else if (isFixedBorder(m_borderStyle) && (minimumSize() != inner || maximumSize() != inner)) {
         setFixedSize(inner);
     }
-    move(TwipsToPixels(left), TwipsToPixels(top));  // move() places the frame
 }
 
 int Form::WindowState() const

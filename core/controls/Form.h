@@ -93,7 +93,10 @@ public:
     bool Unload(int unloadMode = vbFormCode);
 
     // --- geometry, in twips ---------------------------------------------------
-    // Outer edges of the window, as the screen sees them.
+    // Left and Top place the window's outer corner. Width and Height are the
+    // outer size as VB's were: the client area and the frame of the border
+    // style on the system the layouts were drawn on (FrameExtent), whatever
+    // frame this desktop's window manager draws.
     int Left() const;
     int Top() const;
     int Width() const;
@@ -107,6 +110,11 @@ public:
     // The inner (client) area.
     int ScaleWidth() const;
     int ScaleHeight() const;
+    // Sets the client area, as a design gives it (ClientWidth, ClientHeight);
+    // negative keeps that side.
+    void SetClientSize(int width, int height);
+    // The frame in pixels that Width and Height add to the client area.
+    QSize FrameExtent() const;
     int WindowState() const;
     void SetWindowState(int state);
     int BorderStyle() const { return m_borderStyle; }
@@ -180,6 +188,7 @@ private:
     static void windowLosesFocus(QWindow* window);
     static void focusHandedOver(QWindow* focus);
     void applyBorderStyle();
+    void resizeClient(const QSize& inner);
     bool m_initialized = false;
     bool m_loaded = false;
     bool m_unloading = false;

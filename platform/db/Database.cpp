@@ -377,7 +377,7 @@ QVariant StorageValue(const QVariant& v, const Field& f)
             if (!d.isValid()) mismatchValue();
             return QVariant(d);
         }
-        mismatchValue();
+        return mismatchValue();
     }
     default: return v;
     }

@@ -186,6 +186,35 @@ TEST_F(FormTest, GeometryInTwips)
     EXPECT_EQ(f.width(), 400);
 }
 
+TEST_F(FormTest, OuterSizesCountTheFrameOfTheirBorderStyle)
+{
+    // Sizes set in code are outer sizes, as VB's Height was: the caption and
+    // borders come off the client area, whatever the desktop draws.
+    Form dialog;
+    dialog.SetBorderStyle(vbFixedDialog);
+    dialog.Move(0, 0, 4500, 3000);
+    EXPECT_EQ(dialog.Width(), 4500);
+    EXPECT_EQ(dialog.Height(), 3000);
+    EXPECT_EQ(dialog.ScaleWidth(), 4500 - PixelsToTwips(dialog.FrameExtent().width()));
+    EXPECT_EQ(dialog.ScaleHeight(), 3000 - PixelsToTwips(dialog.FrameExtent().height()));
+    EXPECT_GE(dialog.FrameExtent().height(), 20);  // a caption at least
+
+    // A design's client size is kept as given.
+    dialog.SetClientSize(3000, 1500);
+    EXPECT_EQ(dialog.ScaleWidth(), 3000);
+    EXPECT_EQ(dialog.ScaleHeight(), 1500);
+    EXPECT_EQ(dialog.Height(), 1500 + PixelsToTwips(dialog.FrameExtent().height()));
+    dialog.SetClientSize(-1, 900);
+    EXPECT_EQ(dialog.ScaleWidth(), 3000);
+    EXPECT_EQ(dialog.ScaleHeight(), 900);
+    dialog.show();
+    EXPECT_EQ(dialog.ScaleHeight(), 900);
+
+    Form bare;
+    bare.SetBorderStyle(vbBSNone);
+    EXPECT_EQ(bare.FrameExtent(), QSize(0, 0));
+}
+
 TEST_F(FormTest, TitleBandIsPainted)
 {
     frmAlpha& a = FormInstance<frmAlpha>();

@@ -394,6 +394,60 @@ TEST_F(LookTest, ButtonControls)
     EXPECT_EQ(plain.button()->geometry(), QRect(-8, -8, plain.width() + 16, plain.height() + 16));
 }
 
+TEST_F(LookTest, ButtonSettingsRoundTripWithTheirStoredDefaults)
+{
+    QWidget window;
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(8.25);
+    window.setFont(tahoma);
+    QPixmap face(8, 8), down(8, 8);
+    face.fill(Qt::red);
+    down.fill(Qt::green);
+
+    CoolButton fresh(&window, "cmdFresh");
+    fresh.SetHotTracking(true);
+    fresh.SetFocusPicture(face);
+    fresh.InitNewInstance();
+    EXPECT_FALSE(fresh.HotTracking());
+    EXPECT_TRUE(fresh.FocusPicture().isNull());
+    EXPECT_TRUE(fresh.WriteProperties().isEmpty());  // every setting at its stored default
+
+    CoolButton loaded(&window, "cmdLoaded");
+    loaded.ReadProperties({{"caption", "&Go"}, {"Picture", face}, {"DownPicture", down}, {"HotTracking", true},
+                           {"FocusPicture", down}, {"MaskColor", qlonglong(RGB(255, 0, 255))},
+                           {"WhatsThisHelpID", 42}, {"Enabled", false}});
+    EXPECT_EQ(loaded.Caption(), "&Go");
+    EXPECT_EQ(loaded.Picture().cacheKey(), face.cacheKey());
+    EXPECT_TRUE(loaded.HotTracking());
+    EXPECT_FALSE(loaded.Enabled());
+    EXPECT_EQ(loaded.Font(), tahoma);  // not given: the container's
+    const QVariantMap saved = loaded.WriteProperties();
+    EXPECT_EQ(QStringList(saved.keys()), (QStringList{"Caption", "DownPicture", "Enabled", "FocusPicture",
+                                                      "HotTracking", "MaskColor", "Picture", "WhatsThisHelpID"}));
+    CoolButton copy(&window, "cmdCopy");
+    copy.ReadProperties(saved);
+    EXPECT_EQ(copy.WriteProperties().keys(), saved.keys());
+    EXPECT_EQ(copy.MaskColor(), RGB(255, 0, 255));
+    EXPECT_EQ(copy.WhatsThisHelpID(), 42);
+
+    CoolBtn placed(&window, "btnPrint");
+    placed.InitNewInstance();
+    EXPECT_EQ(placed.Caption(), "btnPrint");
+    EXPECT_EQ(placed.button()->font().family(), tahoma.family());
+    EXPECT_EQ(placed.width(), QFontMetrics(placed.font()).horizontalAdvance("btnPrint") + 4);
+
+    CoolBtn btn(&window, "btnLoaded");
+    QFont big = tahoma;
+    big.setPointSize(14);
+    btn.ReadProperties({{"Font", big}, {"Caption", "&Print"}, {"Enabled", false}});
+    EXPECT_EQ(btn.font(), big);  // the caption is measured in the button's font
+    EXPECT_EQ(btn.width(), QFontMetrics(big).horizontalAdvance("Print") + 4);
+    EXPECT_EQ(btn.WriteProperties(), (QVariantMap{{"Caption", "&Print"}, {"Enabled", false}, {"Font", big}}));
+    CoolBtn plainBtn(&window, "btnPlain");
+    plainBtn.ReadProperties({});
+    EXPECT_TRUE(plainBtn.WriteProperties().isEmpty());
+}
+
 TEST_F(LookTest, TabStripReportsThePreviousTab)
 {
     TabStrip tabs(nullptr, "tabClaims");

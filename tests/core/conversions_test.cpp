@@ -396,7 +396,8 @@ TEST_F(ConversionsTest, NullConversions)
         {QVariant(-2.5), -2, -2.5, -25000},
         {QVariant(2.6), 3, 2.6, 26000},
         {QVariant(42), 42, 42, 420000},
-        {QVariant(qlonglong(5000000000)), 5000000000L, 5e9, 50000000000000},
+        {QVariant(qlonglong(2147483647)), 2147483647L, 2147483647.0, 21474836470000},
+        {QVariant(-2147483648.5), -2147483648L, -2147483648.5, -21474836485000},
         {QVariant(S("2.5")), 2, 2.5, 25000},
         {QVariant(S(" 12.34 ")), 12, 12.34, 123400},
         {QVariant(S("1,234.5")), 1234, 1234.5, 12345000},
@@ -418,7 +419,11 @@ TEST_F(ConversionsTest, NullConversions)
         EXPECT_EQ(errorNumberOf([&] { NullToDouble(bad); }), vbErrTypeMismatch) << bad.toString().toStdString();
         EXPECT_EQ(errorNumberOf([&] { NullToCurrency(bad); }), vbErrTypeMismatch) << bad.toString().toStdString();
     }
-    EXPECT_EQ(errorNumberOf([] { NullToLong(QVariant(1e30)); }), vbErrOverflow);
+    // VB's Long has 32 bits: beyond it is an overflow, whatever the value's kind.
+    for (const QVariant& big : {QVariant(1e30), QVariant(qlonglong(3000000000)), QVariant(qlonglong(-2147483649)),
+                                QVariant(2147483647.5), QVariant(S("3000000000")), QVariant(3000000000u),
+                                Currency::fromRaw(30000000000000).toVariant()})
+        EXPECT_EQ(errorNumberOf([&] { NullToLong(big); }), vbErrOverflow) << big.toString().toStdString();
 }
 
 }  // namespace

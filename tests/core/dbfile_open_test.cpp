@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QPointer>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kSupport = QStringLiteral("Please contact Technical Support for assistance.\r\n") + SupportTelephoneNumber();
@@ -76,13 +78,34 @@ TEST_F(OpenDatabaseTest, NetworkModeOpensTheFileInTheMountedShare)
     EXPECT_TRUE(gNetworkMode);
     ASSERT_TRUE(gMainDb);
     EXPECT_EQ(gMainDb->Name(), share + QStringLiteral("/medical.mdb"));
-    EXPECT_EQ(gDbPath, share);
-    EXPECT_EQ(gDbPPath, share);
     EXPECT_EQ(gNetworkDbFolder, share);
     // Nothing is written back in network mode.
     EXPECT_EQ(GetSetting(gAppName, QStringLiteral("General"), QStringLiteral("dbPath"), QStringLiteral("unset")),
               QStringLiteral("unset"));
     EXPECT_TRUE(dialogs->asked().empty());
+
+    // The folders keep the share as users and other workstations know it,
+    // also once the settings are written back.
+    const QString shareText = QStringLiteral("\\\\frontdesk\\clinic");
+    EXPECT_EQ(gDbPath, shareText);
+    EXPECT_EQ(gDbPPath, shareText);
+    SaveAllSettings();
+    EXPECT_EQ(GetSetting(gAppName, QStringLiteral("General"), QStringLiteral("dbPath")), shareText);
+    EXPECT_EQ(GetSetting(gAppName, QStringLiteral("General"), QStringLiteral("dbPPath")), shareText);
+    EXPECT_EQ(DatabaseFolderOnDisk(gDbPath), share);
+
+    CloseMainDatabase();
+    setNetworkFolder(QStringLiteral(" \\\\frontdesk\\clinic\\ "));
+    EXPECT_EQ(OpenMainDatabase(), 1);
+    EXPECT_EQ(gDbPath, shareText);
+}
+
+TEST_F(OpenDatabaseTest, DatabaseFoldersOnDisk)
+{
+    EXPECT_EQ(DatabaseFolderOnDisk(QStringLiteral("\\\\frontdesk\\clinic")), path(QStringLiteral("net/frontdesk/clinic")));
+    EXPECT_EQ(DatabaseFolderOnDisk(home()), home());  // a local folder stays
+    EXPECT_EQ(DatabaseFolderOnDisk(QStringLiteral("\\\\frontdesk\\..")), QString());
+    EXPECT_EQ(DatabaseFolderOnDisk(QString()), QString());
 }
 
 TEST_F(OpenDatabaseTest, NetworkModeAnswersTwoForEveryFailureAndShowsNothing)
@@ -183,6 +206,74 @@ TEST_F(OpenDatabaseTest, DamagedFileThatCannotBeRepairedStaysAsItWas)
     EXPECT_EQ(readFile(file), damaged);
     const QStringList left = QDir(home()).entryList(QDir::Files);
     EXPECT_EQ(left, QStringList{QStringLiteral("medical.mdb")});  // no working copies left behind
+}
+
+// Runs body as an unprivileged user when the tests run as root, who may write
+// anywhere; permissions are what the check is about.
+template <class Body>
+void AsOrdinaryUser(Body body)
+{
+    const uid_t was = ::geteuid();
+    if (was == 0 && ::setegid(65534) != 0)
+        ADD_FAILURE() << "setegid";
+    if (was == 0 && ::seteuid(65534) != 0)
+        ADD_FAILURE() << "seteuid";
+    body();
+    if (was == 0 && (::seteuid(0) != 0 || ::setegid(0) != 0))
+        ADD_FAILURE() << "back to root";
+}
+
+TEST_F(OpenDatabaseTest, AFolderOrFileThatCannotBeWrittenIsRefusedAtOpen)
+{
+    const QString file = copyTemplate();
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                          QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    const auto traverse = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    QFile::setPermissions(file, everyone);
+    const QFileDevice::Permissions folderWas = QFile::permissions(home());
+    QDir().mkpath(path(QStringLiteral(".config/Norv")));
+    for (const QString& p : {path(QStringLiteral(".config")), path(QStringLiteral(".config/Norv"))})
+        QFile::setPermissions(p, everyone | traverse);
+    SaveSetting(gAppName, QStringLiteral("General"), QStringLiteral("Open"), QStringLiteral("0"));
+    QFile::setPermissions(SettingsFilePath(gAppName), everyone);
+
+    struct Case {
+        const char* what;
+        QFileDevice::Permissions folder, file;
+        long answer;
+    } cases[] = {
+        {"writable", everyone | traverse, everyone, 0},
+        {"read-only folder", QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup | traverse,
+         everyone, 3051},
+        {"read-only file", everyone | traverse, QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup,
+         3051},
+    };
+    for (const Case& c : cases) {
+        QFile::setPermissions(home(), c.folder);
+        QFile::setPermissions(file, c.file);
+        long answer = -1;
+        AsOrdinaryUser([&] {
+            answer = OpenDatabaseFile(file);
+            if (gOpenedDb)
+                gOpenedDb->Close();
+        });
+        gOpenedDb.reset();
+        EXPECT_EQ(answer, c.answer) << c.what;
+    }
+
+    // In the program folder the existing permission message ends the program.
+    QFile::setPermissions(home(), cases[1].folder);
+    QFile::setPermissions(file, everyone);
+    AsOrdinaryUser([&] { openExpectingEnd(); });
+    QFile::setPermissions(home(), folderWas);
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Error"));
+    EXPECT_EQ(dialogs->last().text,
+              QStringLiteral("Corvantile could not open the database at this location:\r\n\r\n") + home()
+                  + QStringLiteral("\r\n\r\nReason: Permission was denied.\r\nThe database file may be read-only, or "
+                                   "you are using a limited account and do not have full access to the folder.\r\n\r\n")
+                  + kSupport);
+    EXPECT_FALSE(gMainDb);
 }
 
 TEST_F(OpenDatabaseTest, OpenDatabaseFileAnswersTheEngineNumbers)

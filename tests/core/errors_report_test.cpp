@@ -140,7 +140,7 @@ TEST_F(ErrorDialogTest, ReportErrorShowsTheDialogModallyAndReleasesIt)
         auto* dialog = qobject_cast<frmError*>(&form);
         ASSERT_NE(dialog, nullptr);
         seen.push_back({dialog->lblDesc.text(), dialog->cmdDetails.isEnabled(), dialog->txtDetails.toPlainText(),
-                        dialog->txtDetails.geometry().bottom() > dialog->height(),
+                        dialog->txtDetails.y() >= dialog->height(),
                         dialog->windowModality() != Qt::NonModal});
         EXPECT_EQ(dialog->Caption(), QStringLiteral("Corvantile"));
         EXPECT_EQ(dialog->lblTitle.text(), QStringLiteral("The following error occurred:"));
@@ -173,13 +173,14 @@ TEST_F(ErrorDialogTest, OpensCollapsedAndCentredAndUnfoldsTheDetailsOnce)
     dialog.show();
     const int screenHeight = PixelsToTwips(QGuiApplication::primaryScreen()->geometry().height());
     EXPECT_NEAR(dialog.Top(), (screenHeight - frmError::kCollapsedHeight) / 2, kTwipsPerPixel);
-    // Collapsed, the details box lies below the window's inner area.
-    EXPECT_GT(dialog.txtDetails.geometry().bottom(), dialog.height());
-    EXPECT_GE(dialog.txtDetails.y() + dialog.txtDetails.height() / 2, dialog.height());
+    // Collapsed, no part of the details box shows; the buttons all do.
+    EXPECT_GE(dialog.txtDetails.y(), dialog.height());
+    EXPECT_LE(dialog.cmdDetails.geometry().bottom(), dialog.height());
 
     dialog.cmdDetails.click();
     EXPECT_EQ(dialog.Height(), frmError::kExpandedHeight);
-    EXPECT_LE(dialog.txtDetails.geometry().bottom(), dialog.height());
+    EXPECT_LT(dialog.txtDetails.geometry().bottom(), dialog.height());
+    EXPECT_LT(dialog.txtDetails.geometry().right(), dialog.width());
     EXPECT_FALSE(dialog.cmdDetails.isEnabled());
     EXPECT_TRUE(dialog.txtDetails.isReadOnly());
     EXPECT_EQ(dialog.focusWidget(), &dialog.cmdClose);

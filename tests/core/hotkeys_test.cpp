@@ -116,6 +116,24 @@ TEST_F(HotKeysTest, RowsOfTheMenusTableReplaceTheBuiltInOnes)
     EXPECT_EQ(dialogs->asked().size(), 1u);
 }
 
+TEST_F(HotKeysTest, TheFolderKeySaysSoWhenNoFileManagerCanShowTheFolder)
+{
+    LoadHotKeys();
+    processes->openResult = false;
+    dialogs->answer(vbOK);
+    EXPECT_TRUE(press(vbKeyF10, vbCtrlMask));
+    ASSERT_EQ(processes->calls.size(), 1u);
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    QString folder = home();
+    folder.chop(1);
+    EXPECT_TRUE(dialogs->last().text.endsWith(QStringLiteral("\r\n\r\n") + folder)) << dialogs->last().text.toStdString();
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Open Corvantile Folder"));
+
+    processes->openResult = true;
+    EXPECT_TRUE(press(vbKeyF10, vbCtrlMask));
+    EXPECT_EQ(dialogs->asked().size(), 1u);  // shown: nothing to say
+}
+
 TEST_F(HotKeysTest, TheFirstRowInMenuOrderWinsASharedKey)
 {
     addMenu(1, 2, 0, "23", 0, vbKeyF2);

@@ -122,6 +122,65 @@ TEST_F(MainWindowTest, FocusRestoresTheStatusLine)
     EXPECT_EQ(w.lblStatus->text(), QStringLiteral("Opens the Patients Window"));
     w.Form_GotFocus();
     EXPECT_EQ(w.lblStatus->text(), gStatusText);
+
+    // The window comes back through a control (a window it opened closes, a
+    // click on the focus box): its activation, not its own focus event.
+    w.Overlap_MouseMove(4, 0, 0, 1, 1);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(w.lblStatus->text(), gStatusText);
+
+    // Restored from the task bar.
+    w.show();
+    w.Overlap_MouseMove(6, 0, 0, 1, 1);
+    w.SetWindowState(vbMinimized);
+    w.SetWindowState(vbNormal);
+    EXPECT_EQ(w.lblStatus->text(), gStatusText);
+}
+
+TEST_F(MainWindowTest, StartsTheHL7InterfaceAtLoadWhenTheSettingSaysSo)
+{
+    int starts = 0;
+    frmCMain::onStartHL7 = [&] { ++starts; };
+    for (const char* autoHL7 : {"0", "", "1"}) {
+        SaveSetting(QStringLiteral("Norv"), QStringLiteral("Options"), QStringLiteral("AutoHL7"),
+                    QString::fromLatin1(autoHL7));
+        load();
+        window.reset();
+    }
+    EXPECT_EQ(starts, 1);
+    frmCMain::onStartHL7 = {};
+    load();  // without the data-exchange subsystem nothing starts, and loading goes on
+    EXPECT_EQ(window->lblStatus->text(), gStatusText);
+}
+
+TEST_F(MainWindowTest, TitleStaysOnOneLineAndShortOfTheButtons)
+{
+    frmCMain& w = load();
+    dialogs->answerText(QStringLiteral("Lakeside\r\nClinic\t\x01Suite 4\n"));
+    w.lblCaption_DblClick();
+    EXPECT_EQ(settingCaption(), QStringLiteral("Main Menu: Lakeside Clinic Suite 4"));
+    EXPECT_EQ(w.lblCaption->text(), QStringLiteral("Main Menu: Lakeside Clinic Suite 4"));
+    EXPECT_TRUE(w.lblCaption->toolTip().isEmpty());
+
+    const QString longTitle = QStringLiteral("Lakeside Family Health Team, Department of Family Medicine, "
+                                             "Second Floor, East Wing");
+    dialogs->answerText(longTitle);
+    w.lblCaption_DblClick();
+    EXPECT_EQ(settingCaption(), QStringLiteral("Main Menu: ") + longTitle);
+    EXPECT_EQ(w.Title(), QStringLiteral("Main Menu: ") + longTitle);
+    const QString shown = w.lblCaption->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(w.lblCaption->x() + w.lblCaption->fontMetrics().horizontalAdvance(shown), w.cmdMini->x());
+    EXPECT_EQ(w.lblCaption->toolTip(), w.Title());
+    dialogs->answerCancel();
+    w.lblCaption_DblClick();
+    EXPECT_EQ(dialogs->last().defaultText, longTitle);  // offered whole
+
+    // A stored title with line breaks shows on one line too.
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("General"), QStringLiteral("Caption"),
+                QStringLiteral("Main Menu: Dr. Lane\r\nWalk-in"));
+    EXPECT_EQ(load().lblCaption->text(), QStringLiteral("Main Menu: Dr. Lane Walk-in"));
 }
 
 TEST_F(MainWindowTest, FaceShowsItsPictures)
@@ -189,7 +248,7 @@ TEST_F(MainWindowTest, PrintSetupOpensFromItsIconAndHeading)
 
 // --- log-out and quit --------------------------------------------------------------------------
 
-TEST_F(MainWindowTest, LogOutOffersBackupThenCovers)
+TEST_F(MainWindowTest, LogOutCoversWithoutABackupQuestionUntilABackupCanBeMade)
 {
     setPassword(0, QStringLiteral("Master1"));
     frmCMain& w = load();
@@ -197,32 +256,30 @@ TEST_F(MainWindowTest, LogOutOffersBackupThenCovers)
     ASSERT_TRUE(w.LoggedIN);
     w.AskToBackup = true;
 
-    dialogs->answer(vbNo).answer(vbYes);
+    dialogs->answer(vbYes);
     w.lblLogout_Click();
-    ASSERT_EQ(dialogs->asked().size(), 2u);
-    EXPECT_EQ(dialogs->asked()[0].text, QStringLiteral("Would you like to backup your database?"));
-    EXPECT_EQ(dialogs->asked()[0].title, QStringLiteral("Backup?"));
-    EXPECT_EQ(dialogs->asked()[0].flags, vbYesNo | vbQuestion | vbDefaultButton2);
-    EXPECT_EQ(dialogs->asked()[1].text, QStringLiteral("Log out?"));
-    EXPECT_TRUE(w.AskToBackup);  // declined: asked again next time
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->asked()[0].text, QStringLiteral("Log out?"));
+    EXPECT_TRUE(w.AskToBackup);  // kept for the offer once the backup window exists
     EXPECT_FALSE(w.LoggedIN);
     EXPECT_TRUE(covered());
     EXPECT_FALSE(w.txtFocus->isEnabled());
     EXPECT_EQ(w.lblLoggedIn->text(), QStringLiteral("Enter Password"));
     EXPECT_EQ(w.focusWidget(), w.txtPassword);
+}
 
-    submit(QStringLiteral("Master1"));
-    dialogs->clear();
-    dialogs->answer(vbYes).answer(vbNo);  // backup accepted, stay logged in
-    w.lblLogout_Click();
-    EXPECT_FALSE(w.AskToBackup);
-    EXPECT_TRUE(w.LoggedIN);
-
-    dialogs->clear();
-    dialogs->answer(vbNo);  // only "Log out?" now
-    w.lblLogout_Click();
+TEST_F(MainWindowTest, QuittingAfterUsingTheMenuGoesStraightToTheQuitQuestion)
+{
+    frmCMain& w = load();
+    w.LocalFocus = true;
+    w.Gif_MouseDown(15, vbLeftButton, 0, 0, 0);
+    UnloadForm<frmPrintSetup>();
+    ASSERT_TRUE(w.AskToBackup);
+    dialogs->answer(vbYes);
+    QTest::keyClick(w.txtFocus, Qt::Key_F12);
     ASSERT_EQ(dialogs->asked().size(), 1u);
-    EXPECT_EQ(dialogs->last().text, QStringLiteral("Log out?"));
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Quit?"));
+    EXPECT_EQ(exitCode, 0);
 }
 
 TEST_F(MainWindowTest, F12DeclinedLeavesTheWindowOpen)

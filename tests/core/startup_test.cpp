@@ -13,9 +13,13 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
+#include <QTest>
 #include <QTextStream>
 
 #include <fcntl.h>
@@ -147,6 +151,76 @@ TEST_F(StartupTest, FirstRunWithoutEarlierDatabaseAsksNothingAndCopiesTheTemplat
     EXPECT_EQ(setting("HL7", "LCl"), QStringLiteral("0"));
     EXPECT_EQ(gStatusText, QStringLiteral("Corvantile 3.1.4"));
     EXPECT_EQ(gExecOptions, 128);
+}
+
+TEST_F(StartupTest, OnlyANameWithNothingOrAnEmptyFileMayTakeANewDatabase)
+{
+    writeFile("empty.mdb", QByteArray());
+    writeFile("full.mdb", "data");
+    QDir().mkpath(path("folder.mdb"));
+    QFile::link(path("nowhere/medical.mdb"), path("dangling.mdb"));
+    QFile::link(path("empty.mdb"), path("to-empty.mdb"));
+    const struct {
+        const char* name;
+        bool free;
+    } cases[] = {{"absent.mdb", true},    {"empty.mdb", true},     {"full.mdb", false},
+                 {"folder.mdb", false},   {"dangling.mdb", false}, {"to-empty.mdb", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MayInstallDatabaseAt(path(c.name)), c.free) << c.name;
+}
+
+TEST_F(StartupTest, ALinkToAShareThatIsNotMountedIsReportedAndKept)
+{
+    installTemplate();
+    QDir().mkpath(path(QStringLiteral("opt/Brelloway")));
+    makeMarkedDatabase(earlier, QStringLiteral("EarlierMarker"));  // the first-run offer must not come either
+    const QString target = path(QStringLiteral("mnt/office/medical.mdb"));
+    ASSERT_TRUE(QFile::link(target, path("medical.mdb")));
+    ScriptedDialogs dialogs;
+    dialogs.answer(vbOK);
+    Main();
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Corvantile could not find your database at this location:")))
+        << dialogs.last().text.toStdString();
+    EXPECT_EQ(exits, std::vector<int>{1});
+    const QFileInfo link(path("medical.mdb"));
+    EXPECT_TRUE(link.isSymLink());
+    EXPECT_EQ(link.symLinkTarget(), target);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(gMainDb);
+}
+
+TEST_F(StartupTest, AnEmptyLeftoverIsReplacedByTheFirstRunChoice)
+{
+    installTemplate();
+    QDir().mkpath(path(QStringLiteral("opt/Brelloway")));
+    makeMarkedDatabase(earlier, QStringLiteral("EarlierMarker"));
+    for (const int answer : {vbYes, vbNo}) {
+        SaveSetting("Norv", "DB", "ROT", "");
+        CloseMainDatabase();
+        QFile::remove(path("medical.mdb"));
+        writeFile("medical.mdb", QByteArray());  // left by a start killed during its copy
+        gStartedOnce = false;
+        ScriptedDialogs dialogs;
+        dialogs.answer(answer);
+        Main();
+        EXPECT_EQ(dialogs.asked().size(), 1u) << answer;
+        EXPECT_TRUE(exits.empty()) << answer;
+        EXPECT_EQ(setting("DB", "ROT"), QStringLiteral("X")) << answer;
+        CloseMainDatabase();
+        EXPECT_EQ(hasTable(path("medical.mdb"), QStringLiteral("EarlierMarker")), answer == vbYes) << answer;
+    }
+    // A later start replaces an empty file by the template, as a missing one.
+    QFile::remove(path("medical.mdb"));
+    writeFile("medical.mdb", QByteArray());
+    gStartedOnce = false;
+    ScriptedDialogs quiet;
+    Main();
+    EXPECT_TRUE(exits.empty());
+    ASSERT_TRUE(gMainDb);
+    EXPECT_TRUE(gMainDb->TableExists(QStringLiteral("patients")));
+    CloseMainDatabase();
+    EXPECT_EQ(QDir(home()).entryList({"medical.mdb*"}), QStringList{"medical.mdb"});  // no copy left half-way
 }
 
 TEST_F(StartupTest, PreparedRestoreIsSwappedInAndTheOldFileKeepsTheSwapTime)
@@ -333,6 +407,31 @@ TEST_F(DatabaseChoiceTest, NamesAreListedInCharacterOrderAndNumbered)
     }
     // 450 twips a row; the margin below the grid equals the one above the label.
     EXPECT_NEAR(form.gridDB.Height(), 450 * 4 - 1, 15);  // to the pixel
+    EXPECT_NEAR(form.ScaleHeight() - (form.gridDB.Top() + form.gridDB.Height()), TopTwips(form.lblMessage), 15);
+    const int screenHeight = PixelsToTwips(QGuiApplication::primaryScreen()->geometry().height());
+    EXPECT_NEAR(form.Top(), (screenHeight - form.Height()) / 2, 15);
+}
+
+TEST_F(DatabaseChoiceTest, ClosingTheWindowChoosesTheHighlightedRowAndEscapeDoesNothing)
+{
+    frmDatabase form;
+    form.Load();
+    for (const char* name : {"clinic", "archive", "training"})
+        form.AddLine(QString::fromLatin1(name));
+    form.Prepare();
+    bool stillShownAfterEscape = false;
+    SetModalFormRunner([&](Form& shown) {
+        form.gridDB.SetRow(1);
+        QTest::keyClick(&form.gridDB, Qt::Key_Escape);
+        stillShownAfterEscape = shown.isVisible() && form.sSelectedName.isEmpty();
+        shown.close();  // the window manager's close
+    });
+    form.Show(vbModal);
+    SetModalFormRunner({});
+    EXPECT_TRUE(stillShownAfterEscape);
+    EXPECT_EQ(form.sSelectedName, QStringLiteral("clinic"));
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.Loaded());  // the caller reads the choice, then unloads
 }
 
 TEST_F(DatabaseChoiceTest, DigitKeysChooseRowsOneToNineOnly)

@@ -14,16 +14,16 @@ const dao::TableDef* schema(const QString& name)
             f.Size = size;
             return f;
         };
-        dao::TableDef menus{"menus", {field("MenuID", dao::dbLong), field("MenuPosition", dao::dbLong), field("Caption", dao::dbText, 50)}};
+        dao::TableDef menus{"menus", {field("MenuID", dao::dbLong), field("MenuPosition", dao::dbLong), field("Caption", dao::dbText, 50)}, 0, {}};
         dao::TableDef patients{"patients",
                                {field("PatientID", dao::dbLong), field("LName", dao::dbText, 30), field("FName", dao::dbText, 30),
-                                field("DOB", dao::dbDate), field("Flag", dao::dbBoolean)}};
+                                field("DOB", dao::dbDate), field("Flag", dao::dbBoolean)}, 0, {}};
         dao::TableDef claims{"claims",
                              {field("ClaimID", dao::dbLong), field("DoctorID", dao::dbText, 3), field("DateCreated", dao::dbDate),
-                              field("SplitFlag", dao::dbBoolean), field("PatientID", dao::dbLong)}};
+                              field("SplitFlag", dao::dbBoolean), field("PatientID", dao::dbLong)}, 0, {}};
         dao::TableDef items{"items", {field("ClaimID", dao::dbLong), field("ItemID", dao::dbLong), field("FeeSubm", dao::dbCurrency),
-                                      field("ServiceDate", dao::dbDate)}};
-        dao::TableDef invoices{"Invoices", {field("ID", dao::dbLong), field("InvoiceNum", dao::dbText, 50)}};
+                                      field("ServiceDate", dao::dbDate)}, 0, {}};
+        dao::TableDef invoices{"Invoices", {field("ID", dao::dbLong), field("InvoiceNum", dao::dbText, 50)}, 0, {}};
         return std::vector<dao::TableDef>{menus, patients, claims, items, invoices};
     }();
     for (const auto& d : defs)

@@ -48,7 +48,7 @@ std::optional<ScriptedDialogs::Answer> ScriptedDialogs::take(const AskedDialog& 
 
 int ScriptedDialogs::messageBox(const QString& prompt, int flags, const QString& title)
 {
-    AskedDialog asked{QStringLiteral("msgbox"), title, prompt, flags};
+    AskedDialog asked{QStringLiteral("msgbox"), title, prompt, flags, {}, {}};
     if ((flags & 0x7) == vbOKOnly && m_autoOk && (m_script.empty() || !std::holds_alternative<int>(m_script.front()))) {
         m_asked.push_back(asked);
         return vbOK;
@@ -75,22 +75,22 @@ std::optional<QString> ScriptedDialogs::takeText(AskedDialog asked)
 
 std::optional<QString> ScriptedDialogs::inputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
-    return takeText({QStringLiteral("input"), title, prompt, 0, defaultText});
+    return takeText({QStringLiteral("input"), title, prompt, 0, defaultText, {}});
 }
 
 std::optional<QString> ScriptedDialogs::openFile(const FileDialogRequest& r)
 {
-    return takeText({QStringLiteral("open"), r.title, r.title, 0, r.fileName});
+    return takeText({QStringLiteral("open"), r.title, r.title, 0, r.fileName, {}});
 }
 
 std::optional<QString> ScriptedDialogs::saveFile(const FileDialogRequest& r)
 {
-    return takeText({QStringLiteral("save"), r.title, r.title, 0, r.fileName});
+    return takeText({QStringLiteral("save"), r.title, r.title, 0, r.fileName, {}});
 }
 
 std::optional<QString> ScriptedDialogs::chooseFolder(const QString& title, const QString& startFolder)
 {
-    return takeText({QStringLiteral("folder"), title, title, 0, startFolder});
+    return takeText({QStringLiteral("folder"), title, title, 0, startFolder, {}});
 }
 
 std::optional<QString> ScriptedDialogs::choosePrinter(const QStringList& printers, const QString& current)
@@ -101,7 +101,7 @@ std::optional<QString> ScriptedDialogs::choosePrinter(const QStringList& printer
 
 std::optional<QColor> ScriptedDialogs::chooseColor(const QColor& initial)
 {
-    const auto a = take({QStringLiteral("color"), QString(), QString(), 0, initial.name()});
+    const auto a = take({QStringLiteral("color"), QString(), QString(), 0, initial.name(), {}});
     if (!a || std::holds_alternative<Cancel>(*a))
         return std::nullopt;
     if (const QColor* c = std::get_if<QColor>(&*a))

@@ -1,5 +1,6 @@
 #include "tests/support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,12 +46,51 @@ QByteArray ProgramFolderTest::readFile(const QString& path)
     return f.readAll();
 }
 
+namespace {
+
+// The build folder holds CMakeCache.txt; test programs lie in its bin/.
+QString BuildFolderOfExecutable()
+{
+    QDir dir(QCoreApplication::applicationDirPath());
+    for (int up = 0; up < 3; ++up) {
+        if (dir.exists(QStringLiteral("CMakeCache.txt")))
+            return dir.absolutePath();
+        if (!dir.cdUp())
+            break;
+    }
+    return {};
+}
+
+// The source folder the build was configured from, as its cache records it.
+QString SourceFolderOfBuild(const QString& build)
+{
+    QFile cache(build + QStringLiteral("/CMakeCache.txt"));
+    if (build.isEmpty() || !cache.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QByteArray key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+    while (!cache.atEnd()) {
+        const QByteArray line = cache.readLine().trimmed();
+        if (line.startsWith(key))
+            return QString::fromUtf8(line.mid(key.size()));
+    }
+    return {};
+}
+
+}  // namespace
+
+// CTest names both folders; a test program started by hand finds them from
+// where it lies.
 QString ProgramFolderTest::sourceDir()
 {
-    return QString::fromUtf8(qgetenv("CV_SOURCE_DIR"));
+    static const QString dir = qEnvironmentVariableIsEmpty("CV_SOURCE_DIR")
+                                   ? SourceFolderOfBuild(binaryDir())
+                                   : qEnvironmentVariable("CV_SOURCE_DIR");
+    return dir;
 }
 
 QString ProgramFolderTest::binaryDir()
 {
-    return QString::fromUtf8(qgetenv("CV_BINARY_DIR"));
+    static const QString dir = qEnvironmentVariableIsEmpty("CV_BINARY_DIR") ? BuildFolderOfExecutable()
+                                                                            : qEnvironmentVariable("CV_BINARY_DIR");
+    return dir;
 }

@@ -88,11 +88,11 @@ CREATE TABLE items (
   ItemID Long,
   ServiceCode Text(5),
   DiagCode Text(4),
-  NumServ Integer,
+  NumServ Short,
   FeeSubm Currency,
   ServiceDate DateTime,
   FeePaid Currency,
-  Status Integer,
+  Status Short,
   Errors Text(22)
 );
 
@@ -130,12 +130,12 @@ CREATE TABLE servicecodes (
   Description Text(255),
   FeeGeneral Currency,
   FeeAssistant Currency,
-  UnitsAssistant Integer,
+  UnitsAssistant Short,
   FeeSpecialist Currency,
   FeeAna Currency,
-  UnitsAna Integer,
+  UnitsAna Short,
   FeeNonAna Currency,
-  UnitsNonAna Integer,
+  UnitsNonAna Short,
   ReqDiagCode Bit,
   ReqRefDoctor Bit,
   ReqFacilityNum Bit,
@@ -145,8 +145,8 @@ CREATE TABLE servicecodes (
   DateTerm DateTime,
   SpecCode Text(2),
   InterVal Text(8),
-  MinimumAge Integer,
-  MaximumAge Integer,
+  MinimumAge Short,
+  MaximumAge Short,
   Sex Text(1),
   Modifier Bit
 );
@@ -166,7 +166,7 @@ CREATE TABLE quickservcodes (
   QuickCode Text(5),
   Code Text(29),
   DiagCode Text(4),
-  FeePercent Integer,
+  FeePercent Short,
   IsDefault Text(1)
 );
 
@@ -191,7 +191,7 @@ CREATE TABLE quickcitycodes (
 CREATE TABLE provincodes (
   ProvinCode Text(2) CONSTRAINT ProvinCode_PK PRIMARY KEY,
   ProvName Text(30),
-  Format Integer
+  Format Short
 );
 
 CREATE TABLE ExplCodes (
@@ -270,8 +270,8 @@ CREATE TABLE edtparams (
 CREATE TABLE alarms (
   FirstDate DateTime,
   AlarmDate DateTime,
-  IncType Integer,
-  IncSize Integer,
+  IncType Short,
+  IncSize Short,
   HealthNum Text(10),
   Message Text(200)
 );
