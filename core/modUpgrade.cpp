@@ -52,6 +52,9 @@ const ColumnAddition kColumns[] = {
     {"Doctors", "SLI", "ALTER TABLE Doctors ADD SLI text(30);"},
 };
 
+const char* const kMinistryFilesTable =
+    "Create Table ministryfiles (FileName text(255),Kind text(10),Digest text(64),DateApplied datetime);";
+
 struct TableCreation {
     const char* name;  // lower case, as the table walk compares
     const char* statement;
@@ -68,6 +71,7 @@ const TableCreation kTables[] = {
      "Percent1 text(8),Code1 text(5),Percent2 text(8),Code2 text(5),Percent3 text(8),Code3 text(5),"
      "Percent4 text(8),Code4 text(5),Percent5 text(8),Code5 text(5),Percent6 text(8),Code6 text(5),"
      "Percent7 text(8),Code7 text(5),Percent8 text(8),Code8 text(5));"},
+    {"ministryfiles", kMinistryFilesTable},
 };
 
 bool HasColumn(const QString& table, const QString& column)
@@ -111,4 +115,10 @@ bool UpgradeDatabase()
             gMainDb->Execute(QString::fromLatin1(t.statement), gExecOptions);
     }
     return upToDate;
+}
+
+void EnsureMinistryFilesTable()
+{
+    if (!HasTable(QStringLiteral("ministryfiles")))
+        gMainDb->Execute(QString::fromLatin1(kMinistryFilesTable), gExecOptions);
 }

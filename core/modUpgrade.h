@@ -9,3 +9,7 @@
 // True for a database opened from a network folder. A refused statement or a
 // missing table throws AppError to the caller; what was added stays added.
 bool UpgradeDatabase();
+
+// The table of the ministry files applied to the database, made when missing.
+// The readers call it too: a database in a network folder is never upgraded.
+void EnsureMinistryFilesTable();

@@ -369,7 +369,7 @@ CREATE TABLE patientprofilesetup (
   SectionName Text(30)
 );
 
--- The four tables of the schema upgrade, exactly as it creates them.
+-- The tables of the schema upgrade, exactly as it creates them.
 
 Create Table HNBatches (BatchID text(12),MOHUserID text(8),Provider text(6),Operator text(8),Records long,SubmitDate datetime,FileName Text(12));
 
@@ -378,6 +378,10 @@ Create Table OtherParams(ParamName text(50),ParamValue text(50));
 Create Table Invoices (ID long,InvoiceNum text(50));
 
 Create Table EnhFee (Services text(200),BillDate text(20),Percent1 text(8),Code1 text(5),Percent2 text(8),Code2 text(5),Percent3 text(8),Code3 text(5),Percent4 text(8),Code4 text(5),Percent5 text(8),Code5 text(5),Percent6 text(8),Code6 text(5),Percent7 text(8),Code7 text(5),Percent8 text(8),Code8 text(5));
+
+-- The ministry files applied to the database, by a digest of their records,
+-- so that the same file is never applied twice.
+Create Table ministryfiles (FileName text(255),Kind text(10),Digest text(64),DateApplied datetime);
 
 -- Rows. speccodes and ExplCodes come from the ministry's lists in
 -- ministry-codes/, which mkblank loads after this script.

@@ -1,0 +1,153 @@
+#include "reconciliation/MinistryFile.h"
+
+#include "core/modFiles.h"
+#include "platform/AppError.h"
+#include "platform/Dialogs.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr qint64 kBlockSize = 256 * 1024;
+
+QString lastPart(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+}  // namespace
+
+QString MarkedMinistryFileName(const QString& path)
+{
+    return lastPart(path).toUpper();
+}
+
+QString MinistryFileName(const QString& path)
+{
+    QString name = MarkedMinistryFileName(path);
+    qsizetype marks = 0;
+    while (marks < name.size() && name[marks] == QLatin1Char('!'))
+        ++marks;
+    return name.mid(marks);
+}
+
+MinistryFileKind MinistryFileKindOf(const QString& name)
+{
+    if (name == QLatin1String("RESPONSE.TXT"))
+        return MinistryFileKind::Responses;
+    const QChar first = name.isEmpty() ? QChar() : name[0];
+    switch (first.unicode()) {
+    case 'B': return MinistryFileKind::BatchEdit;
+    case 'E': return MinistryFileKind::ErrorReport;
+    case 'P':
+    case 'S': return MinistryFileKind::Remittance;
+    case 'L': return MinistryFileKind::Enrolment;
+    default: return MinistryFileKind::Unknown;
+    }
+}
+
+QString RemittanceGroupNumber(const QString& name)
+{
+    const qsizetype dot = name.indexOf(QLatin1Char('.'), 2);
+    if (dot < 0)
+        RaiseError(vbErrInvalidCall, QStringLiteral("Invalid procedure call or argument"), QStringLiteral("LoadData"));
+    const QString group = name.mid(2, dot - 2);
+    return group.size() == 4 ? group : QStringLiteral("0000");
+}
+
+bool MinistryFileReader::Open(const QString& path)
+{
+    Close();
+    gLinesRead = 0;
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return false;
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly))
+        return false;
+    m_size = m_file.size();
+    return true;
+}
+
+void MinistryFileReader::Close()
+{
+    if (m_file.isOpen())
+        m_file.close();
+    m_buffer.clear();
+    m_pos = 0;
+    m_size = 0;
+    m_consumed = 0;
+    m_eof = false;
+}
+
+bool MinistryFileReader::Fill()
+{
+    if (m_eof)
+        return false;
+    m_buffer.remove(0, m_pos);
+    m_pos = 0;
+    const qsizetype had = m_buffer.size();
+    m_buffer.resize(had + kBlockSize);
+    const qint64 got = m_file.read(m_buffer.data() + had, kBlockSize);
+    if (got < 0) {
+        m_buffer.resize(had);
+        RaiseError(57, QStringLiteral("Device I/O error"), QStringLiteral("LoadData"));
+    }
+    m_buffer.resize(had + got);
+    if (got == 0)
+        m_eof = true;
+    return got > 0;
+}
+
+bool MinistryFileReader::ReadLine(QByteArrayView& line)
+{
+    if (!m_file.isOpen())
+        return false;
+    qsizetype from = m_pos;
+    for (;;) {
+        const char* data = m_buffer.constData();
+        const qsizetype size = m_buffer.size();
+        // The first CR or LF from `from` on.
+        const void* lf = std::memchr(data + from, '\n', size_t(size - from));
+        const qsizetype lfAt = lf ? static_cast<const char*>(lf) - data : size;
+        const void* cr = std::memchr(data + from, '\r', size_t(lfAt - from));
+        const qsizetype end = cr ? static_cast<const char*>(cr) - data : lfAt;
+        // A CR as the last byte of the buffer may have its LF in the next block.
+        if (end < size && !(data[end] == '\r' && end + 1 == size && !m_eof)) {
+            line = QByteArrayView(data + m_pos, end - m_pos);
+            qsizetype next = end + 1;
+            if (data[end] == '\r' && next < size && data[next] == '\n')
+                ++next;
+            m_consumed += next - m_pos;
+            m_pos = next;
+            ++gLinesRead;
+            return true;
+        }
+        const qsizetype scanned = end - m_pos;
+        if (!Fill()) {
+            if (m_pos >= m_buffer.size())
+                return false;
+            // The last line, without an end.
+            line = QByteArrayView(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            m_consumed += m_buffer.size() - m_pos;
+            m_pos = m_buffer.size();
+            ++gLinesRead;
+            return true;
+        }
+        from = m_pos + scanned;
+    }
+}
+
+void ShowLineError(const QString& text, const QString& value, const QString& expected)
+{
+    QString message = text + QStringLiteral("\r\n");
+    if (!value.isEmpty())
+        message += QStringLiteral("Value\t") + value + QStringLiteral("\r\nExpected\t") + expected + QStringLiteral("\r\n");
+    message += QStringLiteral("Line #\t") + QString::number(gLinesRead);
+    MsgBox(message, vbExclamation, QStringLiteral("Error"));
+}

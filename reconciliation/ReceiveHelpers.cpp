@@ -1,0 +1,76 @@
+#include "reconciliation/ReceiveHelpers.h"
+
+#include "core/modDatabase.h"
+#include "platform/db/Dao.h"
+
+#include <QLocale>
+
+Currency AmountFromCents(QStringView text)
+{
+    if (text.isEmpty())
+        return Currency();
+    qint64 cents = 0;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return Currency();
+        cents = cents * 10 + (c.unicode() - '0');
+        if (cents > qint64(1) << 50)  // far beyond any field; keeps the sum exact
+            return Currency();
+    }
+    return Currency::fromCents(cents);
+}
+
+QString SqueezeSeparator(const QString& text, const QString& sep)
+{
+    if (sep.isEmpty())
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (QStringView(text).mid(i).startsWith(sep)) {
+            result += sep;
+            while (QStringView(text).mid(i).startsWith(sep))
+                i += sep.size();
+        } else {
+            result += text[i++];
+        }
+    }
+    if (result.startsWith(sep))
+        result.remove(0, sep.size());
+    if (result.endsWith(sep))
+        result.chop(sep.size());
+    return result;
+}
+
+void SetMOHClaim(long claimID, const QString& value)
+{
+    gMainDb->Execute(QStringLiteral("UPDATE claims SET MOHClaim = ? WHERE ClaimID = ?"), {value, qlonglong(claimID)},
+                     dao::dbFailOnError);
+}
+
+QString PrepLine(const QString& text)
+{
+    QString result = text;
+    qsizetype i = 0;
+    while (i < result.size()) {
+        if (result[i] != QLatin1Char('-')) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < result.size() && result[end] == QLatin1Char('-'))
+            ++end;
+        if (end - i >= 2) {
+            for (qsizetype k = i; k < end; ++k)
+                result[k] = QChar(0x00AD);
+        }
+        i = end;
+    }
+    return result;
+}
+
+QString FormatAsCurrency(const Currency& amount)
+{
+    return QLocale().toCurrencyString(amount.roundedToCents().toDouble(), QString(), 2);
+}

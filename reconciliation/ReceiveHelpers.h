@@ -1,0 +1,21 @@
+#pragma once
+// Small helpers of the ministry-file readers.
+#include "platform/Currency.h"
+
+#include <QString>
+#include <QStringView>
+
+// A six-character money field of four dollar and two cent digits (012345 is
+// 123.45), whatever the decimal separator; 0 unless all digits.
+Currency AmountFromCents(QStringView text);
+// Every run of sep becomes one, then one leading and one trailing sep go
+// (",,A,,B," gives "A,B").
+QString SqueezeSeparator(const QString& text, const QString& sep);
+// claims.MOHClaim of one claim; nothing when there is no such claim. Failures
+// go to the caller.
+void SetMOHClaim(long claimID, const QString& value);
+// Every run of two or more "-" becomes as many soft hyphens (U+00AD), so that
+// the ministry's rules print as rules; a single "-" stays.
+QString PrepLine(const QString& text);
+// The locale's currency format of an amount, two decimals ("$1,234.50").
+QString FormatAsCurrency(const Currency& amount);

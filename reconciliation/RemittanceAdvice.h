@@ -1,0 +1,168 @@
+#pragma once
+// A remittance advice as read from a ministry file (records HR1 to HR8): what
+// the remittance advice viewer shows and the print prints, with the claim
+// items in file order so that both can be built from it.
+//
+// ReadRemittanceAdvice reads and checks a whole file without writing;
+// ReconcileRemittanceAdvice (RemittanceReconcile.h) then applies its items
+// to the claims.
+#include "platform/Currency.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class MinistryFileReader;
+class QLabel;
+
+// One HR1: the payment to one provider.
+struct RaPayment {
+    QString sProviderNum;
+    QString sPaymentDate;      // "yyyy/mm/dd" as converted; a bad date is kept as read
+    QString sPayeeName;        // "Dr. J. A. Smith"
+    Currency cAmountPayable;
+    QString sCheque;           // as read, or "(Direct Bank Deposit)"
+};
+
+// One HR4: a claim header, and the sums of its items. Its fields are read
+// from the record when asked; only the names are kept apart, since they may
+// come from the database.
+struct RaClaim {
+    QString sRecord;           // the record as read, 79 characters
+    int iPayment = -1;         // the HR1 before it, -1 when none
+    int iTransType = 1;        // 1 or 2
+    QString sProviderKey;      // "123456-00"
+    QString sLName;            // the record's names, or the patient's or the claim's when both are blank
+    QString sFName;
+    int iFirstItem = 0;
+    int iSubItems = 0;
+    Currency cSubBilled;
+    Currency cSubPaid;
+
+    QString ClaimNum() const { return sRecord.mid(3, 11); }  // the ministry's, as read
+    QString ProviderNum() const { return sRecord.mid(15, 6).trimmed(); }
+    QString SpecCode() const { return sRecord.mid(21, 2).trimmed(); }
+    QString AcctNum() const;   // trimmed; "(none)" when blank
+    QString HealthNum() const { return sRecord.mid(52, 12).trimmed(); }
+    QString VersionCode() const { return sRecord.mid(64, 2).trimmed(); }
+    QString PayProg() const { return sRecord.mid(66, 3); }  // three characters, blanks included
+};
+
+// One HR5: a claim item with its billed and paid amounts after the adjustments.
+struct RaItem {
+    int iClaim = 0;            // the claim header it belongs to (same claim number)
+    QDate dServiceDate;
+    QString sNumServ;          // one leading "0" removed
+    QString sServiceCode;
+    Currency cSubmitted;       // S, as read
+    Currency cBilled;          // B
+    Currency cPaid;            // P
+    bool bAdjusted = false;
+    QString sExplCode;         // trimmed, "" when none
+
+    QString ServiceDateText() const;  // "yyyy/mm/dd"
+    // Paid at least what was billed (counted as paid in the statistics).
+    bool Paid() const { return cBilled <= cPaid; }
+    // An accepted line: paid in full, or explained by code 55 or 66.
+    bool Accepted() const;
+};
+
+// Items counted per service code (rows) and provider key (columns), in the
+// order they first occur.
+class RaStatistics {
+public:
+    struct Cell {
+        long paid = 0;
+        long rejected = 0;
+        bool counted() const { return paid + rejected > 0; }
+    };
+    void CountStats(const QString& serviceCode, const QString& providerKey, bool paid);
+    const QStringList& ServiceCodes() const { return m_codes; }
+    const QStringList& Providers() const { return m_providers; }
+    // Row and column are 0-based indexes into the two lists.
+    Cell CellAt(int row, int column) const;
+
+private:
+    QStringList m_codes;
+    QStringList m_providers;
+    QHash<QString, int> m_codeIndex;
+    QHash<QString, int> m_providerIndex;
+    QHash<quint64, Cell> m_cells;
+};
+
+// What became of the database for a remittance advice.
+enum class RaOutcome {
+    Read,            // read; not yet applied
+    Applied,         // the claims were reconciled
+    NotReconciled,   // read without matching (the reconciliation was switched off)
+    Stopped,         // a record check stopped the reading: no claim was changed
+    AlreadyApplied,  // the same records were applied before: no claim was changed
+    NothingToApply,  // no claim item in the file
+};
+
+struct RemittanceAdvice {
+    // The reading.
+    QString sFileName;         // upper case, without "!" marks
+    QString sGroupNum;
+    bool bPrintEntire = false;
+    bool bPrintRejected = false;
+    bool bPrintSubtotals = false;
+    bool bNoReconcile = false;
+
+    // The General tab: the boxes of the last HR1, HR2 and HR3.
+    QString txtHCP;
+    QString txtBillAgent;
+    QString txtAddress;
+    QString txtPaymentDate;
+    QString txtPayeeName;
+    QString txtTotalAmtPayable;
+    QString txtChequeNumber;
+    // Accounting transactions (HR6, HR7): type, date, amount, description.
+    std::vector<QStringList> gridAT;
+
+    std::vector<RaPayment> payments;
+    std::vector<RaClaim> claims;
+    std::vector<RaItem> items;
+    // Indexes into items of the accepted and rejected lines, in file order.
+    std::vector<int> accepted;
+    std::vector<int> rejected;
+    // Indexes into items that found no service item to reconcile by hand.
+    std::vector<int> unknown;
+    // Message pages (HR8), at least one.
+    QStringList messagePages{QString()};
+    RaStatistics stats;
+
+    long lAcceptedCount = 0;
+    Currency cAcceptedPaid;
+    long lRejectedCount = 0;
+    Currency cRejectedBilled;
+    Currency cRejectedPaid;
+
+    RaOutcome outcome = RaOutcome::Read;
+    long lStopLine = 0;        // the line of the check that stopped the reading
+    QDateTime dAppliedOn;      // AlreadyApplied: when the records were applied
+    // Said with the lists when no claim was changed although it should have been.
+    QString sNotice;
+    QByteArray digest;         // of the records read (BLAKE2b-256)
+
+    QString txtTotalAcc2() const;
+    QString txtTotalRej2() const;
+    const RaClaim& ClaimOf(const RaItem& item) const { return claims[size_t(item.iClaim)]; }
+};
+
+// Rows as the viewer's grids take them, cells separated by TAB.
+QString ClaimsAcceptedRow(const RemittanceAdvice& ra, int item);
+QString ClaimsRejectedRow(const RemittanceAdvice& ra, int item);
+QString UnknownItemRow(const RemittanceAdvice& ra, int item);
+
+// Reads the open file to its end, an empty line or a check that stops, into
+// ra (whose sFileName, sGroupNum and print choices the caller has set). The
+// record checks show their messages here. Nothing is written; the names of
+// claims without names are looked up. Pending window events run every 16
+// lines, and lblCount (when given) tells the progress. False when a check
+// stopped the reading. Failures (an unreadable device, the database) raise.
+bool ReadRemittanceAdvice(MinistryFileReader& file, RemittanceAdvice& ra, QLabel* lblCount = nullptr);

@@ -1,0 +1,298 @@
+#include "reconciliation/RemittanceReconcile.h"
+
+#include "core/Conversions.h"
+#include "core/WriteTransaction.h"
+#include "core/modDatabase.h"
+#include "core/modSettings.h"
+#include "core/modUpgrade.h"
+#include "platform/db/Dao.h"
+#include "reconciliation/MinistryFiles.h"
+#include "reconciliation/ReceiveHelpers.h"
+#include "reconciliation/RemittanceAdvice.h"
+
+#include <optional>
+
+namespace {
+
+constexpr int kStatusRejected = 1;
+constexpr int kStatusPaid = 2;
+constexpr int kStatusClosed = 3;
+constexpr qsizetype kRaSize = 250;  // claims.RA
+
+std::function<void(int)>& itemHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+// Text as the database compares it: without case, trailing blanks ignored.
+bool sameText(const QString& a, const QString& b)
+{
+    QStringView x(a), y(b);
+    while (x.endsWith(QLatin1Char(' ')))
+        x.chop(1);
+    while (y.endsWith(QLatin1Char(' ')))
+        y.chop(1);
+    return x.compare(y, Qt::CaseInsensitive) == 0;
+}
+
+// A service item of a claim as the matching sees it.
+struct ServiceItem {
+    long itemID = 0;
+    QString code;              // null when the column is
+    bool codeNull = true;
+    QDate date;                // invalid: null, or a time other than midnight
+    std::optional<Currency> feeSubm;
+    std::optional<int> status;
+    std::optional<Currency> feePaid;
+
+    bool open() const { return status && *status != kStatusPaid && *status != kStatusClosed; }
+    bool hasCode(const QString& c) const { return !codeNull && sameText(code, c); }
+    bool hasFee(const Currency& fee) const { return feeSubm && *feeSubm == fee; }
+    QString suffix() const { return code.mid(4, 1); }
+};
+
+struct AccountClaim {
+    long claimID = 0;
+    QString ra;
+    QString mohClaim;
+    std::vector<ServiceItem> items;
+};
+
+std::optional<Currency> money(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    return Currency::fromVariant(v);
+}
+
+QDate dateOnly(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QDate();
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.date() : QDate();
+    }
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return ToDate(v).value_or(QDate());
+}
+
+// The claim's list of remittance advice files with this one added: "name!"
+// at the end, the oldest names dropped while the list would not fit.
+std::optional<QString> withFileName(const QString& list, const QString& name)
+{
+    const QStringList entries = list.split(QLatin1Char('!'), Qt::SkipEmptyParts);
+    if (entries.contains(name))
+        return std::nullopt;
+    QString result = list + name + QLatin1Char('!');
+    if (result.size() <= kRaSize)
+        return result;
+    QStringList kept = entries;
+    while (!kept.isEmpty() && (kept.join(QLatin1Char('!')).size() + 1 + name.size() + 1) > kRaSize)
+        kept.removeFirst();
+    result = kept.isEmpty() ? QString() : kept.join(QLatin1Char('!')) + QLatin1Char('!');
+    result += name + QLatin1Char('!');
+    if (result.size() > kRaSize)
+        return std::nullopt;  // a name longer than the list itself cannot be kept
+    return result;
+}
+
+class Reconciler {
+public:
+    Reconciler(const QString& fileName, bool autoSplit) : m_fileName(fileName), m_autoSplit(autoSplit) {}
+
+    // The claims with the accounting number of this claim header.
+    void LoadAccount(const RaClaim& header);
+    // False when the account has claims but none matched the item or had it
+    // settled: the item is then reconciled by hand.
+    bool Apply(const RaItem& item);
+
+private:
+    ServiceItem* match(AccountClaim& claim, const RaItem& item);
+    void writeItem(AccountClaim& claim, ServiceItem& si, const RaItem& item);
+    void passToCompanions(const AccountClaim& claim, const ServiceItem& matched, const RaItem& item);
+
+    QString m_fileName;
+    bool m_autoSplit;
+    std::vector<AccountClaim> m_claims;
+    QString m_claimNum;        // the ministry's, of the claim header
+};
+
+void Reconciler::LoadAccount(const RaClaim& header)
+{
+    m_claims.clear();
+    m_claimNum = header.ClaimNum();
+    // Every claim of the account with its items, in one pass.
+    auto rs = gMainDb->OpenRecordset(
+        QStringLiteral("SELECT c.ClaimID, c.RA, c.MOHClaim, i.ItemID, i.ServiceCode, i.ServiceDate, i.FeeSubm, i.Status, "
+                       "i.FeePaid FROM claims AS c LEFT JOIN items AS i ON c.ClaimID = i.ClaimID WHERE c.AcctNum = ? "
+                       "ORDER BY c.ClaimID, i.ItemID"),
+        {header.AcctNum()}, dao::dbOpenForwardOnly);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const long claimID = NullToLong(rs->Fields(0));
+        if (m_claims.empty() || m_claims.back().claimID != claimID)
+            m_claims.push_back({claimID, rs->Fields(1).toString(), rs->Fields(2).toString(), {}});
+        const QVariant itemID = rs->Fields(3);
+        if (itemID.isNull())
+            continue;  // a claim without items
+        ServiceItem si;
+        si.itemID = NullToLong(itemID);
+        const QVariant code = rs->Fields(4);
+        si.codeNull = code.isNull();
+        si.code = code.toString();
+        si.date = dateOnly(rs->Fields(5));
+        si.feeSubm = money(rs->Fields(6));
+        const QVariant status = rs->Fields(7);
+        if (!status.isNull())
+            si.status = int(NullToLong(status));
+        si.feePaid = money(rs->Fields(8));
+        m_claims.back().items.push_back(std::move(si));
+    }
+}
+
+ServiceItem* Reconciler::match(AccountClaim& claim, const RaItem& item)
+{
+    const Currency& s = item.cSubmitted;
+    const QString& code = item.sServiceCode;
+    const auto first = [&](auto&& test) -> ServiceItem* {
+        for (ServiceItem& si : claim.items) {
+            if (si.date == item.dServiceDate && test(si))
+                return &si;
+        }
+        return nullptr;
+    };
+    if (ServiceItem* si = first([&](const ServiceItem& x) { return x.hasFee(s) && x.open() && x.hasCode(code); }))
+        return si;
+    if (ServiceItem* si = first([&](const ServiceItem& x) { return x.open() && x.hasCode(code); }))
+        return si;
+    return first([&](const ServiceItem& x) { return x.open() && x.hasFee(s); });
+}
+
+bool Reconciler::Apply(const RaItem& item)
+{
+    // No claim carries the number: nothing to reconcile here.
+    bool found = m_claims.empty();
+    for (AccountClaim& claim : m_claims) {
+        ServiceItem* si = match(claim, item);
+        if (!si) {
+            // Paid or closed earlier with this fee and code: nothing to do.
+            for (const ServiceItem& x : claim.items) {
+                if (x.date == item.dServiceDate && x.hasFee(item.cSubmitted) && x.hasCode(item.sServiceCode)) {
+                    found = true;
+                    break;
+                }
+            }
+            continue;
+        }
+        found = true;
+        if (const std::optional<QString> list = withFileName(claim.ra, m_fileName)) {
+            gMainDb->Execute(QStringLiteral("UPDATE claims SET RA = ? WHERE ClaimID = ?"), {*list, qlonglong(claim.claimID)},
+                             dao::dbFailOnError);
+            claim.ra = *list;
+        }
+        // A rejected item changes again only when paid more than before.
+        const bool change = (si->status && *si->status == 0)
+            || (si->status && *si->status == kStatusRejected && si->feePaid && item.cPaid > *si->feePaid);
+        if (!change)
+            continue;
+        writeItem(claim, *si, item);
+        if (m_autoSplit)
+            passToCompanions(claim, *si, item);
+    }
+    return found;
+}
+
+void Reconciler::writeItem(AccountClaim& claim, ServiceItem& si, const RaItem& item)
+{
+    const bool explained = item.sExplCode == QLatin1String("55") || item.sExplCode == QLatin1String("66");
+    const int status = item.cBilled <= item.cPaid || explained ? kStatusPaid : kStatusRejected;
+    if (item.bAdjusted) {
+        gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, FeePaid = ?, Errors = ?, FeeSubm = ? "
+                                        "WHERE ClaimID = ? AND ItemID = ?"),
+                         {status, item.cPaid.toVariant(), item.sExplCode, item.cBilled.toVariant(), qlonglong(claim.claimID),
+                          qlonglong(si.itemID)},
+                         dao::dbFailOnError);
+        si.feeSubm = item.cBilled;
+    } else {
+        gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, FeePaid = ?, Errors = ? WHERE ClaimID = ? AND ItemID = ?"),
+                         {status, item.cPaid.toVariant(), item.sExplCode, qlonglong(claim.claimID), qlonglong(si.itemID)},
+                         dao::dbFailOnError);
+    }
+    si.status = status;
+    si.feePaid = item.cPaid;
+    // The items of a claim carry one claim number: written once.
+    if (claim.mohClaim != m_claimNum) {
+        SetMOHClaim(claim.claimID, m_claimNum);
+        claim.mohClaim = m_claimNum;
+    }
+}
+
+void Reconciler::passToCompanions(const AccountClaim& claim, const ServiceItem& matched, const RaItem& item)
+{
+    const QString suffix = matched.suffix();
+    for (AccountClaim& other : m_claims) {
+        if (other.claimID == claim.claimID)
+            continue;
+        for (ServiceItem& x : other.items) {
+            if (x.codeNull || !x.status || *x.status != 0 || x.date != item.dServiceDate
+                || x.suffix().compare(suffix, Qt::CaseInsensitive) == 0)
+                continue;
+            gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, Errors = ? WHERE ClaimID = ? AND ItemID = ?"),
+                             {*matched.status, item.sExplCode, qlonglong(other.claimID), qlonglong(x.itemID)},
+                             dao::dbFailOnError);
+            x.status = matched.status;
+        }
+    }
+}
+
+}  // namespace
+
+void SetReconcileItemHook(std::function<void(int)> hook)
+{
+    itemHook() = std::move(hook);
+}
+
+void ReconcileRemittanceAdvice(RemittanceAdvice& ra)
+{
+    ra.unknown.clear();
+    if (ra.items.empty()) {
+        ra.outcome = RaOutcome::NothingToApply;
+        return;
+    }
+    EnsureMinistryFilesTable();
+    const bool autoSplit = GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("AutoSplit")) == QLatin1String("1");
+    const QString kind = QString::fromLatin1(kMinistryFileRemittance);
+    try {
+        WriteTransaction trans(*gMainDb);
+        if (const std::optional<QDateTime> when = MinistryFileAppliedOn(kind, ra.digest)) {
+            trans.Rollback();
+            ra.outcome = RaOutcome::AlreadyApplied;
+            ra.dAppliedOn = *when;
+            ra.sNotice = QStringLiteral("No claim was changed: this remittance advice was reconciled on ")
+                + FormatShortDate(when->date()) + QLatin1Char('.');
+            return;
+        }
+        Reconciler reconciler(ra.sFileName, autoSplit);
+        int loadedClaim = -1;
+        const std::function<void(int)> hook = itemHook();
+        for (int i = 0; i < int(ra.items.size()); ++i) {
+            if (hook)
+                hook(i);
+            const RaItem& item = ra.items[size_t(i)];
+            if (item.iClaim != loadedClaim) {
+                reconciler.LoadAccount(ra.ClaimOf(item));
+                loadedClaim = item.iClaim;
+            }
+            if (!reconciler.Apply(item))
+                ra.unknown.push_back(i);
+        }
+        RecordMinistryFile(ra.sFileName, kind, ra.digest);
+        trans.Commit();
+    } catch (...) {
+        ra.unknown.clear();
+        throw;
+    }
+    ra.outcome = RaOutcome::Applied;
+}

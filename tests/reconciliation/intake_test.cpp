@@ -1,0 +1,200 @@
+// Ministry file intake: names and kinds, the line reader, the ways a reading
+// ends before any record.
+#include "tests/reconciliation/ReconcileFixture.h"
+
+#include "core/modFiles.h"
+#include "reconciliation/MinistryFile.h"
+#include "tests/support/ErrorRecorder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+
+namespace {
+
+struct NameCase {
+    const char* path;
+    const char* name;
+    MinistryFileKind kind;
+};
+
+}  // namespace
+
+TEST(MinistryFileNames, KindsAreRecognisedByTheNameWithoutItsMarks)
+{
+    const NameCase cases[] = {
+        {"/home/office/DownLoad/!PS1234.001", "PS1234.001", MinistryFileKind::Remittance},
+        {"C:\\DownLoad\\!!pa123456.001", "PA123456.001", MinistryFileKind::Remittance},
+        {"sf1234.002", "SF1234.002", MinistryFileKind::Remittance},
+        {"/x/!!RESPONSE.TXT", "RESPONSE.TXT", MinistryFileKind::Responses},
+        {"/x/response.txt", "RESPONSE.TXT", MinistryFileKind::Responses},
+        {"/x/BF123456.001", "BF123456.001", MinistryFileKind::BatchEdit},
+        {"/x/!EF123456.001", "EF123456.001", MinistryFileKind::ErrorReport},
+        {"/x/LF123456.XML", "LF123456.XML", MinistryFileKind::Enrolment},
+        {"/x/RESPONSE.TXT.BAK", "RESPONSE.TXT.BAK", MinistryFileKind::Unknown},
+        {"/x/HX1234.001", "HX1234.001", MinistryFileKind::Unknown},
+        {"/x/!!!", "", MinistryFileKind::Unknown},
+    };
+    for (const NameCase& c : cases) {
+        const QString name = MinistryFileName(QString::fromLatin1(c.path));
+        EXPECT_EQ(name, QString::fromLatin1(c.name)) << c.path;
+        EXPECT_EQ(MinistryFileKindOf(name), c.kind) << c.path;
+    }
+    EXPECT_EQ(MarkedMinistryFileName(QStringLiteral("/x/!!lf1.xml")), QStringLiteral("!!LF1.XML"));
+}
+
+TEST(MinistryFileNames, GroupNumberIsFourCharactersBeforeTheDot)
+{
+    EXPECT_EQ(RemittanceGroupNumber(QStringLiteral("PS1234.001")), QStringLiteral("1234"));
+    EXPECT_EQ(RemittanceGroupNumber(QStringLiteral("PF123456.001")), QStringLiteral("0000"));
+    EXPECT_EQ(RemittanceGroupNumber(QStringLiteral("PS.001")), QStringLiteral("0000"));
+    EXPECT_EQ(RemittanceGroupNumber(QStringLiteral("PSAB12.0.1")), QStringLiteral("AB12"));
+    try {
+        RemittanceGroupNumber(QStringLiteral("PAYMENT"));
+        ADD_FAILURE() << "a name without a dot has no group";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), 5);
+    }
+}
+
+class LineReaderTest : public ProgramFolderTest {};
+
+TEST_F(LineReaderTest, EveryLineEndEndsALineAndBytesAreLatin1)
+{
+    const QString p = writeFile(QStringLiteral("f"), QByteArray("a\r\nb\nc\rd\r\r\ne\xe9"));
+    MinistryFileReader r;
+    ASSERT_TRUE(r.Open(p));
+    QStringList lines;
+    QByteArrayView line;
+    while (r.ReadLine(line))
+        lines << QString::fromLatin1(line);
+    EXPECT_EQ(lines, (QStringList{"a", "b", "c", "d", "", QStringLiteral("e\u00e9")}));
+    EXPECT_EQ(gLinesRead, 6);
+    EXPECT_EQ(r.BytesRead(), r.Size());
+}
+
+TEST_F(LineReaderTest, ACrLfSplitBetweenBlocksIsOneLineEnd)
+{
+    // The reader fills 256 KiB at a time: put a CR as the last byte of a block.
+    const int block = 256 * 1024;
+    QByteArray content(block - 1, 'x');
+    content += "\r\nnext\r\n";
+    const QString p = writeFile(QStringLiteral("f"), content);
+    MinistryFileReader r;
+    ASSERT_TRUE(r.Open(p));
+    QByteArrayView line;
+    ASSERT_TRUE(r.ReadLine(line));
+    EXPECT_EQ(line.size(), block - 1);
+    ASSERT_TRUE(r.ReadLine(line));
+    EXPECT_EQ(line.toByteArray(), QByteArray("next"));
+    EXPECT_FALSE(r.ReadLine(line));
+}
+
+TEST_F(LineReaderTest, FolderAndMissingFileDoNotOpen)
+{
+    MinistryFileReader r;
+    EXPECT_FALSE(r.Open(home()));
+    EXPECT_FALSE(r.Open(path(QStringLiteral("missing"))));
+    EXPECT_FALSE(r.Open(QString()));
+}
+
+class IntakeTest : public ReconcileTest {};
+
+TEST_F(IntakeTest, ANameOfTheRemittanceKindWithoutADotEndsThroughTheErrorReportBeforeAnyLine)
+{
+    addClaim(10, QStringLiteral("00001234"));
+    addItem(10, 1, QStringLiteral("A007A"), QDate(2024, 1, 2), C(3370));
+    const QString before = snapshot();
+    const QString p = writeRa(QStringLiteral("PAYMENT"), RaGenerator().hr1().hr4().hr5().file());
+    ErrorRecorder errors;
+    const LoadDataResult r = load(p);
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.last().number, 5);
+    EXPECT_EQ(errors.last().details, QStringLiteral("LoadData\r\nFile: PAYMENT\r\nLines read: 0"));
+    EXPECT_EQ(r.kind, MinistryFileKind::Remittance);
+    EXPECT_FALSE(r.remittance);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(dialogs->asked().empty());
+}
+
+TEST_F(IntakeTest, AFileThatCannotBeOpenedIsNamed)
+{
+    const QString p = path(QStringLiteral("DownLoad/PS1234.001"));
+    const LoadDataResult r = load(p);
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("Could not open file ") + p);
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Error"));
+    EXPECT_EQ(dialogs->last().icon(), int(vbExclamation));
+    EXPECT_FALSE(r.bOpened);
+    EXPECT_FALSE(r.remittance);
+}
+
+TEST_F(IntakeTest, ANameOfNoKnownKindIsRefused)
+{
+    const QString p = writeRa(QStringLiteral("XF1234.001"), RaGenerator().hr1().file());
+    const LoadDataResult r = load(p);
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().text,
+              QStringLiteral("This file does not appear\r\nto be a valid OHIP file.\r\n\r\n(File name: ") + p + QLatin1Char(')'));
+    EXPECT_EQ(dialogs->last().icon(), int(vbExclamation));
+    EXPECT_EQ(r.kind, MinistryFileKind::Unknown);
+    EXPECT_FALSE(r.remittance);
+}
+
+TEST_F(IntakeTest, OtherKindsAreLeftToTheirReaders)
+{
+    for (const char* name : {"!!RESPONSE.TXT", "BF123456.001", "EF123456.001", "LF123456.XML"}) {
+        const QString p = writeRa(QString::fromLatin1(name), QByteArray("anything\r\n"));
+        const LoadDataResult r = load(p);
+        EXPECT_NE(r.kind, MinistryFileKind::Remittance) << name;
+        EXPECT_NE(r.kind, MinistryFileKind::Unknown) << name;
+        EXPECT_TRUE(r.bOpened);
+        EXPECT_FALSE(r.remittance) << name;
+    }
+    EXPECT_EQ(load(writeRa(QStringLiteral("!!RESPONSE.TXT"), "x")).kind, MinistryFileKind::Responses);
+    EXPECT_EQ(load(writeRa(QStringLiteral("!lf1.xml"), "x")).sMarkedName, QStringLiteral("!LF1.XML"));
+    EXPECT_TRUE(dialogs->asked().empty());
+}
+
+TEST_F(IntakeTest, AnUnreadableDeviceIsADefectiveDiskette)
+{
+    // Reading this file at its start fails with an input/output error.
+    const QString p = path(QStringLiteral("DownLoad/PS1234.001"));
+    QDir().mkpath(path(QStringLiteral("DownLoad")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), p));
+    const QString before = snapshot();
+    const LoadDataResult r = load(p);
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Disk Error"));
+    EXPECT_EQ(dialogs->last().text,
+              QStringLiteral("This diskette is defective.\r\n\r\nCall your local Ministry of Health\r\noffice for a replacement disk."));
+    EXPECT_EQ(dialogs->last().icon(), int(vbCritical));
+    EXPECT_FALSE(r.remittance);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(IntakeTest, ProgressIsToldWhileReadingAndFinishedAtTheEnd)
+{
+    RaGenerator g;
+    g.hr1().hr4();
+    for (int i = 0; i < 40; ++i)
+        g.hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("A007A"), 100 + i, 100 + i, {}});
+    const QString p = writeRa(QStringLiteral("PS1234.001"), g.file());
+    QLabel wait, count;
+    QStringList seen;
+    // Window events run every 16 lines: a posted call sees the progress text.
+    for (int k = 0; k < 3; ++k)
+        QMetaObject::invokeMethod(&count, [&] { seen << count.text(); }, Qt::QueuedConnection);
+    LoadDataInputs in;
+    in.sFilePath = p;
+    in.bNoReconcile = true;
+    in.lblWait = &wait;
+    in.lblCount = &count;
+    const LoadDataResult r = LoadData(in);
+    ASSERT_TRUE(r.remittance);
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_TRUE(seen[0].startsWith(QStringLiteral("16 Lines Read ("))) << seen[0].toStdString();
+    EXPECT_TRUE(seen[0].endsWith(QStringLiteral("% done)")));
+    EXPECT_EQ(wait.text(), QString());
+    EXPECT_EQ(count.text(), QStringLiteral("Finished"));
+}

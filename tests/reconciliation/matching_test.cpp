@@ -1,0 +1,399 @@
+// Reconciling remittance lines with the claims' service items: adjustments,
+// the order of the look-ups, what is written, the split companion, the lists.
+#include "tests/reconciliation/ReconcileFixture.h"
+
+#include "core/modDatabase.h"
+#include "core/modSettings.h"
+#include "platform/db/Dao.h"
+#include "reconciliation/RemittanceReconcile.h"
+#include "tests/support/ErrorRecorder.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QDate kDay(2024, 1, 2);
+const QString kAcct = QStringLiteral("00001234");
+
+struct DbItem {
+    const char* code = "A007A";
+    qint64 fee = 3370;
+    int status = 0;
+    std::optional<qint64> paid = std::nullopt;
+    QDate date = kDay;
+};
+
+struct MatchCase {
+    const char* what;
+    std::vector<DbItem> items;     // of claim 10, account 00001234
+    RaGenItem line;
+    bool option16 = false;
+    // Expected afterwards: the item that changes (0: none), its status, paid, billed, errors.
+    int itemID = 0;
+    int status = 0;
+    qint64 paid = 0;
+    qint64 feeSubm = 0;
+    const char* errors = "";
+    bool accepted = true;
+    bool unknown = false;
+    bool claimGetsFile = true;
+    bool changed = true;           // the item is written (and the claim's MOHClaim)
+};
+
+RaGenItem line(qint64 submitted, qint64 paid, const char* expl = "", const char* code = "A007A", QDate date = kDay)
+{
+    return RaGenItem{date, 1, QString::fromLatin1(code), submitted, paid, QString::fromLatin1(expl)};
+}
+
+std::ostream& operator<<(std::ostream& os, const MatchCase& c) { return os << c.what; }
+
+class MatchingTable : public ReconcileTest, public ::testing::WithParamInterface<MatchCase> {};
+
+}  // namespace
+
+TEST_P(MatchingTable, ItemAfterOneLine)
+{
+    const MatchCase& c = GetParam();
+    gOptions[15] = c.option16;
+    addClaim(10, kAcct);
+    long id = 0;
+    for (const DbItem& i : c.items)
+        addItem(10, ++id, QString::fromLatin1(i.code), i.date, C(i.fee), i.status,
+                i.paid ? C(*i.paid).toVariant() : QVariant(), i.paid ? QStringLiteral("AD") : QString());
+    const QString before = snapshot(false);
+
+    const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), RaGenerator().hr1().hr4().hr5(c.line).file()));
+    ASSERT_TRUE(r.remittance);
+    const RemittanceAdvice& ra = *r.remittance;
+    EXPECT_EQ(ra.outcome, RaOutcome::Applied);
+    EXPECT_EQ(ra.accepted.size(), c.accepted ? 1u : 0u);
+    EXPECT_EQ(ra.rejected.size(), c.accepted ? 0u : 1u);
+    EXPECT_EQ(ra.unknown.size(), c.unknown ? 1u : 0u);
+
+    if (c.itemID) {
+        const ItemState s = item(10, c.itemID);
+        EXPECT_EQ(s.status.toInt(), c.status);
+        EXPECT_EQ(Currency::fromVariant(s.feePaid), C(c.paid));
+        EXPECT_EQ(Currency::fromVariant(s.feeSubm), C(c.feeSubm));
+        EXPECT_EQ(s.errors.toString(), QString::fromLatin1(c.errors));
+        EXPECT_EQ(claimField(10, QStringLiteral("MOHClaim")), c.changed ? QStringLiteral("AB123456789") : QString());
+    } else {
+        EXPECT_EQ(snapshot(false), before) << "only the applied file is recorded";
+    }
+    EXPECT_EQ(ministryFileRows(), 1);
+    EXPECT_EQ(claimField(10, QStringLiteral("RA")), c.claimGetsFile ? QStringLiteral("PS1234.001!") : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatchingTable,
+    ::testing::Values(
+        MatchCase{"33.70 paid in full", {{}}, line(3370, 3370), false, 1, 2, 3370, 3370, ""},
+        MatchCase{"33.00 within five per cent: billed follows", {{}}, line(3370, 3300), false, 1, 2, 3300, 3300, ""},
+        MatchCase{"30.00 AD: short by more", {{}}, line(3370, 3000, "AD"), false, 1, 1, 3000, 3370, "AD", false},
+        MatchCase{"32.01 is not above the limit", {{}}, line(3370, 3201), false, 1, 1, 3201, 3370, "", false},
+        MatchCase{"0.00 explained as 55", {{}}, line(3370, 0, "55"), false, 1, 2, 0, 3370, "55"},
+        MatchCase{"I2 with Option16 off", {{"A007A", 5000}}, line(5000, 4000, "I2"), false, 1, 2, 4000, 4000, "I2"},
+        MatchCase{"I2 with Option16 on", {{"A007A", 5000}}, line(5000, 4000, "I2"), true, 1, 2, 5000, 5000, "I2"},
+        MatchCase{"negative payment", {{}}, line(3370, -3370, "EH"), false, 1, 1, -3370, 3370, "EH", false},
+        MatchCase{"Q2: same code, another fee", {{"A007A", 3500}}, line(3370, 3370), false, 1, 2, 3370, 3500, ""},
+        MatchCase{"Q3: same fee, another code", {{"A008A", 3370}}, line(3370, 3370), false, 1, 2, 3370, 3370, ""},
+        MatchCase{"Q1 before Q2", {{"A007A", 3500}, {"A007A", 3370}}, line(3370, 3370), false, 2, 2, 3370, 3370, ""},
+        MatchCase{"Q2 before Q3", {{"A008A", 3370}, {"A007A", 1000}}, line(3370, 3370), false, 2, 2, 3370, 1000, ""},
+        MatchCase{"status 1 paid more later", {{"A007A", 3370, 1, 2000}}, line(3370, 3370), false, 1, 2, 3370, 3370, ""},
+        MatchCase{"status 1 paid no more", {{"A007A", 3370, 1, 2000}}, line(3370, 1500), false, 1, 1, 2000, 3370, "AD", false,
+                  false, true, false},
+        MatchCase{"paid earlier: settled", {{"A007A", 3370, 2, 3370}}, line(3370, 3370), false, 0, 0, 0, 0, "", true, false,
+                  false},
+        MatchCase{"closed with another fee: unknown", {{"A007A", 3000, 3, 3000}}, line(3370, 3370), false, 0, 0, 0, 0, "", true,
+                  true, false},
+        MatchCase{"another date: unknown", {{"A007A", 3370, 0, std::nullopt, QDate(2024, 1, 3)}}, line(3370, 3370), false, 0, 0,
+                  0, 0, "", true, true, false}));
+
+TEST_F(ReconcileTest, AnAccountNoClaimCarriesIsListedButWritesNothing)
+{
+    addClaim(10, kAcct);
+    addItem(10, 1, QStringLiteral("A007A"), kDay, C(3370));
+    const QString before = snapshot(false);
+    RaGenClaim none;
+    none.acctNum = QString();
+    RaGenClaim other;
+    other.acctNum = QStringLiteral("99999999");
+    other.claimNum = QStringLiteral("AB000000002");
+    const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"),
+                                          RaGenerator().hr1().hr4(none).hr5().hr4(other).hr5(line(3370, 3000)).file()));
+    ASSERT_TRUE(r.remittance);
+    EXPECT_EQ(r.remittance->claims[0].AcctNum(), QStringLiteral("(none)"));
+    EXPECT_EQ(r.remittance->accepted.size(), 1u);
+    EXPECT_EQ(r.remittance->rejected.size(), 1u);
+    EXPECT_TRUE(r.remittance->unknown.empty());
+    EXPECT_EQ(r.remittance->stats.CellAt(0, 0).paid, 1);
+    EXPECT_EQ(ministryFileRows(), 1);
+    EXPECT_EQ(snapshot(false), before);
+}
+
+TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
+{
+    addClaim(10, kAcct);
+    addItem(10, 1, QStringLiteral("A007A"), kDay, C(3370));
+    addItem(10, 2, QStringLiteral("A007A"), kDay, C(3370));
+    load(writeRa(QStringLiteral("PS1234.001"), RaGenerator().hr1().hr4().hr5().hr5().file()));
+    EXPECT_EQ(item(10, 1).status.toInt(), 2);
+    EXPECT_EQ(item(10, 2).status.toInt(), 2);
+
+    // A line that rejects finds the lower item again; paying no more, the
+    // second changes nothing.
+    addClaim(11, QStringLiteral("00001235"));
+    addItem(11, 1, QStringLiteral("A007A"), kDay, C(3370));
+    addItem(11, 2, QStringLiteral("A007A"), kDay, C(3370));
+    RaGenClaim c;
+    c.acctNum = QStringLiteral("00001235");
+    const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.002"),
+                                          RaGenerator().hr1().hr4(c).hr5(line(3370, 1000, "AD")).hr5(line(3370, 1000, "AD")).file()));
+    EXPECT_EQ(item(11, 1).status.toInt(), 1);
+    EXPECT_EQ(Currency::fromVariant(item(11, 1).feePaid), C(1000));
+    EXPECT_EQ(item(11, 2).status.toInt(), 0);
+    EXPECT_TRUE(r.remittance->unknown.empty());
+}
+
+TEST_F(ReconcileTest, ASplitAccountPassesTheResultToItsCompanion)
+{
+    for (const bool autoSplit : {false, true}) {
+        SCOPED_TRACE(autoSplit ? "AutoSplit on" : "AutoSplit off");
+        SaveSetting(AppName(), QStringLiteral("Options"), QStringLiteral("AutoSplit"), autoSplit ? QStringLiteral("1") : QStringLiteral("0"));
+        const long tech = autoSplit ? 20 : 10, prof = tech + 70000000;
+        const QString acct = autoSplit ? QStringLiteral("00002000") : kAcct;
+        addClaim(tech, acct);
+        addItem(tech, 1, QStringLiteral("X100B"), kDay, C(2000));
+        addItem(tech, 2, QStringLiteral("X200B"), kDay.addDays(1), C(1000));
+        addClaim(prof, acct);
+        addItem(prof, 1, QStringLiteral("X100C"), kDay, C(5000));
+        addItem(prof, 2, QStringLiteral("X100C"), kDay.addDays(1), C(5000));
+        RaGenClaim c;
+        c.acctNum = acct;
+        const LoadDataResult r = load(writeRa(autoSplit ? QStringLiteral("PS1234.004") : QStringLiteral("PS1234.003"),
+                                              RaGenerator().hr1().hr4(c).hr5(line(2000, 1500, "AD", "X100B")).file()));
+        ASSERT_TRUE(r.remittance);
+        EXPECT_EQ(item(tech, 1).status.toInt(), 1);
+        EXPECT_EQ(item(tech, 1).errors.toString(), QStringLiteral("AD"));
+        // The professional part of the same day follows only with AutoSplit.
+        EXPECT_EQ(item(prof, 1).status.toInt(), autoSplit ? 1 : 0);
+        EXPECT_EQ(item(prof, 1).errors.toString(), autoSplit ? QStringLiteral("AD") : QString());
+        EXPECT_TRUE(item(prof, 1).feePaid.isNull());
+        EXPECT_EQ(item(prof, 2).status.toInt(), 0);
+        // Matched in one claim of the account: not unknown for the other.
+        EXPECT_TRUE(r.remittance->unknown.empty());
+        EXPECT_EQ(claimField(prof, QStringLiteral("RA")), QString());
+    }
+}
+
+TEST_F(ReconcileTest, NoReconcileReadsTheSameAndChangesNothing)
+{
+    addClaim(10, kAcct);
+    addItem(10, 1, QStringLiteral("A007A"), kDay, C(3370));
+    addItem(10, 2, QStringLiteral("G365A"), kDay, C(3370));
+    RaGenerator g;
+    g.hr1().hr4().hr5().hr5(line(3370, 3000, "AD", "G365A")).hr5(line(1000, 1000, "", "Z999A"));
+    const QString before = snapshot();
+    const LoadDataResult off = load(writeRa(QStringLiteral("PS1234.001"), g.file()), true);
+    ASSERT_TRUE(off.remittance);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(off.remittance->outcome, RaOutcome::NotReconciled);
+    EXPECT_TRUE(off.remittance->unknown.empty());
+
+    const LoadDataResult on = load(writeRa(QStringLiteral("PS1234.001"), g.file()));
+    ASSERT_TRUE(on.remittance);
+    EXPECT_EQ(on.remittance->outcome, RaOutcome::Applied);
+    ASSERT_EQ(on.remittance->unknown.size(), 1u);
+    EXPECT_EQ(UnknownItemRow(*on.remittance, on.remittance->unknown[0]),
+              QStringLiteral("123456-00\t00001234\tZ999A\t$10.00\t$10.00\t2024/01/02"));
+    on.remittance->unknown.clear();
+    EXPECT_EQ(dump(*on.remittance), dump(*off.remittance));
+}
+
+TEST_F(ReconcileTest, TheSameFileTwiceChangesNothingTheSecondTime)
+{
+    addClaim(10, kAcct);
+    addItem(10, 1, QStringLiteral("A007A"), kDay, C(3370));
+    addItem(10, 2, QStringLiteral("A007A"), kDay, C(3370));
+    // Pays one of two identical items.
+    const RaGenerator g = RaGenerator().hr1().hr4().hr5();
+    LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), g.file()));
+    EXPECT_EQ(r.remittance->outcome, RaOutcome::Applied);
+    EXPECT_EQ(item(10, 1).status.toInt(), 2);
+    EXPECT_EQ(item(10, 2).status.toInt(), 0);
+    const QString once = snapshot();
+
+    clock().advance(qint64(3) * 24 * 3600 * 1000);
+    r = load(writeRa(QStringLiteral("!SF1234.009"), g.file("\n")));
+    ASSERT_TRUE(r.remittance);
+    EXPECT_EQ(r.remittance->outcome, RaOutcome::AlreadyApplied);
+    EXPECT_EQ(r.remittance->dAppliedOn.date(), QDate(2024, 1, 15));
+    EXPECT_EQ(r.remittance->sNotice, QStringLiteral("No claim was changed: this remittance advice was reconciled on 2024-01-15."));
+    EXPECT_EQ(snapshot(), once);
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().text,
+              QStringLiteral("This remittance advice was already reconciled on 2024-01-15.\r\nIt is shown without changing any claim."));
+    EXPECT_EQ(dialogs->last().icon(), int(vbInformation));
+    // The lists are still shown.
+    EXPECT_EQ(r.remittance->accepted.size(), 1u);
+}
+
+TEST_F(ReconcileTest, QuotesAndBarsInFieldsAreOnlyValues)
+{
+    addClaim(10, QStringLiteral("12'|4567"));
+    addItem(10, 1, QStringLiteral("A007A"), kDay, C(3370));
+    addClaim(11, QStringLiteral("12"));
+    addItem(11, 1, QStringLiteral("A007A"), kDay, C(3370));
+    RaGenClaim c;
+    c.acctNum = QStringLiteral("12'|4567");
+    c.lastName = QStringLiteral("O'BR|EN");
+    const LoadDataResult r = load(writeRa(QStringLiteral("PS12'4.0|1"), RaGenerator().hr1().hr4(c).hr5().file()));
+    ASSERT_TRUE(r.remittance);
+    EXPECT_EQ(r.remittance->sGroupNum, QStringLiteral("12'4"));
+    EXPECT_EQ(r.remittance->claims[0].sLName, QStringLiteral("O'Br|En"));
+    EXPECT_EQ(item(10, 1).status.toInt(), 2);
+    EXPECT_EQ(claimField(10, QStringLiteral("RA")), QStringLiteral("PS12'4.0|1!"));
+    EXPECT_EQ(item(11, 1).status.toInt(), 0);
+    EXPECT_EQ(claimField(11, QStringLiteral("RA")), QString());
+}
+
+TEST_F(ReconcileTest, NamesOfAClaimWithoutNamesAreLookedUp)
+{
+    addPatient(1, QStringLiteral("1234567890"), QStringLiteral("Patient"), QStringLiteral("Pat"));
+    addPatient(2, QStringLiteral(""), QStringLiteral("Nohealth"), QStringLiteral("Number"));
+    addClaim(10, kAcct, QStringLiteral("Claimlast"), QStringLiteral("Claimfirst"));
+    RaGenClaim byPatient;
+    byPatient.lastName = byPatient.firstName = QString();
+    RaGenClaim byClaim = byPatient;
+    byClaim.healthNum = QString();
+    byClaim.claimNum = QStringLiteral("AB000000002");
+    const LoadDataResult r =
+        load(writeRa(QStringLiteral("PS1234.001"), RaGenerator().hr1().hr4(byPatient).hr5().hr4(byClaim).hr5().file()), true);
+    ASSERT_TRUE(r.remittance);
+    EXPECT_EQ(r.remittance->claims[0].sLName, QStringLiteral("Patient"));
+    EXPECT_EQ(r.remittance->claims[0].sFName, QStringLiteral("Pat"));
+    // A blank health number names no patient; the claim's names are taken.
+    EXPECT_EQ(r.remittance->claims[1].sLName, QStringLiteral("Claimlast"));
+}
+
+TEST_F(ReconcileTest, TheFileListOfAClaimDropsItsOldestNamesToFit)
+{
+    QString list;
+    for (int i = 0; list.size() + 13 <= 250; ++i)
+        list += QStringLiteral("PS1234.%1!").arg(i, 3, 10, QLatin1Char('0'));  // 11 characters each
+    addClaim(10, kAcct, QStringLiteral("Doe"), QStringLiteral("John"), list);
+    addItem(10, 1, QStringLiteral("A007A"), kDay, C(3370));
+    load(writeRa(QStringLiteral("PF123456.777"), RaGenerator().hr1().hr4().hr5().file()));
+    const QString ra = claimField(10, QStringLiteral("RA"));
+    EXPECT_LE(ra.size(), 250);
+    EXPECT_TRUE(ra.endsWith(QStringLiteral("!PF123456.777!")));
+    EXPECT_FALSE(ra.startsWith(QStringLiteral("PS1234.000!")));
+    EXPECT_TRUE(ra.startsWith(QStringLiteral("PS1234.001!")));
+    EXPECT_EQ(item(10, 1).status.toInt(), 2);
+
+    // A name already listed is not added again.
+    addClaim(11, QStringLiteral("00001235"), QStringLiteral("Doe"), QStringLiteral("John"), QStringLiteral("PS1234.001!"));
+    addItem(11, 1, QStringLiteral("A007A"), kDay, C(3370));
+    RaGenClaim c;
+    c.acctNum = QStringLiteral("00001235");
+    load(writeRa(QStringLiteral("PS1234.001"), RaGenerator().hr1().hr4(c).hr5().file()));
+    EXPECT_EQ(claimField(11, QStringLiteral("RA")), QStringLiteral("PS1234.001!"));
+}
+
+namespace {
+
+RaGenerator manyItems(int claims)
+{
+    RaGenerator g;
+    g.hr1();
+    for (int n = 0; n < claims; ++n) {
+        RaGenClaim c;
+        c.claimNum = QStringLiteral("AB%1").arg(n, 9, 10, QLatin1Char('0'));
+        c.acctNum = QStringLiteral("%1").arg(n + 1, 8, 10, QLatin1Char('0'));
+        g.hr4(c).hr5(line(3370, 3370)).hr5(line(2000, 2000, "", "A008A"));
+    }
+    return g;
+}
+
+}  // namespace
+
+class ReconcileFailureTest : public ReconcileTest {
+protected:
+    void SetUp() override
+    {
+        ReconcileTest::SetUp();
+        gMainDb->BeginTrans();
+        for (int n = 0; n < 300; ++n) {
+            addClaim(n + 1, QStringLiteral("%1").arg(n + 1, 8, 10, QLatin1Char('0')));
+            addItem(n + 1, 1, QStringLiteral("A007A"), kDay, C(3370));
+            addItem(n + 1, 2, QStringLiteral("A008A"), kDay, C(2000));
+        }
+        gMainDb->CommitTrans();
+    }
+};
+
+TEST_F(ReconcileFailureTest, AFailureAtItem500WritesNothing)
+{
+    const QString before = snapshot();
+    SetReconcileItemHook([](int i) {
+        if (i == 500)
+            RaiseError(3167, QStringLiteral("Could not update; currently locked by another user."), QStringLiteral("test"));
+    });
+    ErrorRecorder errors;
+    const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), manyItems(300).file()));
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.last().number, 3167);
+    EXPECT_EQ(errors.last().details, QStringLiteral("LoadData\r\nFile: PS1234.001\r\nLines read: 901"));
+    EXPECT_FALSE(r.remittance);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(ministryFileRows(), 0);
+
+    // Nothing was recorded: the file applies in full once the fault is gone.
+    SetReconcileItemHook({});
+    const LoadDataResult again = load(writeRa(QStringLiteral("PS1234.001"), manyItems(300).file()));
+    ASSERT_TRUE(again.remittance);
+    EXPECT_EQ(again.remittance->outcome, RaOutcome::Applied);
+    EXPECT_EQ(item(300, 2).status.toInt(), 2);
+}
+
+TEST_F(ReconcileFailureTest, ADatabaseLockedByAnotherConnectionWritesNothing)
+{
+    const QString before = snapshot();
+    auto other = dao::Database::Open(gMainDb->Name());
+    other->BeginTrans();
+    other->Execute(QStringLiteral("UPDATE claims SET RA = 'x' WHERE ClaimID = 1"), dao::dbFailOnError);
+    gMainDb->SetBusyTimeout(50);
+    ErrorRecorder errors;
+    const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), manyItems(300).file()));
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.last().number, 3167);
+    EXPECT_FALSE(r.remittance);
+    other->Rollback();
+    other->Close();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(ministryFileRows(), 0);
+    EXPECT_FALSE(gMainDb->InTransaction());
+}
+
+TEST_F(ReconcileFailureTest, WindowEventsRunWhileReadingButNotWhileWriting)
+{
+    bool ran = false;
+    bool ranBeforeWriting = false;
+    bool ranWhileWriting = false;
+    QObject target;
+    QMetaObject::invokeMethod(&target, [&] { ran = true; }, Qt::QueuedConnection);
+    SetReconcileItemHook([&](int i) {
+        if (i == 0) {
+            ranBeforeWriting = ran;
+            ran = false;
+            QMetaObject::invokeMethod(&target, [&] { ran = true; }, Qt::QueuedConnection);
+        } else if (ran) {
+            ranWhileWriting = true;
+        }
+    });
+    load(writeRa(QStringLiteral("PS1234.001"), manyItems(300).file()));
+    EXPECT_TRUE(ranBeforeWriting);
+    EXPECT_FALSE(ranWhileWriting);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
+}
