@@ -111,6 +111,9 @@ const ExpectedTable kSchema[] = {
     {"menus", "MenuID",
       "MenuID Long, SubMenuID Long, MenuPosition Long, Caption Text(50), Action Long, ActionParam Long,"
       "ShortCutMod Long, ShortCutKey Long"},
+    // The ministry files already applied, so that none is applied twice.
+    {"ministryfiles", "",
+      "FileName Text(255), Kind Text(10), Digest Text(64), DateApplied DateTime"},
     {"patientprofiles", "",
       "PatientID Long, SectionID Long, CounterID Long, Message Text(100)"},
     {"patientprofilesetup", "SectionID",
