@@ -14,16 +14,16 @@ const dao::TableDef* schema(const QString& name)
             f.Size = size;
             return f;
         };
-        dao::TableDef menus{"menus", {field("MenuID", dao::dbLong), field("MenuPosition", dao::dbLong), field("Caption", dao::dbText, 50)}};
+        dao::TableDef menus{"menus", {field("MenuID", dao::dbLong), field("MenuPosition", dao::dbLong), field("Caption", dao::dbText, 50)}, 0, {}};
         dao::TableDef patients{"patients",
                                {field("PatientID", dao::dbLong), field("LName", dao::dbText, 30), field("FName", dao::dbText, 30),
-                                field("DOB", dao::dbDate), field("Flag", dao::dbBoolean)}};
+                                field("DOB", dao::dbDate), field("Flag", dao::dbBoolean)}, 0, {}};
         dao::TableDef claims{"claims",
                              {field("ClaimID", dao::dbLong), field("DoctorID", dao::dbText, 3), field("DateCreated", dao::dbDate),
-                              field("SplitFlag", dao::dbBoolean), field("PatientID", dao::dbLong)}};
+                              field("SplitFlag", dao::dbBoolean), field("PatientID", dao::dbLong)}, 0, {}};
         dao::TableDef items{"items", {field("ClaimID", dao::dbLong), field("ItemID", dao::dbLong), field("FeeSubm", dao::dbCurrency),
-                                      field("ServiceDate", dao::dbDate)}};
-        dao::TableDef invoices{"Invoices", {field("ID", dao::dbLong), field("InvoiceNum", dao::dbText, 50)}};
+                                      field("ServiceDate", dao::dbDate)}, 0, {}};
+        dao::TableDef invoices{"Invoices", {field("ID", dao::dbLong), field("InvoiceNum", dao::dbText, 50)}, 0, {}};
         return std::vector<dao::TableDef>{menus, patients, claims, items, invoices};
     }();
     for (const auto& d : defs)
@@ -52,10 +52,10 @@ TEST(JetTranslation, TrickyConstructsBecomeTheExpectedSqliteText)
         {"Select * From patients Where LName='a'+Chr(124)+'b'", "SELECT * FROM \"patients\" WHERE (\"LName\" = 'a|b')"},
         {"Select * From patients Where LName='x'&chr(91)&'y'", "SELECT * FROM \"patients\" WHERE (\"LName\" = 'x[y')"},
         {"Select LName+', '+FName As Patient From patients",
-         "SELECT ((\"LName\" || ', ') || \"FName\") AS \"Patient\" FROM \"patients\""},
+         "SELECT (((\"LName\" || ', ') || \"FName\") COLLATE JET) AS \"Patient\" FROM \"patients\""},
         {"Select LName&', '&FName As [Name] From patients",
-         "SELECT ((ifnull(\"LName\",'') || ', ') || ifnull(\"FName\",'')) AS \"Name\" FROM \"patients\""},
-        {"Select LName&FName From patients", "SELECT jet_amp(\"LName\",\"FName\") FROM \"patients\""},
+         "SELECT (((ifnull(\"LName\",'') || ', ') || ifnull(\"FName\",'')) COLLATE JET) AS \"Name\" FROM \"patients\""},
+        {"Select LName&FName From patients", "SELECT (jet_amp(\"LName\",\"FName\") COLLATE JET) FROM \"patients\""},
         {"Select * from claims where doctorid + '' = ''", "SELECT * FROM \"claims\" WHERE (((\"doctorid\" || '')) COLLATE JET = '')"},
         // dates
         {"Select * From claims Where DateCreated=DateValue('2024/3/5')",
@@ -86,9 +86,9 @@ TEST(JetTranslation, TrickyConstructsBecomeTheExpectedSqliteText)
         {"Select Count(*) From (Select Distinct ClaimID From items Where ServiceDate<=DateValue('2024/1/31'))",
          "SELECT \"Count\"(*) FROM (SELECT DISTINCT \"ClaimID\" FROM \"items\" WHERE (\"ServiceDate\" <= '2024-01-31'))"},
         {"Select * From patients Where LName Like 'Sm*'",
-         "SELECT * FROM \"patients\" WHERE (\"LName\" >= 'sm' COLLATE JET AND \"LName\" < 'sn' COLLATE JET)"},
+         "SELECT * FROM \"patients\" WHERE (\"LName\" >= 'sm' COLLATE JET AND \"LName\" < 'sn' COLLATE JET AND \"LName\" LIKE 'Sm*')"},
         {"Select * From patients Where LName Not Like 'a?c'", "SELECT * FROM \"patients\" WHERE NOT (\"LName\" LIKE 'a?c')"},
-        {"Select 'abc' = 'ABC' From patients", "SELECT (('abc') COLLATE JET = 'ABC') FROM \"patients\""},
+        {"Select 'abc' = 'ABC' From patients", "SELECT (-(('abc') COLLATE JET = 'ABC')) FROM \"patients\""},
         {"Select 7/2, 7\\2, 7 Mod 2 From menus", "SELECT jet_div(7,2) , jet_idiv(7,2) , jet_mod(7,2) FROM \"menus\""},
         {"Insert Into patients (PatientID, Flag) Values (1, 5)", "INSERT INTO \"patients\" (\"PatientID\",\"Flag\") VALUES (1,-1)"},
     };
@@ -109,7 +109,6 @@ TEST(JetTranslation, UntranslatableTextRaisesASyntaxErrorCarryingTheStatement)
         "Select * From patients Where LName='open",
         "Select * From patients Where [LName='x'",
         "TRANSFORM Count(*) Select LName From patients PIVOT FName",
-        "Select Top 10 Percent * From patients",
         "Select * From patients; Delete From patients",
         "Update claims Left Join items On claims.ClaimID=items.ClaimID Set claims.SplitFlag=True",
         "Update claims Inner Join items On claims.ClaimID=items.ClaimID Set items.FeeSubm=0",
