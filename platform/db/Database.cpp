@@ -726,14 +726,20 @@ static long executeRowByRow(sqlite3* db, const jet::Translation& t, const QVaria
         RaiseSqlite(db, rc, jetSql, t.verb);
     }
     for (int i = 0; i < params.size(); ++i) BindValue(rows, i + 1, params[i]);
-    const int width = sqlite3_column_count(rows);
+    // An INSERT takes the values, an UPDATE or DELETE the rowids.
+    const bool insert = t.verb == QLatin1String("INSERT");
+    const int width = insert ? sqlite3_column_count(rows) : 1;
     std::vector<sqlite3_value*> cells;
+    std::vector<qint64> ids;
     struct Free {
         std::vector<sqlite3_value*>& c;
         ~Free() { for (sqlite3_value* v : c) sqlite3_value_free(v); }
     } freeCells{cells};
-    while ((rc = sqlite3_step(rows)) == SQLITE_ROW)
-        for (int c = 0; c < width; ++c) cells.push_back(sqlite3_value_dup(sqlite3_column_value(rows, c)));
+    while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
+        if (!insert) ids.push_back(sqlite3_column_int64(rows, 0));
+        else
+            for (int c = 0; c < width; ++c) cells.push_back(sqlite3_value_dup(sqlite3_column_value(rows, c)));
+    }
     if (rc != SQLITE_DONE) {
         const int ext = sqlite3_extended_errcode(db);
         const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
@@ -742,11 +748,12 @@ static long executeRowByRow(sqlite3* db, const jet::Translation& t, const QVaria
         RaiseSqliteError(ext, msg, jetSql, t.verb);
     }
     sqlite3_finalize(rows);
-    if (cells.empty()) return 0;
+    const size_t count = insert ? cells.size() / size_t(std::max(width, 1)) : ids.size();
+    if (count == 0) return 0;
 
     const int first = int(params.size()) + 1;
     QString rowSql = t.rowSql;
-    if (t.verb == QLatin1String("INSERT")) {
+    if (insert) {
         QStringList values;
         for (int c = 0; c < width; ++c) values << QStringLiteral("?%1").arg(first + c);
         rowSql += QStringLiteral(" VALUES (") + values.join(QLatin1Char(',')) + QLatin1Char(')');
@@ -759,11 +766,14 @@ static long executeRowByRow(sqlite3* db, const jet::Translation& t, const QVaria
     }
     sqlite3_exec(db, "SAVEPOINT cv_rows", nullptr, nullptr, nullptr);
     long affected = 0;
-    for (size_t r = 0; r < cells.size(); r += size_t(width)) {
+    for (size_t r = 0; r < count; ++r) {
         sqlite3_reset(change);
         sqlite3_clear_bindings(change);
         for (int i = 0; i < params.size(); ++i) BindValue(change, i + 1, params[i]);
-        for (int c = 0; c < width; ++c) sqlite3_bind_value(change, first + c, cells[r + size_t(c)]);
+        if (insert)
+            for (int c = 0; c < width; ++c) sqlite3_bind_value(change, first + c, cells[r * size_t(width) + size_t(c)]);
+        else
+            sqlite3_bind_int64(change, first, ids[r]);
         rc = sqlite3_step(change);
         if (rc == SQLITE_DONE) {
             affected += long(sqlite3_changes(db));

@@ -471,15 +471,58 @@ void spreadFinal(sqlite3_context* c)
 bool isAsciiText(const unsigned char* p, int n);
 int likeMatchAscii(const unsigned char* pattern, int np, const unsigned char* text, int nt);
 
+// The length of the literal before the closing "*"s of an ASCII pattern
+// such as "Smi*"; -1 for any other pattern.
+int plainPrefixLength(const unsigned char* p, int n)
+{
+    int end = n;
+    while (end > 0 && p[end - 1] == '*') --end;
+    if (end == n || end == 0) return -1;
+    for (int i = 0; i < end; ++i)
+        if (p[i] >= 0x80 || p[i] == '*' || p[i] == '?' || p[i] == '#' || p[i] == '[' || p[i] == ']') return -1;
+    return end;
+}
+
+struct Ascii {
+    const unsigned char* p;
+    int n;
+    int size() const { return n; }
+    char16_t operator[](int i) const { return p[i]; }
+    static char16_t fold(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c; }
+    static bool eq(char16_t a, char16_t b) { return a == b || fold(a) == fold(b); }
+    static bool digit(char16_t c) { return c >= '0' && c <= '9'; }
+};
+
 void fnLike(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     // like(pattern, text): SQLite calls it for "text LIKE pattern".
     if (isNull(a[0]) || isNull(a[1])) { sqlite3_result_null(c); return; }
     if (argc > 2) { fail(c, 3075, QStringLiteral("ESCAPE is not part of this dialect.")); return; }
     int r;
-    // Called for every candidate row: plain ASCII is matched on the bytes.
+    // Called for every candidate row: plain ASCII is matched on the bytes,
+    // and a pattern that is an ASCII prefix and "*" (what a look-up by the
+    // first letters asks) by comparing that prefix alone. What the pattern
+    // is, is kept with the statement while the pattern stays the same.
     const auto* p = sqlite3_value_text(a[0]);
     const int np = sqlite3_value_bytes(a[0]);
+    int prefix;
+    if (const auto* kept = static_cast<const int*>(sqlite3_get_auxdata(c, 0))) {
+        prefix = *kept;
+    } else {
+        prefix = plainPrefixLength(p, np);
+        sqlite3_set_auxdata(c, 0, new int(prefix), [](void* v) { delete static_cast<int*>(v); });
+    }
+    if (prefix >= 0 && sqlite3_value_type(a[1]) == SQLITE_TEXT) {
+        const auto* t = sqlite3_value_text(a[1]);
+        const int nt = sqlite3_value_bytes(a[1]);
+        if (nt < prefix) { sqlite3_result_int(c, 0); return; }
+        r = 1;
+        for (int i = 0; i < prefix && r == 1; ++i) {
+            if (t[i] >= 0x80) r = -2;  // may fold to ASCII (the Kelvin sign): the full rules decide
+            else if (Ascii::fold(t[i]) != Ascii::fold(p[i])) r = 0;
+        }
+        if (r != -2) { sqlite3_result_int(c, r); return; }
+    }
     if (sqlite3_value_type(a[1]) != SQLITE_FLOAT && isAsciiText(p, np)) {
         const auto* t = sqlite3_value_text(a[1]);
         const int nt = sqlite3_value_bytes(a[1]);
@@ -1223,8 +1266,10 @@ void add(sqlite3* db, const char* name, int argc, Fn fn, bool deterministic = tr
 namespace {
 
 // The collation's two levels, per UTF-16 unit of the Basic Multilingual
-// Plane: the first compares base letters without case or accent (0 for a
-// combining mark, which that level skips), the second the case-folded text.
+// Plane: the first compares base letters without case or accent (Skip for a
+// combining mark, which that level passes over), the second the case-folded
+// text.
+constexpr char16_t Skip = 0xFFFF;  // a noncharacter
 struct SortKeys {
     char16_t base[0x10000];
     char16_t folded[0x10000];
@@ -1247,7 +1292,7 @@ const SortKeys& sortKeys()
                 if (d.isEmpty()) break;
                 b = d.at(0).unicode();
             }
-            k->base[c] = QChar::isMark(b) ? char16_t(0) : char16_t(QChar::toCaseFolded(b));
+            k->base[c] = QChar::isMark(b) || c == Skip ? Skip : char16_t(QChar::toCaseFolded(b));
         }
         return k;
     }();
@@ -1272,7 +1317,7 @@ public:
                 return QChar::toCaseFolded(cp) + 1;
             }
             const char16_t key = m_base ? k.base[u] : k.folded[u];
-            if (key != 0 || !m_base) return char32_t(key) + 1;
+            if (key != Skip || !m_base) return char32_t(key) + 1;
         }
         return 0;
     }
@@ -1309,15 +1354,24 @@ bool JetPrefixRange(const QString& prefix, QString* low, QString* high)
     // prefix's; the bound raises the last of them to the next character
     // that is its own base letter (and not a blank, which the collation
     // would drop).
-    const SortKeys& k = sortKeys();
+    bool ascii = true;
+    for (QChar c : prefix) ascii = ascii && c.unicode() < 0x80;
+    // Plain ASCII needs no tables: its base letters are its lower case.
+    auto own = [&](char32_t d) {
+        if (ascii && d < 0x80) return !(d >= 'A' && d <= 'Z');
+        const SortKeys& k = sortKeys();
+        return k.base[d] == d && k.folded[d] == d;
+    };
     QString base;
     for (QChar c : prefix) {
         if (c.isSurrogate()) return false;
-        if (const char16_t b = k.base[c.unicode()]) base += QChar(b);
+        const char16_t b = ascii ? char16_t(c.toLatin1() >= 'A' && c.toLatin1() <= 'Z' ? c.unicode() + 32 : c.unicode())
+                                 : sortKeys().base[c.unicode()];
+        if (b != Skip) base += QChar(b);
     }
     if (base.isEmpty()) return false;
     for (char32_t d = char32_t(base.back().unicode()) + 1; d < 0xD800; ++d) {
-        if (d == ' ' || k.base[d] != d || k.folded[d] != d) continue;
+        if (d == ' ' || !own(d)) continue;
         base.back() = QChar(char16_t(d));
         *low = prefix.toCaseFolded();
         *high = base;
@@ -1342,16 +1396,6 @@ struct Utf16 {
     }
     static char16_t fold(char16_t c) { return QString(QChar(c)).toCaseFolded().at(0).unicode(); }
     static bool digit(char16_t c) { return QChar(c).isDigit(); }
-};
-
-struct Ascii {
-    const unsigned char* p;
-    int n;
-    int size() const { return n; }
-    char16_t operator[](int i) const { return p[i]; }
-    static char16_t fold(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c; }
-    static bool eq(char16_t a, char16_t b) { return a == b || fold(a) == fold(b); }
-    static bool digit(char16_t c) { return c >= '0' && c <= '9'; }
 };
 
 // Parses a class at p[i] == '['; returns the index after ']' or -1.

@@ -996,6 +996,12 @@ void Translator::fold(Node& n)
     const QString& o = n.s;
     Node& l = *n.a[0];
     Node& r = *n.a[1];
+    // A parameter beside money is money.
+    if ((o == QLatin1String("+") || o == QLatin1String("-") || o == QLatin1String("*"))
+        && ((l.ty == Ty::Currency && r.k == NK::Param) || (l.k == NK::Param && r.ty == Ty::Currency))) {
+        n.ty = Ty::Currency;
+        return;
+    }
     if (o == QLatin1String("&") || o == QLatin1String("+")) {
         if (isConstText(l) && isConstText(r)) {
             n.k = NK::Str;
@@ -1272,6 +1278,10 @@ QString Translator::coerce(Node& v, const dao::Field* f)
                        QStringLiteral("DAO.Database"));
     };
     const bool literal = v.k == NK::Num || v.k == NK::Str;
+    // A date written into a number column is its day number.
+    auto value = [&]() {
+        return v.ty == Ty::Date ? QStringLiteral("jet_datenum(") + emit(v) + QLatin1Char(')') : emit(v);
+    };
     switch (f->Type) {
     case dao::dbDate:
         if (v.k == NK::Null || v.k == NK::Date) return emit(v);
@@ -1301,7 +1311,7 @@ QString Translator::coerce(Node& v, const dao::Field* f)
             return Currency::fromDouble(d).toString();
         }
         if (v.ty == Ty::Currency) return emit(v);
-        return QStringLiteral("jet_store_cur(") + emit(v) + QLatin1Char(',') + lenient + QLatin1Char(')');
+        return QStringLiteral("jet_store_cur(") + value() + QLatin1Char(',') + lenient + QLatin1Char(')');
     case dao::dbByte:
     case dao::dbInteger:
     case dao::dbLong: {
@@ -1317,7 +1327,7 @@ QString Translator::coerce(Node& v, const dao::Field* f)
             return QString::number(qint64(r));
         }
         if (v.ty == Ty::Long && f->Type == dao::dbLong) return emit(v);
-        return QStringLiteral("jet_store_int(%1,%2,%3,%4)").arg(emit(v)).arg(lo).arg(hi).arg(lenient);
+        return QStringLiteral("jet_store_int(%1,%2,%3,%4)").arg(value()).arg(lo).arg(hi).arg(lenient);
     }
     case dao::dbSingle:
     case dao::dbDouble: {
@@ -1331,7 +1341,7 @@ QString Translator::coerce(Node& v, const dao::Field* f)
             return t;
         }
         if (v.k == NK::Null || isNumeric(v.ty)) return emit(v);
-        return QStringLiteral("jet_store_real(") + emit(v) + QLatin1Char(',') + single + QLatin1Char(',') + lenient + QLatin1Char(')');
+        return QStringLiteral("jet_store_real(") + value() + QLatin1Char(',') + single + QLatin1Char(',') + lenient + QLatin1Char(')');
     }
     case dao::dbText:
     case dao::dbMemo:

@@ -75,6 +75,10 @@ TEST_F(JetRulesTest, MoneyIsExactInStatementsAndReadsBackAsCurrency)
         EXPECT_EQ(got.metaType(), QMetaType::fromType<Currency>()) << v.expr << " " << got.typeName();
         EXPECT_EQ(got.value<Currency>(), money(v.value)) << v.expr;
     }
+    // A parameter beside money is money.
+    auto withParameter = db->OpenRecordset("Select Count(*) From items Where FeeSubm - ? = 0.2", QVariantList{0.1}, dbOpenSnapshot);
+    EXPECT_EQ(withParameter->Fields(0).toInt(), 1);
+    withParameter->Close();
     // Money divided is a Double, as in the engine.
     EXPECT_EQ(scalar("Select FeeSubm / 3 From items Where ID = 1").metaType().id(), QMetaType::Double);
 
@@ -252,6 +256,10 @@ TEST_F(JetRulesTest, WithoutFailOnErrorTheRowsThatFitAreChangedAndTheOthersSkipp
     EXPECT_EQ(db->RecordsAffected(), 1);
     EXPECT_EQ(list("Select PID From parents Order By PID"), (QStringList{"1", "3"}));
     EXPECT_EQ(failureOf("Delete From parents"), errRelatedRecordsExist);
+    // An update over a join: child 3 would need the deleted parent 2.
+    db->Execute("Update children As C Inner Join staging As S On C.CID = S.CID Set C.PID = S.PID");
+    EXPECT_EQ(db->RecordsAffected(), 2);
+    EXPECT_EQ(list("Select CID & '>' & PID From children Order By CID"), (QStringList{"1>1", "3>3", "4>1"}));
 }
 
 TEST_F(JetRulesTest, LikePrefixFindsOnlyWhatThePatternMatches)
