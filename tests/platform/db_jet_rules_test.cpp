@@ -2,7 +2,7 @@
 // fail-on-error, each case with the engine's own result.
 #include "tests/platform/db_support.h"
 
-#include <cmath>
+#include <QFile>
 
 using namespace dao;
 
@@ -397,4 +397,36 @@ TEST_F(JetRulesTest, JetFormsAnswerAsTheEngineDoes)
     EXPECT_FALSE(scalar("Select Flag From Copy Where ID = 99").isNull());
     EXPECT_EQ(failureOf("Insert Into Copy (ID, Name) Values (100, '123456789012345678901')"), errFieldTooSmall);
     EXPECT_EQ(scalar("Select Twice From Copy Where ID = 1").value<Currency>(), money("0.6"));
+}
+
+// The blank template's own money columns, with statements the program runs.
+class JetRulesTemplateTest : public ProgramFolderTest {};
+
+TEST_F(JetRulesTemplateTest, MoneyColumnsOfTheTemplateSumAndCompareExactly)
+{
+    const QString file = path("medical.mdb");
+    ASSERT_TRUE(QFile::copy(binaryDir() + "/bin/cvblank.db", file));
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto db = Database::Open(file);
+    db->Execute("Insert Into claims (ClaimID, PatientID) Values (1, 12)", dbFailOnError);
+    db->BeginTrans();
+    for (int i = 1; i <= 1000; ++i)
+        db->Execute("Insert Into items (ClaimID, ItemID, FeeSubm, FeePaid, NumServ) Values (1, ?, ?, ?, 1)",
+                    {i, QStringLiteral("33.70"), Currency::parse("33.60").toVariant()}, dbFailOnError);
+    db->CommitTrans();
+    auto totals = db->OpenRecordset("Select Sum(I.FeeSubm),Sum(I.FeePaid),Count(I.FeeSubm) From items I,Claims C Where I.ClaimID=C.ClaimID",
+                                    dbOpenSnapshot);
+    EXPECT_EQ(totals->Fields(0).value<Currency>(), Currency::parse("33700"));
+    EXPECT_EQ(totals->Fields(1).value<Currency>(), Currency::parse("33600"));
+    EXPECT_EQ(totals->Fields(2).toInt(), 1000);
+    totals->Close();
+    auto open = db->OpenRecordset("Select Count(*) From items Where FeeSubm - FeePaid <> 0.1", dbOpenSnapshot);
+    EXPECT_EQ(open->Fields(0).toInt(), 0);
+    open->Close();
+    // A fee in twelfths of a unit: 36 is three whole units.
+    db->Execute("Insert Into servicecodes (ServiceCode, FeeAssistant) Values ('A001', 36)", dbFailOnError);
+    db->Execute("Insert Into servicecodes (ServiceCode, FeeAssistant) Values ('A002', 35.5)", dbFailOnError);
+    db->Execute("Update servicecodes Set UnitsAssistant=FeeAssistant/12 Where FeeAssistant<>0 And FeeAssistant/12=Int(FeeAssistant/12)");
+    EXPECT_EQ(db->RecordsAffected(), 1);
+    db->Close();
 }
