@@ -58,6 +58,8 @@ enum ErrorNumber : long {
     errTableExists = 3010,
     errObjectInvalid = 3420,    // closed database or result set
     errTypeMismatch = 3464,
+    errNumericOverflow = 3349,
+    errNotInAggregate = 3122,   // a column neither grouped nor aggregated
     errSyntax = 3000,           // generic syntax error with the statement
 };
 

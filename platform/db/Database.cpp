@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <fcntl.h>
@@ -313,6 +314,15 @@ QVariant ConvertValue(const RawValue& v, DataTypeEnum type, bool typed) { return
     RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("DAO.Field"));
 }
 
+// A number column refuses what is not a number and what does not fit, with
+// the numbers the engine gives statements.
+[[noreturn]] static void numberMismatch()
+{
+    RaiseDao(errTypeMismatch, QStringLiteral("Data type mismatch in criteria expression."));
+}
+
+[[noreturn]] static void numericOverflow() { RaiseDao(errNumericOverflow, QStringLiteral("Numeric field overflow.")); }
+
 QVariant StorageValue(const QVariant& v, const Field& f)
 {
     if (!v.isValid() || v.isNull()) {
@@ -348,14 +358,18 @@ QVariant StorageValue(const QVariant& v, const Field& f)
     case dbInteger:
     case dbLong: {
         if (id == QMetaType::Bool) return QVariant(v.toBool() ? -1 : 0);
-        if (id == qMetaTypeId<Currency>()) return QVariant(qlonglong(std::nearbyint(v.value<Currency>().toDouble())));
-        bool ok = false;
-        const double d = id == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-        if (!ok) mismatchValue();
+        double d;
+        if (id == qMetaTypeId<Currency>()) {
+            d = std::nearbyint(double(v.value<Currency>().raw()) / double(Currency::Scale));
+        } else {
+            bool ok = false;
+            d = id == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+            if (!ok || std::isnan(d)) numberMismatch();
+        }
         const double r = std::nearbyint(d);
         const double lo = f.Type == dbByte ? 0 : (f.Type == dbInteger ? -32768 : double(INT32_MIN));
         const double hi = f.Type == dbByte ? 255 : (f.Type == dbInteger ? 32767 : double(INT32_MAX));
-        if (r < lo || r > hi) RaiseError(vbErrOverflow, QStringLiteral("Overflow"), QStringLiteral("DAO.Field"));
+        if (!(r >= lo && r <= hi)) numericOverflow();
         return QVariant(qlonglong(r));
     }
     case dbSingle:
@@ -363,12 +377,29 @@ QVariant StorageValue(const QVariant& v, const Field& f)
         if (id == QMetaType::Bool) return QVariant(v.toBool() ? -1.0 : 0.0);
         bool ok = false;
         const double d = id == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-        if (!ok) mismatchValue();
+        if (!ok || std::isnan(d)) numberMismatch();
+        if (!std::isfinite(d) || (f.Type == dbSingle && std::fabs(d) > 3.402823466e38)) numericOverflow();
         return QVariant(d);
     }
     case dbCurrency: {
-        if (id == QMetaType::QString && v.toString().trimmed().isEmpty()) mismatchValue();
-        return QVariant::fromValue(Currency::fromVariant(v));
+        if (id == QMetaType::QString) {
+            const QString t = v.toString().trimmed();
+            Currency c;
+            if (Currency::tryParse(t, &c)) return QVariant::fromValue(c);
+            bool ok = false;
+            const double d = t.toDouble(&ok);
+            if (!ok || std::isnan(d)) numberMismatch();
+            if (!(std::fabs(d) < 922337203685477.0)) numericOverflow();
+            return QVariant::fromValue(Currency::fromDouble(d));
+        }
+        Currency c;
+        try {
+            c = Currency::fromVariant(v);
+        } catch (const AppError& e) {
+            if (e.number() == vbErrOverflow) numericOverflow();
+            numberMismatch();
+        }
+        return QVariant::fromValue(c);
     }
     case dbDate: {
         if (id == QMetaType::QDate || id == QMetaType::QDateTime) return v;
@@ -675,6 +706,94 @@ QString Database::Name() const { return d->path; }
 bool Database::ReadOnly() const { return d->readOnly; }
 long Database::RecordsAffected() const { return d->affected; }
 
+// A failure of one row: a key, rule or reference broken, a value that does
+// not convert.
+static bool rowLevelFailure(int ext, const QString& msg)
+{
+    const int primary = ext & 0xff;
+    return primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH || msg.startsWith(QLatin1String("#3464#"))
+           || msg.startsWith(QLatin1String("#3349#")) || msg.startsWith(QLatin1String("#13#"));
+}
+
+static long executeRowByRow(sqlite3* db, const jet::Translation& t, const QVariantList& params, const QString& jetSql)
+{
+    // The rows are read first, then changed: a table is not changed while
+    // it is being read.
+    sqlite3_stmt* rows = nullptr;
+    int rc = sqlite3_prepare_v2(db, t.rowsSql.toUtf8().constData(), -1, &rows, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(rows);
+        RaiseSqlite(db, rc, jetSql, t.verb);
+    }
+    for (int i = 0; i < params.size(); ++i) BindValue(rows, i + 1, params[i]);
+    // An INSERT takes the values, an UPDATE or DELETE the rowids.
+    const bool insert = t.verb == QLatin1String("INSERT");
+    const int width = insert ? sqlite3_column_count(rows) : 1;
+    std::vector<sqlite3_value*> cells;
+    std::vector<qint64> ids;
+    struct Free {
+        std::vector<sqlite3_value*>& c;
+        ~Free() { for (sqlite3_value* v : c) sqlite3_value_free(v); }
+    } freeCells{cells};
+    while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
+        if (!insert) ids.push_back(sqlite3_column_int64(rows, 0));
+        else
+            for (int c = 0; c < width; ++c) cells.push_back(sqlite3_value_dup(sqlite3_column_value(rows, c)));
+    }
+    if (rc != SQLITE_DONE) {
+        const int ext = sqlite3_extended_errcode(db);
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(rows);
+        if ((ext & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_LOCKED) return 0;
+        RaiseSqliteError(ext, msg, jetSql, t.verb);
+    }
+    sqlite3_finalize(rows);
+    const size_t count = insert ? cells.size() / size_t(std::max(width, 1)) : ids.size();
+    if (count == 0) return 0;
+
+    const int first = int(params.size()) + 1;
+    QString rowSql = t.rowSql;
+    if (insert) {
+        QStringList values;
+        for (int c = 0; c < width; ++c) values << QStringLiteral("?%1").arg(first + c);
+        rowSql += QStringLiteral(" VALUES (") + values.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    sqlite3_stmt* change = nullptr;
+    rc = sqlite3_prepare_v2(db, rowSql.toUtf8().constData(), -1, &change, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(change);
+        RaiseSqlite(db, rc, jetSql, t.verb);
+    }
+    sqlite3_exec(db, "SAVEPOINT cv_rows", nullptr, nullptr, nullptr);
+    long affected = 0;
+    for (size_t r = 0; r < count; ++r) {
+        sqlite3_reset(change);
+        sqlite3_clear_bindings(change);
+        for (int i = 0; i < params.size(); ++i) BindValue(change, i + 1, params[i]);
+        if (insert)
+            for (int c = 0; c < width; ++c) sqlite3_bind_value(change, first + c, cells[r * size_t(width) + size_t(c)]);
+        else
+            sqlite3_bind_int64(change, first, ids[r]);
+        rc = sqlite3_step(change);
+        if (rc == SQLITE_DONE) {
+            affected += long(sqlite3_changes(db));
+            continue;
+        }
+        const int ext = sqlite3_extended_errcode(db);
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_reset(change);
+        if (rowLevelFailure(ext, msg)) continue;
+        // Anything else undoes the statement.
+        sqlite3_finalize(change);
+        sqlite3_exec(db, "ROLLBACK TO cv_rows; RELEASE cv_rows", nullptr, nullptr, nullptr);
+        if ((ext & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_LOCKED) return 0;
+        RaiseSqliteError(ext, msg, jetSql, t.verb);
+    }
+    sqlite3_finalize(change);
+    sqlite3_exec(db, "RELEASE cv_rows", nullptr, nullptr, nullptr);
+    return affected;
+}
+
 void Database::Execute(const QString& sql, long options) { Execute(sql, QVariantList(), options); }
 
 void Database::Execute(const QString& sql, const QVariantList& params, long options)
@@ -702,15 +821,21 @@ void Database::Execute(const QString& sql, const QVariantList& params, long opti
             if (name.contains(QRegularExpression(QStringLiteral("[()+\\-*/&'|,=<> ]")))) name = QStringLiteral("Expr%1").arg(1000 + i);
             while (seen.contains(name.toLower())) name += QLatin1Char('1');
             seen.insert(name.toLower());
+            // Columns keep their Jet type, text size and Yes/No default;
+            // expressions take the type the statement gives them.
             const char* decl = sqlite3_column_decltype(st, i);
-            QString col = QLatin1Char('"') + QString(name).replace('"', "\"\"") + QLatin1Char('"');
+            Field f;
+            bool typed = true;
             if (decl) {
-                Field f;
                 JetTypeFromDeclared(QString::fromUtf8(decl), &f);
-                col += QLatin1Char(' ') + QString::fromUtf8(decl);
-                if (f.Type == dbText || f.Type == dbMemo) col += QStringLiteral(" COLLATE JET");
+            } else if (const int hint = t.columnTypes.at(i, sqlite3_column_count(st))) {
+                f.Type = DataTypeEnum(hint);
+                f.Size = f.Type == dbText ? 255 : 0;
+            } else {
+                typed = false;
             }
-            cols << col;
+            cols << (typed ? JetColumnSql(name, JetTypeOfField(f), false)
+                           : QLatin1Char('"') + QString(name).replace('"', "\"\"") + QLatin1Char('"'));
         }
         sqlite3_reset(st);
         const QString create = QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(QString(t.intoTable).replace('"', "\"\""), cols.join(", "));
@@ -772,8 +897,13 @@ void Database::Execute(const QString& sql, const QVariantList& params, long opti
     const QString msg = QString::fromUtf8(sqlite3_errmsg(d->db));
     sqlite3_reset(st);
     if (o.lenient) {
-        // Without fail-on-error row-level failures are skipped silently:
-        // rules, keys, conversions and locks.
+        // Without fail-on-error the rows that go in are changed and the
+        // others skipped: a statement that failed on a row is done again
+        // row by row. A lock, or a statement of one row, changes nothing.
+        if (!t.rowsSql.isEmpty() && rowLevelFailure(ext, msg)) {
+            d->affected = executeRowByRow(d->db, t, params, sql);
+            return;
+        }
         const int primary = ext & 0xff;
         if (primary == SQLITE_CONSTRAINT || primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_MISMATCH
             || msg.startsWith(QLatin1String("#3464#")) || msg.startsWith(QLatin1String("#13#")))

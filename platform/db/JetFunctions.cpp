@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -234,24 +236,234 @@ void fnStoreBool(sqlite3_context* c, int, sqlite3_value** a)
     sqlite3_result_int(c, x != 0 ? -1 : 0);
 }
 
+// A value as money: numbers and numeric text, exact to the ten-thousandth.
+// Returns 0 when it is money, else the engine's number for the failure
+// (3464 not a number, 3349 outside the range).
+long moneyOf(sqlite3_value* v, qint64* raw)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: {
+        if (__builtin_mul_overflow(sqlite3_value_int64(v), Currency::Scale, raw)) return 3349;
+        return 0;
+    }
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(v);
+        if (std::isnan(d)) return 3464;
+        if (!(std::fabs(d) < 922337203685477.0)) return 3349;
+        *raw = Currency::fromDouble(d).raw();
+        return 0;
+    }
+    case SQLITE_TEXT: {
+        const QString t = text(v).trimmed();
+        Currency cur;
+        if (Currency::tryParse(t, &cur)) { *raw = cur.raw(); return 0; }
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (!ok || !std::isfinite(d)) return 3464;
+        if (!(std::fabs(d) < 922337203685477.0)) return 3349;
+        *raw = Currency::fromDouble(d).raw();
+        return 0;
+    }
+    default: return 3464;
+    }
+}
+
+void numericOverflow(sqlite3_context* c) { fail(c, 3349, QStringLiteral("Numeric field overflow.")); }
+
+// A failed conversion on write: Null without fail-on-error, else the error.
+void storeFailure(sqlite3_context* c, long number, bool lenient)
+{
+    if (lenient) sqlite3_result_null(c);
+    else if (number == 3349) numericOverflow(c);
+    else typeMismatch(c);
+}
+
+void resultMoney(sqlite3_context* c, qint64 raw) { sqlite3_result_double(c, double(raw) / double(Currency::Scale)); }
+
 void fnStoreCur(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (isNull(a[0])) { sqlite3_result_null(c); return; }
-    Currency cur;
-    bool ok = true;
-    if (sqlite3_value_type(a[0]) == SQLITE_TEXT) ok = Currency::tryParse(text(a[0]), &cur);
-    else if (sqlite3_value_type(a[0]) == SQLITE_INTEGER) cur = Currency::fromRaw(sqlite3_value_int64(a[0]) * Currency::Scale);
-    else if (sqlite3_value_type(a[0]) == SQLITE_FLOAT) {
-        const double d = sqlite3_value_double(a[0]);
-        ok = std::fabs(d) < 9.2e14;
-        if (ok) cur = Currency::fromDouble(d);
-    } else ok = false;
-    if (!ok) {
-        if (lenientArg(a[1])) sqlite3_result_null(c);
+    qint64 raw = 0;
+    if (const long e = moneyOf(a[0], &raw)) { storeFailure(c, e, lenientArg(a[1])); return; }
+    resultMoney(c, raw);
+}
+
+// A whole-number column (Byte, Integer, Long): rounded half to even, its
+// range given.
+void fnStoreInt(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0])) { sqlite3_result_null(c); return; }
+    const qint64 lo = sqlite3_value_int64(a[1]), hi = sqlite3_value_int64(a[2]);
+    const bool lenient = lenientArg(a[3]);
+    if (sqlite3_value_type(a[0]) == SQLITE_INTEGER) {
+        const qint64 n = sqlite3_value_int64(a[0]);
+        if (n < lo || n > hi) { storeFailure(c, 3349, lenient); return; }
+        sqlite3_result_int64(c, n);
+        return;
+    }
+    double d;
+    if (sqlite3_value_type(a[0]) == SQLITE_BLOB || !number(a[0], &d) || std::isnan(d)) { storeFailure(c, 3464, lenient); return; }
+    const double r = std::nearbyint(d);
+    if (!(r >= double(lo) && r <= double(hi))) { storeFailure(c, 3349, lenient); return; }
+    sqlite3_result_int64(c, qint64(r));
+}
+
+// A Single or Double column; a Single keeps its range.
+void fnStoreReal(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0])) { sqlite3_result_null(c); return; }
+    const bool single = sqlite3_value_int(a[1]) != 0;
+    const bool lenient = lenientArg(a[2]);
+    double d;
+    if (sqlite3_value_type(a[0]) == SQLITE_BLOB || !number(a[0], &d) || std::isnan(d)) { storeFailure(c, 3464, lenient); return; }
+    if (!std::isfinite(d) || (single && std::fabs(d) > 3.402823466e38)) { storeFailure(c, 3349, lenient); return; }
+    if (sqlite3_value_type(a[0]) == SQLITE_INTEGER) sqlite3_result_int64(c, sqlite3_value_int64(a[0]));
+    else sqlite3_result_double(c, d);
+}
+
+// A text column: numbers are written as the engine writes them ("5", not "5.0").
+void fnStoreText(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (sqlite3_value_type(a[0]) == SQLITE_FLOAT) resultText(c, numberText(sqlite3_value_double(a[0])));
+    else sqlite3_result_value(c, a[0]);
+}
+
+// ---------------------------------------------------------------- money arithmetic
+
+// Currency operands are exact ten-thousandths; the result is rounded to
+// four places and handed back as the double nearest to it, the form in
+// which money is stored, so that it compares exactly with stored values
+// and literals.
+bool moneyOperands(sqlite3_context* c, sqlite3_value** a, qint64* x, qint64* y)
+{
+    if (isNull(a[0]) || isNull(a[1])) { sqlite3_result_null(c); return false; }
+    long e = moneyOf(a[0], x);
+    if (!e) e = moneyOf(a[1], y);
+    if (e == 3349) { fail(c, 6, QStringLiteral("Overflow")); return false; }
+    if (e) { typeMismatch(c); return false; }
+    return true;
+}
+
+void fnMoneyAdd(sqlite3_context* c, int, sqlite3_value** a)
+{
+    qint64 x, y, r;
+    if (!moneyOperands(c, a, &x, &y)) return;
+    if (__builtin_add_overflow(x, y, &r)) { fail(c, 6, QStringLiteral("Overflow")); return; }
+    resultMoney(c, r);
+}
+
+void fnMoneySub(sqlite3_context* c, int, sqlite3_value** a)
+{
+    qint64 x, y, r;
+    if (!moneyOperands(c, a, &x, &y)) return;
+    if (__builtin_sub_overflow(x, y, &r)) { fail(c, 6, QStringLiteral("Overflow")); return; }
+    resultMoney(c, r);
+}
+
+// Rounds num / den half to even.
+__int128 divideHalfEven(__int128 num, __int128 den)
+{
+    __int128 q = num / den, r = num % den;
+    const __int128 twice = 2 * (r < 0 ? -r : r);
+    if (twice > den || (twice == den && (q % 2 != 0))) q += num < 0 ? -1 : 1;
+    return q;
+}
+
+void fnMoneyMul(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0]) || isNull(a[1])) { sqlite3_result_null(c); return; }
+    // A whole count scales exactly; anything else is money times money.
+    __int128 p;
+    if (sqlite3_value_type(a[0]) == SQLITE_INTEGER || sqlite3_value_type(a[1]) == SQLITE_INTEGER) {
+        const bool firstCount = sqlite3_value_type(a[0]) == SQLITE_INTEGER;
+        qint64 m;
+        if (const long e = moneyOf(a[firstCount ? 1 : 0], &m)) {
+            if (e == 3349) fail(c, 6, QStringLiteral("Overflow"));
+            else typeMismatch(c);
+            return;
+        }
+        p = __int128(m) * sqlite3_value_int64(a[firstCount ? 0 : 1]);
+    } else {
+        qint64 x, y;
+        if (!moneyOperands(c, a, &x, &y)) return;
+        p = divideHalfEven(__int128(x) * y, Currency::Scale);
+    }
+    if (p > std::numeric_limits<qint64>::max() || p < std::numeric_limits<qint64>::min()) {
+        fail(c, 6, QStringLiteral("Overflow"));
+        return;
+    }
+    resultMoney(c, qint64(p));
+}
+
+// Sum and Avg of money, exact; Null when no value was summed.
+struct MoneyTotal {
+    __int128 sum;
+    qint64 count;
+};
+
+void moneyStep(sqlite3_context* c, int, sqlite3_value** a)
+{
+    auto* t = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, sizeof(MoneyTotal)));
+    if (!t || isNull(a[0])) return;
+    qint64 raw;
+    if (const long e = moneyOf(a[0], &raw)) {
+        if (e == 3349) fail(c, 6, QStringLiteral("Overflow"));
         else typeMismatch(c);
         return;
     }
-    sqlite3_result_double(c, cur.toDouble());
+    t->sum += raw;
+    ++t->count;
+}
+
+bool moneyFits(sqlite3_context* c, __int128 v)
+{
+    if (v <= std::numeric_limits<qint64>::max() && v >= std::numeric_limits<qint64>::min()) return true;
+    fail(c, 6, QStringLiteral("Overflow"));
+    return false;
+}
+
+void moneySumFinal(sqlite3_context* c)
+{
+    auto* t = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, 0));
+    if (!t || t->count == 0) { sqlite3_result_null(c); return; }
+    if (moneyFits(c, t->sum)) resultMoney(c, qint64(t->sum));
+}
+
+void moneyAvgFinal(sqlite3_context* c)
+{
+    auto* t = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, 0));
+    if (!t || t->count == 0) { sqlite3_result_null(c); return; }
+    const __int128 avg = divideHalfEven(t->sum, t->count);
+    if (moneyFits(c, avg)) resultMoney(c, qint64(avg));
+}
+
+// StDev and Var over a sample (StDevP and VarP over the population),
+// Welford's running form; Null below two values (one for the population).
+struct Spread {
+    qint64 n;
+    double mean, m2;
+};
+
+void spreadStep(sqlite3_context* c, int, sqlite3_value** a)
+{
+    auto* s = static_cast<Spread*>(sqlite3_aggregate_context(c, sizeof(Spread)));
+    if (!s || isNull(a[0])) return;
+    double x;
+    if (!number(a[0], &x)) { typeMismatch(c); return; }
+    ++s->n;
+    const double delta = x - s->mean;
+    s->mean += delta / double(s->n);
+    s->m2 += delta * (x - s->mean);
+}
+
+template <bool Root, bool Population>
+void spreadFinal(sqlite3_context* c)
+{
+    auto* s = static_cast<Spread*>(sqlite3_aggregate_context(c, 0));
+    const qint64 least = Population ? 1 : 2;
+    if (!s || s->n < least) { sqlite3_result_null(c); return; }
+    const double var = s->m2 / double(Population ? s->n : s->n - 1);
+    sqlite3_result_double(c, Root ? std::sqrt(var) : var);
 }
 
 // ---------------------------------------------------------------- LIKE
@@ -259,15 +471,58 @@ void fnStoreCur(sqlite3_context* c, int, sqlite3_value** a)
 bool isAsciiText(const unsigned char* p, int n);
 int likeMatchAscii(const unsigned char* pattern, int np, const unsigned char* text, int nt);
 
+// The length of the literal before the closing "*"s of an ASCII pattern
+// such as "Smi*"; -1 for any other pattern.
+int plainPrefixLength(const unsigned char* p, int n)
+{
+    int end = n;
+    while (end > 0 && p[end - 1] == '*') --end;
+    if (end == n || end == 0) return -1;
+    for (int i = 0; i < end; ++i)
+        if (p[i] >= 0x80 || p[i] == '*' || p[i] == '?' || p[i] == '#' || p[i] == '[' || p[i] == ']') return -1;
+    return end;
+}
+
+struct Ascii {
+    const unsigned char* p;
+    int n;
+    int size() const { return n; }
+    char16_t operator[](int i) const { return p[i]; }
+    static char16_t fold(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c; }
+    static bool eq(char16_t a, char16_t b) { return a == b || fold(a) == fold(b); }
+    static bool digit(char16_t c) { return c >= '0' && c <= '9'; }
+};
+
 void fnLike(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     // like(pattern, text): SQLite calls it for "text LIKE pattern".
     if (isNull(a[0]) || isNull(a[1])) { sqlite3_result_null(c); return; }
     if (argc > 2) { fail(c, 3075, QStringLiteral("ESCAPE is not part of this dialect.")); return; }
     int r;
-    // Called for every candidate row: plain ASCII is matched on the bytes.
+    // Called for every candidate row: plain ASCII is matched on the bytes,
+    // and a pattern that is an ASCII prefix and "*" (what a look-up by the
+    // first letters asks) by comparing that prefix alone. What the pattern
+    // is, is kept with the statement while the pattern stays the same.
     const auto* p = sqlite3_value_text(a[0]);
     const int np = sqlite3_value_bytes(a[0]);
+    int prefix;
+    if (const auto* kept = static_cast<const int*>(sqlite3_get_auxdata(c, 0))) {
+        prefix = *kept;
+    } else {
+        prefix = plainPrefixLength(p, np);
+        sqlite3_set_auxdata(c, 0, new int(prefix), [](void* v) { delete static_cast<int*>(v); });
+    }
+    if (prefix >= 0 && sqlite3_value_type(a[1]) == SQLITE_TEXT) {
+        const auto* t = sqlite3_value_text(a[1]);
+        const int nt = sqlite3_value_bytes(a[1]);
+        if (nt < prefix) { sqlite3_result_int(c, 0); return; }
+        r = 1;
+        for (int i = 0; i < prefix && r == 1; ++i) {
+            if (t[i] >= 0x80) r = -2;  // may fold to ASCII (the Kelvin sign): the full rules decide
+            else if (Ascii::fold(t[i]) != Ascii::fold(p[i])) r = 0;
+        }
+        if (r != -2) { sqlite3_result_int(c, r); return; }
+    }
     if (sqlite3_value_type(a[1]) != SQLITE_FLOAT && isAsciiText(p, np)) {
         const auto* t = sqlite3_value_text(a[1]);
         const int nt = sqlite3_value_bytes(a[1]);
@@ -503,6 +758,21 @@ void fnDateValue(sqlite3_context* c, int, sqlite3_value** a)
     resultDate(c, QDateTime(d.date(), QTime(0, 0)));
 }
 
+// A date as the engine's day number (days since 1899-12-30, the time as
+// the fraction), for the numeric conversions of a date.
+void fnDateNumber(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0])) { sqlite3_result_null(c); return; }
+    if (sqlite3_value_type(a[0]) != SQLITE_TEXT) { sqlite3_result_value(c, a[0]); return; }
+    bool ok;
+    const QDateTime d = dateOf(a[0], &ok);
+    if (!ok) { typeMismatch(c); return; }
+    const qint64 days = QDate(1899, 12, 30).daysTo(d.date());
+    const int secs = QTime(0, 0).secsTo(d.time());
+    if (secs == 0) sqlite3_result_int64(c, days);
+    else sqlite3_result_double(c, double(days) + double(secs) / 86400.0);
+}
+
 void fnTimeValue(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (isNull(a[0])) { sqlite3_result_null(c); return; }
@@ -573,6 +843,41 @@ void fnSqr(sqlite3_context* c, int, sqlite3_value** a)
     if (!number(a[0], &d)) { typeMismatch(c); return; }
     if (d < 0) { invalidCall(c); return; }
     sqlite3_result_double(c, std::sqrt(d));
+}
+
+// Natural logarithm, as the engine's Log (SQLite's own log is decimal).
+void fnLog(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0])) { sqlite3_result_null(c); return; }
+    double d;
+    if (!number(a[0], &d)) { typeMismatch(c); return; }
+    if (!(d > 0)) { invalidCall(c); return; }
+    sqlite3_result_double(c, std::log(d));
+}
+
+// Hex of the number rounded to a whole one (SQLite's own hex() gives the
+// bytes of its text); negative values in two's complement, four digits
+// within Integer's range, eight within Long's.
+void fnHex(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0])) { sqlite3_result_null(c); return; }
+    double d;
+    if (!number(a[0], &d)) { typeMismatch(c); return; }
+    const double r = std::nearbyint(d);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) { fail(c, 6, QStringLiteral("Overflow")); return; }
+    qint64 n = qint64(r);
+    if (n < 0) n += n >= -32768 ? 0x10000 : 0x100000000LL;
+    resultText(c, QString::number(n, 16).toUpper());
+}
+
+// Str: a number's text with a leading blank for the sign of a positive one.
+void fnStr(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (isNull(a[0])) { sqlite3_result_null(c); return; }
+    double d;
+    if (!number(a[0], &d)) { typeMismatch(c); return; }
+    const QString t = sqlite3_value_type(a[0]) == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(a[0])) : numberText(d);
+    resultText(c, d >= 0 ? QLatin1Char(' ') + t : t);
 }
 
 // ---------------------------------------------------------------- dates
@@ -733,9 +1038,10 @@ void fnDateSerial(sqlite3_context* c, int, sqlite3_value** a)
     double y, m, d;
     if (isNull(a[0]) || isNull(a[1]) || isNull(a[2])) { invalidNull(c); return; }
     if (!number(a[0], &y) || !number(a[1], &m) || !number(a[2], &d)) { typeMismatch(c); return; }
+    // Two-digit years as everywhere in the system: up to 30 is 20xx.
     int year = int(y);
-    if (year >= 0 && year <= 29) year += 2000;
-    else if (year >= 30 && year <= 99) year += 1900;
+    if (year >= 0 && year <= 30) year += 2000;
+    else if (year > 30 && year <= 99) year += 1900;
     // Months and days outside their range roll over, as VB's DateSerial does.
     const QDate r = QDate(year, 1, 1).addMonths(int(m) - 1).addDays(qint64(d) - 1);
     if (!r.isValid()) { invalidCall(c); return; }
@@ -957,15 +1263,121 @@ void add(sqlite3* db, const char* name, int argc, Fn fn, bool deterministic = tr
 
 }  // namespace
 
+namespace {
+
+// The collation's two levels, per UTF-16 unit of the Basic Multilingual
+// Plane: the first compares base letters without case or accent (Skip for a
+// combining mark, which that level passes over), the second the case-folded
+// text.
+constexpr char16_t Skip = 0xFFFF;  // a noncharacter
+struct SortKeys {
+    char16_t base[0x10000];
+    char16_t folded[0x10000];
+};
+
+const SortKeys& sortKeys()
+{
+    static const std::unique_ptr<SortKeys> keys = [] {
+        auto k = std::make_unique<SortKeys>();
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            const auto u = char16_t(c);
+            if (QChar::isSurrogate(c)) {
+                k->base[c] = k->folded[c] = u;
+                continue;
+            }
+            k->folded[c] = char16_t(QChar::toCaseFolded(c));
+            char32_t b = c;
+            while (QChar::decompositionTag(b) == QChar::Canonical) {
+                const QString d = QChar::decomposition(b);
+                if (d.isEmpty()) break;
+                b = d.at(0).unicode();
+            }
+            k->base[c] = QChar::isMark(b) || c == Skip ? Skip : char16_t(QChar::toCaseFolded(b));
+        }
+        return k;
+    }();
+    return *keys;
+}
+
+// Code points of a text without its trailing blanks, mapped by one level.
+class KeyReader {
+public:
+    KeyReader(QStringView s, bool base) : m_s(s), m_base(base)
+    {
+        while (!m_s.isEmpty() && m_s.back() == QLatin1Char(' ')) m_s.chop(1);
+    }
+    // The next key, 0 at the end.
+    char32_t next()
+    {
+        const SortKeys& k = sortKeys();
+        while (m_i < m_s.size()) {
+            const char16_t u = m_s[m_i++].unicode();
+            if (QChar::isHighSurrogate(u) && m_i < m_s.size() && QChar::isLowSurrogate(m_s[m_i].unicode())) {
+                const char32_t cp = QChar::surrogateToUcs4(u, m_s[m_i++].unicode());
+                return QChar::toCaseFolded(cp) + 1;
+            }
+            const char16_t key = m_base ? k.base[u] : k.folded[u];
+            if (key != Skip || !m_base) return char32_t(key) + 1;
+        }
+        return 0;
+    }
+
+private:
+    QStringView m_s;
+    bool m_base;
+    qsizetype m_i = 0;
+};
+
+int compareLevel(QStringView a, QStringView b, bool base)
+{
+    KeyReader ra(a, base), rb(b, base);
+    for (;;) {
+        const char32_t x = ra.next(), y = rb.next();
+        if (x != y) return x < y ? -1 : 1;
+        if (x == 0) return 0;
+    }
+}
+
+}  // namespace
+
 int JetCompare(const QString& a, const QString& b)
 {
-    int na = int(a.size()), nb = int(b.size());
-    while (na > 0 && a[na - 1] == QLatin1Char(' ')) --na;
-    while (nb > 0 && b[nb - 1] == QLatin1Char(' ')) --nb;
-    const QString fa = QStringView(a).left(na).toString().toCaseFolded();
-    const QString fb = QStringView(b).left(nb).toString().toCaseFolded();
-    const int r = QString::compare(fa, fb, Qt::CaseSensitive);
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    // Accented letters sort beside their base letter, yet only texts equal
+    // but for case and trailing blanks compare equal.
+    const int first = compareLevel(a, b, true);
+    return first != 0 ? first : compareLevel(a, b, false);
+}
+
+bool JetPrefixRange(const QString& prefix, QString* low, QString* high)
+{
+    // Texts matching the pattern have base letters beginning as the
+    // prefix's; the bound raises the last of them to the next character
+    // that is its own base letter (and not a blank, which the collation
+    // would drop).
+    bool ascii = true;
+    for (QChar c : prefix) ascii = ascii && c.unicode() < 0x80;
+    // Plain ASCII needs no tables: its base letters are its lower case.
+    auto own = [&](char32_t d) {
+        if (ascii && d < 0x80) return !(d >= 'A' && d <= 'Z');
+        const SortKeys& k = sortKeys();
+        return k.base[d] == d && k.folded[d] == d;
+    };
+    QString base;
+    for (QChar c : prefix) {
+        if (c.isSurrogate()) return false;
+        const char16_t b = ascii ? char16_t(c.toLatin1() >= 'A' && c.toLatin1() <= 'Z' ? c.unicode() + 32 : c.unicode())
+                                 : sortKeys().base[c.unicode()];
+        if (b != Skip) base += QChar(b);
+    }
+    if (base.isEmpty()) return false;
+    for (char32_t d = char32_t(base.back().unicode()) + 1; d < 0xD800; ++d) {
+        if (d == ' ' || !own(d)) continue;
+        base.back() = QChar(char16_t(d));
+        *low = prefix.toCaseFolded();
+        *high = base;
+        return true;
+    }
+    return false;
 }
 
 namespace {
@@ -984,16 +1396,6 @@ struct Utf16 {
     }
     static char16_t fold(char16_t c) { return QString(QChar(c)).toCaseFolded().at(0).unicode(); }
     static bool digit(char16_t c) { return QChar(c).isDigit(); }
-};
-
-struct Ascii {
-    const unsigned char* p;
-    int n;
-    int size() const { return n; }
-    char16_t operator[](int i) const { return p[i]; }
-    static char16_t fold(char16_t c) { return (c >= 'A' && c <= 'Z') ? char16_t(c + 32) : c; }
-    static bool eq(char16_t a, char16_t b) { return a == b || fold(a) == fold(b); }
-    static bool digit(char16_t c) { return c >= '0' && c <= '9'; }
 };
 
 // Parses a class at p[i] == '['; returns the index after ']' or -1.
@@ -1118,6 +1520,22 @@ void RegisterJetFunctions(sqlite3* db)
     add(db, "jet_store_date", 2, fnStoreDate);
     add(db, "jet_store_bool", 2, fnStoreBool);
     add(db, "jet_store_cur", 2, fnStoreCur);
+    add(db, "jet_store_int", 4, fnStoreInt);
+    add(db, "jet_store_real", 3, fnStoreReal);
+    add(db, "jet_store_text", 1, fnStoreText);
+    add(db, "jet_cadd", 2, fnMoneyAdd);
+    add(db, "jet_csub", 2, fnMoneySub);
+    add(db, "jet_cmul", 2, fnMoneyMul);
+    add(db, "jet_datenum", 1, fnDateNumber);
+    sqlite3_create_function_v2(db, "jet_csum", 1, SQLITE_UTF8, nullptr, nullptr, moneyStep, moneySumFinal, nullptr);
+    sqlite3_create_function_v2(db, "jet_cavg", 1, SQLITE_UTF8, nullptr, nullptr, moneyStep, moneyAvgFinal, nullptr);
+    sqlite3_create_function_v2(db, "StDev", 1, SQLITE_UTF8, nullptr, nullptr, spreadStep, spreadFinal<true, false>, nullptr);
+    sqlite3_create_function_v2(db, "StDevP", 1, SQLITE_UTF8, nullptr, nullptr, spreadStep, spreadFinal<true, true>, nullptr);
+    sqlite3_create_function_v2(db, "Var", 1, SQLITE_UTF8, nullptr, nullptr, spreadStep, spreadFinal<false, false>, nullptr);
+    sqlite3_create_function_v2(db, "VarP", 1, SQLITE_UTF8, nullptr, nullptr, spreadStep, spreadFinal<false, true>, nullptr);
+    add(db, "Log", 1, fnLog);
+    add(db, "Hex", 1, fnHex);
+    add(db, "Str", 1, fnStr);
     add(db, "Chr", 1, fnChr);
     add(db, "ChrW", 1, fnChr);
     add(db, "Asc", 1, fnAsc);

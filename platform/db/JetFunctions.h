@@ -11,5 +11,9 @@ void RegisterJetFunctions(sqlite3* db);
 // unbalanced "[").
 #include <QString>
 int JetLikeMatch(const QString& pattern, const QString& text);
-// Text comparison without case and trailing blanks.
+// Text comparison without case and trailing blanks; accented letters sort
+// beside their base letter.
 int JetCompare(const QString& a, const QString& b);
+// Bounds in the JET collation, low <= text < high, that hold every text a
+// LIKE pattern "prefix*" matches. False when no such bound can be written.
+bool JetPrefixRange(const QString& prefix, QString* low, QString* high);

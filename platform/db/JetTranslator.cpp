@@ -1,9 +1,12 @@
 #include "platform/db/JetTranslator.h"
 
+#include "platform/db/JetFunctions.h"
 #include "platform/db/JetTypes.h"
 
 #include <QRegularExpression>
 #include <QSet>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +80,30 @@ bool ParseStorageDate(const char* text, qsizetype size, QDate* date, QTime* time
     return storageDate(reinterpret_cast<const unsigned char*>(text), size, date, time, hasTime);
 }
 
+namespace {
+
+// A month by its English name or its first three letters ("Sept" too).
+int monthNamed(const QString& word)
+{
+    static const char* names[] = {"january", "february", "march", "april", "may", "june", "july",
+                                  "august", "september", "october", "november", "december"};
+    const QString w = word.toLower();
+    for (int m = 0; m < 12; ++m) {
+        const QString full = QLatin1String(names[m]);
+        if (w == full || (w.size() >= 3 && full.startsWith(w))) return m + 1;
+    }
+    return 0;
+}
+
+// Two-digit years up to 30 are 20xx, later ones 19xx.
+int fullYear(const QString& digits)
+{
+    const int y = digits.toInt();
+    return digits.size() <= 2 ? y + (y <= 30 ? 2000 : 1900) : y;
+}
+
+}  // namespace
+
 QDateTime ParseJetDate(const QString& input, bool* hasTime)
 {
     if (hasTime) *hasTime = false;
@@ -90,42 +117,57 @@ QDateTime ParseJetDate(const QString& input, bool* hasTime)
             return QDateTime(d, t);
         }
     }
-    static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(?:(\d{1,4})([/\-.])(\d{1,2})\2(\d{1,4}))?\s*(?:(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?\s*([AaPp][Mm])?)?\s*$)"));
-    const auto m = re.match(input);
-    if (!m.hasMatch() || input.trimmed().isEmpty())
-        return {};
+    static const QString timePart = QStringLiteral(R"((?:(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?\s*([AaPp][Mm])?)?\s*$)");
+    static const QRegularExpression numeric(QStringLiteral(R"(^\s*(?:(\d{1,4})([/\-.])(\d{1,2})\2(\d{1,4}))?\s*)") + timePart);
+    // "March 5, 2024", "Mar 5 2024", "5-Mar-2024", "5 March 2024".
+    static const QRegularExpression named(
+        QStringLiteral(R"(^\s*(?:(\d{1,2})[\s\-/.]+([A-Za-z]{3,9})\.?|([A-Za-z]{3,9})\.?[\s\-/.]+(\d{1,2}),?)[\s\-/.,]+(\d{2}|\d{4})(?:\s+|$))")
+        + timePart);
+    if (input.trimmed().isEmpty()) return {};
     QDate date(1899, 12, 30);
-    if (m.capturedLength(1) > 0) {
-        const QString a = m.captured(1), b = m.captured(3), c = m.captured(4);
-        int y, mo, d;
-        if (a.size() == 4 || (a.size() >= 3)) {  // year first
-            y = a.toInt(); mo = b.toInt(); d = c.toInt();
-            if (c.size() > 2) return {};
-        } else {  // month/day/year
-            mo = a.toInt(); d = b.toInt(); y = c.toInt();
-            if (c.size() == 3) return {};
-            if (c.size() <= 2) y += (y <= 30) ? 2000 : 1900;
+    int timeAt = 5;
+    QRegularExpressionMatch m = numeric.match(input);
+    if (m.hasMatch()) {
+        if (m.capturedLength(1) > 0) {
+            const QString a = m.captured(1), b = m.captured(3), c = m.captured(4);
+            int y, mo, d;
+            if (a.size() >= 3) {  // year first
+                y = a.toInt(); mo = b.toInt(); d = c.toInt();
+                if (c.size() > 2) return {};
+            } else {  // month/day/year
+                mo = a.toInt(); d = b.toInt();
+                if (c.size() == 3) return {};
+                y = fullYear(c);
+            }
+            date = QDate(y, mo, d);
+            if (!date.isValid()) return {};
+        } else if (m.capturedLength(5) == 0) {
+            return {};
         }
-        date = QDate(y, mo, d);
+    } else {
+        m = named.match(input);
+        if (!m.hasMatch()) return {};
+        const bool dayFirst = m.capturedLength(1) > 0;
+        const int mo = monthNamed(m.captured(dayFirst ? 2 : 3));
+        if (mo == 0) return {};
+        date = QDate(fullYear(m.captured(5)), mo, m.captured(dayFirst ? 1 : 4).toInt());
         if (!date.isValid()) return {};
+        timeAt = 6;
     }
     QTime time(0, 0);
-    if (m.capturedLength(5) > 0) {
-        int h = m.captured(5).toInt();
-        const int mi = m.captured(6).toInt();
-        const int s = m.capturedLength(7) ? m.captured(7).toInt() : 0;
-        const QString ap = m.captured(8).toUpper();
+    if (m.capturedLength(timeAt) > 0) {
+        int h = m.captured(timeAt).toInt();
+        const int mi = m.captured(timeAt + 1).toInt();
+        const int sec = m.capturedLength(timeAt + 2) ? m.captured(timeAt + 2).toInt() : 0;
+        const QString ap = m.captured(timeAt + 3).toUpper();
         if (!ap.isEmpty()) {
             if (h < 1 || h > 12) return {};
             if (ap == QLatin1String("PM") && h != 12) h += 12;
             if (ap == QLatin1String("AM") && h == 12) h = 0;
         }
-        time = QTime(h, mi, s);
+        time = QTime(h, mi, sec);
         if (!time.isValid()) return {};
         if (hasTime) *hasTime = true;
-    } else if (m.capturedLength(1) == 0) {
-        return {};
     }
     return QDateTime(date, time);
 }
@@ -293,7 +335,7 @@ bool isClauseKeyword(const Tok& t)
         "all", "union", "asc", "desc", "create", "alter", "drop", "table", "index", "add", "column", "constraint",
         "primary", "key", "foreign", "references", "unique", "with", "top", "percent", "and", "or", "xor", "eqv",
         "imp", "is", "in", "like", "between", "mod", "escape", "except", "intersect", "transform", "pivot",
-        "parameters", "procedure", "limit", "alike"};
+        "parameters", "procedure", "alike"};
     return words.contains(t.v.toLower());
 }
 
@@ -305,14 +347,18 @@ bool isKeywordFunction(const Tok& t, const Tok& next)
 
 // ---------------------------------------------------------------- expression tree
 
-enum class Ty { Unknown, Text, Number, Date, Null };
-enum class NK { Str, Num, Null, Date, Col, Star, Func, Unary, Binary, Paren, Sub, Between, In, IsNull, Param, Raw };
+// Value types the rewrites depend on. Long stands for every whole number:
+// Byte, Integer, Long, Yes/No and the -1/0 of a comparison.
+enum class Ty { Unknown, Text, Long, Double, Currency, Date, Null };
+enum class NK { Str, Num, Null, Date, Col, Star, Func, Unary, Binary, Paren, Sub, Between, In, IsNull, Exists, Param, Raw };
+
+bool isNumeric(Ty t) { return t == Ty::Long || t == Ty::Double || t == Ty::Currency; }
 
 struct Node;
 using NodeP = std::unique_ptr<Node>;
 struct Node {
     NK k = NK::Raw;
-    QString s;      // string value, number text, op, function name, column name, raw text
+    QString s;      // string value, number text, op, function name, column name, raw text, parameter number
     QString q;      // qualifier of a column
     bool bracket = false;
     bool negate = false;
@@ -351,15 +397,119 @@ Ty fieldTy(const dao::Field* f)
     case dao::dbText:
     case dao::dbMemo: return Ty::Text;
     case dao::dbDate: return Ty::Date;
+    case dao::dbCurrency: return Ty::Currency;
+    case dao::dbSingle:
+    case dao::dbDouble: return Ty::Double;
     case dao::dbBinary:
     case dao::dbLongBinary: return Ty::Unknown;
-    default: return Ty::Number;
+    default: return Ty::Long;
+    }
+}
+
+int jetType(Ty t)
+{
+    switch (t) {
+    case Ty::Text: return dao::dbText;
+    case Ty::Long: return dao::dbLong;
+    case Ty::Double: return dao::dbDouble;
+    case Ty::Currency: return dao::dbCurrency;
+    case Ty::Date: return dao::dbDate;
+    default: return 0;
     }
 }
 
 bool isConstText(const Node& n) { return n.k == NK::Str; }
 
+// A number literal with at most four decimals, which joins money exactly.
+bool isMoneyLiteral(const Node& n)
+{
+    if (n.k != NK::Num || n.s.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return false;
+    const qsizetype dot = n.s.indexOf(QLatin1Char('.'));
+    return dot < 0 || n.s.size() - dot - 1 <= 4;
+}
+
+// The type of arithmetic on two numbers: the wider of the two, money
+// staying money with whole numbers, other money and money literals.
+Ty numericResult(const Node& l, const Node& r)
+{
+    if (l.ty == Ty::Currency || r.ty == Ty::Currency) {
+        const Node& other = l.ty == Ty::Currency ? r : l;
+        return (other.ty == Ty::Long || other.ty == Ty::Currency || isMoneyLiteral(other)) ? Ty::Currency : Ty::Double;
+    }
+    if (l.ty == Ty::Double || r.ty == Ty::Double) return Ty::Double;
+    return Ty::Long;
+}
+
+// The type two alternatives (IIf, Switch, Choose) have in common.
+Ty commonType(const Node& x, const Node& y)
+{
+    if (x.ty == y.ty) return x.ty;
+    if (x.ty == Ty::Null) return y.ty;
+    if (y.ty == Ty::Null) return x.ty;
+    if (isNumeric(x.ty) && isNumeric(y.ty)) return numericResult(x, y);
+    return Ty::Unknown;
+}
+
+bool isComparison(const QString& o)
+{
+    return o == QLatin1String("=") || o == QLatin1String("<>") || o == QLatin1String("<") || o == QLatin1String(">")
+           || o == QLatin1String("<=") || o == QLatin1String(">=") || o == QLatin1String("like");
+}
+
+// An expression whose value is a truth: in SQLite 1 or 0, in Jet -1 or 0.
+bool isBoolean(const Node& n)
+{
+    switch (n.k) {
+    case NK::Between:
+    case NK::In:
+    case NK::IsNull:
+    case NK::Exists: return true;
+    case NK::Unary: return n.s == QLatin1String("NOT");
+    case NK::Binary: return isComparison(n.s) || n.s == QLatin1String("and") || n.s == QLatin1String("or");
+    case NK::Paren: return n.a.size() == 1 && isBoolean(*n.a[0]);
+    default: return false;
+    }
+}
+
+// A text expression that is not a column: it needs the JET collation to
+// compare, sort and group as a column does.
+bool needsCollation(const Node& n)
+{
+    if (n.k == NK::Paren) return n.a.size() == 1 && needsCollation(*n.a[0]);
+    if (n.ty != Ty::Text) return false;
+    return n.k != NK::Col && n.k != NK::Str && n.k != NK::Param && n.k != NK::Null && n.k != NK::Sub;
+}
+
+const QSet<QString>& aggregateNames()
+{
+    static const QSet<QString> names = {"count", "sum", "avg", "max", "min", "first", "last", "stdev", "stdevp", "var", "varp"};
+    return names;
+}
+
+bool isAggregate(const Node& n) { return n.k == NK::Func && aggregateNames().contains(n.s.toLower()); }
+
+bool containsAggregate(const Node& n)
+{
+    if (isAggregate(n)) return true;
+    for (const auto& c : n.a)
+        if (containsAggregate(*c)) return true;
+    return false;
+}
+
 // ---------------------------------------------------------------- translator
+
+// The clause an expression stands in, which decides how it is written.
+enum class Clause { None, Select, From, Where, GroupBy, Having, OrderBy, On };
+
+// What one SELECT's clauses held, to check its aggregates once it is read.
+struct SelectScope {
+    bool open = false;
+    bool grouped = false;
+    QSet<QString> aliases;  // of the SELECT list
+    std::vector<NodeP> items;
+    std::vector<NodeP> groups;
+    std::vector<NodeP> orders;
+};
 
 class Translator {
 public:
@@ -377,6 +527,11 @@ private:
     {
         RaiseSyntax(m_sql, number, detail);
     }
+    [[noreturn]] void mismatch() const
+    {
+        throw AppError(dao::errTypeMismatch, QStringLiteral("Data type mismatch in criteria expression.\nStatement: ") + m_sql,
+                       QStringLiteral("DAO.Database"));
+    }
     void expectWord(const char* w, long number)
     {
         if (!cur().is(w)) syntax(number, QStringLiteral("expected %1").arg(QLatin1String(w)));
@@ -393,17 +548,23 @@ private:
     NodeP parseUnary();
     NodeP parsePrimary();
     NodeP parseParenOrList();
+    // A value (a truth is -1 or 0, as in Jet).
     QString emit(const Node& n);
+    // A condition (WHERE, ON, HAVING, And, Or, Not, IIf).
+    QString emitCond(const Node& n) { return emitNode(n); }
+    // A value that is compared, sorted or grouped.
+    QString emitSorted(const Node& n);
+    QString emitNode(const Node& n);
     QString emitCompare(const Node& n);
-    QString emitOperand(const Node& n) { return emit(n); }
+    QString emitFunction(const Node& n);
     QString coerce(Node& value, const dao::Field* f);
     void fold(Node& n);
+    void checkAggregates(const SelectScope& scope);
 
     // Statements.
     QString walk(size_t end, int depth, bool topSelect);
     size_t matching(size_t open) const;
     QString walkSubquery();  // at "(" SELECT ..., consumes through ")"
-    QString selectHead(bool& topLimitSet, QString& limit);
     QString translateSelect(Translation& out);
     QString translateInsert();
     QString translateUpdate();
@@ -422,6 +583,16 @@ private:
     QHash<QString, QString> m_alias;  // lower -> table
     QStringList m_tables;             // in order of appearance
     int m_params = 0;
+    // INSERT ... SELECT: the columns the outer SELECT's values go into.
+    std::vector<const dao::Field*> m_insertTargets;
+    // The outermost SELECT: its LIMIT (placed after the key order), the
+    // types of its columns, and a scope left open at INTO.
+    QString m_topLimit;
+    std::vector<int> m_headTypes, m_tailTypes;
+    bool m_star = false;
+    SelectScope m_pendingScope;
+    // Statements without fail-on-error: the same change row by row.
+    QString m_rowsSql, m_rowSql;
 };
 
 const dao::Field* Translator::resolve(const QString& q, const QString& name) const
@@ -553,17 +724,14 @@ NodeP Translator::parseExpr(int minBp)
             bp = 5;
             negate = true;
         }
-        if (bp < 0 || bp <= minBp) {
-            if (!(bp == 12 && minBp == 12)) break;  // ^ is left-assoc; fine either way
-            break;
-        }
+        if (bp < 0 || bp <= minBp) break;
         if (negate) ++m_i;
         const Tok op = cur();
         ++m_i;
         if (op.is("xor") || op.is("eqv") || op.is("imp"))
             syntax(dao::errSyntaxExpression, m_sql.mid(op.pos));
         if (op.is("is")) {
-            auto n = mk(NK::IsNull, QString(), Ty::Number);
+            auto n = mk(NK::IsNull, QString(), Ty::Long);
             if (cur().is("not")) { n->negate = true; ++m_i; }
             if (!cur().is("null")) syntax(dao::errSyntaxExpression, m_sql.mid(op.pos));
             ++m_i;
@@ -572,7 +740,7 @@ NodeP Translator::parseExpr(int minBp)
             continue;
         }
         if (op.is("between")) {
-            auto n = mk(NK::Between, QString(), Ty::Number);
+            auto n = mk(NK::Between, QString(), Ty::Long);
             n->negate = negate;
             n->a.push_back(std::move(left));
             n->a.push_back(parseExpr(5));
@@ -582,7 +750,7 @@ NodeP Translator::parseExpr(int minBp)
             continue;
         }
         if (op.is("in")) {
-            auto n = mk(NK::In, QString(), Ty::Number);
+            auto n = mk(NK::In, QString(), Ty::Long);
             n->negate = negate;
             if (!cur().op("(")) syntax(dao::errSyntaxExpression, m_sql.mid(op.pos));
             n->a.push_back(std::move(left));
@@ -594,7 +762,7 @@ NodeP Translator::parseExpr(int minBp)
         if (op.is("alike")) n->s = QStringLiteral("like");
         n->negate = negate;
         n->a.push_back(std::move(left));
-        n->a.push_back(parseExpr(op.v == QLatin1String("^") ? bp : bp));
+        n->a.push_back(parseExpr(bp));
         left = std::move(n);
         fold(*left);
     }
@@ -606,7 +774,7 @@ NodeP Translator::parseUnary()
     const Tok& t = cur();
     if (t.is("not")) {
         ++m_i;
-        auto n = mk(NK::Unary, QStringLiteral("NOT"), Ty::Number);
+        auto n = mk(NK::Unary, QStringLiteral("NOT"), Ty::Long);
         n->a.push_back(parseExpr(4));
         return n;
     }
@@ -618,7 +786,8 @@ NodeP Translator::parseUnary()
             inner->s = inner->s.startsWith(QLatin1Char('-')) ? inner->s.mid(1) : QLatin1Char('-') + inner->s;
             return inner;
         }
-        auto n = mk(NK::Unary, QStringLiteral("-"), inner->ty == Ty::Date ? Ty::Number : inner->ty);
+        const Ty ty = isNumeric(inner->ty) || inner->ty == Ty::Unknown || inner->ty == Ty::Null ? inner->ty : Ty::Double;
+        auto n = mk(NK::Unary, QStringLiteral("-"), ty);
         n->a.push_back(std::move(inner));
         return n;
     }
@@ -661,21 +830,41 @@ static Ty funcType(const QString& lname, const std::vector<NodeP>& args)
 {
     static const QSet<QString> text = {"chr", "left", "right", "mid", "ucase", "lcase", "trim", "ltrim", "rtrim",
                                        "cstr", "format", "space", "string", "replace", "strconv", "str", "hex", "oct"};
-    static const QSet<QString> number = {"len", "instr", "asc", "val", "clng", "cint", "cdbl", "ccur", "csng", "cbool",
-                                         "cbyte", "year", "month", "day", "weekday", "hour", "minute", "second",
-                                         "datediff", "datepart", "int", "fix", "sgn", "abs", "count", "sum", "avg",
-                                         "round", "sqr", "exp", "log", "strcomp", "instrrev"};
+    static const QSet<QString> whole = {"len", "instr", "asc", "clng", "cint", "cbool", "cbyte", "year", "month", "day",
+                                        "weekday", "hour", "minute", "second", "datediff", "datepart", "sgn", "count",
+                                        "strcomp", "instrrev"};
+    static const QSet<QString> real = {"val", "cdbl", "csng", "sqr", "exp", "log", "stdev", "stdevp", "var", "varp"};
     static const QSet<QString> date = {"datevalue", "dateserial", "dateadd", "cdate", "date", "now", "time",
                                        "timeserial", "timevalue", "cvdate"};
     if (text.contains(lname)) return Ty::Text;
-    if (number.contains(lname)) return Ty::Number;
+    if (whole.contains(lname)) return Ty::Long;
+    if (real.contains(lname)) return Ty::Double;
     if (date.contains(lname)) return Ty::Date;
+    if (lname == QLatin1String("ccur")) return Ty::Currency;
+    const Ty first = args.empty() ? Ty::Unknown : args[0]->ty;
+    // Int(Now()) is a date, Int of money money.
+    if (lname == QLatin1String("int") || lname == QLatin1String("fix") || lname == QLatin1String("abs")
+        || lname == QLatin1String("round"))
+        return first == Ty::Text ? Ty::Double : first;
+    if (lname == QLatin1String("sum")) return first == Ty::Text ? Ty::Double : (isNumeric(first) ? first : Ty::Unknown);
+    if (lname == QLatin1String("avg")) return first == Ty::Currency ? Ty::Currency : Ty::Double;
     if ((lname == QLatin1String("max") || lname == QLatin1String("min") || lname == QLatin1String("first")
          || lname == QLatin1String("last"))
         && args.size() == 1)
-        return args[0]->ty;
-    if (lname == QLatin1String("nz") && !args.empty()) return args[0]->ty;
-    if (lname == QLatin1String("iif") && args.size() == 3 && args[1]->ty == args[2]->ty) return args[1]->ty;
+        return first;
+    if (lname == QLatin1String("nz") && !args.empty()) return args.size() > 1 && first == Ty::Unknown ? args[1]->ty : first;
+    if (lname == QLatin1String("iif") && args.size() == 3) return commonType(*args[1], *args[2]);
+    // Switch(c1, v1, c2, v2, ...) and Choose(i, v1, v2, ...): the values' type.
+    const bool isSwitch = lname == QLatin1String("switch");
+    if ((isSwitch || lname == QLatin1String("choose")) && args.size() >= 2) {
+        Ty t = args[1]->ty;
+        for (size_t k = isSwitch ? 3 : 2; k < args.size(); k += isSwitch ? 2 : 1) {
+            Node a, b;
+            a.ty = t;
+            t = commonType(a, *args[k]);
+        }
+        return t;
+    }
     return Ty::Unknown;
 }
 
@@ -684,8 +873,14 @@ NodeP Translator::parsePrimary()
     const Tok t = cur();
     switch (t.t) {
     case T::Str: ++m_i; return mk(NK::Str, t.v, Ty::Text);
-    case T::Num: ++m_i; return mk(NK::Num, t.v, Ty::Number);
-    case T::Param: ++m_i; ++m_params; return mk(NK::Param, QStringLiteral("?"));
+    case T::Num: {
+        ++m_i;
+        // Whole numbers within Long's range are Long, others Double.
+        bool whole = false;
+        const qint64 v = t.v.toLongLong(&whole);
+        return mk(NK::Num, t.v, whole && v <= INT32_MAX ? Ty::Long : Ty::Double);
+    }
+    case T::Param: ++m_i; return mk(NK::Param, QString::number(++m_params));
     case T::Date: {
         ++m_i;
         const QDateTime d = ParseJetDate(t.v);
@@ -699,8 +894,14 @@ NodeP Translator::parsePrimary()
     case T::Ident: {
         if (!t.bracket) {
             if (t.is("null")) { ++m_i; return mk(NK::Null, QStringLiteral("NULL"), Ty::Null); }
-            if (t.is("true")) { ++m_i; return mk(NK::Num, QStringLiteral("-1"), Ty::Number); }
-            if (t.is("false")) { ++m_i; return mk(NK::Num, QStringLiteral("0"), Ty::Number); }
+            if (t.is("true")) { ++m_i; return mk(NK::Num, QStringLiteral("-1"), Ty::Long); }
+            if (t.is("false")) { ++m_i; return mk(NK::Num, QStringLiteral("0"), Ty::Long); }
+            if (t.is("exists") && tok(m_i + 1).op("(") && tok(m_i + 2).is("select")) {
+                ++m_i;
+                auto n = mk(NK::Exists, QString(), Ty::Long);
+                n->s = walkSubquery();
+                return n;
+            }
             if (isClauseKeyword(t) && !isKeywordFunction(t, tok(m_i + 1))) break;
         }
         ++m_i;
@@ -763,6 +964,7 @@ NodeP Translator::parsePrimary()
 // Constant folding: Chr(n), DateValue('text'), CDate('text'), and joins of
 // constant texts, so that the values the quoting procedures write ("a" +
 // Chr(124) + "b") become one literal and LIKE patterns can be read whole.
+// Operators get their result type here.
 void Translator::fold(Node& n)
 {
     if (n.k == NK::Func) {
@@ -781,10 +983,7 @@ void Translator::fold(Node& n)
         if ((f == QLatin1String("datevalue") || f == QLatin1String("cdate") || f == QLatin1String("cvdate"))
             && n.a.size() == 1 && n.a[0]->k == NK::Str) {
             QDateTime d = ParseJetDate(n.a[0]->s);
-            if (!d.isValid())
-                throw AppError(dao::errTypeMismatch,
-                               QStringLiteral("Data type mismatch in criteria expression.\nStatement: ") + m_sql,
-                               QStringLiteral("DAO.Database"));
+            if (!d.isValid()) mismatch();
             if (f == QLatin1String("datevalue")) d.setTime(QTime(0, 0));
             n.k = NK::Date;
             n.s = StorageDate(d);
@@ -793,39 +992,61 @@ void Translator::fold(Node& n)
         }
         return;
     }
-    if (n.k == NK::Binary && (n.s == QLatin1String("&") || n.s == QLatin1String("+"))) {
-        Node& l = *n.a[0];
-        Node& r = *n.a[1];
+    if (n.k != NK::Binary) return;
+    const QString& o = n.s;
+    Node& l = *n.a[0];
+    Node& r = *n.a[1];
+    // A parameter beside money is money.
+    if ((o == QLatin1String("+") || o == QLatin1String("-") || o == QLatin1String("*"))
+        && ((l.ty == Ty::Currency && r.k == NK::Param) || (l.k == NK::Param && r.ty == Ty::Currency))) {
+        n.ty = Ty::Currency;
+        return;
+    }
+    if (o == QLatin1String("&") || o == QLatin1String("+")) {
         if (isConstText(l) && isConstText(r)) {
             n.k = NK::Str;
             n.s = l.s + r.s;
             n.a.clear();
             n.ty = Ty::Text;
-        } else if (n.s == QLatin1String("&") && ((isConstText(l) && r.k == NK::Null) || (l.k == NK::Null && isConstText(r)))) {
-            n.k = NK::Str;
-            n.s = isConstText(l) ? l.s : r.s;
-            n.a.clear();
-            n.ty = Ty::Text;
-        } else if (n.s == QLatin1String("&")) {
-            n.ty = Ty::Text;
-        } else if (l.ty == Ty::Text || r.ty == Ty::Text) {
-            n.ty = Ty::Text;
-        } else if (l.ty == Ty::Number && r.ty == Ty::Number) {
-            n.ty = Ty::Number;
-        } else if ((l.ty == Ty::Date && r.ty == Ty::Number) || (l.ty == Ty::Number && r.ty == Ty::Date)) {
-            n.ty = Ty::Date;
+            return;
         }
+        if (o == QLatin1String("&")) {
+            if ((isConstText(l) && r.k == NK::Null) || (l.k == NK::Null && isConstText(r))) {
+                n.k = NK::Str;
+                n.s = isConstText(l) ? l.s : r.s;
+                n.a.clear();
+            }
+            n.ty = Ty::Text;
+            return;
+        }
+        // "+" joins two texts only; a text and a number add.
+        if (l.ty == Ty::Null || r.ty == Ty::Null) n.ty = l.ty == Ty::Null ? r.ty : l.ty;
+        else if (l.ty == Ty::Text && r.ty == Ty::Text) n.ty = Ty::Text;
+        else if ((l.ty == Ty::Date && isNumeric(r.ty)) || (isNumeric(l.ty) && r.ty == Ty::Date)) n.ty = Ty::Date;
+        else if (isNumeric(l.ty) && isNumeric(r.ty)) n.ty = numericResult(l, r);
+        else if ((l.ty == Ty::Text && isNumeric(r.ty)) || (isNumeric(l.ty) && r.ty == Ty::Text)) n.ty = Ty::Double;
+        else n.ty = Ty::Unknown;
         return;
     }
-    if (n.k == NK::Binary) {
-        const QString& o = n.s;
-        if (o == QLatin1String("-")) {
-            const Ty l = n.a[0]->ty, r = n.a[1]->ty;
-            n.ty = (l == Ty::Date && r == Ty::Number) ? Ty::Date : Ty::Number;
-        } else {
-            n.ty = Ty::Number;
-        }
+    if (o == QLatin1String("-")) {
+        if (l.ty == Ty::Date && r.ty == Ty::Date) n.ty = Ty::Double;
+        else if (l.ty == Ty::Date && isNumeric(r.ty)) n.ty = Ty::Date;
+        else if (isNumeric(l.ty) && isNumeric(r.ty)) n.ty = numericResult(l, r);
+        else if (l.ty == Ty::Unknown || r.ty == Ty::Unknown) n.ty = Ty::Unknown;
+        else n.ty = Ty::Double;
+        return;
     }
+    if (o == QLatin1String("*")) {
+        if (isNumeric(l.ty) && isNumeric(r.ty)) n.ty = numericResult(l, r);
+        else if (l.ty == Ty::Unknown || r.ty == Ty::Unknown) n.ty = Ty::Unknown;
+        else n.ty = Ty::Double;
+        return;
+    }
+    if (o == QLatin1String("/") || o == QLatin1String("^")) {
+        n.ty = Ty::Double;
+        return;
+    }
+    n.ty = Ty::Long;  // \, Mod, comparisons, And, Or
 }
 
 // An expression that cannot be Null: a literal, or a "&" join holding one.
@@ -838,51 +1059,41 @@ static bool neverNull(const Node& n)
 
 static bool isPlainTextColumn(const Node& n) { return n.k == NK::Col && n.ty == Ty::Text; }
 
+// A quoted date text beside a date is a date.
+static void dateLiteral(const Node& date, Node& lit)
+{
+    if (date.ty == Ty::Date && lit.k == NK::Str) {
+        const QDateTime d = ParseJetDate(lit.s);
+        if (d.isValid()) { lit.k = NK::Date; lit.s = StorageDate(d); lit.ty = Ty::Date; }
+    }
+}
+
 QString Translator::emitCompare(const Node& n)
 {
     Node& l = *n.a[0];
     Node& r = *n.a[1];
-    // A quoted date text compared with a date column is a date.
-    auto dateFix = [](Node& col, Node& lit) {
-        if (col.k == NK::Col && col.ty == Ty::Date && lit.k == NK::Str) {
-            const QDateTime d = ParseJetDate(lit.s);
-            if (d.isValid()) { lit.k = NK::Date; lit.s = StorageDate(d); lit.ty = Ty::Date; }
-        }
-    };
-    dateFix(l, r);
-    dateFix(r, l);
+    dateLiteral(l, r);
+    dateLiteral(r, l);
     QString ls = emit(l), rs = emit(r);
     QString op = n.s;
     if (op == QLatin1String("like")) {
         QString out = ls + QStringLiteral(" LIKE ") + rs;
-        // A constant prefix pattern on a text column becomes a range in the
-        // JET collation, which an index on the column can serve. It is exact:
-        // that collation compares the case-folded text without trailing
-        // blanks, folding keeps every character in place, and so the texts
-        // in [folded prefix, folded prefix with its last character raised)
-        // are those whose first characters fold as the prefix's, which is
-        // what the pattern matches. Other values (Null, numbers, binary)
-        // fall outside the range as they fail the pattern.
+        // A constant prefix pattern on a text column also gets a range in
+        // the JET collation, which an index on the column can serve. The
+        // range holds every text the pattern matches (their base letters
+        // begin as the prefix's) and some more (other accents, and what
+        // sorts between the prefix's last letter and the bound), which the
+        // pattern itself then leaves out.
         if (isPlainTextColumn(l) && r.k == NK::Str && r.s.endsWith(QLatin1Char('*'))) {
             const QString prefix = r.s.left(r.s.size() - 1);
             static const QString special = QStringLiteral("*?#[]");
             bool plain = !prefix.isEmpty() && !prefix.endsWith(QLatin1Char(' '));
             for (QChar c : prefix)
                 if (special.contains(c) || c.isSurrogate()) plain = false;
-            if (plain) {
-                const QString folded = prefix.toCaseFolded();
-                QString upper = folded;
-                const QChar last = upper.back();
-                // The bound is compared folded and trimmed too: it must stay
-                // above the prefix then ("ŷ" is followed by "Ÿ", which folds
-                // to "ÿ").
-                const QChar next(char16_t(last.unicode() + 1));
-                if (last.unicode() < 0xD7FF && next != QLatin1Char(' ') && next.toCaseFolded().unicode() > last.unicode()) {
-                    upper.back() = next;
-                    out = ls + QStringLiteral(" >= ") + sqlString(folded) + QStringLiteral(" COLLATE JET AND ") + ls
-                          + QStringLiteral(" < ") + sqlString(upper) + QStringLiteral(" COLLATE JET");
-                }
-            }
+            QString low, high;
+            if (plain && JetPrefixRange(prefix, &low, &high))
+                out = ls + QStringLiteral(" >= ") + sqlString(low) + QStringLiteral(" COLLATE JET AND ") + ls + QStringLiteral(" < ")
+                      + sqlString(high) + QStringLiteral(" COLLATE JET AND ") + out;
         }
         if (n.negate) return QStringLiteral("NOT (") + out + QLatin1Char(')');
         return QLatin1Char('(') + out + QLatin1Char(')');
@@ -898,107 +1109,153 @@ QString Translator::emitCompare(const Node& n)
 
 QString Translator::emit(const Node& n)
 {
+    // Jet's True is -1; SQLite's truths are 1.
+    if (isBoolean(n)) return QStringLiteral("(-") + emitNode(n) + QLatin1Char(')');
+    return emitNode(n);
+}
+
+QString Translator::emitSorted(const Node& n)
+{
+    const QString s = emit(n);
+    return needsCollation(n) ? QLatin1Char('(') + s + QStringLiteral(" COLLATE JET)") : s;
+}
+
+QString Translator::emitFunction(const Node& n)
+{
+    const QString f = n.s.toLower();
+    const std::vector<NodeP>& a = n.a;
+    auto call = [&](const QString& name, const QStringList& args) {
+        return name + QLatin1Char('(') + (n.negate ? QStringLiteral("DISTINCT ") : QString()) + args.join(QLatin1Char(','))
+               + QLatin1Char(')');
+    };
+    QStringList args;
+    if (f == QLatin1String("switch")) {
+        if (a.size() < 2 || a.size() % 2 != 0) syntax(dao::errSyntaxExpression, QStringLiteral("Switch"));
+        QString s = QStringLiteral("CASE");
+        for (size_t k = 0; k < a.size(); k += 2)
+            s += QStringLiteral(" WHEN ") + emitCond(*a[k]) + QStringLiteral(" THEN ") + emit(*a[k + 1]);
+        return s + QStringLiteral(" END");
+    }
+    if (f == QLatin1String("choose")) {
+        // The index is rounded to a whole number; outside the choices Null.
+        if (a.size() < 2) syntax(dao::errSyntaxExpression, QStringLiteral("Choose"));
+        QString s = QStringLiteral("CASE \"Round\"(") + emit(*a[0]) + QLatin1Char(')');
+        for (size_t k = 1; k < a.size(); ++k) s += QStringLiteral(" WHEN %1 THEN ").arg(k) + emit(*a[k]);
+        return s + QStringLiteral(" END");
+    }
+    if (f == QLatin1String("iif") && a.size() == 3)
+        return call(quoteIdent(n.s), {emitCond(*a[0]), emit(*a[1]), emit(*a[2])});
+    const Ty first = a.empty() ? Ty::Unknown : a[0]->ty;
+    if (a.size() == 1 && first == Ty::Currency && (f == QLatin1String("sum") || f == QLatin1String("avg")))
+        return call(f == QLatin1String("sum") ? QStringLiteral("jet_csum") : QStringLiteral("jet_cavg"), {emit(*a[0])});
+    if (a.size() == 1 && first == Ty::Date) {
+        // Int and Fix of a date drop its time; the numeric conversions
+        // take its day number.
+        if (f == QLatin1String("int") || f == QLatin1String("fix")) return QStringLiteral("\"DateValue\"(") + emit(*a[0]) + QLatin1Char(')');
+        static const QSet<QString> numeric = {"clng", "cint", "cbyte", "cdbl", "csng", "ccur"};
+        if (numeric.contains(f)) return call(quoteIdent(n.s), {QStringLiteral("jet_datenum(") + emit(*a[0]) + QLatin1Char(')')});
+    }
+    const bool sorts = a.size() == 1
+                       && (f == QLatin1String("max") || f == QLatin1String("min") || f == QLatin1String("first")
+                           || f == QLatin1String("last"));
+    for (const auto& c : a) args << (sorts ? emitSorted(*c) : emit(*c));
+    return call(quoteIdent(n.s), args);
+}
+
+QString Translator::emitNode(const Node& n)
+{
     switch (n.k) {
     case NK::Str: return sqlString(n.s);
     case NK::Num: return n.s;
     case NK::Null: return QStringLiteral("NULL");
     case NK::Date: return sqlString(n.s);
-    case NK::Param: return QStringLiteral("?");
+    case NK::Param: return QLatin1Char('?') + n.s;
     case NK::Star: return QStringLiteral("*");
     case NK::Raw: return n.s;
     case NK::Sub: return n.s;
+    case NK::Exists: return QStringLiteral("EXISTS ") + n.s;
     case NK::Col: {
         QString r;
         if (!n.q.isEmpty()) r = quoteIdent(n.q) + QLatin1Char('.');
         return r + (n.s == QLatin1String("*") && !n.q.isEmpty() ? n.s : quoteIdent(n.s));
     }
     case NK::Paren: {
+        if (n.a.size() == 1) return QLatin1Char('(') + emitNode(*n.a[0]) + QLatin1Char(')');
         QStringList parts;
         for (const auto& c : n.a) parts << emit(*c);
         return QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
     }
-    case NK::Func: {
-        QStringList parts;
-        for (const auto& c : n.a) parts << emit(*c);
-        return quoteIdent(n.s) + QLatin1Char('(') + (n.negate ? QStringLiteral("DISTINCT ") : QString()) + parts.join(QLatin1Char(','))
-               + QLatin1Char(')');
-    }
+    case NK::Func: return emitFunction(n);
     case NK::Unary:
-        if (n.s == QLatin1String("NOT")) return QStringLiteral("(NOT ") + emit(*n.a[0]) + QLatin1Char(')');
+        if (n.s == QLatin1String("NOT")) return QStringLiteral("(NOT ") + emitCond(*n.a[0]) + QLatin1Char(')');
         return QStringLiteral("(-") + emit(*n.a[0]) + QLatin1Char(')');
     case NK::IsNull:
         return QLatin1Char('(') + emit(*n.a[0]) + (n.negate ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)"));
     case NK::Between: {
         Node& x = *n.a[0];
-        for (int i = 1; i <= 2; ++i) {
-            Node& b = *n.a[i];
-            if (x.k == NK::Col && x.ty == Ty::Date && b.k == NK::Str) {
-                const QDateTime d = ParseJetDate(b.s);
-                if (d.isValid()) { b.k = NK::Date; b.s = StorageDate(d); }
-            }
-        }
-        return QLatin1Char('(') + emit(x) + (n.negate ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN "))
+        dateLiteral(x, *n.a[1]);
+        dateLiteral(x, *n.a[2]);
+        return QLatin1Char('(') + emitSorted(x) + (n.negate ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN "))
                + emit(*n.a[1]) + QStringLiteral(" AND ") + emit(*n.a[2]) + QLatin1Char(')');
     }
     case NK::In: {
         Node& x = *n.a[0];
         Node& list = *n.a[1];
-        if (x.k == NK::Col && x.ty == Ty::Date)
-            for (auto& b : list.a)
-                if (b->k == NK::Str) {
-                    const QDateTime d = ParseJetDate(b->s);
-                    if (d.isValid()) { b->k = NK::Date; b->s = StorageDate(d); }
-                }
-        return QLatin1Char('(') + emit(x) + (n.negate ? QStringLiteral(" NOT IN ") : QStringLiteral(" IN ")) + emit(list)
+        for (auto& b : list.a) dateLiteral(x, *b);
+        return QLatin1Char('(') + emitSorted(x) + (n.negate ? QStringLiteral(" NOT IN ") : QStringLiteral(" IN ")) + emit(list)
                + QLatin1Char(')');
     }
     case NK::Binary: {
         const QString& o = n.s;
         const Node& l = *n.a[0];
         const Node& r = *n.a[1];
-        if (o == QLatin1String("=") || o == QLatin1String("<>") || o == QLatin1String("<") || o == QLatin1String(">")
-            || o == QLatin1String("<=") || o == QLatin1String(">=") || o == QLatin1String("like"))
-            return emitCompare(n);
+        auto infix = [&](const char* sqlOp) {
+            return QLatin1Char('(') + emit(l) + QLatin1String(sqlOp) + emit(r) + QLatin1Char(')');
+        };
+        auto fn = [&](const char* name) {
+            return QLatin1String(name) + QLatin1Char('(') + emit(l) + QLatin1Char(',') + emit(r) + QLatin1Char(')');
+        };
+        if (isComparison(o)) return emitCompare(n);
         if (o == QLatin1String("and") || o == QLatin1String("or"))
-            return QLatin1Char('(') + emit(l) + QLatin1Char(' ') + o.toUpper() + QLatin1Char(' ') + emit(r) + QLatin1Char(')');
+            return QLatin1Char('(') + emitCond(l) + QLatin1Char(' ') + o.toUpper() + QLatin1Char(' ') + emitCond(r) + QLatin1Char(')');
         if (o == QLatin1String("&")) {
-            // Null counts as empty text; only Null & Null stays Null.
+            // Null counts as empty text; only Null & Null stays Null. A
+            // number that may not be whole is written as the engine writes
+            // it ("5", not "5.0"), which SQLite's || does not.
+            auto plainText = [](const Node& x) {
+                return x.ty == Ty::Text || x.ty == Ty::Long || x.ty == Ty::Date || x.ty == Ty::Null;
+            };
             const bool lsure = neverNull(l), rsure = neverNull(r);
             auto wrap = [&](const Node& x, bool sure) {
                 return sure ? emit(x) : QStringLiteral("ifnull(") + emit(x) + QStringLiteral(",'')");
             };
-            if (lsure || rsure)
+            if ((lsure || rsure) && plainText(l) && plainText(r))
                 return QLatin1Char('(') + wrap(l, lsure) + QStringLiteral(" || ") + wrap(r, rsure) + QLatin1Char(')');
-            return QStringLiteral("jet_amp(") + emit(l) + QLatin1Char(',') + emit(r) + QLatin1Char(')');
+            return fn("jet_amp");
         }
         if (o == QLatin1String("+")) {
-            if (l.ty == Ty::Text || r.ty == Ty::Text)
-                return QLatin1Char('(') + emit(l) + QStringLiteral(" || ") + emit(r) + QLatin1Char(')');
-            if (l.ty == Ty::Number && r.ty == Ty::Number)
-                return QLatin1Char('(') + emit(l) + QStringLiteral(" + ") + emit(r) + QLatin1Char(')');
-            if (l.ty == Ty::Date && r.ty == Ty::Number)
-                return QStringLiteral("jet_dateplus(") + emit(l) + QLatin1Char(',') + emit(r) + QLatin1Char(')');
-            if (l.ty == Ty::Number && r.ty == Ty::Date)
+            if (l.ty == Ty::Null || r.ty == Ty::Null) return infix(" + ");
+            if (l.ty == Ty::Text && r.ty == Ty::Text) return infix(" || ");
+            if (n.ty == Ty::Currency) return fn("jet_cadd");
+            if (isNumeric(l.ty) && isNumeric(r.ty)) return infix(" + ");
+            if (l.ty == Ty::Date && isNumeric(r.ty)) return fn("jet_dateplus");
+            if (isNumeric(l.ty) && r.ty == Ty::Date)
                 return QStringLiteral("jet_dateplus(") + emit(r) + QLatin1Char(',') + emit(l) + QLatin1Char(')');
-            return QStringLiteral("jet_plus(") + emit(l) + QLatin1Char(',') + emit(r) + QLatin1Char(')');
+            return fn("jet_plus");
         }
         if (o == QLatin1String("-")) {
-            if (l.ty == Ty::Date && r.ty == Ty::Number)
+            if (l.ty == Ty::Date && isNumeric(r.ty))
                 return QStringLiteral("jet_dateplus(") + emit(l) + QStringLiteral(",-(") + emit(r) + QStringLiteral("))");
             if (l.ty == Ty::Date && r.ty == Ty::Date)
                 return QStringLiteral("(julianday(") + emit(l) + QStringLiteral(") - julianday(") + emit(r) + QStringLiteral("))");
-            return QLatin1Char('(') + emit(l) + QStringLiteral(" - ") + emit(r) + QLatin1Char(')');
+            if (n.ty == Ty::Currency) return fn("jet_csub");
+            return infix(" - ");
         }
-        if (o == QLatin1String("*"))
-            return QLatin1Char('(') + emit(l) + QStringLiteral(" * ") + emit(r) + QLatin1Char(')');
-        if (o == QLatin1String("/"))
-            return QStringLiteral("jet_div(") + emit(l) + QLatin1Char(',') + emit(r) + QLatin1Char(')');
-        if (o == QLatin1String("\\"))
-            return QStringLiteral("jet_idiv(") + emit(l) + QLatin1Char(',') + emit(r) + QLatin1Char(')');
-        if (o == QLatin1String("mod"))
-            return QStringLiteral("jet_mod(") + emit(l) + QLatin1Char(',') + emit(r) + QLatin1Char(')');
-        if (o == QLatin1String("^"))
-            return QStringLiteral("jet_pow(") + emit(l) + QLatin1Char(',') + emit(r) + QLatin1Char(')');
+        if (o == QLatin1String("*")) return n.ty == Ty::Currency ? fn("jet_cmul") : infix(" * ");
+        if (o == QLatin1String("/")) return fn("jet_div");
+        if (o == QLatin1String("\\")) return fn("jet_idiv");
+        if (o == QLatin1String("mod")) return fn("jet_mod");
+        if (o == QLatin1String("^")) return fn("jet_pow");
         syntax(dao::errSyntaxExpression, o);
     }
     }
@@ -1007,24 +1264,31 @@ QString Translator::emit(const Node& n)
 
 // A value written into a column is converted to the column's type the way
 // the engine does: date texts become dates, True and non-zero become -1,
-// money is rounded to four decimals, number texts become numbers.
+// money is rounded to four decimals, whole numbers round half to even and
+// must fit (3349), a value that is not a number fails (3464). Without
+// fail-on-error a value that does not convert becomes Null.
 QString Translator::coerce(Node& v, const dao::Field* f)
 {
     if (!f) return emit(v);
     const QString lenient = m_opt.lenient ? QStringLiteral("1") : QStringLiteral("0");
-    auto mismatch = [&]() -> QString {
+    auto refused = [&](long number) -> QString {
         if (m_opt.lenient) return QStringLiteral("NULL");
-        throw AppError(dao::errTypeMismatch,
-                       QStringLiteral("Data type mismatch in criteria expression.\nStatement: ") + m_sql,
+        if (number == dao::errTypeMismatch) mismatch();
+        throw AppError(dao::errNumericOverflow, QStringLiteral("Numeric field overflow.\nStatement: ") + m_sql,
                        QStringLiteral("DAO.Database"));
+    };
+    const bool literal = v.k == NK::Num || v.k == NK::Str;
+    // A date written into a number column is its day number.
+    auto value = [&]() {
+        return v.ty == Ty::Date ? QStringLiteral("jet_datenum(") + emit(v) + QLatin1Char(')') : emit(v);
     };
     switch (f->Type) {
     case dao::dbDate:
         if (v.k == NK::Null || v.k == NK::Date) return emit(v);
         if (v.k == NK::Str) {
-            if (v.s.trimmed().isEmpty()) return mismatch();
+            if (v.s.trimmed().isEmpty()) return refused(dao::errTypeMismatch);
             const QDateTime d = ParseJetDate(v.s);
-            if (!d.isValid()) return mismatch();
+            if (!d.isValid()) return refused(dao::errTypeMismatch);
             return sqlString(StorageDate(d));
         }
         if (v.ty == Ty::Date) return emit(v);
@@ -1035,28 +1299,96 @@ QString Translator::coerce(Node& v, const dao::Field* f)
         return QStringLiteral("jet_store_bool(") + emit(v) + QLatin1Char(',') + lenient + QLatin1Char(')');
     case dao::dbCurrency:
         if (v.k == NK::Null) return emit(v);
-        if (v.k == NK::Num || v.k == NK::Str) {
+        if (literal) {
+            const QString t = v.s.trimmed();
+            if (t.isEmpty()) return refused(dao::errTypeMismatch);
             Currency c;
-            if (v.k == NK::Str && v.s.trimmed().isEmpty()) return mismatch();
-            if (!Currency::tryParse(v.s, &c)) return mismatch();
-            return c.toString();
+            if (Currency::tryParse(t, &c)) return c.toString();
+            bool ok = false;
+            const double d = t.toDouble(&ok);
+            if (!ok || !std::isfinite(d)) return refused(dao::errTypeMismatch);
+            if (!(std::fabs(d) < 922337203685477.0)) return refused(dao::errNumericOverflow);
+            return Currency::fromDouble(d).toString();
         }
-        return QStringLiteral("jet_store_cur(") + emit(v) + QLatin1Char(',') + lenient + QLatin1Char(')');
+        if (v.ty == Ty::Currency) return emit(v);
+        return QStringLiteral("jet_store_cur(") + value() + QLatin1Char(',') + lenient + QLatin1Char(')');
     case dao::dbByte:
     case dao::dbInteger:
-    case dao::dbLong:
+    case dao::dbLong: {
+        const qint64 lo = f->Type == dao::dbByte ? 0 : (f->Type == dao::dbInteger ? -32768 : INT32_MIN);
+        const qint64 hi = f->Type == dao::dbByte ? 255 : (f->Type == dao::dbInteger ? 32767 : INT32_MAX);
+        if (v.k == NK::Null) return emit(v);
+        if (literal) {
+            bool ok = false;
+            const double d = v.s.trimmed().toDouble(&ok);
+            if (!ok || std::isnan(d) || v.s.trimmed().isEmpty()) return refused(dao::errTypeMismatch);
+            const double r = std::nearbyint(d);
+            if (!(r >= double(lo) && r <= double(hi))) return refused(dao::errNumericOverflow);
+            return QString::number(qint64(r));
+        }
+        if (v.ty == Ty::Long && f->Type == dao::dbLong) return emit(v);
+        return QStringLiteral("jet_store_int(%1,%2,%3,%4)").arg(value()).arg(lo).arg(hi).arg(lenient);
+    }
     case dao::dbSingle:
-    case dao::dbDouble:
-        if (v.k == NK::Str) {
+    case dao::dbDouble: {
+        const QString single = f->Type == dao::dbSingle ? QStringLiteral("1") : QStringLiteral("0");
+        if (literal) {
             bool ok = false;
             const QString t = v.s.trimmed();
-            t.toDouble(&ok);
-            if (!ok) return mismatch();
+            const double d = t.toDouble(&ok);
+            if (!ok || !std::isfinite(d)) return refused(dao::errTypeMismatch);
+            if (f->Type == dao::dbSingle && std::fabs(d) > 3.402823466e38) return refused(dao::errNumericOverflow);
             return t;
         }
-        return emit(v);
+        if (v.k == NK::Null || isNumeric(v.ty)) return emit(v);
+        return QStringLiteral("jet_store_real(") + value() + QLatin1Char(',') + single + QLatin1Char(',') + lenient + QLatin1Char(')');
+    }
+    case dao::dbText:
+    case dao::dbMemo:
+        if (v.k == NK::Num && v.ty == Ty::Double) {
+            const double d = v.s.toDouble();
+            return sqlString(d == std::floor(d) && std::fabs(d) < 1e15 ? QString::number(qint64(d)) : QString::number(d, 'g', 15));
+        }
+        if (v.ty == Ty::Text || v.ty == Ty::Long || v.ty == Ty::Date || v.ty == Ty::Null || literal) return emit(v);
+        return QStringLiteral("jet_store_text(") + emit(v) + QLatin1Char(')');
     default: return emit(v);
     }
+}
+
+// A query that groups or aggregates may show a column only inside an
+// aggregate or when it is grouped by (3122), as the engine requires.
+void Translator::checkAggregates(const SelectScope& s)
+{
+    bool aggregated = s.grouped;
+    for (const auto& i : s.items) aggregated = aggregated || containsAggregate(*i);
+    if (!aggregated) return;
+    QSet<QString> grouped;
+    std::vector<const dao::Field*> groupedFields;
+    for (const auto& g : s.groups) {
+        grouped.insert(emit(*g).toLower());
+        if (g->k == NK::Col && g->field) groupedFields.push_back(g->field);
+    }
+    std::function<void(const Node&, bool)> check = [&](const Node& n, bool ordering) {
+        if (isAggregate(n) || n.k == NK::Sub || n.k == NK::Exists) return;
+        if (n.k == NK::Col) {
+            if (!n.field || n.s == QLatin1String("*")) return;
+            if (std::find(groupedFields.begin(), groupedFields.end(), n.field) != groupedFields.end()) return;
+            if (ordering && n.q.isEmpty() && s.aliases.contains(n.s.toLower())) return;
+        }
+        if (grouped.contains(emit(n).toLower())) return;
+        if (n.k == NK::Col) {
+            const QString name = n.q.isEmpty() ? n.s : n.q + QLatin1Char('.') + n.s;
+            throw AppError(dao::errNotInAggregate,
+                           QStringLiteral("You tried to execute a query that does not include the specified expression '%1' "
+                                          "as part of an aggregate function.\nStatement: ")
+                                   .arg(name)
+                               + m_sql,
+                           QStringLiteral("DAO.Database"));
+        }
+        for (const auto& c : n.a) check(*c, ordering);
+    };
+    for (const auto& i : s.items) check(*i, false);
+    for (const auto& o : s.orders) check(*o, true);
 }
 
 QString Translator::identAt(size_t i) const
@@ -1066,15 +1398,33 @@ QString Translator::identAt(size_t i) const
 }
 
 // Emits tokens [m_i, end) as SQLite text: keywords as they are, expressions
-// rebuilt, subqueries translated. topSelect: the outermost SELECT (TOP and
-// INTO are handled there by the caller).
+// rebuilt for the clause they stand in, subqueries translated. topSelect:
+// the outermost SELECT (INTO is handled there by the caller, its LIMIT
+// placed by the caller).
 QString Translator::walk(size_t end, int depth, bool topSelect)
 {
     QStringList out;
     QString limit;
+    bool percent = false;
+    const bool outer = topSelect && depth == 0;
+    SelectScope scope = std::move(m_pendingScope);  // a SELECT continued after INTO
+    m_pendingScope = SelectScope();
+    Clause clause = Clause::None;
+    int selects = 0, item = 0;
+    bool starSeen = false;
+    auto finish = [&]() {
+        if (scope.open) checkAggregates(scope);
+        scope = SelectScope();
+    };
     while (m_i < end && cur().t != T::End) {
         const Tok& t = cur();
         if (t.is("select")) {
+            finish();
+            scope.open = true;
+            clause = Clause::Select;
+            ++selects;
+            item = 0;
+            starSeen = false;
             out << QStringLiteral("SELECT");
             ++m_i;
             for (;;) {
@@ -1086,7 +1436,7 @@ QString Translator::walk(size_t end, int depth, bool topSelect)
                     if (cur().t != T::Num) syntax(dao::errSyntax, m_sql.mid(t.pos));
                     limit = cur().v;
                     ++m_i;
-                    if (cur().is("percent")) syntax(dao::errSyntax, QStringLiteral("TOP ... PERCENT"));
+                    if (cur().is("percent")) { percent = true; ++m_i; }
                     continue;
                 }
                 break;
@@ -1095,14 +1445,19 @@ QString Translator::walk(size_t end, int depth, bool topSelect)
         }
         if (t.is("union") || t.is("intersect") || t.is("except")) {
             if (!limit.isEmpty()) syntax(dao::errSyntax, QStringLiteral("TOP in a union"));
+            finish();
+            clause = Clause::None;
             out << t.v.toUpper();
             ++m_i;
             continue;
         }
         if (t.is("transform") || t.is("pivot") || t.is("parameters") || t.is("procedure"))
             syntax(dao::errSyntax, t.v);
-        if (t.is("into") && depth == 0 && topSelect)
-            break;  // SELECT ... INTO: the caller takes it from here
+        if (t.is("into") && depth == 0 && topSelect) {
+            m_pendingScope = std::move(scope);  // SELECT ... INTO: the caller takes it from here
+            scope = SelectScope();
+            break;
+        }
         if (t.op("(")) {
             const size_t close = matching(m_i);
             bool structural = tok(m_i + 1).is("select");
@@ -1124,9 +1479,59 @@ QString Translator::walk(size_t end, int depth, bool topSelect)
                 continue;
             }
         }
+        if (t.t == T::Ident && !t.bracket) {
+            if (t.is("from")) clause = Clause::From;
+            else if (t.is("where")) clause = Clause::Where;
+            else if (t.is("group") || t.is("having")) { clause = t.is("group") ? Clause::GroupBy : Clause::Having; scope.grouped = true; }
+            else if (t.is("order")) clause = Clause::OrderBy;
+            else if (t.is("on")) clause = Clause::On;
+        }
+        if (clause == Clause::Select && t.is("as")) {
+            out << QStringLiteral("AS");
+            ++m_i;
+            if (cur().t == T::Ident || cur().t == T::Str) {
+                out << quoteIdent(cur().v);
+                scope.aliases.insert(cur().v.toLower());
+                ++m_i;
+            }
+            continue;
+        }
+        if (clause == Clause::Select && t.op(",")) ++item;
         if (startsExpression(t)) {
             NodeP e = parseExpr(0);
-            out << emit(*e);
+            switch (clause) {
+            case Clause::Where:
+            case Clause::Having:
+            case Clause::On: out << emitCond(*e); break;
+            case Clause::Select: {
+                const bool star = e->k == NK::Star || (e->k == NK::Col && e->s == QLatin1String("*"));
+                const bool first = selects == 1;
+                if (first && depth == 0 && !starSeen && !star && size_t(item) < m_insertTargets.size())
+                    out << coerce(*e, m_insertTargets[size_t(item)]);
+                else
+                    out << emitSorted(*e);
+                if (outer && first) {
+                    if (star) {
+                        m_star = true;
+                        m_tailTypes.clear();
+                    } else {
+                        (m_star ? m_tailTypes : m_headTypes).push_back(jetType(e->ty));
+                    }
+                }
+                starSeen = starSeen || star;
+                scope.items.push_back(std::move(e));
+                break;
+            }
+            case Clause::GroupBy:
+                out << emitSorted(*e);
+                scope.groups.push_back(std::move(e));
+                break;
+            case Clause::OrderBy:
+                out << emitSorted(*e);
+                scope.orders.push_back(std::move(e));
+                break;
+            default: out << emit(*e); break;
+            }
             continue;
         }
         if (t.op(";")) syntax(dao::errSyntax, QStringLiteral("Characters found after end of SQL statement."));
@@ -1139,8 +1544,17 @@ QString Translator::walk(size_t end, int depth, bool topSelect)
         }
         ++m_i;
     }
+    finish();
     QString s = out.join(QLatin1Char(' '));
-    if (!limit.isEmpty()) s += QStringLiteral(" LIMIT ") + limit;
+    if (!limit.isEmpty()) {
+        // Top n Percent: n percent of the rows, a part of a row counting whole.
+        const QString lim = percent ? QStringLiteral(" LIMIT (SELECT CASE WHEN x > CAST(x AS INTEGER) THEN CAST(x AS INTEGER) + 1 "
+                                                     "ELSE CAST(x AS INTEGER) END FROM (SELECT count(*) * %1 / 100.0 AS x FROM (%2)))")
+                                          .arg(limit, s)
+                                    : QStringLiteral(" LIMIT ") + limit;
+        if (outer) m_topLimit = lim;
+        else s += lim;
+    }
     return s;
 }
 
@@ -1205,9 +1619,19 @@ QString Translator::translateInsert()
     if (!cur().is("select")) syntax(dao::errSyntaxInsert);
     QStringList qc;
     for (const QString& c : cols) qc << quoteIdent(c);
+    // The SELECT's values are converted as written into their columns.
+    if (td && cols.isEmpty())
+        for (const dao::Field& f : td->Fields) m_insertTargets.push_back(&f);
+    else
+        m_insertTargets = fields;
     const QString select = walk(m_t.size(), 0, false);
-    return head + (qc.isEmpty() ? QString() : QStringLiteral(" (") + qc.join(QLatin1Char(',')) + QLatin1Char(')'))
-           + QLatin1Char(' ') + select;
+    m_insertTargets.clear();
+    const QString columns = qc.isEmpty() ? QString() : QStringLiteral(" (") + qc.join(QLatin1Char(',')) + QLatin1Char(')');
+    if (m_opt.lenient) {
+        m_rowsSql = select;
+        m_rowSql = QStringLiteral("INSERT OR IGNORE INTO ") + quoteIdent(tableName) + columns;
+    }
+    return head + columns + QLatin1Char(' ') + select;
 }
 
 QString Translator::translateUpdate()
@@ -1252,7 +1676,7 @@ QString Translator::translateUpdate()
         m_i = onAt + 1;
         NodeP cond = parseExpr(0);
         if (!cur().is("set")) syntax(dao::errSyntaxUpdate, QStringLiteral("only INNER JOIN can be updated"));
-        joinCond = emit(*cond);
+        joinCond = emitCond(*cond);
     } else if (cur().is("left") || cur().is("right") || cur().op(",")) {
         syntax(dao::errSyntaxUpdate, QStringLiteral("only INNER JOIN can be updated"));
     }
@@ -1282,7 +1706,7 @@ QString Translator::translateUpdate()
     if (cur().is("where")) {
         ++m_i;
         NodeP w = parseExpr(0);
-        where = emit(*w);
+        where = emitCond(*w);
     }
     if (cur().t != T::End) syntax(dao::errSyntaxUpdate, m_sql.mid(cur().pos));
     QString s = (m_opt.lenient ? QStringLiteral("UPDATE OR IGNORE ") : QStringLiteral("UPDATE ")) + quoteIdent(target);
@@ -1292,7 +1716,17 @@ QString Translator::translateUpdate()
     QStringList conds;
     if (!joinCond.isEmpty()) conds << joinCond;
     if (!where.isEmpty()) conds << where;
-    if (!conds.isEmpty()) s += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    const QString condition = conds.join(QStringLiteral(" AND "));
+    if (!conds.isEmpty()) s += QStringLiteral(" WHERE ") + condition;
+    if (m_opt.lenient) {
+        const QString ref = quoteIdent(alias.isEmpty() ? target : alias);
+        m_rowsSql = QStringLiteral("SELECT DISTINCT ") + ref + QStringLiteral(".rowid FROM ") + quoteIdent(target)
+                    + (alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteIdent(alias))
+                    + (from.isEmpty() ? QString() : QStringLiteral(", ") + from)
+                    + (conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition);
+        m_rowSql = s + (conds.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + ref + QStringLiteral(".rowid = ?")
+                   + QString::number(m_params + 1);
+    }
     return s;
 }
 
@@ -1314,6 +1748,11 @@ QString Translator::translateDelete()
     for (; tok(k).t != T::End && !tok(k).is("where"); ++k) {
         if (tok(k).is("join") || tok(k).op(",") || tok(k).op("(")) joined = true;
     }
+    auto rowWise = [&](const QString& table, const QString& rows) {
+        if (!m_opt.lenient) return;
+        m_rowsSql = rows;
+        m_rowSql = QStringLiteral("DELETE FROM ") + quoteIdent(table) + QStringLiteral(" WHERE rowid = ?") + QString::number(m_params + 1);
+    };
     if (!joined) {
         const QString t = identAt(m_i);
         ++m_i;
@@ -1321,14 +1760,16 @@ QString Translator::translateDelete()
         if (cur().is("as")) { ++m_i; alias = identAt(m_i); ++m_i; }
         else if (cur().t == T::Ident && !isClauseKeyword(cur())) { alias = cur().v; ++m_i; }
         QString s = QStringLiteral("DELETE FROM ") + quoteIdent(t);
-        if (!alias.isEmpty()) s += QStringLiteral(" AS ") + quoteIdent(alias);
+        QString rest;
+        if (!alias.isEmpty()) rest += QStringLiteral(" AS ") + quoteIdent(alias);
         if (cur().is("where")) {
             ++m_i;
             NodeP w = parseExpr(0);
-            s += QStringLiteral(" WHERE ") + emit(*w);
+            rest += QStringLiteral(" WHERE ") + emitCond(*w);
         }
         if (cur().t != T::End) syntax(dao::errSyntaxDelete, m_sql.mid(cur().pos));
-        return s;
+        rowWise(t, QStringLiteral("SELECT ") + quoteIdent(alias.isEmpty() ? t : alias) + QStringLiteral(".rowid FROM ") + quoteIdent(t) + rest);
+        return s + rest;
     }
     // Over a join: the rows of the named (or first) table that the join finds.
     const size_t fromStart = m_i;
@@ -1339,8 +1780,9 @@ QString Translator::translateDelete()
     }
     const QString table = m_alias.value(target.toLower(), target);
     const QString rest = walk(m_t.size(), 0, false);
-    return QStringLiteral("DELETE FROM ") + quoteIdent(table) + QStringLiteral(" WHERE rowid IN (SELECT ") + quoteIdent(target)
-           + QStringLiteral(".rowid FROM ") + rest + QLatin1Char(')');
+    const QString rows = QStringLiteral("SELECT ") + quoteIdent(target) + QStringLiteral(".rowid FROM ") + rest;
+    rowWise(table, rows);
+    return QStringLiteral("DELETE FROM ") + quoteIdent(table) + QStringLiteral(" WHERE rowid IN (") + rows + QLatin1Char(')');
 }
 
 QString Translator::columnDef(const QString& tableName, bool inAlter, QStringList* pkOut, bool* autoPk)
@@ -1364,7 +1806,6 @@ QString Translator::columnDef(const QString& tableName, bool inAlter, QStringLis
     if (typeWord.compare(QLatin1String("double"), Qt::CaseInsensitive) == 0 && cur().is("precision")) ++m_i;
     JetColumnType type;
     if (!JetTypeFromDdl(typeWord, size, &type)) syntax(dao::errSyntaxDdl, QStringLiteral("unknown type ") + typeWord);
-    QString def = quoteIdent(name) + QLatin1Char(' ') + type.declared;
     bool notNull = false, pk = false;
     QStringList extra;
     for (;;) {
@@ -1415,15 +1856,10 @@ QString Translator::columnDef(const QString& tableName, bool inAlter, QStringLis
     }
     (void)tableName;
     if (type.autoIncrement && autoPk) *autoPk = true;
-    if (type.yesNo) def += QStringLiteral(" NOT NULL DEFAULT 0");
-    else if (notNull) def += QStringLiteral(" NOT NULL");
-    if (type.text) def += QStringLiteral(" COLLATE JET");
-    if (pk && !pkOut) def += QStringLiteral(" PRIMARY KEY");
-    for (const QString& e : extra) def += QLatin1Char(' ') + e;
-    if (type.text && type.size > 0)
-        def += QStringLiteral(" CONSTRAINT ") + quoteIdent(QStringLiteral("cvlen_") + name) + QStringLiteral(" CHECK (length(")
-               + quoteIdent(name) + QStringLiteral(")<=") + QString::number(type.size) + QLatin1Char(')');
-    return def;
+    QStringList constraints;
+    if (pk && !pkOut) constraints << QStringLiteral("PRIMARY KEY");
+    constraints << extra;
+    return JetColumnSql(name, type, notNull, constraints.join(QLatin1Char(' ')));
 }
 
 QString Translator::translateCreate(Translation& out)
@@ -1615,7 +2051,7 @@ QString Translator::translateSelect(Translation& out)
     int depth = 0;
     size_t fromAt = 0;
     bool grouped = false, hasOrder = false, joined = false, distinct = false, aggregate = false, union_ = false;
-    static const QSet<QString> aggregates = {"count", "sum", "avg", "max", "min", "first", "last", "stdev", "var"};
+    const QSet<QString>& aggregates = aggregateNames();
     for (size_t k = 0; k < m_t.size(); ++k) {
         const Tok& x = m_t[k];
         if (x.op("(")) { ++depth; continue; }
@@ -1648,6 +2084,9 @@ QString Translator::translateSelect(Translation& out)
         out.singleTable = singleTable;
     }
     QString sql = walk(m_t.size(), 0, true);
+    out.columnTypes.head = m_headTypes;
+    out.columnTypes.tail = m_tailTypes;
+    out.columnTypes.star = m_star;
     if (cur().is("into")) {
         // SELECT list INTO t FROM ...: the caller makes the table from the SELECT.
         ++m_i;
@@ -1655,7 +2094,7 @@ QString Translator::translateSelect(Translation& out)
         out.intoTable = identAt(m_i);
         ++m_i;
         if (cur().is("in")) syntax(dao::errSyntax, QStringLiteral("SELECT ... INTO ... IN"));
-        sql += QLatin1Char(' ') + walk(m_t.size(), 0, false);
+        sql += QLatin1Char(' ') + walk(m_t.size(), 0, false) + m_topLimit;
         out.singleTable.clear();
         return sql;
     }
@@ -1678,15 +2117,12 @@ QString Translator::translateSelect(Translation& out)
                 if (!rowidKey) {
                     QStringList keys;
                     for (const QString& k : td->PrimaryKey) keys << quoteIdent(singleRef) + QLatin1Char('.') + quoteIdent(k);
-                    const int lim = sql.lastIndexOf(QStringLiteral(" LIMIT "));
-                    const QString order = QStringLiteral(" ORDER BY ") + keys.join(QLatin1Char(','));
-                    if (lim > 0 && !sql.mid(lim).contains(QLatin1Char(')'))) sql.insert(lim, order);
-                    else sql += order;
+                    sql += QStringLiteral(" ORDER BY ") + keys.join(QLatin1Char(','));
                 }
             }
         }
     }
-    return sql;
+    return sql + m_topLimit;
 }
 
 Translation Translator::run()
@@ -1723,6 +2159,8 @@ Translation Translator::run()
     }
     if (m_i < m_t.size() - 1) syntax(dao::errSyntax, QStringLiteral("Characters found after end of SQL statement."));
     out.parameterCount = m_params;
+    out.rowsSql = m_rowsSql;
+    out.rowSql = m_rowSql;
     return out;
 }
 

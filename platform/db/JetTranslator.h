@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace jet {
 
@@ -29,7 +30,27 @@ struct Translation {
     // requested its last column is that table's rowid.
     QString singleTable;
     bool rowidColumn = false;
-    int parameterCount = 0;  // "?" placeholders
+    int parameterCount = 0;  // "?" placeholders, written ?1, ?2, ... in sql
+    // Jet types (dao::DataTypeEnum, 0 when not known) of the outer SELECT's
+    // columns, for those SQLite gives no declared type: from the first
+    // column on, and after a "*" counted back from the last.
+    struct ColumnTypes {
+        std::vector<int> head, tail;
+        bool star = false;
+        int at(int column, int columnCount) const
+        {
+            if (column < int(head.size())) return head[size_t(column)];
+            const int fromEnd = columnCount - column;
+            if (star && fromEnd > 0 && fromEnd <= int(tail.size())) return tail[tail.size() - size_t(fromEnd)];
+            return 0;
+        }
+    } columnTypes;
+    // Without fail-on-error, an UPDATE, DELETE or INSERT ... SELECT that
+    // fails on a row is done again row by row: rowsSql lists the rows (the
+    // rowids, or the values to insert), rowSql changes one of them, its
+    // parameters after the statement's own taking the row (the INSERT's
+    // VALUES list is added for the number of columns).
+    QString rowsSql, rowSql;
 };
 
 struct Options {

@@ -126,3 +126,39 @@ QString JetTypeName(const dao::Field& f)
     }
     return QStringLiteral("Text");
 }
+
+JetColumnType JetTypeOfField(const dao::Field& f)
+{
+    QString word;
+    switch (f.Type) {
+    case dao::dbBoolean: word = QStringLiteral("yesno"); break;
+    case dao::dbByte: word = QStringLiteral("byte"); break;
+    case dao::dbInteger: word = QStringLiteral("short"); break;
+    case dao::dbLong: word = QStringLiteral("long"); break;
+    case dao::dbCurrency: word = QStringLiteral("currency"); break;
+    case dao::dbSingle: word = QStringLiteral("single"); break;
+    case dao::dbDouble: word = QStringLiteral("double"); break;
+    case dao::dbDate: word = QStringLiteral("datetime"); break;
+    case dao::dbBinary: word = QStringLiteral("binary"); break;
+    case dao::dbLongBinary: word = QStringLiteral("longbinary"); break;
+    case dao::dbMemo: word = QStringLiteral("memo"); break;
+    case dao::dbText: word = QStringLiteral("text"); break;
+    }
+    JetColumnType t;
+    JetTypeFromDdl(word, f.Size > 0 ? f.Size : -1, &t);
+    return t;
+}
+
+QString JetColumnSql(const QString& name, const JetColumnType& type, bool notNull, const QString& constraints)
+{
+    auto quote = [](const QString& v) { return QLatin1Char('"') + QString(v).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
+    QString def = quote(name) + QLatin1Char(' ') + type.declared;
+    if (type.yesNo) def += QStringLiteral(" NOT NULL DEFAULT 0");
+    else if (notNull) def += QStringLiteral(" NOT NULL");
+    if (type.text) def += QStringLiteral(" COLLATE JET");
+    if (!constraints.isEmpty()) def += QLatin1Char(' ') + constraints;
+    if (type.text && type.size > 0)
+        def += QStringLiteral(" CONSTRAINT ") + quote(QStringLiteral("cvlen_") + name) + QStringLiteral(" CHECK (length(") + quote(name)
+               + QStringLiteral(")<=") + QString::number(type.size) + QLatin1Char(')');
+    return def;
+}

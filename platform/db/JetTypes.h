@@ -24,3 +24,11 @@ void JetTypeFromDeclared(const QString& declared, dao::Field* field);
 
 // Jet's name of a field type.
 QString JetTypeName(const dao::Field& field);
+
+// The column type that holds a field's values (a counter becomes a Long).
+JetColumnType JetTypeOfField(const dao::Field& field);
+
+// A column's definition in SQLite: name, declared type, the Yes/No default,
+// the JET collation and the check that keeps a text within its size;
+// constraints (key, references) go before that check.
+QString JetColumnSql(const QString& name, const JetColumnType& type, bool notNull, const QString& constraints = QString());

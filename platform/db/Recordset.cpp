@@ -271,8 +271,16 @@ std::shared_ptr<const ColumnSet> Recordset::Impl::describe(sqlite3_stmt* st) con
                         f.Attributes = tf->Attributes;
                     }
         }
-        typed.push_back(decl != nullptr);
-        if (!decl) c->anyUntyped = true;
+        // Money and dates from expressions read as such when the statement
+        // tells their type; other expressions take it from the first row.
+        const int hint = decl ? 0 : tr->columnTypes.at(i, columnCount);
+        if (hint == dbCurrency || hint == dbDate) {
+            f.Type = DataTypeEnum(hint);
+            f.Size = 8;
+        }
+        const bool known = decl || hint == dbCurrency || hint == dbDate;
+        typed.push_back(known);
+        if (!known) c->anyUntyped = true;
         bare[f.Name.toLower()] += 1;
         fields.push_back(f);
     }
