@@ -377,6 +377,13 @@ QString FixDateText(const QString& text)
     return result;
 }
 
+QString FormatLongTime(const QTime& time)
+{
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(u't');
+    return QLocale().toString(time, format.trimmed());
+}
+
 QString FormatShortDate(const QVariant& value)
 {
     const std::optional<QDate> d = ToDate(value);

@@ -60,6 +60,8 @@ QString FixDateText(const QString& text);
 // In the locale's short-date format, always with a four-digit year; a value
 // that is not a date comes back as its text.
 QString FormatShortDate(const QVariant& value);
+// In the locale's long-time format, without a time zone.
+QString FormatLongTime(const QTime& time);
 // "Age:<1", "Age:" + years, "?" for no or a future date or 150 years and
 // more, "" for fewer than six characters.
 QString AgeText(const QString& birthDate);

@@ -84,9 +84,7 @@ QString CurrencyText(const Currency& amount)
 // The date and time as the user's short date and long time show them.
 QString GeneralDateTime(const QDateTime& when)
 {
-    QString timeFormat = QLocale::system().timeFormat(QLocale::LongFormat);
-    timeFormat.remove(u't');   // no time zone
-    return FormatShortDate(when.date()) + QLatin1Char(' ') + QLocale::system().toString(when.time(), timeFormat.trimmed());
+    return FormatShortDate(when.date()) + QLatin1Char(' ') + FormatLongTime(when.time());
 }
 
 }  // namespace

@@ -454,11 +454,8 @@ void LogHeaderNoItems(const QString& acctNum, const QString& fName, const QStrin
         QString created;
         if (!dateCreated.isNull()) {
             created = FormatShortDate(dateCreated);
-            if (dateCreated.typeId() == QMetaType::QDateTime && dateCreated.toDateTime().time() != QTime(0, 0)) {
-                QString timeFormat = QLocale().timeFormat(QLocale::LongFormat);
-                timeFormat.remove(u't');
-                created += QLatin1Char(' ') + QLocale().toString(dateCreated.toDateTime().time(), timeFormat.trimmed());
-            }
+            if (dateCreated.typeId() == QMetaType::QDateTime && dateCreated.toDateTime().time() != QTime(0, 0))
+                created += QLatin1Char(' ') + FormatLongTime(dateCreated.toDateTime().time());
         }
         const QString line = acctNum + QStringLiteral("     ") + fName + QLatin1Char(' ') + lName + QLatin1Char(' ')
                            + healthNum + QStringLiteral("     ") + created + QStringLiteral("\r\n");
