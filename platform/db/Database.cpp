@@ -421,10 +421,26 @@ void Database::Impl::requireOpen() const
     if (!db) RaiseDao(errObjectInvalid, QStringLiteral("Object invalid or no longer set."));
 }
 
+// The file's schema version (SQLite's schema cookie).
+static int readSchemaCookie(Database::Impl& d)
+{
+    if (!d.cookieStmt) {
+        const int rc = sqlite3_prepare_v2(d.db, "PRAGMA schema_version", -1, &d.cookieStmt, nullptr);
+        if (rc != SQLITE_OK) d.raise(rc, QString(), nullptr);
+    }
+    const int rc = sqlite3_step(d.cookieStmt);
+    const int cookie = rc == SQLITE_ROW ? sqlite3_column_int(d.cookieStmt, 0) : 0;
+    sqlite3_reset(d.cookieStmt);
+    if (rc != SQLITE_ROW) d.raise(sqlite3_extended_errcode(d.db), QString(), nullptr);
+    return cookie;
+}
+
 void Database::Impl::loadSchema()
 {
     defs.clear();
     defIndex.clear();
+    // Read before the tables: a change made meanwhile is noticed next time.
+    schemaCookie = readSchemaCookie(*this);
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type='table' ORDER BY rowid", -1, &st, nullptr);
     if (rc != SQLITE_OK) raise(rc, QString(), nullptr);
@@ -472,6 +488,35 @@ void Database::Impl::schemaChanged()
     clearSources();
 }
 
+bool Database::Impl::schemaMoved()
+{
+    if (!schemaLoaded || readSchemaCookie(*this) == schemaCookie) return false;
+    schemaChanged();
+    clearStatements();
+    return true;
+}
+
+int Database::Impl::step(sqlite3_stmt* st)
+{
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return rc;
+    rc = sqlite3_reset(st);
+    if ((rc & 0xff) == SQLITE_SCHEMA) {
+        // Prepared before the schema changed, here (a temporary table of a
+        // long result set) or by another connection: nothing has run.
+        for (auto it = statements.begin(); it != statements.end(); ++it)
+            if (it.value() == st) {
+                statements.erase(it);
+                sqlite3_finalize(st);
+                ++statementGeneration;
+                break;
+            }
+        schemaMoved();
+        throw SchemaMoved{};
+    }
+    return rc;
+}
+
 static bool sameText(const QString& a, const QString& b)
 {
     return a.size() == b.size()
@@ -509,28 +554,49 @@ const TableDef* Database::Impl::table(const QString& name)
     return it == defIndex.end() ? nullptr : &defs[it.value()];
 }
 
+const TableDef* Database::Impl::currentTable(const QString& name)
+{
+    const TableDef* t = table(name);
+    if (!t && schemaMoved()) t = table(name);
+    return t;
+}
+
 const jet::Translation& Database::Impl::translate(const QString& jetSql, const jet::Options& o)
 {
     const QString key = QString::number(int(o.lenient) | (int(o.wantRowid) << 1)) + QLatin1Char(':') + jetSql;
     auto it = translations.find(key);
-    if (it != translations.end()) return it.value();
+    if (it != translations.end()) {
+        justTranslated = false;
+        return it.value();
+    }
+    // The columns' types decide the translation: read them again first
+    // when another connection has changed the schema.
+    schemaMoved();
     if (!schemaLoaded) loadSchema();
     jet::Translation t = jet::Translate(jetSql, [this](const QString& n) { return table(n); }, o);
     if (translations.size() > 4000) translations.clear();
+    justTranslated = true;
     return translations.insert(key, std::move(t)).value();
 }
 
-sqlite3_stmt* Database::Impl::prepare(const QString& sql, const QString& jetSql, const jet::Translation* t)
+sqlite3_stmt* Database::Impl::prepare(const QString& sql, const QString& jetSql, const jet::Translation* t, bool ownTable)
 {
+    const bool checked = justTranslated || ownTable;
+    if (!ownTable) justTranslated = false;
     auto it = statements.find(sql);
     if (it != statements.end()) {
         sqlite3_reset(it.value());
         sqlite3_clear_bindings(it.value());
         return it.value();
     }
+    // A statement made from a translation or from defs of an older schema
+    // must not run: SQLite would prepare it against the new one.
+    if (!checked && schemaMoved()) throw SchemaMoved{};
     const QByteArray u = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
-    const int rc = sqlite3_prepare_v3(db, u.constData(), u.size(), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    // The legacy interface: a statement whose schema has changed fails
+    // instead of being prepared again silently from the same text.
+    const int rc = sqlite3_prepare(db, u.constData(), u.size(), &st, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(st);
         raise(rc, jetSql, t);
@@ -542,12 +608,24 @@ sqlite3_stmt* Database::Impl::prepare(const QString& sql, const QString& jetSql,
 
 void Database::Impl::clearStatements()
 {
+    // A statement being stepped stays: its caller is still reading from it.
+    for (auto it = statements.begin(); it != statements.end();) {
+        if (sqlite3_stmt_busy(it.value())) {
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(it.value());
+        it = statements.erase(it);
+    }
+    ++statementGeneration;
+}
+
+void Database::Impl::finalizeAll()
+{
     for (sqlite3_stmt* s : std::as_const(statements)) sqlite3_finalize(s);
     statements.clear();
     ++statementGeneration;
 }
-
-void Database::Impl::finalizeAll() { clearStatements(); }
 
 // ---------------------------------------------------------------- presence lock
 
@@ -796,9 +874,16 @@ static long executeRowByRow(sqlite3* db, const jet::Translation& t, const QVaria
 
 void Database::Execute(const QString& sql, long options) { Execute(sql, QVariantList(), options); }
 
+static void executeOnce(Database::Impl* d, const QString& sql, const QVariantList& params, long options);
+
 void Database::Execute(const QString& sql, const QVariantList& params, long options)
 {
     d->requireOpen();
+    RetryOnSchemaChange([&] { executeOnce(d.get(), sql, params, options); });
+}
+
+static void executeOnce(Database::Impl* d, const QString& sql, const QVariantList& params, long options)
+{
     d->affected = 0;
     jet::Options o;
     o.lenient = !(options & dbFailOnError);
@@ -887,7 +972,7 @@ void Database::Execute(const QString& sql, const QVariantList& params, long opti
 
     sqlite3_stmt* st = d->prepare(t.sql, sql, &t);
     for (int i = 0; i < params.size(); ++i) BindValue(st, i + 1, params[i]);
-    const int rc = sqlite3_step(st);
+    const int rc = d->step(st);
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
         d->affected = long(sqlite3_changes(d->db));
         sqlite3_reset(st);
@@ -921,6 +1006,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sqlOrTable, in
 const std::vector<TableDef>& Database::TableDefs()
 {
     d->requireOpen();
+    d->schemaMoved();
     if (!d->schemaLoaded) d->loadSchema();
     return d->defs;
 }
@@ -928,6 +1014,7 @@ const std::vector<TableDef>& Database::TableDefs()
 const TableDef& Database::TableDefs(const QString& name)
 {
     d->requireOpen();
+    d->schemaMoved();
     const TableDef* t = d->table(name);
     if (!t) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection. (table '%1')").arg(name));
     return *t;
@@ -936,7 +1023,7 @@ const TableDef& Database::TableDefs(const QString& name)
 bool Database::TableExists(const QString& name)
 {
     d->requireOpen();
-    return d->table(name) != nullptr;
+    return d->currentTable(name) != nullptr;
 }
 
 std::vector<Recordset*> Database::Recordsets() const { return d->recordsets; }
@@ -985,6 +1072,8 @@ void Database::Close()
     if (d->transDepth > 0) sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
     d->transDepth = 0;
     d->finalizeAll();
+    sqlite3_finalize(d->cookieStmt);
+    d->cookieStmt = nullptr;
     sqlite3_close_v2(d->db);
     d->db = nullptr;
     releasePresenceLock(d->path, d->lockFd);

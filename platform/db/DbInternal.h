@@ -18,8 +18,12 @@ struct ColumnSet {
     // spell a name as the column does and need neither lower-casing nor
     // hashing then.
     std::vector<std::pair<QString, int>> spelled;
+    // Per visible column: the table or alias it is read through ("" for an
+    // expression), which answers "X.col".
+    std::vector<QString> qualifier;
     int columnCount = 0;          // visible columns
-    int rowidCol = -1;
+    int width = 0;                // visible and hidden columns
+    int rowidCol = -1;            // the first hidden column: the rowid of an updatable set's table
     bool anyUntyped = false;      // expression columns, typed from each run's first row
 };
 
@@ -31,8 +35,12 @@ struct RecordsetSource {
     std::shared_ptr<const ColumnSet> columns;
     sqlite3_stmt* stmt = nullptr;
     quint64 generation = 0;       // of the statement cache when stmt was taken
-    int reprepares = 0;           // SQLite re-prepares a statement after a schema change
 };
+
+// Thrown inside the layer when a statement was made from a schema that has
+// changed since (DDL of another workstation): the public call starts over
+// with the schema as it is now. Never leaves the layer.
+struct SchemaMoved {};
 
 struct Database::Impl {
     sqlite3* db = nullptr;
@@ -47,6 +55,9 @@ struct Database::Impl {
     std::vector<TableDef> defs;
     QHash<QString, int> defIndex;  // lower-case name -> index in defs
     bool schemaLoaded = false;
+    int schemaCookie = 0;          // the file's schema version when defs were read
+    sqlite3_stmt* cookieStmt = nullptr;
+    bool justTranslated = false;   // a translation was just made after checking the cookie
     QHash<QString, jet::Translation> translations;
     QHash<QString, sqlite3_stmt*> statements;
     quint64 statementGeneration = 1;  // changes whenever cached statements are finalized
@@ -70,14 +81,52 @@ struct Database::Impl {
     void requireOpen() const;
     void loadSchema();
     void schemaChanged();
+    // Whether the file's schema has changed since defs were read (another
+    // connection's DDL); when it has, all that was made from the old one is
+    // dropped.
+    bool schemaMoved();
+    // A table by name from defs; never reads the schema again while a
+    // statement is being translated (it holds fields of defs).
     const TableDef* table(const QString& name);
+    // The same for a caller outside translation: a name not found is looked
+    // up again when the schema has changed meanwhile.
+    const TableDef* currentTable(const QString& name);
+    // A translation from the cache; a text not translated before is
+    // translated after checking that defs are current.
     const jet::Translation& translate(const QString& jetSql, const jet::Options& options);
-    // A prepared statement from the cache (reset, bindings cleared).
-    sqlite3_stmt* prepare(const QString& sql, const QString& jetSql, const jet::Translation* t);
+    // A prepared statement from the cache (reset, bindings cleared). Cached
+    // statements fail with SQLITE_SCHEMA rather than run when the schema
+    // changed after they were prepared (see step); a new one is prepared
+    // only after checking that defs are current (else SchemaMoved), but for
+    // a statement on this connection's own temporary tables (ownTable).
+    sqlite3_stmt* prepare(const QString& sql, const QString& jetSql, const jet::Translation* t, bool ownTable = false);
+    // sqlite3_step with the failure's own code (SQLite's legacy statements
+    // give it on reset). A statement prepared before a schema change throws
+    // SchemaMoved, nothing having run; a statement of the cache is then
+    // finalized.
+    int step(sqlite3_stmt* st);
+    // A result set's source by its text (a table name or a SELECT).
+    std::shared_ptr<RecordsetSource> source(const QString& sqlOrTable, int type);
     void finalizeAll();
+    // Empties the statement cache but for statements being stepped.
     void clearStatements();
     [[noreturn]] void raise(int rc, const QString& jetSql, const jet::Translation* t) const;
 };
+
+// Runs f, again from the start when it met a schema changed meanwhile.
+template <class F>
+void RetryOnSchemaChange(F&& f)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            f();
+            return;
+        } catch (const SchemaMoved&) {
+            if (attempt == 5) throw AppError(errLocked, QStringLiteral("Could not update; currently locked by another user. Try again later."),
+                                             QStringLiteral("DAO.Database"));
+        }
+    }
+}
 
 // Error of the engine turned into the program's numbers. One place maps
 // SQLite's results to the numbers callers branch on.

@@ -574,6 +574,12 @@ private:
     QString translateDrop(Translation& out);
     QString columnDef(const QString& tableName, bool inAlter, QStringList* pkOut, bool* autoPk);
     QString identAt(size_t i) const;
+    std::vector<Translation::Column> outputColumns(size_t fromAt) const;
+
+public:
+    Translation criteria(const dao::TableDef& row);
+
+private:
 
     QString m_sql;
     SchemaLookup m_schema;
@@ -593,6 +599,10 @@ private:
     SelectScope m_pendingScope;
     // Statements without fail-on-error: the same change row by row.
     QString m_rowsSql, m_rowSql;
+    // Added to the outermost SELECT: columns before the token at m_extraAt
+    // (its FROM) and an ORDER BY at its end.
+    size_t m_extraAt = size_t(-1);
+    QString m_extraColumns, m_extraOrder;
 };
 
 const dao::Field* Translator::resolve(const QString& q, const QString& name) const
@@ -1418,6 +1428,7 @@ QString Translator::walk(size_t end, int depth, bool topSelect)
     };
     while (m_i < end && cur().t != T::End) {
         const Tok& t = cur();
+        if (m_i == m_extraAt) out << m_extraColumns;
         if (t.is("select")) {
             finish();
             scope.open = true;
@@ -1546,6 +1557,7 @@ QString Translator::walk(size_t end, int depth, bool topSelect)
     }
     finish();
     QString s = out.join(QLatin1Char(' '));
+    if (outer) s += m_extraOrder;
     if (!limit.isEmpty()) {
         // Top n Percent: n percent of the rows, a part of a row counting whole.
         const QString lim = percent ? QStringLiteral(" LIMIT (SELECT CASE WHEN x > CAST(x AS INTEGER) THEN CAST(x AS INTEGER) + 1 "
@@ -2050,7 +2062,7 @@ QString Translator::translateSelect(Translation& out)
     // The shape of the outer SELECT: one table, no grouping, no aggregate.
     int depth = 0;
     size_t fromAt = 0;
-    bool grouped = false, hasOrder = false, joined = false, distinct = false, aggregate = false, union_ = false;
+    bool grouped = false, hasOrder = false, joined = false, distinct = false, aggregate = false, union_ = false, into = false;
     const QSet<QString>& aggregates = aggregateNames();
     for (size_t k = 0; k < m_t.size(); ++k) {
         const Tok& x = m_t[k];
@@ -2062,6 +2074,7 @@ QString Translator::translateSelect(Translation& out)
         if (x.is("from") && !fromAt) fromAt = k;
         else if (x.is("group") || x.is("having")) grouped = true;
         else if (x.is("order")) hasOrder = true;
+        else if (x.is("into")) into = true;
         else if (x.is("distinct") || x.is("distinctrow")) distinct = distinct || x.is("distinct");
         else if (x.is("union")) union_ = true;
         else if (fromAt && (x.is("join") || x.op(","))) {
@@ -2073,15 +2086,40 @@ QString Translator::translateSelect(Translation& out)
         }
     }
     if (fromAt && tok(fromAt + 1).op("(")) joined = true;
+    out.columns = outputColumns(fromAt);
     const bool single = fromAt && !grouped && !joined && !aggregate && !union_ && !distinct && m_tables.size() >= 1;
-    QString singleTable, singleRef;
-    if (single) {
-        singleTable = tok(fromAt + 1).v;
-        singleRef = singleTable;
+    if (single && !into) {
+        const QString singleTable = tok(fromAt + 1).v;
+        QString singleRef = singleTable;
         size_t j = fromAt + 2;
         if (tok(j).is("as")) ++j;
         if (tok(j).t == T::Ident && !isClauseKeyword(tok(j))) singleRef = tok(j).v;
         out.singleTable = singleTable;
+        const QString ref = quoteIdent(singleRef) + QLatin1Char('.');
+        if (const dao::TableDef* td = table(singleTable)) {
+            if (m_opt.wantRowid) {
+                // The row's identity rides along as hidden last columns.
+                out.rowidColumn = true;
+                out.keyed = !td->PrimaryKey.isEmpty();
+                if (out.keyed) out.identity = td->PrimaryKey;
+                else
+                    for (const dao::Field& f : td->Fields) out.identity << f.Name;
+                m_extraColumns = QStringLiteral(", ") + ref + QStringLiteral("rowid AS \"cv_rowid\"");
+                for (qsizetype k = 0; k < out.identity.size(); ++k)
+                    m_extraColumns += QStringLiteral(", ") + ref + quoteIdent(out.identity[k]) + QStringLiteral(" AS \"cv_id%1\"").arg(k + 1);
+                m_extraAt = fromAt;
+            }
+            // Rows come in key order when no order is asked, as the engine gave them.
+            if (!hasOrder && !td->PrimaryKey.isEmpty()) {
+                const dao::Field* k0 = td->FindField(td->PrimaryKey[0]);
+                const bool rowidKey = td->PrimaryKey.size() == 1 && k0 && k0->Type == dao::dbLong;
+                if (!rowidKey) {
+                    QStringList keys;
+                    for (const QString& k : td->PrimaryKey) keys << ref + quoteIdent(k);
+                    m_extraOrder = QStringLiteral(" ORDER BY ") + keys.join(QLatin1Char(','));
+                }
+            }
+        }
     }
     QString sql = walk(m_t.size(), 0, true);
     out.columnTypes.head = m_headTypes;
@@ -2098,31 +2136,147 @@ QString Translator::translateSelect(Translation& out)
         out.singleTable.clear();
         return sql;
     }
-    if (single && m_opt.wantRowid && fromAt) {
-        // Carry the rowid as a hidden last column for writing rows back.
-        const QString marker = QStringLiteral(" FROM ");
-        const int at = sql.indexOf(QRegularExpression(QStringLiteral("\\bFROM\\b")));
-        if (at > 0) {
-            sql.insert(at, QStringLiteral(", ") + quoteIdent(singleRef) + QStringLiteral(".rowid AS \"cv_rowid\" "));
-            out.rowidColumn = true;
-        }
-        (void)marker;
-    }
-    // Rows come in key order when no order is asked, as the engine gave them.
-    if (single && !hasOrder) {
-        if (const dao::TableDef* td = table(singleTable)) {
-            if (!td->PrimaryKey.isEmpty()) {
-                const bool rowidKey = td->PrimaryKey.size() == 1 && td->FindField(td->PrimaryKey[0])
-                                      && td->FindField(td->PrimaryKey[0])->Type == dao::dbLong;
-                if (!rowidKey) {
-                    QStringList keys;
-                    for (const QString& k : td->PrimaryKey) keys << quoteIdent(singleRef) + QLatin1Char('.') + quoteIdent(k);
-                    sql += QStringLiteral(" ORDER BY ") + keys.join(QLatin1Char(','));
-                }
-            }
-        }
-    }
     return sql + m_topLimit;
+}
+
+// The visible columns of the outermost SELECT, told from its select list
+// and FROM items: which table or alias each column is read from, and
+// whether AS names it.
+std::vector<Translation::Column> Translator::outputColumns(size_t fromAt) const
+{
+    if (!tok(0).is("select")) return {};
+    struct Item {
+        QString name;  // alias, or the table as spelled
+        const dao::TableDef* def;
+    };
+    std::vector<Item> items;
+    bool allKnown = true;
+    auto endsFrom = [](const Tok& x) {
+        return x.t == T::End || x.is("where") || x.is("group") || x.is("order") || x.is("having") || x.is("union")
+               || x.is("into");
+    };
+    auto endsCondition = [&](size_t k) {
+        const Tok& y = tok(k);
+        if (y.op(")") || y.op(",") || y.is("join") || y.is("inner") || y.is("outer") || endsFrom(y)) return true;
+        return (y.is("left") || y.is("right")) && !tok(k + 1).op("(");
+    };
+    if (fromAt) {
+        int depth = 0;
+        bool expectItem = true;
+        for (size_t k = fromAt + 1; k < m_t.size();) {
+            const Tok& x = m_t[k];
+            if (depth == 0 && endsFrom(x)) break;
+            if (x.op("(")) {
+                if (tok(k + 1).is("select")) {
+                    allKnown = false;
+                    k = matching(k) + 1;
+                    expectItem = false;
+                    continue;
+                }
+                ++depth;
+                ++k;
+                continue;
+            }
+            if (x.op(")")) {
+                if (depth == 0) break;
+                --depth;
+                ++k;
+                continue;
+            }
+            if (x.op(",") || x.is("join")) {
+                expectItem = true;
+                ++k;
+                continue;
+            }
+            if (x.is("on")) {
+                ++k;
+                while (!endsCondition(k)) k = tok(k).op("(") ? matching(k) + 1 : k + 1;
+                continue;
+            }
+            if (expectItem && x.t == T::Ident && !isClauseKeyword(x)) {
+                Item it{x.v, table(x.v)};
+                if (!it.def) allKnown = false;
+                ++k;
+                if (tok(k).is("as")) ++k;
+                if (tok(k).t == T::Ident && !isClauseKeyword(tok(k))) it.name = tok(k++).v;
+                items.push_back(it);
+                expectItem = false;
+                continue;
+            }
+            ++k;
+        }
+    }
+    auto item = [&](const QString& name) -> const Item* {
+        for (const Item& it : items)
+            if (it.name.compare(name, Qt::CaseInsensitive) == 0) return &it;
+        for (const Item& it : items)
+            if (it.def && it.def->Name.compare(name, Qt::CaseInsensitive) == 0) return &it;
+        return nullptr;
+    };
+
+    size_t k = 1;
+    for (;;) {
+        if (tok(k).is("distinct") || tok(k).is("distinctrow") || tok(k).is("all")) ++k;
+        else if (tok(k).is("top")) k += tok(k + 2).is("percent") ? 3 : 2;
+        else break;
+    }
+    std::vector<Translation::Column> cols;
+    int depth = 0;
+    size_t a = k;
+    for (;; ++k) {
+        const Tok& x = tok(k);
+        if (x.op("(")) ++depth;
+        else if (x.op(")")) --depth;
+        const bool last = depth <= 0 && (x.t == T::End || x.is("from") || endsFrom(x));
+        if (!(last || (depth == 0 && x.op(",")))) continue;
+        size_t b = k;
+        Translation::Column c;
+        if (b >= a + 3 && tok(b - 2).is("as") && tok(b - 1).t == T::Ident) {
+            c.named = true;
+            b -= 2;
+        }
+        const size_t n = b - a;
+        if (n == 1 && tok(a).op("*")) {
+            if (!allKnown || items.empty()) return {};
+            for (const Item& it : items)
+                for (size_t f = 0; f < it.def->Fields.size(); ++f) cols.push_back({it.name, false});
+        } else if (n == 3 && tok(a).t == T::Ident && tok(a + 1).op(".") && tok(a + 2).op("*")) {
+            const Item* it = item(tok(a).v);
+            if (!it || !it->def) return {};
+            for (size_t f = 0; f < it->def->Fields.size(); ++f) cols.push_back({it->name, false});
+        } else {
+            if (n == 1 && tok(a).t == T::Ident) {
+                for (const Item& it : items)
+                    if (it.def && it.def->FindField(tok(a).v)) {
+                        c.qualifier = it.name;
+                        break;
+                    }
+            } else if ((n == 3 || n == 5) && tok(b - 3).t == T::Ident && tok(b - 2).op(".") && tok(b - 1).t == T::Ident) {
+                const Item* it = item(tok(b - 3).v);
+                c.qualifier = it ? it->name : tok(b - 3).v;
+            }
+            cols.push_back(c);
+        }
+        if (last) break;
+        a = k + 1;
+    }
+    return cols;
+}
+
+Translation Translator::criteria(const dao::TableDef& row)
+{
+    Translation out;
+    m_t = tokenize(m_sql);
+    if (m_t.size() <= 1) syntax(dao::errSyntaxExpression);
+    collectAliases();
+    m_tables.prepend(row.Name);
+    m_alias.insert(row.Name.toLower(), row.Name);
+    NodeP e = parseExpr(0);
+    if (cur().t != T::End) syntax(dao::errSyntaxExpression, m_sql.mid(cur().pos));
+    out.sql = emit(*e);
+    out.verb = QStringLiteral("SELECT");
+    out.parameterCount = m_params;
+    return out;
 }
 
 Translation Translator::run()
@@ -2170,6 +2324,16 @@ Translation Translate(const QString& jetSql, const SchemaLookup& schema, const O
 {
     Translator t(jetSql, schema, options);
     return t.run();
+}
+
+Translation TranslateCriteria(const QString& criteria, const dao::TableDef& row, const SchemaLookup& schema)
+{
+    const SchemaLookup lookup = [&](const QString& name) -> const dao::TableDef* {
+        if (name.compare(row.Name, Qt::CaseInsensitive) == 0) return &row;
+        return schema ? schema(name) : nullptr;
+    };
+    Translator t(criteria, lookup, Options());
+    return t.criteria(row);
 }
 
 }  // namespace jet

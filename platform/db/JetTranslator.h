@@ -26,10 +26,24 @@ struct Translation {
     QString verb;            // first word, upper case (SELECT, INSERT, ...)
     // Tables and aliases of the statement: lower-case alias or name -> table name.
     QHash<QString, QString> aliases;
-    // A SELECT over one table without grouping or aggregates; when rowid was
-    // requested its last column is that table's rowid.
+    // A SELECT over one table without grouping or aggregates.
     QString singleTable;
+    // The updatable form of such a SELECT: after the visible columns come
+    // hidden ones, the table's rowid and then its identity columns, which
+    // are the primary key or, for a table without one, every column. A row
+    // written back is found by them as it was read.
     bool rowidColumn = false;
+    QStringList identity;
+    bool keyed = false;      // identity is the primary key
+    int hiddenColumns() const { return rowidColumn ? 1 + int(identity.size()) : 0; }
+    // The visible columns of the outermost SELECT as the statement makes
+    // them; empty when they cannot be told from it (a FROM item that is a
+    // subquery or an unknown table).
+    struct Column {
+        QString qualifier;   // table or alias of a column read from a table, as its FROM item spells it
+        bool named = false;  // named by AS
+    };
+    std::vector<Column> columns;
     int parameterCount = 0;  // "?" placeholders, written ?1, ?2, ... in sql
     // Jet types (dao::DataTypeEnum, 0 when not known) of the outer SELECT's
     // columns, for those SQLite gives no declared type: from the first
@@ -59,6 +73,10 @@ struct Options {
 };
 
 Translation Translate(const QString& jetSql, const SchemaLookup& schema, const Options& options);
+// Find criteria: a Jet expression over the columns of a result set, given
+// as the fields of the one-row table `row`; sql is the expression for a
+// WHERE clause in which that table is named row.Name.
+Translation TranslateCriteria(const QString& criteria, const dao::TableDef& row, const SchemaLookup& schema);
 
 // Date texts the program writes: "2024/3/5", "2024-03-05", "2024.03.05",
 // "3/5/2024" (month/day/year), two-digit years (up to 30 -> 20xx), an

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cstring>
+#include <functional>
 
 namespace dao {
 
@@ -87,114 +88,147 @@ struct Recordset::Impl {
     // Shared with the source while no column takes its type from a row.
     std::shared_ptr<const ColumnSet> cols;
     int columnCount = 0;  // visible columns
-    int rowidCol = -1;
+    int rowidCol = -1;    // first hidden column, then the identity columns
     bool updatable = false;
 
     bool complete = true;
     QString temp;
-    long total = 0;
+    QStringList tempColumns;  // of the copy of a long result
+    long total = 0;           // rows of the set, those added through it too
+    long baseRows = 0;        // rows the statement gave
+    long added = 0;
     long windowStart = 0;
     Window window;
     QSet<long> deleted;
 
     long pos = -1;
     bool bof = true, eof = true;
-    long visited = 0;
+    long visited = 0;         // of the statement's rows
 
     int editMode = dbEditNone;
     std::vector<QVariant> buffer;
     std::vector<bool> changed;
     bool noMatch = false;
+    QString findCriteria, findSql;
+    std::vector<int> findColumns;  // set column of each parameter of findSql
+
+    // How rows are written back: the columns read with a row (rowid, the
+    // set's columns of its table, the identity columns) and where they go.
+    QString rowColumns;
+    std::vector<int> rowMap;
 
     void requireOpen() const
     {
         if (!open || !db || !db->db) RaiseDao(errObjectInvalid, QStringLiteral("Object invalid or no longer set."));
     }
     void execute();
+    void run();
     sqlite3_stmt* statement();
     std::shared_ptr<const ColumnSet> describe(sqlite3_stmt* st) const;
     void useColumns(sqlite3_stmt* st);
+    void fillCell(Cell& c, sqlite3_stmt* st, int from, int col);
     void readRow(sqlite3_stmt* st);
-    void addEmptyRow(qint64 rowid);
+    void addEmptyRow();
     void dropTemp();
     void loadWindow(long position);
+    bool inWindow(long position) const { return complete || (position >= windowStart && position < windowStart + window.rows); }
     Cell& cellAt(long position, int col);
     QVariant value(long position, int col);
-    void setValue(long position, int col, QVariant v);
-    qint64 rowid(long position) { return value(position, rowidCol).toLongLong(); }
+    void bindCell(sqlite3_stmt* st, int index, long position, int col);
     void setPosition(long p);
     long current();
     int index(const QString& n) const;
     const Field* baseField(int col) const;
-    void reread(long position, qint64 rowid);
+    void prepareRowColumns();
+    QString identity(long position, std::vector<int>* binds);
+    void storeRow(long position, sqlite3_stmt* st);
+    void refetch(long position);
+    void onCopy(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind);
     bool matches(const QString& criteria, long position);
     void find(const QString& criteria, bool forward, bool fromEnd);
 };
 
+[[noreturn]] static void recordDeleted() { RaiseDao(errLocked, QStringLiteral("Record is deleted.")); }
+
+// A value kept as SQLite gave it.
+static inline void keepRaw(Cell& c, sqlite3_value* v, int storage, Bytes& bytes)
+{
+    c.type = storage;
+    switch (storage) {
+    case SQLITE_INTEGER: c.num = sqlite3_value_int64(v); break;
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(v);
+        std::memcpy(&c.num, &d, sizeof d);
+        break;
+    }
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const char* p = storage == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(v))
+                                               : static_cast<const char*>(sqlite3_value_blob(v));
+        const int size = sqlite3_value_bytes(v);
+        c.num = qint64(bytes.size());
+        c.size = p ? size : -1;
+        if (p && size > 0) bytes.append(p, size);
+        break;
+    }
+    default: break;
+    }
+}
+
+// A value of column from of the statement's row for column col of the set:
+// raw for hidden columns and where the conversion needs nothing but the
+// value, else converted at once. The row's values stay valid until the next
+// step; the statement is used by this thread only.
+void Recordset::Impl::fillCell(Cell& c, sqlite3_stmt* st, int from, int col)
+{
+    sqlite3_value* v = sqlite3_column_value(st, from);
+    const int storage = sqlite3_value_type(v);
+    if (col < columnCount) {
+        const Field& f = cols->fields[size_t(col)];
+        const bool typed = cols->typed[size_t(col)];
+        if (!CanKeepRaw(storage, f.Type, typed)) {
+            c.type = Converted;
+            c.num = window.keep(ReadValue(st, from, f.Type, typed));
+            return;
+        }
+    }
+    keepRaw(c, v, storage, window.bytes);
+}
+
 void Recordset::Impl::readRow(sqlite3_stmt* st)
 {
-    const std::vector<Field>& fields = cols->fields;
+    const Field* fields = cols->fields.data();
     const std::vector<bool>& typed = cols->typed;
-    const int n = int(fields.size()) + (rowidCol >= 0 ? 1 : 0);
+    const int n = cols->width;
     window.width = n;
     if (window.cells.empty()) window.cells.reserve(size_t(n) * 64);
     const size_t first = window.cells.size();
     window.cells.resize(first + size_t(n));
     Cell* row = window.cells.data() + first;
     for (int i = 0; i < n; ++i) {
-        Cell& c = row[i];
-        if (i == rowidCol) {
-            c.type = SQLITE_INTEGER;
-            c.num = sqlite3_column_int64(st, i);
-            continue;
-        }
-        // The row's values stay valid until the next step; the statement is
-        // used by this thread only.
         sqlite3_value* v = sqlite3_column_value(st, i);
         const int storage = sqlite3_value_type(v);
-        if (!CanKeepRaw(storage, fields[size_t(i)].Type, typed[size_t(i)])) {
-            c.type = Converted;
-            c.num = window.keep(ReadValue(st, i, fields[size_t(i)].Type, typed[size_t(i)]));
+        if (i < columnCount && !CanKeepRaw(storage, fields[i].Type, typed[size_t(i)])) {
+            row[i].type = Converted;
+            row[i].num = window.keep(ReadValue(st, i, fields[i].Type, typed[size_t(i)]));
             continue;
         }
-        c.type = storage;
-        switch (storage) {
-        case SQLITE_INTEGER: c.num = sqlite3_value_int64(v); break;
-        case SQLITE_FLOAT: {
-            const double d = sqlite3_value_double(v);
-            std::memcpy(&c.num, &d, sizeof d);
-            break;
-        }
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const char* p = storage == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(v))
-                                                   : static_cast<const char*>(sqlite3_value_blob(v));
-            const int size = sqlite3_value_bytes(v);
-            c.num = qint64(window.bytes.size());
-            c.size = p ? size : -1;
-            if (p && size > 0) window.bytes.append(p, size);
-            break;
-        }
-        default: break;
-        }
+        keepRaw(row[i], v, storage, window.bytes);
     }
     ++window.rows;
 }
 
-// A row added through the set: Null but for its rowid, filled by reread.
-void Recordset::Impl::addEmptyRow(qint64 id)
+// A row added through the set: Null until storeRow fills it.
+void Recordset::Impl::addEmptyRow()
 {
-    window.width = columnCount + 1;
+    window.width = cols->width;
     window.cells.resize(window.cells.size() + size_t(window.width));
     ++window.rows;
-    Cell& c = window.cells[size_t(window.rows - 1) * size_t(window.width) + size_t(rowidCol)];
-    c.type = SQLITE_INTEGER;
-    c.num = id;
 }
 
 Cell& Recordset::Impl::cellAt(long p, int col)
 {
-    if (!complete && (p < windowStart || p >= windowStart + window.rows)) loadWindow(p);
+    if (!inWindow(p)) loadWindow(p);
     return window.cells[size_t(p - windowStart) * size_t(window.width) + size_t(col)];
 }
 
@@ -206,7 +240,7 @@ QVariant Recordset::Impl::value(long p, int col)
     case SQLITE_NULL: return QVariant();
     default: break;
     }
-    if (col == rowidCol) return QVariant(qlonglong(c.num));
+    if (col >= columnCount) return c.type == SQLITE_INTEGER ? QVariant(qlonglong(c.num)) : QVariant();
     RawValue raw;
     raw.type = c.type;
     if (c.type == SQLITE_INTEGER) raw.integer = c.num;
@@ -226,15 +260,26 @@ QVariant Recordset::Impl::value(long p, int col)
     return v;
 }
 
-void Recordset::Impl::setValue(long p, int col, QVariant v)
+// Binds a value exactly as it was read.
+void Recordset::Impl::bindCell(sqlite3_stmt* st, int i, long p, int col)
 {
-    Cell& c = cellAt(p, col);
-    if (c.type == Converted) {
-        window.values[size_t(c.num)] = std::move(v);
-        return;
+    const Cell& c = cellAt(p, col);
+    switch (c.type) {
+    case Converted: BindValue(st, i, window.values[size_t(c.num)]); break;
+    case SQLITE_INTEGER: sqlite3_bind_int64(st, i, c.num); break;
+    case SQLITE_FLOAT: {
+        double d;
+        std::memcpy(&d, &c.num, sizeof d);
+        sqlite3_bind_double(st, i, d);
+        break;
     }
-    c.type = Converted;
-    c.num = window.keep(std::move(v));
+    case SQLITE_TEXT: sqlite3_bind_text(st, i, c.size > 0 ? window.bytes.data() + c.num : "", std::max(c.size, 0), SQLITE_TRANSIENT); break;
+    case SQLITE_BLOB:
+        if (c.size > 0) sqlite3_bind_blob(st, i, window.bytes.data() + c.num, c.size, SQLITE_TRANSIENT);
+        else sqlite3_bind_zeroblob(st, i, 0);
+        break;
+    default: sqlite3_bind_null(st, i); break;
+    }
 }
 
 std::shared_ptr<const ColumnSet> Recordset::Impl::describe(sqlite3_stmt* st) const
@@ -244,10 +289,13 @@ std::shared_ptr<const ColumnSet> Recordset::Impl::describe(sqlite3_stmt* st) con
     std::vector<bool>& typed = c->typed;
     QHash<QString, int>& byName = c->byName;
     const int n = sqlite3_column_count(st);
-    const int columnCount = tr->rowidColumn ? n - 1 : n;
+    const int columnCount = n - tr->hiddenColumns();
     c->columnCount = columnCount;
-    c->rowidCol = tr->rowidColumn ? n - 1 : -1;
+    c->width = n;
+    c->rowidCol = tr->rowidColumn ? columnCount : -1;
     fields.reserve(size_t(std::max(columnCount, 0)));
+    // What the statement tells of its columns, when it could tell.
+    const bool told = tr->columns.size() == size_t(columnCount);
     QHash<QString, int> bare;
     int expr = 0;
     for (int i = 0; i < columnCount; ++i) {
@@ -259,8 +307,10 @@ std::shared_ptr<const ColumnSet> Recordset::Impl::describe(sqlite3_stmt* st) con
         const char* decl = sqlite3_column_decltype(st, i);
         if (table) f.SourceTable = QString::fromUtf8(table);
         if (origin) f.SourceField = QString::fromUtf8(origin);
+        // An expression without AS is named as the engine names it.
         static const QRegularExpression exprChars(QStringLiteral("[()+\\-*/&'|,=<>]"));
-        if (!origin && f.Name.contains(exprChars))
+        const bool named = told && tr->columns[size_t(i)].named;
+        if (!origin && !named && f.Name.contains(exprChars))
             f.Name = QStringLiteral("Expr%1").arg(1000 + expr++);
         if (decl) {
             JetTypeFromDeclared(QString::fromUtf8(decl), &f);
@@ -281,26 +331,17 @@ std::shared_ptr<const ColumnSet> Recordset::Impl::describe(sqlite3_stmt* st) con
         const bool known = decl || hint == dbCurrency || hint == dbDate;
         typed.push_back(known);
         if (!known) c->anyUntyped = true;
+        QString qual = told ? tr->columns[size_t(i)].qualifier : QString();
+        if (qual.isEmpty()) qual = f.SourceTable;
+        c->qualifier.push_back(qual);
         bare[f.Name.toLower()] += 1;
         fields.push_back(f);
     }
     // Columns that share a name (Select * over a join) are named by their
     // table or alias, "C.ClaimID"; both that and the bare name answer.
-    for (Field& f : fields) {
-        if (bare.value(f.Name.toLower()) > 1 && !f.SourceTable.isEmpty()) {
-            QString qual = f.SourceTable;
-            for (auto it = tr->aliases.begin(); it != tr->aliases.end(); ++it)
-                if (it.value().compare(f.SourceTable, Qt::CaseInsensitive) == 0 && it.key() != f.SourceTable.toLower()) {
-                    qual = it.key();
-                    // as the statement spells it
-                    const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(qual)),
-                                                  QRegularExpression::CaseInsensitiveOption);
-                    const auto m = word.match(name);
-                    if (m.hasMatch()) qual = m.captured(0);
-                    break;
-                }
-            f.Name = qual + QLatin1Char('.') + f.Name;
-        }
+    for (int i = 0; i < columnCount; ++i) {
+        Field& f = fields[size_t(i)];
+        if (bare.value(f.Name.toLower()) > 1 && !f.SourceTable.isEmpty()) f.Name = c->qualifier[size_t(i)] + QLatin1Char('.') + f.Name;
     }
     for (int i = 0; i < columnCount; ++i) {
         const Field& f = fields[size_t(i)];
@@ -325,6 +366,7 @@ std::shared_ptr<const ColumnSet> Recordset::Impl::describe(sqlite3_stmt* st) con
 sqlite3_stmt* Recordset::Impl::statement()
 {
     if (src->stmt && src->generation == db->statementGeneration) {
+        db->justTranslated = false;
         sqlite3_reset(src->stmt);
         sqlite3_clear_bindings(src->stmt);
         return src->stmt;
@@ -332,16 +374,13 @@ sqlite3_stmt* Recordset::Impl::statement()
     return db->prepare(tr->sql, name, tr.get());
 }
 
-// Columns are described once per prepared statement; again when the
-// statement was prepared anew or SQLite re-prepared it for a schema change.
+// Columns are described once per prepared statement.
 void Recordset::Impl::useColumns(sqlite3_stmt* st)
 {
-    const int reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
-    if (!src->columns || src->stmt != st || src->generation != db->statementGeneration || src->reprepares != reprepares) {
+    if (!src->columns || src->stmt != st || src->generation != db->statementGeneration) {
         src->columns = describe(st);
         src->stmt = st;
         src->generation = db->statementGeneration;
-        src->reprepares = reprepares;
     }
     cols = src->columns;
     columnCount = cols->columnCount;
@@ -355,17 +394,47 @@ void Recordset::Impl::dropTemp()
     temp.clear();
 }
 
+namespace {
+// A statement outside the cache, finalized however the scope is left.
+struct OwnStatement {
+    sqlite3_stmt* st = nullptr;
+    ~OwnStatement() { sqlite3_finalize(st); }
+};
+}  // namespace
+
+// Runs the statement of the set; again, translated anew, when the schema
+// changed since it was translated.
 void Recordset::Impl::execute()
+{
+    bool first = true;
+    RetryOnSchemaChange([&] {
+        if (!first) {
+            // The sources were dropped with the old schema.
+            src = db->source(name, type);
+            tr = src->tr;
+            updatable = tr->rowidColumn && !db->readOnly;
+        }
+        first = false;
+        run();
+    });
+}
+
+void Recordset::Impl::run()
 {
     dropTemp();
     window.clear();
     deleted.clear();
+    tempColumns.clear();
+    added = 0;
+    rowColumns.clear();
+    rowMap.clear();
+    findCriteria.clear();
     sqlite3_stmt* st = statement();
     for (int i = 0; i < params.size(); ++i) BindValue(st, i + 1, params[i]);
     useColumns(st);
     int rc;
     bool typesFromRows = cols->anyUntyped;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while ((rc = db->step(st)) == SQLITE_ROW) {
         if (typesFromRows) {
             // Expression columns take their type from the first row.
             auto own = std::make_shared<ColumnSet>(*cols);
@@ -396,31 +465,27 @@ void Recordset::Impl::execute()
         complete = true;
         total = window.rows;
     } else {
-        // A long result: copy it once, then page through the copy.
+        // A long result: copy it once, then page through the copy. Rows
+        // written through the set are written to the copy as well.
         complete = false;
         window.clear();
-        temp = QStringLiteral("cv_rs%1").arg(++db->tempCounter);
-        const QString create = "CREATE TEMP TABLE " + quoteName(temp) + " AS " + tr->sql;
-        sqlite3_stmt* cs = nullptr;
-        rc = sqlite3_prepare_v2(db->db, create.toUtf8().constData(), -1, &cs, nullptr);
+        const QString copy = QStringLiteral("cv_rs%1").arg(++db->tempCounter);
+        const QString create = "CREATE TEMP TABLE " + quoteName(copy) + " AS " + tr->sql;
+        OwnStatement cs;
+        rc = sqlite3_prepare(db->db, create.toUtf8().constData(), -1, &cs.st, nullptr);
         if (rc == SQLITE_OK) {
-            for (int i = 0; i < params.size(); ++i) BindValue(cs, i + 1, params[i]);
-            rc = sqlite3_step(cs);
+            for (int i = 0; i < params.size(); ++i) BindValue(cs.st, i + 1, params[i]);
+            rc = db->step(cs.st);
         }
-        if (rc != SQLITE_DONE) {
-            const int ext = sqlite3_extended_errcode(db->db);
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(db->db));
-            sqlite3_finalize(cs);
-            temp.clear();
-            RaiseSqliteError(ext, msg, name, tr->verb);
-        }
-        sqlite3_finalize(cs);
-        sqlite3_stmt* ms = nullptr;
-        sqlite3_prepare_v2(db->db, ("SELECT max(rowid) FROM temp." + quoteName(temp)).toUtf8().constData(), -1, &ms, nullptr);
-        total = sqlite3_step(ms) == SQLITE_ROW ? long(sqlite3_column_int64(ms, 0)) : 0;
-        sqlite3_finalize(ms);
+        if (rc != SQLITE_DONE) RaiseSqlite(db->db, sqlite3_extended_errcode(db->db), name, tr->verb);
+        temp = copy;
+        OwnStatement ms;
+        sqlite3_prepare_v2(db->db, ("SELECT max(rowid), * FROM temp." + quoteName(temp) + " LIMIT 1").toUtf8().constData(), -1, &ms.st, nullptr);
+        for (int i = 1; i < sqlite3_column_count(ms.st); ++i) tempColumns << QString::fromUtf8(sqlite3_column_name(ms.st, i));
+        total = sqlite3_step(ms.st) == SQLITE_ROW ? long(sqlite3_column_int64(ms.st, 0)) : 0;
         loadWindow(0);
     }
+    baseRows = total;
     visited = 0;
     if (total > 0) setPosition(0);
     else { pos = -1; bof = eof = true; }
@@ -428,31 +493,34 @@ void Recordset::Impl::execute()
 
 void Recordset::Impl::loadWindow(long position)
 {
-    window.clear();
-    windowStart = position;
-    const QString q = "SELECT * FROM temp." + quoteName(temp) + " WHERE rowid > ? ORDER BY rowid LIMIT " + QString::number(Batch);
-    sqlite3_stmt* st = db->prepare(q, name, tr.get());
-    sqlite3_bind_int64(st, 1, position);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) readRow(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) RaiseSqlite(db->db, sqlite3_extended_errcode(db->db), name, tr->verb);
+    // The copy is this connection's own: a statement on it only needs
+    // preparing again after a change of schema.
+    RetryOnSchemaChange([&] {
+        window.clear();
+        windowStart = position;
+        const QString q = "SELECT * FROM temp." + quoteName(temp) + " WHERE rowid > ? ORDER BY rowid LIMIT " + QString::number(Batch);
+        sqlite3_stmt* st = db->prepare(q, name, tr.get(), true);
+        sqlite3_bind_int64(st, 1, position);
+        int rc;
+        while ((rc = db->step(st)) == SQLITE_ROW) readRow(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) RaiseSqlite(db->db, sqlite3_extended_errcode(db->db), name, tr->verb);
+    });
 }
-
 
 void Recordset::Impl::setPosition(long p)
 {
     pos = p;
     bof = p < 0;
     eof = p >= total;
-    if (p >= 0 && p < total) visited = std::max(visited, p + 1);
+    if (p >= 0 && p < baseRows) visited = std::max(visited, p + 1);
 }
 
 long Recordset::Impl::current()
 {
     requireOpen();
     if (pos < 0 || pos >= total) RaiseDao(errNoCurrentRecord, QStringLiteral("No current record."));
-    if (deleted.contains(pos)) RaiseDao(3167, QStringLiteral("Record is deleted."));
+    if (deleted.contains(pos)) recordDeleted();
     (void)cellAt(pos, 0);
     return pos;
 }
@@ -466,20 +534,23 @@ int Recordset::Impl::index(const QString& n) const
         }
     const QString key = n.toLower();
     const auto it = cols->byName.constFind(key);
-    if (it != cols->byName.constEnd()) {
-        // "X.col" must name a column of X's table when it is qualified.
-        return it.value();
-    }
+    if (it != cols->byName.constEnd()) return it.value();
     const int dot = key.indexOf(QLatin1Char('.'));
     if (dot > 0) {
+        // "X.col" names a column read through alias or table X.
         const QString q = key.left(dot), c = key.mid(dot + 1);
-        const QString t = tr->aliases.value(q, q);
         const std::vector<Field>& fields = cols->fields;
-        for (int i = 0; i < columnCount; ++i) {
-            const Field& f = fields[size_t(i)];
-            if (f.SourceTable.compare(t, Qt::CaseInsensitive) == 0 && f.SourceField.compare(c, Qt::CaseInsensitive) == 0)
+        for (int i = 0; i < columnCount; ++i)
+            if (cols->qualifier[size_t(i)].compare(q, Qt::CaseInsensitive) == 0
+                && fields[size_t(i)].SourceField.compare(c, Qt::CaseInsensitive) == 0)
                 return i;
-        }
+        // A table named although the statement gave it an alias.
+        const QString t = tr->aliases.value(q);
+        if (t.compare(q, Qt::CaseInsensitive) == 0)
+            for (int i = 0; i < columnCount; ++i) {
+                const Field& f = fields[size_t(i)];
+                if (f.SourceTable.compare(t, Qt::CaseInsensitive) == 0 && f.SourceField.compare(c, Qt::CaseInsensitive) == 0) return i;
+            }
         for (int i = 0; i < columnCount; ++i)
             if (fields[size_t(i)].Name.compare(c, Qt::CaseInsensitive) == 0 && fields[size_t(i)].SourceTable.isEmpty()) return i;
     }
@@ -494,24 +565,102 @@ const Field* Recordset::Impl::baseField(int col) const
     return td ? td->FindField(f.SourceField) : nullptr;
 }
 
-void Recordset::Impl::reread(long position, qint64 rowid)
+void Recordset::Impl::prepareRowColumns()
 {
-    // The row as stored now, for the columns of the table.
-    QStringList names;
-    std::vector<int> map;
+    if (!rowMap.empty()) return;
+    QStringList names{QStringLiteral("rowid")};
+    rowMap.push_back(rowidCol);
     for (int i = 0; i < columnCount; ++i)
-        if (baseField(i)) { names << quoteName(cols->fields[size_t(i)].SourceField); map.push_back(i); }
-    if (names.isEmpty()) return;
-    const QString q = "SELECT " + names.join(',') + " FROM " + quoteName(tr->singleTable) + " WHERE rowid=?";
-    sqlite3_stmt* st = db->prepare(q, name, tr.get());
-    sqlite3_bind_int64(st, 1, rowid);
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        for (size_t k = 0; k < map.size(); ++k) {
-            const int i = map[k];
-            setValue(position, i, ReadValue(st, int(k), cols->fields[size_t(i)].Type, cols->typed[size_t(i)]));
+        if (baseField(i)) {
+            names << quoteName(cols->fields[size_t(i)].SourceField);
+            rowMap.push_back(i);
+        }
+    for (qsizetype k = 0; k < tr->identity.size(); ++k) {
+        names << quoteName(tr->identity[k]);
+        rowMap.push_back(rowidCol + 1 + int(k));
+    }
+    rowColumns = names.join(',');
+}
+
+// The WHERE condition that finds the row at position as it was read: its
+// key, or on a table without one its rowid and every value, so that a
+// rowid taken over by a new row never matches. binds: the set's columns
+// whose values it takes, in order.
+QString Recordset::Impl::identity(long p, std::vector<int>* binds)
+{
+    QStringList conds;
+    bool nullKey = false;
+    for (qsizetype k = 0; k < tr->identity.size(); ++k) {
+        const int col = rowidCol + 1 + int(k);
+        const QString c = quoteName(tr->identity[k]);
+        if (!tr->keyed) {
+            conds << c + " IS ? COLLATE BINARY";
+            binds->push_back(col);
+        } else if (cellAt(p, col).type == SQLITE_NULL) {
+            conds << c + " IS NULL";
+            nullKey = true;
+        } else {
+            conds << c + "=?";
+            binds->push_back(col);
         }
     }
+    if (!tr->keyed || nullKey) {
+        conds.prepend(QStringLiteral("rowid=?"));
+        binds->insert(binds->begin(), rowidCol);
+    }
+    return conds.join(QStringLiteral(" AND "));
+}
+
+// A statement on the copy of a long result. It follows a write already
+// made to the table, so it never starts the call over: a change of schema
+// only needs it prepared again.
+void Recordset::Impl::onCopy(const QString& sql, const std::function<void(sqlite3_stmt*)>& bind)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            sqlite3_stmt* ts = db->prepare(sql, name, tr.get(), true);
+            bind(ts);
+            const int rc = db->step(ts);
+            sqlite3_reset(ts);
+            if (rc != SQLITE_DONE) RaiseSqlite(db->db, sqlite3_extended_errcode(db->db), name, tr->verb);
+            return;
+        } catch (const SchemaMoved&) {
+            if (attempt == 5) RaiseDao(errLocked, QStringLiteral("Could not update; currently locked by another user. Try again later."));
+        }
+    }
+}
+
+// The row written or read again, as the table holds it: into the set and,
+// for a long one, into its copy.
+void Recordset::Impl::storeRow(long p, sqlite3_stmt* st)
+{
+    if (inWindow(p)) {
+        Cell* row = window.cells.data() + size_t(p - windowStart) * size_t(window.width);
+        for (size_t j = 0; j < rowMap.size(); ++j) fillCell(row[rowMap[j]], st, int(j), rowMap[j]);
+    }
+    if (complete) return;
+    QStringList sets;
+    for (int col : rowMap) sets << quoteName(tempColumns.value(col)) + "=?";
+    onCopy("UPDATE temp." + quoteName(temp) + " SET " + sets.join(',') + " WHERE rowid=?", [&](sqlite3_stmt* ts) {
+        for (size_t j = 0; j < rowMap.size(); ++j) sqlite3_bind_value(ts, int(j) + 1, sqlite3_column_value(st, int(j)));
+        sqlite3_bind_int64(ts, int(rowMap.size()) + 1, p + 1);
+    });
+}
+
+// The row at position read again from its table; 3167 when it is no
+// longer there as it was read.
+void Recordset::Impl::refetch(long p)
+{
+    prepareRowColumns();
+    std::vector<int> binds;
+    const QString where = identity(p, &binds);
+    sqlite3_stmt* st = db->prepare("SELECT " + rowColumns + " FROM " + quoteName(tr->singleTable) + " WHERE " + where, name, tr.get());
+    for (size_t k = 0; k < binds.size(); ++k) bindCell(st, int(k) + 1, p, binds[k]);
+    const int rc = db->step(st);
+    if (rc == SQLITE_ROW) storeRow(p, st);
     sqlite3_reset(st);
+    if (rc == SQLITE_DONE) recordDeleted();
+    if (rc != SQLITE_ROW) RaiseSqlite(db->db, rc, name, QStringLiteral("SELECT"));
 }
 
 // ---------------------------------------------------------------- Recordset
@@ -520,52 +669,60 @@ Recordset::Recordset(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 
 Recordset::~Recordset() { Close(); }
 
+std::shared_ptr<RecordsetSource> Database::Impl::source(const QString& sqlOrTable, int type)
+{
+    const bool rowid = type == dbOpenDynaset || type == dbOpenTable;
+    // A text opened before is neither parsed nor translated again; the
+    // sources are dropped whenever the schema changes.
+    std::shared_ptr<RecordsetSource> src = findSource(sqlOrTable, rowid);
+    if (src) {
+        if (type == dbOpenTable && !src->tableName) RaiseDao(3219, QStringLiteral("Invalid operation."));
+        return src;
+    }
+    src = std::make_shared<RecordsetSource>();
+    QString sql = sqlOrTable.trimmed();
+    static const QRegularExpression oneWord(QStringLiteral("^\\[?[^\\s\\[\\]]+\\]?$|^\\[[^\\]]+\\]$"));
+    if (oneWord.match(sql).hasMatch()) {
+        QString t = sql;
+        if (t.startsWith('[')) t = t.mid(1, t.size() - 2);
+        if (!currentTable(t))
+            RaiseDao(errInputTableNotFound, QStringLiteral("The database engine cannot find the input table or query '%1'. "
+                                                           "Make sure it exists and that its name is spelled correctly.")
+                                                .arg(t));
+        sql = QStringLiteral("SELECT * FROM [") + t + QLatin1Char(']');
+        src->tableName = true;
+    } else if (type == dbOpenTable) {
+        RaiseDao(3219, QStringLiteral("Invalid operation."));
+    }
+    jet::Options o;
+    o.wantRowid = rowid;
+    src->tr = std::make_shared<const jet::Translation>(translate(sql, o));
+    if (src->tr->kind != jet::Translation::Select)
+        RaiseDao(3219, QStringLiteral("Invalid operation. (not a SELECT statement)\nStatement: ") + sqlOrTable);
+    auto& cache = sources[rowid ? 1 : 0];
+    if (cache.size() > 4000) clearSources();
+    cache.insert(sqlOrTable, src);
+    rememberSource(sqlOrTable, rowid, src);
+    return src;
+}
+
 std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sqlOrTable, const QVariantList& parameters, int type)
 {
     d->requireOpen();
-    jet::Options o;
-    o.wantRowid = type == dbOpenDynaset || type == dbOpenTable;
-    // A text opened before is neither parsed nor translated again; the
-    // sources are dropped whenever the schema changes.
-    auto& sources = d->sources[o.wantRowid ? 1 : 0];
-    std::shared_ptr<RecordsetSource> src = d->findSource(sqlOrTable, o.wantRowid);
-    if (src) {
-        if (type == dbOpenTable && !src->tableName) RaiseDao(3219, QStringLiteral("Invalid operation."));
-    } else {
-        src = std::make_shared<RecordsetSource>();
-        QString sql = sqlOrTable.trimmed();
-        static const QRegularExpression oneWord(QStringLiteral("^\\[?[^\\s\\[\\]]+\\]?$|^\\[[^\\]]+\\]$"));
-        if (oneWord.match(sql).hasMatch()) {
-            QString t = sql;
-            if (t.startsWith('[')) t = t.mid(1, t.size() - 2);
-            if (!d->table(t))
-                RaiseDao(errInputTableNotFound, QStringLiteral("The database engine cannot find the input table or query '%1'. "
-                                                               "Make sure it exists and that its name is spelled correctly.")
-                                                    .arg(t));
-            sql = QStringLiteral("SELECT * FROM [") + t + QLatin1Char(']');
-            src->tableName = true;
-        } else if (type == dbOpenTable) {
-            RaiseDao(3219, QStringLiteral("Invalid operation."));
-        }
-        src->tr = std::make_shared<const jet::Translation>(d->translate(sql, o));
-        if (src->tr->kind != jet::Translation::Select)
-            RaiseDao(3219, QStringLiteral("Invalid operation. (not a SELECT statement)\nStatement: ") + sqlOrTable);
-        if (sources.size() > 4000) d->clearSources();
-        sources.insert(sqlOrTable, src);
-        d->rememberSource(sqlOrTable, o.wantRowid, src);
-    }
-    if (src->tr->parameterCount != parameters.size())
-        RaiseDao(errTooFewParameters, QStringLiteral("Too few parameters. Expected %1.").arg(src->tr->parameterCount));
     auto impl = std::make_unique<Recordset::Impl>();
     impl->owner = shared_from_this();
     impl->db = d.get();
     impl->name = sqlOrTable;
     impl->type = type;
     impl->params = parameters;
-    impl->src = src;
-    impl->tr = src->tr;
-    impl->updatable = o.wantRowid && impl->tr->rowidColumn && !d->readOnly;
-    impl->execute();
+    RetryOnSchemaChange([&] {
+        impl->src = d->source(sqlOrTable, type);
+        impl->tr = impl->src->tr;
+        if (impl->tr->parameterCount != parameters.size())
+            RaiseDao(errTooFewParameters, QStringLiteral("Too few parameters. Expected %1.").arg(impl->tr->parameterCount));
+        impl->updatable = impl->tr->rowidColumn && !d->readOnly;
+        impl->run();
+    });
     if (type == dbOpenTable && impl->total > 0) impl->visited = impl->total;
     std::unique_ptr<Recordset> rs(new Recordset(std::move(impl)));
     d->recordsets.push_back(rs.get());
@@ -587,7 +744,7 @@ void Recordset::MoveLast()
     d->requireOpen();
     if (d->total == 0) RaiseDao(errNoCurrentRecord, QStringLiteral("No current record."));
     d->setPosition(d->total - 1);
-    d->visited = d->total;
+    d->visited = d->baseRows;
 }
 
 void Recordset::MoveNext()
@@ -618,9 +775,11 @@ void Recordset::Move(long rows)
 long Recordset::RecordCount() const
 {
     d->requireOpen();
-    return d->visited - long(d->deleted.size() > 0 ? std::count_if(d->deleted.begin(), d->deleted.end(),
-                                                                   [&](long p) { return p < d->visited; })
-                                                   : 0);
+    // Rows visited, rows added, less the rows of those deleted.
+    long gone = 0;
+    for (long p : std::as_const(d->deleted))
+        if (p < d->visited || p >= d->baseRows) ++gone;
+    return d->visited + d->added - gone;
 }
 
 long Recordset::AbsolutePosition() const
@@ -670,6 +829,8 @@ void Recordset::Edit()
     d->requireOpen();
     if (!d->updatable) readOnlySet();
     const long p = d->current();
+    // The row as its table holds it now, or 3167 when it is gone.
+    RetryOnSchemaChange([&] { d->refetch(p); });
     d->buffer.clear();
     d->buffer.reserve(size_t(d->columnCount));
     for (int i = 0; i < d->columnCount; ++i) d->buffer.push_back(d->value(p, i));
@@ -745,43 +906,61 @@ void Recordset::Update()
             cols << quoteName(d->cols->fields[size_t(i)].SourceField);
             values << d->buffer[size_t(i)];
         }
+    const bool editing = d->editMode == dbEditInProgress;
+    if (editing && cols.isEmpty()) {
+        CancelUpdate();
+        return;
+    }
+    d->prepareRowColumns();
     const QString table = quoteName(d->tr->singleTable);
-    QString sql;
-    if (d->editMode == dbEditInProgress) {
-        if (cols.isEmpty()) { CancelUpdate(); return; }
-        QStringList sets;
-        for (const QString& c : cols) sets << c + "=?";
-        sql = "UPDATE " + table + " SET " + sets.join(',') + " WHERE rowid=?";
-    } else {
-        if (cols.isEmpty()) sql = "INSERT INTO " + table + " DEFAULT VALUES";
-        else sql = "INSERT INTO " + table + " (" + cols.join(',') + ") VALUES (" + QStringList(cols.size(), QStringLiteral("?")).join(',') + ")";
-    }
-    const QString verb = d->editMode == dbEditInProgress ? QStringLiteral("UPDATE") : QStringLiteral("INSERT");
-    sqlite3_stmt* st = d->db->prepare(sql, d->name, d->tr.get());
-    for (int i = 0; i < values.size(); ++i) BindValue(st, i + 1, values[i]);
-    qint64 rowid = 0;
-    if (d->editMode == dbEditInProgress) {
-        rowid = d->rowid(d->pos);
-        sqlite3_bind_int64(st, values.size() + 1, rowid);
-    }
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE) {
-        const int ext = sqlite3_extended_errcode(d->db->db);
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(d->db->db));
+    const QString verb = editing ? QStringLiteral("UPDATE") : QStringLiteral("INSERT");
+    RetryOnSchemaChange([&] {
+        // The statement gives back the row as stored, so that the set
+        // reads what the table holds.
+        QString sql;
+        std::vector<int> binds;
+        if (editing) {
+            (void)d->current();
+            QStringList sets;
+            for (const QString& c : cols) sets << c + "=?";
+            sql = "UPDATE " + table + " SET " + sets.join(',') + " WHERE " + d->identity(d->pos, &binds);
+        } else if (cols.isEmpty()) {
+            sql = "INSERT INTO " + table + " DEFAULT VALUES";
+        } else {
+            sql = "INSERT INTO " + table + " (" + cols.join(',') + ") VALUES (" + QStringList(cols.size(), QStringLiteral("?")).join(',') + ")";
+        }
+        sql += " RETURNING " + d->rowColumns;
+        sqlite3_stmt* st = d->db->prepare(sql, d->name, d->tr.get());
+        for (int i = 0; i < values.size(); ++i) BindValue(st, i + 1, values[i]);
+        for (size_t k = 0; k < binds.size(); ++k) d->bindCell(st, values.size() + int(k) + 1, d->pos, binds[k]);
+        int rc = d->db->step(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            const int ext = sqlite3_extended_errcode(d->db->db);
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(d->db->db));
+            sqlite3_reset(st);
+            RaiseSqliteError(ext, msg, d->name, verb);
+        }
+        if (rc == SQLITE_DONE) {
+            // No row has the identity read: deleted, or its key changed, by another connection.
+            sqlite3_reset(st);
+            recordDeleted();
+        }
+        long p = d->pos;
+        if (!editing) {
+            // The new row joins the end of the set; the current row stays.
+            p = d->total;
+            if (!d->complete)
+                d->onCopy("INSERT INTO temp." + quoteName(d->temp) + " (rowid) VALUES (?)",
+                          [&](sqlite3_stmt* ts) { sqlite3_bind_int64(ts, 1, p + 1); });
+            if (d->complete || d->windowStart + d->window.rows == p) d->addEmptyRow();
+            ++d->total;
+            ++d->added;
+            if (d->eof && d->pos >= p) d->eof = d->pos >= d->total;
+        }
+        d->storeRow(p, st);
+        while (rc == SQLITE_ROW) rc = sqlite3_step(st);
         sqlite3_reset(st);
-        RaiseSqliteError(ext, msg, d->name, verb);
-    }
-    sqlite3_reset(st);
-    if (d->editMode == dbEditInProgress) {
-        d->reread(d->pos, rowid);
-    } else if (d->complete) {
-        // The new row joins the end of the set; the current row stays.
-        rowid = sqlite3_last_insert_rowid(d->db->db);
-        d->addEmptyRow(rowid);
-        ++d->total;
-        d->reread(d->total - 1, rowid);
-        if (d->eof && d->pos >= d->total - 1) d->eof = d->pos >= d->total;
-    }
+    });
     d->editMode = dbEditNone;
     d->buffer.clear();
     d->changed.clear();
@@ -791,42 +970,57 @@ void Recordset::Delete()
 {
     d->requireOpen();
     if (!d->updatable) readOnlySet();
-    (void)d->current();
-    const qint64 rowid = d->rowid(d->pos);
-    sqlite3_stmt* st = d->db->prepare("DELETE FROM " + quoteName(d->tr->singleTable) + " WHERE rowid=?", d->name, d->tr.get());
-    sqlite3_bind_int64(st, 1, rowid);
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE) {
-        const int ext = sqlite3_extended_errcode(d->db->db);
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(d->db->db));
+    const long p = d->current();
+    RetryOnSchemaChange([&] {
+        std::vector<int> binds;
+        sqlite3_stmt* st = d->db->prepare("DELETE FROM " + quoteName(d->tr->singleTable) + " WHERE " + d->identity(p, &binds), d->name, d->tr.get());
+        for (size_t k = 0; k < binds.size(); ++k) d->bindCell(st, int(k) + 1, p, binds[k]);
+        const int rc = d->db->step(st);
+        if (rc != SQLITE_DONE) {
+            const int ext = sqlite3_extended_errcode(d->db->db);
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(d->db->db));
+            sqlite3_reset(st);
+            RaiseSqliteError(ext, msg, d->name, QStringLiteral("DELETE"));
+        }
         sqlite3_reset(st);
-        RaiseSqliteError(ext, msg, d->name, QStringLiteral("DELETE"));
-    }
-    sqlite3_reset(st);
-    d->deleted.insert(d->pos);
+        if (sqlite3_changes(d->db->db) == 0) recordDeleted();
+    });
+    d->deleted.insert(p);
 }
 
 // Find: the criteria are evaluated against the values of each row, bound
 // as the columns of a one-row table named like the set's table.
 bool Recordset::Impl::matches(const QString& criteria, long p)
 {
-    const QString table = tr->singleTable.isEmpty() ? QStringLiteral("cv_find") : tr->singleTable;
-    jet::Options o;
-    const jet::Translation& t = db->translate(QStringLiteral("SELECT 1 FROM [") + table + QStringLiteral("] WHERE ") + criteria, o);
-    QString sql = t.sql;
-    const QString from = "FROM " + quoteName(table);
-    const int at = sql.indexOf(from);
-    if (at < 0) RaiseDao(errSyntaxExpression, QStringLiteral("Syntax error in criteria '%1'.").arg(criteria));
-    QStringList items;
-    for (int i = 0; i < columnCount; ++i) {
-        const Field& f = cols->fields[size_t(i)];
-        const QString colName = f.SourceField.isEmpty() ? f.Name.section('.', -1) : f.SourceField;
-        items << QStringLiteral("?%1").arg(i + 1) + ((f.Type == dbText || f.Type == dbMemo) ? " COLLATE JET" : "") + " AS " + quoteName(colName);
+    if (criteria != findCriteria || findSql.isEmpty()) {
+        TableDef row;
+        row.Name = tr->singleTable.isEmpty() ? QStringLiteral("cv_find") : tr->singleTable;
+        QStringList items;
+        findColumns.clear();
+        for (int i = 0; i < columnCount; ++i) {
+            // A column answers to its name in the set and to its name in its
+            // table; a name two columns share answers the first.
+            const Field& f = cols->fields[size_t(i)];
+            bool bound = false;
+            for (const QString& n : {f.Name.section('.', -1), f.SourceField}) {
+                if (n.isEmpty() || row.FindField(n)) continue;
+                if (!bound) findColumns.push_back(i);
+                bound = true;
+                Field rf = f;
+                rf.Name = n;
+                row.Fields.push_back(rf);
+                items << QStringLiteral("?%1").arg(findColumns.size()) + ((f.Type == dbText || f.Type == dbMemo) ? " COLLATE JET" : "")
+                             + " AS " + quoteName(n);
+            }
+        }
+        const jet::Translation t = jet::TranslateCriteria(criteria, row, [this](const QString& n) { return db->table(n); });
+        if (t.parameterCount > 0) RaiseDao(errSyntaxExpression, QStringLiteral("Syntax error in criteria '%1'.").arg(criteria));
+        findSql = "SELECT 1 FROM (SELECT " + items.join(',') + ") AS " + quoteName(row.Name) + " WHERE " + t.sql;
+        findCriteria = criteria;
     }
-    sql.replace(at, from.size(), "FROM (SELECT " + items.join(',') + ") AS " + quoteName(table));
-    sqlite3_stmt* st = db->prepare(sql, criteria, &t);
-    for (int i = 0; i < columnCount; ++i) BindValue(st, i + 1, value(p, i));
-    const int rc = sqlite3_step(st);
+    sqlite3_stmt* st = db->prepare(findSql, criteria, nullptr);
+    for (size_t k = 0; k < findColumns.size(); ++k) BindValue(st, int(k) + 1, value(p, findColumns[k]));
+    const int rc = db->step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) RaiseSqlite(db->db, sqlite3_extended_errcode(db->db), criteria, QStringLiteral("SELECT"));
     return rc == SQLITE_ROW;
@@ -838,15 +1032,17 @@ void Recordset::Impl::find(const QString& criteria, bool forward, bool fromEnd)
     long start;
     if (fromEnd) start = forward ? 0 : total - 1;
     else start = forward ? pos + 1 : pos - 1;
-    for (long p = start; p >= 0 && p < total; p += forward ? 1 : -1) {
-        if (deleted.contains(p)) continue;
-        if (matches(criteria, p)) {
-            setPosition(p);
-            noMatch = false;
-            return;
+    RetryOnSchemaChange([&] {
+        for (long p = start; p >= 0 && p < total; p += forward ? 1 : -1) {
+            if (deleted.contains(p)) continue;
+            if (matches(criteria, p)) {
+                setPosition(p);
+                noMatch = false;
+                return;
+            }
         }
-    }
-    noMatch = true;
+        noMatch = true;
+    });
 }
 
 void Recordset::FindFirst(const QString& c) { d->find(c, true, true); }
