@@ -99,6 +99,16 @@ void RawRowsByNamePrefix(benchmark::State& s)
 {
     readRawRows("SELECT * FROM patients WHERE LName >= ?1 AND LName < ?2", "name1234", "name1235", s);
 }
+// A prefix that five patients share.
+void LayerByNamePrefixFiveRows(benchmark::State& s) { readLayer("Select * From patients Where LName Like 'Name12345*'", s); }
+void RawByNamePrefixFiveRows(benchmark::State& s)
+{
+    readRaw("SELECT * FROM patients WHERE LName >= ?1 AND LName < ?2", "name12345", "name12346", s);
+}
+void RawRowsByNamePrefixFiveRows(benchmark::State& s)
+{
+    readRawRows("SELECT * FROM patients WHERE LName >= ?1 AND LName < ?2", "name12345", "name12346", s);
+}
 void LayerByHealthNumber(benchmark::State& s) { readLayer("Select * From patients Where HealthNum='1000350007'", s); }
 void RawByHealthNumber(benchmark::State& s) { readRaw("SELECT * FROM patients WHERE HealthNum = ?1", "1000350007", nullptr, s); }
 
@@ -107,6 +117,9 @@ void RawByHealthNumber(benchmark::State& s) { readRaw("SELECT * FROM patients WH
 BENCHMARK(LayerByNamePrefix);
 BENCHMARK(RawByNamePrefix);
 BENCHMARK(RawRowsByNamePrefix);
+BENCHMARK(LayerByNamePrefixFiveRows);
+BENCHMARK(RawByNamePrefixFiveRows);
+BENCHMARK(RawRowsByNamePrefixFiveRows);
 BENCHMARK(LayerByHealthNumber);
 BENCHMARK(RawByHealthNumber);
 BENCHMARK_MAIN();

@@ -9,14 +9,9 @@
 // be names the fixture schema lacks.
 TEST_F(DbTest, EveryCorpusStatementTranslatesAndPrepares)
 {
-    QFile schema(sourceDir() + "/tests/platform/data/jet_corpus_schema.sql");
-    ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
-    for (const QString& line : QString::fromUtf8(schema.readAll()).split('\n', Qt::SkipEmptyParts)) exec(line);
-    QFile corpus(sourceDir() + "/tests/platform/data/jet_corpus.txt");
-    ASSERT_TRUE(corpus.open(QIODevice::ReadOnly));
+    makeCorpusSchema();
     int count = 0, resolved = 0;
-    for (const QString& line : QString::fromUtf8(corpus.readAll()).split('\n', Qt::SkipEmptyParts)) {
-        const QString id = line.section('\t', 0, 0), sql = line.section('\t', 1);
+    for (const auto& [id, sql] : CorpusStatements()) {
         ++count;
         const PreparedOutcome r = TranslateAndPrepare(*db, sql);
         if (!r.translated) {

@@ -5,7 +5,10 @@
 #include "platform/db/DbInternal.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 class DbTest : public ProgramFolderTest {
 protected:
@@ -40,6 +43,23 @@ protected:
     {
         exec("Create Table patients (PatientID Long Constraint PatientID_PK Primary Key, HealthNum Text(10), "
              "VersionCode Text(2), LName Text(30), FName Text(30), DOB DateTime, Balance Currency, Active YesNo)");
+    }
+    // The program's statements with their placeholders filled: (id, Jet text).
+    static std::vector<std::pair<QString, QString>> CorpusStatements()
+    {
+        QFile corpus(sourceDir() + "/tests/platform/data/jet_corpus.txt");
+        EXPECT_TRUE(corpus.open(QIODevice::ReadOnly));
+        std::vector<std::pair<QString, QString>> out;
+        for (const QString& line : QString::fromUtf8(corpus.readAll()).split('\n', Qt::SkipEmptyParts))
+            out.emplace_back(line.section('\t', 0, 0), line.section('\t', 1));
+        return out;
+    }
+    // The tables the corpus statements are written against.
+    void makeCorpusSchema()
+    {
+        QFile schema(sourceDir() + "/tests/platform/data/jet_corpus_schema.sql");
+        ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
+        for (const QString& line : QString::fromUtf8(schema.readAll()).split('\n', Qt::SkipEmptyParts)) exec(line);
     }
     QString dbPath;
     std::shared_ptr<dao::Database> db;
