@@ -4,6 +4,7 @@
 #include "core/modHotKeys.h"
 #include "printing/frmPrintSetup.h"
 #include "reference/frmCodes.h"
+#include "reference/frmProvider.h"
 
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
@@ -592,7 +593,9 @@ void frmCMain::OpenIcon(int n)
     case 17:
         FormInstance<frmCodes>().Show(vbModal);
         break;
-    case 16:  // frmProvider
+    case 16:
+        FormInstance<frmProvider>().Show();
+        break;
     case 18:  // frmPrepare
     case 19:  // frmReceive
     case 20:  // frmSystem

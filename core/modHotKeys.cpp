@@ -12,6 +12,7 @@
 #include "platform/db/Dao.h"
 #include "printing/frmPrintSetup.h"
 #include "reference/frmCodes.h"
+#include "reference/frmProvider.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -189,6 +190,9 @@ void RunMenuAction(long action, long param)
     case 10:
         DoEvents();
         break;
+    case 11:
+        FormInstance<frmProvider>().Show();
+        break;
     case 12:
         FormInstance<frmCodes>().Show(vbModal);
         break;
@@ -226,7 +230,7 @@ void RunMenuAction(long action, long param)
     // Wired as their windows are built:
     // 1 frmClaim; 2, 36, 37 frmPatients on tab 0, 1, 4; 3 frmAppBook on its
     // daily tab; 4 today's appointments print; 5 frmPrintTodayClaims;
-    // 6 frmPastClaims; 7 frmMonthlyTotals; 11 frmProvider; 13 frmSwipe;
+    // 6 frmPastClaims; 7 frmMonthlyTotals; 13 frmSwipe;
     // 14 frmPrepare; 15 frmReceive; 16 frmSystem; 25 frmTable;
     // 27 frmSync; 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate
     // (errors ignored); 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.

@@ -1,0 +1,301 @@
+#include "reference/frmAppDoctors.h"
+
+#include "core/ErrorReporting.h"
+#include "core/WindowLook.h"
+#include "core/controls/VbColor.h"
+#include "core/modDatabase.h"
+#include "platform/db/Dao.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShowEvent>
+#include <algorithm>
+
+namespace {
+
+constexpr int kLineHeight = 375;
+constexpr int kLineStep = 360;  // consecutive lines overlap by 15
+constexpr int kLabelHeight = 210;
+constexpr int kMargin = 120;
+constexpr int kVisibleLines = 10;
+constexpr int kBorderLeft = 60, kBorderTop = 60, kBorderWidth = 3525;
+constexpr int kNarrowWidth = 3645, kWideWidth = 3885;
+constexpr int kScrollWidth = 240;
+constexpr int kButtonWidth = 1095, kButtonHeight = 345;
+constexpr int kShortcutLetters = 26;
+
+QPixmap CheckPicture(bool ticked)
+{
+    QPixmap picture(23, 23);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    p.setPen(QColor(64, 64, 64));
+    p.drawRect(2, 2, 18, 18);
+    if (ticked) {
+        QPen pen(QColor(0, 160, 0));
+        pen.setWidth(3);
+        p.setPen(pen);
+        p.drawPolyline(QPolygon({QPoint(5, 11), QPoint(9, 16), QPoint(18, 5)}));
+    }
+    return picture;
+}
+
+void SetLabelBackground(QLabel& label, long color)
+{
+    QPalette p = label.palette();
+    p.setColor(QPalette::Window, VbColorToQColor(color));
+    label.setPalette(p);
+    label.setAutoFillBackground(true);
+}
+
+}  // namespace
+
+frmAppDoctors::frmAppDoctors(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmAppDoctors"));
+    SetBorderStyle(vbBSNone);
+    SetKeyPreview(true);
+    Move(0, 0, kNarrowWidth, 1200);
+    fraBorder.setObjectName(QStringLiteral("fraBorder"));
+    fraMain.setObjectName(QStringLiteral("fraMain"));
+    vsMain.setObjectName(QStringLiteral("vsMain"));
+    MoveTwips(&fraBorder, kBorderLeft, kBorderTop, kBorderWidth, kLineHeight);
+    MoveTwips(&fraMain, 0, 0, kBorderWidth, kLineHeight);
+    MoveTwips(&vsMain, kBorderLeft + kBorderWidth, kBorderTop, kScrollWidth, kLineHeight);
+    vsMain.hide();
+    cmdOK.setObjectName(QStringLiteral("cmdOK"));
+    cmdCancel.setObjectName(QStringLiteral("cmdCancel"));
+    SetDefaultButton(&cmdOK);
+    SetCancelButton(&cmdCancel);
+    connect(&cmdOK, &QPushButton::clicked, this, &frmAppDoctors::cmdOK_Click);
+    connect(&cmdCancel, &QPushButton::clicked, this, &frmAppDoctors::cmdCancel_Click);
+    connect(&vsMain, &QScrollBar::valueChanged, this, &frmAppDoctors::vsMain_Change);
+}
+
+frmAppDoctors::~frmAppDoctors() = default;
+
+void frmAppDoctors::Form_Load()
+{
+    m_unticked = CheckPicture(false);
+    m_ticked = CheckPicture(true);
+    try {
+        SetupDoctorLines();
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("SetupDoctorLines"));
+    }
+    HighlightLine(0);
+}
+
+void frmAppDoctors::SetupDoctorLines()
+{
+    for (int line = m_lines - 1; line >= 0; --line) {
+        lblSelect.Remove(line);
+        imgCheckmark.Remove(line);
+        lblShortCut.Remove(line);
+        lblDoctorID.Remove(line);
+        lblDocName.Remove(line);
+    }
+    m_lines = 0;
+    iHighlighted = -1;
+
+    auto rs = OpenMainRecordset(QStringLiteral("Select DoctorID, FName, LName From doctors Order By DoctorID"),
+                                dao::dbOpenForwardOnly);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const int i = m_lines++;
+        const int top = kLineStep * i;
+        const int labelTop = top + (kLineHeight - kLabelHeight) / 2;
+        auto* select = lblSelect.Add(i, new QLabel(&fraMain));
+        select->setProperty("Tag", QStringLiteral("0"));
+        SetLabelBackground(*select, gFieldColor);
+        MoveTwips(select, 0, top, kBorderWidth, kLineHeight);
+        auto* check = imgCheckmark.Add(i, new QLabel(&fraMain));
+        check->setPixmap(m_unticked);
+        MoveTwips(check, 60, top + 15, 345, 345);
+        auto* letter = lblShortCut.Add(
+            i, new QLabel(i < kShortcutLetters ? QStringLiteral("&") + QChar(char16_t(u'A' + i)) : QString(), &fraMain));
+        MoveTwips(letter, 480, labelTop, 240, kLabelHeight);
+        auto* id = lblDoctorID.Add(i, new QLabel(rs->Fields(0).toString().trimmed(), &fraMain));
+        MoveTwips(id, 780, labelTop, 600, kLabelHeight);
+        auto* name = lblDocName.Add(
+            i, new QLabel(rs->Fields(1).toString() + QLatin1Char(' ') + rs->Fields(2).toString(), &fraMain));
+        MoveTwips(name, 1440, labelTop, kBorderWidth - 1500, kLabelHeight);
+        select->lower();
+        for (QLabel* part : {select, check, letter, id, name}) {
+            part->setMouseTracking(true);
+            part->installEventFilter(this);
+            part->show();
+        }
+    }
+    if (m_lines == 0)
+        return;  // the designed size stays
+
+    MoveTwips(&fraMain, 0, 0, kBorderWidth, kLineHeight * m_lines);
+    int visible = m_lines;
+    if (m_lines <= kVisibleLines) {
+        vsMain.hide();
+        SetWidth(kNarrowWidth);
+    } else {
+        visible = kVisibleLines;
+        vsMain.setMinimum(0);
+        vsMain.setMaximum(m_lines - kVisibleLines);
+        vsMain.setPageStep(kVisibleLines);
+        vsMain.setSingleStep(1);
+        vsMain.show();
+        SetWidth(kWideWidth);
+    }
+    const int borderHeight = kLineStep * visible + 15;
+    MoveTwips(&fraBorder, kBorderLeft, kBorderTop, kBorderWidth, borderHeight);
+    MoveTwips(&vsMain, kBorderLeft + kBorderWidth, kBorderTop, kScrollWidth, borderHeight);
+    const int buttonTop = kBorderTop + borderHeight + kMargin;
+    const int right = Width() - kBorderLeft;
+    MoveTwips(&cmdCancel, right - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
+    MoveTwips(&cmdOK, right - 2 * kButtonWidth - 60, buttonTop, kButtonWidth, kButtonHeight);
+    SetHeight(buttonTop + kButtonHeight + kMargin);
+}
+
+void frmAppDoctors::vsMain_Change(int value)
+{
+    fraMain.move(fraMain.x(), TwipsToPixels(-(value * kLineStep)));
+}
+
+// --- lines ---------------------------------------------------------------------------------
+
+bool frmAppDoctors::IsTicked(int line) const
+{
+    return lblSelect.Contains(line) && lblSelect[line].property("Tag").toString() == QLatin1String("1");
+}
+
+void frmAppDoctors::ShowCheck(int line)
+{
+    imgCheckmark[line].setPixmap(IsTicked(line) ? m_ticked : m_unticked);
+}
+
+void frmAppDoctors::HighlightLine(int line)
+{
+    if (line == iHighlighted)
+        return;
+    if (lblSelect.Contains(iHighlighted))
+        SetLabelBackground(lblSelect[iHighlighted], gFieldColor);
+    iHighlighted = line;
+    if (line >= 0 && lblSelect.Contains(line))
+        SetLabelBackground(lblSelect[line], gFocusColor);
+}
+
+void frmAppDoctors::ToggleLine(int line)
+{
+    if (!lblSelect.Contains(line))
+        return;
+    const bool ticked = !IsTicked(line);
+    lblSelect[line].setProperty("Tag", ticked ? QStringLiteral("1") : QStringLiteral("0"));
+    ShowCheck(line);
+    if (!ticked || !bSingleSelect)
+        return;
+    for (int other = 0; other < m_lines; ++other) {
+        if (other != line && IsTicked(other)) {
+            lblSelect[other].setProperty("Tag", QStringLiteral("0"));
+            ShowCheck(other);
+        }
+    }
+}
+
+bool frmAppDoctors::eventFilter(QObject* watched, QEvent* e)
+{
+    const bool background = lblSelect.IndexOf(watched) >= 0;
+    int line = background ? lblSelect.IndexOf(watched) : imgCheckmark.IndexOf(watched);
+    if (line < 0)
+        line = lblShortCut.IndexOf(watched);
+    if (line < 0)
+        line = lblDoctorID.IndexOf(watched);
+    if (line < 0)
+        line = lblDocName.IndexOf(watched);
+    if (line < 0)
+        return Form::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::MouseMove:
+        HighlightLine(line);
+        break;
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+            m_clickPending = true;
+        return true;
+    case QEvent::MouseButtonRelease:
+        // The release after a double-click's second press is no click.
+        if (m_clickPending && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+            ToggleLine(line);
+        m_clickPending = false;
+        return true;
+    case QEvent::MouseButtonDblClick:
+        m_clickPending = false;
+        if (background)
+            HighlightLine(line);
+        else
+            ToggleLine(line);
+        return true;
+    default:
+        break;
+    }
+    return Form::eventFilter(watched, e);
+}
+
+// --- showing and keys ----------------------------------------------------------------------------
+
+void frmAppDoctors::showEvent(QShowEvent* e)
+{
+    Form::showEvent(e);
+    ApplyPreset();
+}
+
+void frmAppDoctors::ApplyPreset()
+{
+    // Whole identifiers: "12" is not provider "1".
+    const QStringList wanted = sDoctors.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (int line = 0; line < m_lines; ++line) {
+        const QString id = lblDoctorID[line].text();
+        const bool listed = std::any_of(wanted.begin(), wanted.end(), [&id](const QString& entry) {
+            return entry.trimmed().compare(id, Qt::CaseInsensitive) == 0;
+        });
+        if (listed && !IsTicked(line))
+            ToggleLine(line);
+    }
+}
+
+void frmAppDoctors::Form_KeyPress(short& KeyAscii)
+{
+    if (KeyAscii < 'a' || KeyAscii > 'z')
+        return;
+    const int line = KeyAscii - 'a';
+    KeyAscii = 0;
+    if (line >= m_lines)
+        return;
+    HighlightLine(line);
+    ToggleLine(line);
+}
+
+void frmAppDoctors::Form_KeyDown(short& KeyCode, short&)
+{
+    if ((KeyCode != vbKeyUp && KeyCode != vbKeyDown) || !cmdOK.hasFocus() || m_lines == 0)
+        return;
+    int line = iHighlighted + (KeyCode == vbKeyUp ? -1 : 1);
+    if (line < 0)
+        line = m_lines - 1;
+    else if (line >= m_lines)
+        line = 0;
+    KeyCode = 0;
+    HighlightLine(line);
+}
+
+void frmAppDoctors::cmdOK_Click()
+{
+    QStringList ticked;
+    for (int line = 0; line < m_lines; ++line)
+        if (IsTicked(line))
+            ticked << lblDoctorID[line].text();
+    iDoctors = long(ticked.size());
+    sDoctors = ticked.join(QLatin1Char(','));
+    Hide();
+}
+
+void frmAppDoctors::cmdCancel_Click()
+{
+    Hide();
+}
