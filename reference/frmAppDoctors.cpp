@@ -72,7 +72,11 @@ frmAppDoctors::frmAppDoctors(QWidget* parent) : Form(parent)
     connect(&vsMain, &QScrollBar::valueChanged, this, &frmAppDoctors::vsMain_Change);
 }
 
-frmAppDoctors::~frmAppDoctors() = default;
+frmAppDoctors::~frmAppDoctors()
+{
+    // The lines outlive the arrays that name them while the window goes.
+    m_destroying = true;
+}
 
 void frmAppDoctors::Form_Load()
 {
@@ -200,6 +204,8 @@ void frmAppDoctors::ToggleLine(int line)
 
 bool frmAppDoctors::eventFilter(QObject* watched, QEvent* e)
 {
+    if (m_destroying)
+        return false;
     const bool background = lblSelect.IndexOf(watched) >= 0;
     int line = background ? lblSelect.IndexOf(watched) : imgCheckmark.IndexOf(watched);
     if (line < 0)

@@ -72,6 +72,7 @@ private:
     void ApplyPreset();
     int m_lines = 0;
     bool m_clickPending = false;
+    bool m_destroying = false;
     QPixmap m_unticked;
     QPixmap m_ticked;
 };

@@ -61,7 +61,7 @@ constexpr BoxLayout kBoxes[frmProvider::kBoxCount] = {
 };
 constexpr int kMandatoryBoxes = 7;  // boxes 0 to 6
 
-QString Caption(int box)
+QString BoxCaption(int box)
 {
     return QString::fromLatin1(kBoxes[box].caption).remove(QLatin1Char('&'));
 }
@@ -377,7 +377,7 @@ QString frmProvider::ProviderProblems()
     QStringList empty;
     for (int i = 0; i < kMandatoryBoxes; ++i)
         if (box(i).isEmpty())
-            empty << QStringLiteral("\t") + Caption(i);
+            empty << QStringLiteral("\t") + BoxCaption(i);
 
     QString problems;
     const auto add = [&problems](const QString& text) { problems += text + QStringLiteral("\r\n"); };

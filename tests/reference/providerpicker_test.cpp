@@ -132,7 +132,7 @@ TEST_F(ProviderPickerTest, LettersTickTheFirst26LinesOnly)
     EXPECT_TRUE(p.lblShortCut[26].text().isEmpty());
     EXPECT_TRUE(p.lblShortCut[27].text().isEmpty());
     show(false, QString(), [](frmAppDoctors& w) {
-        QTest::keyClick(&w, Qt::Key_A, Qt::ShiftModifier);
+        QTest::keyClick(&w, 'A', Qt::ShiftModifier);
         EXPECT_TRUE(ticked(w).isEmpty()) << "capitals do nothing";
         press(w, QStringLiteral("z"));
         EXPECT_EQ(ticked(w), QList<int>{25});
@@ -167,10 +167,14 @@ TEST_F(ProviderPickerTest, ClicksToggleLinesAndDoubleClicksActAsTheirPartsSay)
         EXPECT_EQ(ticked(w), QList<int>{1});
         // A double-click's first press is a click: the background toggles
         // once, the other parts twice.
-        QTest::mouseDClick(&w.lblSelect[2], Qt::LeftButton);
+        const auto doubleClick = [](QWidget* part) {
+            QTest::mouseClick(part, Qt::LeftButton);
+            QTest::mouseDClick(part, Qt::LeftButton);
+        };
+        doubleClick(&w.lblSelect[2]);
         EXPECT_EQ(ticked(w), (QList<int>{1, 2}));
         EXPECT_EQ(w.iHighlighted, 2);
-        QTest::mouseDClick(&w.lblDoctorID[0], Qt::LeftButton);
+        doubleClick(&w.lblDoctorID[0]);
         EXPECT_EQ(ticked(w), (QList<int>{1, 2}));
         w.cmdOK.click();
     });
