@@ -40,14 +40,6 @@ QPixmap CheckPicture(bool ticked)
     return picture;
 }
 
-void SetLabelBackground(QLabel& label, long color)
-{
-    QPalette p = label.palette();
-    p.setColor(QPalette::Window, VbColorToQColor(color));
-    label.setPalette(p);
-    label.setAutoFillBackground(true);
-}
-
 }  // namespace
 
 frmAppDoctors::frmAppDoctors(QWidget* parent) : Form(parent)
@@ -110,7 +102,7 @@ void frmAppDoctors::SetupDoctorLines()
         const int labelTop = top + (kLineHeight - kLabelHeight) / 2;
         auto* select = lblSelect.Add(i, new QLabel(&fraMain));
         select->setProperty("Tag", QStringLiteral("0"));
-        SetLabelBackground(*select, gFieldColor);
+        SetWidgetBackColor(*select, gFieldColor);
         MoveTwips(select, 0, top, kBorderWidth, kLineHeight);
         auto* check = imgCheckmark.Add(i, new QLabel(&fraMain));
         check->setPixmap(m_unticked);
@@ -179,10 +171,10 @@ void frmAppDoctors::HighlightLine(int line)
     if (line == iHighlighted)
         return;
     if (lblSelect.Contains(iHighlighted))
-        SetLabelBackground(lblSelect[iHighlighted], gFieldColor);
+        SetWidgetBackColor(lblSelect[iHighlighted], gFieldColor);
     iHighlighted = line;
     if (line >= 0 && lblSelect.Contains(line))
-        SetLabelBackground(lblSelect[line], gFocusColor);
+        SetWidgetBackColor(lblSelect[line], gFocusColor);
 }
 
 void frmAppDoctors::ToggleLine(int line)

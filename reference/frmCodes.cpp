@@ -88,14 +88,6 @@ private:
     bool m_was;
 };
 
-void SetBackground(QWidget& w, long color)
-{
-    QPalette p = w.palette();
-    p.setColor(QPalette::Window, VbColorToQColor(color));
-    w.setPalette(p);
-    w.setAutoFillBackground(true);
-}
-
 }  // namespace
 
 QString frmCodes::TableName(int tab)
@@ -181,7 +173,7 @@ void frmCodes::Form_Load()
         Move((PixelsToTwips(screen->geometry().width()) - kWidth) / 2,
              (PixelsToTwips(screen->geometry().height()) - kHeight) / 2, kWidth, kHeight);
     for (int tab = 0; tab < kTabCount; ++tab) {
-        SetBackground(lblBorder[tab], gFieldColor);
+        SetWidgetBackColor(lblBorder[tab], gFieldColor);
         lblNoCodes[tab].setText(QStringLiteral("There are no ") + QString::fromLatin1(kTabs[tab].noCodesTag) +
                                 QStringLiteral(" entered yet.\nTo add a new one, click the 'Add New' button below."));
     }

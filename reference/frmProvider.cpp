@@ -184,12 +184,8 @@ void frmProvider::Form_Load()
             Move((PixelsToTwips(screen->geometry().width()) - kWidth) / 2,
                  (PixelsToTwips(screen->geometry().height()) - kHeight) / 2, kWidth, kHeight);
         FillLists();
-        for (QLabel* block : {fraAddress, fraGrid}) {
-            QPalette p = block->palette();
-            p.setColor(QPalette::Window, VbColorToQColor(block == fraAddress ? gFieldColor : gHeaderColor));
-            block->setPalette(p);
-            block->setAutoFillBackground(true);
-        }
+        SetWidgetBackColor(*fraAddress, gFieldColor);
+        SetWidgetBackColor(*fraGrid, gHeaderColor);
         for (int box = boxAddress; box <= boxCountry; ++box)
             txtFields[box].SetBackColor(gFieldColor);
         gridProviders->SetBackColor(gFieldColor);

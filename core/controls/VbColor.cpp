@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QWidget>
 
 QColor VbColorToQColor(long color)
 {
@@ -24,4 +25,12 @@ QColor VbColorToQColor(long color)
 long QColorToVbColor(const QColor& color)
 {
     return RGB(color.red(), color.green(), color.blue());
+}
+
+void SetWidgetBackColor(QWidget& widget, long color)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, VbColorToQColor(color));
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
 }

@@ -3,6 +3,8 @@
 // 65536 x blue, or 0x80000000 plus the index of a system colour.
 #include <QColor>
 
+class QWidget;
+
 constexpr long RGB(int red, int green, int blue)
 {
     return long(red & 0xFF) | (long(green & 0xFF) << 8) | (long(blue & 0xFF) << 16);
@@ -23,3 +25,6 @@ constexpr long vbWhite = 0xFFFFFF;
 QColor VbColorToQColor(long color);
 // The number of a colour (never a system colour).
 long QColorToVbColor(const QColor& color);
+
+// Fills a plain widget (a label used as a frame or a line) with the colour.
+void SetWidgetBackColor(QWidget& widget, long color);
