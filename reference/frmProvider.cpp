@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTabBar>
 #include <QScreen>
 #include <QStyle>
 #include <vector>
@@ -166,6 +168,21 @@ frmProvider::frmProvider(QWidget* parent) : Form(parent)
     txtFields.Connect(&CoolBox::LostFocus, this, &frmProvider::txtFields_LostFocus);
     txtFields.Connect(&CoolBox::KeyPress, this, &frmProvider::txtFields_KeyPress);
     txtFields.Connect(&CoolBox::KeyDown, this, &frmProvider::txtFields_KeyDown);
+    tabProviders.tabBar()->installEventFilter(this);
+}
+
+bool frmProvider::eventFilter(QObject* watched, QEvent* e)
+{
+    // Down on the tab strip goes into the page shown.
+    if (watched == tabProviders.tabBar() && e->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Down && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+        if (tabProviders.Tab() == pageNew)
+            FocusBox(boxFName);
+        else if (tabProviders.Tab() == pageExisting && gridProviders->isVisible())
+            gridProviders->setFocus();
+        return true;
+    }
+    return Form::eventFilter(watched, e);
 }
 
 frmProvider::~frmProvider() = default;

@@ -88,6 +88,7 @@ protected:
     void Form_Load() override;
     void Form_Activate() override;
     void Form_KeyDown(short& KeyCode, short& Shift) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     // The column a box is bound to (its label's tag).

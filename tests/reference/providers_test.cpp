@@ -5,6 +5,7 @@
 #include "reference/frmProvider.h"
 #include "tests/reference/CodesFixture.h"
 
+#include <QTabBar>
 #include <QTest>
 
 namespace {
@@ -355,6 +356,9 @@ TEST_F(ProvidersTest, TheListShowsProvidersInIdentifierOrder)
     EXPECT_FALSE(f.cmdSave.isVisible());
 
     grid.SetRow(2);
+    f.tabProviders.tabBar()->setFocus();
+    QTest::keyClick(f.tabProviders.tabBar(), Qt::Key_Down);
+    EXPECT_TRUE(grid.hasFocus()) << "Down on the tab strip goes into the list";
     f.cmdEdit.click();
     EXPECT_EQ(f.sOrigDoctorID, QStringLiteral("ZZ"));
     EXPECT_EQ(f.txtFields[Box::boxFName].Text(), QStringLiteral("Zed"));
