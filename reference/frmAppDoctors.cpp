@@ -110,6 +110,9 @@ void frmAppDoctors::SetupDoctorLines()
         auto* letter = lblShortCut.Add(
             i, new QLabel(i < kShortcutLetters ? QStringLiteral("&") + QChar(char16_t(u'A' + i)) : QString(), &fraMain));
         MoveTwips(letter, 480, labelTop, 240, kLabelHeight);
+        // A label shows its "&" as an underline only when it has a buddy.
+        if (i < kShortcutLetters)
+            letter->setBuddy(&cmdOK);
         auto* id = lblDoctorID.Add(i, new QLabel(rs->Fields(0).toString().trimmed(), &fraMain));
         MoveTwips(id, 780, labelTop, 600, kLabelHeight);
         auto* name = lblDocName.Add(

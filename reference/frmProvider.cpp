@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kWidth = 7200, kHeight = 6675;
+constexpr int kWidth = 7200, kHeight = 6975;
 
 enum class Letters { AsTyped, Capitals, FirstLetter, NameRule };
 
@@ -52,8 +52,8 @@ constexpr BoxLayout kBoxes[frmProvider::kBoxCount] = {
     {"Province", "Province", 2, Letters::Capitals, 1560, 2850, 690},
     {"Postal Code", "PostalCode", 10, Letters::Capitals, 4560, 2850, 1200},
     {"Country", "Country", 30, Letters::FirstLetter, 1560, 3180, 2400},
-    {"Phone", "Phone", 20, Letters::AsTyped, 1560, 3675, 2000},
-    {"Fax", "Fax", 20, Letters::AsTyped, 4560, 3675, 2000},
+    {"Phone", "Phone", 20, Letters::AsTyped, 1560, 3675, 1500},
+    {"Fax", "Fax", 20, Letters::AsTyped, 4560, 3675, 1500},
     {"Email", "Email", 0, Letters::AsTyped, 1560, 4050, 5220},
     {"Facilit&y Number", "FacilityNum", 4, Letters::Capitals, 1560, 4425, 690},
     {"Location / SLI", "LocationCode", 4, Letters::Capitals, 4560, 4425, 690},
@@ -101,7 +101,7 @@ frmProvider::frmProvider(QWidget* parent) : Form(parent)
     DrawTitleBand(this, QStringLiteral("Providers"));
     Move(0, 0, kWidth, kHeight);
 
-    tabProviders.Move(120, 600, 6960, 5400);
+    tabProviders.Move(120, 600, 6960, 5700);
     QWidget* record = tabProviders.AddTab(QStringLiteral("&New"));
     QWidget* existing = tabProviders.AddTab(QStringLiteral("E&xisting"));
     tabProviders.AddTab(QStringLiteral("R&eferring Doctors"));
@@ -150,10 +150,10 @@ frmProvider::frmProvider(QWidget* parent) : Form(parent)
         buttons[i]->setObjectName(QString::fromLatin1(names[i]));
         buttons[i]->setAutoDefault(false);
     }
-    MoveTwips(&cmdSave, 3480, 6120, 1140, 375);
-    MoveTwips(&cmdClear, 4680, 6120, 1140, 375);
-    MoveTwips(&cmdEdit, 4680, 6120, 1140, 375);
-    MoveTwips(&cmdCancel, 5880, 6120, 1140, 375);
+    MoveTwips(&cmdSave, 3480, 6420, 1140, 375);
+    MoveTwips(&cmdClear, 4680, 6420, 1140, 375);
+    MoveTwips(&cmdEdit, 4680, 6420, 1140, 375);
+    MoveTwips(&cmdCancel, 5880, 6420, 1140, 375);
     cmdEdit.hide();
     SetCancelButton(&cmdCancel);
 
