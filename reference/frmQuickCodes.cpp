@@ -1,5 +1,6 @@
 #include "reference/frmQuickCodes.h"
 
+#include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/Validation.h"
 #include "core/controls/VbColor.h"
