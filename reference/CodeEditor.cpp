@@ -65,6 +65,20 @@ void CodeEditor::cmdCancel_Click()
     Hide();
 }
 
+bool CodeEditor::CompleteDefaultFlag(int index)
+{
+    CoolBox& box = txtFields[index];
+    if (box.Text().isEmpty()) {
+        box.SetText(QStringLiteral("N"));
+        return true;
+    }
+    const QChar first = box.Text().at(0).toUpper();
+    if (first != u'Y' && first != u'N')
+        return false;
+    box.SetText(QString(first));
+    return true;
+}
+
 bool CodeEditor::FocusField(int index)
 {
     if (!txtFields.Contains(index))

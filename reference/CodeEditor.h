@@ -40,6 +40,9 @@ protected:
 
     void txtFields_KeyPress(int Index, short& KeyAscii);
     void txtFields_KeyDown(int Index, short& KeyCode, short& Shift);
+    // A default flag box: empty becomes "N", a text beginning with y or n
+    // (either case) "Y" or "N"; false for any other text, which stays.
+    bool CompleteDefaultFlag(int index);
     // Moves the focus to box index when it is shown and enabled.
     bool FocusField(int index);
 

@@ -122,16 +122,8 @@ bool frmQuickCityCodes::Validate()
     const QString area = txtFields[2].Text().trimmed();
     if (!area.isEmpty() && !IsAllDigits(area))
         msg += Line(QStringLiteral("The Area Code must contain only numbers."));
-    CoolBox& def = txtFields[3];
-    if (def.Text().isEmpty()) {
-        def.SetText(QStringLiteral("N"));
-    } else {
-        const QChar first = def.Text().at(0).toUpper();
-        if (first == u'Y' || first == u'N')
-            def.SetText(QString(first));
-        else
-            msg += Line(QStringLiteral("Default must be Y (yes) or N (no)."));
-    }
+    if (!CompleteDefaultFlag(3))
+        msg += Line(QStringLiteral("Default must be Y (yes) or N (no)."));
     if (!NoProblems(msg))
         return false;
     // Stored as judged: a code with blanks around it would never be found.

@@ -195,16 +195,8 @@ bool frmQuickCodes::ValidateQuickCode()
         const QString percent = txtFields[3].Text();
         if (!(IsAllDigits(percent) && percent.size() <= 3 && percent.toInt() <= 100))
             line(QStringLiteral("Percentage of Fee must be between 0-100."));
-        CoolBox& def = txtFields[4];
-        if (def.Text().isEmpty()) {
-            def.SetText(QStringLiteral("N"));
-        } else {
-            const QChar first = def.Text().at(0).toUpper();
-            if (first == u'Y' || first == u'N')
-                def.SetText(QString(first));
-            else
-                line(QStringLiteral("Default must be Y (yes) or N (no)."));
-        }
+        if (!CompleteDefaultFlag(4))
+            line(QStringLiteral("Default must be Y (yes) or N (no)."));
         // Long columns: a text the write cannot take is refused here, where
         // the typed row is still on the screen.
         if (!IsLongCount(txtFields[6].Text()))
