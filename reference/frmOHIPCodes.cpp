@@ -100,8 +100,6 @@ frmOHIPCodes::frmOHIPCodes(QWidget* parent)
         sex.AddItem(QString::fromLatin1(item));
 }
 
-void frmOHIPCodes::Form_Load() {}
-
 void frmOHIPCodes::Form_Activate()
 {
     txtDesc.setPlainText(txtFields[1].Text());

@@ -24,6 +24,5 @@ public:
     bool Validate() override;
 
 protected:
-    void Form_Load() override;
     void Form_Activate() override;
 };

@@ -148,6 +148,27 @@ TEST_F(CodeActionsTest, DirectCodesAreNumberedAndCityDefaultsMove)
     EXPECT_EQ(count(QStringLiteral("quickfaccodes")), 1);
 }
 
+TEST_F(CodeActionsTest, EnterInAListEditsItsLineAndTheQuickListsAreNotEdited)
+{
+    exec(QStringLiteral("Insert Into servicecodesdirect (ServiceCode, Description, Fee) Values ('00001', 'Note', 25)"));
+    exec(QStringLiteral("Insert Into quickdiagcodes (QuickCode, DiagCode) Values ('D1', '250')"));
+    frmCodes& f = open();
+    f.tabCodes.SetTab(frmCodes::tabDirectCodes);
+    FlexGrid& grid = f.gridCodes[frmCodes::tabDirectCodes];
+    answerEditor({{2, "30.25"}});
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(editorsShown, QStringList{"frmServiceCodesDirect"});
+    EXPECT_EQ(column(QStringLiteral("Select Fee From servicecodesdirect")), QStringList{"30.25"});
+    EXPECT_EQ(grid.TextMatrix(1, 2), QStringLiteral("30.25"));
+    EXPECT_TRUE(f.bDirectCodesChanged);
+
+    f.tabCodes.SetTab(frmCodes::tabQuickDiagCodes);
+    f.cmdOpen.click();
+    Q_EMIT f.gridCodes[frmCodes::tabQuickDiagCodes].DblClick();
+    EXPECT_EQ(editorsShown.size(), 1) << "quick diagnostic codes are only added";
+}
+
 // --- printing -----------------------------------------------------------------------------------------
 
 TEST_F(CodeActionsTest, PrintingAnEmptyListPrintsNothing)
