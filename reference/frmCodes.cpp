@@ -161,6 +161,7 @@ frmCodes::frmCodes(QWidget* parent) : Form(parent)
     connect(txtFindCode, &CoolBox::LostFocus, this, &frmCodes::txtFindCode_LostFocus);
     connect(&cmdDelete, &QPushButton::clicked, this, &frmCodes::cmdDelete_Click);
     connect(&cmdClose, &QPushButton::clicked, this, &frmCodes::cmdClose_Click);
+    WireCodeActions();
 }
 
 frmCodes::~frmCodes() = default;
@@ -367,6 +368,11 @@ void frmCodes::txtFindCode_LostFocus()
 
 void frmCodes::gridCodes_KeyPress(int Index, short& KeyAscii)
 {
+    if (KeyAscii == vbKeyReturn) {
+        KeyAscii = 0;
+        gridCodes_DblClick(Index);
+        return;
+    }
     const bool letter = (KeyAscii >= 'A' && KeyAscii <= 'Z') || (KeyAscii >= 'a' && KeyAscii <= 'z');
     // Only the service codes have a find box; the other lists ignore letters.
     if (!letter || Index != tabServiceCodes || !txtFindCode->isVisible())

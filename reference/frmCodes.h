@@ -88,6 +88,15 @@ public:
     void txtFindCode_LostFocus();
     void cmdDelete_Click();
     void cmdClose_Click();
+    // Adding and changing rows through the tables' editors, the schedule of
+    // benefits, printing, the export of the service codes and the base units.
+    void cmdAddNew_Click();
+    void cmdOpen_Click();
+    void gridCodes_DblClick(int Index);
+    void cmdHaveDisk_Click();
+    void cmdPrint_Click();
+    void lblFindCode_DblClick();
+    void cmdAdjustCode_Click();
 
 protected:
     void Form_Load() override;
@@ -96,6 +105,9 @@ protected:
     void Form_Unload(short& Cancel) override;
 
 private:
+    void WireCodeActions();
+    // Writes an editor's boxes into the current row of a tab's result set.
+    void WriteEditorRow(int tab, const class CodeEditor& editor, int first, int last);
     // A tab's list when its table holds a row, else its message.
     void ShowCodeList(int tab);
     // Selects a line of a list across all its columns.

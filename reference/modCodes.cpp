@@ -101,3 +101,62 @@ QString CodeCellText(const QVariant& value)
     }
     return value.toString();
 }
+
+std::optional<bool> ParseYesNo(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 ||
+        t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0 ||
+        t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (const std::optional<double> n = ParseNumber(t))
+        return *n != 0;
+    return std::nullopt;
+}
+
+QVariant CodeFieldValue(const QString& text, const dao::Field& field)
+{
+    const auto mismatch = [&field, &text]() {
+        RaiseError(dao::errTypeMismatch,
+                   QStringLiteral("Data type conversion error. ('%1' for field '%2')").arg(text, field.Name));
+    };
+    if (text.isEmpty())
+        return field.Type == dao::dbBoolean ? QVariant(false) : QVariant();
+    switch (field.Type) {
+    case dao::dbBoolean: {
+        const std::optional<bool> yes = ParseYesNo(text);
+        if (!yes)
+            mismatch();
+        return QVariant(*yes);
+    }
+    case dao::dbDate: {
+        const std::optional<QDate> date = ToDate(text);
+        if (!date)
+            mismatch();
+        return QVariant(*date);
+    }
+    case dao::dbCurrency: {
+        Currency amount;
+        if (Currency::tryParse(text, &amount))
+            return amount.toVariant();
+        const std::optional<double> n = ParseNumber(text);
+        if (!n)
+            mismatch();
+        return Currency::fromDouble(*n).toVariant();
+    }
+    case dao::dbByte:
+    case dao::dbInteger:
+    case dao::dbLong:
+    case dao::dbSingle:
+    case dao::dbDouble: {
+        const std::optional<double> n = ParseNumber(text);
+        if (!n)
+            mismatch();
+        return QVariant(*n);
+    }
+    default:
+        return text;
+    }
+}

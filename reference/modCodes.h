@@ -8,6 +8,7 @@
 // speccodes, mohoffices, ExplCodes); column order is part of their format.
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 // The QuickCode of the quick service code marked default: claim entry
 // offers it on a new line. Set when the code manager adds a new default.
@@ -40,3 +41,14 @@ QString ReadDefaultCityCode();
 // at least two decimals (all of its decimals when it has more), numbers and
 // texts as they are.
 QString CodeCellText(const QVariant& value);
+
+namespace dao {
+struct Field;
+}
+// A yes/no text as the code editors take it: "Yes", "No", "True", "False"
+// (any case) or a number (0 no, any other yes); nullopt for anything else.
+std::optional<bool> ParseYesNo(const QString& text);
+// An editor's box text as the value of its column: Null for an empty text
+// (No for a yes/no column), a date, an exact amount, a whole number or the
+// text. A text that is not a value of the column raises 3464 (type mismatch).
+QVariant CodeFieldValue(const QString& text, const dao::Field& field);
