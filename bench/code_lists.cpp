@@ -1,7 +1,7 @@
 // The code manager over a whole schedule of benefits: opening it (six lists
 // read, the service codes in code order, every column of every row) and
 // finding a service code near the end of the list.
-#include "core/ErrorReporting.h"
+#include "bench/support/WindowBench.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "core/modSql.h"
@@ -16,17 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-// Failures must not wait for a person.
-class PrintedErrors final : public ErrorDisplay {
-public:
-    void showError(const ErrorReport& report) override { std::fprintf(stderr, "%s\n", qPrintable(report.message)); }
-};
-
-QString CodeOf(int n)
-{
-    return QStringLiteral("%1%2").arg(QChar(u'A' + n / 1000)).arg(n % 1000, 3, 10, QLatin1Char('0'));
-}
 
 // A copy of the template with `codes` service codes, every column filled,
 // inserted out of code order.
@@ -45,11 +34,11 @@ struct Schedule {
                 QStringLiteral("Insert Into servicecodes Values (?, ?, 33.7, 12.5, 4, 40, 0, 0, 0, 0, True, False, False, "
                                "False, False, #2020/04/01#, #1980/01/01#, '00', '', 0, 999, 'B', False, False, '', 0, "
                                "0, 0, 0, 0)"),
-                {CodeOf(n), QStringLiteral("Assessment of a patient, part %1").arg(n)}, dao::dbFailOnError);
+                {BenchServiceCode(n), QStringLiteral("Assessment of a patient, part %1").arg(n)}, dao::dbFailOnError);
         }
         for (int i = 0; i < 200; ++i)
             gMainDb->Execute(QStringLiteral("Insert Into quickservcodes (QuickCode, Code, IsDefault) Values (?, ?, 'N')"),
-                             {QStringLiteral("Q%1").arg(i), CodeOf(i) + QLatin1Char('A')}, dao::dbFailOnError);
+                             {QStringLiteral("Q%1").arg(i), BenchServiceCode(i) + QLatin1Char('A')}, dao::dbFailOnError);
         gMainDb->CommitTrans();
     }
     ~Schedule() { CloseMainDatabase(); }
@@ -74,7 +63,7 @@ void BM_FindServiceCode(benchmark::State& state)
     frmCodes window;
     window.Show();
     for (auto _ : state) {
-        window.txtFindCode->SetText(CodeOf(int(state.range(0)) - 2));
+        window.txtFindCode->SetText(BenchServiceCode(int(state.range(0)) - 2));
         short enter = 13;
         window.txtFindCode_KeyPress(enter);
         benchmark::DoNotOptimize(window.gridCodes[0].Row());
@@ -116,17 +105,5 @@ BENCHMARK(BM_DeleteServiceCode)->Arg(10000)->Unit(benchmark::kMicrosecond)->Iter
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    QTemporaryDir config;  // the settings of this run only
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    SetSettingsAppName();
-    PrintedErrors errors;
-    SetErrorDisplay(&errors);
-    gExecOptions = dao::dbFailOnError;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    SetErrorDisplay(nullptr);
-    return 0;
+    return RunWindowBenchmarks(argc, argv);
 }

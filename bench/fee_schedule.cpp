@@ -2,7 +2,7 @@
 // from a generated file of the current layout, into a table that holds half
 // of them already (the other half are added), and once more over its own
 // result (every code known).
-#include "core/ErrorReporting.h"
+#include "bench/support/WindowBench.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "core/modSql.h"
@@ -16,16 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-class PrintedErrors final : public ErrorDisplay {
-public:
-    void showError(const ErrorReport& report) override { std::fprintf(stderr, "%s\n", qPrintable(report.message)); }
-};
-
-QString CodeOf(int n)
-{
-    return QStringLiteral("%1%2").arg(QChar(u'A' + n / 1000)).arg(n % 1000, 3, 10, QLatin1Char('0'));
-}
 
 QString Fee(qint64 cents)
 {
@@ -45,13 +35,13 @@ struct Schedule {
         gMainDb->BeginTrans();
         for (int i = 0; i < codes; i += 2)
             gMainDb->Execute(QStringLiteral("Insert Into servicecodes (ServiceCode, Description, FeeGeneral) Values (?, ?, 10)"),
-                             {CodeOf(i), QStringLiteral("Code %1").arg(i)}, dao::dbFailOnError);
+                             {BenchServiceCode(i), QStringLiteral("Code %1").arg(i)}, dao::dbFailOnError);
         gMainDb->CommitTrans();
         file = dir.path() + QStringLiteral("/SOB.001");
         QFile out(file);
         out.open(QIODevice::WriteOnly);
         for (int i = 0; i < codes; ++i) {
-            const QString line = CodeOf(i) + QStringLiteral("20240401") +
+            const QString line = BenchServiceCode(i) + QStringLiteral("20240401") +
                                  (i % 10 ? QStringLiteral("99999999") : QStringLiteral("20250300")) +
                                  Fee(1000 + i) + Fee(1110 * (1 + i % 5)) + Fee(2000 + i) + Fee(1165 * (1 + i % 7)) +
                                  Fee(1165 * (2 + i % 3));
@@ -89,17 +79,5 @@ BENCHMARK(BM_UpdateFeeSchedulesAgain)->Arg(8000)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    SetSettingsAppName();
-    PrintedErrors errors;
-    SetErrorDisplay(&errors);
-    gExecOptions = dao::dbFailOnError;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    SetErrorDisplay(nullptr);
-    return 0;
+    return RunWindowBenchmarks(argc, argv);
 }
