@@ -23,10 +23,7 @@ struct Schedule {
     QTemporaryDir dir;
     explicit Schedule(int codes)
     {
-        const QString db = dir.path() + QStringLiteral("/medical.mdb");
-        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/cvblank.db"), db);
-        QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        gMainDb = dao::Database::Open(db);
+        OpenTemplateCopy(dir.path());
         gMainDb->BeginTrans();
         for (int i = 0; i < codes; ++i) {
             const int n = (i * 7919) % codes;  // a fixed shuffle

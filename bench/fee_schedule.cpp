@@ -28,10 +28,7 @@ struct Schedule {
     QString file;
     explicit Schedule(int codes)
     {
-        const QString db = dir.path() + QStringLiteral("/medical.mdb");
-        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/cvblank.db"), db);
-        QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        gMainDb = dao::Database::Open(db);
+        OpenTemplateCopy(dir.path());
         gMainDb->BeginTrans();
         for (int i = 0; i < codes; i += 2)
             gMainDb->Execute(QStringLiteral("Insert Into servicecodes (ServiceCode, Description, FeeGeneral) Values (?, ?, 10)"),

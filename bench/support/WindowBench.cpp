@@ -1,11 +1,13 @@
 #include "bench/support/WindowBench.h"
 
 #include "core/ErrorReporting.h"
+#include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "core/modSql.h"
 #include "platform/db/Dao.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -23,6 +25,14 @@ public:
 QString BenchServiceCode(int n)
 {
     return QStringLiteral("%1%2").arg(QChar(u'A' + n / 1000)).arg(n % 1000, 3, 10, QLatin1Char('0'));
+}
+
+void OpenTemplateCopy(const QString& folder)
+{
+    const QString db = folder + QStringLiteral("/medical.mdb");
+    QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/cvblank.db"), db);
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    gMainDb = dao::Database::Open(db);
 }
 
 int RunWindowBenchmarks(int argc, char** argv)
