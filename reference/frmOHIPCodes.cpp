@@ -78,7 +78,7 @@ frmOHIPCodes::frmOHIPCodes(QWidget* parent)
     // The description passes through box 1; the later columns through 23 to 30.
     AddField(1, QStringLiteral("&Description"), 180, 990, 10, 255).setVisible(false);
     lblFieldNames[1].setBuddy(&txtDesc);
-    MoveTwips(txtDesc, 1380, 990, 6780, 675);
+    MoveTwips(txtDesc, 1380, 990, 6780, 525);  // clear of the headings below
     for (int i = 23; i < kBoxCount; ++i) {
         AddField(i, QString(), 0, 0, 10, 0).setVisible(false);
         lblFieldNames[i].setVisible(false);
