@@ -5,7 +5,9 @@
 #include "core/modFiles.h"
 #include "core/modSettings.h"
 #include "platform/Dialogs.h"
+#include "reconciliation/RemittancePrint.h"
 #include "reconciliation/RemittanceReconcile.h"
+#include "reconciliation/frmView.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -38,6 +40,8 @@ void readRemittance(const LoadDataInputs& in, MinistryFileReader& file, LoadData
 
     const bool complete = ReadRemittanceAdvice(file, *ra, in.lblCount);
     file.Close();
+    // The paper shows the file as read, whatever the claims make of it.
+    PrintRemittanceAdvice(*ra);
     if (complete) {
         if (in.bNoReconcile) {
             ra->outcome = RaOutcome::NotReconciled;
@@ -51,6 +55,16 @@ void readRemittance(const LoadDataInputs& in, MinistryFileReader& file, LoadData
         }
     }
     result.remittance = std::move(ra);
+}
+
+void showViewer(const RemittanceAdvice& ra)
+{
+    frmView& view = FormInstance<frmView>();
+    view.Fill(ra);
+    view.SSTab1.SetTab(0);
+    view.SetWindowState(vbMaximized);
+    view.Show(vbModal);
+    UnloadForm<frmView>();
 }
 
 }  // namespace
@@ -91,8 +105,11 @@ LoadDataResult LoadData(const LoadDataInputs& in)
         }
         setLabel(in.lblWait, QString());
         setLabel(in.lblCount, QStringLiteral("Finished"));
+        if (result.remittance)
+            showViewer(*result.remittance);
     } catch (const AppError& e) {
         file.Close();
+        UnloadForm<frmView>();
         result.remittance.reset();
         if (e.number() == 57) {
             MsgBox(QStringLiteral("This diskette is defective.\r\n\r\nCall your local Ministry of Health\r\noffice for a replacement disk."),
@@ -103,6 +120,7 @@ LoadDataResult LoadData(const LoadDataInputs& in)
         }
     } catch (const std::exception& e) {
         file.Close();
+        UnloadForm<frmView>();
         result.remittance.reset();
         ReportError(e, QStringLiteral("LoadData\r\nFile: ") + result.sFileName + QStringLiteral("\r\nLines read: ")
                            + QString::number(gLinesRead));

@@ -34,6 +34,8 @@ struct LoadDataResult {
 // reader. For a remittance advice the whole file is read and checked first
 // (pending window events run meanwhile); then, unless a check stopped the
 // reading or bNoReconcile is set, it is applied to the claims in one
-// transaction during which no event runs. Shows its own messages and reports
-// its own failures; never throws.
+// transaction during which no event runs. The remittance advice is printed
+// when a print choice is set, and the viewer shows it, maximised and modal,
+// until the user closes it. Shows its own messages and reports its own
+// failures; never throws.
 LoadDataResult LoadData(const LoadDataInputs& inputs);

@@ -99,8 +99,14 @@ public:
         else if (stored && !fixed)
             align = qtAlignment(m_grid->m_colAlignment[size_t(col)], text);
         const QRect textRect = option.rect.adjusted(3, 1, -3, -1);
-        p->drawText(textRect, int(align) | Qt::TextSingleLine,
-                    QFontMetrics(font).elidedText(text, Qt::ElideNone, textRect.width()));
+        if (m_grid->m_wordWrap) {
+            QString lines = text;
+            lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            p->drawText(textRect, int(align) | Qt::TextWordWrap, lines);
+        } else {
+            p->drawText(textRect, int(align) | Qt::TextSingleLine,
+                        QFontMetrics(font).elidedText(text, Qt::ElideNone, textRect.width()));
+        }
         if (m_grid->m_focusRect != 0 && focused && m_grid->currentIndex() == index) {
             QPen pen(fore, 1, Qt::DotLine);
             p->setPen(pen);

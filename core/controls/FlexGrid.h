@@ -146,6 +146,9 @@ public:
     void SetHighLight(int mode);
     int ScrollBars() const { return m_scrollBars; }
     void SetScrollBars(int bars);
+    // Cells break their text at line breaks and blanks to fit the cell.
+    bool WordWrap() const { return m_wordWrap; }
+    void SetWordWrap(bool on) { m_wordWrap = on; viewport()->update(); }
     int AllowUserResizing() const { return m_allowResizing; }
     void SetAllowUserResizing(int mode);
     bool Redraw() const { return updatesEnabled(); }
@@ -223,6 +226,7 @@ private:
     std::vector<QStringList> m_texts;
     bool m_syncing = false;
     bool m_pressed = false;
+    bool m_wordWrap = false;
     QString m_tag;
 };
 

@@ -3,7 +3,9 @@
 #include "core/Startup.h"
 #include "core/modDatabase.h"
 #include "platform/db/Dao.h"
+#include "core/controls/Form.h"
 #include "reconciliation/RemittanceReconcile.h"
+#include "reconciliation/frmView.h"
 #include "tests/support/SettingsMirrors.h"
 
 #include <QFile>
@@ -22,10 +24,19 @@ void ReconcileTest::SetUp()
     gOpenedDb = dao::Database::Open(target);
     gMainDb = gOpenedDb;
     dialogs = std::make_unique<ScriptedDialogs>();
+    SetModalFormRunner([this](Form& form) {
+        if (auto* view = qobject_cast<frmView*>(&form)) {
+            ++viewersShown;
+            if (onViewer)
+                onViewer(*view);
+        }
+    });
 }
 
 void ReconcileTest::TearDown()
 {
+    SetModalFormRunner(nullptr);
+    onViewer = nullptr;
     SetReconcileItemHook({});
     CloseMainDatabase();
     dialogs.reset();

@@ -11,9 +11,12 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QLocale>
+#include <functional>
 #include <QVariant>
 #include <memory>
 #include <optional>
+
+class frmView;
 
 class ReconcileTest : public ProgramFolderTest {
 protected:
@@ -46,6 +49,9 @@ protected:
     static QString dump(const RemittanceAdvice& ra);
 
     std::unique_ptr<ScriptedDialogs> dialogs;
+    // Answers the viewer that LoadData shows; it is closed after the call.
+    std::function<void(frmView&)> onViewer;
+    int viewersShown = 0;
 
 private:
     QLocale m_oldLocale;
