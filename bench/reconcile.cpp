@@ -1,15 +1,18 @@
 // A remittance advice of 100,000 items against 100,000 service items of
 // 50,000 claims: reading and checking the file, and reconciling it in one
 // transaction. Each reconciliation starts from a fresh copy of the database.
-// Aims: reading under 0.3 s, reconciling under 3 s (1 s hoped for), one core.
+// Aims: reading under 0.3 s, reconciling under 3 s (1 s hoped for), one core;
+// filling and activating the viewer with it well under the reading.
 #include "core/Startup.h"
 #include "core/modDatabase.h"
 #include "platform/db/Dao.h"
 #include "reconciliation/MinistryFile.h"
 #include "reconciliation/RemittanceAdvice.h"
 #include "reconciliation/RemittanceReconcile.h"
+#include "reconciliation/frmView.h"
 #include "tests/support/RaGenerator.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -127,6 +130,31 @@ void BM_ReconcileInOneTransaction(benchmark::State& state)
 }
 BENCHMARK(BM_ReconcileInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_FillAndActivateViewer(benchmark::State& state)
+{
+    auto& f = Fixture::get();
+    const auto ra = readFile(f.raPath);
+    for (auto _ : state) {
+        frmView view;
+        view.Fill(*ra);
+        view.show();  // activation: empty rows, captions, statistics
+        benchmark::DoNotOptimize(view.gridClaimsAcc.Rows());
+        view.hide();
+        view.Unload();
+    }
+    state.counters["items"] = double(ra->items.size());
+}
+BENCHMARK(BM_FillAndActivateViewer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -551,31 +551,45 @@ QStringList claimLineStart(const RaClaim& claim, const RaItem& item)
 
 }  // namespace
 
-QString ClaimsAcceptedRow(const RemittanceAdvice& ra, int index)
+QStringList ClaimsAcceptedCells(const RemittanceAdvice& ra, int index)
 {
     const RaItem& item = ra.items[size_t(index)];
     const RaClaim& claim = ra.ClaimOf(item);
     QStringList cells = claimLineStart(claim, item);
     cells << FormatAsCurrency(item.cBilled) << item.sExplCode << claim.sLName << claim.sFName;
-    return cells.join(QLatin1Char('\t'));
+    return cells;
 }
 
-QString ClaimsRejectedRow(const RemittanceAdvice& ra, int index)
+QStringList ClaimsRejectedCells(const RemittanceAdvice& ra, int index)
 {
     const RaItem& item = ra.items[size_t(index)];
     const RaClaim& claim = ra.ClaimOf(item);
     QStringList cells = claimLineStart(claim, item);
     cells << FormatAsCurrency(item.cBilled) << FormatAsCurrency(item.cPaid) << item.sExplCode << claim.sLName << claim.sFName;
-    return cells.join(QLatin1Char('\t'));
+    return cells;
+}
+
+QStringList UnknownItemCells(const RemittanceAdvice& ra, int index)
+{
+    const RaItem& item = ra.items[size_t(index)];
+    const RaClaim& claim = ra.ClaimOf(item);
+    return {claim.sProviderKey, claim.AcctNum(), item.sServiceCode, FormatAsCurrency(item.cBilled), FormatAsCurrency(item.cPaid),
+            item.ServiceDateText()};
+}
+
+QString ClaimsAcceptedRow(const RemittanceAdvice& ra, int index)
+{
+    return ClaimsAcceptedCells(ra, index).join(QLatin1Char('\t'));
+}
+
+QString ClaimsRejectedRow(const RemittanceAdvice& ra, int index)
+{
+    return ClaimsRejectedCells(ra, index).join(QLatin1Char('\t'));
 }
 
 QString UnknownItemRow(const RemittanceAdvice& ra, int index)
 {
-    const RaItem& item = ra.items[size_t(index)];
-    const RaClaim& claim = ra.ClaimOf(item);
-    return QStringList{claim.sProviderKey, claim.AcctNum(), item.sServiceCode, FormatAsCurrency(item.cBilled),
-                       FormatAsCurrency(item.cPaid), item.ServiceDateText()}
-        .join(QLatin1Char('\t'));
+    return UnknownItemCells(ra, index).join(QLatin1Char('\t'));
 }
 
 bool ReadRemittanceAdvice(MinistryFileReader& file, RemittanceAdvice& ra, QLabel* lblCount)

@@ -158,6 +158,10 @@ struct RemittanceAdvice {
 QString ClaimsAcceptedRow(const RemittanceAdvice& ra, int item);
 QString ClaimsRejectedRow(const RemittanceAdvice& ra, int item);
 QString UnknownItemRow(const RemittanceAdvice& ra, int item);
+// The same rows as cells.
+QStringList ClaimsAcceptedCells(const RemittanceAdvice& ra, int item);
+QStringList ClaimsRejectedCells(const RemittanceAdvice& ra, int item);
+QStringList UnknownItemCells(const RemittanceAdvice& ra, int item);
 
 // Reads the open file to its end, an empty line or a check that stops, into
 // ra (whose sFileName, sGroupNum and print choices the caller has set). The

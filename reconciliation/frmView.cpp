@@ -313,16 +313,17 @@ void frmView::Fill(const RemittanceAdvice& ra)
     txtTotalRej2.setText(ra.txtTotalRej2());
 
     loadRows(gridAT, ra.gridAT);
-    const auto rowsOf = [&ra](const std::vector<int>& indexes, QString (*row)(const RemittanceAdvice&, int)) {
+    const auto rowsOf = [&ra](const std::vector<int>& indexes, QStringList (*cells)(const RemittanceAdvice&, int)) {
         std::vector<QStringList> rows;
-        rows.reserve(indexes.size());
+        rows.reserve(indexes.size() + 1);
+        rows.emplace_back();  // the grid's empty row
         for (int i : indexes)
-            rows.push_back(row(ra, i).split(QLatin1Char('\t')));
+            rows.push_back(cells(ra, i));
         return rows;
     };
-    loadRows(gridClaimsAcc, rowsOf(ra.accepted, ClaimsAcceptedRow));
-    loadRows(gridClaimsRej, rowsOf(ra.rejected, ClaimsRejectedRow));
-    loadRows(gridUnknown, rowsOf(ra.unknown, UnknownItemRow));
+    gridClaimsAcc.LoadTexts(gridClaimsAcc.Cols(), rowsOf(ra.accepted, ClaimsAcceptedCells));
+    gridClaimsRej.LoadTexts(gridClaimsRej.Cols(), rowsOf(ra.rejected, ClaimsRejectedCells));
+    gridUnknown.LoadTexts(gridUnknown.Cols(), rowsOf(ra.unknown, UnknownItemCells));
     FillStats(ra.stats);
 
     for (qsizetype p = 0; p < ra.messagePages.size(); ++p) {
