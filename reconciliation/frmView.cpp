@@ -368,39 +368,41 @@ void frmView::FillStats(const RaStatistics& stats)
     }
 }
 
+// The row (or column) of a service code (or provider key): the first one
+// while it is still empty, else the one found, else a new one at the end.
+int frmView::StatsSlot(QHash<QString, int>& slots, const QString& key, bool row)
+{
+    int at;
+    if ((row ? gridStats.TextMatrix(1, 0) : gridStats.TextMatrix(0, 1)).isEmpty()) {
+        at = 1;
+    } else {
+        at = slots.value(key, -1);
+        if (at < 0) {
+            if (row)
+                gridStats.SetRows(gridStats.Rows() + 1);
+            else
+                gridStats.SetCols(gridStats.Cols() + 1);
+            at = (row ? gridStats.Rows() : gridStats.Cols()) - 1;
+        }
+    }
+    if (!slots.contains(key)) {
+        slots.insert(key, at);
+        if (row) {
+            gridStats.SetTextMatrix(at, 0, key);
+            gridStats.SetRowHeight(at, kStatsRowHeight);
+        } else {
+            gridStats.SetTextMatrix(0, at, key);
+            gridStats.SetColWidth(at, kStatsColWidth);
+            gridStats.SetColAlignment(at, flexAlignRightCenter);
+        }
+    }
+    return at;
+}
+
 void frmView::CountStats(const QString& sServCode, const QString& sProv, bool bPaid)
 {
-    int row;
-    if (gridStats.TextMatrix(1, 0).isEmpty()) {
-        row = 1;
-    } else {
-        row = m_statRows.value(sServCode, -1);
-        if (row < 0) {
-            gridStats.SetRows(gridStats.Rows() + 1);
-            row = gridStats.Rows() - 1;
-        }
-    }
-    if (!m_statRows.contains(sServCode)) {
-        m_statRows.insert(sServCode, row);
-        gridStats.SetTextMatrix(row, 0, sServCode);
-        gridStats.SetRowHeight(row, kStatsRowHeight);
-    }
-    int col;
-    if (gridStats.TextMatrix(0, 1).isEmpty()) {
-        col = 1;
-    } else {
-        col = m_statCols.value(sProv, -1);
-        if (col < 0) {
-            gridStats.SetCols(gridStats.Cols() + 1);
-            col = gridStats.Cols() - 1;
-        }
-    }
-    if (!m_statCols.contains(sProv)) {
-        m_statCols.insert(sProv, col);
-        gridStats.SetTextMatrix(0, col, sProv);
-        gridStats.SetColWidth(col, kStatsColWidth);
-        gridStats.SetColAlignment(col, flexAlignRightCenter);
-    }
+    const int row = StatsSlot(m_statRows, sServCode, true);
+    const int col = StatsSlot(m_statCols, sProv, false);
     const QStringList parts = gridStats.TextMatrix(row, col).split(QLatin1Char(';'));
     long paid = parts.value(0).toLong();
     long rejected = parts.size() > 1 ? parts.value(1).toLong() : 0;

@@ -87,6 +87,7 @@ private:
     void PrintMessages();
     void ShowMessagePage(int page);
     void FillStats(const RaStatistics& stats);
+    int StatsSlot(QHash<QString, int>& slots, const QString& key, bool row);
     FlexGrid* CurrentGrid();
     void SizeControls();
 
