@@ -129,6 +129,7 @@ frmView::frmView(QWidget* parent) : Form(parent)
     setFont(tahoma);
     SetBorderStyle(vbSizable);
     SetClientSize(7695, 6495);
+    SetKeyPreview(true);
 
     SSTab1.Move(0, 0, 7485, 5895);
     QWidget* general = SSTab1.AddTab(QStringLiteral("&General"));
@@ -140,6 +141,7 @@ frmView::frmView(QWidget* parent) : Form(parent)
     MoveTwips(cmdClose, 120, 6000, 1125, 345);
     // Reached only by its access key.
     MoveTwips(cmdExpost, -3840, 6000, 1125, 345);
+    cmdExpost.setShortcut(QKeySequence());
 
     label(lblFileName, general, QStringLiteral("RA File Name"), 240, 525, 1095);
     box(txtFileName, general, 1320, 480, 2220);
@@ -762,6 +764,17 @@ void frmView::ExportCurrentGrid()
 }
 
 void frmView::cmdClose_Click() { Unload(); }
+
+void frmView::Form_KeyDown(short& KeyCode, short& Shift)
+{
+    // The export button lies outside the window: its access key is taken here,
+    // at once, rather than by the button's own shortcut.
+    constexpr short kAltMask = 4;
+    if (KeyCode == short('E') && Shift == kAltMask) {
+        KeyCode = 0;
+        cmdExpost_Click();
+    }
+}
 
 void frmView::Form_Resize()
 {

@@ -78,6 +78,7 @@ public:
 protected:
     void Form_Load() override;
     void Form_Resize() override;
+    void Form_KeyDown(short& KeyCode, short& Shift) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 

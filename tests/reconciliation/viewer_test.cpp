@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 namespace {
 
@@ -325,4 +326,20 @@ TEST_F(ViewerExportTest, CancelAndAnUnwritableFolderWriteNothing)
     });
     EXPECT_EQ(QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("locked")});
+}
+
+TEST_F(ViewerExportTest, AltEReachesTheHiddenExportButton)
+{
+    RaGenerator g;
+    g.hr1().hr4().hr5(paid());
+    read(g.file(), [&](frmView& v) {
+        v.activateWindow();
+        QApplication::processEvents();
+        EXPECT_LT(v.cmdExpost.x(), 0);
+        dialogs->answer(vbNo);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &v, Qt::Key_E, Qt::AltModifier);
+        ASSERT_EQ(dialogs->asked().size(), 1u);
+        EXPECT_EQ(dialogs->last().text, QStringLiteral("Export Data?"));
+    });
 }
