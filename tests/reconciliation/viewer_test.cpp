@@ -343,3 +343,28 @@ TEST_F(ViewerExportTest, AltEReachesTheHiddenExportButton)
         EXPECT_EQ(dialogs->last().text, QStringLiteral("Export Data?"));
     });
 }
+
+TEST_F(ViewerTest, ResizingKeepsTheGridsAndButtonsInTheirPlaces)
+{
+    RaGenerator g;
+    g.hr1().hr4().hr5(paid());
+    read(g.file(), [](frmView& v) {
+        v.SSTab1.SetTab(2);
+        v.showNormal();
+        v.SetClientSize(9000, 7500);
+        QApplication::processEvents();
+        const int tol = TwipsPerPixelX();
+        EXPECT_NEAR(TopTwips(v.cmdClose), v.ScaleHeight() - HeightTwips(v.cmdClose) - 120, tol);
+        EXPECT_NEAR(WidthTwips(v.SSTab1), v.ScaleWidth(), tol);
+        EXPECT_NEAR(HeightTwips(v.SSTab1), TopTwips(v.cmdClose) - 120, tol);
+        EXPECT_NEAR(WidthTwips(v.gridClaimsAcc), WidthTwips(v.SSTab1) - 240, tol);
+        EXPECT_NEAR(WidthTwips(v.gridStats), WidthTwips(v.SSTab1) - 240, tol);
+        EXPECT_EQ(TopTwips(v.cmdHideRej), TopTwips(v.cmdPrintStats));
+        EXPECT_EQ(v.SSTab1.Tab(), 2);
+        // Too small for the rules: sizes stop at nothing rather than below.
+        v.SetClientSize(600, 600);
+        QApplication::processEvents();
+        EXPECT_GE(v.gridAT.width(), 0);
+        EXPECT_GE(v.gridUnknown.height(), 0);
+    });
+}
