@@ -1,4 +1,5 @@
 #include "core/modSettings.h"
+#include "reference/frmProvider.h"
 #include "submission/EdtSecrets.h"
 #include "submission/frmEDTSetup.h"
 #include "tests/submission/EdtFixture.h"
@@ -470,6 +471,31 @@ TEST_F(EdtSetupTest, OnlyTheSelectedTabsFrameIsEnabledAndActivationPicksTheTab)
     f.cmdCancel.click();
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(IsLoaded<frmEDTSetup>()) << "Close only hides";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EdtSetupTest, ASavedProviderReachesTheListOfALoadedSetupOnly)
+{
+    const auto saveProvider = [](const QString& id) {
+        frmProvider& p = FormInstance<frmProvider>();
+        p.Show();
+        const QStringList values{id, "0000", "123456", "00", "N", "Zoe", "Zimmer"};
+        for (int box = 0; box < values.size(); ++box)
+            p.txtFields[box].SetText(values[box]);
+        p.cmdSave.click();
+    };
+    saveProvider(QStringLiteral("ZZ"));
+    EXPECT_FALSE(IsLoaded<frmEDTSetup>()) << "the save does not load the setup";
+
+    frmEDTSetup& f = open();
+    f.cmdCancel.click();
+    saveProvider(QStringLiteral("YY"));
+    ASSERT_EQ(f.txtDoctor->ListCount(), 2);
+    EXPECT_EQ(f.txtDoctor->List(0), QStringLiteral("YY       - Zoe Zimmer"));
+    EXPECT_EQ(f.txtDoctor->Text(), QStringLiteral("YY"));
 }
 
 }  // namespace
