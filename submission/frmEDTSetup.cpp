@@ -16,12 +16,14 @@
 #include "submission/EdtSecrets.h"
 #include "submission/modEDTPasswords.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QScreen>
 
 namespace {
 
-constexpr int kClientWidth = 6600, kClientHeight = 5760;
+constexpr int kClientWidth = 7800, kClientHeight = 5760;
 const QString kSection = QStringLiteral("EDT");
 
 // Masked boxes show asterisks whatever the desktop's style draws.
@@ -112,12 +114,12 @@ frmEDTSetup::frmEDTSetup(QWidget* parent) : Form(parent)
     auto* asterisks = new AsteriskStyle;
     asterisks->setParent(this);
 
-    tabEDTSetup.Move(120, 600, 6360, 4500);
+    tabEDTSetup.Move(120, 600, 7560, 4500);
     for (int tab = 0; tab < 2; ++tab) {
         QWidget* page = tabEDTSetup.AddTab(tab == tabGONet ? QStringLiteral("&GONet") : QStringLiteral("C&onnection"));
         auto* frame = fra.Add(tab, new QFrame(page));
         frame->setObjectName(QStringLiteral("fra"));
-        MoveTwips(frame, 0, 0, 6300, 4080);
+        MoveTwips(frame, 0, 0, 7500, 4080);
     }
     QFrame& gonet = fra[tabGONet];
     QFrame& connection = fra[tabConnection];
@@ -139,32 +141,32 @@ frmEDTSetup::frmEDTSetup(QWidget* parent) : Form(parent)
 
     fraPW = new QGroupBox(QStringLiteral("Change your EDT Password: (Leave BLANK unless you want to change)"), &gonet);
     fraPW->setObjectName(QStringLiteral("fraPW"));
-    MoveTwips(fraPW, 120, 1440, 6000, 1860);
+    MoveTwips(fraPW, 120, 1440, 7200, 1860);
     const char* modes[] = {"Manual", "Every Login", "Once Per"};
     for (int i = 0; i < 3; ++i) {
         auto* option = optPW.Add(i, new QRadioButton(QString::fromLatin1(modes[i]), fraPW));
         option->setObjectName(QStringLiteral("optPW"));
-        MoveTwips(option, 240 + 1320 * i, 330, 1260, 315);
+        MoveTwips(option, 240 + 1560 * i, 330, 1500, 315);
     }
     optPW[modeManual].setChecked(true);
     txtPWPer = new CoolBox(fraPW, QStringLiteral("txtPWPer"));
-    txtPWPer->Move(4200, 330, 600, 315);
-    lblDays = AddCaption(QStringLiteral("Days"), fraPW, 4860, 330, 600);
-    lblNewPassword = AddCaption(QStringLiteral("&Change password to:"), fraPW, 240, 780, 1800);
+    txtPWPer->Move(4560, 330, 600, 315);
+    lblDays = AddCaption(QStringLiteral("Days"), fraPW, 5220, 330, 600);
+    lblNewPassword = AddCaption(QStringLiteral("&Change password to:"), fraPW, 240, 780, 2100);
     auto* newPassword = txtPassword.Add(pwNewPassword, new CoolBox(fraPW, QStringLiteral("txtPassword")));
-    newPassword->Move(2040, 780, 2400, 315);
+    newPassword->Move(2400, 780, 2400, 315);
     lblNewPassword->setBuddy(newPassword->textBox());
 
     lblReminderBack = new QLabel(fraPW);
     lblReminderBack->setObjectName(QStringLiteral("lblReminderBack"));
-    MoveTwips(lblReminderBack, 240, 1260, 5520, 435);
-    lblReminder = AddCaption(QStringLiteral("Change Pass &Reminder"), fraPW, 300, 1290, 1800);
-    lblEvery = AddCaption(QStringLiteral("Every"), fraPW, 2160, 1290, 540);
+    MoveTwips(lblReminderBack, 240, 1260, 6720, 435);
+    lblReminder = AddCaption(QStringLiteral("Change Pass &Reminder"), fraPW, 300, 1290, 2160);
+    lblEvery = AddCaption(QStringLiteral("Every"), fraPW, 2520, 1290, 600);
     txtReminder = new CoolBox(fraPW, QStringLiteral("txtReminder"));
-    txtReminder->Move(2700, 1290, 600, 315);
+    txtReminder->Move(3120, 1290, 600, 315);
     txtReminder->SetMaxLength(3);
     lblReminder->setBuddy(txtReminder->textBox());
-    lblReminderDays = AddCaption(QStringLiteral("days"), fraPW, 3360, 1290, 600);
+    lblReminderDays = AddCaption(QStringLiteral("days"), fraPW, 3780, 1290, 600);
 
     // --- connection, and the mailbox on the GONet tab -----------------------------------
     for (int i = 0; i < kFieldCount; ++i) {
@@ -185,10 +187,10 @@ frmEDTSetup::frmEDTSetup(QWidget* parent) : Form(parent)
     cmdCheck.setParent(&connection);
     cmdCheck.setObjectName(QStringLiteral("cmdCheck"));
     MoveTwips(&cmdCheck, 3720, 240, 900, 315);
-    Line(&connection, 120, 1860, 6000);
+    Line(&connection, 120, 1860, 7200);
     lblNui = AddCaption(QStringLiteral("Bell DataPac (NUI) Users Only (If you don't have Datapac, leave BLANK)"),
-                     &connection, 120, 1935, 6000);
-    Line(&connection, 120, 2310, 6000);
+                     &connection, 120, 1935, 7200);
+    Line(&connection, 120, 2310, 7200);
 
     for (CoolBox* masked : {&txtPassword[pwPassword], &txtPassword[pwNewPassword], &txtFields[fldNuiPassword]}) {
         masked->textBox()->setEchoMode(QLineEdit::Password);
@@ -204,8 +206,8 @@ frmEDTSetup::frmEDTSetup(QWidget* parent) : Form(parent)
         buttons[i]->setObjectName(QString::fromLatin1(names[i]));
         buttons[i]->setAutoDefault(false);
     }
-    MoveTwips(&cmdSave, 4080, 5220, 1140, 375);
-    MoveTwips(&cmdCancel, 5340, 5220, 1140, 375);
+    MoveTwips(&cmdSave, 5280, 5220, 1140, 375);
+    MoveTwips(&cmdCancel, 6540, 5220, 1140, 375);
     SetCancelButton(&cmdCancel);
 
     connect(&tabEDTSetup, &TabStrip::Click, this, &frmEDTSetup::tabEDTSetup_Click);
@@ -232,6 +234,9 @@ frmEDTSetup::~frmEDTSetup() = default;
 
 void frmEDTSetup::Form_Load()
 {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        Move((PixelsToTwips(screen->geometry().width()) - Width()) / 2,
+             (PixelsToTwips(screen->geometry().height()) - Height()) / 2);
     SetWidgetBackColor(*lblReminderBack, gFieldColor);
     for (int port = 1; port <= 9; ++port)
         txtFields[fldPort].AddItem(QStringLiteral("%1 - COM %1").arg(port));
