@@ -111,8 +111,9 @@ frmEDTSetup::frmEDTSetup(QWidget* parent) : Form(parent)
     DrawTitleBand(this, QStringLiteral("EDT Setup"));
     SetClientSize(kClientWidth, kClientHeight);
 
-    auto* asterisks = new AsteriskStyle;
-    asterisks->setParent(this);
+    // One for the program's life: a widget does not own its style, and the
+    // boxes may outlive anything the window would delete first.
+    static AsteriskStyle* const asterisks = new AsteriskStyle;
 
     tabEDTSetup.Move(120, 600, 7560, 4500);
     for (int tab = 0; tab < 2; ++tab) {
