@@ -2,6 +2,7 @@
 
 #include "core/modDatabase.h"
 #include "core/modSql.h"
+#include "core/WriteTransaction.h"
 #include "platform/AppError.h"
 #include "platform/db/Dao.h"
 
@@ -94,6 +95,31 @@ bool HasTable(const QString& lowerName)
     return false;
 }
 
+// A sealed EDT password takes 77 characters. SQLite cannot retype a column,
+// so a narrower table is copied into a wide one, all in one transaction.
+void WidenEdtParams()
+{
+    if (!HasTable(QStringLiteral("edtparams")))
+        return;
+    for (const auto& field : gMainDb->TableDefs(QStringLiteral("edtparams")).Fields) {
+        if (field.Name.compare(QLatin1String("ParamValue"), Qt::CaseInsensitive) == 0 &&
+            (field.Type != dao::dbText || field.Size >= 255))
+            return;
+    }
+    const long options = gExecOptions | dao::dbFailOnError;
+    WriteTransaction trans(*gMainDb);
+    for (const char* statement : {
+             "Create Table edtparams_wide (ParamName Text(30), ParamValue Text(255));",
+             "Insert Into edtparams_wide (ParamName, ParamValue) Select ParamName, ParamValue From edtparams;",
+             "Drop Table edtparams;",
+             "Create Table edtparams (ParamName Text(30), ParamValue Text(255));",
+             "Insert Into edtparams (ParamName, ParamValue) Select ParamName, ParamValue From edtparams_wide;",
+             "Drop Table edtparams_wide;",
+         })
+        gMainDb->Execute(QString::fromLatin1(statement), options);
+    trans.Commit();
+}
+
 }  // namespace
 
 bool UpgradeDatabase()
@@ -114,6 +140,7 @@ bool UpgradeDatabase()
         if (!HasTable(QString::fromLatin1(t.name)))
             gMainDb->Execute(QString::fromLatin1(t.statement), gExecOptions);
     }
+    WidenEdtParams();
     return upToDate;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
+#include "submission/frmEDTSetup.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -481,6 +482,8 @@ void frmProvider::cmdSave_Click()
         // date, in this order: claim entry's, the appointment book's columns
         // (bDocRefresh), the submission's, the claim history's and the EDT
         // settings'.
+        if (IsLoaded<frmEDTSetup>())
+            FormInstance<frmEDTSetup>().LoadDoctors();
     } catch (const AppError& e) {
         ReportError(e);
     } catch (const std::exception& e) {

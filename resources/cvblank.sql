@@ -332,7 +332,7 @@ CREATE TABLE batches (
 
 CREATE TABLE edtparams (
   ParamName Text(30),
-  ParamValue Text(60)
+  ParamValue Text(255)
 );
 
 CREATE TABLE alarms (

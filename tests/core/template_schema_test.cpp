@@ -100,7 +100,7 @@ const ExpectedTable kSchema[] = {
       "BatchID Text(12), MOHUserID Text(8), Provider Text(6), Operator Text(8), Records Long,"
       "SubmitDate DateTime, FileName Text(12)"},
     {"edtparams", "",
-      "ParamName Text(30), ParamValue Text(60)"},
+      "ParamName Text(30), ParamValue Text(255)"},
     {"alarms", "",
       "FirstDate DateTime, AlarmDate DateTime, IncType Integer, IncSize Integer, HealthNum Text(10),"
       "Message Text(200)"},

@@ -1,0 +1,17 @@
+#pragma once
+// The GONet password helpers shared by the EDT setup, the logon and the
+// start-up change of passwords.
+#include <QString>
+#include <QStringList>
+
+// The providers whose user-id row (ID + "1" in edtparams) holds this user id,
+// compared without regard to case, each followed by "!", in table order; the
+// empty text for none or for an empty user id. The general row "1" never
+// counts. Database failures reach the caller.
+QString DoctorsWithUserID(const QString& userId);
+// The IDs of such a list, empty entries skipped.
+QStringList ProviderIDsOf(const QString& list);
+
+// A new password of 13 characters: a random lower-case letter before each
+// digit of today's date as yymmdd, and one more letter at the end.
+QString NewEDTPassword();
