@@ -13,7 +13,12 @@
 #include "core/modSql.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Clock.h"
 #include "platform/db/Dao.h"
+#include "core/frmWorking.h"
+#include "printing/AddressLabels.h"
+#include "printing/modPrint.h"
+#include "reference/frmDoctorsOther.h"
 #include "submission/frmEDTSetup.h"
 
 #include <QApplication>
@@ -105,7 +110,7 @@ frmProvider::frmProvider(QWidget* parent) : Form(parent)
     tabProviders.Move(120, 600, 6960, 5700);
     QWidget* record = tabProviders.AddTab(QStringLiteral("&New"));
     QWidget* existing = tabProviders.AddTab(QStringLiteral("E&xisting"));
-    tabProviders.AddTab(QStringLiteral("R&eferring Doctors"));
+    QWidget* referring = tabProviders.AddTab(QStringLiteral("R&eferring Doctors"));
 
     fraAddress = new QLabel(record);
     fraAddress->setObjectName(QStringLiteral("fraAddress"));
@@ -145,6 +150,8 @@ frmProvider::frmProvider(QWidget* parent) : Form(parent)
     gridProviders = new FlexGrid(existing, QStringLiteral("gridProviders"));
     gridProviders->Move(120, 120, 6690, 4740);
 
+    SetUpReferringPage(referring);
+
     QPushButton* buttons[] = {&cmdSave, &cmdClear, &cmdEdit, &cmdCancel};
     const char* names[] = {"cmdSave", "cmdClear", "cmdEdit", "cmdCancel"};
     for (int i = 0; i < 4; ++i) {
@@ -181,6 +188,8 @@ bool frmProvider::eventFilter(QObject* watched, QEvent* e)
             FocusBox(boxFName);
         else if (tabProviders.Tab() == pageExisting && gridProviders->isVisible())
             gridProviders->setFocus();
+        else if (tabProviders.Tab() == pageReferring && txtFindRefDoc->isVisible())
+            txtFindRefDoc->SetFocus();
         return true;
     }
     return Form::eventFilter(watched, e);
@@ -210,6 +219,8 @@ void frmProvider::Form_Load()
     } catch (const std::exception&) {
         // A list that cannot be filled leaves its box without choices.
     }
+    FormatReferringPage();
+    RefreshRefDoc();
 }
 
 void frmProvider::FillLists()
@@ -239,8 +250,12 @@ void frmProvider::Form_Activate()
         case pageExisting:
             LoadProviders();
             break;
+        case pageReferring:
+            RefreshRefDoc();
+            SelectRefDocRow(gridRefDoc->Row());
+            break;
         default:
-            break;  // the referring doctors keep their own list
+            break;
         }
     } catch (const std::exception&) {
     }
@@ -270,6 +285,10 @@ void frmProvider::tabProviders_Click(short)
         cmdSave.setVisible(page == pageNew);
         cmdClear.setVisible(page == pageNew);
         cmdEdit.setVisible(page == pageExisting);
+        for (QPushButton* button : {&cmdAddNew, &cmdDelete, &cmdPrintList, &cmdPrintLabel})
+            button->setVisible(page == pageReferring);
+        if (page == pageReferring && txtFindRefDoc->isVisible() && txtFindRefDoc->Enabled())
+            txtFindRefDoc->SetFocus();
     } catch (const std::exception&) {
     }
 }
@@ -698,5 +717,296 @@ void frmProvider::txtFields_KeyDown(int Index, short& KeyCode, short&)
     if (next >= 0 && next < kBoxCount && txtFields[next].isVisible() && txtFields[next].Enabled()) {
         KeyCode = 0;
         txtFields[next].SetFocus();
+    }
+}
+
+// --- the referring doctors ----------------------------------------------------------------------
+
+namespace {
+
+constexpr int kRefDocColumns = frmDoctorsOther::kBoxCount;
+
+struct RefDocColumn {
+    const char* heading;
+    int width;  // twips; 0 keeps the grid's default
+};
+constexpr RefDocColumn kRefDocColumnLayout[kRefDocColumns] = {
+    {"Prov.", 720}, {"Sp.", 410},     {"Sal.", 600}, {"First Name", 1200}, {"Last Name", 1200}, {"Address", 0},
+    {"Address2", 0}, {"City", 0},     {"Pr.", 390},  {"Postal", 780},      {"Phone", 1290},     {"Fax", 1290},
+};
+
+}  // namespace
+
+void frmProvider::SetUpReferringPage(QWidget* page)
+{
+    lblFindRefDoc = new QLabel(QStringLiteral("&Find:"), page);
+    lblFindRefDoc->setObjectName(QStringLiteral("lblFindRefDoc"));
+    MoveTwips(lblFindRefDoc, 120, 165, 600, 255);
+    txtFindRefDoc = new CoolBox(page, QStringLiteral("txtFindRefDoc"));
+    txtFindRefDoc->Move(720, 120, 2400, 315);
+    lblFindRefDoc->setBuddy(txtFindRefDoc->textBox());
+
+    fraRefDoc = new QLabel(page);
+    fraRefDoc->setObjectName(QStringLiteral("fraRefDoc"));
+    MoveTwips(fraRefDoc, 105, 525, 6720, 4050);
+    lblNoRefDocs = new QLabel(QStringLiteral("There are no referring doctors entered yet."), page);
+    lblNoRefDocs->setObjectName(QStringLiteral("lblNoRefDocs"));
+    lblNoRefDocs->setAlignment(Qt::AlignCenter);
+    MoveTwips(lblNoRefDocs, 120, 540, 6690, 4020);
+    gridRefDoc = new FlexGrid(page, QStringLiteral("gridRefDoc"));
+    gridRefDoc->Move(120, 540, 6690, 4020);
+    lblRefDocTotal = new QLabel(page);
+    lblRefDocTotal->setObjectName(QStringLiteral("lblRefDocTotal"));
+    MoveTwips(lblRefDocTotal, 120, 4650, 6690, 255);
+
+    QPushButton* buttons[] = {&cmdAddNew, &cmdDelete, &cmdPrintList, &cmdPrintLabel};
+    const char* names[] = {"cmdAddNew", "cmdDelete", "cmdPrintList", "cmdPrintLabel"};
+    for (int i = 0; i < 4; ++i) {
+        buttons[i]->setObjectName(QString::fromLatin1(names[i]));
+        buttons[i]->setAutoDefault(false);
+        MoveTwips(buttons[i], 120 + i * 1200, 6120, 1140, 375);
+        buttons[i]->hide();
+    }
+
+    connect(txtFindRefDoc, &CoolBox::KeyPress, this, &frmProvider::txtFindRefDoc_KeyPress);
+    connect(txtFindRefDoc, &CoolBox::LostFocus, this, &frmProvider::txtFindRefDoc_LostFocus);
+    connect(gridRefDoc, &FlexGrid::DblClick, this, &frmProvider::gridRefDoc_DblClick);
+    connect(gridRefDoc, &FlexGrid::KeyPress, this, &frmProvider::gridRefDoc_KeyPress);
+    connect(gridRefDoc, &FlexGrid::SelChange, this, &frmProvider::gridRefDoc_SelChange);
+    connect(&cmdAddNew, &QPushButton::clicked, this, &frmProvider::cmdAddNew_Click);
+    connect(&cmdDelete, &QPushButton::clicked, this, &frmProvider::cmdDelete_Click);
+    connect(&cmdPrintList, &QPushButton::clicked, this, &frmProvider::cmdPrintList_Click);
+    connect(&cmdPrintLabel, &QPushButton::clicked, this, &frmProvider::cmdPrintLabel_Click);
+}
+
+void frmProvider::FormatReferringPage()
+{
+    FlexGrid& grid = *gridRefDoc;
+    SetupGrid(&grid, kRefDocColumns);
+    grid.SetRowHeight(0, 500);
+    grid.SetRowHeightMin(270);
+    grid.SetScrollBars(flexScrollBarBoth);
+    for (int col = 0; col < kRefDocColumns; ++col)
+        if (kRefDocColumnLayout[col].width > 0)
+            grid.SetColWidth(col, kRefDocColumnLayout[col].width);
+    SetWidgetBackColor(*fraRefDoc, gFieldColor);
+    SetWidgetBackColor(*lblNoRefDocs, gFieldColor);
+}
+
+void frmProvider::RefreshRefDoc()
+{
+    FlexGrid& grid = *gridRefDoc;
+    try {
+        std::vector<QStringList> rows;
+        {
+            auto rs = OpenMainRecordset(QStringLiteral("Select * From doctorsother Order By LName, FName"),
+                                        dao::dbOpenForwardOnly);
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                QStringList cells;
+                for (int col = 0; col < kRefDocColumns && col < rs->FieldCount(); ++col)
+                    cells << Text(rs->Fields(col));
+                rows.push_back(std::move(cells));
+            }
+        }
+        const int count = int(rows.size());
+        grid.SetRedraw(false);
+        grid.LoadTexts(kRefDocColumns, std::move(rows));
+        FormatGridHeader(&grid, false);
+        for (int col = 0; col < kRefDocColumns; ++col)
+            grid.SetTextMatrix(0, col, QString::fromLatin1(kRefDocColumnLayout[col].heading));
+        grid.SetColAlignment(0, flexAlignCenterCenter);
+        grid.SetRedraw(true);
+        if (count > 0)
+            SelectRefDocRow(1);
+        grid.setVisible(count > 0);
+        lblRefDocTotal->setText(count > 0 ? QString::number(count) + QStringLiteral(" referring doctor(s).")
+                                          : QString());
+    } catch (const AppError& e) {
+        grid.SetRedraw(true);
+        ReportError(e, QStringLiteral("RefreshRefDoc"));
+    }
+}
+
+void frmProvider::SelectRefDocRow(int row)
+{
+    FlexGrid& grid = *gridRefDoc;
+    if (row < 1 || row >= grid.Rows())
+        return;
+    m_selectingRefDoc = true;
+    grid.SetRow(row);
+    grid.SetCol(0);
+    grid.SetRowSel(row);
+    grid.SetColSel(grid.Cols() - 1);
+    m_selectingRefDoc = false;
+}
+
+QString frmProvider::SelectedRefDoc() const
+{
+    const FlexGrid& grid = *gridRefDoc;
+    if (grid.Rows() < 2 || grid.Row() < 1 || grid.Row() >= grid.Rows())
+        return QString();
+    return grid.TextMatrix(grid.Row(), 0);
+}
+
+void frmProvider::gridRefDoc_SelChange()
+{
+    // One whole row stays selected: the one where the selection ends.
+    if (m_selectingRefDoc)
+        return;
+    const FlexGrid& grid = *gridRefDoc;
+    if (grid.RowSel() != grid.Row() || grid.Col() != 0 || grid.ColSel() != grid.Cols() - 1)
+        SelectRefDocRow(grid.RowSel());
+}
+
+void frmProvider::txtFindRefDoc_KeyPress(short& KeyAscii)
+{
+    CoolBox& box = *txtFindRefDoc;
+    if (KeyAscii >= 'a' && KeyAscii <= 'z' && box.Text().trimmed().isEmpty()) {
+        KeyAscii = short(KeyAscii - 'a' + 'A');
+        return;
+    }
+    if (KeyAscii != vbKeyReturn)
+        return;
+    KeyAscii = 0;
+    const QString wanted = box.Text().trimmed().toUpper();
+    box.SetSelStart(0);
+    box.SetSelLength(int(box.Text().size()));
+    FlexGrid& grid = *gridRefDoc;
+    if (grid.Rows() < 2)
+        return;
+    const bool byNumber = IsAllDigits(wanted);
+    const int col = byNumber ? 0 : 4;
+    int found = grid.Rows() - 1;
+    for (int row = 1; row < grid.Rows(); ++row) {
+        const QString cell = grid.TextMatrix(row, col).toUpper();
+        if (byNumber ? cell == wanted : cell.compare(wanted) >= 0) {
+            found = row;
+            break;
+        }
+    }
+    if (found < grid.TopRow() || found >= grid.TopRow() + grid.VisibleRows())
+        grid.SetTopRow(found);
+    SelectRefDocRow(found);
+    if (grid.isVisible())
+        grid.setFocus();
+}
+
+void frmProvider::txtFindRefDoc_LostFocus()
+{
+    txtFindRefDoc->SetSelectOnFocus(true);
+}
+
+void frmProvider::gridRefDoc_DblClick()
+{
+    if (!SelectedRefDoc().isEmpty())
+        ShowDoctorsOther(true);
+}
+
+void frmProvider::gridRefDoc_KeyPress(short& KeyAscii)
+{
+    if (KeyAscii == vbKeyReturn) {
+        KeyAscii = 0;
+        gridRefDoc_DblClick();
+        return;
+    }
+    const QChar typed(KeyAscii);
+    if (KeyAscii > 0 && KeyAscii < 128 && typed.isLetterOrNumber()) {
+        // Typing in the list starts a search.
+        KeyAscii = 0;
+        txtFindRefDoc->SetSelectOnFocus(false);
+        txtFindRefDoc->SetText(typed.toUpper());
+        txtFindRefDoc->SetFocus();
+        txtFindRefDoc->SetSelStart(1);
+        txtFindRefDoc->SetSelLength(0);
+    }
+}
+
+void frmProvider::ShowDoctorsOther(bool editing)
+{
+    frmDoctorsOther& dialog = FormInstance<frmDoctorsOther>();
+    dialog.Load();
+    const FlexGrid& grid = *gridRefDoc;
+    const int left = Left() + PixelsToTwips(tabProviders.x()) + grid.Left() + 300;
+    const int top = Top() + PixelsToTwips(tabProviders.y()) + grid.Top() + 300;
+    dialog.Move(left, top);
+    if (editing) {
+        const int row = grid.Row();
+        dialog.sOrigProviderNum = grid.TextMatrix(row, 0);
+        for (int box = 0; box < frmDoctorsOther::kBoxCount; ++box)
+            dialog.txtFields[box].SetText(grid.TextMatrix(row, box));
+        dialog.bEditing = true;
+    } else {
+        dialog.bEditing = false;
+    }
+    dialog.Show(vbModal, this);
+    RefreshRefDoc();
+}
+
+void frmProvider::cmdAddNew_Click()
+{
+    ShowDoctorsOther(false);
+}
+
+void frmProvider::cmdDelete_Click()
+{
+    if (gridRefDoc->Rows() < 2 || gridRefDoc->Row() < 1)
+        return;
+    try {
+        // Patients and claims that name the doctor keep the number.
+        gMainDb->Execute(QStringLiteral("Delete From doctorsother Where ProviderNum=?"), {SelectedRefDoc()},
+                         gExecOptions | dao::dbFailOnError);
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("cmdDelete_Click"));
+    }
+    RefreshRefDoc();
+}
+
+void frmProvider::cmdPrintLabel_Click()
+{
+    const QString number = SelectedRefDoc();
+    if (!number.isEmpty())
+        PrintRefDocAddressLabel(number);
+}
+
+void frmProvider::cmdPrintList_Click()
+{
+    FlexGrid& grid = *gridRefDoc;
+    if (grid.Rows() < 2) {
+        MsgBox(QStringLiteral("Nothing to print."), vbExclamation, QStringLiteral("Error"));
+        return;
+    }
+    try {
+        ShowProgress(0, grid.Rows() + 2, QStringLiteral("Printing Referring Doctor List"));
+        PrnDC = PrinterSetupDC;
+        PrnPageNumbers = true;
+        PrnHeaderOnEachPage = true;
+        BeginPrint(QString());
+        PrnTitle = QStringLiteral("Referring Doctor List - Print Date: ") + FormatShortDate(Today());
+        ClearColumns();
+        const std::pair<const char*, long> columns[] = {{"Prov.", 80},   {"Sp", 30},     {"Name", 200},
+                                                         {"Address", 180}, {"City", 120}, {"Postal", 90},
+                                                         {"Phone", 150},   {"Fax", 150}};
+        for (const auto& [heading, width] : columns)
+            AddColumn(QString::fromLatin1(heading), width, 0);
+        FormInstance<frmWorking>().StepOne();
+        const int doctors = grid.Rows() - 1;
+        for (int row = 1; row < grid.Rows(); ++row) {
+            const auto cell = [&grid, row](int col) { return grid.TextMatrix(row, col); };
+            const QString name = SqueezeSpaces(cell(2) + QLatin1Char(' ') + cell(3) + QLatin1Char(' ') + cell(4));
+            PrintRow(QStringList{cell(0), cell(1), name, cell(5), cell(7), cell(9), cell(10), cell(11)}.join(
+                QLatin1Char('\t')));
+            FormInstance<frmWorking>().StepOne();
+        }
+        PrintRule(PrnRuleHeight);
+        PrintText(QString::number(doctors) + QStringLiteral(" referring doctors."), 0, 0);
+        FormInstance<frmWorking>().StepOne();
+        EndPrint();
+        UnloadForm<frmWorking>();
+        MsgBox(QStringLiteral("Finished!"), vbInformation);
+    } catch (const std::exception& e) {
+        if (PrnDC && PrnDC->inDocument())
+            EndPrintNoFooter();
+        UnloadForm<frmWorking>();
+        ReportError(e, QStringLiteral("Print List"));
     }
 }

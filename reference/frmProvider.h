@@ -56,6 +56,17 @@ public:
     QPushButton cmdClear{QStringLiteral("Clea&r"), this};
     QPushButton cmdEdit{QStringLiteral("Edi&t Provider"), this};
     QPushButton cmdCancel{QStringLiteral("&Close"), this};
+    // The referring-doctor page: every doctorsother row by last and first name.
+    FlexGrid* gridRefDoc = nullptr;
+    CoolBox* txtFindRefDoc = nullptr;
+    QLabel* lblFindRefDoc = nullptr;
+    QLabel* lblRefDocTotal = nullptr;
+    QLabel* lblNoRefDocs = nullptr;
+    QLabel* fraRefDoc = nullptr;
+    QPushButton cmdAddNew{QStringLiteral("&Add New"), this};
+    QPushButton cmdDelete{QStringLiteral("&Delete"), this};
+    QPushButton cmdPrintList{QStringLiteral("&Print List"), this};
+    QPushButton cmdPrintLabel{QStringLiteral("&Print Label"), this};
 
     // --- public procedures ---------------------------------------------------------
     // Fills the provider list in identifier order.
@@ -71,6 +82,11 @@ public:
     bool ValidateProvider();
     // The message ValidateProvider shows; empty when nothing is wrong.
     QString ProviderProblems();
+    // Re-reads the referring doctors into their list.
+    void RefreshRefDoc();
+    // Enter selects the doctor whose number, or the first whose last name,
+    // the find box holds.
+    void txtFindRefDoc_KeyPress(short& KeyAscii);
 
     // --- event handlers --------------------------------------------------------------
     void tabProviders_Click(short PreviousTab);
@@ -83,6 +99,14 @@ public:
     void txtFields_LostFocus(int Index);
     void txtFields_KeyPress(int Index, short& KeyAscii);
     void txtFields_KeyDown(int Index, short& KeyCode, short& Shift);
+    void txtFindRefDoc_LostFocus();
+    void gridRefDoc_DblClick();
+    void gridRefDoc_KeyPress(short& KeyAscii);
+    void gridRefDoc_SelChange();
+    void cmdAddNew_Click();
+    void cmdDelete_Click();
+    void cmdPrintList_Click();
+    void cmdPrintLabel_Click();
 
 protected:
     void Form_Load() override;
@@ -102,6 +126,14 @@ private:
     // The statement that inserts the page as a new row, and its values.
     QString InsertStatement(QVariantList& values) const;
     void FillLists();
+    void SetUpReferringPage(QWidget* page);
+    void FormatReferringPage();
     void FocusBox(int box);
     void SelectListRow(int row);
+    // The number of the selected referring doctor; empty when none is.
+    QString SelectedRefDoc() const;
+    void SelectRefDocRow(int row);
+    // Shows the referring-doctor dialog over the list and refreshes it after.
+    void ShowDoctorsOther(bool editing);
+    bool m_selectingRefDoc = false;
 };
