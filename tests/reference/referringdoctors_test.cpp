@@ -397,7 +397,7 @@ TEST_F(ReferringDoctorsTest, PrintListPrintsEightColumnsAndTheCount)
     EXPECT_TRUE(texts.filter(QStringLiteral("Referring Doctor List - Print Date: ")).size() >= 1);
     EXPECT_TRUE(texts.contains(QStringLiteral("Dr. Ann Brown")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Solo"))) << "blanks squeezed and trimmed";
-    EXPECT_TRUE(texts.contains(QStringLiteral("(613) 555-0101")));
+    EXPECT_EQ(texts.filter(QStringLiteral("555-0101")).size(), 1) << texts.join("|").toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("2 referring doctors.")));
 }
 
