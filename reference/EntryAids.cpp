@@ -3,7 +3,11 @@
 #include "core/Conversions.h"
 #include "core/controls/CoolBox.h"
 #include "core/modDatabase.h"
+#include "core/controls/KeyMapping.h"
+#include "core/controls/Twips.h"
 #include "platform/db/Dao.h"
+
+#include <QLabel>
 
 short ApplyLetterRule(Letters rule, const CoolBox& box, short KeyAscii)
 {
@@ -57,4 +61,32 @@ void LeavePhoneBox(CoolBox& box, const QString& phoneArea)
         box.SetText(QString());
     else
         box.SetText(FormatPhone(box.Text()));
+}
+
+void MoveFocusByArrow(const ControlArray<CoolBox>& boxes, int index, short& KeyCode)
+{
+    int next = -1;
+    if (KeyCode == vbKeyUp)
+        next = index - 1;
+    else if (KeyCode == vbKeyDown)
+        next = index + 1;
+    else
+        return;
+    if (boxes.Contains(next) && boxes[next].isVisible() && boxes[next].Enabled()) {
+        KeyCode = 0;
+        boxes[next].SetFocus();
+    }
+}
+
+void AddBoundBox(ControlArray<CoolBox>& boxes, ControlArray<QLabel>& labels, QWidget* parent, int index,
+                 const char* caption, const char* column, int maxLength, int labelLeft, int left, int top, int width)
+{
+    auto* label = labels.Add(index, new QLabel(QString::fromLatin1(caption), parent));
+    label->setObjectName(QStringLiteral("lblFieldNames"));
+    MoveTwips(label, labelLeft, top + 45, left - labelLeft - 60, 255);
+    auto* box = boxes.Add(index, new CoolBox(parent, QStringLiteral("txtFields")));
+    box->Move(left, top, width, 315);
+    box->SetMaxLength(maxLength);
+    box->SetTag(QString::fromLatin1(column));
+    label->setBuddy(box->textBox());
 }

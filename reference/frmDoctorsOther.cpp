@@ -63,16 +63,9 @@ frmDoctorsOther::frmDoctorsOther(QWidget* parent) : Form(parent)
 
     for (int i = 0; i < kBoxCount; ++i) {
         const BoxLayout& b = kBoxes[i];
-        auto* label = lblFieldNames.Add(i, new QLabel(QString::fromLatin1(b.caption), this));
-        label->setObjectName(QStringLiteral("lblFieldNames"));
-        MoveTwips(label, 120, b.top + 45, 1440, 255);
-        auto* box = txtFields.Add(i, new CoolBox(this, QStringLiteral("txtFields")));
-        box->Move(kLeft, b.top, b.width, 315);
-        box->SetMaxLength(b.maxLength);
-        box->SetTag(QString::fromLatin1(b.column));
-        label->setBuddy(box->textBox());
+        AddBoundBox(txtFields, lblFieldNames, this, i, b.caption, b.column, b.maxLength, 120, kLeft, b.top, b.width);
         if (i >= boxAddress && i <= boxPostalCode)
-            box->SetBorderStyle(0);
+            txtFields[i].SetBorderStyle(0);
     }
     fraAddress->lower();
     txtFields[boxSpecCode].SetHasDropDown(true);
@@ -298,15 +291,5 @@ void frmDoctorsOther::txtFields_KeyPress(int Index, short& KeyAscii)
 
 void frmDoctorsOther::txtFields_KeyDown(int Index, short& KeyCode, short&)
 {
-    int next = -1;
-    if (KeyCode == vbKeyUp)
-        next = Index - 1;
-    else if (KeyCode == vbKeyDown)
-        next = Index + 1;
-    else
-        return;
-    if (next >= 0 && next < kBoxCount && txtFields[next].isVisible() && txtFields[next].Enabled()) {
-        KeyCode = 0;
-        txtFields[next].SetFocus();
-    }
+    MoveFocusByArrow(txtFields, Index, KeyCode);
 }

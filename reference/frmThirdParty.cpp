@@ -68,16 +68,10 @@ frmThirdParty::frmThirdParty(QWidget* parent) : Form(parent)
 
     for (int i = 0; i < kBoxCount; ++i) {
         const BoxLayout& b = kBoxes[i];
-        auto* label = lblFieldNames.Add(i, new QLabel(QString::fromLatin1(b.caption), record));
-        label->setObjectName(QStringLiteral("lblFieldNames"));
-        MoveTwips(label, b.left - 1440, b.top + 45, 1380, 255);
-        auto* box = txtFields.Add(i, new CoolBox(record, QStringLiteral("txtFields")));
-        box->Move(b.left, b.top, b.width, 315);
-        box->SetMaxLength(b.maxLength);
-        box->SetTag(QString::fromLatin1(b.column));
-        label->setBuddy(box->textBox());
+        AddBoundBox(txtFields, lblFieldNames, record, i, b.caption, b.column, b.maxLength, b.left - 1440, b.left,
+                    b.top, b.width);
         if (i >= boxAddress && i <= boxCountry)
-            box->SetBorderStyle(0);
+            txtFields[i].SetBorderStyle(0);
     }
     lblAddressBorder->lower();
     txtFields[boxThirdPartyID].SetLocked(true);
@@ -386,15 +380,5 @@ void frmThirdParty::txtFields_KeyPress(int Index, short& KeyAscii)
 
 void frmThirdParty::txtFields_KeyDown(int Index, short& KeyCode, short&)
 {
-    int next = -1;
-    if (KeyCode == vbKeyUp)
-        next = Index - 1;
-    else if (KeyCode == vbKeyDown)
-        next = Index + 1;
-    else
-        return;
-    if (next >= 0 && next < kBoxCount) {
-        KeyCode = 0;
-        FocusBox(next);
-    }
+    MoveFocusByArrow(txtFields, Index, KeyCode);
 }

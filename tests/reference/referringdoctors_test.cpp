@@ -236,6 +236,21 @@ TEST_F(ReferringDoctorsTest, LetterRulesOfTheBoxes)
     EXPECT_EQ(type(Box::boxCity, "toronto"), QStringLiteral("Toronto"));
     EXPECT_EQ(type(Box::boxPostalCode, "m5v 1a1"), QStringLiteral("M5V 1A1"));
     EXPECT_EQ(type(Box::boxProviderNum, "abc"), QStringLiteral("abc"));
+
+    // Enter and the arrows move between the boxes; Enter in Fax goes to Save
+    // without pressing it.
+    d.txtFields[Box::boxLName].SetText(QStringLiteral("Kept"));
+    d.txtFields[Box::boxPhone].SetFocus();
+    QTest::keyClick(d.txtFields[Box::boxPhone].textBox(), Qt::Key_Return);
+    EXPECT_TRUE(d.txtFields[Box::boxFax].textBox()->hasFocus());
+    QTest::keyClick(d.txtFields[Box::boxFax].textBox(), Qt::Key_Return);
+    EXPECT_TRUE(d.cmdSave.hasFocus());
+    EXPECT_EQ(count("doctorsother"), 0);
+    d.txtFields[Box::boxFax].SetFocus();
+    QTest::keyClick(d.txtFields[Box::boxFax].textBox(), Qt::Key_Up);
+    EXPECT_TRUE(d.txtFields[Box::boxPhone].textBox()->hasFocus());
+    QTest::keyClick(d.txtFields[Box::boxPhone].textBox(), Qt::Key_Down);
+    EXPECT_TRUE(d.txtFields[Box::boxFax].textBox()->hasFocus());
 }
 
 TEST_F(ReferringDoctorsTest, ChoosingASpecialtyLeavesItsCode)
