@@ -1,4 +1,5 @@
 #include "core/frmWorking.h"
+#include "platform/ProgramFolder.h"
 #include "core/modDatabase.h"
 #include "platform/printer/Printer.h"
 #include "platform/printer/PrinterBackends.h"
@@ -414,6 +415,38 @@ TEST_F(ReferringDoctorsTest, PrintListPrintsEightColumnsAndTheCount)
     EXPECT_TRUE(texts.contains(QStringLiteral("Solo"))) << "blanks squeezed and trimmed";
     EXPECT_EQ(texts.filter(QStringLiteral("555-0101")).size(), 1) << texts.join("|").toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("2 referring doctors.")));
+}
+
+TEST_F(ReferringDoctorsTest, PrintLabelNamesTheSelectedDoctor)
+{
+    addDoctor(QStringLiteral("111111"), QStringLiteral("Al"), QStringLiteral("Adams"));
+    addDoctor(QStringLiteral("222222"), QStringLiteral("Bo"), QStringLiteral("Brown"));
+    frmProvider& f = openPage();
+    f.gridRefDoc->SetRow(2);
+    // Gone meanwhile from another workstation: the label procedure says so.
+    exec("Delete From doctorsother Where ProviderNum='222222'");
+    f.cmdPrintLabel.click();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("This referring doctor (222222)\r\nis not in the database."));
+}
+
+TEST_F(ReferringDoctorsTest, AnotherWindowSelectsADoctorThroughTheFindBox)
+{
+    for (int i = 1; i <= 40; ++i)
+        addDoctor(QStringLiteral("1000%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("F"),
+                  QStringLiteral("Name%1").arg(i, 2, 10, QLatin1Char('0')));
+    frmProvider& f = FormInstance<frmProvider>();
+    f.Show();
+    f.tabProviders.SetTab(frmProvider::pageReferring);
+    DoEvents();
+    f.txtFindRefDoc->SetText(QStringLiteral("100035"));
+    short key = vbKeyReturn;
+    f.txtFindRefDoc_KeyPress(key);
+    FlexGrid& grid = *f.gridRefDoc;
+    EXPECT_EQ(grid.TextMatrix(grid.Row(), 0), QStringLiteral("100035"));
+    EXPECT_GT(grid.TopRow(), 1) << "scrolled";
+    EXPECT_LE(grid.TopRow(), 35);
+    EXPECT_LT(35, grid.TopRow() + grid.VisibleRows()) << "in view";
 }
 
 TEST_F(ReferringDoctorsTest, DownOnTheTabStripGoesToTheFindBox)
