@@ -95,8 +95,9 @@ void frmDoctorsOther::Form_Load()
     SetWidgetBackColor(*fraAddress, gFieldColor);
     for (int box = boxAddress; box <= boxPostalCode; ++box)
         txtFields[box].SetBackColor(gFieldColor);
+    // A new dialog already stands as after ClearPage; clearing here would
+    // drop what a caller filled in before showing it.
     FillSpecialtyList(txtFields[boxSpecCode]);
-    ClearPage();
 }
 
 void frmDoctorsOther::Form_Activate()

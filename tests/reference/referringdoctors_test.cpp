@@ -165,6 +165,18 @@ TEST_F(ReferringDoctorsTest, ValuesAreStoredAsTypedAndAChangeKeepsPatientsAndCla
     EXPECT_EQ(column("Select RefDoc From claims"), QStringList{"123456"});
 }
 
+TEST_F(ReferringDoctorsTest, WhatACallerFillsBeforeTheFirstShowingStays)
+{
+    frmDoctorsOther& d = FormInstance<frmDoctorsOther>();
+    d.sOrigProviderNum = QStringLiteral("123456");
+    d.txtFields[Box::boxLName].SetText(QStringLiteral("Filled"));
+    d.bEditing = true;
+    d.Show();
+    EXPECT_EQ(d.txtFields[Box::boxLName].Text(), QStringLiteral("Filled"));
+    EXPECT_TRUE(d.bEditing);
+    EXPECT_GT(d.txtFields[Box::boxSpecCode].ListCount(), 0);
+}
+
 TEST_F(ReferringDoctorsTest, CancelHandsBackNoNumberAndClearsTheDialog)
 {
     frmDoctorsOther& d = dialog();
@@ -415,6 +427,25 @@ TEST_F(ReferringDoctorsTest, PrintListPrintsEightColumnsAndTheCount)
     EXPECT_TRUE(texts.contains(QStringLiteral("Solo"))) << "blanks squeezed and trimmed";
     EXPECT_EQ(texts.filter(QStringLiteral("555-0101")).size(), 1) << texts.join("|").toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("2 referring doctors.")));
+}
+
+TEST_F(ReferringDoctorsTest, PrintListWritesToAPdfPrinter)
+{
+    const QString file = path(QStringLiteral("doctors.pdf"));
+    PrinterSetupDC = CreatePdfPrinterDC(file);
+    for (int i = 1; i <= 120; ++i)
+        addDoctor(QStringLiteral("200%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("F"), QStringLiteral("L"));
+    frmProvider& f = openPage();
+    f.cmdPrintList.click();
+    PrinterSetupDC.reset();
+    PrnDC.reset();
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("Finished!"));
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_GE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2)
+        << "120 doctors take more than one page";
 }
 
 TEST_F(ReferringDoctorsTest, PrintLabelNamesTheSelectedDoctor)
