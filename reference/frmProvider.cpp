@@ -761,10 +761,12 @@ void frmProvider::SetUpReferringPage(QWidget* page)
 
     QPushButton* buttons[] = {&cmdAddNew, &cmdDelete, &cmdPrintList, &cmdPrintLabel};
     const char* names[] = {"cmdAddNew", "cmdDelete", "cmdPrintList", "cmdPrintLabel"};
+    // On the row of Close, under the tab strip.
+    const int buttonTop = PixelsToTwips(tabProviders.geometry().y() + tabProviders.geometry().height()) + 120;
     for (int i = 0; i < 4; ++i) {
         buttons[i]->setObjectName(QString::fromLatin1(names[i]));
         buttons[i]->setAutoDefault(false);
-        MoveTwips(buttons[i], 120 + i * 1200, 6120, 1140, 375);
+        MoveTwips(buttons[i], 120 + i * 1200, buttonTop, 1140, 375);
         buttons[i]->hide();
     }
 

@@ -288,8 +288,11 @@ TEST_F(ReferringDoctorsTest, AnEmptyTableShowsItsTextAndEveryButtonDoesNothing)
     EXPECT_TRUE(f.lblNoRefDocs->isVisible());
     EXPECT_EQ(f.lblNoRefDocs->text(), QStringLiteral("There are no referring doctors entered yet."));
     EXPECT_TRUE(f.lblRefDocTotal->text().isEmpty());
-    for (QPushButton* b : {&f.cmdAddNew, &f.cmdDelete, &f.cmdPrintList, &f.cmdPrintLabel})
+    for (QPushButton* b : {&f.cmdAddNew, &f.cmdDelete, &f.cmdPrintList, &f.cmdPrintLabel}) {
         EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+        EXPECT_EQ(b->y(), f.cmdCancel.y()) << "on the row of Close";
+        EXPECT_FALSE(b->geometry().intersects(f.cmdCancel.geometry()));
+    }
     EXPECT_FALSE(f.cmdSave.isVisible());
     EXPECT_TRUE(f.txtFindRefDoc->textBox()->hasFocus());
 
