@@ -18,6 +18,7 @@
 #include "core/frmWorking.h"
 #include "printing/AddressLabels.h"
 #include "printing/modPrint.h"
+#include "reference/EntryAids.h"
 #include "reference/frmDoctorsOther.h"
 #include "submission/frmEDTSetup.h"
 
@@ -32,8 +33,6 @@
 namespace {
 
 constexpr int kWidth = 7200, kHeight = 6975;
-
-enum class Letters { AsTyped, Capitals, FirstLetter, NameRule };
 
 struct BoxLayout {
     const char* caption;
@@ -119,14 +118,9 @@ frmProvider::frmProvider(QWidget* parent) : Form(parent)
 
     for (int i = 0; i < kBoxCount; ++i) {
         const BoxLayout& b = kBoxes[i];
-        auto* label = lblFieldNames.Add(i, new QLabel(QString::fromLatin1(b.caption), record));
-        label->setObjectName(QStringLiteral("lblFieldNames"));
-        MoveTwips(label, b.left - 1440, b.top + 45, 1380, 255);
-        auto* box = txtFields.Add(i, new CoolBox(record, QStringLiteral("txtFields")));
-        box->Move(b.left, b.top, b.width, 315);
-        box->SetMaxLength(b.maxLength);
-        box->SetTag(QString::fromLatin1(b.column));
-        label->setBuddy(box->textBox());
+        AddBoundBox(txtFields, lblFieldNames, record, i, b.caption, b.column, b.maxLength, b.left - 1440, b.left, b.top,
+                    b.width);
+        CoolBox* box = &txtFields[i];
         if (i >= boxAddress && i <= boxCountry)
             box->SetBorderStyle(0);
     }
@@ -637,10 +631,8 @@ void frmProvider::txtFields_GotFocus(int Index)
         box.SetText(QStringLiteral("0000"));
         box.SetSelStart(0);
         box.SetSelLength(4);
-    } else if ((Index == boxPhone || Index == boxFax) && !sPhoneArea.isEmpty()) {
-        box.SetText(sPhoneArea);
-        box.SetSelStart(int(sPhoneArea.size()));
-        box.SetSelLength(0);
+    } else if (Index == boxPhone || Index == boxFax) {
+        ProposeAreaCode(box, sPhoneArea);
     }
 }
 
@@ -648,25 +640,12 @@ void frmProvider::txtFields_LostFocus(int Index)
 {
     CoolBox& box = txtFields[Index];
     try {
-        if (Index == boxCity) {
-            const QString code = box.Text().trimmed();
-            if (!code.isEmpty() && code.size() <= 3) {
-                auto rs = gMainDb->OpenRecordset(
-                    QStringLiteral("Select City, PhoneArea From quickcitycodes Where QuickCode=?"), {code},
-                    dao::dbOpenSnapshot);
-                if (!rs->EOF_()) {
-                    box.SetText(Text(rs->Fields(0)));
-                    sPhoneArea = Text(rs->Fields(1));
-                }
-            }
-        } else if (Index == boxPhone || Index == boxFax) {
-            if (box.Text() == sPhoneArea)
-                box.SetText(QString());
-            else
-                box.SetText(FormatPhone(box.Text()));
-        } else if (Index == boxSLI) {
+        if (Index == boxCity)
+            ResolveQuickCity(box, sPhoneArea);
+        else if (Index == boxPhone || Index == boxFax)
+            LeavePhoneBox(box, sPhoneArea);
+        else if (Index == boxSLI)
             box.SetText(box.Text().toUpper().left(3));
-        }
     } catch (const AppError&) {
         // The box keeps what was typed.
     }
@@ -681,43 +660,12 @@ void frmProvider::txtFields_KeyPress(int Index, short& KeyAscii)
             FocusBox(Index + 1);
         return;
     }
-    if (KeyAscii < 'a' || KeyAscii > 'z')
-        return;
-    const CoolBox& box = txtFields[Index];
-    const short capital = short(KeyAscii - 'a' + 'A');
-    switch (kBoxes[Index].letters) {
-    case Letters::Capitals:
-        KeyAscii = capital;
-        break;
-    case Letters::FirstLetter:
-        if (box.SelStart() == 0)
-            KeyAscii = capital;
-        break;
-    case Letters::NameRule: {
-        const QString text = box.Text();
-        const QChar last = text.isEmpty() ? QChar() : text.back();
-        if (box.SelStart() == 0 || last == QLatin1Char(' ') || last == QLatin1Char('-') || last.isDigit())
-            KeyAscii = capital;
-        break;
-    }
-    case Letters::AsTyped:
-        break;
-    }
+    KeyAscii = ApplyLetterRule(kBoxes[Index].letters, txtFields[Index], KeyAscii);
 }
 
 void frmProvider::txtFields_KeyDown(int Index, short& KeyCode, short&)
 {
-    int next = -1;
-    if (KeyCode == vbKeyUp)
-        next = Index - 1;
-    else if (KeyCode == vbKeyDown)
-        next = Index + 1;
-    else
-        return;
-    if (next >= 0 && next < kBoxCount && txtFields[next].isVisible() && txtFields[next].Enabled()) {
-        KeyCode = 0;
-        txtFields[next].SetFocus();
-    }
+    MoveFocusByArrow(txtFields, Index, KeyCode);
 }
 
 // --- the referring doctors ----------------------------------------------------------------------
