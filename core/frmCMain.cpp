@@ -1,4 +1,5 @@
 #include "core/frmCMain.h"
+#include "core/controls/DesignFont.h"
 
 #include "core/modAlarms.h"
 #include "core/modHotKeys.h"
@@ -85,11 +86,7 @@ constexpr int kHeadingWidths[5] = {1335, 1335, 1455, 1455, 1335};
 
 QFont FaceFont(const QString& family, double points, bool bold)
 {
-    QFont f;
-    f.setFamilies({family, QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
+    return DesignFont(family, points, bold);
 }
 
 void SetTextColor(QWidget* w, long color)

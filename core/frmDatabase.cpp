@@ -25,9 +25,6 @@ frmDatabase::frmDatabase(QWidget* parent) : Form(parent), gridDB(this, QStringLi
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     SetClientSize(4695, 3135);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
-    setFont(font);
 
     lblMessage.setParent(this);
     lblMessage.setText(QStringLiteral("Please select which database to use:"));

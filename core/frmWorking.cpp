@@ -18,9 +18,6 @@ frmWorking::frmWorking(QWidget* parent) : Form(parent)
     // A bordered window without a title bar.
     SetBorderStyle(vbBSNone);
     SetDragByBody(false);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSizeF(8.25);
-    setFont(f);
     Move(0, 0, kWidth, kHeight);
 
     MoveTwips(lblCaption, 120, 120, 3615, 255);

@@ -1,4 +1,5 @@
 #include "printing/frmBackupDymo.h"
+#include "core/controls/DesignFont.h"
 
 #include "core/WindowLook.h"
 #include "core/controls/VbColor.h"
@@ -17,7 +18,7 @@ frmBackupDymo::frmBackupDymo(QWidget* parent) : Form(parent)
     MoveTwips(List1, 120, 420, 3735, 1815);
     MoveTwips(cmdOK, 1560, 2370, 1095, 375);
     MoveTwips(cmdCancel, 2760, 2370, 1095, 375);
-    List1.setFont(QFont(QStringLiteral("Tahoma"), 8));
+    List1.setFont(DesignFont(QStringLiteral("Tahoma"), 8.25));
     List1.setSelectionMode(QAbstractItemView::SingleSelection);
     SetDefaultButton(&cmdOK);
     SetCancelButton(&cmdCancel);

@@ -123,10 +123,6 @@ frmView::frmView(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmView"));
     SetCaption(QStringLiteral("Remittance Advice (\"Alt + e\" to export)"));
-    QFont tahoma;
-    tahoma.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
-    tahoma.setPointSizeF(8.25);
-    setFont(tahoma);
     SetBorderStyle(vbSizable);
     SetClientSize(7695, 6495);
     SetKeyPreview(true);
@@ -145,7 +141,7 @@ frmView::frmView(QWidget* parent) : Form(parent)
 
     label(lblFileName, general, QStringLiteral("RA File Name"), 240, 525, 1095);
     box(txtFileName, general, 1320, 480, 2220);
-    label(Label1, general, QStringLiteral("Health Care Provider"), 240, 840, 3300);
+    label(Label1, general, QStringLiteral("Health Care Provider"), 240, 840, 1575);
     box(txtHCP, general, 240, 1080, 3300);
     label(lblBillAgent, general, QStringLiteral("Billing Agent"), 240, 1440, 1575);
     box(txtBillAgent, general, 240, 1680, 3300);
@@ -157,19 +153,19 @@ frmView::frmView(QWidget* parent) : Form(parent)
     box(txtPaymentDate, general, 3840, 1080, 3300);
     label(lblPayeeName, general, QStringLiteral("Payee Name"), 3840, 1440, 1695);
     box(txtPayeeName, general, 3840, 1680, 3300);
-    label(Label2, general, QStringLiteral("OHIP Amount Payable"), 3840, 2190, 1935);
-    box(txtTotalAmtPayable, general, 5760, 2160, 1380);
+    label(Label2, general, QStringLiteral("OHIP Amount Payable"), 3840, 2190, 1695);
+    box(txtTotalAmtPayable, general, 5520, 2160, 1620);
     QFont bold = txtTotalAmtPayable.font();
     bold.setBold(true);
     txtTotalAmtPayable.setFont(bold);
-    label(Label3, general, QStringLiteral("Cheque Number"), 3840, 2550, 1935);
-    box(txtChequeNumber, general, 5760, 2520, 1380);
-    label(Label4, general, QStringLiteral("Total Accepted Claims"), 240, 3285, 1935);
-    box(txtTotalAcc1, general, 2280, 3240, 975);
-    box(txtTotalAcc2, general, 3360, 3240, 2175);
-    label(Label5, general, QStringLiteral("Total Rejected Claims"), 240, 3645, 1935);
-    box(txtTotalRej1, general, 2280, 3600, 975);
-    box(txtTotalRej2, general, 3360, 3600, 2175);
+    label(Label3, general, QStringLiteral("Cheque Number"), 3840, 2550, 1695);
+    box(txtChequeNumber, general, 5520, 2520, 1620);
+    label(Label4, general, QStringLiteral("Total Accepted Claims"), 240, 3285, 1695);
+    box(txtTotalAcc1, general, 2040, 3240, 975);
+    box(txtTotalAcc2, general, 3120, 3240, 2175);
+    label(Label5, general, QStringLiteral("Total Rejected Claims"), 240, 3645, 1695);
+    box(txtTotalRej1, general, 2040, 3600, 975);
+    box(txtTotalRej2, general, 3120, 3600, 2175);
     for (QLineEdit* t : {&txtTotalAcc1, &txtTotalAcc2, &txtTotalRej1, &txtTotalRej2})
         t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Line1.setParent(general);
@@ -186,7 +182,7 @@ frmView::frmView(QWidget* parent) : Form(parent)
 
     lblPage.setParent(messages);
     lblPage.setText(QStringLiteral("Page 1 out of 1"));
-    QFont big = tahoma;
+    QFont big = font();
     big.setPointSizeF(20.25);
     lblPage.setFont(big);
     lblPage.setStyleSheet(QStringLiteral("color: palette(dark);"));

@@ -10,10 +10,6 @@ CodeEditor::CodeEditor(const QString& name, const QString& title, int width, int
     SetBorderStyle(vbBSNone);
     DrawTitleBand(this, title);
     Move(0, 0, width, height);
-    QFont face;
-    face.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    face.setPointSizeF(8.25);
-    setFont(face);
     cmdSave.setObjectName(QStringLiteral("cmdSave"));
     cmdCancel.setObjectName(QStringLiteral("cmdCancel"));
     cmdSave.setAutoDefault(false);

@@ -101,11 +101,6 @@ frmCodes::frmCodes(QWidget* parent) : Form(parent)
     SetBorderStyle(vbBSNone);
     DrawTitleBand(this, QStringLiteral("Manage Codes"));
     Move(0, 0, kWidth, kHeight);
-    QFont face;
-    // Where Tahoma is missing, the narrower stand-in keeps the six tabs in one row.
-    face.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    face.setPointSizeF(8.25);
-    setFont(face);
 
     tabCodes.Move(120, 600, 8295, 5100);
     for (int tab = 0; tab < kTabCount; ++tab) {

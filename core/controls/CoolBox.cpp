@@ -1,4 +1,5 @@
 #include "core/controls/CoolBox.h"
+#include "core/controls/DesignFont.h"
 
 #include "core/controls/KeyMapping.h"
 #include "core/controls/PropertyBag.h"
@@ -100,10 +101,7 @@ constexpr int kPressedInside = 1;
 
 QFont boxFont()
 {
-    QFont f;
-    f.setFamilies({"Tahoma", "DejaVu Sans", "Liberation Sans"});
-    f.setPointSizeF(8.25);
-    return f;
+    return DefaultDesignFont();
 }
 
 Qt::Alignment qtAlignment(int a)

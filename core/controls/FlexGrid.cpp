@@ -1,4 +1,5 @@
 #include "core/controls/FlexGrid.h"
+#include "core/controls/DesignFont.h"
 
 #include "core/controls/KeyMapping.h"
 #include "core/controls/Twips.h"
@@ -46,10 +47,7 @@ Qt::Alignment qtAlignment(int a, const QString& text)
 
 QFont gridFont()
 {
-    QFont f;
-    f.setFamilies({"Tahoma", "DejaVu Sans", "Liberation Sans"});
-    f.setPointSizeF(8.25);
-    return f;
+    return DefaultDesignFont();
 }
 
 QString cssColor(long color) { return VbColorToQColor(color).name(); }

@@ -1,4 +1,5 @@
 #include "core/controls/Form.h"
+#include "core/controls/DesignFont.h"
 
 #include "core/WindowLook.h"
 
@@ -102,6 +103,7 @@ Form::Form(QWidget* parent) : QDialog(parent)
     installKeyPreviewFilter();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setSizeGripEnabled(false);
+    setFont(DefaultDesignFont());
     applyBorderStyle();
 }
 
