@@ -13,6 +13,7 @@
 #include "core/modNorv.h"
 #include "core/modSettings.h"
 #include "core/modUpgrade.h"
+#include "patients/frmPatients.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -41,6 +42,7 @@ bool gHL7On = false;
 long gExecOptions = 128;
 QString gStatusText;
 QString gDecimalSeparator = QStringLiteral(".");
+QPointer<QLabel> gDdeLabel;
 
 namespace {
 
@@ -257,6 +259,9 @@ void Main()
 
         DoEvents();
         DoEvents();
+        // The appointment book is loaded hidden here once it exists.
+        DoEvents();
+        gDdeLabel = FormInstance<frmPatients>().lblDDE;
 
         WaitForMinimumStartupTime();
 

@@ -2,6 +2,8 @@
 // Start-up: everything the windows take for granted, prepared in a fixed order,
 // then the main window. Runs once at program start, and again (without its
 // first-entry steps) after the network location dialog stores a new location.
+#include <QLabel>
+#include <QPointer>
 #include <QString>
 
 extern bool gStartedOnce;
@@ -14,6 +16,8 @@ extern long gExecOptions;
 extern QString gStatusText;
 // "," or ".": the decimal separator of the user's currency format.
 extern QString gDecimalSeparator;
+// The patient window's hidden label, the client end of the label program's link.
+extern QPointer<QLabel> gDdeLabel;
 
 // The minimum time from start to the main window.
 constexpr int kMinimumStartupMs = 5000;

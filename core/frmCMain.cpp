@@ -3,6 +3,7 @@
 
 #include "core/modAlarms.h"
 #include "core/modHotKeys.h"
+#include "patients/frmPatients.h"
 #include "printing/frmPrintSetup.h"
 #include "reference/frmCodes.h"
 #include "reference/frmProvider.h"
@@ -31,6 +32,7 @@
 #include <QScreen>
 
 bool gTcpFlags[2] = {false, false};
+long gLastActiveForm = 0;
 std::function<void()> frmCMain::onStartHL7;
 
 const char* const kSupplierWebsiteText = "www.norvane.example";
@@ -574,7 +576,9 @@ void frmCMain::OpenIcon(int n)
     case 2:   // frmClaim, tab 1: pending claims
     case 3:   // frmClaim, tab 2: outstanding claims
     case 4:   // frmClaim, tab 3: rejected claims
-    case 5:   // frmPatients made visible, tab 0
+    case 5:
+        ShowPatientsPage(frmPatients::pageGeneral);
+        break;
     case 6:   // frmSwipe
     case 7:   // frmAppBook, tab 0: daily view
     case 8:   // frmAppBook, tab 1: weekly view
@@ -607,7 +611,9 @@ void frmCMain::lbltt_Click(int Index)
         return;
     switch (Index) {
     case 0:  // frmClaim on tab 0
-    case 1:  // frmPatients visible on tab 0
+    case 1:
+        ShowPatientsPage(frmPatients::pageGeneral);
+        break;
     case 2:  // frmAppBook on tab 0
     case 3:
         FormInstance<frmPrintSetup>().Show();

@@ -24,6 +24,10 @@ class QPushButton;
 // local service on (Options/TCP1); element 0 (Options/TCP0) is kept only.
 extern bool gTcpFlags[2];
 
+// The main working window activated last: 1 claim entry, 2 the patient
+// window, 3 the appointment book; each sets it at the end of its activation.
+extern long gLastActiveForm;
+
 // The supplier's fixed addresses.
 extern const char* const kSupplierWebsiteText;
 extern const char* const kSupplierClientAreaUrl;

@@ -5,6 +5,7 @@
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
 #include "core/modLogin.h"
+#include "patients/frmPatients.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
@@ -196,8 +197,17 @@ void RunMenuAction(long action, long param)
     case 12:
         FormInstance<frmCodes>().Show(vbModal);
         break;
+    case 2:
+        ShowPatientsPage(frmPatients::pageGeneral);
+        break;
     case 20:
         ShowPatientHistory();
+        break;
+    case 36:
+        ShowPatientsPage(frmPatients::pageProfile);
+        break;
+    case 37:
+        ShowPatientsPage(frmPatients::pageReminders);
         break;
     case 21:
         // The same dialog is guarded at this level in the system functions.
@@ -228,8 +238,7 @@ void RunMenuAction(long action, long param)
         }
         break;
     // Wired as their windows are built:
-    // 1 frmClaim; 2, 36, 37 frmPatients on tab 0, 1, 4; 3 frmAppBook on its
-    // daily tab; 4 today's appointments print; 5 frmPrintTodayClaims;
+    // 1 frmClaim; 3 frmAppBook on its daily tab; 4 today's appointments print; 5 frmPrintTodayClaims;
     // 6 frmPastClaims; 7 frmMonthlyTotals; 13 frmSwipe;
     // 14 frmPrepare; 15 frmReceive; 16 frmSystem; 25 frmTable;
     // 27 frmSync; 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate
@@ -241,8 +250,15 @@ void RunMenuAction(long action, long param)
 
 void ShowPatientHistory()
 {
-    // frmPatients.iOpeningPage = 2, then its tab 2 or the window shown, once
-    // the patient window exists.
+    frmPatients& f = FormInstance<frmPatients>();
+    f.iOpeningPage = frmPatients::pageHistory;
+    if (f.Visible()) {
+        f.tabPatient.SetTab(frmPatients::pageHistory);
+        f.activateWindow();
+        f.setFocus();
+    } else {
+        f.Show();
+    }
 }
 
 void OpenSqlConsole()

@@ -1,5 +1,7 @@
 #include "reference/frmCodes.h"
 
+#include "patients/frmPatients.h"
+
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
 #include "core/controls/VbColor.h"
@@ -424,6 +426,8 @@ void frmCodes::cmdClose_Click()
     // lists again as they come: bQuickCodesChanged claim entry's default
     // quick code, bDirectCodesChanged its direct codes, bFacilityCodesChanged
     // its facilities and then the patient form's.
+    if (bFacilityCodesChanged)
+        FormInstance<frmPatients>().LoadFacility();
     Unload();
 }
 

@@ -1,0 +1,1205 @@
+#include "patients/frmPatients.h"
+
+#include "core/Conversions.h"
+#include "core/ErrorReporting.h"
+#include "core/Startup.h"
+#include "core/Validation.h"
+#include "core/WindowLook.h"
+#include "core/frmCMain.h"
+#include "core/modAlarms.h"
+#include "core/modDatabase.h"
+#include "core/modHotKeys.h"
+#include "core/modLookups.h"
+#include "core/modSettings.h"
+#include "core/modSql.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "platform/db/Dao.h"
+#include "platform/printer/Printer.h"
+#include "reference/modCodes.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QScreen>
+#include <QStyle>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <limits>
+
+const QString frmPatients::kLookUpCaption = QStringLiteral("Look &Up");
+const QString frmPatients::kSaveCaption = QStringLiteral("&Save");
+
+namespace {
+
+constexpr int kWidth = 8400;
+constexpr int kRightLabel = 4200, kRightBox = 5520, kLeftBox = 1560;
+// Boxes 15 and 16 beside their "?" buttons.
+constexpr int kDoctorBoxNarrow = 1935;
+
+struct BoxLayout {
+    const char* caption;
+    const char* tag;
+    int maxLength;  // 0: no limit
+    int left, top, width;
+};
+
+// Boxes 8 to 12 stand borderless in the framed address block.
+constexpr BoxLayout kBoxes[frmPatients::kBoxCount] = {
+    {"Patient &ID", "%PatientID", 10, kLeftBox, 165, 1200},
+    {"&Health Card Num.", "HealthNum", 12, kLeftBox, 540, 1500},
+    {"&Version Code", "VersionCode", 2, kRightBox, 540, 600},
+    {"Expiry Date", "@ExpYear", 0, kRightBox, 165, 1200},
+    {"&First Name", "FName", 0, kLeftBox, 915, 2400},
+    {"&Last Name", "LName", 0, kLeftBox, 1290, 2400},
+    {"&Date of Birth", "@DOB", 0, kRightBox, 915, 1200},
+    {"Se&x", "Sex", 1, kRightBox, 1290, 600},
+    {"Address", "Address", 50, kLeftBox, 1710, 2520},
+    {"City", "City", 30, kLeftBox, 2025, 2520},
+    {"Province", "Province", 2, kLeftBox, 2340, 600},
+    {"Postal Code", "PostalCode", 10, 3300, 2340, 780},
+    {"Country", "Country", 30, kLeftBox, 2655, 2520},
+    {"Ho&me Phone", "HPhone", 20, kRightBox, 1665, 1800},
+    {"&Work Phone", "WPhone", 20, kRightBox, 2040, 1800},
+    {"Refr. Doctor", "RefDoc", 0, kLeftBox, 3165, 2400},
+    {"Family Doctor", "FamDoc", 0, kLeftBox, 3540, 2400},
+    {"Facilit&y Num.", "FacilityNum", 4, kRightBox, 2415, 600},
+    {"&Admit Date", "@AdmitDate", 0, kRightBox, 2790, 2400},
+    {"&Notes", "Notes", 200, kLeftBox, 3975, 6360},
+};
+
+QString Text(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    const int type = value.typeId();
+    if (type == QMetaType::QDate || type == QMetaType::QDateTime)
+        return FormatShortDate(value);
+    return value.toString();
+}
+
+bool Switch(const char* key)
+{
+    return GetSetting(AppName(), QStringLiteral("Options"), QString::fromLatin1(key)) == QLatin1String("1");
+}
+
+// The separator of the system's short date form ("/" when it has none).
+QChar DateSeparator()
+{
+    for (const QChar c : QLocale::system().dateFormat(QLocale::ShortFormat))
+        if (!c.isLetter())
+            return c;
+    return QLatin1Char('/');
+}
+
+// The number the office is told to call for a card the ministry wants checked
+// by its support line.
+QString CardSupportPhone()
+{
+    const QString stored = GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("HCVSupportPhone")).trimmed();
+    return stored.isEmpty() ? SupportTelephoneNumber() : stored;
+}
+
+void Paint(QWidget& widget, long color)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Base, VbColorToQColor(color));
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
+}  // namespace
+
+// --- layout ----------------------------------------------------------------------------------
+
+frmPatients::frmPatients(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmPatients"));
+    SetBorderStyle(vbBSNone);
+    DrawTitleBand(this, QStringLiteral("Patients"));
+    Move(0, 0, kWidth, kNormalHeight);
+    SetKeyPreview(true);
+
+    tabPatient.Move(120, 600, kWidth - 240, 5700);
+    QWidget* general = tabPatient.AddTab(QStringLiteral("&General"));
+    QWidget* profile = tabPatient.AddTab(QStringLiteral("Pr&ofile"));
+    QWidget* history = tabPatient.AddTab(QStringLiteral("His&tory"));
+    QWidget* find = tabPatient.AddTab(QStringLiteral("Find"));
+    QWidget* reminders = tabPatient.AddTab(QStringLiteral("R&eminders"));
+
+    lblAddress = new QLabel(general);
+    lblAddress->setObjectName(QStringLiteral("lblAddress"));
+    lblAddress->setFrameStyle(QFrame::Box | QFrame::Plain);
+    MoveTwips(lblAddress, kLeftBox - 60, 1650, 2640, 1350);
+
+    for (int i = 0; i < kBoxCount; ++i) {
+        const BoxLayout& b = kBoxes[i];
+        auto* label = lblFieldNames.Add(i, new QLabel(QString::fromLatin1(b.caption), general));
+        label->setObjectName(QStringLiteral("lblFieldNames"));
+        label->setProperty("Tag", QString::fromLatin1(b.tag));
+        const int labelLeft = b.left == kLeftBox ? 120 : (b.left == kRightBox ? kRightLabel : b.left - 1080);
+        MoveTwips(label, labelLeft, b.top + 45, b.left == 3300 ? 1020 : 1380, 255);
+        auto* box = txtFields.Add(i, new CoolBox(general, QStringLiteral("txtFields")));
+        box->Move(b.left, b.top, b.width, 315);
+        box->SetMaxLength(b.maxLength);
+        label->setBuddy(box->textBox());
+        if (i >= boxAddress && i <= boxCountry)
+            box->SetBorderStyle(0);
+    }
+    lblFieldNames[boxPostalCode].setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblAddress->lower();
+    txtFields[boxNotes].SetVisible(false);
+    txtNotes = new QPlainTextEdit(general);
+    txtNotes->setObjectName(QStringLiteral("txtNotes"));
+    MoveTwips(txtNotes, kLeftBox, 3975, 6360, 840);
+    txtNotes->installEventFilter(this);
+    lblFieldNames[boxNotes].setBuddy(txtNotes);
+
+    lblAge = new QLabel(general);
+    lblAge->setObjectName(QStringLiteral("lblAge"));
+    MoveTwips(lblAge, kRightBox + 1260, 960, 960, 255);
+    txtFields[boxSex].SetHasDropDown(true);
+    txtFields[boxSex].SetHasPullDown(true);
+    txtFields[boxProvince].SetHasDropDown(true);
+    txtFields[boxProvince].SetHasPullDown(true);
+    txtFields[boxProvince].SetWidthDropdown(3000);
+    for (int box : {int(boxRefDoc), int(boxFamDoc)}) {
+        txtFields[box].SetHasDropDown(true);
+        txtFields[box].SetHasPullDown(true);
+        txtFields[box].SetWidthDropdown(4000);
+    }
+    txtFields[boxFacilityNum].SetHasDropDown(true);
+    txtFields[boxFacilityNum].SetHasPullDown(true);
+    txtFields[boxFacilityNum].SetWidthDropdown(3000);
+
+    cmdRef1 = new QPushButton(QStringLiteral("?"), general);
+    cmdRef1->setObjectName(QStringLiteral("cmdRef1"));
+    cmdRef2 = new QPushButton(QStringLiteral("?"), general);
+    cmdRef2->setObjectName(QStringLiteral("cmdRef2"));
+    MoveTwips(cmdRef1, kLeftBox + kDoctorBoxNarrow + 45, kBoxes[boxRefDoc].top, 405, 315);
+    MoveTwips(cmdRef2, kLeftBox + kDoctorBoxNarrow + 45, kBoxes[boxFamDoc].top, 405, 315);
+    lblFlag = new QLabel(QStringLiteral("Flag"), general);
+    lblFlag->setObjectName(QStringLiteral("lblFlag"));
+    MoveTwips(lblFlag, kRightLabel, 3210, 1260, 255);
+    chkFlag = new QCheckBox(general);
+    chkFlag->setObjectName(QStringLiteral("chkFlag"));
+    MoveTwips(chkFlag, kRightBox, 3180, 315, 315);
+    chkFlag->installEventFilter(this);
+    Label1 = new QLabel(general);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    MoveTwips(Label1, 120, 4920, 6120, 255);
+    Command4 = new QPushButton(QStringLiteral("HN Check"), general);
+    Command4->setObjectName(QStringLiteral("Command4"));
+    MoveTwips(Command4, 6600, 4860, 1320, 375);
+    lblDDE = new QLabel(general);
+    lblDDE->setObjectName(QStringLiteral("lblDDE"));
+    lblDDE->hide();
+
+    const int pageWidth = kWidth - 240 - 120;
+    const auto frame = [this](QWidget* page) {
+        auto* f = new QLabel(page);
+        f->setObjectName(QStringLiteral("fraPage"));
+        f->setFrameStyle(QFrame::Box | QFrame::Plain);
+        MoveTwips(f, 105, 105, kWidth - 240 - 330, 4980);
+        fraPages << f;
+        return f;
+    };
+
+    frame(profile);
+    lblNoProfile = new QLabel(profile);
+    lblNoProfile->setObjectName(QStringLiteral("lblNoProfile"));
+    lblNoProfile->setAlignment(Qt::AlignCenter);
+    MoveTwips(lblNoProfile, 120, 120, pageWidth - 240, 4950);
+    gridProfile = new FlexGrid(profile, QStringLiteral("gridProfile"));
+    gridProfile->Move(120, 120, pageWidth - 240, 4950);
+    gridProfile->hide();
+    txtEditProfile = new CoolBox(profile, QStringLiteral("txtEditProfile"));
+    txtEditProfile->SetBorderStyle(0);
+    txtEditProfile->SetMaxLength(100);
+    txtEditProfile->SetVisible(false);
+
+    frame(history);
+    gridHistory = new FlexGrid(history, QStringLiteral("gridHistory"));
+    gridHistory->Move(120, 480, pageWidth - 240, 4590);
+    gridHistory->hide();
+    QLabel** histLabels[] = {&lblHistID, &txtHistID, &lblHistName, &txtHistName,
+                             &lblHistDOB, &txtHistDOB, &lblHistHCN, &txtHistHCN};
+    const char* histNames[] = {"lblHistID", "txtHistID", "lblHistName", "txtHistName",
+                               "lblHistDOB", "txtHistDOB", "lblHistHCN", "txtHistHCN"};
+    const char* histCaptions[] = {"ID:", "", "Name:", "", "DOB:", "", "HCN:", ""};
+    const int histLefts[] = {120, 480, 1440, 1980, 4560, 5040, 6120, 6600};
+    for (int i = 0; i < 8; ++i) {
+        *histLabels[i] = new QLabel(QString::fromLatin1(histCaptions[i]), history);
+        (*histLabels[i])->setObjectName(QString::fromLatin1(histNames[i]));
+        MoveTwips(*histLabels[i], histLefts[i], 165, i % 2 ? 960 : 540, 255);
+        (*histLabels[i])->hide();
+    }
+
+    frame(find);
+    lblFind = new QLabel(find);
+    lblFind->setObjectName(QStringLiteral("lblFind"));
+    lblFind->setAlignment(Qt::AlignCenter);
+    MoveTwips(lblFind, 120, 120, pageWidth - 240, 4650);
+    gridPatients = new FlexGrid(find, QStringLiteral("gridPatients"));
+    gridPatients->Move(120, 120, pageWidth - 240, 4650);
+    gridPatients->hide();
+    lblFindCount = new QLabel(find);
+    lblFindCount->setObjectName(QStringLiteral("lblFindCount"));
+    MoveTwips(lblFindCount, 120, 4800, 4000, 255);
+
+    frame(reminders);
+    lblReminders = new QLabel(reminders);
+    lblReminders->setObjectName(QStringLiteral("lblReminders"));
+    lblReminders->setAlignment(Qt::AlignCenter);
+    lblReminders->setWordWrap(true);
+    MoveTwips(lblReminders, 120, 600, pageWidth - 240, 4470);
+    gridReminders = new FlexGrid(reminders, QStringLiteral("gridReminders"));
+    gridReminders->Move(120, 600, pageWidth - 240, 4470);
+    gridReminders->hide();
+    lblRemStart = new QLabel(QStringLiteral("Start Date"), reminders);
+    lblRemStart->setObjectName(QStringLiteral("lblRemStart"));
+    MoveTwips(lblRemStart, 120, 210, 1020, 255);
+    txtRemStart = new CoolBox(reminders, QStringLiteral("txtRemStart"));
+    txtRemStart->Move(1200, 165, 1200, 315);
+    lblRemEnd = new QLabel(QStringLiteral("End Date"), reminders);
+    lblRemEnd->setObjectName(QStringLiteral("lblRemEnd"));
+    MoveTwips(lblRemEnd, 2640, 210, 900, 255);
+    txtRemEnd = new CoolBox(reminders, QStringLiteral("txtRemEnd"));
+    txtRemEnd->Move(3600, 165, 1200, 315);
+    for (QLabel* f : fraPages)
+        f->lower();
+
+    lblPatID = new QLabel(this);
+    lblPatID->setObjectName(QStringLiteral("lblPatID"));
+    MoveTwips(lblPatID, 120, 6330, kWidth - 240, 255);
+    lblPatID->hide();
+
+    struct ButtonPlace {
+        QPushButton* button;
+        const char* name;
+        int left, width;
+    };
+    const ButtonPlace buttons[] = {
+        {&cmdBack, "cmdBack", 120, 1020},         {&cmdPrint, "cmdPrint", 1200, 1020},
+        {&cmdPrintPulldown, "cmdPrintPulldown", 2220, 255},
+        {&cmdResubmit, "cmdResubmit", 2640, 1260}, {&cmdDeleteClaim, "cmdDeleteClaim", 3960, 1260},
+        {&cmdClaimDetails, "cmdClaimDetails", 5280, 1260}, {&cmdLook, "cmdLook", 5280, 1260},
+        {&cmdNewReminder, "cmdNewReminder", 3960, 1260}, {&cmdDeleteReminder, "cmdDeleteReminder", 5280, 1260},
+        {&cmdOK, "cmdOK", 4440, 1140},            {&cmdClear, "cmdClear", 5640, 1140},
+        {&cmdClose, "cmdClose", kWidth - 120 - 1260, 1260},
+    };
+    for (const ButtonPlace& b : buttons) {
+        b.button->setObjectName(QString::fromLatin1(b.name));
+        b.button->setAutoDefault(false);
+        MoveTwips(b.button, b.left, 6660, b.width, 375);
+    }
+    // Reached through its access key only.
+    cmdExport.setObjectName(QStringLiteral("cmdExport"));
+    cmdExport.setAutoDefault(false);
+    cmdExport.setGeometry(0, 0, 0, 0);
+    cmdBack.hide();
+    cmdBack.setEnabled(false);
+    SetCancelButton(&cmdClose);
+
+    cmdPLPrint.setObjectName(QStringLiteral("cmdPLPrint"));
+    cmdPLPrint.setAutoDefault(false);
+    MoveTwips(cmdPLPrint, 120, 7380, 1020, 375);
+    txtDoc.Move(1260, 7410, 2940, 315);
+    txtDoc.SetHasDropDown(true);
+    cmdDocMenu.setObjectName(QStringLiteral("cmdDocMenu"));
+    cmdDocMenu.setAutoDefault(false);
+    MoveTwips(cmdDocMenu, 4200, 7410, 255, 315);
+    txtPrinter.Move(4560, 7410, 3600, 315);
+    txtPrinter.SetHasDropDown(true);
+    txtPrinter.SetHasPullDown(true);
+    for (QWidget* w : {static_cast<QWidget*>(&cmdPLPrint), static_cast<QWidget*>(&txtDoc),
+                       static_cast<QWidget*>(&cmdDocMenu), static_cast<QWidget*>(&txtPrinter)})
+        w->hide();
+
+    mnuPrint = new QMenu(this);
+    mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
+    for (const char* item : {"&General Information", "&Patient Profile", "Service &History", "&Referral Form",
+                             "&Bag Label", "-", "Label: Patient &Address", "Label: Patient &Chart",
+                             "Label: Patient &Name", "-", "Label: R&ef.Doc. Address"}) {
+        if (QLatin1String(item) == QLatin1String("-"))
+            mnuPrint->addSeparator();
+        else
+            mnuPrint->addAction(QString::fromLatin1(item));
+    }
+
+    connect(&tabPatient, &TabStrip::Click, this, &frmPatients::tabPatient_Click);
+    connect(&cmdOK, &QPushButton::clicked, this, &frmPatients::cmdOK_Click);
+    connect(&cmdClear, &QPushButton::clicked, this, &frmPatients::cmdClear_Click);
+    connect(&cmdClose, &QPushButton::clicked, this, &frmPatients::cmdClose_Click);
+    connect(&cmdBack, &QPushButton::clicked, this, &frmPatients::cmdBack_Click);
+    connect(&cmdLook, &QPushButton::clicked, this, &frmPatients::cmdLook_Click);
+    connect(&cmdPrintPulldown, &QPushButton::clicked, this,
+            [this] { mnuPrint->popup(cmdPrintPulldown.mapToGlobal(QPoint(0, cmdPrintPulldown.height()))); });
+    connect(gridPatients, &FlexGrid::DblClick, this, &frmPatients::gridPatients_DblClick);
+    connect(gridPatients, &FlexGrid::KeyPress, this, &frmPatients::gridPatients_KeyPress);
+    connect(txtNotes, &QPlainTextEdit::textChanged, this, &frmPatients::txtNotes_Change);
+}
+
+frmPatients::~frmPatients() = default;
+
+QString frmPatients::ColumnName(int box) const
+{
+    return lblFieldNames[box].property("Tag").toString().remove(QRegularExpression(QStringLiteral("^[%@]")));
+}
+
+QChar frmPatients::ColumnKind(int box) const
+{
+    const QString tag = lblFieldNames[box].property("Tag").toString();
+    return tag.startsWith(QLatin1Char('%')) || tag.startsWith(QLatin1Char('@')) ? tag.front() : QChar();
+}
+
+// --- loading and activation ----------------------------------------------------------------
+
+void frmPatients::Form_Load()
+{
+    Label1->clear();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        Move((PixelsToTwips(screen->geometry().width()) - kWidth) / 2,
+             (PixelsToTwips(screen->geometry().height()) - kNormalHeight) / 2);
+    SetWidgetBackColor(*lblAddress, gFieldColor);
+    for (int box = boxAddress; box <= boxCountry; ++box)
+        txtFields[box].SetBackColor(gFieldColor);
+    Paint(*txtNotes, gFieldColor);
+    for (QLabel* f : fraPages)
+        SetWidgetBackColor(*f, gFieldColor);
+
+    txtFields[boxSex].AddItem(QStringLiteral("M - Male"));
+    txtFields[boxSex].AddItem(QStringLiteral("F - Female"));
+    LoadProvinces();
+    LoadFacility();
+    LoadDoctorsOther();
+    LoadDefaultCityCode();
+
+    SetupGrid(gridHistory, 9);
+    gridHistory->SetRowHeight(0, 420);
+    struct Column {
+        const char* header;
+        int width, alignment;
+    };
+    const Column history[] = {{"Doc.", 510, 4},     {"Account", 810, -1}, {"Type", 570, 1},
+                              {"Serv.", 600, 4},    {"Diag.", 510, 4},    {"ServDate", 1110, -1},
+                              {"Fee", 840, 7},      {"Paid", 840, 7},     {"Status", 570, 1}};
+    for (int c = 0; c < 9; ++c) {
+        gridHistory->SetTextMatrix(0, c, QString::fromLatin1(history[c].header));
+        gridHistory->SetColWidth(c, history[c].width);
+        if (history[c].alignment >= 0)
+            gridHistory->SetColAlignment(c, history[c].alignment);
+    }
+    FormatGridHeader(gridHistory, true);
+
+    const int scrollBar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) * TwipsPerPixelX();
+    FlexGrid& prof = *gridProfile;
+    prof.SetBackColor(gFieldColor);
+    prof.SetBackColorBkg(vbButtonFace);
+    prof.SetBackColorSel(gSelectColor);
+    prof.SetForeColorSel(vbBlack);
+    prof.SetRowHeightMin(270);
+    prof.SetFixedRows(0);
+    prof.SetFixedCols(0);
+    prof.SetCols(4);
+    prof.SetColWidth(0, 1800);
+    prof.SetColAlignment(0, flexAlignLeftTop);
+    prof.SetColWidth(1, prof.Width() - scrollBar - 1800);
+    prof.SetColAlignment(1, flexAlignLeftCenter);
+    prof.SetColWidth(2, 0);
+    prof.SetColWidth(3, 0);
+    txtEditProfile->Move(prof.Left() + 1800, prof.Top(), prof.ColWidth(1) - TwipsPerPixelX(),
+                         270 - TwipsPerPixelY());
+    txtEditProfile->SetBackColor(gFieldColor);
+    txtEditProfile->SetBackColorFocus(gFocusColor);
+
+    lblNoProfile->setText(QStringLiteral("Please select a patient first on the 'General' page."));
+    lblFind->setText(QStringLiteral("To find patients, type any search criteria in the 'General' page\r\n"
+                                    "and click 'Look up'. Hit Alt E to export data to a file."));
+    lblReminders->setText(QStringLiteral("There are no reminders set. To create a new reminder, click on the "
+                                         "'New Reminder' button below."));
+
+    FlexGrid& find = *gridPatients;
+    find.SetBackColor(gFieldColor);
+    find.SetBackColorFixed(gHeaderColor);
+    find.SetBackColorSel(gSelectColor);
+    find.SetForeColorSel(vbBlack);
+    find.SetSelectionMode(flexSelectionByRow);
+    find.SetCols(5);
+    find.SetRows(1);
+    find.SetFixedRows(1);
+    find.SetFixedCols(0);
+    find.SetRowHeight(0, 420);
+    find.SetRowHeightMin(300);
+    const int findWidths[] = {780, 1800, 1320, 975, 1470};
+    const char* findHeaders[] = {"Pat. ID", "Name", "HealthNumber", "DOB", "Location"};
+    for (int c = 0; c < 5; ++c) {
+        find.SetColWidth(c, findWidths[c]);
+        find.SetTextMatrix(0, c, QString::fromLatin1(findHeaders[c]));
+    }
+
+    FlexGrid& rem = *gridReminders;
+    rem.SetBackColor(gFieldColor);
+    rem.SetBackColorFixed(gHeaderColor);
+    rem.SetBackColorSel(gSelectColor);
+    rem.SetForeColorSel(vbBlack);
+    rem.SetCols(4);
+    rem.SetRows(1);
+    rem.SetFixedRows(1);
+    rem.SetFixedCols(0);
+    rem.SetRowHeight(0, 420);
+    rem.SetRowHeightMin(300);
+    const char* remHeaders[] = {"First Date", "Schedule", "Next Date", "Message"};
+    const int remWidths[] = {1020, 1500, 1020, rem.Width() - 3540 - scrollBar};
+    for (int c = 0; c < 4; ++c) {
+        rem.SetTextMatrix(0, c, QString::fromLatin1(remHeaders[c]));
+        rem.SetColWidth(c, remWidths[c]);
+    }
+    rem.SetColAlignment(3, flexAlignLeftCenter);
+    FormatGridHeader(&rem, false);
+    txtRemStart->SetBackColor(gFieldColor);
+    txtRemStart->SetBackColorFocus(gFocusColor);
+    txtRemEnd->SetBackColor(gFieldColor);
+    txtRemEnd->SetBackColorFocus(gFocusColor);
+    txtRemStart->SetText(FormatShortDate(Today()));
+
+    const QPixmap arrow = QPixmap::fromImage(gDropDownPicture);
+    for (CoolBox* box : {&txtFields[boxSex], &txtFields[boxProvince], &txtFields[boxRefDoc], &txtFields[boxFamDoc],
+                         &txtFields[boxFacilityNum], &txtDoc, &txtPrinter})
+        box->SetPicture(arrow);
+    cmdPrintPulldown.setIcon(arrow);
+    cmdDocMenu.setIcon(arrow);
+
+    tabPatient.SetTab(pageGeneral);
+    tabPatient_Click(pageGeneral);
+
+    m_fnameBox = txtFields[boxFName].geometry();
+    m_lnameBox = txtFields[boxLName].geometry();
+    m_fnameLabel = lblFieldNames[boxFName].geometry();
+    m_lnameLabel = lblFieldNames[boxLName].geometry();
+
+    SetPrintMenuEnabled(false);
+    cmdOK.setText(QStringLiteral("Look &up"));
+
+    try {
+        for (const InstalledPrinter& printer : Printers())
+            txtPrinter.AddItem(printer.DeviceName());
+    } catch (const std::exception&) {
+        // No printer list: the box stays empty.
+    }
+    for (int n = 1;; ++n) {
+        const QString doc = GetSetting(AppName(), QStringLiteral("PLPrint"), QStringLiteral("PLDoc%1").arg(n));
+        if (doc.isEmpty())
+            break;
+        txtDoc.AddItem(doc);
+    }
+    const QString doc = GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("PLPrintDoc"));
+    if (!doc.isEmpty())
+        txtDoc.SetText(doc);
+    const QString printer = GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("PLPrintPrinter"));
+    if (!printer.isEmpty())
+        txtPrinter.SetText(printer);
+    if (Switch("ClearPat"))
+        cmdBack.show();
+    ApplyColorScheme(this);
+}
+
+void frmPatients::Form_Activate()
+{
+    // Each step on its own: a missing setting or a failing list never keeps
+    // the window from showing.
+    const auto step = [](auto&& fn) {
+        try {
+            fn();
+        } catch (const std::exception&) {
+        }
+    };
+    step([this] {
+        const bool on = Switch("Option25");
+        lblFlag->setVisible(on);
+        chkFlag->setVisible(on);
+    });
+    step([this] {
+        const bool search = Switch("Option24");
+        cmdRef1->setVisible(search);
+        cmdRef2->setVisible(search);
+        const int width = search ? kDoctorBoxNarrow : txtFields[boxAdmitDate].Width();
+        for (int box : {int(boxRefDoc), int(boxFamDoc)}) {
+            CoolBox& b = txtFields[box];
+            b.Move(b.Left(), b.Top(), width, b.Height());
+        }
+    });
+    step([this] {
+        const bool check = Switch("OBECOpt") || gTcpFlags[1];
+        Label1->setVisible(check);
+        Command4->setVisible(check);
+    });
+    step([this] {
+        if (tabPatient.Tab() != pageGeneral)
+            return;
+        if (iFocusField != 0)
+            FocusBox(iFocusField);
+        else if (txtFields[boxFName].isVisible() && !txtFields[boxFName].Text().isEmpty())
+            FocusBox(boxFName);
+        else if (txtFields[boxLName].isVisible() && !txtFields[boxLName].Text().isEmpty())
+            FocusBox(boxLName);
+        else
+            FocusBox(boxPatientID);
+    });
+    iFocusField = 0;
+    step([this] {
+        // Claim entry's patient is taken here once claim entry exists.
+        const bool keep = (Caller == 0 && !Modified && gLastActiveForm == 3) || Caller == 4 || Caller == 3 ||
+                          iOpeningPage < 0;
+        if (!keep)
+            SelectPage(int(iOpeningPage));
+    });
+    step([this] {
+        if (tabPatient.Tab() == pageGeneral)
+            ApplyNameOrder();
+    });
+    step([this] { cmdBack.setVisible(Switch("ClearPat")); });
+    iOpeningPage = 0;
+    gLastActiveForm = 2;
+}
+
+void frmPatients::ApplyNameOrder()
+{
+    const bool lastFirst = gOptions[7];
+    CoolBox& first = txtFields[boxFName];
+    CoolBox& last = txtFields[boxLName];
+    first.setGeometry(lastFirst ? m_lnameBox : m_fnameBox);
+    last.setGeometry(lastFirst ? m_fnameBox : m_lnameBox);
+    lblFieldNames[boxFName].setGeometry(lastFirst ? m_lnameLabel : m_fnameLabel);
+    lblFieldNames[boxLName].setGeometry(lastFirst ? m_fnameLabel : m_lnameLabel);
+    QWidget* before = txtFields[boxExpYear].textBox();
+    QWidget* a = (lastFirst ? last : first).textBox();
+    QWidget* b = (lastFirst ? first : last).textBox();
+    QWidget::setTabOrder(before, a);
+    QWidget::setTabOrder(a, b);
+    QWidget::setTabOrder(b, txtFields[boxDOB].textBox());
+}
+
+void frmPatients::Form_KeyDown(short& KeyCode, short& Shift)
+{
+    HandleHotKey(KeyCode, Shift);
+}
+
+void frmPatients::Form_KeyPress(short& KeyAscii)
+{
+    // A card reader's text begins with "%": the rest goes to the swipe window.
+    if (KeyAscii == '%') {
+        KeyAscii = 0;
+        StartCardSwipe();
+    }
+}
+
+bool frmPatients::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == txtNotes) {
+        if (e->type() == QEvent::FocusIn)
+            Paint(*txtNotes, gFocusColor);
+        else if (e->type() == QEvent::FocusOut)
+            Paint(*txtNotes, gFieldColor);
+        else if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Up &&
+                 static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier &&
+                 txtNotes->textCursor().position() == 0 && !txtNotes->textCursor().hasSelection()) {
+            FocusBox(boxAdmitDate);
+            return true;
+        }
+    }
+    return Form::eventFilter(watched, e);
+}
+
+void frmPatients::FocusBox(int box)
+{
+    CoolBox& b = txtFields[box];
+    if (b.isVisible() && b.Enabled())
+        b.SetFocus();
+}
+
+void frmPatients::SetPrintMenuEnabled(bool enabled)
+{
+    for (QAction* item : mnuPrint->actions())
+        if (!item->isSeparator())
+            item->setEnabled(enabled);
+}
+
+// --- the record cycle ------------------------------------------------------------------------
+
+bool frmPatients::IsScreenEmpty() const
+{
+    for (int box : {int(boxPatientID), int(boxHealthNum), int(boxFName), int(boxLName)})
+        if (!txtFields[box].Text().isEmpty())
+            return false;
+    return true;
+}
+
+void frmPatients::ClearPatID()
+{
+    lblPatID->clear();
+    lblPatID->hide();
+}
+
+void frmPatients::ClearPage()
+{
+    for (int box = 0; box < kBoxCount; ++box) {
+        txtFields[box].SetText(QString());
+        txtFields[box].SetTag(QString());
+    }
+    Label1->clear();
+    {
+        const QSignalBlocker quiet(txtNotes);
+        txtNotes->clear();
+    }
+    txtNotes->setProperty("Tag", QString());
+    chkFlag->setChecked(false);
+    chkFlag->setProperty("Tag", QString());
+    sLoadedHealthNum.clear();
+    sPhoneArea.clear();
+    Editing = false;
+    Modified = false;
+    txtFields[boxPatientID].SetLocked(false);
+    iFocusField = 0;
+    SetPrintMenuEnabled(false);
+    gridHistory->hide();
+    for (QLabel* l : {lblHistID, txtHistID, lblHistName, txtHistName, lblHistDOB, txtHistDOB, lblHistHCN, txtHistHCN})
+        l->hide();
+    gridPatients->SetRows(1);
+    if (isVisible() && isEnabled())
+        FocusBox(boxPatientID);
+    cmdOK.setText(kLookUpCaption);
+    cmdOK.show();
+    HidePrintRow();
+}
+
+void frmPatients::HidePrintRow()
+{
+    for (QWidget* w : {static_cast<QWidget*>(&cmdPLPrint), static_cast<QWidget*>(&txtDoc),
+                       static_cast<QWidget*>(&cmdDocMenu), static_cast<QWidget*>(&txtPrinter)})
+        w->hide();
+    SetHeight(kNormalHeight);
+}
+
+void frmPatients::ShowPrintRowIfStored()
+{
+    const QString id = txtFields[boxPatientID].Text();
+    if (id.isEmpty() || !Switch("EnablePLPrint") || !IsAllDigits(id))
+        return;
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select PatientID From patients Where PatientID=?"),
+                                     QVariantList{id.toLongLong()}, dao::dbOpenSnapshot);
+    if (rs->EOF_())
+        return;
+    SetHeight(kPrintRowHeight);
+    for (QWidget* w : {static_cast<QWidget*>(&cmdPLPrint), static_cast<QWidget*>(&txtDoc),
+                       static_cast<QWidget*>(&txtPrinter), static_cast<QWidget*>(&cmdDocMenu)})
+        w->show();
+}
+
+void frmPatients::cmdClear_Click()
+{
+    if (tabPatient.Tab() != pageGeneral)
+        return;
+    ClearPatID();
+    ClearPage();
+    iOpeningPage = 0;
+}
+
+void frmPatients::cmdClose_Click()
+{
+    if (JustFind) {
+        Caller = 0;
+        JustFind = false;
+    }
+    try {
+        CheckAlarms();
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("CheckAlarms"));
+    }
+    ClearPatID();
+    Hide();
+}
+
+void frmPatients::cmdBack_Click()
+{
+    if (lLastPatID == 0)
+        return;
+    ClearPage();
+    txtFields[boxPatientID].SetText(QString::number(qint64(lLastPatID)));
+    cmdOK_Click();
+    cmdBack.setEnabled(false);
+}
+
+void frmPatients::cmdLook_Click()
+{
+    gridPatients_DblClick();
+}
+
+int frmPatients::CountEditedFields() const
+{
+    int count = 0;
+    for (int box = 0; box < kBoxCount; ++box)
+        if (txtFields[box].Tag() == QLatin1String("!"))
+            ++count;
+    if (!chkFlag->property("Tag").toString().isEmpty())
+        ++count;
+    return count;
+}
+
+void frmPatients::cmdOK_Click()
+{
+    try {
+        DoEvents();
+        if (Editing) {
+            if (gHL7On) {
+                // Saved at once, without a question, with the save.
+            } else if (CountEditedFields() > 0) {
+                if (MsgBox(QStringLiteral("Are you sure you want to save the changes?"), vbYesNo | vbQuestion,
+                           QStringLiteral("Save Changes")) != vbYes)
+                    return;
+            } else if (!bQuietSave) {
+                MsgBox(QStringLiteral("This patient is already saved,\r\nand you made no changes to it."),
+                       vbInformation, QStringLiteral("Saved"));
+            }
+        } else if (cmdOK.text() != kSaveCaption) {
+            LookupByExample();
+        } else {
+            SaveNewPatient();
+            return;
+        }
+        ShowPrintRowIfStored();
+    } catch (const AppError& e) {
+        ReportError(e);
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
+}
+
+void frmPatients::SaveNewPatient()
+{
+    CoolBox& idBox = txtFields[boxPatientID];
+    const QString id = idBox.Text();
+    if (!id.isEmpty()) {
+        // The number goes into statements: only a whole number a PatientID can hold.
+        bool ok = false;
+        const qint64 number = id.toLongLong(&ok);
+        if (!IsAllDigits(id) || !ok || number > std::numeric_limits<qint32>::max()) {
+            MsgBox(QStringLiteral("Invalid Patient ID."), vbExclamation, QStringLiteral("Error"));
+            return;
+        }
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select PatientID From patients Where PatientID=?"),
+                                         QVariantList{number}, dao::dbOpenSnapshot);
+        if (rs->EOF_()) {
+            if (MsgBox(QStringLiteral("You entered a Patient ID for this patient.\r\n\r\nClick Yes to use this number (") +
+                           id +
+                           QStringLiteral(") for this patient,\r\nor click No to let the program find the next "
+                                          "available ID number."),
+                       vbYesNo | vbQuestion, QStringLiteral("New Patient ID")) != vbYes)
+                idBox.SetText(QString());
+        } else {
+            if (MsgBox(QStringLiteral("You entered a Patient ID which is already reserved.\r\n\r\nClick Yes to enter "
+                                      "your choice of ID,\r\nor click No to let the program find the next available "
+                                      "ID number."),
+                       vbYesNo | vbQuestion, QStringLiteral("New Patient ID")) == vbYes)
+                return;
+            idBox.SetText(QString());
+        }
+    }
+    // The insert itself comes with the save of a patient.
+    bPatientSaved = true;
+    ShowPrintRowIfStored();
+}
+
+// --- look-up by example ------------------------------------------------------------------------
+
+bool frmPatients::AddNumberCondition(int box, QString& where)
+{
+    const QString typed = txtFields[box].Text();
+    const QString op = SearchOperator(typed);
+    QString value = QuoteSearchText(typed);
+    const QString column = ColumnName(box);
+    const auto refuse = [] {
+        MsgBox(QStringLiteral("Invalid number."), vbExclamation, QStringLiteral("Error"));
+        return false;
+    };
+    if (value.endsWith(QLatin1Char('?')) && !value.isEmpty() && value.front().isDigit()) {
+        qint64 factor = 1;
+        while (value.endsWith(QLatin1Char('?'))) {
+            value.chop(1);
+            factor *= 10;
+            if (factor > qint64(1) << 40)
+                return refuse();
+        }
+        bool ok = false;
+        const qint64 number = value.toLongLong(&ok);
+        if (!IsAllDigits(value) || !ok || number > std::numeric_limits<qint32>::max())
+            return refuse();
+        where += QStringLiteral(" AND ") + column + QStringLiteral(">=") + QString::number(number * factor) +
+                 QStringLiteral(" AND ") + column + QStringLiteral("<") + QString::number(factor + factor * number);
+        return true;
+    }
+    if (!IsAllDigits(value))
+        return refuse();
+    where += QStringLiteral(" AND ") + column + op + value;
+    return true;
+}
+
+void frmPatients::LookupByExample()
+{
+    ClearPatID();
+    txtFields[boxNotes].SetText(txtNotes->toPlainText());
+    QString where;
+    for (int box = 0; box < kBoxCount; ++box) {
+        if (where.contains(QLatin1String("healthnum"), Qt::CaseInsensitive))
+            break;
+        if (txtFields[box].Text().isEmpty())
+            continue;
+        if (ColumnKind(box) == QLatin1Char('%') && !AddNumberCondition(box, where))
+            return;
+        // Text and date boxes add their conditions with the rest of the look-up.
+    }
+    if (where.isEmpty())
+        return;
+    FillFindGrid(BuildFindSql(QStringLiteral("Where ") + where.mid(5)));
+    if (gridPatients->Rows() < 2) {
+        MsgBox(QStringLiteral("No such patient"), vbExclamation, QStringLiteral("Look up"));
+        return;
+    }
+    if (gridPatients->Rows() == 2) {
+        gridPatients->SetRow(1);
+        gridPatients_DblClick();
+        return;
+    }
+    SelectPage(pageFind);
+    FormatFindGrid();
+    gridPatients->setFocus();
+}
+
+void frmPatients::ShowNames(const QString& strWhere)
+{
+    FillFindGrid(BuildFindSql(strWhere));
+    if (gridPatients->Rows() < 2)
+        return;
+    SelectPage(pageFind);
+    JustFind = true;
+    FormatFindGrid();
+    gridPatients->show();
+    if (gridPatients->Rows() == 2) {
+        gridPatients->SetRow(1);
+        gridPatients_DblClick();
+        return;
+    }
+    Show();
+    raise();
+    activateWindow();
+    gridPatients->setFocus();
+}
+
+// --- showing a patient -----------------------------------------------------------------------
+
+void frmPatients::DisplayPatient(const dao::Recordset& fields, bool bNoFocus)
+{
+    try {
+        // A caption left from the patient shown before would describe this one.
+        Label1->clear();
+        for (int box = 0; box < kBoxCount; ++box)
+            txtFields[box].SetText(Text(fields.Fields(box)));
+        const QVariant flag = fields.Fields(QStringLiteral("Flag"));
+        chkFlag->setChecked(!flag.isNull() && flag.toBool());
+
+        const QVariant status = fields.Fields(QStringLiteral("Status"));
+        const QVariant checked = fields.Fields(QStringLiteral("HNCheckDate"));
+        if (!status.isNull() && !checked.isNull()) {
+            const QDateTime when = checked.toDateTime();
+            const QChar sep = DateSeparator();
+            const QString date = when.date() == Today()
+                                     ? QStringLiteral("TODAY")
+                                     : when.toString(QStringLiteral("dd") + sep + QStringLiteral("MM") + sep +
+                                                     QStringLiteral("yyyy"));
+            const QString valid = QStringLiteral("Valid Health Card; Checked on ");
+            const QString invalid = QStringLiteral("Invalid Health Card; Checked on ");
+            const long red = RGB(192, 0, 0);
+            QString caption;
+            long color = 0;
+            switch (status.toLongLong()) {
+            case 1:
+                caption = valid + date;
+                color = RGB(0, 128, 0);
+                break;
+            case 2:
+                caption = invalid + date;
+                color = red;
+                break;
+            case 4:
+                caption = invalid + date + QStringLiteral("    Use IVR to validate the card");
+                color = red;
+                break;
+            case 5:
+                caption = invalid + date + QStringLiteral("    Contact ") + CardSupportPhone();
+                color = red;
+                break;
+            default:
+                break;
+            }
+            if (!caption.isEmpty()) {
+                Label1->setText(caption);
+                QPalette palette = Label1->palette();
+                palette.setColor(QPalette::WindowText, VbColorToQColor(color));
+                Label1->setPalette(palette);
+            }
+        }
+
+        sLoadedHealthNum = txtFields[boxHealthNum].Text();
+        {
+            const QSignalBlocker quiet(txtNotes);
+            txtNotes->setPlainText(txtFields[boxNotes].Text());
+        }
+        for (int box : {int(boxRefDoc), int(boxFamDoc)})
+            if (!txtFields[box].Text().isEmpty())
+                txtFields[box].SetText(RefDocText(txtFields[box].Text()));
+        txtFields[boxPatientID].SetLocked(true);
+        if (!bNoFocus && txtNotes->isVisible() && txtNotes->isEnabled())
+            txtNotes->setFocus();
+        Editing = true;
+        Modified = false;
+        const bool bag = Switch("EnableBag");
+        for (QAction* item : mnuPrint->actions()) {
+            if (item->isSeparator())
+                continue;
+            if (item->text() == QLatin1String("&Bag Label")) {
+                if (bag)
+                    item->setEnabled(true);
+            } else {
+                item->setEnabled(true);
+            }
+        }
+        for (int box = 0; box < kBoxCount; ++box)
+            txtFields[box].SetTag(QString());
+        cmdOK.setText(kSaveCaption);
+        ShowPrintRowIfStored();
+    } catch (const AppError& e) {
+        ReportError(e);
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
+}
+
+void frmPatients::txtNotes_Change()
+{
+    // Kept to the column's width, typed or pasted.
+    if (txtNotes->toPlainText().size() > kBoxes[boxNotes].maxLength) {
+        const QSignalBlocker quiet(txtNotes);
+        QTextCursor cursor = txtNotes->textCursor();
+        const int at = std::min(cursor.position(), kBoxes[boxNotes].maxLength);
+        txtNotes->setPlainText(txtNotes->toPlainText().left(kBoxes[boxNotes].maxLength));
+        cursor = txtNotes->textCursor();
+        cursor.setPosition(at);
+        txtNotes->setTextCursor(cursor);
+    }
+    txtFields[boxNotes].SetTag(QStringLiteral("!"));
+}
+
+// --- pages ----------------------------------------------------------------------------------------
+
+void frmPatients::SelectPage(int page)
+{
+    if (page < 0 || page >= tabPatient.Tabs())
+        return;
+    const int before = tabPatient.Tab();
+    tabPatient.SetTab(page);
+    if (before == page)
+        tabPatient_Click(short(before));
+}
+
+void frmPatients::tabPatient_Click(short)
+{
+    try {
+        const int page = tabPatient.Tab();
+        cmdOK.setVisible(page == pageGeneral);
+        cmdClear.setVisible(page == pageGeneral);
+        for (QPushButton* b : {&cmdResubmit, &cmdDeleteClaim, &cmdClaimDetails})
+            b->setVisible(page == pageHistory);
+        cmdLook.setVisible(page == pageFind);
+        cmdNewReminder.setVisible(page == pageReminders);
+        cmdDeleteReminder.setVisible(page == pageReminders);
+        cmdPrintPulldown.setVisible(page <= pageFind);
+        cmdExport.setEnabled(false);
+        switch (page) {
+        case pageFind: {
+            const int rows = gridPatients->Rows();
+            gridPatients->setVisible(rows > 1);
+            lblFindCount->setText(rows > 2 ? QString::number(rows - 1) + QStringLiteral(" patients listed.")
+                                           : QString());
+            cmdExport.setEnabled(true);
+            break;
+        }
+        case pageReminders:
+            if (cmdNewReminder.isVisible())
+                cmdNewReminder.setFocus();
+            break;
+        default:
+            // The profile, history and reminder lists load with their pages.
+            break;
+        }
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("tabPatient_Click"));
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("tabPatient_Click"));
+    }
+}
+
+// --- the Find list -------------------------------------------------------------------------------
+
+QString frmPatients::BuildFindSql(const QString& sWhere)
+{
+    sFindWhere = sWhere;
+    return QStringLiteral("Select PatientID, LName & ', ' & FName As Name, HealthNum & ' ' & VersionCode As "
+                          "HealthNumber, DOB, City & ', ' & Province As Location From patients ") +
+           sWhere + QStringLiteral(" Order By LName, FName");
+}
+
+void frmPatients::FillFindGrid(const QString& sql)
+{
+    FlexGrid& grid = *gridPatients;
+    std::vector<QStringList> rows;
+    {
+        auto rs = gMainDb->OpenRecordset(sql, dao::dbOpenForwardOnly);
+        for (; !rs->EOF_(); rs->MoveNext())
+            rows.push_back({Text(rs->Fields(0)), Text(rs->Fields(1)), Text(rs->Fields(2)), Text(rs->Fields(3)),
+                            Text(rs->Fields(4))});
+    }
+    grid.SetRedraw(false);
+    grid.SetRows(1);
+    if (!rows.empty())
+        grid.LoadTexts(5, std::move(rows));
+    grid.SetRedraw(true);
+}
+
+void frmPatients::FormatFindGrid()
+{
+    FlexGrid& grid = *gridPatients;
+    grid.SetTextMatrix(0, 0, QStringLiteral("Pat. ID"));
+    FormatGridHeader(&grid, false);
+    grid.SetRedraw(true);
+    if (grid.Rows() < 2)
+        return;
+    grid.SetRow(1);
+    grid.SetCol(0);
+    grid.SetColSel(grid.Cols() - 1);
+}
+
+void frmPatients::gridPatients_DblClick()
+{
+    try {
+        const FlexGrid& grid = *gridPatients;
+        if (grid.Row() <= 0 || grid.Row() >= grid.Rows())
+            return;
+        const QString id = grid.TextMatrix(grid.Row(), 0);
+        if (id.isEmpty())
+            return;
+        rsPatient = gMainDb->OpenRecordset(QStringLiteral("Select * From patients Where PatientID=?"),
+                                           QVariantList{id.toLongLong()}, dao::dbOpenForwardOnly);
+        if (JustFind) {
+            // Caller 1: claim entry takes the patient here once it exists.
+            Caller = 0;
+            JustFind = false;
+            Hide();
+        } else if (!rsPatient->EOF_()) {
+            DisplayPatient(*rsPatient, false);
+            SelectPage(int(iOpeningPage));
+        }
+        rsPatient.reset();
+    } catch (const AppError& e) {
+        rsPatient.reset();
+        ReportError(e);
+    }
+}
+
+void frmPatients::gridPatients_KeyPress(short& KeyAscii)
+{
+    if (KeyAscii == vbKeyReturn) {
+        KeyAscii = 0;
+        gridPatients_DblClick();
+    }
+}
+
+// --- pick lists -------------------------------------------------------------------------------------
+
+void frmPatients::LoadProvinces()
+{
+    try {
+        CoolBox& box = txtFields[boxProvince];
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ProvinCode, ProvName, Format From provincodes"),
+                                         dao::dbOpenForwardOnly);
+        box.Clear();
+        for (; !rs->EOF_(); rs->MoveNext())
+            box.AddItem(Text(rs->Fields(0)) + QStringLiteral(" - ") + Text(rs->Fields(1)), std::nullopt,
+                        qint32(NullToLong(rs->Fields(2))));
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("LoadProvinces"));
+    }
+}
+
+void frmPatients::LoadFacility()
+{
+    try {
+        CoolBox& box = txtFields[boxFacilityNum];
+        auto rs = gMainDb->OpenRecordset(
+            QStringLiteral("Select FacilityNum, QuickCode, Description From quickfaccodes Order By QuickCode"),
+            dao::dbOpenForwardOnly);
+        box.Clear();
+        for (; !rs->EOF_(); rs->MoveNext())
+            box.AddItem(Text(rs->Fields(0)) + QStringLiteral(" - (") + Text(rs->Fields(1)) + QStringLiteral(") ") +
+                        Text(rs->Fields(2)));
+    } catch (const AppError& e) {
+        ReportError(e);
+    }
+}
+
+void frmPatients::LoadDoctorsOther()
+{
+    const QString sql = QStringLiteral(
+        "Select ProviderNum, Salutation, FName, LName, Address From doctorsother Order By LName, FName");
+    try {
+        auto rs = gMainDb->OpenRecordset(sql, dao::dbOpenForwardOnly);
+        for (int box : {int(boxRefDoc), int(boxFamDoc)}) {
+            txtFields[box].Clear();
+            txtFields[box].AddItem(QStringLiteral("Add New..."));
+        }
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const QString number = Text(rs->Fields(0));
+            const QString salutation = Text(rs->Fields(1));
+            const QString first = Text(rs->Fields(2));
+            const QString last = Text(rs->Fields(3));
+            const QString address = Text(rs->Fields(4));
+            const QString item = gOptions[7] ? number + QStringLiteral(" - ") + last + QStringLiteral(", ") + first +
+                                                   QStringLiteral(" : ") + address
+                                             : number + QStringLiteral(" - ") + salutation + QLatin1Char(' ') + first +
+                                                   QLatin1Char(' ') + last + QStringLiteral(" : ") + address;
+            txtFields[boxRefDoc].AddItem(item);
+            txtFields[boxFamDoc].AddItem(item);
+        }
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("LoadDoctorsOther\r\n") + sql);
+    }
+}
+
+void frmPatients::LoadDefaultCityCode()
+{
+    try {
+        gDefaultCityCode = ReadDefaultCityCode();
+    } catch (const AppError& e) {
+        ReportError(e);
+    }
+}
+
+// --- opening the window on a page ----------------------------------------------------------------
+
+void ShowPatientsPage(int page)
+{
+    frmPatients& f = FormInstance<frmPatients>();
+    f.Show();
+    f.tabPatient.SetTab(page);
+}

@@ -1,0 +1,202 @@
+#pragma once
+// The patient window: five pages on the tab strip tabPatient (General,
+// Profile, History, Find, Reminders) and a row of buttons under them. Box i of
+// the General page is bound to column i of patients by the tag of its label
+// ("%" a number, "@" a date, else text). The same boxes are a look-up pattern
+// on an empty page, a new patient once the caption of cmdOK reads "&Save", and
+// the shown patient while Editing is set.
+//
+// Loaded hidden at start-up and only hidden by Close; other windows drive it
+// through its public variables and procedures (put a number into box 0 and
+// call cmdOK_Click to show that patient).
+#include "core/controls/ControlArray.h"
+#include "core/controls/CoolBox.h"
+#include "core/controls/FlexGrid.h"
+#include "core/controls/Form.h"
+#include "core/controls/TabStrip.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+#include <memory>
+
+namespace dao {
+class Recordset;
+}
+
+class frmPatients : public Form {
+    Q_OBJECT
+public:
+    explicit frmPatients(QWidget* parent = nullptr);
+    ~frmPatients() override;
+
+    enum Page : int { pageGeneral = 0, pageProfile = 1, pageHistory = 2, pageFind = 3, pageReminders = 4 };
+    // Boxes of the General page, one per column 0 to 19 of patients.
+    enum Box : int {
+        boxPatientID = 0, boxHealthNum, boxVersionCode, boxExpYear, boxFName, boxLName, boxDOB, boxSex, boxAddress,
+        boxCity, boxProvince, boxPostalCode, boxCountry, boxHPhone, boxWPhone, boxRefDoc, boxFamDoc, boxFacilityNum,
+        boxAdmitDate, boxNotes,
+    };
+    static constexpr int kBoxCount = 20;
+    // The form's heights (twips) without and with the document print row.
+    static constexpr int kNormalHeight = 7350;
+    static constexpr int kPrintRowHeight = 8055;
+    // The caption of cmdOK on an empty page and while saving.
+    static const QString kLookUpCaption;
+    static const QString kSaveCaption;
+
+    // --- public variables ------------------------------------------------------------
+    // Who asked for a patient: 0 nobody, 1 claim entry, 3 (or 4) the appointment book.
+    long Caller = 0;
+    // The page the next activation selects; -1 keeps the current page.
+    long iOpeningPage = 0;
+    // The Find list was filled by ShowNames for Caller: a pick hands it over.
+    bool JustFind = false;
+    // The PatientID last inserted or updated here; 0 before the first save.
+    double lLastPatID = 0;
+    // A stored patient is shown, and a box of it was changed since.
+    bool Editing = false;
+    bool Modified = false;
+    // Set by the bag label's provider dialog.
+    QString BagDoc;
+    int BagFlag = 0;
+    bool bSkipLookupAsk = false;
+    // The patients row of the last pick from the Find list, open while it is
+    // being handed on.
+    std::unique_ptr<dao::Recordset> rsPatient;
+
+    // --- controls ---------------------------------------------------------------------
+    TabStrip tabPatient{this, QStringLiteral("tabPatient")};
+    ControlArray<CoolBox> txtFields;
+    ControlArray<QLabel> lblFieldNames;
+    QLabel* lblAddress = nullptr;   // the frame of the address boxes
+    QLabel* lblAge = nullptr;
+    QPlainTextEdit* txtNotes = nullptr;
+    QLabel* Label1 = nullptr;       // the health-card check caption
+    QPushButton* Command4 = nullptr;
+    QPushButton* cmdRef1 = nullptr;
+    QPushButton* cmdRef2 = nullptr;
+    QLabel* lblFlag = nullptr;
+    QCheckBox* chkFlag = nullptr;
+    QLabel* lblPatID = nullptr;
+    QLabel* lblDDE = nullptr;       // the label program's link control
+    // Profile page.
+    FlexGrid* gridProfile = nullptr;
+    CoolBox* txtEditProfile = nullptr;
+    QLabel* lblNoProfile = nullptr;
+    // History page.
+    FlexGrid* gridHistory = nullptr;
+    QLabel* lblHistID = nullptr;
+    QLabel* txtHistID = nullptr;
+    QLabel* lblHistName = nullptr;
+    QLabel* txtHistName = nullptr;
+    QLabel* lblHistDOB = nullptr;
+    QLabel* txtHistDOB = nullptr;
+    QLabel* lblHistHCN = nullptr;
+    QLabel* txtHistHCN = nullptr;
+    // Find page.
+    FlexGrid* gridPatients = nullptr;
+    QLabel* lblFind = nullptr;
+    QLabel* lblFindCount = nullptr;
+    // Reminders page.
+    FlexGrid* gridReminders = nullptr;
+    QLabel* lblReminders = nullptr;
+    QLabel* lblRemStart = nullptr;
+    QLabel* lblRemEnd = nullptr;
+    CoolBox* txtRemStart = nullptr;
+    CoolBox* txtRemEnd = nullptr;
+    QList<QLabel*> fraPages;        // the framed boxes behind the lists
+    // Buttons.
+    QPushButton cmdBack{QStringLiteral("&Back"), this};
+    QPushButton cmdOK{this};
+    QPushButton cmdClear{QStringLiteral("Clea&r"), this};
+    QPushButton cmdClose{QStringLiteral("&Close"), this};
+    QPushButton cmdResubmit{QStringLiteral("&Re-submit"), this};
+    QPushButton cmdDeleteClaim{QStringLiteral("&Delete Claim"), this};
+    QPushButton cmdClaimDetails{QStringLiteral("Claim Details"), this};
+    QPushButton cmdLook{QStringLiteral("Look Up"), this};
+    QPushButton cmdNewReminder{QStringLiteral("&New Rem."), this};
+    QPushButton cmdDeleteReminder{QStringLiteral("&Delete Rem."), this};
+    QPushButton cmdPrint{QStringLiteral("&Print"), this};
+    QPushButton cmdPrintPulldown{this};
+    QPushButton cmdExport{QStringLiteral("&Export"), this};
+    // The document print row.
+    QPushButton cmdPLPrint{QStringLiteral("&PL Print"), this};
+    CoolBox txtDoc{this, QStringLiteral("txtDoc")};
+    QPushButton cmdDocMenu{this};
+    CoolBox txtPrinter{this, QStringLiteral("txtPrinter")};
+    QMenu* mnuPrint = nullptr;
+
+    // --- public procedures ---------------------------------------------------------------
+    void cmdClear_Click();
+    // The dispatcher behind cmdOK: save the shown patient, look up by example,
+    // or save a new one.
+    void cmdOK_Click();
+    // Empties the General page and puts the form back in look-up state.
+    void ClearPage();
+    void LoadFacility();
+    void LoadDoctorsOther();
+    // Lists the patients of a condition ("Where ..." or empty) for Caller.
+    void ShowNames(const QString& strWhere);
+    void ClearPatID();
+    // Boxes 0, 1, 4 and 5 all empty (blanks count as text).
+    bool IsScreenEmpty() const;
+    // Shows one patients row (its current record) on the General page.
+    void DisplayPatient(const dao::Recordset& fields, bool bNoFocus);
+
+    // --- event handlers ---------------------------------------------------------------------
+    void tabPatient_Click(short PreviousTab);
+    void cmdClose_Click();
+    void cmdBack_Click();
+    void cmdLook_Click();
+    void gridPatients_DblClick();
+    void gridPatients_KeyPress(short& KeyAscii);
+    void txtNotes_Change();
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_KeyDown(short& KeyCode, short& Shift) override;
+    void Form_KeyPress(short& KeyAscii) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // The column a box is bound to and the kind its label's tag gives.
+    QString ColumnName(int box) const;
+    QChar ColumnKind(int box) const;
+    void LoadProvinces();
+    void LoadDefaultCityCode();
+    QString BuildFindSql(const QString& sWhere);
+    // Fills the Find grid with the rows of the find query.
+    void FillFindGrid(const QString& sql);
+    void FormatFindGrid();
+    // The look-up by example; the condition it built ("" after a refusal).
+    void LookupByExample();
+    bool AddNumberCondition(int box, QString& where);
+    void SaveNewPatient();
+    int CountEditedFields() const;
+    // Shows the document print row when box 0 names a stored patient and the
+    // row is switched on.
+    void ShowPrintRowIfStored();
+    void HidePrintRow();
+    // Sets the tab and runs its page logic also when the tab stays.
+    void SelectPage(int page);
+    void ApplyNameOrder();
+    void SetPrintMenuEnabled(bool enabled);
+    void FocusBox(int box);
+
+    QString sFindWhere;
+    QString sLoadedHealthNum;
+    QString sPhoneArea;
+    int iFocusField = 0;
+    bool bPatientSaved = false;
+    bool bQuietSave = false;
+    // The load-time places of the name boxes and their labels.
+    QRect m_fnameBox, m_lnameBox, m_fnameLabel, m_lnameLabel;
+};
+
+// The patient window shown on a page (the main window's icon, heading and menu actions).
+void ShowPatientsPage(int page);

@@ -1,0 +1,87 @@
+#pragma once
+// The patient window over a fresh template: helpers to store patients and
+// referring doctors, to show a row and to read the window back.
+#include "core/modSettings.h"
+#include "patients/frmPatients.h"
+#include "platform/db/Dao.h"
+#include "tests/reference/CodesFixture.h"
+
+#include <QApplication>
+
+class PatientsTest : public CodesTest {
+protected:
+    void SetUp() override
+    {
+        CodesTest::SetUp();
+        for (bool& option : gOptions)
+            option = false;
+        gLastActiveForm = 0;
+    }
+    void TearDown() override
+    {
+        for (bool& option : gOptions)
+            option = false;
+        CodesTest::TearDown();
+    }
+
+    frmPatients& open()
+    {
+        frmPatients& f = FormInstance<frmPatients>();
+        f.Show();
+        QApplication::setActiveWindow(&f);
+        return f;
+    }
+    static void setOption(const QString& key, const QString& value)
+    {
+        SaveSetting(AppName(), QStringLiteral("Options"), key, value);
+    }
+    // One patient; columns as "Column=value" SQL literals after the number.
+    static void addPatient(long id, const QString& fname, const QString& lname, const QString& more = QString())
+    {
+        QString columns = QStringLiteral("PatientID, FName, LName");
+        QString values = QStringLiteral("%1, '%2', '%3'").arg(id).arg(fname, lname);
+        if (fname.isNull()) {
+            columns = QStringLiteral("PatientID, LName");
+            values = QStringLiteral("%1, '%2'").arg(id).arg(lname);
+        }
+        for (const QString& pair : more.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            columns += QStringLiteral(", ") + pair.section(QLatin1Char('='), 0, 0);
+            values += QStringLiteral(", ") + pair.section(QLatin1Char('='), 1);
+        }
+        exec(QStringLiteral("Insert Into patients (%1) Values (%2)").arg(columns, values));
+    }
+    static void addDoctor(const QString& number, const QString& salutation, const QString& fname,
+                          const QString& lname, const QString& address)
+    {
+        exec(QStringLiteral("Insert Into doctorsother (ProviderNum, Salutation, FName, LName, Address) "
+                            "Values ('%1', '%2', '%3', '%4', '%5')")
+                 .arg(number, salutation, fname, lname, address));
+    }
+    // Shows patient id through DisplayPatient, as a pick does.
+    static void display(frmPatients& f, long id, bool noFocus = true)
+    {
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select * From patients Where PatientID=?"),
+                                         QVariantList{qlonglong(id)}, dao::dbOpenForwardOnly);
+        ASSERT_FALSE(rs->EOF_());
+        f.DisplayPatient(*rs, noFocus);
+    }
+    // The texts of the Find grid below its header, one row a list.
+    static std::vector<QStringList> findRows(const frmPatients& f)
+    {
+        std::vector<QStringList> rows;
+        for (int r = 1; r < f.gridPatients->Rows(); ++r) {
+            QStringList row;
+            for (int c = 0; c < f.gridPatients->Cols(); ++c)
+                row << f.gridPatients->TextMatrix(r, c);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    static QStringList items(const CoolBox& box)
+    {
+        QStringList list;
+        for (int i = 0; i < box.ListCount(); ++i)
+            list << box.List(i);
+        return list;
+    }
+};
