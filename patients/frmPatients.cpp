@@ -1200,6 +1200,9 @@ void frmPatients::LoadDefaultCityCode()
 void ShowPatientsPage(int page)
 {
     frmPatients& f = FormInstance<frmPatients>();
+    // The activation that showing brings selects the opening page; it may
+    // come after Show returns.
+    f.iOpeningPage = page;
     f.Show();
     f.tabPatient.SetTab(page);
 }

@@ -31,6 +31,12 @@ protected:
         QApplication::setActiveWindow(&f);
         return f;
     }
+    // The activation the window manager would send.
+    static void activate(frmPatients& f)
+    {
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&f, &activate);
+    }
     static void setOption(const QString& key, const QString& value)
     {
         SaveSetting(AppName(), QStringLiteral("Options"), key, value);

@@ -171,13 +171,15 @@ TEST_F(ListsTest, ProvinceItemsCarryTheirHealthNumberLength)
 
 TEST_F(ListsTest, ChoosingAnItemKeepsTheCodeTheBoxHolds)
 {
+    exec("Delete From provincodes");
+    exec("Insert Into provincodes (ProvinCode, ProvName, Format) Values ('ON', 'Ontario', 10)");
     exec("Insert Into quickfaccodes (QuickCode, FacilityNum, Description) Values ('QC', 'FFFF', 'Desc')");
     exec("Insert Into quickfaccodes (QuickCode, FacilityNum, Description) Values ('AB', '1234', 'General')");
     frmPatients& f = open();
     EXPECT_EQ(items(f.txtFields[Box::boxFacilityNum]), (QStringList{"1234 - (AB) General", "FFFF - (QC) Desc"}));
     f.txtFields[Box::boxFacilityNum].SetListIndex(1);
     EXPECT_EQ(f.txtFields[Box::boxFacilityNum].Text(), "FFFF");
-    const int on = items(f.txtFields[Box::boxProvince]).indexOf(QRegularExpression("^ON - "));
+    const int on = items(f.txtFields[Box::boxProvince]).indexOf("ON - Ontario");
     ASSERT_GE(on, 0);
     f.txtFields[Box::boxProvince].SetListIndex(on);
     EXPECT_EQ(f.txtFields[Box::boxProvince].Text(), "ON");
