@@ -35,7 +35,7 @@ const QString frmPatients::kSaveCaption = QStringLiteral("&Save");
 namespace {
 
 constexpr int kWidth = 8400;
-constexpr int kRightLabel = 4200, kRightBox = 5520, kLeftBox = 1560;
+constexpr int kRightLabel = 4380, kRightBox = 5700, kLeftBox = 1680;
 // Boxes 15 and 16 beside their "?" buttons.
 constexpr int kDoctorBoxNarrow = 1935;
 
@@ -59,15 +59,15 @@ constexpr BoxLayout kBoxes[frmPatients::kBoxCount] = {
     {"Address", "Address", 50, kLeftBox, 1710, 2520},
     {"City", "City", 30, kLeftBox, 2025, 2520},
     {"Province", "Province", 2, kLeftBox, 2340, 600},
-    {"Postal Code", "PostalCode", 10, 3300, 2340, 780},
+    {"Postal Code", "PostalCode", 10, 3300, 2340, 900},
     {"Country", "Country", 30, kLeftBox, 2655, 2520},
     {"Ho&me Phone", "HPhone", 20, kRightBox, 1665, 1800},
     {"&Work Phone", "WPhone", 20, kRightBox, 2040, 1800},
-    {"Refr. Doctor", "RefDoc", 0, kLeftBox, 3165, 2400},
-    {"Family Doctor", "FamDoc", 0, kLeftBox, 3540, 2400},
+    {"Refr. Doctor", "RefDoc", 0, kLeftBox, 3165, 2160},
+    {"Family Doctor", "FamDoc", 0, kLeftBox, 3540, 2160},
     {"Facilit&y Num.", "FacilityNum", 4, kRightBox, 2415, 600},
-    {"&Admit Date", "@AdmitDate", 0, kRightBox, 2790, 2400},
-    {"&Notes", "Notes", 200, kLeftBox, 3975, 6360},
+    {"&Admit Date", "@AdmitDate", 0, kRightBox, 2790, 2160},
+    {"&Notes", "Notes", 200, kLeftBox, 3975, 6300},
 };
 
 QString Text(const QVariant& value)
@@ -139,8 +139,8 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
         auto* label = lblFieldNames.Add(i, new QLabel(QString::fromLatin1(b.caption), general));
         label->setObjectName(QStringLiteral("lblFieldNames"));
         label->setProperty("Tag", QString::fromLatin1(b.tag));
-        const int labelLeft = b.left == kLeftBox ? 120 : (b.left == kRightBox ? kRightLabel : b.left - 1080);
-        MoveTwips(label, labelLeft, b.top + 45, b.left == 3300 ? 1020 : 1380, 255);
+        const int labelLeft = b.left == kLeftBox ? 60 : (b.left == kRightBox ? kRightLabel : b.left - 1110);
+        MoveTwips(label, labelLeft, b.top + 45, b.left == kLeftBox ? 1560 : (b.left == kRightBox ? 1260 : 1050), 255);
         auto* box = txtFields.Add(i, new CoolBox(general, QStringLiteral("txtFields")));
         box->Move(b.left, b.top, b.width, 315);
         box->SetMaxLength(b.maxLength);
@@ -153,7 +153,7 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     txtFields[boxNotes].SetVisible(false);
     txtNotes = new QPlainTextEdit(general);
     txtNotes->setObjectName(QStringLiteral("txtNotes"));
-    MoveTwips(txtNotes, kLeftBox, 3975, 6360, 840);
+    MoveTwips(txtNotes, kLeftBox, 3975, 6300, 840);
     txtNotes->installEventFilter(this);
     lblFieldNames[boxNotes].setBuddy(txtNotes);
 
@@ -189,10 +189,10 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     chkFlag->installEventFilter(this);
     Label1 = new QLabel(general);
     Label1->setObjectName(QStringLiteral("Label1"));
-    MoveTwips(Label1, 120, 4920, 6120, 255);
+    MoveTwips(Label1, 60, 4920, 6420, 255);
     Command4 = new QPushButton(QStringLiteral("HN Check"), general);
     Command4->setObjectName(QStringLiteral("Command4"));
-    MoveTwips(Command4, 6600, 4860, 1320, 375);
+    MoveTwips(Command4, 6660, 4860, 1320, 375);
     lblDDE = new QLabel(general);
     lblDDE->setObjectName(QStringLiteral("lblDDE"));
     lblDDE->hide();
@@ -975,8 +975,11 @@ void frmPatients::DisplayPatient(const dao::Recordset& fields, bool bNoFocus)
                 item->setEnabled(true);
             }
         }
-        for (int box = 0; box < kBoxCount; ++box)
+        for (int box = 0; box < kBoxCount; ++box) {
             txtFields[box].SetTag(QString());
+            // A long text shows from its start.
+            txtFields[box].SetSelStart(0);
+        }
         cmdOK.setText(kSaveCaption);
         ShowPrintRowIfStored();
     } catch (const AppError& e) {

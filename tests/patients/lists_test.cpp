@@ -185,9 +185,14 @@ TEST_F(ListsTest, ChoosingAnItemKeepsTheCodeTheBoxHolds)
     EXPECT_EQ(f.txtFields[Box::boxProvince].Text(), "ON");
     EXPECT_EQ(items(f.txtFields[Box::boxSex]), (QStringList{"M - Male", "F - Female"}));
 
-    // The code manager's close refreshes the list.
+    // The code manager refreshes the list when it closes after a change of them.
     exec("Insert Into quickfaccodes (QuickCode, FacilityNum, Description) Values ('ZZ', '9999', 'Last')");
-    f.LoadFacility();
+    frmCodes& codes = CodesTest::open();
+    codes.cmdClose_Click();
+    EXPECT_EQ(items(f.txtFields[Box::boxFacilityNum]).size(), 2);
+    frmCodes& again = CodesTest::open();
+    again.bFacilityCodesChanged = true;
+    again.cmdClose_Click();
     EXPECT_EQ(items(f.txtFields[Box::boxFacilityNum]).size(), 3);
 }
 
