@@ -314,8 +314,7 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     txtPrinter.Move(4560, 7410, 3600, 315);
     txtPrinter.SetHasDropDown(true);
     txtPrinter.SetHasPullDown(true);
-    for (QWidget* w : {static_cast<QWidget*>(&cmdPLPrint), static_cast<QWidget*>(&txtDoc),
-                       static_cast<QWidget*>(&cmdDocMenu), static_cast<QWidget*>(&txtPrinter)})
+    for (QWidget* w : PrintRow())
         w->hide();
 
     mnuPrint = new QMenu(this);
@@ -675,10 +674,14 @@ void frmPatients::ClearPage()
     HidePrintRow();
 }
 
+QList<QWidget*> frmPatients::PrintRow()
+{
+    return {&cmdPLPrint, &txtDoc, &cmdDocMenu, &txtPrinter};
+}
+
 void frmPatients::HidePrintRow()
 {
-    for (QWidget* w : {static_cast<QWidget*>(&cmdPLPrint), static_cast<QWidget*>(&txtDoc),
-                       static_cast<QWidget*>(&cmdDocMenu), static_cast<QWidget*>(&txtPrinter)})
+    for (QWidget* w : PrintRow())
         w->hide();
     SetHeight(kNormalHeight);
 }
@@ -693,8 +696,7 @@ void frmPatients::ShowPrintRowIfStored()
     if (rs->EOF_())
         return;
     SetHeight(kPrintRowHeight);
-    for (QWidget* w : {static_cast<QWidget*>(&cmdPLPrint), static_cast<QWidget*>(&txtDoc),
-                       static_cast<QWidget*>(&txtPrinter), static_cast<QWidget*>(&cmdDocMenu)})
+    for (QWidget* w : PrintRow())
         w->show();
 }
 

@@ -182,6 +182,7 @@ private:
     // row is switched on.
     void ShowPrintRowIfStored();
     void HidePrintRow();
+    QList<QWidget*> PrintRow();
     // Sets the tab and runs its page logic also when the tab stays.
     void SelectPage(int page);
     void ApplyNameOrder();
