@@ -17,6 +17,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 #include "platform/printer/Printer.h"
+#include "reference/frmProvider.h"
 #include "reference/modCodes.h"
 
 #include <QApplication>
@@ -336,6 +337,8 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     connect(&cmdLook, &QPushButton::clicked, this, &frmPatients::cmdLook_Click);
     connect(&cmdPrintPulldown, &QPushButton::clicked, this,
             [this] { mnuPrint->popup(cmdPrintPulldown.mapToGlobal(QPoint(0, cmdPrintPulldown.height()))); });
+    connect(cmdRef1, &QPushButton::clicked, this, &frmPatients::cmdRef1_Click);
+    connect(cmdRef2, &QPushButton::clicked, this, &frmPatients::cmdRef2_Click);
     connect(gridPatients, &FlexGrid::DblClick, this, &frmPatients::gridPatients_DblClick);
     connect(gridPatients, &FlexGrid::KeyPress, this, &frmPatients::gridPatients_KeyPress);
     connect(txtNotes, &QPlainTextEdit::textChanged, this, &frmPatients::txtNotes_Change);
@@ -732,6 +735,30 @@ void frmPatients::cmdBack_Click()
     txtFields[boxPatientID].SetText(QString::number(qint64(lLastPatID)));
     cmdOK_Click();
     cmdBack.setEnabled(false);
+}
+
+void frmPatients::cmdRef1_Click()
+{
+    FindReferringDoctor(boxRefDoc);
+}
+
+void frmPatients::cmdRef2_Click()
+{
+    FindReferringDoctor(boxFamDoc);
+}
+
+void frmPatients::FindReferringDoctor(int box)
+{
+    const QString number = txtFields[box].Text().left(6);
+    if (number.size() != 6 || !IsAllDigits(number))
+        return;
+    frmProvider& providers = FormInstance<frmProvider>();
+    providers.Show();
+    providers.tabProviders.SetTab(frmProvider::pageReferring);
+    DoEvents();
+    providers.txtFindRefDoc->SetText(number);
+    short enter = vbKeyReturn;
+    providers.txtFindRefDoc_KeyPress(enter);
 }
 
 void frmPatients::cmdLook_Click()

@@ -152,6 +152,10 @@ public:
     void cmdClose_Click();
     void cmdBack_Click();
     void cmdLook_Click();
+    // The "?" buttons: the providers window's referring doctors at the
+    // doctor whose number begins box 15 (16).
+    void cmdRef1_Click();
+    void cmdRef2_Click();
     void gridPatients_DblClick();
     void gridPatients_KeyPress(short& KeyAscii);
     void txtNotes_Change();
@@ -177,6 +181,7 @@ private:
     void LookupByExample();
     bool AddNumberCondition(int box, QString& where);
     void SaveNewPatient();
+    void FindReferringDoctor(int box);
     int CountEditedFields() const;
     // Shows the document print row when box 0 names a stored patient and the
     // row is switched on.

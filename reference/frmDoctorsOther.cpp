@@ -1,5 +1,7 @@
 #include "reference/frmDoctorsOther.h"
 
+#include "patients/frmPatients.h"
+
 #include "core/ErrorReporting.h"
 #include "core/Validation.h"
 #include "core/WindowLook.h"
@@ -224,8 +226,9 @@ void frmDoctorsOther::cmdSave_Click()
         // A refused statement wrote nothing: the dialog keeps what was typed.
         if (!SaveDoctorOther())
             return;
-        // Here the referring-doctor lists of the patient form and of claim
-        // entry are brought up to date.
+        // The referring-doctor lists of the patient form, and here claim
+        // entry's once it exists, are brought up to date.
+        FormInstance<frmPatients>().LoadDoctorsOther();
         ClearPage();
         Hide();
     } catch (const std::exception& e) {

@@ -1,4 +1,6 @@
 #include "core/Conversions.h"
+#include "reference/frmDoctorsOther.h"
+#include "reference/frmProvider.h"
 #include "reference/modCodes.h"
 #include "tests/patients/PatientsFixture.h"
 
@@ -230,6 +232,54 @@ TEST_F(ListsTest, DefaultCityIsTheFirstMarkedRow)
     exec("Insert Into quickcitycodes (QuickCode, City, IsDefault) Values ('TOR', 'Toronto', 'Y')");
     open();
     EXPECT_EQ(gDefaultCityCode, "OTT");
+}
+
+}  // namespace
+
+namespace {
+
+class ReferringDoctorsTest : public PatientsTest {};
+
+TEST_F(ReferringDoctorsTest, QuestionButtonOpensTheDoctorInTheProvidersWindow)
+{
+    addDoctor("111111", "Dr.", "Amy", "Brown", "1 Oak");
+    addDoctor("222222", "Dr.", "Zed", "Adams", "2 Elm");
+    setOption("Option24", "1");
+    frmPatients& f = open();
+    f.txtFields[Box::boxRefDoc].SetText("abc");
+    f.cmdRef1->click();
+    EXPECT_FALSE(IsLoaded<frmProvider>());  // not a number: nothing
+
+    f.txtFields[Box::boxFamDoc].SetText("111111 - Dr. Amy Brown");
+    f.cmdRef2->click();
+    ASSERT_TRUE(IsLoaded<frmProvider>());
+    frmProvider& providers = FormInstance<frmProvider>();
+    EXPECT_TRUE(providers.isVisible());
+    EXPECT_EQ(providers.tabProviders.Tab(), frmProvider::pageReferring);
+    const FlexGrid& grid = *providers.gridRefDoc;
+    ASSERT_GT(grid.Row(), 0);
+    QStringList row;
+    for (int c = 0; c < grid.Cols(); ++c)
+        row << grid.TextMatrix(grid.Row(), c);
+    EXPECT_TRUE(row.contains("111111")) << row.join('|').toStdString();
+}
+
+TEST_F(ReferringDoctorsTest, SavingADoctorRefreshesThePatientLists)
+{
+    frmPatients& f = open();
+    EXPECT_EQ(items(f.txtFields[Box::boxRefDoc]), QStringList{"Add New..."});
+    SetModalFormRunner([](Form& dialog) {
+        auto* doctor = qobject_cast<frmDoctorsOther*>(&dialog);
+        ASSERT_NE(doctor, nullptr);
+        const QStringList values{"123456", "", "Dr.", "Mary", "Stone", "1 King St"};
+        for (int box = 0; box < values.size(); ++box)
+            doctor->txtFields[box].SetText(values[box]);
+        doctor->cmdSave_Click();
+    });
+    FormInstance<frmDoctorsOther>().Show(vbModal);
+    ASSERT_EQ(column("Select ProviderNum From doctorsother"), QStringList{"123456"});
+    EXPECT_EQ(items(f.txtFields[Box::boxRefDoc]), (QStringList{"Add New...", "123456 - Dr. Mary Stone : 1 King St"}));
+    EXPECT_EQ(items(f.txtFields[Box::boxFamDoc]), items(f.txtFields[Box::boxRefDoc]));
 }
 
 }  // namespace
