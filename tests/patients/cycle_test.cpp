@@ -345,6 +345,17 @@ TEST_F(CycleTest, PercentNeverReachesTheFocusedBox)
     EXPECT_EQ(f.txtFields[Box::boxLName].Text(), "Lee");
 }
 
+TEST_F(CycleTest, HotKeysReachTheTableFromAnyBox)
+{
+    LoadDefaultHotKeys();
+    frmPatients& f = open();
+    f.ClearPage();
+    f.txtFields[Box::boxLName].SetFocus();
+    QTest::keyClick(f.txtFields[Box::boxLName].textBox(), Qt::Key_F6);  // the patient profile
+    EXPECT_EQ(f.tabPatient.Tab(), Page::pageProfile);
+    EXPECT_EQ(f.txtFields[Box::boxLName].Text(), QString());
+}
+
 TEST_F(CycleTest, UpAtTheStartOfTheNotesGoesToTheAdmitDate)
 {
     frmPatients& f = open();
