@@ -1,0 +1,546 @@
+#include "submission/frmEDT.h"
+
+#include "core/Conversions.h"
+#include "core/ErrorReporting.h"
+#include "core/modFiles.h"
+#include "core/modSettings.h"
+#include "platform/AppError.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/PrinterPort.h"
+#include "platform/ProgramFolder.h"
+#include "submission/EdtStoredParams.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+constexpr int kPollMs = 50;
+constexpr long kErrBadFile = 52;
+
+QString Html(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString NowText()
+{
+    const QDateTime now = Now();
+    return FormatShortDate(QVariant(now.date())) + QLatin1Char(' ') + FormatLongTime(now.time());
+}
+
+// The leading number of a text, as Val reads it; 0 when it begins with none.
+int LeadingNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*(\\d+)"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() ? m.captured(1).left(6).toInt() : 0;
+}
+
+QString ModemPortDevice(int port)
+{
+    return PrinterPortDevice(QStringLiteral("COM") + QString::number(port), [](const QString& name) {
+        return GetSetting(AppName(), QStringLiteral("Ports"), name);
+    });
+}
+
+// The text with every occurrence of the found alternative set in bold, each
+// piece escaped on its own so the bold tags never cut through an entity.
+QString BoldedHtml(const QString& text, const QString& found)
+{
+    if (found.isEmpty())
+        return Html(text);
+    const QStringList pieces = text.split(found, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    QString out;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            out += QStringLiteral("<B>") + Html(found) + QStringLiteral("</B>");
+        out += Html(pieces[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+QString MaskedPassword(const QString& password)
+{
+    return password.isEmpty() ? QString() : QStringLiteral("********");
+}
+
+QString VisibleControls(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 32)
+            out += QLatin1Char('#') + QString::number(c.unicode());
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString CleanReceivedText(const QString& text)
+{
+    QString s = text.isEmpty() ? QStringLiteral("[absolutely nothing]") : text;
+    s.remove(QChar(0));
+    s.remove(QChar(15));
+    s.replace(QStringLiteral("\x1b" "E"), kCrLf);
+    while (s.contains(QStringLiteral("\r\n\r\n")))
+        s.replace(QStringLiteral("\r\n\r\n"), kCrLf);
+    s.remove(QLatin1Char('@'));
+    s.remove(QLatin1Char('/'));
+    if (s.size() > 1) {
+        qsizetype i = 0;
+        while (i < s.size() && s.at(i).unicode() < 32)
+            ++i;
+        s.remove(0, i);
+    }
+    return s;
+}
+
+bool ModemSessionBusy()
+{
+    if (!IsLoaded<frmEDT>())
+        return false;
+    MsgBox(QStringLiteral("A modem session is already in progress."), vbExclamation);
+    return true;
+}
+
+frmEDT::frmEDT(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmEDT"));
+    SaxComm1.setDeviceResolver(ModemPortDevice);
+    SaxComm1.onComm = [this](int code) { SaxComm1_OnComm(code); };
+}
+
+frmEDT::~frmEDT() = default;
+
+void frmEDT::Form_Unload(short& /*Cancel*/)
+{
+    CloseLog();
+    SaxComm1.setPortOpen(false);
+    m_connected = false;
+}
+
+void frmEDT::SetParam(long iParamIndex, const QString& sParamValue)
+{
+    if (iParamIndex < 1 || iParamIndex > 11)
+        RaiseError(vbErrSubscript, QStringLiteral("Subscript out of range"), QStringLiteral("frmEDT.SetParam"));
+    m_params[iParamIndex - 1] = sParamValue;
+}
+
+QString frmEDT::Param(long iParamIndex) const
+{
+    if (iParamIndex < 1 || iParamIndex > 11)
+        RaiseError(vbErrSubscript, QStringLiteral("Subscript out of range"), QStringLiteral("frmEDT.Param"));
+    return m_params[iParamIndex - 1];
+}
+
+void frmEDT::AddSecret(const QString& password)
+{
+    if (!password.isEmpty() && !m_typedSecrets.contains(password))
+        m_typedSecrets << password;
+}
+
+QStringList frmEDT::secrets() const
+{
+    QStringList list;
+    for (const QString& s : {m_params[5], m_params[9], m_params[10]})
+        if (!s.isEmpty())
+            list << s;
+    list << m_typedSecrets;
+    // Longer ones first, so a password holding a shorter one is masked whole.
+    std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return list;
+}
+
+QString frmEDT::WithoutSecrets(const QString& text) const
+{
+    QString out = text;
+    const QString mask = MaskedPassword(QStringLiteral("x"));
+    for (const QString& secret : secrets()) {
+        // As written, as the log escapes it and as control characters show.
+        for (const QString& form : {secret, Html(secret), VisibleControls(secret), Html(VisibleControls(secret))})
+            if (!form.isEmpty())
+                out.replace(form, mask);
+    }
+    return out;
+}
+
+// ---- the log -------------------------------------------------------------------
+
+void frmEDT::writeLine(const QString& line)
+{
+    if (!m_logFile)
+        RaiseError(kErrBadFile, QStringLiteral("Bad file name or number"), QStringLiteral("frmEDT"));
+    const QByteArray bytes = (line + kCrLf).toLatin1();
+    if (m_logFile->write(bytes) != bytes.size())
+        RaiseError(57, QStringLiteral("Device I/O error"), QStringLiteral("frmEDT"));
+    m_logFile->flush();
+}
+
+void frmEDT::CreateLog(const QString& sDebugFileName, const QString& sLogType)
+{
+    m_logging = false;
+    try {
+        if (!m_logFile) {
+            auto file = std::make_unique<QFile>(GetAppPath() + sDebugFileName);
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+                RaiseError(75, QStringLiteral("Path/File access error (") + file->errorString() + QStringLiteral(")"),
+                           QStringLiteral("frmEDT"));
+            m_logFile = std::move(file);
+        }
+        const QString type = Html(sLogType);
+        writeLine(QStringLiteral("<HTML><HEAD><TITLE>Corvantile Log File - ") + type + QStringLiteral("</TITLE>"));
+        writeLine(QStringLiteral("<STYLE TYPE=\"text/css\">"));
+        writeLine(QStringLiteral("<!--"));
+        writeLine(QStringLiteral("body,table {font-family: Tahoma; font-size: 12px; }"));
+        writeLine(QStringLiteral("-->"));
+        writeLine(QStringLiteral("</STYLE>"));
+        writeLine(QStringLiteral("</HEAD>"));
+        writeLine(QStringLiteral("<BODY><FONT SIZE=4>Corvantile Log File - ") + type + QStringLiteral("</FONT><BR>"));
+        writeLine(QStringLiteral("Start: ") + NowText() + QStringLiteral("<BR><HR>"));
+        m_logging = true;
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("CreateLog") + kCrLf + sDebugFileName + kCrLf + sLogType);
+    }
+}
+
+bool frmEDT::LoadDefaults(const QString& sDebugFileName, const QString& sLogType)
+{
+    if (!sDebugFileName.isEmpty())
+        CreateLog(sDebugFileName, sLogType);
+    writeLine(QStringLiteral("<TABLE BORDER=2 WIDTH=300 BGCOLOR=#C0C0C0>"));
+    const EdtGeneralRows rows = ReadEdtGeneralRows();
+    bool passwordReadable = true;
+    for (int i = 0; i < 8; ++i) {
+        QString value = i < rows.count ? rows.values[size_t(i)] : QString();
+        if (i == 7 && i >= rows.count)
+            value = QStringLiteral("45");
+        if (i == 5) {
+            const std::optional<QString> opened = OpenEdtPassword(value);
+            passwordReadable = opened.has_value();
+            value = opened.value_or(QString());
+        }
+        m_params[i] = value;
+    }
+    if (m_logging) {
+        for (int i = 0; i < 8; ++i) {
+            const QString shown = i == 5 ? MaskedPassword(m_params[i]) : WithoutSecrets(m_params[i]);
+            writeLine(QStringLiteral("<TR><TD>Param.") + QString::number(i + 1) + QStringLiteral("</TD><TD>") + Html(shown) +
+                      QStringLiteral("</TD></TR>"));
+        }
+        writeLine(QStringLiteral("</TABLE><BR>"));
+        writeLine(QStringLiteral("<TABLE BORDER=2 WIDTH=100% BGCOLOR=#C0C0C0>"));
+    }
+    // A password sealed elsewhere cannot be sent: the setup must be saved anew here.
+    if (!m_params[4].isEmpty() && !passwordReadable)
+        return false;
+    return !(m_params[0].isEmpty() || m_params[1].isEmpty() || m_params[3].isEmpty() || m_params[6].isEmpty());
+}
+
+void frmEDT::PrintHTML(const QString& s1, const QString& s2, const QString& BGColor)
+{
+    if (!m_logFile)
+        return;
+    const QString a = BGColor.isEmpty() ? QString() : QStringLiteral(" BGCOLOR=\"#") + BGColor + QStringLiteral("\"");
+    try {
+        writeLine(QStringLiteral("<TR><TD VALIGN=TOP WIDTH=150 ") + a + QStringLiteral(">") + WithoutSecrets(s1) +
+                  QStringLiteral("</TD><TD") + a + QStringLiteral(">") + WithoutSecrets(s2) + QStringLiteral("</TD></TR>"));
+    } catch (const AppError&) {
+        // A log write never stops a session.
+    }
+}
+
+void frmEDT::row(const QString& s1, const QString& s2, const QString& color)
+{
+    if (m_logging)
+        PrintHTML(s1, s2, color);
+}
+
+void frmEDT::Log(const QString& s)
+{
+    if (!m_logging || !m_logFile)
+        return;
+    try {
+        writeLine(WithoutSecrets(s));
+    } catch (const AppError&) {
+    }
+}
+
+void frmEDT::CloseLog()
+{
+    if (!m_logging || !m_logFile)
+        return;
+    try {
+        writeLine(QStringLiteral("</TABLE><BR><HR>Finish: ") + NowText() + QStringLiteral("<BR>"));
+        writeLine(QStringLiteral("</BODY></HTML>"));
+    } catch (const AppError&) {
+    }
+    m_logFile->close();
+    m_logFile.reset();
+    m_logging = false;
+}
+
+// ---- the terminal dialogue -------------------------------------------------------
+
+long frmEDT::secondsSince(qint64 startTick) const
+{
+    return long((TickCount() - startTick) / 1000);
+}
+
+void frmEDT::letEventsRun()
+{
+    IdleWait(kPollMs);
+    SaxComm1.carrierDetect();
+}
+
+void frmEDT::Send(const QString& s, bool secret)
+{
+    if (m_logging) {
+        QString shown;
+        if (secret) {
+            // The password masked, the line end after it still shown.
+            qsizetype end = s.size();
+            while (end > 0 && s.at(end - 1).unicode() < 32)
+                --end;
+            AddSecret(s.left(end));
+            shown = MaskedPassword(s.left(end)) + VisibleControls(s.mid(end));
+        } else {
+            shown = VisibleControls(WithoutSecrets(s));
+        }
+        row(QStringLiteral("Send"), Html(shown), QStringLiteral("A0A0E0"));
+    }
+    DoEvents();
+    SaxComm1.output(s);
+    SaxComm1.waitUntilSent();
+    DoEvents();
+}
+
+QString frmEDT::Receive()
+{
+    m_readFailed = false;
+    try {
+        return SaxComm1.input();
+    } catch (const AppError& e) {
+        m_readFailed = true;
+        const bool automation = e.description().toUpper().startsWith(QLatin1String("AUTOMATION ERROR"));
+        if (!m_readFailureShown) {
+            // A line that fails once fails at every poll: tell it once.
+            m_readFailureShown = true;
+            row(QStringLiteral("*** ERROR (") + QString::number(m_waitSeconds) + QStringLiteral(")"),
+                QStringLiteral("Number: ") + QString::number(e.number(), 16).toUpper() + QStringLiteral("<BR>") +
+                    Html(WithoutSecrets(e.description())));
+            if (!automation)
+                ReportError(AppError(e.number(), WithoutSecrets(e.description()), e.source()), QStringLiteral("Receive") + kCrLf);
+        }
+    }
+    return {};
+}
+
+long frmEDT::WaitFor(const QString& s, long& TimeOut)
+{
+    const long timeOutGiven = TimeOut;
+    row(QStringLiteral("WaitFor ") + QString::number(TimeOut), Html(VisibleControls(s)), QStringLiteral("C0C0E0"));
+    const QStringList alternatives = s.split(QLatin1Char(';'));
+    QString collected;
+    long result = -1;
+    const qint64 start = TickCount();
+    try {
+        qsizetype test = 0;
+        for (;;) {
+            m_waitSeconds = secondsSince(start);
+            if (m_waitSeconds > TimeOut) {
+                TimeOut = 0;
+                result = -1;
+                break;
+            }
+            letEventsRun();
+            collected += Receive();
+            if (m_readFailed) {
+                result = -1;
+                break;
+            }
+            const QString& alternative = alternatives.at(test);
+            if (collected.contains(alternative, Qt::CaseInsensitive)) {
+                result = long(test);
+                break;
+            }
+            test = (test + 1) % alternatives.size();
+        }
+    } catch (const AppError& e) {
+        ReportError(AppError(e.number(), WithoutSecrets(e.description()), e.source()),
+                    QStringLiteral("Waitfor") + kCrLf + WithoutSecrets(s) + kCrLf + QStringLiteral("Timeout: ") +
+                        QString::number(timeOutGiven));
+        result = -1;
+    }
+    m_lastReceived = collected;
+    if (m_logging) {
+        QString text = CleanReceivedText(collected);
+        QString found;
+        if (result >= 0) {
+            text += QLatin1Char(' ');
+            found = VisibleControls(alternatives.at(result));
+        }
+        row(QStringLiteral("Received (") + QString::number(secondsSince(start)) + QStringLiteral(")"),
+            BoldedHtml(VisibleControls(WithoutSecrets(text)), found));
+        if (TimeOut == 0)
+            row(QStringLiteral("<B>Error</B>"), QStringLiteral("WaitFor Timed Out!"), QStringLiteral("FF4040"));
+    }
+    return result;
+}
+
+// ---- dialling ------------------------------------------------------------------
+
+bool frmEDT::Dial()
+{
+    iEDTError = 0;
+    m_dialing = true;
+    bool success = false;
+    try {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            bool again = false;
+            success = dialAttempt(again);
+            m_connected = success;
+            if (!again)
+                break;
+        }
+    } catch (const AppError& e) {
+        iEDTError = e.number();
+        sEDTError = WithoutSecrets(e.description());
+        row(QStringLiteral("*** Dialing Failed"), Html(QString::number(e.number()) + QLatin1Char(' ') + sEDTError));
+        m_connected = false;
+        success = false;
+    }
+    m_dialing = false;
+    return success;
+}
+
+bool frmEDT::dialAttempt(bool& again)
+{
+    if (SaxComm1.portOpen()) {
+        SaxComm1.setPortOpen(false);
+        DoEvents();
+    }
+    SaxComm1.setSettings(m_params[6]);
+    SaxComm1.setPortNumber(LeadingNumber(m_params[0]));
+
+    long t = 45;
+    if (!m_params[7].trimmed().isEmpty()) {
+        bool ok = false;
+        const double value = m_params[7].trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(value) || std::fabs(value) > 2147483647.0)
+            RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("frmEDT.Dial"));
+        t = std::max(30L, long(RoundHalfEven(value)));
+    }
+
+    QString number = m_params[1].trimmed();
+    const qsizetype bracket = number.indexOf(QLatin1Char('['));
+    if (bracket >= 0)
+        number = number.left(bracket).trimmed();
+
+    SaxComm1.setPortOpen(true);
+    DoEvents();
+    const qint64 start = TickCount();
+
+    if (SaxComm1.carrierDetect()) {
+        row(QStringLiteral("<B>CDHolding Detected</B>"), QStringLiteral("Using alternate dialing method"),
+            QStringLiteral("FF8080"));
+        SaxComm1.dial(QStringLiteral("ATDT") + number);
+        while (secondsSince(start) < t)
+            letEventsRun();
+        return true;
+    }
+
+    SaxComm1.dial(QStringLiteral("ATDT") + number);
+    row(QStringLiteral("*** Dial Start"), Html(QStringLiteral("Dialing ") + m_params[1]));
+    QString collected = number;
+    long n = 0;
+    const auto answered = [&collected] {
+        const QString upper = collected.toUpper();
+        return upper.contains(QLatin1String("NO DIAL")) || upper.contains(QLatin1String("NO CARRIER")) ||
+               upper.contains(QLatin1String("BUSY"));
+    };
+    while (!SaxComm1.carrierDetect() && !answered() && secondsSince(start) < t) {
+        collected += Receive();
+        n = secondsSince(start);
+        if (collected.toUpper().contains(QLatin1String("NO CARRIER")) && n < 3) {
+            // Refused at once: try the number again.
+            SaxComm1.setPortOpen(false);
+            WaitSeconds(1);
+            again = true;
+        }
+        letEventsRun();
+    }
+
+    const QString upper = collected.toUpper();
+    const QString secs = QString::number(n);
+    if (SaxComm1.lastCarrier() && SaxComm1.portOpen()) {
+        sEDTError = QStringLiteral("Dial was successful.");
+        row(QStringLiteral("*** Dial Success"), QStringLiteral("(") + secs + QStringLiteral(" seconds)"));
+        again = false;
+        return true;
+    }
+    if (upper.contains(QLatin1String("BUSY"))) {
+        sEDTError = QStringLiteral("The line is busy.") + kCrLf + QStringLiteral("Please try again later.");
+        row(QStringLiteral("*** Dial Fail"), QStringLiteral("The line is busy. (") + secs + QStringLiteral(" second(s))"));
+        return false;
+    }
+    if (upper.contains(QLatin1String("NO CARRIER"))) {
+        sEDTError = QStringLiteral("There is no carrier.");
+        row(QStringLiteral("*** Dial Fail"), QStringLiteral("There is no carrier. (") + secs + QStringLiteral(" second(s))"));
+        return false;
+    }
+    if (upper.contains(QLatin1String("NO DIAL"))) {
+        const QStringList advice = n >= 2 ? QStringList{QStringLiteral("Please make sure that you don't have"),
+                                                        QStringLiteral("messages waiting on the phone line,"),
+                                                        QStringLiteral("and the phone line is properly"),
+                                                        QStringLiteral("connected to your modem.")}
+                                          : QStringList{QStringLiteral("Please make sure that a phone line is"),
+                                                        QStringLiteral("properly connected to the modem,"),
+                                                        QStringLiteral("and you don't have messages waiting"),
+                                                        QStringLiteral("on the phone line.")};
+        sEDTError = QStringLiteral("*** There is no dial tone. ***") + kCrLf + kCrLf + advice.join(kCrLf);
+        row(QStringLiteral("*** Dial Fail"), QStringLiteral("There is no dial tone. (") + secs + QStringLiteral(" second(s))"));
+        return false;
+    }
+    const QString ts = QString::number(t);
+    sEDTError = QStringLiteral("Time out error.") + kCrLf + QStringLiteral("(Could not establish connection within ") + ts +
+                QStringLiteral(" seconds.)") + kCrLf + kCrLf +
+                QStringLiteral("Please make sure that you have a phone line connected to your modem,") + kCrLf +
+                QStringLiteral("check the modem port and phone number settings,") + kCrLf +
+                QStringLiteral("and try again later.");
+    row(QStringLiteral("*** Dial Fail"),
+        QStringLiteral("Timed Out in ") + ts + QStringLiteral(" seconds - ") + Html(VisibleControls(WithoutSecrets(collected))));
+    return false;
+}
+
+bool frmEDT::HangUp()
+{
+    if (SaxComm1.portOpen())
+        SaxComm1.setPortOpen(false);
+    m_connected = false;
+    row(QStringLiteral("*** Hangup"), QString());
+    return true;
+}
+
+void frmEDT::SaxComm1_OnComm(int code)
+{
+    if (code != m_lastCommEvent)
+        m_lastCommEvent = code;
+    if (code == comEvCD && SaxComm1.lastCarrier()) {
+        m_connected = true;
+    } else if (code == comEventCDLost && m_connected && !SaxComm1.lastCarrier()) {
+        // A dial under way decides the line itself.
+        if (m_dialing)
+            return;
+        HangUp();
+        if (m_redialCount < 2) {
+            ++m_redialCount;
+            Dial();
+        }
+    }
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The session form: never shown, one session at a time. It owns the modem
+// line and the HTML session log; a caller loads it, sets the parameters,
+// calls its steps one after the other, reads the public variables after each
+// and unloads it, which finishes the log.
+//
+// Outside text (what the host sends, what is sent, parameters, error texts)
+// is HTML-escaped in the log, and every row and error detail is cleaned of
+// the session's passwords, so a host that echoes one cannot put it in the file.
+#include "core/controls/Form.h"
+#include "platform/serial/ModemLine.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class frmEDT : public Form {
+    Q_OBJECT
+public:
+    explicit frmEDT(QWidget* parent = nullptr);
+    ~frmEDT() override;
+
+    QString DownloadPath;
+    long iEDTError = 0;
+    QString sEDTError;
+    QString sOHIPMessage;
+
+    void SetParam(long iParamIndex, const QString& sParamValue);
+    QString Param(long iParamIndex) const;
+    bool Dial();
+    void PrintHTML(const QString& s1, const QString& s2, const QString& BGColor);
+    void CreateLog(const QString& sDebugFileName, const QString& sLogType);
+    bool LoadDefaults(const QString& sDebugFileName, const QString& sLogType);
+    void Log(const QString& s);
+    void CloseLog();
+    // secret: s is a password (and perhaps its line end), shown masked.
+    void Send(const QString& s, bool secret = false);
+    QString Receive();
+    long WaitFor(const QString& s, long& TimeOut);
+    bool HangUp();
+
+    // A password the user typed for this session: never shown in the log.
+    void AddSecret(const QString& password);
+    // The text with every password of the session masked.
+    QString WithoutSecrets(const QString& text) const;
+
+    // What the latest WaitFor read.
+    const QString& LastReceived() const { return m_lastReceived; }
+    bool Connected() const { return m_connected; }
+    long RedialCount() const { return m_redialCount; }
+    long LastCommEvent() const { return m_lastCommEvent; }
+
+    // The serial line, for the synchronisation's own port use.
+    ModemLine SaxComm1;
+
+protected:
+    void Form_Unload(short& Cancel) override;
+
+private:
+    void SaxComm1_OnComm(int code);
+    // Lets window events run and reads carrier detect, which raises the line's events.
+    void letEventsRun();
+    bool dialAttempt(bool& again);
+    long secondsSince(qint64 startTick) const;
+    void row(const QString& s1, const QString& s2, const QString& color = QString());
+    void writeLine(const QString& line);
+    QStringList secrets() const;
+
+    QString m_params[11];
+    QStringList m_typedSecrets;
+    bool m_connected = false;
+    bool m_dialing = false;
+    long m_redialCount = 0;
+    QString m_lastReceived;
+    long m_lastCommEvent = 0;
+    bool m_logging = false;
+    std::unique_ptr<QFile> m_logFile;
+    long m_waitSeconds = 0;
+    bool m_readFailed = false;        // the latest read failed
+    bool m_readFailureShown = false;  // a read failure was reported in this session
+};
+
+// The text shown for a password.
+QString MaskedPassword(const QString& password);
+// Every character below 32 written as "#" and its code.
+QString VisibleControls(const QString& text);
+// The received text as the log shows it, before escaping.
+QString CleanReceivedText(const QString& text);
+
+// When a session holds the line, tells the user and returns true.
+bool ModemSessionBusy();
