@@ -125,6 +125,8 @@ void ModemLine::setPortOpen(bool open)
         m_serial->close();
         RaiseError(kErrInvalidProperty, QStringLiteral("Invalid property value"), kSource);
     }
+    // What came in before this open belongs to no one.
+    m_serial->clear(QSerialPort::Input);
     m_serial->clearError();
     m_lastCarrier = false;
 }

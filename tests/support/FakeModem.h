@@ -42,7 +42,7 @@ private:
 
 // One script row.
 struct ModemStep {
-    enum Kind { Expect, Reply, Carrier, Silence, Hold };
+    enum Kind { Expect, Reply, Carrier, Silence };
     Kind kind;
     QByteArray bytes;     // Expect, Reply
     bool on = false;      // Carrier
@@ -58,7 +58,7 @@ class FakeModem final : public CarrierSource {
 public:
     // Installs itself as the carrier source of every line and maps COM3 to
     // the pty's slave in the settings of the test's program folder.
-    explicit FakeModem(ManualClock& clock);
+    explicit FakeModem(Clock& clock);
     ~FakeModem() override;
 
     FakeModem& then(const ModemStep& step);
@@ -89,13 +89,14 @@ public:
 private:
     void pump();
     void note(const QString& prefix, const QByteArray& bytes);
-    ManualClock& m_clock;
+    Clock& m_clock;
     PtyPair m_pty;
     std::unique_ptr<ClockTimer> m_timer;
     std::deque<ModemStep> m_steps;
     qint64 m_rowStart = -1;
     bool m_carrier = false;
     bool m_pumping = false;
+    bool m_awaitRead = false;  // a reply the program has not read yet
     QByteArray m_pending;  // received, not yet matched
     QByteArray m_all;
     QStringList m_transcript;
