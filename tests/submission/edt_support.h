@@ -2,6 +2,7 @@
 // Session cases: a program folder with a fresh copy of the template as the
 // main database, a fake modem on COM3, and the session form loaded.
 #include "core/modDatabase.h"
+#include "core/modSettings.h"
 #include "platform/db/Dao.h"
 #include "submission/frmEDT.h"
 #include "tests/support/ErrorRecorder.h"

@@ -156,6 +156,15 @@ void FakeModem::note(const QString& prefix, const QByteArray& bytes)
     m_transcript << prefix + visible(bytes);
 }
 
+void FakeModem::takeIn(const QByteArray& fresh)
+{
+    if (fresh.isEmpty())
+        return;
+    m_pending += fresh;
+    m_all += fresh;
+    note(QStringLiteral("> "), fresh);
+}
+
 void FakeModem::pump()
 {
     if (m_pumping)
@@ -165,11 +174,7 @@ void FakeModem::pump()
     {
         QByteArray fresh;
         m_pty.readMaster(fresh, 0);
-        if (!fresh.isEmpty()) {
-            m_pending += fresh;
-            m_all += fresh;
-            note(QStringLiteral("> "), fresh);
-        }
+        takeIn(fresh);
     }
     while (!m_steps.empty()) {
         ModemStep& step = m_steps.front();
@@ -185,27 +190,29 @@ void FakeModem::pump()
                 break;
             }
             m_awaitRead = false;
-            if (!m_pending.contains(step.bytes)) {
-                QByteArray fresh;
+            // A read of the master takes in what the program's writes left
+            // on their way, so a pending row keeps its virtual time. Past the
+            // deadline the bytes get a last bounded real-time wait.
+            if (!m_pending.contains(step.bytes) && step.ms > 0 && elapsed > step.ms) {
                 QElapsedTimer waited;
                 waited.start();
                 while (!m_pending.contains(step.bytes) && waited.elapsed() < kDeliveryMs) {
-                    fresh.clear();
+                    QByteArray fresh;
                     m_pty.readMaster(fresh, 50);
-                    m_pending += fresh;
-                    m_all += fresh;
-                    if (!fresh.isEmpty())
-                        note(QStringLiteral("> "), fresh);
+                    takeIn(fresh);
+                }
+                if (!m_pending.contains(step.bytes)) {
+                    m_failures << QStringLiteral("not received by ") + QString::number(step.ms) + QStringLiteral(" ms: ") +
+                                      visible(step.bytes);
+                    break;  // the row is dropped
                 }
             }
             const qsizetype at = m_pending.indexOf(step.bytes);
             if (at < 0) {
-                m_failures << QStringLiteral("not received: ") + visible(step.bytes);
-            } else {
-                if (step.ms > 0 && elapsed > step.ms)
-                    m_failures << QStringLiteral("late: ") + visible(step.bytes);
-                m_pending.remove(0, at + step.bytes.size());
+                finished = false;
+                break;
             }
+            m_pending.remove(0, at + step.bytes.size());
             break;
         }
         case ModemStep::Reply:

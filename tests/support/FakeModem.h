@@ -3,11 +3,12 @@
 //
 // The slave end stands for COM3 (setting Ports/COM3); the fake keeps its own
 // descriptor of the slave open, so hanging up never tears the pair down. The
-// fake runs on the manual clock: each time the clock moves it works through
+// fake runs on the clock's timers: each time the clock moves it works through
 // its script rows whose turn has come. Every exchange is synchronous: it
-// waits (a bounded real time) on the master for the bytes it expects, and
-// after writing waits until the slave shows them readable, so virtual time
-// never overtakes the kernel's delivery.
+// reads what the program wrote before it decides (past a row's deadline it
+// waits a bounded real time for the bytes), and after writing waits until the
+// slave shows them readable, so virtual time never overtakes the kernel's
+// delivery.
 #include "platform/Clock.h"
 #include "platform/serial/ModemLine.h"
 
@@ -46,7 +47,9 @@ struct ModemStep {
     Kind kind;
     QByteArray bytes;     // Expect, Reply
     bool on = false;      // Carrier
-    qint64 ms = 0;        // Silence: virtual time that passes; Expect: deadline from the row's start (0: none)
+    // Silence: virtual time that passes. Expect: the deadline from the row's
+    // start; without one the row waits as long as the script runs.
+    qint64 ms = 0;
 
     static ModemStep expect(const QByteArray& b, qint64 byMs = 0) { return {Expect, b, false, byMs}; }
     static ModemStep reply(const QByteArray& b) { return {Reply, b, false, 0}; }
@@ -89,6 +92,7 @@ public:
 private:
     void pump();
     void note(const QString& prefix, const QByteArray& bytes);
+    void takeIn(const QByteArray& fresh);
     Clock& m_clock;
     PtyPair m_pty;
     std::unique_ptr<ClockTimer> m_timer;
