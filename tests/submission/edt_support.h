@@ -11,6 +11,7 @@
 #include "tests/support/SettingsMirrors.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <memory>
 

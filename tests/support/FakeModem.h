@@ -34,6 +34,8 @@ public:
     bool writeToSlave(const QByteArray& bytes);
     // Bytes the program could read now.
     int slaveReadable() const;
+    // The far end goes away: the program's reads fail from now on.
+    void closeMaster();
 
 private:
     int m_master = -1;
@@ -88,6 +90,7 @@ public:
     // Everything the program sent.
     const QByteArray& received() const { return m_all; }
     const PtyPair& pty() const { return m_pty; }
+    void closeMaster() { m_pty.closeMaster(); }
 
 private:
     void pump();
