@@ -31,21 +31,6 @@ QString NowText()
     return FormatShortDate(QVariant(now.date())) + QLatin1Char(' ') + FormatLongTime(now.time());
 }
 
-// The leading number of a text, as Val reads it; 0 when it begins with none.
-int LeadingNumber(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*(\\d+)"));
-    const QRegularExpressionMatch m = number.match(text);
-    return m.hasMatch() ? m.captured(1).left(6).toInt() : 0;
-}
-
-QString ModemPortDevice(int port)
-{
-    return PrinterPortDevice(QStringLiteral("COM") + QString::number(port), [](const QString& name) {
-        return GetSetting(AppName(), QStringLiteral("Ports"), name);
-    });
-}
-
 // The text with every occurrence of the found alternative set in bold, each
 // piece escaped on its own so the bold tags never cut through an entity.
 QString BoldedHtml(const QString& text, const QString& found)
@@ -63,6 +48,20 @@ QString BoldedHtml(const QString& text, const QString& found)
 }
 
 }  // namespace
+
+int LeadingPortNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*(\\d+)"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() ? m.captured(1).left(6).toInt() : 0;
+}
+
+QString ModemPortDevice(int port)
+{
+    return PrinterPortDevice(QStringLiteral("COM") + QString::number(port), [](const QString& name) {
+        return GetSetting(AppName(), QStringLiteral("Ports"), name);
+    });
+}
 
 QString MaskedPassword(const QString& password)
 {
@@ -426,7 +425,7 @@ bool frmEDT::dialAttempt(bool& again)
         DoEvents();
     }
     SaxComm1.setSettings(m_params[6]);
-    SaxComm1.setPortNumber(LeadingNumber(m_params[0]));
+    SaxComm1.setPortNumber(LeadingPortNumber(m_params[0]));
 
     long t = 45;
     if (!m_params[7].trimmed().isEmpty()) {

@@ -81,6 +81,10 @@ private:
     bool m_readFailureShown = false;  // a read failure was reported in this session
 };
 
+// The serial port number a text begins with ("3 - COM 3" is 3); 0 for none.
+int LeadingPortNumber(const QString& text);
+// The device of serial port n: the setting Ports/COMn, else /dev/ttyS(n-1).
+QString ModemPortDevice(int port);
 // The text shown for a password.
 QString MaskedPassword(const QString& password);
 // Every character below 32 written as "#" and its code.
