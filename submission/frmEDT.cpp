@@ -9,7 +9,8 @@
 #include "platform/Dialogs.h"
 #include "platform/PrinterPort.h"
 #include "platform/ProgramFolder.h"
-#include "submission/EdtStoredParams.h"
+#include "submission/EdtGeneralRows.h"
+#include "submission/EdtSecrets.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -220,9 +221,9 @@ bool frmEDT::LoadDefaults(const QString& sDebugFileName, const QString& sLogType
         if (i == 7 && i >= rows.count)
             value = QStringLiteral("45");
         if (i == 5) {
-            const std::optional<QString> opened = OpenEdtPassword(value);
-            passwordReadable = opened.has_value();
-            value = opened.value_or(QString());
+            const EdtSecrets::Opened opened = EdtSecrets::Open(value);
+            passwordReadable = opened.readable;
+            value = opened.password;
         }
         m_params[i] = value;
     }

@@ -13,7 +13,9 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/db/Dao.h"
+#include "submission/EdtGeneralRows.h"
 #include "submission/EdtSecrets.h"
+#include "submission/ModemCheck.h"
 #include "submission/modEDTPasswords.h"
 
 #include <QGuiApplication>
@@ -290,22 +292,13 @@ void frmEDTSetup::LoadGeneral()
 {
     m_loading = true;
     try {
-        auto rs = gMainDb->OpenRecordset(
-            QStringLiteral("Select ParamValue From edtparams Where Len(ParamName) = 1 Order By ParamName"),
-            dao::dbOpenSnapshot);
-        int field = 0;
-        for (; !rs->EOF_() && field < kFieldCount; rs->MoveNext(), ++field) {
-            const QString value = Text(rs->Fields(0));
+        const EdtGeneralRows rows = ReadEdtGeneralRows();
+        for (int field = 0; field < kFieldCount; ++field) {
+            const QString value = field < rows.count ? rows.values[size_t(field)] : QString();
             if (field == fldNuiPassword)
                 ShowSecret(secretNui, value);
             else
                 txtFields[field].SetText(value);
-        }
-        for (; field < kFieldCount; ++field) {
-            if (field == fldNuiPassword)
-                ShowSecret(secretNui, QString());
-            else
-                txtFields[field].SetText(QString());
         }
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("Load General"));
@@ -609,6 +602,5 @@ void frmEDTSetup::cmdCancel_Click()
 
 void frmEDTSetup::cmdCheck_Click()
 {
-    if (onCheck)
-        onCheck();
+    CheckModemPort(txtFields[fldPort].Text(), txtFields[fldLineSettings].Text());
 }

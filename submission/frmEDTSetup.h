@@ -39,9 +39,6 @@ public:
     // Shown in an empty password box whose stored value this workstation cannot open.
     static QString OtherWorkstationNote();
 
-    // The modem settings of the system; set by the subsystem that offers them.
-    static inline std::function<void()> onCheck;
-
     // --- form state -------------------------------------------------------------
     QString sLoadedDoctor;   // the provider whose rows the GONet tab shows
     bool bChanged = false;   // a password box was edited since the last load or save

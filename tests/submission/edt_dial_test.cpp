@@ -1,9 +1,9 @@
 // Dialling: the modem's answers, the time-outs, the redials and hanging up.
-#include "tests/submission/edt_support.h"
+#include "tests/submission/EdtSessionFixture.h"
 
 namespace {
 
-class EdtDialTest : public EdtTest {
+class EdtDialTest : public EdtSessionTest {
 protected:
     QString number = QStringLiteral("5551234");
     int rows(const QString& text, const QString& needle) const { return int(text.count(needle)); }

@@ -1,9 +1,11 @@
 // The stored parameters, the session log's exact lines and the passwords kept out of it.
-#include "tests/submission/edt_support.h"
+#include "platform/sibling/SiblingPassword.h"
+#include "submission/EdtSecrets.h"
+#include "tests/submission/EdtSessionFixture.h"
 
 namespace {
 
-class EdtLogTest : public EdtTest {
+class EdtLogTest : public EdtSessionTest {
 protected:
     void addGeneralRows(const QStringList& values)
     {
@@ -49,6 +51,7 @@ TEST_F(EdtLogTest, TheSetupIsCompleteWithPortPhoneMailboxAndLineSettings)
         QStringList rows;
         bool complete;
     };
+    // Sealed with a key this workstation does not hold.
     const QString sealed = QStringLiteral("{cv1}c2VhbGVkIGVsc2V3aGVyZQ==");
     const Case cases[] = {
         {{"3", "5551234", "", "mohclaim", "", "", "57600,n,8,1", ""}, true},
@@ -72,6 +75,34 @@ TEST_F(EdtLogTest, TheSetupIsCompleteWithPortPhoneMailboxAndLineSettings)
         EXPECT_EQ(edt->Param(8), c.rows.size() < 8 ? QStringLiteral("45") : c.rows[7]);
     }
     EXPECT_EQ(edt->Param(6), "plain-pw");
+}
+
+TEST_F(EdtLogTest, ANuiPasswordSealedHereIsSentAndOneSealedElsewhereIsMissing)
+{
+    FileSecretStore here(path(QStringLiteral("here-secrets")));
+    FileSecretStore there(path(QStringLiteral("there-secrets")));
+    SetSecretStore(&there);
+    const QString sealedThere = EdtSecrets::Seal(QStringLiteral("from-there"));
+    SetSecretStore(&here);
+    const QString sealedHere = EdtSecrets::Seal(QStringLiteral("from-here"));
+    struct Case {
+        QString nuiUser, stored;
+        bool complete;
+        const char* password;
+    };
+    const Case cases[] = {
+        {QStringLiteral("NUI1"), sealedHere, true, "from-here"},
+        {QStringLiteral("NUI1"), sealedThere, false, ""},
+        {QString(), sealedThere, true, ""},  // no DataPac: the password is never sent
+    };
+    for (const Case& c : cases) {
+        gMainDb->Execute(QStringLiteral("DELETE FROM edtparams"), dao::dbFailOnError);
+        addGeneralRows({"3", "5551234", "", "mohclaim", c.nuiUser, c.stored, "57600,n,8,1", "45"});
+        EXPECT_EQ(edt->LoadDefaults(QStringLiteral("EDT-LOG.HTM"), QStringLiteral("Submission")), c.complete) << c.password;
+        EXPECT_EQ(edt->Param(6), QString::fromLatin1(c.password));
+    }
+    SetSecretStore(nullptr);
+    EXPECT_FALSE(finishedLog().contains(QStringLiteral("from-here")));
 }
 
 TEST_F(EdtLogTest, ANullValueIsEmptyAndTheNuiPasswordIsMasked)

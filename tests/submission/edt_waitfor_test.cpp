@@ -1,13 +1,13 @@
 // The terminal dialogue: what a wait finds, what it logs and what it leaves.
-#include "tests/submission/edt_support.h"
+#include "tests/submission/EdtSessionFixture.h"
 
 namespace {
 
-class EdtWaitForTest : public EdtTest {
+class EdtWaitForTest : public EdtSessionTest {
 protected:
     void SetUp() override
     {
-        EdtTest::SetUp();
+        EdtSessionTest::SetUp();
         startSession();
         openLine();
     }

@@ -1,14 +1,14 @@
 // The setup's port check: "AT" out, "OK" back within three seconds.
 #include "submission/ModemCheck.h"
-#include "tests/submission/edt_support.h"
+#include "tests/submission/EdtSessionFixture.h"
 
 namespace {
 
-class ModemCheckTest : public EdtTest {
+class ModemCheckTest : public EdtSessionTest {
 protected:
     void SetUp() override
     {
-        EdtTest::SetUp();
+        EdtSessionTest::SetUp();
         UnloadForm<frmEDT>();
         dialogs->autoAcknowledge();
     }

@@ -15,7 +15,7 @@
 #include <QFile>
 #include <memory>
 
-class EdtTest : public ProgramFolderTest {
+class EdtSessionTest : public ProgramFolderTest {
 protected:
     void SetUp() override
     {
