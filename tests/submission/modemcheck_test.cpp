@@ -1,5 +1,6 @@
 // The setup's port check: "AT" out, "OK" back within three seconds.
 #include "submission/ModemCheck.h"
+#include "submission/frmEDTSetup.h"
 #include "tests/submission/EdtSessionFixture.h"
 
 namespace {
@@ -20,6 +21,21 @@ TEST_F(ModemCheckTest, AModemThatAnswersOk)
     EXPECT_TRUE(CheckModemPort(QStringLiteral("3 - COM 3"), QString()));
     EXPECT_EQ(dialogs->last().text, "The modem on COM3 answered.");
     EXPECT_EQ(dialogs->last().icon(), vbInformation);
+    expectScriptDone();
+}
+
+TEST_F(ModemCheckTest, TheSetupsCheckButtonProbesThePortInItsBox)
+{
+    frmEDTSetup& f = FormInstance<frmEDTSetup>();
+    f.Show();
+    f.tabEDTSetup.SetTab(frmEDTSetup::tabConnection);
+    f.txtFields[frmEDTSetup::fldPort].SetText(QStringLiteral("3"));
+    f.txtFields[frmEDTSetup::fldLineSettings].SetText(QStringLiteral("9600,n,8,1"));
+    modem->expect("AT\r").reply("OK\r\n");
+    f.cmdCheck.click();
+    EXPECT_EQ(dialogs->last().text, "The modem on COM3 answered.");
+    UnloadForm<frmEDTSetup>();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     expectScriptDone();
 }
 
