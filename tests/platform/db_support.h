@@ -30,15 +30,7 @@ protected:
         auto rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
         return rs->EOF_() ? QVariant() : rs->Fields(0);
     }
-    long errorOf(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const AppError& e) {
-            return e.number();
-        }
-        return 0;
-    }
+    long errorOf(const std::function<void()>& f) { return ErrorNumberOf(f); }
     void makePatients()
     {
         exec("Create Table patients (PatientID Long Constraint PatientID_PK Primary Key, HealthNum Text(10), "

@@ -35,15 +35,7 @@ protected:
         SetCarrierSource(nullptr);
         ProgramFolderTest::TearDown();
     }
-    long errorOf(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const AppError& e) {
-            return e.number();
-        }
-        return 0;
-    }
+    long errorOf(const std::function<void()>& f) { return ErrorNumberOf(f); }
     QByteArray fromLine()
     {
         QByteArray got;

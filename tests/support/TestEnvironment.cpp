@@ -1,5 +1,7 @@
 #include "tests/support/TestEnvironment.h"
 
+#include "platform/AppError.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -93,4 +95,14 @@ QString ProgramFolderTest::binaryDir()
     static const QString dir = qEnvironmentVariableIsEmpty("CV_BINARY_DIR") ? BuildFolderOfExecutable()
                                                                             : qEnvironmentVariable("CV_BINARY_DIR");
     return dir;
+}
+
+long ErrorNumberOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const AppError& e) {
+        return e.number();
+    }
+    return 0;
 }

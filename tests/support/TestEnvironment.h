@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 
 #include <QString>
+#include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -32,3 +33,6 @@ private:
     QString m_home;
     QByteArray m_oldHome, m_oldConfig;
 };
+
+// The number of the AppError the call raises; 0 when it raises none.
+long ErrorNumberOf(const std::function<void()>& call);
