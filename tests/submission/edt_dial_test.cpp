@@ -174,6 +174,19 @@ TEST_F(EdtDialTest, ACarrierAlreadyHeldDialsTheAlternateWay)
     expectScriptDone();
 }
 
+TEST_F(EdtDialTest, ACarrierLostWhileDiallingIsNotRedialled)
+{
+    startSession();
+    modem->setCarrier(true);
+    modem->expect("ATDT5551234\r").silence(5000).carrier(false);
+    EXPECT_TRUE(edt->Dial());
+    EXPECT_EQ(edt->RedialCount(), 0);
+    EXPECT_EQ(edt->LastCommEvent(), 1007);
+    EXPECT_EQ(modem->received().count("ATDT"), 1);
+    EXPECT_FALSE(log().contains(QStringLiteral("*** Hangup")));
+    expectScriptDone();
+}
+
 TEST_F(EdtDialTest, ALostCarrierIsRedialledTwiceInTheLifeOfTheForm)
 {
     startSession();
