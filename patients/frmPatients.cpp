@@ -18,6 +18,7 @@
 #include "platform/db/Dao.h"
 #include "platform/printer/Printer.h"
 #include "reference/frmProvider.h"
+#include "patients/LookupCondition.h"
 #include "reference/modCodes.h"
 
 #include <QApplication>
@@ -843,52 +844,28 @@ void frmPatients::SaveNewPatient()
 
 // --- look-up by example ------------------------------------------------------------------------
 
-bool frmPatients::AddNumberCondition(int box, QString& where)
-{
-    const QString typed = txtFields[box].Text();
-    const QString op = SearchOperator(typed);
-    QString value = QuoteSearchText(typed);
-    const QString column = ColumnName(box);
-    const auto refuse = [] {
-        MsgBox(QStringLiteral("Invalid number."), vbExclamation, QStringLiteral("Error"));
-        return false;
-    };
-    if (value.endsWith(QLatin1Char('?')) && !value.isEmpty() && value.front().isDigit()) {
-        qint64 factor = 1;
-        while (value.endsWith(QLatin1Char('?'))) {
-            value.chop(1);
-            factor *= 10;
-            if (factor > qint64(1) << 40)
-                return refuse();
-        }
-        bool ok = false;
-        const qint64 number = value.toLongLong(&ok);
-        if (!IsAllDigits(value) || !ok || number > std::numeric_limits<qint32>::max())
-            return refuse();
-        where += QStringLiteral(" AND ") + column + QStringLiteral(">=") + QString::number(number * factor) +
-                 QStringLiteral(" AND ") + column + QStringLiteral("<") + QString::number(factor + factor * number);
-        return true;
-    }
-    if (!IsAllDigits(value))
-        return refuse();
-    where += QStringLiteral(" AND ") + column + op + value;
-    return true;
-}
-
 void frmPatients::LookupByExample()
 {
     ClearPatID();
     txtFields[boxNotes].SetText(txtNotes->toPlainText());
-    QString where;
-    for (int box = 0; box < kBoxCount; ++box) {
-        if (where.contains(QLatin1String("healthnum"), Qt::CaseInsensitive))
-            break;
-        if (txtFields[box].Text().isEmpty())
-            continue;
-        if (ColumnKind(box) == QLatin1Char('%') && !AddNumberCondition(box, where))
-            return;
-        // Text and date boxes add their conditions with the rest of the look-up.
+    // A first name with a blank and no last name is both names.
+    CoolBox& first = txtFields[boxFName];
+    CoolBox& last = txtFields[boxLName];
+    const int blank = first.Text().indexOf(QLatin1Char(' '));
+    if (last.Text().isEmpty() && blank >= 0) {
+        const QString both = first.Text();
+        last.SetText(both.mid(blank + 1));
+        first.SetText(both.left(blank));
     }
+    QList<LookupBox> boxes;
+    for (int box = 0; box < kBoxCount; ++box)
+        boxes.append({ColumnName(box), ColumnKind(box), txtFields[box].Text()});
+    const LookupCondition condition = BuildLookupCondition(boxes, gOptions[6]);
+    if (!condition.error.isEmpty()) {
+        MsgBox(condition.error, vbExclamation, QStringLiteral("Error"));
+        return;
+    }
+    const QString& where = condition.where;
     if (where.isEmpty())
         return;
     FillFindGrid(BuildFindSql(QStringLiteral("Where ") + where.mid(5)));

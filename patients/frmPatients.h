@@ -179,7 +179,6 @@ private:
     void FormatFindGrid();
     // The look-up by example; the condition it built ("" after a refusal).
     void LookupByExample();
-    bool AddNumberCondition(int box, QString& where);
     void SaveNewPatient();
     void FindReferringDoctor(int box);
     int CountEditedFields() const;
