@@ -7,6 +7,7 @@
 #include "platform/db/Dao.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -61,6 +62,37 @@ void BM_ShowPatientByNumber(benchmark::State& state)
     window.Unload();
 }
 BENCHMARK(BM_ShowPatientByNumber)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A look-up by example of one typed box: a last-name prefix (a few hundred
+// matches listed) or a health number (one patient shown).
+void LookUpBox(benchmark::State& state, int box, const std::function<QString(int)>& typed)
+{
+    Practice practice(int(state.range(0)));
+    frmPatients window;
+    window.Show();
+    int n = 1;
+    for (auto _ : state) {
+        window.ClearPage();
+        window.tabPatient.SetTab(frmPatients::pageGeneral);
+        window.txtFields[box].SetText(typed(n));
+        window.cmdOK_Click();
+        benchmark::DoNotOptimize(window.gridPatients->Rows());
+        n = (n + 7919) % int(state.range(0)) + 1;
+    }
+    window.Unload();
+}
+
+void BM_LookUpByNamePrefix(benchmark::State& state)
+{
+    LookUpBox(state, frmPatients::boxLName, [](int n) { return QStringLiteral("Last%1").arg(100 + n % 400); });
+}
+BENCHMARK(BM_LookUpByNamePrefix)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_LookUpByHealthNumber(benchmark::State& state)
+{
+    LookUpBox(state, frmPatients::boxHealthNum, [](int n) { return QStringLiteral("%1").arg(1000000000 + n); });
+}
+BENCHMARK(BM_LookUpByHealthNumber)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
