@@ -1,0 +1,66 @@
+#include "patients/PatientValidation.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+QStringList Texts(const std::map<int, QString>& typed)
+{
+    QStringList texts;
+    for (int i = 0; i < 20; ++i) {
+        const auto it = typed.find(i);
+        texts << (it == typed.end() ? QString() : it->second);
+    }
+    return texts;
+}
+
+TEST(PatientFieldsTest, ProblemsInStepOrder)
+{
+    const QDate today(2026, 12, 15);
+    struct Case {
+        std::map<int, QString> typed;
+        QStringList problems;
+    };
+    const Case cases[] = {
+        {{{2, "A1"}}, {"'A1' is not a valid version code, must be letters only."}},
+        {{{2, "ab"}}, {}},
+        {{{3, "2000/1/1"}, {6, "2000/1/1"}}, {}},
+        {{{3, "1999/12/31"}, {6, "2000/1/1"}}, {"The expiry date cannot be earlier than the date of birth."}},
+        {{{3, "1999/12/31"}, {6, "nonsense"}}, {"'nonsense' is not a valid date of birth."}},
+        {{{6, "2026/12/16"}}, {"The date of birth cannot be a future date."}},
+        {{{7, "x"}}, {"Please enter M for male or F for female."}},
+        {{{7, "f"}}, {}},
+        {{{15, "123456 - Dr. Who"}}, {}},
+        {{{15, "12345"}}, {"Invalid referring doctor."}},
+        {{{16, "12a456"}}, {"Invalid family doctor."}},
+        {{{17, "123"}}, {"Invalid Facility Number (must be 4 characters long)."}},
+        {{{17, "12-4"}}, {"Invalid characters in Facility Number (must be alphanumeric)."}},
+        {{{18, "2026/12/15"}}, {}},
+        {{{18, "2026/12/16"}, {6, "2030/1/1"}},
+         {"The date of birth cannot be a future date.", "The admit date cannot be a future date."}},
+        {{{18, "1990/1/1"}, {6, "2000/1/1"}}, {"The admit date cannot be earlier than the date of birth."}},
+        {{{2, "9"}, {7, "Q"}, {15, "1"}, {17, "1"}, {18, "x"}},
+         {"'9' is not a valid version code, must be letters only.", "Please enter M for male or F for female.",
+          "Invalid referring doctor.", "Invalid Facility Number (must be 4 characters long).",
+          "'x' is not a valid admit date."}},
+    };
+    for (const Case& c : cases) {
+        const FieldProblems got = CheckPatientFields(Texts(c.typed), today, false);
+        EXPECT_EQ(got.problems, c.problems) << c.typed.begin()->second.toStdString();
+        EXPECT_TRUE(got.emptyFields.isEmpty());
+    }
+}
+
+TEST(PatientFieldsTest, EmptyWarningsAndCutDoctors)
+{
+    FieldProblems got = CheckPatientFields(Texts({}), QDate(2026, 1, 1), true);
+    EXPECT_TRUE(got.problems.isEmpty());
+    EXPECT_EQ(got.emptyFields, (QStringList{"Date of Birth", "Sex", "Refr. Doctor"}));
+    got = CheckPatientFields(Texts({{15, "123456 - Dr. Who"}, {16, "654321 - Dr. No"}}), QDate(2026, 1, 1), true);
+    EXPECT_EQ(got.refDoc, "123456");
+    EXPECT_EQ(got.famDoc, "654321");
+    EXPECT_EQ(got.emptyFields, (QStringList{"Date of Birth", "Sex"}));
+}
+
+} // namespace
