@@ -19,6 +19,7 @@
 #include "platform/printer/Printer.h"
 #include "reference/frmProvider.h"
 #include "patients/LookupCondition.h"
+#include "patients/PatientValidation.h"
 #include "reference/modCodes.h"
 
 #include <QApplication>
@@ -783,6 +784,8 @@ void frmPatients::cmdOK_Click()
     try {
         DoEvents();
         if (Editing) {
+            if (!ValidatePatient())
+                return;
             if (gHL7On) {
                 // Saved at once, without a question, with the save.
             } else if (CountEditedFields() > 0) {
@@ -796,7 +799,8 @@ void frmPatients::cmdOK_Click()
         } else if (cmdOK.text() != kSaveCaption) {
             LookupByExample();
         } else {
-            SaveNewPatient();
+            if (ValidatePatient())
+                SaveNewPatient();
             return;
         }
         ShowPrintRowIfStored();
@@ -840,6 +844,61 @@ void frmPatients::SaveNewPatient()
     // The insert itself comes with the save of a patient.
     bPatientSaved = true;
     ShowPrintRowIfStored();
+}
+
+// --- validation --------------------------------------------------------------------------------
+
+bool frmPatients::ValidatePatient()
+{
+    QStringList texts;
+    for (int box = 0; box < kBoxCount; ++box)
+        texts << txtFields[box].Text();
+    QStringList problems;
+    const QString number = texts[boxHealthNum].trimmed();
+    const QString province = texts[boxProvince];
+    const auto refuse = [&problems] {
+        MsgBox(QStringLiteral("Patient cannot be saved due to the following problem(s):\r\n\r\n") +
+                   problems.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
+               vbExclamation | vbOKOnly, QStringLiteral("Errors"));
+        return false;
+    };
+    if (!number.isEmpty()) {
+        if ((province.toUpper() == QLatin1String("ON") || province.trimmed().isEmpty()) &&
+            !IsValidHealthNumber(number, province))
+            problems << QLatin1Char('\'') + number + QStringLiteral("' is not a valid health card number.");
+        if (number != sLoadedHealthNum && province != QLatin1String("MB")) {
+            try {
+                auto rs = gMainDb->OpenRecordset(
+                    QStringLiteral("Select FName, LName From patients Where HealthNum=? And Len(HealthNum)=?"),
+                    QVariantList{number, qlonglong(number.size())}, dao::dbOpenSnapshot);
+                if (!rs->EOF_())
+                    problems << QStringLiteral("There is already an existing patient (") + Text(rs->Fields(0)) +
+                                    QLatin1Char(' ') + Text(rs->Fields(1)) +
+                                    QStringLiteral(")\r\nwith health card number '") + number + QStringLiteral("'.");
+            } catch (const AppError& e) {
+                ReportError(e, QStringLiteral("ValidatePatient"));
+                return false;
+            }
+        }
+        if (gOptions[27])
+            return problems.isEmpty() ? true : refuse();
+    }
+    const FieldProblems fields = CheckPatientFields(texts, Today(), gOptions[21]);
+    if (fields.refDoc != texts[boxRefDoc])
+        txtFields[boxRefDoc].SetText(fields.refDoc);
+    if (fields.famDoc != texts[boxFamDoc])
+        txtFields[boxFamDoc].SetText(fields.famDoc);
+    problems << fields.problems;
+    if (!problems.isEmpty())
+        return refuse();
+    if (!fields.emptyFields.isEmpty())
+        return MsgBox(QStringLiteral("The following fields were left empty\r\n\r\n") +
+                          fields.emptyFields.join(QStringLiteral("\r\n")) +
+                          QStringLiteral("\r\n\r\nAre you sure you want to save the changes?"),
+                      vbYesNo | vbQuestion) == vbYes;
+    if (province.toUpper() == QLatin1String("ON") || texts[boxHealthNum].isEmpty())
+        return true;
+    return CheckHealthNumberLength(texts[boxHealthNum], province.toUpper());
 }
 
 // --- look-up by example ------------------------------------------------------------------------

@@ -180,6 +180,8 @@ private:
     // The look-up by example; the condition it built ("" after a refusal).
     void LookupByExample();
     void SaveNewPatient();
+    // Every problem of the typed patient in one message; true: go ahead with the save.
+    bool ValidatePatient();
     void FindReferringDoctor(int box);
     int CountEditedFields() const;
     // Shows the document print row when box 0 names a stored patient and the

@@ -64,3 +64,63 @@ TEST(PatientFieldsTest, EmptyWarningsAndCutDoctors)
 }
 
 } // namespace
+
+#include "tests/patients/PatientsFixture.h"
+
+namespace {
+
+using Box = frmPatients::Box;
+
+class ValidateTest : public PatientsTest {
+protected:
+    frmPatients& typeNew(const std::map<int, QString>& typed)
+    {
+        frmPatients& f = open();
+        f.ClearPage();
+        dialogs->clear();
+        for (const auto& [box, text] : typed)
+            f.txtFields[box].SetText(text);
+        f.cmdOK.setText(frmPatients::kSaveCaption);
+        return f;
+    }
+};
+
+TEST_F(ValidateTest, OneMessageWithEveryProblemInOrder)
+{
+    addPatient(7, "Ann", "Lee", "HealthNum='3141592653'");
+    frmPatients& f = typeNew({{Box::boxHealthNum, " 3141592653 "}, {Box::boxProvince, "ON"}, {Box::boxDOB, "2099/1/1"},
+                              {Box::boxRefDoc, "12345"}});
+    f.cmdOK_Click();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().title, "Errors");
+    EXPECT_EQ(dialogs->last().text,
+              "Patient cannot be saved due to the following problem(s):\r\n\r\n"
+              "There is already an existing patient (Ann Lee)\r\nwith health card number '3141592653'.\r\n"
+              "The date of birth cannot be a future date.\r\n"
+              "Invalid referring doctor.\r\n");
+    EXPECT_FALSE(f.txtFields[Box::boxHealthNum].Text().isEmpty());  // kept as typed
+}
+
+TEST_F(ValidateTest, HealthNumberOnlySwitchAndEmptyFieldQuestion)
+{
+    gOptions[27] = true;  // a valid unique number is enough
+    frmPatients& f = typeNew({{Box::boxHealthNum, "3141592653"}, {Box::boxDOB, "2099/1/1"}, {Box::boxSex, "Q"}});
+    f.cmdOK_Click();
+    EXPECT_TRUE(dialogs->asked().empty());
+
+    gOptions[27] = false;
+    gOptions[21] = true;
+    typeNew({});
+    dialogs->answer(vbNo);
+    f.cmdOK_Click();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().text, "The following fields were left empty\r\n\r\nDate of Birth\r\nSex\r\nRefr. Doctor"
+                                    "\r\n\r\nAre you sure you want to save the changes?");
+
+    typeNew({{Box::boxHealthNum, "3141592654"}, {Box::boxProvince, "on"}});
+    f.cmdOK_Click();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_TRUE(dialogs->last().text.contains("'3141592654' is not a valid health card number."));
+}
+
+} // namespace
