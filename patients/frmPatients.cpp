@@ -344,6 +344,7 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     connect(gridPatients, &FlexGrid::DblClick, this, &frmPatients::gridPatients_DblClick);
     connect(gridPatients, &FlexGrid::KeyPress, this, &frmPatients::gridPatients_KeyPress);
     connect(txtNotes, &QPlainTextEdit::textChanged, this, &frmPatients::txtNotes_Change);
+    txtFields.Connect(&CoolBox::Change, this, &frmPatients::txtFields_Change);
 }
 
 frmPatients::~frmPatients() = default;
@@ -1050,6 +1051,21 @@ void frmPatients::DisplayPatient(const dao::Recordset& fields, bool bNoFocus)
     } catch (const AppError& e) {
         ReportError(e);
     } catch (const std::exception& e) {
+        ReportError(e);
+    }
+}
+
+void frmPatients::txtFields_Change(int Index)
+{
+    try {
+        if (Index == boxDOB)
+            lblAge->setText(AgeText(txtFields[boxDOB].Text()));
+        // Only a stored patient's edits are marked: the save writes the marked columns.
+        if (Editing) {
+            Modified = true;
+            txtFields[Index].SetTag(QStringLiteral("!"));
+        }
+    } catch (const AppError& e) {
         ReportError(e);
     }
 }

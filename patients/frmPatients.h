@@ -159,6 +159,8 @@ public:
     void gridPatients_DblClick();
     void gridPatients_KeyPress(short& KeyAscii);
     void txtNotes_Change();
+    // The age beside the birth date, and the edit marks of a stored patient.
+    void txtFields_Change(int Index);
 
 protected:
     void Form_Load() override;

@@ -124,3 +124,25 @@ TEST_F(ValidateTest, HealthNumberOnlySwitchAndEmptyFieldQuestion)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ValidateTest, EditsOfAStoredPatientAreMarked)
+{
+    addPatient(9, "Ann", "Lee", "DOB=DateValue('1950/03/05')");
+    frmPatients& f = open();
+    f.ClearPage();
+    f.txtFields[Box::boxLName].SetText("Lee");  // typed for the look-up: no mark
+    EXPECT_TRUE(f.txtFields[Box::boxLName].Tag().isEmpty());
+    display(f, 9);
+    EXPECT_FALSE(f.Modified);
+    for (int box = 0; box < frmPatients::kBoxCount; ++box)
+        EXPECT_NE(f.txtFields[box].Tag(), "!") << box;
+    f.txtFields[Box::boxCity].SetText("Ottawa");
+    EXPECT_TRUE(f.Modified);
+    EXPECT_EQ(f.txtFields[Box::boxCity].Tag(), "!");
+    EXPECT_NE(f.txtFields[Box::boxFName].Tag(), "!");
+    EXPECT_FALSE(f.lblAge->text().isEmpty());
+}
+
+} // namespace
