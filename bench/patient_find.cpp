@@ -46,25 +46,10 @@ void BM_ListAllPatients(benchmark::State& state)
 }
 BENCHMARK(BM_ListAllPatients)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_ShowPatientByNumber(benchmark::State& state)
-{
-    Practice practice(int(state.range(0)));
-    frmPatients window;
-    window.Show();
-    int n = 1;
-    for (auto _ : state) {
-        window.ClearPage();
-        window.txtFields[frmPatients::boxPatientID].SetText(QString::number(n));
-        window.cmdOK_Click();
-        benchmark::DoNotOptimize(window.Editing);
-        n = (n + 7919) % int(state.range(0)) + 1;
-    }
-    window.Unload();
-}
-BENCHMARK(BM_ShowPatientByNumber)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // A look-up by example of one typed box: a last-name prefix (a few hundred
-// matches listed) or a health number (one patient shown).
+// matches listed), a health number or a number (one patient shown, the way
+// other windows show one).
 void LookUpBox(benchmark::State& state, int box, const std::function<QString(int)>& typed)
 {
     Practice practice(int(state.range(0)));
@@ -93,6 +78,12 @@ void BM_LookUpByHealthNumber(benchmark::State& state)
     LookUpBox(state, frmPatients::boxHealthNum, [](int n) { return QStringLiteral("%1").arg(1000000000 + n); });
 }
 BENCHMARK(BM_LookUpByHealthNumber)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ShowPatientByNumber(benchmark::State& state)
+{
+    LookUpBox(state, frmPatients::boxPatientID, [](int n) { return QString::number(n); });
+}
+BENCHMARK(BM_ShowPatientByNumber)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
