@@ -138,6 +138,8 @@ TEST_F(LookupTest, NameSplitDatesAndOutcomes)
     EXPECT_EQ(f.txtFields[Box::boxFName].Text(), "John");
     EXPECT_EQ(f.txtFields[Box::boxLName].Text(), "Smith");
     EXPECT_EQ(f.tabPatient.Tab(), Page::pageFind);
+    EXPECT_EQ(f.gridPatients->Row(), 1);
+    EXPECT_EQ(f.lblFindCount->text(), "2 patients listed.");
     EXPECT_EQ(lookUp(f, Box::boxDOB, "1950"), (QStringList{"1", "3"}));
     EXPECT_EQ(lookUp(f, Box::boxDOB, "<1950"), (QStringList{"2"}));
     EXPECT_EQ(lookUp(f, Box::boxDOB, ">6"), (QStringList{"2", "3"}));
