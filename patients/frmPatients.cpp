@@ -17,6 +17,9 @@
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 #include "platform/printer/Printer.h"
+#include "core/controls/KeyMapping.h"
+#include "reference/EntryAids.h"
+#include "reference/frmDoctorsOther.h"
 #include "reference/frmProvider.h"
 #include "patients/LookupCondition.h"
 #include "patients/PatientValidation.h"
@@ -345,6 +348,10 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     connect(gridPatients, &FlexGrid::KeyPress, this, &frmPatients::gridPatients_KeyPress);
     connect(txtNotes, &QPlainTextEdit::textChanged, this, &frmPatients::txtNotes_Change);
     txtFields.Connect(&CoolBox::Change, this, &frmPatients::txtFields_Change);
+    txtFields.Connect(&CoolBox::KeyPress, this, &frmPatients::txtFields_KeyPress);
+    txtFields.Connect(&CoolBox::KeyDown, this, &frmPatients::txtFields_KeyDown);
+    txtFields.Connect(&CoolBox::GotFocus, this, &frmPatients::txtFields_GotFocus);
+    txtFields.Connect(&CoolBox::LostFocus, this, &frmPatients::txtFields_LostFocus);
 }
 
 frmPatients::~frmPatients() = default;
@@ -1060,6 +1067,8 @@ void frmPatients::txtFields_Change(int Index)
     try {
         if (Index == boxDOB)
             lblAge->setText(AgeText(txtFields[boxDOB].Text()));
+        if ((Index == boxRefDoc || Index == boxFamDoc) && txtFields[Index].ListIndex() == 0)
+            AddNewDoctor(Index);
         // Only a stored patient's edits are marked: the save writes the marked columns.
         if (Editing) {
             Modified = true;
@@ -1067,7 +1076,290 @@ void frmPatients::txtFields_Change(int Index)
         }
     } catch (const AppError& e) {
         ReportError(e);
+    } catch (const std::exception& e) {
+        ReportError(e);
     }
+}
+
+void frmPatients::AddNewDoctor(int box)
+{
+    CoolBox& b = txtFields[box];
+    b.SetListIndex(-1);
+    b.SetText(QString());
+    frmDoctorsOther& dialog = FormInstance<frmDoctorsOther>();
+    dialog.Load();
+    const QPoint at = b.mapTo(this, QPoint(0, 0));
+    dialog.Move(Left() + PixelsToTwips(at.x()), Top() + PixelsToTwips(at.y()) + b.Height());
+    dialog.bEditing = false;
+    dialog.sLastDoctorsOtherAdded.clear();
+    dialog.Show(vbModal, this);
+    const QString added = dialog.sLastDoctorsOtherAdded;
+    b.SetText(added.isEmpty() ? QString() : RefDocText(added));
+}
+
+namespace {
+
+// The character a key types in a box of the General page: capitals in the
+// code boxes, at word starts in names and addresses (O'Brien-Smith, 12 Main
+// St), first letter only in City and Country.
+short PatientLetter(int box, const CoolBox& b, short KeyAscii)
+{
+    const QString typed = TextFromKeyAscii(KeyAscii);
+    if (typed.size() != 1)
+        return KeyAscii;
+    const short capital = KeyAsciiFromChar(typed.front().toUpper());
+    if (capital == 0 || capital == KeyAscii)
+        return KeyAscii;
+    switch (box) {
+    case frmPatients::boxFName:
+    case frmPatients::boxLName:
+    case frmPatients::boxAddress:
+    case frmPatients::boxRefDoc:
+    case frmPatients::boxFamDoc: {
+        // The end of the text counts, not the caret; an accented letter is a letter too.
+        const QString text = b.Text();
+        return b.SelStart() == 0 || text.isEmpty() || !text.back().isLetter() ? capital : KeyAscii;
+    }
+    case frmPatients::boxCity:
+    case frmPatients::boxCountry:
+        return b.SelStart() == 0 ? capital : KeyAscii;
+    case frmPatients::boxHealthNum:
+    case frmPatients::boxVersionCode:
+    case frmPatients::boxSex:
+    case frmPatients::boxProvince:
+    case frmPatients::boxPostalCode:
+    case frmPatients::boxFacilityNum:
+        return capital;
+    default:
+        return KeyAscii;
+    }
+}
+
+bool IsAsciiLetter(short KeyAscii)
+{
+    return (KeyAscii >= 'A' && KeyAscii <= 'Z') || (KeyAscii >= 'a' && KeyAscii <= 'z');
+}
+
+}  // namespace
+
+void frmPatients::txtFields_KeyPress(int Index, short& KeyAscii)
+{
+    try {
+        if (KeyAscii == vbKeyReturn) {
+            KeyAscii = 0;
+            if (Index == boxRefDoc || Index == boxFamDoc) {
+                CoolBox& box = txtFields[Index];
+                QString text = box.Text();
+                if (EnterRefDoc(text)) {
+                    box.SetText(text);
+                    box.SetSelStart(0);
+                    // The focus comes back here when a pick list closes.
+                    iFocusField = Index + 1;
+                    FocusBox(Index + 1);
+                } else {
+                    iFocusField = Index;
+                }
+            } else {
+                cmdOK_Click();
+            }
+            return;
+        }
+        if (Index >= boxNotes)
+            return;
+        CoolBox& box = txtFields[Index];
+        if (Index == boxPatientID) {
+            // A locked box shows a stored patient: typing must not change it.
+            const bool open = !box.Locked();
+            if (IsAsciiLetter(KeyAscii) || KeyAscii == '*') {
+                if (open) {
+                    // A name, or a pattern starting with "*", goes on in a name box.
+                    CoolBox& name = txtFields[gOptions[5] ? boxLName : boxFName];
+                    name.SetSelectOnFocus(false);
+                    name.SetFocus();
+                    name.SetText(TextFromKeyAscii(KeyAscii).toUpper());
+                    name.SetSelStart(1);
+                }
+                KeyAscii = 0;
+            } else if (KeyAscii >= '0' && KeyAscii <= '9' && box.Text().size() >= 8) {
+                if (open) {
+                    // A ninth digit makes a health number.
+                    CoolBox& number = txtFields[boxHealthNum];
+                    number.SetText(box.Text() + QChar(KeyAscii));
+                    box.SetText(QString());
+                    number.SetSelectOnFocus(false);
+                    number.SetFocus();
+                    number.SetSelStart(int(number.Text().size()));
+                }
+                KeyAscii = 0;
+            } else if ((KeyAscii == '+' || KeyAscii == '-') && IsAllDigits(box.Text())) {
+                StepPatient(KeyAscii);
+            }
+            return;
+        }
+        if (Index == boxExpYear || Index == boxDOB || Index == boxAdmitDate) {
+            const QString text = HandleDateKey(box.Text(), KeyAscii);
+            if (KeyAscii == 0)
+                box.SetText(text);
+            return;
+        }
+        KeyAscii = PatientLetter(Index, box, KeyAscii);
+    } catch (const AppError& e) {
+        ReportError(e);
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
+}
+
+void frmPatients::StepPatient(short& KeyAscii)
+{
+    const bool next = KeyAscii == '+';
+    if (Editing && CountEditedFields() > 0) {
+        // Showing the neighbour would drop the edits of this patient.
+        const int answer = MsgBox(QStringLiteral("The changes to this patient are not saved.\r\n\r\n"
+                                                 "Click Yes to save them, No to discard them,\r\n"
+                                                 "or Cancel to stay with this patient."),
+                                  vbYesNoCancel | vbQuestion, QStringLiteral("Save Changes"));
+        if (answer == vbCancel) {
+            KeyAscii = 0;
+            return;
+        }
+        if (answer == vbYes) {
+            cmdOK_Click();
+            if (CountEditedFields() > 0) {
+                KeyAscii = 0;
+                return;
+            }
+        }
+    }
+    bool ok = false;
+    const qlonglong typed = txtFields[boxPatientID].Text().toLongLong(&ok);
+    if (!ok)
+        return;
+    const QString sql = next ? QStringLiteral("Select Min(PatientID) From patients Where PatientID > ?")
+                             : QStringLiteral("Select Max(PatientID) From patients Where PatientID < ?");
+    long id = 0;
+    {
+        auto rs = gMainDb->OpenRecordset(sql, QVariantList{typed}, dao::dbOpenSnapshot);
+        if (!rs->EOF_())
+            id = NullToLong(rs->Fields(0));
+    }
+    if (id < 1)
+        return;
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select * From patients Where PatientID=?"),
+                                     QVariantList{qlonglong(id)}, dao::dbOpenSnapshot);
+    if (!rs->EOF_())
+        DisplayPatient(*rs, true);
+}
+
+void frmPatients::txtFields_KeyDown(int Index, short& KeyCode, short&)
+{
+    try {
+        if (Index == boxAdmitDate && KeyCode == vbKeyDown) {
+            if (txtNotes->isVisible() && txtNotes->isEnabled())
+                txtNotes->setFocus();
+        } else if (Index < boxAdmitDate || KeyCode == vbKeyUp) {
+            MoveFocusByArrow(txtFields, Index, KeyCode);
+        }
+    } catch (const std::exception&) {
+        // A box that cannot take the focus is not entered.
+    }
+}
+
+void frmPatients::txtFields_GotFocus(int Index)
+{
+    if (Index == boxHPhone || Index == boxWPhone)
+        ProposeAreaCode(txtFields[Index], sPhoneArea);
+}
+
+void frmPatients::txtFields_LostFocus(int Index)
+{
+    if (tabPatient.Tab() != pageGeneral)
+        return;
+    CoolBox& box = txtFields[Index];
+    box.SetSelectOnFocus(true);
+    try {
+        switch (Index) {
+        case boxHealthNum: {
+            const QString number = box.Text().trimmed();
+            if (!IsAllDigits(number))
+                break;
+            CoolBox& province = txtFields[boxProvince];
+            if (province.Text().trimmed().isEmpty()) {
+                const QString guess = GuessProvince(number);
+                if (guess.isEmpty())
+                    break;
+                // A city or country already typed is kept.
+                CoolBox& city = txtFields[boxCity];
+                if (city.Text().trimmed().isEmpty()) {
+                    city.SetText(gDefaultCityCode);
+                    txtFields_LostFocus(boxCity);
+                }
+                province.SetText(guess);
+                if (txtFields[boxCountry].Text().trimmed().isEmpty())
+                    txtFields[boxCountry].SetText(QStringLiteral("Canada"));
+            } else if (province.Text() != QLatin1String("BC") && IsOntarioHealthNumber(number)) {
+                province.SetText(QStringLiteral("ON"));
+            }
+            break;
+        }
+        case boxExpYear:
+        case boxDOB:
+        case boxAdmitDate:
+            box.SetText(FixDateText(box.Text()));
+            break;
+        case boxCity:
+            ResolveQuickCity(box, sPhoneArea);
+            break;
+        case boxHPhone:
+        case boxWPhone:
+            LeavePhoneBox(box, sPhoneArea);
+            break;
+        case boxFacilityNum: {
+            const QString code = box.Text();
+            if (code.isEmpty() || code.size() > 3)
+                break;
+            auto rs = gMainDb->OpenRecordset(
+                QStringLiteral("Select FacilityNum From quickfaccodes Where QuickCode=?"), {code}, dao::dbOpenSnapshot);
+            if (!rs->EOF_())
+                box.SetText(Text(rs->Fields(0)));
+            break;
+        }
+        default:
+            break;
+        }
+        if (cmdOK.text() == kSaveCaption)
+            return;
+        // Enough typed on an empty page makes a new patient.
+        int filled = 0;
+        for (int i = boxPatientID; i <= boxCity && filled < 4; ++i)
+            if (!txtFields[i].Text().isEmpty())
+                ++filled;
+        const bool numberOnly =
+            gOptions[27] && !txtFields[boxHealthNum].Text().isEmpty() && !txtFields[boxProvince].Text().isEmpty();
+        if (filled < 4 && !numberOnly)
+            return;
+        cmdOK.setText(kSaveCaption);
+        if (!txtFields[boxFName].Text().isEmpty() && txtFields[boxSex].Text().isEmpty())
+            GuessSex();
+    } catch (const AppError& e) {
+        ReportError(e);
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
+}
+
+void frmPatients::GuessSex()
+{
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select Distinct Sex From patients Where FName=?"),
+                                     {txtFields[boxFName].Text()}, dao::dbOpenForwardOnly);
+    QString guess;
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const QString sex = Text(rs->Fields(0));
+        if (!sex.trimmed().isEmpty())
+            guess = sex;
+    }
+    if (!guess.isEmpty())
+        txtFields[boxSex].SetText(guess);
 }
 
 void frmPatients::txtNotes_Change()

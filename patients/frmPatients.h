@@ -159,8 +159,15 @@ public:
     void gridPatients_DblClick();
     void gridPatients_KeyPress(short& KeyAscii);
     void txtNotes_Change();
-    // The age beside the birth date, and the edit marks of a stored patient.
+    // The age beside the birth date, "Add New..." of the doctor boxes, and
+    // the edit marks of a stored patient.
     void txtFields_Change(int Index);
+    // Enter, the identifier box's keys, the date keys and the capitals.
+    void txtFields_KeyPress(int Index, short& KeyAscii);
+    void txtFields_KeyDown(int Index, short& KeyCode, short& Shift);
+    void txtFields_GotFocus(int Index);
+    // Tidies what was typed and switches an empty page to a new patient.
+    void txtFields_LostFocus(int Index);
 
 protected:
     void Form_Load() override;
@@ -186,6 +193,12 @@ private:
     bool ValidatePatient();
     void FindReferringDoctor(int box);
     int CountEditedFields() const;
+    // "+" / "-" in the identifier box: the stored patient after (before) the typed number.
+    void StepPatient(short& KeyAscii);
+    // The sex of earlier patients with the typed first name, into an empty Sex box.
+    void GuessSex();
+    // The referring-doctor dialog under box 15 (16); the box gets the doctor it added.
+    void AddNewDoctor(int box);
     // Shows the document print row when box 0 names a stored patient and the
     // row is switched on.
     void ShowPrintRowIfStored();
