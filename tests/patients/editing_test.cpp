@@ -257,6 +257,15 @@ TEST_F(EditingTest, FacilityQuickCodes)
     EXPECT_EQ(leave(f, Box::boxFacilityNum, "O'|"), "O'|");
 }
 
+TEST_F(EditingTest, AFailingQuickCodeLookUpIsReportedAndTheTextKept)
+{
+    frmPatients& f = page();
+    exec("Drop Table quickfaccodes");
+    EXPECT_EQ(leave(f, Box::boxFacilityNum, "H1"), "H1");
+    EXPECT_EQ(errors.reports.size(), 1u) << errors.messages().join('|').toStdString();
+    errors.clear();
+}
+
 // --- province from the health number -----------------------------------------------------------------
 
 TEST_F(EditingTest, ProvinceGuessedFromTheHealthNumber)
