@@ -1,6 +1,7 @@
 #include "patients/frmPatients.h"
 
 #include "core/Conversions.h"
+#include "core/controls/KeyMapping.h"
 #include "core/ErrorReporting.h"
 #include "core/Startup.h"
 #include "core/Validation.h"
@@ -17,7 +18,6 @@
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 #include "platform/printer/Printer.h"
-#include "core/controls/KeyMapping.h"
 #include "reference/EntryAids.h"
 #include "reference/frmDoctorsOther.h"
 #include "reference/frmProvider.h"
