@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "reconciliation/RemittancePrint.h"
 #include "reconciliation/RemittanceReconcile.h"
+#include "reconciliation/frmEnrolSumm.h"
 #include "reconciliation/frmView.h"
 
 #include <QGuiApplication>
@@ -17,9 +18,18 @@ namespace {
 class WaitCursor {
 public:
     WaitCursor() { if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { if (qGuiApp) QGuiApplication::restoreOverrideCursor(); }
+    ~WaitCursor() { Release(); }
+    void Release()
+    {
+        if (m_set && qGuiApp)
+            QGuiApplication::restoreOverrideCursor();
+        m_set = false;
+    }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_set = true;
 };
 
 void setLabel(QLabel* label, const QString& text)
@@ -95,10 +105,18 @@ LoadDataResult LoadData(const LoadDataInputs& in)
                        + QLatin1Char(')'),
                    vbExclamation, QStringLiteral("Error"));
             return result;
+        case MinistryFileKind::Enrolment: {
+            file.Close();
+            busy.Release();
+            frmEnrolSumm& report = FormInstance<frmEnrolSumm>();
+            report.ProcessFile(result.sMarkedName);
+            report.Show(vbModal);
+            UnloadForm<frmEnrolSumm>();
+            return result;
+        }
         case MinistryFileKind::Responses:
         case MinistryFileKind::BatchEdit:
         case MinistryFileKind::ErrorReport:
-        case MinistryFileKind::Enrolment:
             // Read by their own readers; the caller learns the kind.
             file.Close();
             return result;
@@ -110,6 +128,7 @@ LoadDataResult LoadData(const LoadDataInputs& in)
     } catch (const AppError& e) {
         file.Close();
         UnloadForm<frmView>();
+        UnloadForm<frmEnrolSumm>();
         result.remittance.reset();
         if (e.number() == 57) {
             MsgBox(QStringLiteral("This diskette is defective.\r\n\r\nCall your local Ministry of Health\r\noffice for a replacement disk."),
@@ -121,6 +140,7 @@ LoadDataResult LoadData(const LoadDataInputs& in)
     } catch (const std::exception& e) {
         file.Close();
         UnloadForm<frmView>();
+        UnloadForm<frmEnrolSumm>();
         result.remittance.reset();
         ReportError(e, QStringLiteral("LoadData\r\nFile: ") + result.sFileName + QStringLiteral("\r\nLines read: ")
                            + QString::number(gLinesRead));

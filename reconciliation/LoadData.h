@@ -36,6 +36,7 @@ struct LoadDataResult {
 // reading or bNoReconcile is set, it is applied to the claims in one
 // transaction during which no event runs. The remittance advice is printed
 // when a print choice is set, and the viewer shows it, maximised and modal,
-// until the user closes it. Shows its own messages and reports its own
+// until the user closes it. An enrolment report (a name beginning with "L")
+// is extracted and shown in its own window, modal. Shows its own messages and reports its own
 // failures; never throws.
 LoadDataResult LoadData(const LoadDataInputs& inputs);

@@ -1,8 +1,11 @@
 #include "reconciliation/ReceiveHelpers.h"
 
 #include "core/modDatabase.h"
+#include "core/modFiles.h"
 #include "platform/db/Dao.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 Currency AmountFromCents(QStringView text)
@@ -73,4 +76,21 @@ QString PrepLine(const QString& text)
 QString FormatAsCurrency(const Currency& amount)
 {
     return QLocale().toCurrencyString(amount.roundedToCents().toDouble(), QString(), 2);
+}
+
+QString PathNoCase(const QString& folder, const QString& name)
+{
+    const QString exact = folder + name;
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return folder + entry;
+    return exact;
+}
+
+QString DownloadFolder()
+{
+    return PathNoCase(GetAppPath(), QStringLiteral("DownLoad")) + QLatin1Char('/');
 }

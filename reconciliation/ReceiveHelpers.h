@@ -19,3 +19,10 @@ void SetMOHClaim(long claimID, const QString& value);
 QString PrepLine(const QString& text);
 // The locale's currency format of an amount, two decimals ("$1,234.50").
 QString FormatAsCurrency(const Currency& amount);
+
+// The entry of folder (ending in "/") named name without regard to case, the
+// exact spelling first; folder + name when there is none.
+QString PathNoCase(const QString& folder, const QString& name);
+// The program folder's download folder, ending in "/": the existing
+// "DownLoad" in any spelling, else "DownLoad/".
+QString DownloadFolder();

@@ -143,7 +143,7 @@ TEST_F(IntakeTest, ANameOfNoKnownKindIsRefused)
 
 TEST_F(IntakeTest, OtherKindsAreLeftToTheirReaders)
 {
-    for (const char* name : {"!!RESPONSE.TXT", "BF123456.001", "EF123456.001", "LF123456.XML"}) {
+    for (const char* name : {"!!RESPONSE.TXT", "BF123456.001", "EF123456.001"}) {
         const QString p = writeRa(QString::fromLatin1(name), QByteArray("anything\r\n"));
         const LoadDataResult r = load(p);
         EXPECT_NE(r.kind, MinistryFileKind::Remittance) << name;
