@@ -12,6 +12,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 #include "printing/frmPrintSetup.h"
+#include "reconciliation/frmOrmid.h"
 #include "reference/frmCodes.h"
 #include "reference/frmProvider.h"
 
@@ -233,9 +234,8 @@ void RunMenuAction(long action, long param)
         OpenSqlConsole();
         break;
     case 40:
-        if (Command() == QLatin1String("ORMID")) {
-            // frmOrmid, once it exists.
-        }
+        if (Command() == QLatin1String("ORMID"))
+            FormInstance<frmOrmid>().Show();
         break;
     // Wired as their windows are built:
     // 1 frmClaim; 3 frmAppBook on its daily tab; 4 today's appointments print; 5 frmPrintTodayClaims;

@@ -6,6 +6,7 @@
 #include "core/modHotKeys.h"
 #include "core/modLogin.h"
 #include "platform/db/Dao.h"
+#include "reconciliation/frmOrmid.h"
 #include "tests/core/dbfile_fixture.h"
 #include "tests/support/FakeProcesses.h"
 
@@ -211,11 +212,19 @@ TEST_F(HotKeysTest, NoHotkeyRunsWhileLoggedOut)
 
 TEST_F(HotKeysTest, ActionsWithoutAWindowYetDoNothing)
 {
-    for (long action : {0L, 1L, 2L, 3L, 10L, 20L, 26L, 28L, 38L, 40L, 99L, -1L})
+    for (long action : {0L, 1L, 2L, 3L, 10L, 20L, 26L, 28L, 38L, 99L, -1L})
         RunMenuAction(action, 0);
     EXPECT_TRUE(dialogs->asked().empty());
     EXPECT_TRUE(processes->calls.empty());
     EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(HotKeysTest, TheSorterOpensOnlyForTheCommandWordOrmid)
+{
+    ASSERT_NE(Command(), QStringLiteral("ORMID"));
+    RunMenuAction(40, 0);
+    EXPECT_FALSE(IsLoaded<frmOrmid>());
+    EXPECT_TRUE(dialogs->asked().empty());
 }
 
 }  // namespace
