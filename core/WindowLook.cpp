@@ -50,6 +50,22 @@ void LoadDropDownPicture()
     gDropDownPicture = arrow;
 }
 
+QPixmap CheckMarkPicture(bool ticked)
+{
+    QPixmap picture(23, 23);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    p.setPen(QColor(64, 64, 64));
+    p.drawRect(2, 2, 18, 18);
+    if (ticked) {
+        QPen pen(QColor(0, 160, 0));
+        pen.setWidth(3);
+        p.setPen(pen);
+        p.drawPolyline(QPolygon({QPoint(5, 11), QPoint(9, 16), QPoint(18, 5)}));
+    }
+    return picture;
+}
+
 // --- title band ----------------------------------------------------------------------------
 
 void DrawTitleBand(Form* window, const QString& title)

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -36,6 +37,8 @@ constexpr long kTitleBandColor = RGB(202, 0, 45);
 void ResetColorScheme();
 // Makes gDropDownPicture (a 7 x 6 pixel arrow); needs the application object.
 void LoadDropDownPicture();
+// The 23 by 23 pixel box of the pick lists' lines: empty, or with a green tick.
+QPixmap CheckMarkPicture(bool ticked);
 
 // --- title band ---------------------------------------------------------------
 // Sets the window's title band and repaints it; the band is painted on every

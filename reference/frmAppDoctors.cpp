@@ -1,6 +1,7 @@
 #include "reference/frmAppDoctors.h"
 
 #include "core/ErrorReporting.h"
+#include "core/PickLines.h"
 #include "core/WindowLook.h"
 #include "core/controls/VbColor.h"
 #include "core/modDatabase.h"
@@ -23,22 +24,6 @@ constexpr int kNarrowWidth = 3645, kWideWidth = 3885;
 constexpr int kScrollWidth = 240;
 constexpr int kButtonWidth = 1095, kButtonHeight = 345;
 constexpr int kShortcutLetters = 26;
-
-QPixmap CheckPicture(bool ticked)
-{
-    QPixmap picture(23, 23);
-    picture.fill(Qt::white);
-    QPainter p(&picture);
-    p.setPen(QColor(64, 64, 64));
-    p.drawRect(2, 2, 18, 18);
-    if (ticked) {
-        QPen pen(QColor(0, 160, 0));
-        pen.setWidth(3);
-        p.setPen(pen);
-        p.drawPolyline(QPolygon({QPoint(5, 11), QPoint(9, 16), QPoint(18, 5)}));
-    }
-    return picture;
-}
 
 }  // namespace
 
@@ -72,8 +57,8 @@ frmAppDoctors::~frmAppDoctors()
 
 void frmAppDoctors::Form_Load()
 {
-    m_unticked = CheckPicture(false);
-    m_ticked = CheckPicture(true);
+    m_unticked = CheckMarkPicture(false);
+    m_ticked = CheckMarkPicture(true);
     try {
         SetupDoctorLines();
     } catch (const AppError& e) {
@@ -171,13 +156,7 @@ void frmAppDoctors::ShowCheck(int line)
 
 void frmAppDoctors::HighlightLine(int line)
 {
-    if (line == iHighlighted)
-        return;
-    if (lblSelect.Contains(iHighlighted))
-        SetWidgetBackColor(lblSelect[iHighlighted], gFieldColor);
-    iHighlighted = line;
-    if (line >= 0 && lblSelect.Contains(line))
-        SetWidgetBackColor(lblSelect[line], gFocusColor);
+    HighlightPickLine(lblSelect, iHighlighted, line);
 }
 
 void frmAppDoctors::ToggleLine(int line)
@@ -211,30 +190,9 @@ bool frmAppDoctors::eventFilter(QObject* watched, QEvent* e)
         line = lblDocName.IndexOf(watched);
     if (line < 0)
         return Form::eventFilter(watched, e);
-    switch (e->type()) {
-    case QEvent::MouseMove:
-        HighlightLine(line);
-        break;
-    case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
-            m_clickPending = true;
+    if (m_mouse.handle(
+            e, background, true, [this, line] { ToggleLine(line); }, [this, line] { HighlightLine(line); }))
         return true;
-    case QEvent::MouseButtonRelease:
-        // The release after a double-click's second press is no click.
-        if (m_clickPending && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
-            ToggleLine(line);
-        m_clickPending = false;
-        return true;
-    case QEvent::MouseButtonDblClick:
-        m_clickPending = false;
-        if (background)
-            HighlightLine(line);
-        else
-            ToggleLine(line);
-        return true;
-    default:
-        break;
-    }
     return Form::eventFilter(watched, e);
 }
 

@@ -12,6 +12,7 @@
 //     picker.Show(vbModal);
 //     txtDoctor.SetText(picker.sDoctors);   // unchanged after Cancel
 //     UnloadForm<frmAppDoctors>();
+#include "core/PickLines.h"
 #include "core/controls/ControlArray.h"
 #include "core/controls/Form.h"
 
@@ -71,7 +72,7 @@ private:
     void ShowCheck(int line);
     void ApplyPreset();
     int m_lines = 0;
-    bool m_clickPending = false;
+    PickLineMouse m_mouse;
     bool m_destroying = false;
     QPixmap m_unticked;
     QPixmap m_ticked;
