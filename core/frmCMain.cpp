@@ -1,4 +1,5 @@
 #include "core/frmCMain.h"
+#include "claims/history/frmMonthlyTotals.h"
 #include "core/controls/DesignFont.h"
 
 #include "core/modAlarms.h"
@@ -587,7 +588,10 @@ void frmCMain::OpenIcon(int n)
     case 11:  // ask, then the appointment book's print menu
     case 12:  // frmPrintTodayClaims
     case 13:  // frmPastClaims
-    case 14:  // frmMonthlyTotals
+        break;
+    case 14:
+        FormInstance<frmMonthlyTotals>().Show();
+        break;
     case 15:
         FormInstance<frmPrintSetup>().Show();
         break;

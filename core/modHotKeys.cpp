@@ -1,5 +1,7 @@
 #include "core/modHotKeys.h"
 
+#include "claims/history/frmMonthlyTotals.h"
+
 #include "core/Startup.h"
 #include "core/frmCMain.h"
 #include "core/modDatabase.h"
@@ -192,6 +194,9 @@ void RunMenuAction(long action, long param)
     case 10:
         DoEvents();
         break;
+    case 7:
+        FormInstance<frmMonthlyTotals>().Show();
+        break;
     case 11:
         FormInstance<frmProvider>().Show();
         break;
@@ -239,7 +244,7 @@ void RunMenuAction(long action, long param)
         break;
     // Wired as their windows are built:
     // 1 frmClaim; 3 frmAppBook on its daily tab; 4 today's appointments print; 5 frmPrintTodayClaims;
-    // 6 frmPastClaims; 7 frmMonthlyTotals; 13 frmSwipe;
+    // 6 frmPastClaims; 13 frmSwipe;
     // 14 frmPrepare; 15 frmReceive; 16 frmSystem; 25 frmTable;
     // 27 frmSync; 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate
     // (errors ignored); 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.

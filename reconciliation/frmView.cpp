@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
+#include "core/GridExport.h"
 #include "core/WindowLook.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
@@ -13,10 +14,8 @@
 #include "printing/modPrint.h"
 #include "reconciliation/RemittanceAdvice.h"
 
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QShowEvent>
 
 namespace {
@@ -79,15 +78,6 @@ QString shownText(const QString& text)
     QString shown = text;
     shown.replace(kSoftHyphen, QLatin1Char('-'));
     return shown;
-}
-
-QString exportCell(const QString& text)
-{
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 // Removes the empty row the grid was set up with once rows follow it.
@@ -720,43 +710,8 @@ void frmView::cmdExpost_Click()
 
 void frmView::ExportCurrentGrid()
 {
-    FlexGrid* grid = CurrentGrid();
-    if (!grid)
-        return;
-    FileDialogRequest request;
-    request.title = QStringLiteral("Export Data");
-    const std::optional<QString> chosen = Dialogs().saveFile(request);
-    if (!chosen || chosen->isEmpty()) {
-        MsgBox(QStringLiteral("Error: ") + QString::number(errDialogCancelled), vbCritical);
-        return;
-    }
-    const QString path = QFileInfo(*chosen).absoluteFilePath();
-    // Written beside the target and put in its place once complete, so a
-    // failed export leaves no file, nor half of one.
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    const int rows = grid->Rows(), cols = grid->Cols();
-    for (int r = 0; ok && r < rows; ++r) {
-        QString line;
-        for (int c = 0; c < cols; ++c) {
-            if (c > 0)
-                line += QLatin1Char(';');
-            line += exportCell(grid->TextMatrix(r, c));
-        }
-        line += QStringLiteral("\r\n");
-        ok = file.write(line.toUtf8()) >= 0;
-        if (r % 64 == 63)
-            DoEvents();
-    }
-    if (ok)
-        ok = file.commit();
-    else
-        file.cancelWriting();
-    if (!ok) {
-        MsgBox(QStringLiteral("Could not write ") + path, vbCritical);
-        return;
-    }
-    MsgBox(QStringLiteral("Successfully saved to text file.\r\n") + path, vbInformation);
+    if (FlexGrid* grid = CurrentGrid())
+        ExportGridToChosenFile(*grid, QLatin1Char(';'));
 }
 
 void frmView::cmdClose_Click() { Unload(); }
