@@ -75,6 +75,13 @@ const TableCreation kTables[] = {
     {"ministryfiles", kMinistryFilesTable},
 };
 
+// The monthly totals read the items of a month by their service date.
+const char* const kIndexes[] = {
+    "CREATE INDEX items_ServiceDate ON items (ServiceDate);",
+};
+// The engine's number for an index that is there already.
+constexpr long errIndexExists = 3375;
+
 bool HasColumn(const QString& table, const QString& column)
 {
     const QString wanted = column.toLower();
@@ -139,6 +146,14 @@ bool UpgradeDatabase()
     for (const auto& t : kTables) {
         if (!HasTable(QString::fromLatin1(t.name)))
             gMainDb->Execute(QString::fromLatin1(t.statement), gExecOptions);
+    }
+    for (const char* statement : kIndexes) {
+        try {
+            gMainDb->Execute(QString::fromLatin1(statement), gExecOptions);
+        } catch (const AppError& e) {
+            if (e.number() != errIndexExists)
+                throw;
+        }
     }
     WidenEdtParams();
     return upToDate;

@@ -3,6 +3,7 @@
 #include "core/modDatabase.h"
 #include "core/modUpgrade.h"
 #include "platform/db/Dao.h"
+#include "platform/db/DbInternal.h"
 #include "tests/core/dbfile_fixture.h"
 
 #include <QStringList>
@@ -106,6 +107,33 @@ TEST_F(UpgradeTest, TemplateNeedsNothing)
     EXPECT_TRUE(UpgradeDatabase());
     EXPECT_EQ(UserTables(), before);
     EXPECT_EQ(FieldNames(QStringLiteral("claims")).size(), 28);
+}
+
+// The indexes on items, as the file holds them.
+QStringList ItemIndexes()
+{
+    QStringList names;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(gMainDb->impl()->db,
+                       "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='items' ORDER BY name", -1, &st,
+                       nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return names;
+}
+
+TEST_F(UpgradeTest, ItemsGainTheServiceDateIndexOnceAndTheTemplateHasIt)
+{
+    openOldSchema();
+    ASSERT_FALSE(ItemIndexes().contains(QStringLiteral("items_ServiceDate")));
+    UpgradeDatabase();
+    EXPECT_EQ(ItemIndexes().count(QStringLiteral("items_ServiceDate")), 1);
+    EXPECT_TRUE(UpgradeDatabase()) << "an index there already is no change";
+    EXPECT_EQ(ItemIndexes().count(QStringLiteral("items_ServiceDate")), 1);
+
+    openAsMain(copyTemplate(QStringLiteral("blank.mdb")));
+    EXPECT_TRUE(ItemIndexes().contains(QStringLiteral("items_ServiceDate")));
 }
 
 TEST_F(UpgradeTest, ColumnsWithAnotherCapitalisationCountAsPresent)
