@@ -761,3 +761,14 @@ std::optional<double> ParseNumber(const QString& text)
         return std::nullopt;
     return d;
 }
+
+QString FormatCurrency(const Currency& amount)
+{
+    QString digits = amount.roundedToCents().toFixed(2);
+    const bool negative = digits.startsWith(u'-');
+    if (negative)
+        digits.remove(0, 1);
+    for (qsizetype pos = digits.indexOf(u'.') - 3; pos > 0; pos -= 3)
+        digits.insert(pos, u',');
+    return negative ? QStringLiteral("($") + digits + QLatin1Char(')') : QLatin1Char('$') + digits;
+}

@@ -102,6 +102,9 @@ QString FormatByteSize(qint64 size);
 // 2147483647).
 long NullToLong(const QVariant& value);
 Currency NullToCurrency(const QVariant& value);
+
+// The system's "Currency" format: "$1,234.56", a negative amount "($1,234.56)".
+QString FormatCurrency(const Currency& amount);
 double NullToDouble(const QVariant& value);
 
 long MaxLong(long a, long b);

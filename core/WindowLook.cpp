@@ -322,8 +322,8 @@ namespace {
 // Draws TAB-separated entries with the list's tab stop.
 class TabStopDelegate final : public QStyledItemDelegate {
 public:
-    TabStopDelegate(QObject* parent, int stopPx) : QStyledItemDelegate(parent), m_stop(stopPx) {}
-    void setStop(int px) { m_stop = px; }
+    TabStopDelegate(QObject* parent, const QList<int>& stopsPx) : QStyledItemDelegate(parent), m_stops(stopsPx) {}
+    void setStops(const QList<int>& px) { m_stops = px; }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -339,14 +339,21 @@ public:
         p->setFont(opt.font);
         p->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         QTextOption to(Qt::AlignLeft | Qt::AlignVCenter);
-        to.setTabStopDistance(m_stop);
+        if (m_stops.size() == 1) {
+            to.setTabStopDistance(m_stops.front());
+        } else {
+            QList<QTextOption::Tab> tabs;
+            for (int stop : m_stops)
+                tabs << QTextOption::Tab(stop, QTextOption::LeftTab);
+            to.setTabs(tabs);
+        }
         to.setWrapMode(QTextOption::NoWrap);
         p->drawText(r, text, to);
         p->restore();
     }
 
 private:
-    int m_stop;
+    QList<int> m_stops;
 };
 
 }  // namespace
@@ -362,11 +369,18 @@ int ListTabStopPixels(const QWidget* list, int tabStop)
 
 void SetListTabStops(QListWidget* list, int tabStop)
 {
-    if (!list)
+    SetListTabStops(list, QList<int>{tabStop});
+}
+
+void SetListTabStops(QListWidget* list, const QList<int>& tabStops)
+{
+    if (!list || tabStops.isEmpty())
         return;
-    const int px = ListTabStopPixels(list, tabStop);
+    QList<int> px;
+    for (int stop : tabStops)
+        px << ListTabStopPixels(list, stop);
     if (auto* d = dynamic_cast<TabStopDelegate*>(list->itemDelegate()))
-        d->setStop(px);
+        d->setStops(px);
     else
         list->setItemDelegate(new TabStopDelegate(list, px));
     list->viewport()->update();

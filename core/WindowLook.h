@@ -82,6 +82,8 @@ int AlignmentFromName(const QString& name);
 
 // One tab stop, in dialog units, for the TAB-separated entries of a list.
 void SetListTabStops(QListWidget* list, int tabStop);
+// Several tab stops, in dialog units from the left edge, in ascending order.
+void SetListTabStops(QListWidget* list, const QList<int>& tabStops);
 // The tab stop in pixels that SetListTabStops gives a list's font.
 int ListTabStopPixels(const QWidget* list, int tabStop);
 

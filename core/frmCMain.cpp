@@ -1,4 +1,5 @@
 #include "core/frmCMain.h"
+#include "claims/entry/frmClaim.h"
 #include "claims/history/frmMonthlyTotals.h"
 #include "core/controls/DesignFont.h"
 
@@ -573,7 +574,9 @@ void frmCMain::OpenIcon(int n)
     // Each icon opens a working window; those windows are wired here as
     // their subsystems are built.
     switch (n) {
-    case 1:   // frmClaim, tab 0: claim entry
+    case 1:
+        ShowClaimsTab(frmClaim::tabEntry);
+        break;
     case 2:   // frmClaim, tab 1: pending claims
     case 3:   // frmClaim, tab 2: outstanding claims
     case 4:   // frmClaim, tab 3: rejected claims
@@ -614,7 +617,9 @@ void frmCMain::lbltt_Click(int Index)
     if (!LoggedIN)
         return;
     switch (Index) {
-    case 0:  // frmClaim on tab 0
+    case 0:
+        ShowClaimsTab(frmClaim::tabEntry);
+        break;
     case 1:
         ShowPatientsPage(frmPatients::pageGeneral);
         break;

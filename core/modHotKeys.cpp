@@ -1,5 +1,6 @@
 #include "core/modHotKeys.h"
 
+#include "claims/entry/frmClaim.h"
 #include "claims/history/frmMonthlyTotals.h"
 
 #include "core/Startup.h"
@@ -188,6 +189,9 @@ void RunMenuAction(long action, long param)
 {
     Q_UNUSED(param);
     switch (action) {
+    case 1:
+        FormInstance<frmClaim>().Show();
+        break;
     case 8:
         FormInstance<frmPrintSetup>().Show(vbModal);
         break;
@@ -243,7 +247,7 @@ void RunMenuAction(long action, long param)
             FormInstance<frmOrmid>().Show();
         break;
     // Wired as their windows are built:
-    // 1 frmClaim; 3 frmAppBook on its daily tab; 4 today's appointments print; 5 frmPrintTodayClaims;
+    // 3 frmAppBook on its daily tab; 4 today's appointments print; 5 frmPrintTodayClaims;
     // 6 frmPastClaims; 13 frmSwipe;
     // 14 frmPrepare; 15 frmReceive; 16 frmSystem; 25 frmTable;
     // 27 frmSync; 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate

@@ -1,5 +1,7 @@
 #include "patients/frmPatients.h"
 
+#include "claims/entry/frmClaim.h"
+
 #include "core/Conversions.h"
 #include "core/controls/KeyMapping.h"
 #include "core/ErrorReporting.h"
@@ -562,7 +564,15 @@ void frmPatients::Form_Activate()
     });
     iFocusField = 0;
     step([this] {
-        // Claim entry's patient is taken here once claim entry exists.
+        // Claim entry's patient, when claim entry was the last window used.
+        if (gLastActiveForm == 1 && Caller == 0 && !Modified && IsLoaded<frmClaim>() &&
+            !FormInstance<frmClaim>().IsScreenEmpty()) {
+            ClearPage();
+            txtFields[boxPatientID].SetText(FormInstance<frmClaim>().txtPatientID->Text());
+            cmdOK_Click();
+            SelectPage(int(iOpeningPage));
+            return;
+        }
         const bool keep = (Caller == 0 && !Modified && gLastActiveForm == 3) || Caller == 4 || Caller == 3 ||
                           iOpeningPage < 0;
         if (!keep)

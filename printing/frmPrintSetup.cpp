@@ -69,18 +69,6 @@ QString RegionalNumber(double value)
     return regional.toString(value, 'g', 15);
 }
 
-// "$1,234.56": the currency format of the program's reports.
-QString CurrencyText(const Currency& amount)
-{
-    QString digits = amount.roundedToCents().toFixed(2);
-    const bool negative = digits.startsWith(u'-');
-    if (negative)
-        digits.remove(0, 1);
-    for (qsizetype pos = digits.indexOf(u'.') - 3; pos > 0; pos -= 3)
-        digits.insert(pos, u',');
-    return negative ? QStringLiteral("($") + digits + QLatin1Char(')') : QLatin1Char('$') + digits;
-}
-
 // The date and time as the user's short date and long time show them.
 QString GeneralDateTime(const QDateTime& when)
 {
@@ -469,7 +457,7 @@ QString frmPrintSetup::SampleRow() const
                 cells << RandomFirstName() + QLatin1Char(' ') + RandomLastName();
             break;
         case 4: cells << QString::number(RandomInt(50000)); break;
-        case 5: cells << CurrencyText(Currency(int(RandomInt(2000))) / 7); break;
+        case 5: cells << FormatCurrency(Currency(int(RandomInt(2000))) / 7); break;
         case 6: cells << FormatShortDate(RandomDate(year, year)); break;
         default: cells << QString(); break;
         }

@@ -1,5 +1,7 @@
 #include "reference/frmCodes.h"
 
+#include "claims/entry/frmClaim.h"
+
 #include "patients/frmPatients.h"
 
 #include "core/ErrorReporting.h"
@@ -422,12 +424,19 @@ void frmCodes::cmdDelete_Click()
 
 void frmCodes::cmdClose_Click()
 {
-    // Here, in this order, the windows that show what changed get their
-    // lists again as they come: bQuickCodesChanged claim entry's default
-    // quick code, bDirectCodesChanged its direct codes, bFacilityCodesChanged
-    // its facilities and then the patient form's.
-    if (bFacilityCodesChanged)
+    // The windows that show what changed get their lists again, in this order.
+    try {
+        if (bQuickCodesChanged)
+            FormInstance<frmClaim>().LoadDefaultQuickCode();
+        if (bDirectCodesChanged)
+            FormInstance<frmClaim>().LoadServiceCodesDirect();
+    } catch (const AppError& e) {
+        ReportError(e);
+    }
+    if (bFacilityCodesChanged) {
+        FormInstance<frmClaim>().LoadFacility();
         FormInstance<frmPatients>().LoadFacility();
+    }
     Unload();
 }
 

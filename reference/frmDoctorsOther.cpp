@@ -1,4 +1,5 @@
 #include "reference/frmDoctorsOther.h"
+#include "claims/entry/frmClaim.h"
 
 #include "patients/frmPatients.h"
 
@@ -226,9 +227,9 @@ void frmDoctorsOther::cmdSave_Click()
         // A refused statement wrote nothing: the dialog keeps what was typed.
         if (!SaveDoctorOther())
             return;
-        // The referring-doctor lists of the patient form, and here claim
-        // entry's once it exists, are brought up to date.
+        // The referring-doctor lists of the patient form and claim entry.
         FormInstance<frmPatients>().LoadDoctorsOther();
+        FormInstance<frmClaim>().LoadDoctorsOther();
         ClearPage();
         Hide();
     } catch (const std::exception& e) {

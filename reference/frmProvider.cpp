@@ -1,5 +1,7 @@
 #include "reference/frmProvider.h"
 
+#include "claims/entry/frmClaim.h"
+
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/Validation.h"
@@ -491,10 +493,11 @@ void frmProvider::cmdSave_Click()
         if (!saved)
             return;
         ClearProviderPage();
-        // Here the provider lists of the other windows are brought up to
-        // date, in this order: claim entry's, the appointment book's columns
-        // (bDocRefresh), the submission's, the claim history's and the EDT
-        // settings'.
+        // The provider lists of the other windows are brought up to date, in
+        // this order: claim entry's, here the appointment book's columns
+        // (bDocRefresh), the submission's and the claim history's once they
+        // exist, and the EDT settings'.
+        FormInstance<frmClaim>().LoadDoctors();
         if (IsLoaded<frmEDTSetup>())
             FormInstance<frmEDTSetup>().LoadDoctors();
     } catch (const AppError& e) {

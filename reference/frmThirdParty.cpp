@@ -1,4 +1,5 @@
 #include "reference/frmThirdParty.h"
+#include "claims/entry/frmClaim.h"
 
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
@@ -288,8 +289,9 @@ void frmThirdParty::cmdSave_Click()
             return;
         }
         const bool saved = SaveThirdParty();
-        // Here claim entry's list of third parties is brought up to date.
-        // A refused save keeps what was typed for another try.
+        // Claim entry's list of third parties, also after a refused save
+        // (which keeps what was typed for another try).
+        FormInstance<frmClaim>().LoadThirdParty();
         if (saved)
             ClearPage();
     } catch (const std::exception& e) {

@@ -1,0 +1,273 @@
+#pragma once
+// The claim window: tab 0 is claim entry (a header of patient and claim boxes
+// above the grid of service lines), tabs 1 to 3 the pending, outstanding and
+// rejected claim lists. Created hidden by whichever window first touches it
+// and only hidden when the user closes it, so the last claim's state and the
+// pick lists last until the program ends.
+//
+// A service line has no record of its own: line i is element i of the five
+// cell arrays (txtServiceCode, txtDiagCode, txtNumServ, txtFee,
+// txtServiceDate), with the diagnosis description in the tooltip of its
+// diagnostic cell, the services last priced in the tag of its count cell and
+// the unit fee in the tag of its fee cell. Line 0 always exists.
+//
+// The pick lists begin each entry with the identifier: a box of fixed length
+// keeps exactly the identifier of a picked entry.
+#include "core/controls/ControlArray.h"
+#include "core/controls/CoolBox.h"
+#include "core/controls/FlexGrid.h"
+#include "core/controls/Form.h"
+#include "core/controls/TabStrip.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace dao {
+class Recordset;
+}
+
+class frmClaim : public Form {
+    Q_OBJECT
+public:
+    explicit frmClaim(QWidget* parent = nullptr);
+    ~frmClaim() override;
+
+    enum Tab : int { tabEntry = 0, tabPending = 1, tabOutstanding = 2, tabRejected = 3 };
+    // The window's client size in the design.
+    static constexpr int kWidth = 8415;
+    static constexpr int kHeight = 7155;
+    static constexpr int kNameSlot1Left = 4200;
+    static constexpr int kNameSlot2Left = 6120;
+    // The entry page's width and the grid's frame on it.
+    static constexpr int kPageWidth = kWidth - 240;
+    static constexpr int kGridLeft = 240;
+    static constexpr int kGridTop = 2760;
+    // The sort order each claim list starts with.
+    static const QString kListSortOrder;
+
+    // --- public variables ----------------------------------------------------------------
+    // Service date of the first line of the last saved claim.
+    QString sLastServiceDate;
+    // The next activation applies the claim defaults (set by the patient form).
+    bool bDoClaimDefaultsOnActivate = false;
+    // The patient row another window hands over.
+    std::unique_ptr<dao::Recordset> rsPatient;
+    // Who opened the page: 0 nobody, 3 the appointment book.
+    long Caller = 0;
+    bool InspectLoadBar = false;
+
+    // --- controls: the tabs ----------------------------------------------------------
+    TabStrip tabClaims{this, QStringLiteral("tabClaims")};
+
+    // --- controls: the entry page's header ---------------------------------------------
+    CoolBox* txtPatientID = nullptr;
+    CoolBox* txtHealthNum = nullptr;
+    QWidget* picInvalid = nullptr;
+    CoolBox* txtVerCode = nullptr;
+    CoolBox* txtFName = nullptr;
+    CoolBox* txtLName = nullptr;
+    CoolBox* txtDOB = nullptr;
+    QLabel* lblAge = nullptr;
+    CoolBox* txtProvCode = nullptr;
+    CoolBox* txtSex = nullptr;
+    CoolBox* txtRefDoc = nullptr;
+    CoolBox* txtPlacer = nullptr;
+    CoolBox* txtDoctor = nullptr;
+    CoolBox* txtPayProg = nullptr;
+    CoolBox* txtSLI = nullptr;
+    CoolBox* txtThirdParty = nullptr;
+    QPushButton* cmdAddThirdParty = nullptr;
+    CoolBox* txtRegNum = nullptr;
+    CoolBox* txtFacility = nullptr;
+    CoolBox* txtAdmit = nullptr;
+    CoolBox* txtRefLab = nullptr;
+    CoolBox* txtReview = nullptr;
+    // Keys of the stored claim being edited.
+    CoolBox* txtClaimID = nullptr;
+    CoolBox* txtAcctNum = nullptr;
+    QLabel* lblPatientID = nullptr;
+    QLabel* lblHealthNum = nullptr;
+    QLabel* lblVerCode = nullptr;
+    QLabel* lblFName = nullptr;
+    QLabel* lblLName = nullptr;
+    QLabel* lblDOB = nullptr;
+    QLabel* lblProvCode = nullptr;
+    QLabel* lblSex = nullptr;
+    QLabel* lblRefDoc = nullptr;
+    QLabel* lblPlacer = nullptr;
+    QLabel* lblDoctor = nullptr;
+    QLabel* lblPayProg = nullptr;
+    QLabel* lblSLI = nullptr;
+    QLabel* lblThirdParty = nullptr;
+    QLabel* lblRegNum = nullptr;
+    QLabel* lblFacility = nullptr;
+    QLabel* lblAdmit = nullptr;
+    QLabel* lblRefLab = nullptr;
+    QLabel* lblReview = nullptr;
+    // "?" beside the facility (0) and the location (1).
+    ControlArray<QPushButton> Command1;
+    ControlArray<QFrame> Line;  // the two sunken separators, 1 to 4
+
+    // --- controls: the service-line grid ------------------------------------------------
+    QFrame* fraGrid = nullptr;
+    ControlArray<CoolBox> txtServiceCode;
+    ControlArray<CoolBox> txtDiagCode;
+    ControlArray<CoolBox> txtNumServ;
+    ControlArray<CoolBox> txtFee;
+    ControlArray<CoolBox> txtServiceDate;
+    QLabel* lblServiceCode = nullptr;
+    QLabel* lblDiagCode = nullptr;
+    QLabel* lblNumServ = nullptr;
+    QLabel* lblFee = nullptr;
+    QLabel* lblServiceDate = nullptr;
+    QLabel* lblHeader = nullptr;
+    ControlArray<QFrame> linGrid;
+    QScrollBar* FlatScrollBar1 = nullptr;
+    QLabel* lblFeeTotal = nullptr;
+
+    // --- controls: pick lists and the description panel ----------------------------------
+    QListWidget* lstQuickCodes = nullptr;
+    QListWidget* lstServiceCodeDirect = nullptr;
+    QListWidget* lstDiagCodes = nullptr;
+    QListWidget* lstDiagCodesSub = nullptr;
+    QListWidget* lstServiceCodesSub = nullptr;
+    QFrame* fraServCode = nullptr;
+    QLabel* lblServCodeBack = nullptr;
+    QLabel* lblServCode = nullptr;
+
+    // --- controls: the claim lists ------------------------------------------------------
+    FlexGrid* gridPending = nullptr;
+    FlexGrid* gridOutstanding = nullptr;
+    FlexGrid* gridRejected = nullptr;
+    ControlArray<QLabel> lblGridBorder;  // 1 to 3
+    CoolBox* txtDoctor1 = nullptr;
+    CoolBox* txtDoctor2 = nullptr;
+    CoolBox* txtDoctor3 = nullptr;
+    CoolBox* txtClaimType1 = nullptr;
+    CoolBox* txtClaimType2 = nullptr;
+    CoolBox* txtClaimType3 = nullptr;
+    QLabel* lblTotalFeePending = nullptr;
+    QLabel* lblTotalFeeOutstanding = nullptr;
+    QLabel* lblTotalFeeRejected = nullptr;
+    QString sSortPending, sSortOutstanding, sSortRejected;
+
+    // --- controls: below the tabs ---------------------------------------------------
+    QPushButton cmdBack{QStringLiteral("&Back"), this};
+    QPushButton cmdHelp{QStringLiteral("?"), this};
+    QCheckBox chkSaveAsPaid{QStringLiteral("Save as &Paid"), this};
+    QPushButton cmdPrintClaim{QStringLiteral("Save && &Print"), this};
+    QPushButton cmdSave{QStringLiteral("&Save"), this};
+    QPushButton cmdClear{QStringLiteral("Clea&r"), this};
+    QPushButton cmdCancel{QStringLiteral("&Close"), this};
+    QLabel lblClaimStatus{this};
+
+    // --- public procedures ------------------------------------------------------------
+    // Empties the entry page back to the state of a new claim.
+    void ClearPage();
+    // The health number, names and patient number all hold "" (blanks count).
+    bool IsScreenEmpty() const;
+    void cmdClear_Click();
+    void cmdCancel_Click();
+    // Hides the open pick lists and the description panel.
+    void HidePickLists();
+    // Shows line 0 in the top row and makes it the current line.
+    void ScrollToFirstRow();
+
+    // --- pick-list loaders -------------------------------------------------------------
+    void LoadDoctors();
+    // Without a prefix every third party; with one (also "") those whose
+    // name begins with it.
+    void LoadThirdParty(const std::optional<QString>& namePrefix = std::nullopt);
+    void LoadFacility();
+    void LoadDefaultQuickCode();
+    void LoadDoctorsOther();
+    void LoadQuickCodes();
+    // Passes a database failure to its caller.
+    void LoadServiceCodesDirect();
+    void LoadDiagCodes();
+    void LoadProvinces();
+    void LoadPlacerIDs();
+
+    // --- the line grid ----------------------------------------------------------------
+    void LayoutLineGrid(int width);
+    void AddLine(bool keepPosition);
+    void ScrollGrid(long newFirst);
+    void CopyLine(long dest, long src);
+    void ClearLine(short line);
+    bool IsLineEmpty(long line) const;
+    void InsertLine();
+    void DeleteLine();
+    // The grid's state, read by the cell handlers and tests.
+    short iCurrentLine = 0;
+    short iLineCount = 0;
+    long lRowHeight = 0;
+    long lVisibleRows = 0;
+    long lFirstLine = 0;
+    long lColWidth = 0;
+    long lDateColWidth = 0;
+
+    // --- event handlers ----------------------------------------------------------------
+    void cmdBack_Click();
+    void cmdHelp_Click();
+    void Command1_Click(int Index);
+    void chkSaveAsPaid_Click();
+    void cmdAddThirdParty_MouseDown();
+    void FlatScrollBar1_Change(int value);
+    void LineCell_GotFocus(int Index);
+    // Boxes whose focus closes the pick lists.
+    void HeaderBox_GotFocus();
+
+    // The state the claim-entry handlers share.
+    long iActivateFocus = 0;
+    int iNameTabIndex = 0;
+    long lNameSlot1Left = 0;
+    long lNameSlot2Left = 0;
+    QString sLastAcctNum;
+    bool bPrintAfterSave = false;
+    bool bProvFromHealthNum = false;
+    bool bFacilityFromPatient = false;
+    bool bPatientShown = false;
+    long lDoctorSpecCode = 0;
+
+    // Locks or unlocks the patient boxes of the header.
+    void LockPatientFields(bool locked);
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Click() override;
+    void Form_KeyDown(short& KeyCode, short& Shift) override;
+    void Form_KeyPress(short& KeyAscii) override;
+    void Form_Paint() override;
+    void Form_QueryUnload(short& Cancel, short UnloadMode) override;
+    void Form_Unload(short& Cancel) override;
+
+private:
+    void BuildHeader(QWidget* page);
+    void BuildGrid(QWidget* page);
+    void BuildLists();
+    void SetUpGrid();
+    void SetUpListGrids();
+    // The five cells of a line, created hidden at line 0's place.
+    void CreateLineCells(int line);
+    void DestroyLineCells(int line);
+    // Shows the cells of a line at the top of row r.
+    void PlaceLine(long line, long row);
+    void ShowLine(long line, bool visible);
+    void ApplyNameOrder();
+    // The frame height and the twips per pixel the grid was set up with.
+    int m_twipsPerPixelX = 15;
+    int m_twipsPerPixelY = 15;
+    int m_firstRowTop = 0;
+    int m_rowPitch = 0;
+};
+
+// The claim window shown on a tab (the main window's icons, heading and menu action).
+void ShowClaimsTab(int tab);
