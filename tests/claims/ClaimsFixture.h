@@ -19,9 +19,12 @@ protected:
         if (withProvider && count(QStringLiteral("doctors")) == 0)
             addProvider(QStringLiteral("AB"), QStringLiteral("Ann"), QStringLiteral("Lee"));
         frmClaim& f = FormInstance<frmClaim>();
+        gLastActiveForm = 0;
         f.Show();
         QApplication::setActiveWindow(&f);
-        activateClaim(f);
+        // Once, whether or not the platform activated it already (a refusal hides it).
+        if (gLastActiveForm != 1 && f.isVisible())
+            activateClaim(f);
         return f;
     }
     static void activateClaim(frmClaim& f)

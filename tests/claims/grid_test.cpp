@@ -182,8 +182,9 @@ TEST_F(LineGridTest, InsertAndDelete)
         EXPECT_EQ(f.iCurrentLine, c.currentAfter);
         EXPECT_EQ(!f.FlatScrollBar1->isHidden(), c.bar);
         EXPECT_EQ(f.lColWidth, (c.bar ? 94 : 97) * 15);
-        if (!c.insert)
+        if (!c.insert) {
             EXPECT_EQ(f.focusWidget(), f.txtServiceCode[f.iCurrentLine].textBox());
+        }
         f.ClearPage();
         f.Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
