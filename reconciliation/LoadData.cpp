@@ -5,10 +5,14 @@
 #include "core/modFiles.h"
 #include "core/modSettings.h"
 #include "platform/Dialogs.h"
+#include "printing/modPrint.h"
+#include "reconciliation/BatchEdit.h"
 #include "reconciliation/RemittancePrint.h"
 #include "reconciliation/RemittanceReconcile.h"
 #include "reconciliation/frmEnrolSumm.h"
 #include "reconciliation/frmView.h"
+#include "reconciliation/frmViewBatchEdit.h"
+#include "reconciliation/frmViewError.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -67,6 +71,85 @@ void readRemittance(const LoadDataInputs& in, MinistryFileReader& file, LoadData
     result.remittance = std::move(ra);
 }
 
+void readErrorReport(const LoadDataInputs& in, MinistryFileReader& file, LoadDataResult& result)
+{
+    auto er = std::make_unique<EdtErrorReport>();
+    er->sFileName = result.sFileName;
+    er->sPrintName = MinistryFileNameAsGiven(in.sFilePath);
+    er->bPrint = in.bPrintEntire || in.bPrintRejected;
+    const bool complete = ReadErrorReport(file, *er, in.lblCount);
+    file.Close();
+    PrintErrorReport(*er);
+    if (complete) {
+        MarkErrorReport(*er);
+        if (er->outcome == ErOutcome::AlreadyApplied)
+            MsgBox(QStringLiteral("This error report was already read on ") + FormatShortDate(er->dAppliedOn.date())
+                       + QStringLiteral(".\r\nIt is shown without marking any item again."),
+                   vbInformation, QStringLiteral("EDT Error Report"));
+    }
+    result.errorReport = std::move(er);
+}
+
+void readBatchEdit(MinistryFileReader& file, LoadDataResult& result)
+{
+    ReadBatchEdit(file, result.batches);
+    file.Close();
+}
+
+void readResponses(const LoadDataInputs& in, MinistryFileReader& file, LoadDataResult& result)
+{
+    auto vr = std::make_unique<ValidationResponses>();
+    const bool complete = ReadValidationResponses(file, *vr, in.lblCount);
+    file.Close();
+    if (complete) {
+        StoreValidationResponses(result.sFileName, *vr);
+        if (vr->outcome == ResponsesOutcome::AlreadyApplied)
+            MsgBox(QStringLiteral("This validation response file was already read on ") + FormatShortDate(vr->dAppliedOn.date())
+                       + QStringLiteral(".\r\nNo patient was changed."),
+                   vbInformation, QStringLiteral("Validation Responses"));
+        else if (vr->lUnmatched > 0)
+            MsgBox(QString::number(vr->lUnmatched)
+                       + (vr->lUnmatched == 1 ? QStringLiteral(" health number") : QStringLiteral(" health numbers"))
+                       + QStringLiteral(" in this file matched no patient.\r\nThe other responses were stored."),
+                   vbInformation, QStringLiteral("Validation Responses"));
+    }
+    result.responses = std::move(vr);
+}
+
+void showErrorViewer(const EdtErrorReport& er)
+{
+    frmViewError& view = FormInstance<frmViewError>();
+    view.Fill(er);
+    view.tabErrors.SetTab(0);
+    view.SetWindowState(vbMaximized);
+    view.Show(vbModal);
+    UnloadForm<frmViewError>();
+}
+
+void showBatchEditViewer(const LoadDataResult& result)
+{
+    frmViewBatchEdit& view = FormInstance<frmViewBatchEdit>();
+    for (const QStringList& batch : result.batches)
+        view.AddCol(batch.join(QLatin1Char('\t')));
+    view.sFileName = result.sFileName;
+    view.Show(vbModal);
+    UnloadForm<frmViewBatchEdit>();
+}
+
+// After an error exit: no job left open, no window left loaded.
+void releaseAfterFailure(MinistryFileReader& file, LoadDataResult& result)
+{
+    file.Close();
+    if (PrnDC && PrnDC->inDocument())
+        EndPrintNoFooter();
+    UnloadForm<frmView>();
+    UnloadForm<frmViewError>();
+    UnloadForm<frmViewBatchEdit>();
+    UnloadForm<frmEnrolSumm>();
+    result.remittance.reset();
+    result.errorReport.reset();
+}
+
 void showViewer(const RemittanceAdvice& ra)
 {
     frmView& view = FormInstance<frmView>();
@@ -114,22 +197,26 @@ LoadDataResult LoadData(const LoadDataInputs& in)
             UnloadForm<frmEnrolSumm>();
             return result;
         }
-        case MinistryFileKind::Responses:
-        case MinistryFileKind::BatchEdit:
         case MinistryFileKind::ErrorReport:
-            // Read by their own readers; the caller learns the kind.
-            file.Close();
-            return result;
+            readErrorReport(in, file, result);
+            break;
+        case MinistryFileKind::BatchEdit:
+            readBatchEdit(file, result);
+            break;
+        case MinistryFileKind::Responses:
+            readResponses(in, file, result);
+            break;
         }
         setLabel(in.lblWait, QString());
         setLabel(in.lblCount, QStringLiteral("Finished"));
         if (result.remittance)
             showViewer(*result.remittance);
+        else if (result.errorReport)
+            showErrorViewer(*result.errorReport);
+        else if (result.kind == MinistryFileKind::BatchEdit)
+            showBatchEditViewer(result);
     } catch (const AppError& e) {
-        file.Close();
-        UnloadForm<frmView>();
-        UnloadForm<frmEnrolSumm>();
-        result.remittance.reset();
+        releaseAfterFailure(file, result);
         if (e.number() == 57) {
             MsgBox(QStringLiteral("This diskette is defective.\r\n\r\nCall your local Ministry of Health\r\noffice for a replacement disk."),
                    vbCritical, QStringLiteral("Disk Error"));
@@ -138,10 +225,7 @@ LoadDataResult LoadData(const LoadDataInputs& in)
                                + QString::number(gLinesRead));
         }
     } catch (const std::exception& e) {
-        file.Close();
-        UnloadForm<frmView>();
-        UnloadForm<frmEnrolSumm>();
-        result.remittance.reset();
+        releaseAfterFailure(file, result);
         ReportError(e, QStringLiteral("LoadData\r\nFile: ") + result.sFileName + QStringLiteral("\r\nLines read: ")
                            + QString::number(gLinesRead));
     }

@@ -2,11 +2,15 @@
 // The one entry of the ministry-file readers: the reconciliation window hands
 // it each file it fetched or the user picked, with its print choices and
 // whether to reconcile, and shows the viewer of what was read.
+#include "reconciliation/EdtErrorReport.h"
 #include "reconciliation/MinistryFile.h"
 #include "reconciliation/RemittanceAdvice.h"
+#include "reconciliation/ValidationResponses.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <vector>
 
 class QLabel;
 
@@ -28,15 +32,26 @@ struct LoadDataResult {
     // What the remittance advice viewer shows: set when the reading reached
     // the end of the file or a check that stops; empty after an error exit.
     std::unique_ptr<RemittanceAdvice> remittance;
+    // Likewise what the error report viewer shows.
+    std::unique_ptr<EdtErrorReport> errorReport;
+    // The batches of a batch edit report, 13 fields each.
+    std::vector<QStringList> batches;
+    // What a validation response file held and what became of it.
+    std::unique_ptr<ValidationResponses> responses;
 };
 
 // Reads the file of sFilePath: recognises its kind by its name and runs its
-// reader. For a remittance advice the whole file is read and checked first
-// (pending window events run meanwhile); then, unless a check stopped the
-// reading or bNoReconcile is set, it is applied to the claims in one
-// transaction during which no event runs. The remittance advice is printed
-// when a print choice is set, and the viewer shows it, maximised and modal,
-// until the user closes it. An enrolment report (a name beginning with "L")
-// is extracted and shown in its own window, modal. Shows its own messages and reports its own
+// reader. Every file is read and checked whole first (pending window events
+// run meanwhile); what it changes in the database is then written in one
+// transaction during which no event runs, unless a check stopped the reading
+// or the same records were applied before (the user is told).
+// A remittance advice is applied unless bNoReconcile is set, printed when a
+// print choice is set, and shown maximised and modal until the user closes
+// the viewer. An EDT error report marks the rejected items whatever
+// bNoReconcile says, is printed likewise and shown maximised and modal. A
+// batch edit report changes nothing and is shown modal. Validation responses
+// are stored on the patients. An enrolment report (a name beginning with "L")
+// is extracted and shown in its own window, modal. Shows its own messages and
+// reports its own
 // failures; never throws.
 LoadDataResult LoadData(const LoadDataInputs& inputs);

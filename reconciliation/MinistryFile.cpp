@@ -3,7 +3,9 @@
 #include "core/modFiles.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
 
+#include <QLabel>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -19,6 +21,11 @@ QString lastPart(const QString& path)
 }
 
 }  // namespace
+
+QString MinistryFileNameAsGiven(const QString& path)
+{
+    return lastPart(path);
+}
 
 QString MarkedMinistryFileName(const QString& path)
 {
@@ -141,6 +148,36 @@ bool MinistryFileReader::ReadLine(QByteArrayView& line)
         }
         from = m_pos + scanned;
     }
+}
+
+bool MinistryFileReader::OnlyEmptyLinesFollow()
+{
+    const long emptyLine = gLinesRead;
+    QByteArrayView raw;
+    bool end = true;
+    while (end && ReadLine(raw))
+        end = raw.isEmpty();
+    gLinesRead = emptyLine;
+    return end;
+}
+
+void MinistryFileReader::Latin1(QByteArrayView raw, QString& text)
+{
+    text.resize(raw.size());
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < raw.size(); ++i)
+        out[i] = char16_t(uchar(raw[i]));
+}
+
+void ShowReadProgress(const MinistryFileReader& file, QLabel* lblCount)
+{
+    if (lblCount) {
+        const qint64 size = std::max<qint64>(file.Size(), 1);
+        const qint64 percent = std::min<qint64>(file.BytesRead() * 100 / size, 100);
+        lblCount->setText(QString::number(gLinesRead) + QStringLiteral(" Lines Read (") + QString::number(percent)
+                          + QStringLiteral("% done)"));
+    }
+    DoEvents();
 }
 
 void ShowLineError(const QString& text, const QString& value, const QString& expected)

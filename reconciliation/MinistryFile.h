@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+class QLabel;
+
 // ---- Names and kinds ----------------------------------------------------------
 
 // The kinds of ministry file, recognised by the file name.
@@ -21,7 +23,9 @@ enum class MinistryFileKind {
 // The name after the last "/" (or "\"), upper-cased, every leading "!" (the
 // mark of a file read before) removed.
 QString MinistryFileName(const QString& path);
-// The same name still carrying its leading "!" marks.
+// The name after the last "/" (or "\") as the path has it.
+QString MinistryFileNameAsGiven(const QString& path);
+// The same name upper-cased, still carrying its leading "!" marks.
 QString MarkedMinistryFileName(const QString& path);
 MinistryFileKind MinistryFileKindOf(const QString& name);
 // The group number of a remittance advice: the characters from the third up
@@ -43,6 +47,12 @@ public:
     bool ReadLine(QByteArrayView& line);
     void Close();
     bool IsOpen() const { return m_file.isOpen(); }
+    // Reads on past an empty line: true when only empty lines follow it, so
+    // that it ends the file; false when records follow, a damaged file.
+    // gLinesRead keeps naming the empty line.
+    bool OnlyEmptyLinesFollow();
+    // The bytes of a line as Latin-1 text, into a buffer the caller reuses.
+    static void Latin1(QByteArrayView raw, QString& text);
 
     qint64 Size() const { return m_size; }
     qint64 BytesRead() const { return m_consumed; }
@@ -57,6 +67,10 @@ private:
     qint64 m_consumed = 0;
     bool m_eof = false;
 };
+
+// lblCount (when given) tells the lines read and the share of the file done;
+// then pending window events run.
+void ShowReadProgress(const MinistryFileReader& file, QLabel* lblCount);
 
 // ---- Messages ---------------------------------------------------------------------
 

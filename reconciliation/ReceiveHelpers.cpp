@@ -1,5 +1,6 @@
 #include "reconciliation/ReceiveHelpers.h"
 
+#include "core/Conversions.h"
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
 #include "platform/db/Dao.h"
@@ -93,4 +94,27 @@ QString PathNoCase(const QString& folder, const QString& name)
 QString DownloadFolder()
 {
     return PathNoCase(GetAppPath(), QStringLiteral("DownLoad")) + QLatin1Char('/');
+}
+
+bool SameDbText(const QString& a, const QString& b)
+{
+    QStringView x(a), y(b);
+    while (x.endsWith(QLatin1Char(' ')))
+        x.chop(1);
+    while (y.endsWith(QLatin1Char(' ')))
+        y.chop(1);
+    return x.compare(y, Qt::CaseInsensitive) == 0;
+}
+
+QDate DateOnly(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return QDate();
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.date() : QDate();
+    }
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return ToDate(v).value_or(QDate());
 }

@@ -2,7 +2,9 @@
 // Small helpers of the ministry-file readers.
 #include "platform/Currency.h"
 
+#include <QDate>
 #include <QString>
+#include <QVariant>
 #include <QStringView>
 
 // A six-character money field of four dollar and two cent digits (012345 is
@@ -26,3 +28,7 @@ QString PathNoCase(const QString& folder, const QString& name);
 // The program folder's download folder, ending in "/": the existing
 // "DownLoad" in any spelling, else "DownLoad/".
 QString DownloadFolder();
+// Text as the database compares it: without case, trailing blanks ignored.
+bool SameDbText(const QString& a, const QString& b);
+// The date of a stored value; invalid for null, or a time other than midnight.
+QDate DateOnly(const QVariant& value);

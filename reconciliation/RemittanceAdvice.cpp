@@ -126,7 +126,6 @@ private:
     QString shared(QStringView text);
     QString properName(QStringView text);
     void progress();
-    bool onlyEmptyLinesFollow();
     // The line as text, in a buffer that is reused unless a record kept it.
     const QString& latin1(QByteArrayView raw);
 
@@ -183,10 +182,7 @@ bool Reader::run()
         while (m_file.ReadLine(raw)) {
             if (raw.isEmpty()) {
                 // The end, unless records follow: then the file is damaged.
-                const long emptyLine = gLinesRead;
-                const bool end = onlyEmptyLinesFollow();
-                gLinesRead = emptyLine;
-                if (end)
+                if (m_file.OnlyEmptyLinesFollow())
                     break;
                 stop(QStringLiteral("Empty line before the end of the file"), {}, QString());
             }
@@ -209,32 +205,13 @@ bool Reader::run()
 
 const QString& Reader::latin1(QByteArrayView raw)
 {
-    m_line.resize(raw.size());
-    char16_t* out = reinterpret_cast<char16_t*>(m_line.data());
-    for (qsizetype i = 0; i < raw.size(); ++i)
-        out[i] = char16_t(uchar(raw[i]));
+    MinistryFileReader::Latin1(raw, m_line);
     return m_line;
-}
-
-bool Reader::onlyEmptyLinesFollow()
-{
-    QByteArrayView raw;
-    while (m_file.ReadLine(raw)) {
-        if (!raw.isEmpty())
-            return false;
-    }
-    return true;
 }
 
 void Reader::progress()
 {
-    if (m_lblCount) {
-        const qint64 size = std::max<qint64>(m_file.Size(), 1);
-        const qint64 percent = std::min<qint64>(m_file.BytesRead() * 100 / size, 100);
-        m_lblCount->setText(QString::number(gLinesRead) + QStringLiteral(" Lines Read (") + QString::number(percent)
-                            + QStringLiteral("% done)"));
-    }
-    DoEvents();
+    ShowReadProgress(m_file, m_lblCount);
 }
 
 void Reader::record(const QString& line)

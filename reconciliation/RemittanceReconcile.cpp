@@ -25,16 +25,6 @@ std::function<void(int)>& itemHook()
     return hook;
 }
 
-// Text as the database compares it: without case, trailing blanks ignored.
-bool sameText(const QString& a, const QString& b)
-{
-    QStringView x(a), y(b);
-    while (x.endsWith(QLatin1Char(' ')))
-        x.chop(1);
-    while (y.endsWith(QLatin1Char(' ')))
-        y.chop(1);
-    return x.compare(y, Qt::CaseInsensitive) == 0;
-}
 
 // A service item of a claim as the matching sees it.
 struct ServiceItem {
@@ -47,7 +37,7 @@ struct ServiceItem {
     std::optional<Currency> feePaid;
 
     bool open() const { return status && *status != kStatusPaid && *status != kStatusClosed; }
-    bool hasCode(const QString& c) const { return !codeNull && sameText(code, c); }
+    bool hasCode(const QString& c) const { return !codeNull && SameDbText(code, c); }
     bool hasFee(const Currency& fee) const { return feeSubm && *feeSubm == fee; }
     QString suffix() const { return code.mid(4, 1); }
 };
@@ -66,18 +56,6 @@ std::optional<Currency> money(const QVariant& v)
     return Currency::fromVariant(v);
 }
 
-QDate dateOnly(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return QDate();
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime dt = v.toDateTime();
-        return dt.time() == QTime(0, 0) ? dt.date() : QDate();
-    }
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    return ToDate(v).value_or(QDate());
-}
 
 // The claim's list of remittance advice files with this one added: "name!"
 // at the end, the oldest names dropped while the list would not fit.
@@ -142,7 +120,7 @@ void Reconciler::LoadAccount(const RaClaim& header)
         const QVariant code = rs->Fields(4);
         si.codeNull = code.isNull();
         si.code = code.toString();
-        si.date = dateOnly(rs->Fields(5));
+        si.date = DateOnly(rs->Fields(5));
         si.feeSubm = money(rs->Fields(6));
         const QVariant status = rs->Fields(7);
         if (!status.isNull())

@@ -141,17 +141,18 @@ TEST_F(IntakeTest, ANameOfNoKnownKindIsRefused)
     EXPECT_FALSE(r.remittance);
 }
 
-TEST_F(IntakeTest, OtherKindsAreLeftToTheirReaders)
+TEST_F(IntakeTest, OtherKindsGoToTheirReaders)
 {
+    // Empty files, which each reader takes without a word.
     for (const char* name : {"!!RESPONSE.TXT", "BF123456.001", "EF123456.001"}) {
-        const QString p = writeRa(QString::fromLatin1(name), QByteArray("anything\r\n"));
+        const QString p = writeRa(QString::fromLatin1(name), QByteArray());
         const LoadDataResult r = load(p);
         EXPECT_NE(r.kind, MinistryFileKind::Remittance) << name;
         EXPECT_NE(r.kind, MinistryFileKind::Unknown) << name;
         EXPECT_TRUE(r.bOpened);
         EXPECT_FALSE(r.remittance) << name;
     }
-    EXPECT_EQ(load(writeRa(QStringLiteral("!!RESPONSE.TXT"), "x")).kind, MinistryFileKind::Responses);
+    EXPECT_EQ(load(writeRa(QStringLiteral("!!RESPONSE.TXT"), "")).kind, MinistryFileKind::Responses);
     EXPECT_EQ(load(writeRa(QStringLiteral("!lf1.xml"), "x")).sMarkedName, QStringLiteral("!LF1.XML"));
     EXPECT_TRUE(dialogs->asked().empty());
 }

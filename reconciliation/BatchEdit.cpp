@@ -1,0 +1,78 @@
+#include "reconciliation/BatchEdit.h"
+
+#include "core/Conversions.h"
+#include "reconciliation/MinistryFile.h"
+
+namespace {
+
+constexpr int kMessageWidth = 40;
+
+// Positions count from 1; a field beyond the end of a short line is empty.
+QString field(const QString& line, int pos, int len) { return line.mid(pos - 1, len); }
+
+// A refused batch ends its full-width message with "R".
+QString editMessage(const QString& raw)
+{
+    const QString message = raw.trimmed();
+    if (message.size() == kMessageWidth && message.endsWith(QLatin1Char('R')))
+        return QStringLiteral("(Rejected) ") + message.left(kMessageWidth - 1).trimmed();
+    return message;
+}
+
+QString date8(const QString& digits) { return digits.isEmpty() ? QString() : DateFromYYYYMMDD(digits); }
+
+}  // namespace
+
+const QStringList& BatchEditCaptions()
+{
+    static const QStringList captions{
+        QStringLiteral("Batch Number"),      QStringLiteral("Operator Number"),  QStringLiteral("Batch Create Date"),
+        QStringLiteral("Batch Sequence Number"), QStringLiteral("Micro Start"), QStringLiteral("Micro End"),
+        QStringLiteral("Micro Type"),        QStringLiteral("Group Number"),     QStringLiteral("Provider Number"),
+        QStringLiteral("Number of Claims"),  QStringLiteral("Number of Records"), QStringLiteral("Batch Process Date"),
+        QStringLiteral("Edit Message"),
+    };
+    return captions;
+}
+
+std::optional<QStringList> BatchEditFields(const QString& line)
+{
+    if (field(line, 4, 3) == QLatin1String("V03")) {
+        return QStringList{field(line, 7, 5),          field(line, 12, 6),          date8(field(line, 18, 8)),
+                           field(line, 26, 4),         field(line, 30, 11),         field(line, 41, 5),
+                           field(line, 46, 7),         field(line, 53, 4),          field(line, 57, 6),
+                           field(line, 63, 5).trimmed(), field(line, 68, 6).trimmed(), date8(field(line, 74, 8)),
+                           editMessage(field(line, 82, kMessageWidth))};
+    }
+    const QString created = DateFromYYMMDD(field(line, 12, 6));
+    if (!IsDate(created))
+        return std::nullopt;
+    return QStringList{field(line, 1, 5),           field(line, 6, 6),           created,
+                       field(line, 18, 4),          field(line, 22, 11),         field(line, 33, 5),
+                       field(line, 38, 7),          field(line, 45, 4),          field(line, 49, 6),
+                       field(line, 55, 5).trimmed(), field(line, 60, 6).trimmed(), QStringLiteral("n/a"),
+                       editMessage(field(line, 66, kMessageWidth))};
+}
+
+bool ReadBatchEdit(MinistryFileReader& file, std::vector<QStringList>& batches)
+{
+    QByteArrayView raw;
+    QString line;
+    while (file.ReadLine(raw)) {
+        if (raw.isEmpty()) {
+            if (file.OnlyEmptyLinesFollow())
+                break;
+            ShowLineError(QStringLiteral("Empty line before the end of the file"), QString(), QString());
+            return false;
+        }
+        MinistryFileReader::Latin1(raw, line);
+        std::optional<QStringList> fields = BatchEditFields(line);
+        if (!fields) {
+            ShowLineError(QStringLiteral("This file does not appear to be a valid OHIP file."), QStringLiteral("OHIP Batch Edit File"),
+                          QString());
+            return false;
+        }
+        batches.push_back(std::move(*fields));
+    }
+    return true;
+}

@@ -1,0 +1,425 @@
+#include "reconciliation/EdtErrorReport.h"
+
+#include "core/Conversions.h"
+#include "core/Validation.h"
+#include "core/WriteTransaction.h"
+#include "core/modDatabase.h"
+#include "core/modFiles.h"
+#include "core/modSettings.h"
+#include "core/modUpgrade.h"
+#include "platform/Clock.h"
+#include "platform/db/Dao.h"
+#include "printing/PrintHelpers.h"
+#include "printing/modPrint.h"
+#include "reconciliation/MinistryFile.h"
+#include "reconciliation/MinistryFiles.h"
+#include "reconciliation/ReceiveHelpers.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr int kRecordLength = 79;
+constexpr qsizetype kErrorsSize = 22;  // items.Errors
+constexpr int kStatusOpen = 0;
+constexpr int kStatusRejected = 1;
+constexpr int kStatusPaid = 2;
+constexpr int kStatusClosed = 3;
+const char* const kKind = "ER";
+
+QString field(const QString& line, int pos, int len) { return line.mid(pos - 1, len); }
+QString trimmedField(const QString& line, int pos, int len) { return line.mid(pos - 1, len).trimmed(); }
+
+
+
+// A service item as the marking sees it.
+struct StoredItem {
+    long itemID = 0;
+    QString code;
+    bool codeNull = true;
+    QDate date;
+    QString diag;              // empty for none
+    std::optional<int> status;
+
+    bool open() const { return status && *status != kStatusPaid && *status != kStatusClosed; }
+    bool hasCode(const QString& c) const { return !codeNull && SameDbText(code, c); }
+};
+
+struct StoredClaim {
+    long claimID = 0;
+    std::vector<StoredItem> items;
+};
+
+// The claim header as the records after it see it.
+struct Header {
+    QString healthNum, version, birthDate, acctNum, payProg, refDoc, facility, admitDate, refLab, location, fName, lName;
+    QString codes;             // each code followed by ","
+};
+
+class Reader {
+public:
+    Reader(MinistryFileReader& file, EdtErrorReport& er, QLabel* lblCount) : m_file(file), m_er(er), m_lblCount(lblCount)
+    {
+        m_autoSplit = GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("AutoSplit")) == QLatin1String("1");
+    }
+    bool run();
+
+private:
+    struct Stop {};
+    void record(const QString& line);
+    void hx1(const QString& line);
+    void hxh(const QString& line);
+    void hxr(const QString& line);
+    void hxt(const QString& line);
+    void hx8(const QString& line);
+    // A blank field (no admission date) stays blank rather than "    /  /  ".
+    QString date(const QString& digits) const
+    {
+        if (digits.trimmed().isEmpty())
+            return QString();
+        return m_v03 ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits);
+    }
+    void mark(const ErItem& item);
+    std::vector<StoredClaim>& account(const QString& acctNum);
+
+    MinistryFileReader& m_file;
+    EdtErrorReport& m_er;
+    QLabel* m_lblCount;
+    QCryptographicHash m_digest{QCryptographicHash::Blake2b_256};
+    bool m_autoSplit = false;
+    bool m_v03 = false;
+    bool m_hadHeader = false;
+    QString m_provider;
+    Header m_h;
+    QString m_line;
+    QHash<QString, std::vector<StoredClaim>> m_accounts;
+};
+
+bool Reader::run()
+{
+    QByteArrayView raw;
+    try {
+        while (m_file.ReadLine(raw)) {
+            if (raw.isEmpty()) {
+                if (m_file.OnlyEmptyLinesFollow())
+                    break;
+                ShowLineError(QStringLiteral("Empty line before the end of the file"), QString(), QString());
+                throw Stop{};
+            }
+            m_digest.addData(raw);
+            m_digest.addData(QByteArrayView("\n", 1));
+            MinistryFileReader::Latin1(raw, m_line);
+            record(m_line);
+            if (gLinesRead % 16 == 0)
+                ShowReadProgress(m_file, m_lblCount);
+        }
+    } catch (const Stop&) {
+        m_er.lStopLine = gLinesRead;
+        m_er.outcome = ErOutcome::Stopped;
+        m_er.marks.clear();
+        return false;
+    }
+    m_er.digest = m_digest.result();
+    return true;
+}
+
+void Reader::record(const QString& line)
+{
+    // The checks only report: the record is still handled by its third character.
+    if (line.size() != kRecordLength)
+        ShowLineError(QStringLiteral("Incorrect record length"), QString::number(line.size()), QStringLiteral("79"));
+    if (!line.startsWith(QLatin1String("HX")))
+        ShowLineError(QStringLiteral("Invalid Transaction Identifier"), line.left(2), QStringLiteral("HX"));
+    const QChar type = line.size() >= 3 ? line[2] : QChar();
+    if (type.isNull() || !QStringLiteral("1HRT89").contains(type))
+        ShowLineError(QStringLiteral("Invalid Record Type"), field(line, 3, 1), QStringLiteral("1,H,R,T,8 or 9"));
+    switch (type.unicode()) {
+    case '1': hx1(line); break;
+    case 'H': hxh(line); break;
+    case 'R': hxr(line); break;
+    case 'T': hxt(line); break;
+    case '8': hx8(line); break;
+    default: break;
+    }
+}
+
+void Reader::hx1(const QString& line)
+{
+    m_v03 = field(line, 4, 3) == QLatin1String("V03");
+    if (!m_v03) {
+        const QString block = field(line, 15, 21);
+        if (block.size() != 21 || !IsAllDigits(block)) {
+            ShowLineError(QStringLiteral("This file does not appear to be a valid OHIP file."),
+                          QStringLiteral("OHIP EDT Error Report File"), QString());
+            throw Stop{};
+        }
+    }
+    const QString group = m_v03 ? field(line, 24, 4) : field(line, 21, 4);
+    const QString provider = m_v03 ? field(line, 28, 6) : field(line, 25, 6);
+    const QString spec = m_v03 ? field(line, 34, 2) : field(line, 31, 2);
+    m_provider = group + QLatin1Char('-') + provider + QLatin1Char('-') + spec;
+    auto rs = gMainDb->OpenRecordset(
+        QStringLiteral("SELECT DoctorID FROM doctors WHERE GroupNum = ? AND ProviderNum = ? AND SpecCode = ?"),
+        {group, provider, spec}, dao::dbOpenForwardOnly);
+    if (!rs->EOF_())
+        m_provider = rs->Fields(0).toString() + QLatin1Char(' ') + m_provider;
+    m_er.providers.push_back(m_provider);
+    m_er.printOrder.push_back(-int(m_er.providers.size()));
+}
+
+void Reader::hxh(const QString& line)
+{
+    const bool c = m_v03;
+    Header h;
+    h.healthNum = field(line, 4, 10);
+    h.version = trimmedField(line, 14, 2);
+    h.birthDate = date(c ? field(line, 16, 8) : field(line, 16, 6));
+    h.acctNum = c ? field(line, 24, 8) : field(line, 22, 8);
+    h.payProg = c ? field(line, 32, 3) : field(line, 30, 3);
+    h.refDoc = c ? trimmedField(line, 36, 6) : trimmedField(line, 34, 6);
+    h.facility = c ? trimmedField(line, 42, 4) : trimmedField(line, 40, 4);
+    h.admitDate = date(c ? field(line, 46, 8) : field(line, 44, 6));
+    h.refLab = c ? trimmedField(line, 54, 4) : trimmedField(line, 50, 4);
+    h.location = c ? trimmedField(line, 58, 4) : trimmedField(line, 54, 4);
+    for (int k = 0; k < 5; ++k)
+        h.codes += trimmedField(line, 65 + 3 * k, 3) + QLatin1Char(',');
+
+    auto claims = gMainDb->OpenRecordset(QStringLiteral("SELECT FName, LName FROM claims WHERE AcctNum = ? ORDER BY ClaimID"),
+                                         {h.acctNum}, dao::dbOpenForwardOnly);
+    if (!claims->EOF_()) {
+        h.fName = claims->Fields(0).toString();
+        h.lName = claims->Fields(1).toString();
+    }
+    if (h.fName.trimmed().isEmpty() && h.lName.trimmed().isEmpty()) {
+        auto patients = gMainDb->OpenRecordset(
+            QStringLiteral("SELECT LName, FName FROM patients WHERE HealthNum = ? ORDER BY PatientID"), {h.healthNum},
+            dao::dbOpenForwardOnly);
+        if (!patients->EOF_()) {
+            h.lName = patients->Fields(0).toString();
+            h.fName = patients->Fields(1).toString();
+        }
+    }
+    m_h = std::move(h);
+    m_hadHeader = true;
+}
+
+void Reader::hxr(const QString& line)
+{
+    m_h.healthNum = field(line, 4, 12);
+    m_h.lName = field(line, 16, 9);
+    m_h.fName = field(line, 25, 5);
+    for (int k = 0; k < 5; ++k)
+        m_h.codes += trimmedField(line, 65 + 3 * k, 3) + QLatin1Char(',');
+}
+
+void Reader::hxt(const QString& line)
+{
+    ErItem item;
+    item.sProvider = m_provider;
+    item.sAcctNum = m_h.acctNum;
+    item.sHealthNum = (m_h.healthNum + QLatin1Char(' ') + m_h.version).trimmed();
+    item.sName = m_h.fName + QLatin1Char(' ') + m_h.lName;
+    item.sBirthDate = m_h.birthDate;
+    item.sPayProg = m_h.payProg;
+    item.sServiceCode = trimmedField(line, 4, 5);
+    item.cFee = AmountFromCents(field(line, 11, 6));
+    item.sServiceDate = date(m_v03 ? field(line, 19, 8) : field(line, 19, 6));
+    item.sDiagCode = m_v03 ? trimmedField(line, 27, 4) : trimmedField(line, 25, 4);
+    item.sExplCode = trimmedField(line, 63, 2);
+    QString codes = m_h.codes;
+    for (int k = 0; k < 5; ++k)
+        codes += trimmedField(line, 65 + 3 * k, 3) + QLatin1Char(',');
+    item.sErrors = SqueezeSeparator(codes, QStringLiteral(","));
+    item.sRefDoc = m_h.refDoc;
+    item.sFacility = m_h.facility;
+    item.sAdmitDate = m_h.admitDate;
+    item.sRefLab = m_h.refLab;
+    item.sLocation = m_h.location;
+    if (m_hadHeader)
+        mark(item);
+    m_er.printOrder.push_back(int(m_er.items.size()));
+    m_er.items.push_back(std::move(item));
+}
+
+void Reader::hx8(const QString& line)
+{
+    if (m_er.items.empty())
+        m_er.bEmptyRowMessage = true;
+    else
+        m_er.items.back().bMessage = true;
+    m_er.sMessages += field(line, 4, 2) + QStringLiteral(" - ") + field(line, 6, 55) + QStringLiteral("\r\n");
+}
+
+std::vector<StoredClaim>& Reader::account(const QString& acctNum)
+{
+    auto it = m_accounts.find(acctNum);
+    if (it != m_accounts.end())
+        return *it;
+    std::vector<StoredClaim> claims;
+    auto rs = gMainDb->OpenRecordset(
+        QStringLiteral("SELECT c.ClaimID, i.ItemID, i.ServiceCode, i.ServiceDate, i.DiagCode, i.Status FROM claims AS c "
+                       "LEFT JOIN items AS i ON c.ClaimID = i.ClaimID WHERE c.AcctNum = ? ORDER BY c.ClaimID, i.ItemID"),
+        {acctNum}, dao::dbOpenForwardOnly);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const long claimID = NullToLong(rs->Fields(0));
+        if (claims.empty() || claims.back().claimID != claimID)
+            claims.push_back({claimID, {}});
+        if (rs->Fields(1).isNull())
+            continue;
+        StoredItem si;
+        si.itemID = NullToLong(rs->Fields(1));
+        si.codeNull = rs->Fields(2).isNull();
+        si.code = rs->Fields(2).toString();
+        si.date = DateOnly(rs->Fields(3));
+        si.diag = rs->Fields(4).toString().trimmed();
+        if (!rs->Fields(5).isNull())
+            si.status = int(NullToLong(rs->Fields(5)));
+        claims.back().items.push_back(std::move(si));
+    }
+    return *m_accounts.insert(acctNum, std::move(claims));
+}
+
+// Marks the open item of each claim of the account that the rejected item
+// names; the marks take effect in what later records of the file see.
+void Reader::mark(const ErItem& item)
+{
+    const QDate serviceDate = QDate::fromString(item.sServiceDate, QStringLiteral("yyyy/MM/dd"));
+    for (StoredClaim& claim : account(item.sAcctNum)) {
+        StoredItem* found = nullptr;
+        for (StoredItem& si : claim.items) {
+            if (si.open() && si.hasCode(item.sServiceCode) && serviceDate.isValid() && si.date == serviceDate
+                && SameDbText(si.diag, item.sDiagCode)) {
+                found = &si;
+                break;
+            }
+        }
+        for (StoredItem& si : claim.items) {
+            if (found)
+                break;
+            if (si.open() && si.hasCode(item.sServiceCode))
+                found = &si;
+        }
+        if (found) {
+            if (*found->status == kStatusOpen) {
+                const QString errors = item.sExplCode.isEmpty() ? item.sErrors : item.sExplCode + QLatin1Char(',') + item.sErrors;
+                m_er.marks.push_back({claim.claimID, found->itemID, FitErrorList(SqueezeSeparator(errors, QStringLiteral(",")))});
+                found->status = kStatusRejected;
+            }
+            continue;
+        }
+        if (m_autoSplit)
+            continue;
+        const bool anyOfCode =
+            std::any_of(claim.items.begin(), claim.items.end(), [&](const StoredItem& si) { return si.hasCode(item.sServiceCode); });
+        if (!anyOfCode)
+            ShowLineError(QStringLiteral("Unknown item"),
+                          QStringLiteral("Serv.Code: ") + item.sServiceCode + QStringLiteral(" Diag.Code: ") + item.sDiagCode
+                              + QStringLiteral(" Serv.Date: ") + item.sServiceDate,
+                          QString());
+    }
+}
+
+}  // namespace
+
+QStringList ErItem::Cells() const
+{
+    return {sProvider, sAcctNum, sHealthNum, sName, sPayProg, sServiceCode, sDiagCode, FormatShortDate(sServiceDate),
+            FormatAsCurrency(cFee), sExplCode, sErrors, sRefDoc, sFacility, sAdmitDate, sRefLab, sLocation,
+            bMessage ? QStringLiteral("See Messages") : QString()};
+}
+
+QString FitErrorList(const QString& list)
+{
+    if (list.size() <= kErrorsSize)
+        return list;
+    QString fitted;
+    for (const QString& code : list.split(QLatin1Char(','))) {
+        const qsizetype grown = fitted.size() + (fitted.isEmpty() ? 0 : 1) + code.size();
+        if (grown > kErrorsSize)
+            break;
+        if (!fitted.isEmpty())
+            fitted += QLatin1Char(',');
+        fitted += code;
+    }
+    return fitted;
+}
+
+bool ReadErrorReport(MinistryFileReader& file, EdtErrorReport& er, QLabel* lblCount)
+{
+    Reader reader(file, er, lblCount);
+    return reader.run();
+}
+
+void MarkErrorReport(EdtErrorReport& er)
+{
+    if (er.items.empty()) {
+        er.outcome = ErOutcome::NothingToMark;
+        return;
+    }
+    EnsureMinistryFilesTable();
+    const QString kind = QString::fromLatin1(kKind);
+    WriteTransaction trans(*gMainDb);
+    if (const std::optional<QDateTime> when = MinistryFileAppliedOn(kind, er.digest)) {
+        trans.Rollback();
+        er.outcome = ErOutcome::AlreadyApplied;
+        er.dAppliedOn = *when;
+        return;
+    }
+    for (const ErMark& m : er.marks) {
+        // Only an item still open: another workstation may have settled it meanwhile.
+        gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, Errors = ? WHERE ClaimID = ? AND ItemID = ? AND Status = ?"),
+                         {kStatusRejected, m.sErrors, qlonglong(m.claimID), qlonglong(m.itemID), kStatusOpen}, dao::dbFailOnError);
+    }
+    RecordMinistryFile(er.sFileName, kind, er.digest);
+    trans.Commit();
+    er.outcome = er.marks.empty() ? ErOutcome::NothingToMark : ErOutcome::Marked;
+}
+
+void PrintErrorReport(const EdtErrorReport& er)
+{
+    if (!er.bPrint)
+        return;
+    try {
+        PrnDC = PrinterSetupDC;
+        PrnHeaderOnEachPage = true;
+        PrnTitle = QStringLiteral("EDT Error Report - File Name: ") + er.sPrintName + QStringLiteral(" - Print Date: ")
+            + FormatShortDate(Today());
+        PrnPageNumbers = true;
+        BeginPrint(QString());
+        ApplyPrintSettings();
+        ClearColumns();
+        // Wider than the layout drew them where a registration number and
+        // its version code, or the header, would run into the next column.
+        AddColumn(QStringLiteral("Acct/HIN"), 200, 0);
+        AddColumn(QStringLiteral("Name/DOB"), 200, 0);
+        AddColumn(QStringLiteral("Ch.To"), 70, 0);
+        AddColumn(QStringLiteral("SC/DC"), 100, 2);
+        AddColumn(QStringLiteral("Ref.Doc/Fac"), 130, 2);
+        AddColumn(QStringLiteral("Date/Amt"), 120, 1);
+        AddColumn(QStringLiteral("Errors"), 180, 1);
+        NewPage();
+        const QChar tab(u'\t');
+        for (int k : er.printOrder) {
+            if (k < 0) {
+                PrintText(QStringLiteral("*** Claims for: ") + er.providers[size_t(-1 - k)] + QStringLiteral(" ***"), 2);
+                PrintRule(PrnRuleHeight / 2);
+                continue;
+            }
+            const ErItem& i = er.items[size_t(k)];
+            PrintRow(i.sAcctNum + tab + i.sName + tab + i.sPayProg + tab + i.sServiceCode + tab + i.sRefDoc + tab
+                     + FormatShortDate(i.sServiceDate) + tab + i.sErrors.left(12));
+            PrintRow(i.sHealthNum + tab + FormatShortDate(i.sBirthDate) + tab + tab + i.sDiagCode + tab + i.sFacility + tab
+                     + FormatAsCurrency(i.cFee) + tab + i.sErrors.mid(12));
+        }
+        PrintRule(PrnRuleHeight);
+        PrintText(QString(), 0);
+        EndPrint();
+    } catch (...) {
+        if (PrnDC && PrnDC->inDocument())
+            EndPrintNoFooter();
+        throw;
+    }
+}

@@ -1,0 +1,200 @@
+#include "reconciliation/frmViewBatchEdit.h"
+
+#include "core/Conversions.h"
+#include "core/ErrorReporting.h"
+#include "core/WindowLook.h"
+#include "core/controls/DesignFont.h"
+#include "core/controls/VbColor.h"
+#include "platform/Clock.h"
+#include "platform/printer/Printer.h"
+#include "printing/PrintHelpers.h"
+#include "printing/modPrint.h"
+#include "reconciliation/BatchEdit.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace {
+
+constexpr int kWidth = 4710;
+constexpr int kHeight = 6930;
+constexpr int kBatchWidth = 1500;
+constexpr int kCaptionWidth = 2400;
+constexpr int kMessageRow = 12;
+constexpr int kMessageHeight = 900;
+
+}  // namespace
+
+frmViewBatchEdit::frmViewBatchEdit(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmViewBatchEdit"));
+    SetBorderStyle(vbBSNone);
+    setFont(DefaultDesignFont());
+    DrawTitleBand(this, QStringLiteral("Batch Edit Report"));
+    Move(0, 0, kWidth, kHeight);
+
+    lblHeader.setText(QStringLiteral("Claims Batch Edit Report"));
+    QFont bold = font();
+    bold.setBold(true);
+    lblHeader.setFont(bold);
+    MoveTwips(lblHeader, 240, 720, 2415, 255);
+    MoveTwips(lblFileName, 2760, 720, 1695, 255);
+    lblMessage.setText(QStringLiteral("This report acknowledges receipt of each claims batch."));
+    MoveTwips(lblMessage, 240, 1080, 4215, 255);
+    lblBorder.setFrameShape(QFrame::Box);
+    lblBorder.setAutoFillBackground(true);
+    lblBorder.setBackgroundRole(QPalette::Base);
+    MoveTwips(lblBorder, 225, 1425, 4245, 4845);
+    gridB.Move(240, 1440, 4215, 4815);
+    gridB.raise();
+    MoveTwips(cmdPrint, 2130, 6390, 1125, 345);
+    MoveTwips(cmdClose, 3330, 6390, 1125, 345);
+    SetCancelButton(&cmdClose);
+    connect(&cmdPrint, &QPushButton::clicked, this, &frmViewBatchEdit::cmdPrint_Click);
+    connect(&cmdClose, &QPushButton::clicked, this, &frmViewBatchEdit::cmdClose_Click);
+}
+
+void frmViewBatchEdit::Form_Load()
+{
+    try {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            Move((PixelsToTwips(screen->geometry().width()) - kWidth) / 2,
+                 (PixelsToTwips(screen->geometry().height()) - kHeight) / 2);
+        m_batches = 0;
+        gridB.SetRows(1);
+        gridB.SetCols(2);
+        gridB.SetFixedRows(0);
+        gridB.SetFixedCols(1);
+        gridB.SetBackColor(gFieldColor);
+        gridB.SetBackColorBkg(vbButtonFace);
+        gridB.SetBackColorFixed(gHeaderColor);
+        gridB.SetBackColorSel(gSelectColor);
+        gridB.SetGridLinesFixed(0);
+        gridB.SetColWidth(0, kCaptionWidth);
+        gridB.SetRowHeightMin(300);
+        gridB.SetFocusRect(0);
+        gridB.SetHighLight(flexHighlightAlways);
+        gridB.SetWordWrap(true);
+        const QStringList& captions = BatchEditCaptions();
+        for (int r = 0; r < captions.size(); ++r) {
+            gridB.AddItem(captions[r]);
+            if (r == kMessageRow)
+                gridB.SetRowHeight(gridB.Rows() - 1, kMessageHeight);
+        }
+        gridB.RemoveItem(0);
+        for (int r = 0; r < gridB.Rows(); ++r) {
+            gridB.SetRow(r);
+            gridB.SetCol(0);
+            gridB.SetCellFontBold(true);
+            gridB.SetCellBackColor(gHeaderColor);
+            gridB.SetCellAlignment(flexAlignRightTop);
+        }
+        gridB.SetColWidth(1, kBatchWidth);
+        gridB.SetColAlignment(1, flexAlignLeftTop);
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("frmViewBatchEdit Form_Load"));
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("frmViewBatchEdit Form_Load"));
+    }
+}
+
+void frmViewBatchEdit::AddCol(const QString& s)
+{
+    // Counted rather than read from the first cell: a batch without a
+    // number must not be overwritten by the next.
+    try {
+        int col = 1;
+        if (m_batches > 0) {
+            gridB.SetCols(gridB.Cols() + 1);
+            col = gridB.Cols() - 1;
+            SetWidth(Width() + kBatchWidth);
+        }
+        ++m_batches;
+        const QStringList cells = (s + QLatin1Char('\t')).split(QLatin1Char('\t'));
+        for (int r = 0; r < gridB.Rows() && r < cells.size(); ++r)
+            gridB.SetTextMatrix(r, col, cells[r]);
+        gridB.SetColWidth(col, kBatchWidth);
+        gridB.SetColAlignment(col, flexAlignLeftTop);
+        // A long message wraps to more lines than the row was drawn for.
+        const QFontMetrics metrics(gridB.font());
+        const QRect needed = metrics.boundingRect(QRect(0, 0, TwipsToPixels(kBatchWidth) - 8, 100000), Qt::TextWordWrap,
+                                                  gridB.TextMatrix(kMessageRow, col));
+        const int height = std::max(kMessageHeight, PixelsToTwips(needed.height() + 8));
+        if (height > gridB.RowHeight(kMessageRow))
+            gridB.SetRowHeight(kMessageRow, height);
+    } catch (...) {
+        // Surplus cells or a grid not yet there leave the batch as far as it went.
+    }
+}
+
+void frmViewBatchEdit::Form_Activate()
+{
+    if (gridB.isVisible() && gridB.Cols() > 1) {
+        gridB.SetRow(0);
+        gridB.SetCol(1);
+        gridB.setFocus();
+    }
+    lblFileName.setText(QLatin1Char('(') + sFileName + QLatin1Char(')'));
+}
+
+void frmViewBatchEdit::showEvent(QShowEvent* e)
+{
+    // Shown before it is first activated (and without it, off screen).
+    lblFileName.setText(QLatin1Char('(') + sFileName + QLatin1Char(')'));
+    Form::showEvent(e);
+}
+
+void frmViewBatchEdit::Form_Resize()
+{
+    try {
+        const int h = ScaleHeight(), w = ScaleWidth();
+        const int left = gridB.Left(), top = gridB.Top();
+        gridB.Move(left, top, w - 240 - left, h - 720 - top);
+        MoveTwips(lblBorder, LeftTwips(lblBorder), TopTwips(lblBorder), gridB.Width() + 30, gridB.Height() + 30);
+        const int closeTop = h - 240 - HeightTwips(cmdClose);
+        MoveTwips(cmdClose, w - 240 - WidthTwips(cmdClose), closeTop);
+        MoveTwips(cmdPrint, w - 1440 - WidthTwips(cmdPrint), closeTop);
+    } catch (...) {
+        // A window too small for its list keeps the last places.
+    }
+}
+
+void frmViewBatchEdit::cmdPrint_Click()
+{
+    try {
+        PrnHeaderOnEachPage = false;
+        PrnPageNumbers = true;
+        // On the program's current printer, not the print setup's.
+        PrnDC = Printer().hDC();
+        BeginPrint(QString());
+        ApplyPrintSettings();
+        ClearColumns();
+        AddColumn(QString(), 300, 0);
+        AddColumn(QString(), 700, 0);
+        NewPage();
+        const int batches = gridB.Cols() - 1;
+        for (int b = 1; b <= batches; ++b) {
+            PrintText(QStringLiteral("Batch Edit Report (File: ") + sFileName + QStringLiteral(") - Record ") + QString::number(b)
+                          + QStringLiteral(" out of ") + QString::number(batches) + QStringLiteral(" - Print Date: ")
+                          + FormatShortDate(Today()),
+                      0);
+            PrintRule(PrnRuleHeight);
+            for (int r = 0; r < gridB.Rows(); ++r)
+                PrintRow(gridB.TextMatrix(r, 0) + QLatin1Char('\t') + gridB.TextMatrix(r, b));
+            PrintText(QString(), 0);
+        }
+        EndPrint();
+    } catch (const AppError& e) {
+        if (PrnDC && PrnDC->inDocument())
+            EndPrintNoFooter();
+        ReportError(e, QStringLiteral("Print Batch Edit Report"));
+    } catch (const std::exception& e) {
+        if (PrnDC && PrnDC->inDocument())
+            EndPrintNoFooter();
+        ReportError(e, QStringLiteral("Print Batch Edit Report"));
+    }
+}
+
+void frmViewBatchEdit::cmdClose_Click() { Hide(); }

@@ -1,0 +1,368 @@
+// The EDT error report: its reading in both layouts, the error lists and the
+// marking of rejected items, the viewer and the print.
+#include "tests/reconciliation/ReportsFixture.h"
+
+#include "core/Conversions.h"
+#include "core/modSettings.h"
+#include "platform/db/Dao.h"
+#include "reconciliation/EdtErrorReport.h"
+#include "tests/support/ErrorRecorder.h"
+
+namespace {
+
+const QDate kDay(2024, 1, 2);
+
+HxGenClaim claimOf(const QStringList& codes = {}, const QString& acct = QStringLiteral("00001234"))
+{
+    HxGenClaim c;
+    c.acctNum = acct;
+    c.refDoc = QStringLiteral("654321");
+    c.facility = QStringLiteral("1234");
+    c.admitDate = QDate(2023, 12, 30);
+    c.refLab = QStringLiteral("5678");
+    c.location = QStringLiteral("0001");
+    c.codes = codes;
+    return c;
+}
+
+HxGenItem itemOf(const QString& code = QStringLiteral("A007A"), const QDate& date = kDay, const QString& diag = QStringLiteral("401"),
+                 const QString& expl = QString(), const QStringList& codes = {})
+{
+    HxGenItem i;
+    i.code = code;
+    i.date = date;
+    i.diag = diag;
+    i.expl = expl;
+    i.codes = codes;
+    return i;
+}
+
+int lengthMessages(const QStringList& messages)
+{
+    int n = 0;
+    for (const QString& m : messages)
+        n += m.startsWith(QLatin1String("Incorrect record length")) ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+class ErrorReportTest : public ReportsTest {
+protected:
+    void storedItem(long claimID, long itemID, const QString& code, const QDate& date, const QString& diag, int status)
+    {
+        gMainDb->Execute(QStringLiteral("INSERT INTO items (ClaimID, ItemID, ServiceCode, ServiceDate, FeeSubm, Status, DiagCode, "
+                                        "NumServ) VALUES (?, ?, ?, ?, ?, ?, ?, 1)"),
+                         {qlonglong(claimID), qlonglong(itemID), code, date, C(3370).toVariant(), status,
+                          diag.isEmpty() ? QVariant() : QVariant(diag)},
+                         dao::dbFailOnError);
+    }
+    LoadDataResult readReport(const QByteArray& content, bool print = false)
+    {
+        return readAs(QStringLiteral("EA123456.001"), content, print);
+    }
+};
+
+TEST_F(ErrorReportTest, BothLayoutsGiveTheSameRows)
+{
+    addDoctor(QStringLiteral("7"), QStringLiteral("1234"), QStringLiteral("123456"), QStringLiteral("00"), QStringLiteral("Ann"),
+              QStringLiteral("Lee"));
+    addClaim(1, QStringLiteral("00001234"));
+    QStringList rows[2];
+    for (int v03 = 0; v03 < 2; ++v03) {
+        HxGenerator g;
+        g.hx1(v03 == 1).hxh(claimOf({QStringLiteral("EH1")})).hxt(itemOf()).hx9();
+        readReport(g.file());
+        rows[v03] = shownRows;
+    }
+    EXPECT_EQ(errorViewers, 2);
+    EXPECT_TRUE(shownMaximized);
+    ASSERT_EQ(rows[1].size(), 1);
+    EXPECT_EQ(rows[0], rows[1]);
+    const QStringList cells = rows[1].first().split(QLatin1Char('|'));
+    ASSERT_EQ(cells.size(), 17);
+    const QStringList expected{QStringLiteral("7 1234-123456-00"), QStringLiteral("00001234"), QStringLiteral("1234567890 AB"),
+                               QStringLiteral("John Doe"), QStringLiteral("HCP"), QStringLiteral("A007A"),
+                               QStringLiteral("401"), FormatShortDate(kDay), QStringLiteral("$33.70"), QString(),
+                               QStringLiteral("EH1"), QStringLiteral("654321"), QStringLiteral("1234"),
+                               QStringLiteral("2023/12/30"), QStringLiteral("5678"), QStringLiteral("0001"), QString()};
+    EXPECT_EQ(cells, expected);
+}
+
+TEST_F(ErrorReportTest, TheErrorListJoinsClaimAndItemCodesAndTheStoredOneLeadsWithTheExplanatoryCode)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    HxGenerator g;
+    g.hx1(true).hxh(claimOf({QStringLiteral("A")}))
+        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QStringLiteral("E"), {QString(), QString(), QStringLiteral("B")}));
+    const LoadDataResult r = readReport(g.file());
+    ASSERT_TRUE(r.errorReport);
+    EXPECT_EQ(r.errorReport->items.at(0).sErrors, QStringLiteral("A,B"));
+    EXPECT_EQ(item(1, 1).status.toInt(), 1);
+    EXPECT_EQ(item(1, 1).errors.toString(), QStringLiteral("E,A,B"));
+    EXPECT_EQ(r.errorReport->outcome, ErOutcome::Marked);
+}
+
+TEST_F(ErrorReportTest, TheMatchingMarksOneOpenItemOrNamesAnUnknownOne)
+{
+    const QDate other(2024, 1, 9);
+    struct Stored {
+        long itemID;
+        QString code;
+        QDate date;
+        QString diag;
+        int status;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Stored> items;
+        HxGenItem rejected;
+        bool autoSplit;
+        std::vector<int> statusesAfter;
+        bool unknownMessage;
+    };
+    const QString a7 = QStringLiteral("A007A"), a8 = QStringLiteral("A008A"), d = QStringLiteral("401");
+    const Case cases[] = {
+        {"the dated item of two", {{1, a7, other, d, 0}, {2, a7, kDay, d, 0}}, itemOf(a7, kDay, d), false, {0, 1}, false},
+        {"the diagnostic code decides", {{1, a7, kDay, QStringLiteral("250"), 0}, {2, a7, kDay, d, 0}}, itemOf(a7, kDay, d), false,
+         {0, 1}, false},
+        {"no diagnostic code matches none stored", {{1, a7, kDay, d, 0}, {2, a7, kDay, QString(), 0}}, itemOf(a7, kDay, QString()),
+         false, {0, 1}, false},
+        {"no date matches: the first of the code", {{1, a8, kDay, d, 0}, {2, a7, other, d, 0}, {3, a7, other, d, 0}},
+         itemOf(a7, kDay, d), false, {0, 1, 0}, false},
+        {"paid, none open", {{1, a7, kDay, d, 2}}, itemOf(a7, kDay, d), false, {2}, false},
+        {"rejected before", {{1, a7, kDay, d, 1}, {2, a7, kDay, d, 0}}, itemOf(a7, kDay, d), false, {1, 0}, false},
+        {"no item of the code", {{1, a8, kDay, d, 0}}, itemOf(a7, kDay, d), false, {0}, true},
+        {"no item of the code, split claims", {{1, a8, kDay, d, 0}}, itemOf(a7, kDay, d), true, {0}, false},
+    };
+    for (const Case& c : cases) {
+        gMainDb->Execute(QStringLiteral("DELETE FROM items"), dao::dbFailOnError);
+        gMainDb->Execute(QStringLiteral("DELETE FROM claims"), dao::dbFailOnError);
+        gMainDb->Execute(QStringLiteral("DELETE FROM ministryfiles"), dao::dbFailOnError);
+        addClaim(1, QStringLiteral("00001234"));
+        for (const Stored& s : c.items)
+            storedItem(1, s.itemID, s.code, s.date, s.diag, s.status);
+        SaveSetting(AppName(), QStringLiteral("Options"), QStringLiteral("AutoSplit"), c.autoSplit ? QStringLiteral("1") : QStringLiteral("0"));
+        dialogs->clear();
+        HxGenerator g;
+        g.hx1(true).hxh(claimOf({QStringLiteral("EH1")})).hxt(c.rejected);
+        readReport(g.file());
+        for (size_t k = 0; k < c.items.size(); ++k)
+            EXPECT_EQ(item(1, c.items[k].itemID).status.toInt(), c.statusesAfter[k]) << c.name << " item " << c.items[k].itemID;
+        const QStringList messages = dialogs->messages();
+        ASSERT_EQ(messages.size(), c.unknownMessage ? 1 : 0) << c.name;
+        if (c.unknownMessage) {
+            EXPECT_EQ(messages[0], QStringLiteral("Unknown item\r\nValue\tServ.Code: A007A Diag.Code: 401 Serv.Date: 2024/01/02\r\n"
+                                                  "Expected\t\r\nLine #\t3"))
+                << c.name;
+        }
+    }
+}
+
+TEST_F(ErrorReportTest, ALongListIsStoredAsTheWholeCodesThatFit)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    HxGenerator g;
+    g.hx1(true)
+        .hxh(claimOf({"EH1", "EH2", "EH3", "EH4", "EH5"}))
+        .hxr(QStringLiteral("123456789012"), QStringLiteral("TREMBLAY"), QStringLiteral("MARIE"), {"ER1", "ER2", "ER3", "ER4", "ER5"})
+        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QStringLiteral("35"), {"ET1", "ET2", "ET3", "ET4", "ET5"}));
+    ErrorRecorder errors;
+    const LoadDataResult r = readReport(g.file(), true);
+    EXPECT_TRUE(errors.reports.empty());
+    ASSERT_TRUE(r.errorReport);
+    // The viewer and the paper keep the whole list.
+    const QString full = QStringLiteral("EH1,EH2,EH3,EH4,EH5,ER1,ER2,ER3,ER4,ER5,ET1,ET2,ET3,ET4,ET5");
+    EXPECT_EQ(r.errorReport->items.at(0).sErrors, full);
+    ASSERT_EQ(shownRows.size(), 1);
+    EXPECT_TRUE(shownRows[0].contains(full));
+    EXPECT_EQ(item(1, 1).status.toInt(), 1);
+    EXPECT_EQ(item(1, 1).errors.toString(), QStringLiteral("35,EH1,EH2,EH3,EH4,EH5"));
+    // The registration number and names of the second header replace the first's.
+    EXPECT_TRUE(shownRows[0].contains(QStringLiteral("|123456789012 AB|MARIE TREMBLAY |")));
+    EXPECT_TRUE(printedTexts().contains(QStringLiteral("EH1,EH2,EH3,")));
+}
+
+TEST_F(ErrorReportTest, FitErrorListKeepsWholeCodes)
+{
+    EXPECT_EQ(FitErrorList(QStringLiteral("A,B")), QStringLiteral("A,B"));
+    EXPECT_EQ(FitErrorList(QStringLiteral("EH1,EH2,EH3,EH4,EH5,E")), QStringLiteral("EH1,EH2,EH3,EH4,EH5,E"));
+    EXPECT_EQ(FitErrorList(QStringLiteral("EH1,EH2,EH3,EH4,EH5,EH6")), QStringLiteral("EH1,EH2,EH3,EH4,EH5"));
+}
+
+TEST_F(ErrorReportTest, MessagesAndEmptyReports)
+{
+    // A message before any item marks the empty row, which goes once items follow.
+    {
+        HxGenerator g;
+        g.hx1(true).hx8(QStringLiteral("01"), QStringLiteral("FIRST MESSAGE")).hxh(claimOf()).hxt(itemOf());
+        g.hx8(QStringLiteral("02"), QStringLiteral("ABOUT THE ITEM"));
+        readReport(g.file());
+        ASSERT_EQ(shownRows.size(), 1);
+        EXPECT_TRUE(shownRows[0].endsWith(QStringLiteral("|See Messages")));
+        EXPECT_EQ(shownTotal, QStringLiteral("Total Items: 1"));
+        EXPECT_TRUE(shownMessages.startsWith(QStringLiteral("01 - FIRST MESSAGE")));
+        EXPECT_TRUE(shownMessages.contains(QStringLiteral("02 - ABOUT THE ITEM")));
+    }
+    // Only a message: the marked empty row stays.
+    {
+        HxGenerator g;
+        g.hx1(true).hx8(QStringLiteral("01"), QStringLiteral("ONLY A MESSAGE"));
+        readReport(g.file());
+        ASSERT_EQ(shownRows.size(), 1);
+        EXPECT_TRUE(shownRows[0].endsWith(QStringLiteral("|See Messages")));
+        EXPECT_EQ(shownTotal, QStringLiteral("Total Items: 0"));
+    }
+    // Neither items nor messages.
+    {
+        HxGenerator g;
+        g.hx1(true).hx9();
+        readReport(g.file());
+        ASSERT_EQ(shownRows.size(), 1);
+        EXPECT_EQ(shownRows[0], QStringList(17, QString()).join(QLatin1Char('|')));
+        EXPECT_EQ(shownTotal, QStringLiteral("Total Items: 0"));
+        EXPECT_EQ(shownMessages, QStringLiteral("This file contains no OHIP messages."));
+    }
+}
+
+TEST_F(ErrorReportTest, RecordChecksReportAndTheRecordIsStillHandled)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    HxGenerator g;
+    g.hx1(true).hxh(claimOf()).hxt(itemOf());
+    g.lines()[2] += ' ';                 // 80 characters
+    g.lines()[1].replace(0, 2, "HR");    // a remittance identifier
+    readReport(g.file());
+    const QStringList messages = dialogs->messages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], QStringLiteral("Invalid Transaction Identifier\r\nValue\tHR\r\nExpected\tHX\r\nLine #\t2"));
+    EXPECT_EQ(messages[1], QStringLiteral("Incorrect record length\r\nValue\t80\r\nExpected\t79\r\nLine #\t3"));
+    EXPECT_EQ(shownRows.size(), 1);
+    EXPECT_EQ(item(1, 1).status.toInt(), 1);
+}
+
+TEST_F(ErrorReportTest, AnInvalidOlderProviderHeaderStopsAndMarksNothing)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    HxGenerator g;
+    g.hx1(true).hxh(claimOf()).hxt(itemOf()).hx1(false).hxh(claimOf()).hxt(itemOf(QStringLiteral("A008A")));
+    g.lines()[3].replace(16, 3, "X12");
+    const QString before = snapshot();
+    const LoadDataResult r = readReport(g.file(), true);
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_EQ(dialogs->messages()[0], QStringLiteral("This file does not appear to be a valid OHIP file.\r\nValue\tOHIP EDT Error "
+                                                     "Report File\r\nExpected\t\r\nLine #\t4"));
+    ASSERT_TRUE(r.errorReport);
+    EXPECT_EQ(r.errorReport->outcome, ErOutcome::Stopped);
+    EXPECT_EQ(shownRows.size(), 1);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(recorder->lastDocument().ended);
+    EXPECT_TRUE(printedTexts().contains(QStringLiteral("A007A")));
+}
+
+TEST_F(ErrorReportTest, ReadAgainAfterAResubmissionTheFileMarksNothing)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    HxGenerator g;
+    g.hx1(true).hxh(claimOf({QStringLiteral("EH1")})).hxt(itemOf());
+    readReport(g.file());
+    EXPECT_EQ(item(1, 1).status.toInt(), 1);
+    // Corrected and sent again: open once more.
+    gMainDb->Execute(QStringLiteral("UPDATE items SET Status = 0, Errors = Null"), dao::dbFailOnError);
+    dialogs->clear();
+    // The same records under the name the window gives a file read before.
+    const LoadDataResult again = readAs(QStringLiteral("!EA123456.001"), g.file("\n"));
+    ASSERT_TRUE(again.errorReport);
+    EXPECT_EQ(again.errorReport->outcome, ErOutcome::AlreadyApplied);
+    EXPECT_EQ(item(1, 1).status.toInt(), 0);
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].startsWith(QStringLiteral("This error report was already read on ")));
+    EXPECT_EQ(shownRows.size(), 1);
+    EXPECT_EQ(errorViewers, 2);
+}
+
+TEST_F(ErrorReportTest, AnyLineEndReadsAlikeAndACutLastLineIsNamed)
+{
+    HxGenerator g;
+    g.hx1(true).hxh(claimOf()).hxt(itemOf()).hxt(itemOf(QStringLiteral("A008A")));
+    readReport(g.file("\r\n"));
+    const QStringList crlf = shownRows;
+    ASSERT_EQ(crlf.size(), 2);
+    for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r")}) {
+        dialogs->clear();
+        readReport(g.file(end));
+        EXPECT_EQ(shownRows, crlf);
+        // The same records, whatever ends their lines.
+        ASSERT_EQ(dialogs->messages().size(), 1);
+        EXPECT_TRUE(dialogs->messages()[0].startsWith(QStringLiteral("This error report was already read on ")));
+    }
+    dialogs->clear();
+    QByteArray cut = g.file();
+    cut.chop(2 + 20);
+    readReport(cut);
+    EXPECT_EQ(lengthMessages(dialogs->messages()), 1);
+    EXPECT_EQ(shownRows.size(), 2);
+}
+
+TEST_F(ErrorReportTest, AnEmptyLineBeforeMoreRecordsStopsWithoutMarking)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    HxGenerator g;
+    g.hx1(true).hxh(claimOf()).hxt(itemOf()).raw(QByteArray()).hx9();
+    const LoadDataResult r = readReport(g.file());
+    ASSERT_TRUE(r.errorReport);
+    EXPECT_EQ(r.errorReport->outcome, ErOutcome::Stopped);
+    EXPECT_EQ(item(1, 1).status.toInt(), 0);
+    EXPECT_EQ(shownRows.size(), 1);
+    // Empty lines at the very end are the end.
+    HxGenerator tail;
+    tail.hx1(true).hxh(claimOf()).hxt(itemOf()).raw(QByteArray()).raw(QByteArray());
+    dialogs->clear();
+    EXPECT_EQ(readReport(tail.file()).errorReport->outcome, ErOutcome::Marked);
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+}
+
+TEST_F(ErrorReportTest, ThePrintHasTwoLinesAnItemUnderItsProvider)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    HxGenerator g;
+    g.hx1(true).hxh(claimOf({QStringLiteral("EH1"), QStringLiteral("EH2"), QStringLiteral("EH3")}))
+        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("AB")}));
+    readReport(g.file(), true);
+    const RecordedDocument& doc = recorder->lastDocument();
+    ASSERT_TRUE(doc.ended);
+    const QStringList texts = printedTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("EDT Error Report - File Name: EA123456.001 - Print Date: ") + FormatShortDate(Today())));
+    EXPECT_TRUE(texts.contains(QStringLiteral("*** Claims for: 1234-123456-00 ***")));
+    for (const char* header : {"Acct/HIN", "Name/DOB", "Ch.To", "SC/DC", "Ref.Doc", "Date/Amt", "Errors"}) {
+        const bool found = std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.startsWith(QLatin1String(header)); });
+        EXPECT_TRUE(found) << header;
+    }
+    // A list of 14 characters: 12 on the first line, 2 on the second.
+    EXPECT_TRUE(texts.contains(QStringLiteral("EH1,EH2,EH3,")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("AB")));
+    for (const char* t : {"00001234", "1234567890 AB", "John Doe", "A007A", "401", "654321", "1234", "$33.70"})
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(t))) << t;
+    EXPECT_TRUE(texts.contains(FormatShortDate(QDate(1970, 5, 6))));
+}
+
+TEST_F(ErrorReportTest, ADatabaseFailureEndsThroughTheErrorExitWithNothingLeftOpen)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    gMainDb->Execute(QStringLiteral("DROP TABLE items"), dao::dbFailOnError);
+    HxGenerator g;
+    g.hx1(true).hxh(claimOf()).hxt(itemOf());
+    ErrorRecorder errors;
+    const LoadDataResult r = readReport(g.file(), true);
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_TRUE(errors.last().details.startsWith(QStringLiteral("LoadData")));
+    EXPECT_FALSE(r.errorReport);
+    EXPECT_EQ(errorViewers, 0);
+    EXPECT_FALSE(IsLoaded<frmViewError>());
+}
