@@ -366,3 +366,14 @@ TEST_F(ErrorReportTest, ADatabaseFailureEndsThroughTheErrorExitWithNothingLeftOp
     EXPECT_EQ(errorViewers, 0);
     EXPECT_FALSE(IsLoaded<frmViewError>());
 }
+
+TEST_F(ErrorReportTest, ItemsAreMarkedEvenWithTheReconciliationSwitchedOff)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    HxGenerator g;
+    g.hx1(true).hxh(claimOf({QStringLiteral("EH1")})).hxt(itemOf());
+    load(writeRa(QStringLiteral("EA123456.001"), g.file()), true);
+    EXPECT_EQ(item(1, 1).status.toInt(), 1);
+    EXPECT_EQ(item(1, 1).errors.toString(), QStringLiteral("EH1"));
+}
