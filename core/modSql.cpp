@@ -46,13 +46,19 @@ QString SearchOperator(const QString& text)
     return QStringLiteral("=");
 }
 
-QString QuoteSearchText(const QString& text)
+QString QuoteLoggedText(const QString& text)
 {
     QString s = text;
     s.replace(QLatin1Char('\''), QLatin1String("''"));
     s.replace(QLatin1Char('|'), QLatin1String("'&chr(124)&'"));
     s.replace(QLatin1Char('['), QLatin1String("'&chr(91)&'"));
     s.replace(QLatin1Char(']'), QLatin1String("'&chr(93)&'"));
+    return s;
+}
+
+QString QuoteSearchText(const QString& text)
+{
+    QString s = QuoteLoggedText(text);
     if (s.startsWith(QLatin1String(">=")) || s.startsWith(QLatin1String("<=")))
         s.remove(0, 2);
     else if (s.startsWith(QLatin1Char('>')) || s.startsWith(QLatin1Char('<')))

@@ -54,6 +54,15 @@ long NextPatientID();
 QString NextValue(const QString& value, const QString& field, const QString& table);
 QString PreviousValue(const QString& value, const QString& field, const QString& table);
 
-// Appends a patient statement to "Sync-Send/LOG.TXT" (CR LF) while the change
-// log is on (gTrackChanges not empty). Never fails: a failure is reported.
+// The change log of the patient table, read by the modem synchronisation.
+// LogSyncSql appends one complete statement, values written as literals, as
+// one Latin-1 line (CR LF) to "Sync-Send/LOG.TXT" under the program folder
+// while the log is on (gTrackChanges not empty), making the folder and file
+// when missing; otherwise it does nothing. Callers log a statement only after
+// it was committed. It never fails: a failure is shown by ReportError with
+// "Track SQL", the file and the statement as details.
 void LogSyncSql(const QString& sql);
+// A text inside a single-quoted literal of a logged statement: quotes doubled,
+// "|", "[" and "]" written as concatenations; unlike QuoteSearchText a leading
+// "<" or ">" is kept, so the peer stores what was stored here.
+QString QuoteLoggedText(const QString& text);

@@ -8,11 +8,13 @@
 #include "core/Startup.h"
 #include "core/Validation.h"
 #include "core/WindowLook.h"
+#include "core/WriteTransaction.h"
 #include "core/frmCMain.h"
 #include "core/modAlarms.h"
 #include "core/modDatabase.h"
 #include "core/modHotKeys.h"
 #include "core/modLookups.h"
+#include "core/modFiles.h"
 #include "core/modSettings.h"
 #include "core/modSql.h"
 #include "platform/Clock.h"
@@ -24,6 +26,7 @@
 #include "reference/frmDoctorsOther.h"
 #include "reference/frmProvider.h"
 #include "patients/LookupCondition.h"
+#include "patients/PatientSave.h"
 #include "patients/PatientValidation.h"
 #include "reference/modCodes.h"
 
@@ -799,16 +802,21 @@ int frmPatients::CountEditedFields() const
 
 void frmPatients::cmdOK_Click()
 {
+    bLastSaveOk = false;
     try {
         DoEvents();
         if (Editing) {
             if (!ValidatePatient())
                 return;
             if (gHL7On) {
-                // Saved at once, without a question, with the save.
+                // The interface announces every save: no question.
+                if (!(bLastSaveOk = UpdatePatient()))
+                    return;
             } else if (CountEditedFields() > 0) {
                 if (MsgBox(QStringLiteral("Are you sure you want to save the changes?"), vbYesNo | vbQuestion,
                            QStringLiteral("Save Changes")) != vbYes)
+                    return;
+                if (!(bLastSaveOk = UpdatePatient()))
                     return;
             } else if (!bQuietSave) {
                 MsgBox(QStringLiteral("This patient is already saved,\r\nand you made no changes to it."),
@@ -859,9 +867,180 @@ void frmPatients::SaveNewPatient()
             idBox.SetText(QString());
         }
     }
-    // The insert itself comes with the save of a patient.
     bPatientSaved = true;
-    ShowPrintRowIfStored();
+    if ((bLastSaveOk = InsertPatient()))
+        ShowPrintRowIfStored();
+}
+
+QString frmPatients::StoredText(int box) const
+{
+    const QString text = box == boxNotes ? txtNotes->toPlainText() : txtFields[box].Text();
+    return box == boxHealthNum || box == boxVersionCode ? text.trimmed() : text;
+}
+
+QVariant frmPatients::StoredValue(int box, const QString& text) const
+{
+    if (text.isEmpty())
+        return QVariant();
+    if (box == boxPatientID)
+        return text.toLongLong();
+    if (ColumnKind(box) == QLatin1Char('@')) {
+        if (const std::optional<QDate> date = ParseDate(text))
+            return *date;
+    }
+    return text;
+}
+
+QString frmPatients::LoggedValue(int box, const QString& text) const
+{
+    if (text.isEmpty())
+        return QStringLiteral("NULL");
+    if (box == boxPatientID)
+        return text;
+    if (ColumnKind(box) == QLatin1Char('@')) {
+        // Written as a date the peer reads whatever its date settings.
+        if (const std::optional<QDate> date = ParseDate(text))
+            return QStringLiteral("DateValue('") + date->toString(QStringLiteral("yyyy/MM/dd")) +
+                   QStringLiteral("')");
+    }
+    return QLatin1Char('\'') + QuoteLoggedText(text) + QLatin1Char('\'');
+}
+
+bool frmPatients::InsertPatient()
+{
+    txtFields[boxNotes].SetText(txtNotes->toPlainText());
+    CoolBox& idBox = txtFields[boxPatientID];
+    const QString typed = idBox.Text();
+    const bool allocated = typed.isEmpty();
+    if (allocated)
+        idBox.SetText(QString::number(NextPatientID()));
+    const QString flag = QString::number(chkFlag->isChecked() ? 1 : 0);
+    QString logged;
+    for (int attempt = 1;; ++attempt) {
+        QStringList columns, marks, literals;
+        QVariantList values;
+        for (int box = 0; box < kBoxCount; ++box) {
+            const QString text = StoredText(box);
+            if (text.isEmpty())
+                continue;  // stays Null
+            columns << ColumnName(box);
+            marks << QStringLiteral("?");
+            values << StoredValue(box, text);
+            literals << LoggedValue(box, text);
+        }
+        columns << QStringLiteral("Flag");
+        marks << QStringLiteral("?");
+        values << chkFlag->isChecked();
+        literals << flag;
+        const QString head = QStringLiteral("Insert Into patients (") + columns.join(QLatin1Char(',')) +
+                             QStringLiteral(") Values (");
+        logged = head + literals.join(QLatin1Char(',')) + QLatin1Char(')');
+        try {
+            WriteTransaction trans(*gMainDb);
+            gMainDb->Execute(head + marks.join(QLatin1Char(',')) + QLatin1Char(')'), values,
+                             gExecOptions | dao::dbFailOnError);
+            trans.Commit();
+            break;
+        } catch (const AppError& e) {
+            if (e.number() == dao::errDuplicateKey && allocated && attempt == 1) {
+                // Another workstation took the number since it was allocated.
+                idBox.SetText(QString::number(idBox.Text().toLongLong() + 1));
+                continue;
+            }
+            idBox.SetText(typed);
+            ReportError(e, attempt == 1 ? QStringLiteral("Save Patient\r\n") + logged : QString());
+            return false;
+        }
+    }
+    LogSyncSql(logged);
+    const QString id = idBox.Text();
+    lLastPatID = id.toDouble();
+    lblPatID->setText(QStringLiteral("Patient saved with following ID: ") + id);
+    lblPatID->show();
+    cmdBack.setEnabled(true);
+    PatientChangedHook(id + QLatin1Char('!') + txtFields[boxFName].Text() + QLatin1Char('!') +
+                       txtFields[boxLName].Text() + QLatin1Char('!') + txtFields[boxHPhone].Text());
+    ClearPage();
+    return true;
+}
+
+bool frmPatients::UpdatePatient()
+{
+    txtFields[boxNotes].SetText(txtNotes->toPlainText());
+    const QString id = txtFields[boxPatientID].Text();
+    const QVariant key = id.toLongLong();
+    QStringList sets, literals, claimSets;
+    QVariantList values, claimValues;
+    bool nameMarked = false;
+    bool phoneMarked = false;
+    for (int box = 1; box < kBoxCount; ++box) {
+        if (txtFields[box].Tag() != QLatin1String("!"))
+            continue;
+        const QString text = StoredText(box);
+        const QString column = ColumnName(box);
+        sets << column + QStringLiteral("=?");
+        values << StoredValue(box, text);
+        literals << column + QLatin1Char('=') + LoggedValue(box, text);
+        nameMarked = nameMarked || box == boxFName || box == boxLName;
+        phoneMarked = phoneMarked || box == boxHPhone;
+        if (box == boxHealthNum || box == boxVersionCode || box == boxFName || box == boxLName || box == boxDOB ||
+            box == boxSex) {
+            claimSets << column + QStringLiteral("=?");
+            claimValues << values.back();
+        }
+    }
+    const int flag = chkFlag->isChecked() ? 1 : 0;
+    sets << QStringLiteral("Flag=?");
+    values << chkFlag->isChecked();
+    literals << QStringLiteral("Flag=") + QString::number(flag);
+    values << key;
+    const QString logged = QStringLiteral("Update patients Set ") + literals.join(QStringLiteral(", ")) +
+                           QStringLiteral(" Where PatientID=") + id;
+    const long options = gExecOptions | dao::dbFailOnError;
+    QString sql;
+    try {
+        // The patient row first, then its copies, all or nothing: a copy that
+        // cannot be written undoes the save instead of leaving copies that
+        // disagree with the patient.
+        WriteTransaction trans(*gMainDb);
+        sql = QStringLiteral("Update patients Set ") + sets.join(QStringLiteral(", ")) +
+              QStringLiteral(" Where PatientID=?");
+        gMainDb->Execute(sql, values, options);
+        if (gMainDb->RecordsAffected() == 0)
+            RaiseError(dao::errNoCurrentRecord, QStringLiteral("This patient is no longer in the database."),
+                       QStringLiteral("UpdatePatient"));
+        if (nameMarked) {
+            sql = QStringLiteral("Update appointments Set PatientName=? Where PatientID=?");
+            gMainDb->Execute(sql,
+                             // Two full names can be longer than the appointment's name column.
+                             {AppointmentPatientName(txtFields[boxFName].Text(), txtFields[boxLName].Text(),
+                                                     gOptions[7])
+                                  .left(50),
+                              key},
+                             options);
+        }
+        if (phoneMarked) {
+            sql = QStringLiteral("Update appointments Set PatientPhone=? Where PatientID=?");
+            gMainDb->Execute(sql, {txtFields[boxHPhone].Text(), key}, options);
+        }
+        if (!claimSets.isEmpty()) {
+            sql = QStringLiteral("Update claims Set ") + claimSets.join(QStringLiteral(", ")) +
+                  QStringLiteral(" Where PatientID=?");
+            claimValues << key;
+            gMainDb->Execute(sql, claimValues, options);
+        }
+        trans.Commit();
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("Save Patient\r\n") + sql);
+        return false;
+    }
+    LogSyncSql(logged);
+    lLastPatID = id.toDouble();
+    cmdBack.setEnabled(true);
+    lblPatID->setText(QStringLiteral("Patient Updated with the following ID: ") + id);
+    lblPatID->show();
+    ClearPage();
+    return true;
 }
 
 // --- validation --------------------------------------------------------------------------------
@@ -1223,6 +1402,11 @@ void frmPatients::txtFields_KeyPress(int Index, short& KeyAscii)
 void frmPatients::StepPatient(short& KeyAscii)
 {
     const bool next = KeyAscii == '+';
+    // Read before a save, which clears the page.
+    bool ok = false;
+    const qlonglong typed = txtFields[boxPatientID].Text().toLongLong(&ok);
+    if (!ok)
+        return;
     if (Editing && CountEditedFields() > 0) {
         // Showing the neighbour would drop the edits of this patient.
         const int answer = MsgBox(QStringLiteral("The changes to this patient are not saved.\r\n\r\n"
@@ -1235,16 +1419,12 @@ void frmPatients::StepPatient(short& KeyAscii)
         }
         if (answer == vbYes) {
             cmdOK_Click();
-            if (CountEditedFields() > 0) {
-                KeyAscii = 0;
+            // The sign is no digit of the cleared identifier box either.
+            KeyAscii = 0;
+            if (CountEditedFields() > 0)
                 return;
-            }
         }
     }
-    bool ok = false;
-    const qlonglong typed = txtFields[boxPatientID].Text().toLongLong(&ok);
-    if (!ok)
-        return;
     const QString sql = next ? QStringLiteral("Select Min(PatientID) From patients Where PatientID > ?")
                              : QStringLiteral("Select Max(PatientID) From patients Where PatientID < ?");
     long id = 0;

@@ -57,6 +57,12 @@ public:
     bool JustFind = false;
     // The PatientID last inserted or updated here; 0 before the first save.
     double lLastPatID = 0;
+    // The outcome of the last cmdOK_Click: true only when it wrote a patient
+    // (inserted a new one or saved the changes of the shown one, lLastPatID
+    // naming it); false after a look-up, a refused or failed save, a "No" to a
+    // question and a save with nothing changed. Cleared at the start of every
+    // cmdOK_Click.
+    bool bLastSaveOk = false;
     // A stored patient is shown, and a box of it was changed since.
     bool Editing = false;
     bool Modified = false;
@@ -189,6 +195,15 @@ private:
     // The look-up by example; the condition it built ("" after a refusal).
     void LookupByExample();
     void SaveNewPatient();
+    // The writes of a save; false when nothing was written (the failure was
+    // reported and the page, its marks and Editing are as they were).
+    bool InsertPatient();
+    bool UpdatePatient();
+    // The text a box stores: the health number and version code trimmed.
+    QString StoredText(int box) const;
+    // The bound value of a stored text and its literal for the change log.
+    QVariant StoredValue(int box, const QString& text) const;
+    QString LoggedValue(int box, const QString& text) const;
     // Every problem of the typed patient in one message; true: go ahead with the save.
     bool ValidatePatient();
     void FindReferringDoctor(int box);
