@@ -1,0 +1,449 @@
+#include "core/WriteTransaction.h"
+#include "core/modSettings.h"
+#include "core/modSql.h"
+#include "patients/PatientSave.h"
+#include "patients/frmPatientList.h"
+#include "core/modFiles.h"
+#include "tests/patients/PatientsFixture.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using Box = frmPatients::Box;
+
+class SaveTest : public PatientsTest {
+protected:
+    void TearDown() override
+    {
+        gTrackChanges.clear();
+        gNextIDUnder = 0;
+        PatientsTest::TearDown();
+    }
+    frmPatients& typeNew(const std::map<int, QString>& typed)
+    {
+        frmPatients& f = open();
+        f.ClearPage();
+        dialogs->clear();
+        for (const auto& [box, text] : typed)
+            f.txtFields[box].SetText(text);
+        f.cmdOK.setText(frmPatients::kSaveCaption);
+        return f;
+    }
+    // The columns of a patients row that hold a value.
+    static QStringList filledColumns(long id)
+    {
+        QStringList names;
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select * From patients Where PatientID=?"),
+                                         QVariantList{qlonglong(id)}, dao::dbOpenSnapshot);
+        EXPECT_FALSE(rs->EOF_());
+        for (int i = 0; !rs->EOF_() && i < rs->FieldCount(); ++i)
+            if (!rs->Fields(i).isNull())
+                names << rs->FieldInfo(i).Name;
+        return names;
+    }
+    static QString value(const QString& sql) { return column(sql).value(0); }
+    static QStringList logLines()
+    {
+        QFile file(GetAppPath() + QStringLiteral("Sync-Send/LOG.TXT"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+    // A second workstation on the same file.
+    static std::shared_ptr<dao::Database> otherWorkstation() { return dao::Database::Open(gMainDb->Name()); }
+};
+
+// --- inserting ---------------------------------------------------------------------------------------
+
+TEST_F(SaveTest, NewPatientWithOnlyNamesWritesThoseAndFlag)
+{
+    addPatient(7, "Ann", "Lee");
+    frmPatients& f = typeNew({{Box::boxFName, "John"}, {Box::boxLName, "<Smith"}});
+    f.cmdOK_Click();
+    EXPECT_TRUE(dialogs->asked().empty());
+    EXPECT_TRUE(f.bLastSaveOk);
+    EXPECT_EQ(filledColumns(8), (QStringList{"PatientID", "FName", "LName", "Flag"}));
+    EXPECT_EQ(value("Select LName From patients Where PatientID=8"), "<Smith");  // stored as typed
+    EXPECT_EQ(f.lLastPatID, 8);
+    EXPECT_EQ(f.lblPatID->text(), "Patient saved with following ID: 8");
+    EXPECT_TRUE(f.cmdBack.isEnabled());
+    EXPECT_FALSE(f.Editing);
+    EXPECT_TRUE(f.txtFields[Box::boxLName].Text().isEmpty());
+    EXPECT_EQ(f.cmdOK.text(), frmPatients::kLookUpCaption);
+}
+
+TEST_F(SaveTest, TypedNumberQuestions)
+{
+    struct Case {
+        const char* name;
+        QString typed;
+        int answer;
+        long savedAs;  // 0: nothing written
+        const char* question;
+    };
+    const Case cases[] = {
+        {"free, Yes", "500", vbYes, 500, "Click Yes to use this number (500) for this patient,"},
+        {"free, No", "500", vbNo, 8, "Click Yes to use this number (500) for this patient,"},
+        {"taken, Yes", "7", vbYes, 0, "You entered a Patient ID which is already reserved."},
+        {"taken, No", "7", vbNo, 8, "You entered a Patient ID which is already reserved."},
+    };
+    for (const Case& c : cases) {
+        exec("Delete From patients");
+        addPatient(7, "Ann", "Lee");
+        frmPatients& f = typeNew({{Box::boxPatientID, c.typed}, {Box::boxFName, "Bo"}, {Box::boxLName, "Ng"}});
+        dialogs->answer(c.answer);
+        f.cmdOK_Click();
+        ASSERT_EQ(dialogs->asked().size(), 1u) << c.name;
+        EXPECT_EQ(dialogs->last().title, "New Patient ID") << c.name;
+        EXPECT_TRUE(dialogs->last().text.contains(QLatin1String(c.question))) << c.name;
+        EXPECT_EQ(count("patients"), c.savedAs ? 2 : 1) << c.name;
+        EXPECT_EQ(f.bLastSaveOk, c.savedAs != 0) << c.name;
+        if (c.savedAs)
+            EXPECT_EQ(value(QStringLiteral("Select LName From patients Where PatientID=%1").arg(c.savedAs)), "Ng")
+                << c.name;
+        else
+            EXPECT_EQ(f.txtFields[Box::boxLName].Text(), "Ng") << c.name;  // the page is kept
+    }
+}
+
+TEST_F(SaveTest, AllocatedNumberTakenMeanwhileGoesToTheNext)
+{
+    addPatient(7, "Ann", "Lee");
+    auto other = otherWorkstation();
+    frmPatients& f = typeNew({{Box::boxFName, "Bo"}, {Box::boxLName, "Ng"}});
+    bool taken = false;
+    // The other workstation saves its patient right after this one allocated 8.
+    QObject::connect(&f.txtFields[Box::boxPatientID], &CoolBox::Change, &f, [&] {
+        if (!taken && f.txtFields[Box::boxPatientID].Text() == "8") {
+            taken = true;
+            other->Execute("Insert Into patients (PatientID, LName) Values (8, 'Other')", dao::dbFailOnError);
+        }
+    });
+    f.cmdOK_Click();
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(f.bLastSaveOk);
+    EXPECT_EQ(value("Select LName From patients Where PatientID=8"), "Other");
+    EXPECT_EQ(value("Select LName From patients Where PatientID=9"), "Ng");
+    EXPECT_EQ(f.lLastPatID, 9);
+}
+
+TEST_F(SaveTest, TypedNumberTakenMeanwhileIsReportedAndThePageKept)
+{
+    auto other = otherWorkstation();
+    frmPatients& f = typeNew({{Box::boxPatientID, "500"}, {Box::boxFName, "Bo"}, {Box::boxLName, "Ng"}});
+    f.txtNotes->setPlainText("Allergic");
+    bool taken = false;
+    // The notes are copied into their box just before the insert.
+    QObject::connect(&f.txtFields[Box::boxNotes], &CoolBox::Change, &f, [&] {
+        if (!taken) {
+            taken = true;
+            other->Execute("Insert Into patients (PatientID, LName) Values (500, 'Other')", dao::dbFailOnError);
+        }
+    });
+    dialogs->answer(vbYes);
+    f.cmdOK_Click();
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_TRUE(errors.last().details.startsWith("Save Patient\r\nInsert Into patients ("));
+    errors.clear();
+    EXPECT_FALSE(f.bLastSaveOk);
+    EXPECT_EQ(count("patients"), 1);
+    EXPECT_EQ(f.txtFields[Box::boxPatientID].Text(), "500");
+    EXPECT_EQ(f.txtFields[Box::boxLName].Text(), "Ng");
+    EXPECT_EQ(f.cmdOK.text(), frmPatients::kSaveCaption);
+}
+
+TEST_F(SaveTest, HealthNumberTrimmedInThePatientAndItsClaims)
+{
+    addPatient(7, "Ann", "Lee");
+    exec("Insert Into claims (ClaimID, PatientID, HealthNum) Values (1, 7, 'old')");
+    frmPatients& f = typeNew({{Box::boxHealthNum, " 3141592653 "}, {Box::boxFName, "Bo"}, {Box::boxLName, "Ng"}});
+    f.cmdOK_Click();
+    EXPECT_EQ(value("Select HealthNum From patients Where PatientID=8"), "3141592653");
+    exec("Delete From patients Where PatientID=8");
+
+    display(f, 7);
+    f.txtFields[Box::boxHealthNum].SetText(" 3141592653 ");
+    dialogs->answer(vbYes);
+    f.cmdOK_Click();
+    EXPECT_EQ(value("Select HealthNum From patients Where PatientID=7"), "3141592653");
+    EXPECT_EQ(value("Select HealthNum From claims Where ClaimID=1"), "3141592653");
+}
+
+// --- updating ----------------------------------------------------------------------------------------
+
+class UpdateTest : public SaveTest {
+protected:
+    void SetUp() override
+    {
+        SaveTest::SetUp();
+        addPatient(20, "Ann", "Lee", "City='Ottawa';Address='1 Main St';HPhone='555-1234';DOB=DateValue('1950/03/05')");
+        addPatient(21, "Bob", "Ray");
+        exec("Insert Into appointments (AppID, PatientID, PatientName, PatientPhone) Values (1, 20, 'Ann Lee', 'x')");
+        exec("Insert Into appointments (AppID, PatientID, PatientName, PatientPhone) Values (2, 21, 'Bob Ray', 'y')");
+        exec("Insert Into claims (ClaimID, PatientID, BatchID, FName, LName) Values (1, 20, '000000000000', 'Ann', 'Lee')");
+        exec("Insert Into claims (ClaimID, PatientID, BatchID, FName, LName) Values (2, 20, '202401010001', 'Ann', 'Lee')");
+    }
+    frmPatients& shown()
+    {
+        frmPatients& f = open();
+        f.ClearPage();
+        display(f, 20);
+        dialogs->clear();
+        return f;
+    }
+};
+
+TEST_F(UpdateTest, WritesOnlyTheMarkedColumnsAndTheCopies)
+{
+    frmPatients& f = shown();
+    exec("Update patients Set Address='2 Elm St' Where PatientID=20");  // changed elsewhere meanwhile
+    f.txtFields[Box::boxLName].SetText("Stone");
+    f.txtFields[Box::boxCity].SetText("");
+    dialogs->answer(vbYes);
+    f.cmdOK_Click();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().text, "Are you sure you want to save the changes?");
+    EXPECT_EQ(dialogs->last().title, "Save Changes");
+    EXPECT_TRUE(f.bLastSaveOk);
+    EXPECT_EQ(value("Select LName From patients Where PatientID=20"), "Stone");
+    EXPECT_TRUE(column("Select City From patients Where PatientID=20 And City Is Null").size() == 1);
+    EXPECT_EQ(value("Select Address From patients Where PatientID=20"), "2 Elm St");
+    EXPECT_EQ(column("Select PatientName From appointments Order By AppID"), (QStringList{"Ann Stone", "Bob Ray"}));
+    EXPECT_EQ(column("Select PatientPhone From appointments Order By AppID"), (QStringList{"x", "y"}));
+    EXPECT_EQ(column("Select LName From claims Order By ClaimID"), (QStringList{"Stone", "Stone"}));
+    EXPECT_EQ(f.lblPatID->text(), "Patient Updated with the following ID: 20");
+    EXPECT_EQ(f.lLastPatID, 20);
+    EXPECT_FALSE(f.Editing);
+    for (int box = 0; box < frmPatients::kBoxCount; ++box)
+        EXPECT_TRUE(f.txtFields[box].Tag().isEmpty()) << box;
+}
+
+TEST_F(UpdateTest, LastNameFirstAndPhoneReachTheAppointments)
+{
+    gOptions[7] = true;
+    frmPatients& f = shown();
+    f.txtFields[Box::boxFName].SetText("Anne");
+    f.txtFields[Box::boxHPhone].SetText("O'Hara 1");
+    dialogs->answer(vbYes);
+    f.cmdOK_Click();
+    EXPECT_EQ(value("Select PatientName From appointments Where AppID=1"), "Lee, Anne");
+    EXPECT_EQ(value("Select PatientPhone From appointments Where AppID=1"), "O'Hara 1");
+    EXPECT_EQ(value("Select HPhone From patients Where PatientID=20"), "O'Hara 1");
+}
+
+TEST_F(UpdateTest, FailedUpdateChangesNothingAndKeepsThePage)
+{
+    frmPatients& f = shown();
+    f.txtFields[Box::boxLName].SetText("Stone");
+    auto other = otherWorkstation();
+    gMainDb->SetBusyTimeout(0);
+    {
+        WriteTransaction lock(*other);  // another workstation is writing
+        dialogs->answer(vbYes);
+        f.cmdOK_Click();
+    }
+    ASSERT_EQ(errors.reports.size(), 1u);
+    errors.clear();
+    EXPECT_FALSE(f.bLastSaveOk);
+    EXPECT_EQ(value("Select LName From patients Where PatientID=20"), "Lee");
+    EXPECT_EQ(value("Select PatientName From appointments Where AppID=1"), "Ann Lee");
+    EXPECT_EQ(column("Select LName From claims Order By ClaimID"), (QStringList{"Lee", "Lee"}));
+    EXPECT_TRUE(f.Editing);
+    EXPECT_EQ(f.txtFields[Box::boxLName].Text(), "Stone");
+    EXPECT_EQ(f.txtFields[Box::boxLName].Tag(), "!");
+}
+
+TEST_F(UpdateTest, NothingChangedOrNoSavesNothing)
+{
+    frmPatients& f = shown();
+    f.cmdOK_Click();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().text, "This patient is already saved,\r\nand you made no changes to it.");
+    EXPECT_EQ(dialogs->last().title, "Saved");
+    EXPECT_FALSE(f.bLastSaveOk);
+    EXPECT_TRUE(f.Editing);
+
+    f.txtFields[Box::boxLName].SetText("Stone");
+    dialogs->answer(vbNo);
+    f.cmdOK_Click();
+    EXPECT_FALSE(f.bLastSaveOk);
+    EXPECT_EQ(value("Select LName From patients Where PatientID=20"), "Lee");
+    EXPECT_TRUE(f.Editing);
+}
+
+TEST_F(UpdateTest, SteppingAfterSavingMovesOn)
+{
+    frmPatients& f = shown();
+    CoolBox& id = f.txtFields[Box::boxPatientID];
+    f.txtFields[Box::boxCity].SetText("Kanata");
+    id.SetFocus();
+    dialogs->answer(vbYes).answer(vbYes);
+    QTest::keyClicks(id.textBox(), "+");
+    EXPECT_EQ(value("Select City From patients Where PatientID=20"), "Kanata");
+    EXPECT_EQ(id.Text(), "21");
+    EXPECT_TRUE(f.Editing);
+}
+
+// --- the change log ----------------------------------------------------------------------------------
+
+TEST_F(UpdateTest, ChangeLogHasOneLiteralLinePerSaveWhileTracking)
+{
+    frmPatients& f = shown();
+    f.txtFields[Box::boxLName].SetText("Stone");
+    dialogs->answer(vbYes);
+    f.cmdOK_Click();
+    EXPECT_TRUE(logLines().isEmpty());
+
+    gTrackChanges = QStringLiteral("1");
+    display(f, 20);
+    f.txtFields[Box::boxLName].SetText("O'Neil|[x]");
+    f.txtNotes->setPlainText("<3 visits");
+    dialogs->clear();
+    dialogs->answer(vbYes);
+    f.cmdOK_Click();
+    typeNew({{Box::boxFName, "Bo"}, {Box::boxLName, "Ng"}, {Box::boxDOB, "1990/2/3"}}).cmdOK_Click();
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Update patients Set LName='O''Neil'&chr(124)&''&chr(91)&'x'&chr(93)&'', "
+                        "Notes='<3 visits', Flag=0 Where PatientID=20");
+    EXPECT_EQ(lines[1], "Insert Into patients (PatientID,FName,LName,DOB,Flag) Values "
+                        "(22,'Bo','Ng',DateValue('1990/02/03'),0)");
+    EXPECT_EQ(value("Select Notes From patients Where PatientID=20"), "<3 visits");
+    EXPECT_EQ(value("Select LName From patients Where PatientID=20"), "O'Neil|[x]");
+}
+
+// --- the HL7 fields -----------------------------------------------------------------------------------
+
+TEST(PatientHL7Fields, SixteenFieldsInOrderWithTheFirstNameTwice)
+{
+    QStringList boxes;
+    for (int i = 0; i < 20; ++i)
+        boxes << QStringLiteral("b%1").arg(i);
+    boxes[3] = "2027/1/31";   // expiry
+    boxes[6] = "1950/3/5";    // birth
+    EXPECT_EQ(PatientHL7Fields(boxes), "b1!b4!b4!b5!19500305000000.0000-0000!b7!b8!b9!b10!b11!b13!b14!b12!"
+                                       "20270131000000.0000-0000!b2!b15!");
+    boxes[3] = "";
+    boxes[6] = "soon";
+    EXPECT_TRUE(PatientHL7Fields(boxes).startsWith("b1!b4!b4!b5!!b7!"));
+    EXPECT_TRUE(PatientHL7Fields(boxes).contains("!b12!!b2!b15!"));
+    EXPECT_EQ(HL7TimeStamp(QDateTime(QDate(2026, 12, 5), QTime(14, 7, 9))), "20261205000000.0000-14:07:09");
+}
+
+// --- the picker -----------------------------------------------------------------------------------------
+
+class PickerTest : public SaveTest {
+protected:
+    frmPatientList& picker(const QString& where)
+    {
+        frmPatientList& p = FormInstance<frmPatientList>();
+        p.sWhere = where;
+        p.sOrder = "Order By LName,FName";
+        p.sFName = "Shannon";
+        p.sLName = "O'Neil";
+        return p;
+    }
+    static void activate(Form& f)
+    {
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&f, &activate);
+    }
+    static void addPatients(int n)
+    {
+        WriteTransaction trans(*gMainDb);
+        for (int i = 1; i <= n; ++i)
+            exec(QStringLiteral("Insert Into patients (PatientID, FName, LName, City) Values (%1, 'F%1', 'Doe', 'Hull')")
+                     .arg(i));
+        trans.Commit();
+    }
+};
+
+TEST_F(PickerTest, ProgressiveCountsAndTheNewPatientRow)
+{
+    addPatients(70);
+    frmPatientList& p = picker("LName='Doe'");
+    QStringList seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (seen.isEmpty() || seen.back() != p.lblPatients.text())
+            seen << p.lblPatients.text();
+    });
+    watch.start(0);
+    SetModalFormRunner([&](Form& dialog) { activate(dialog); });
+    p.Show(vbModal);
+    watch.stop();
+    seen.removeAll(QString());
+    EXPECT_EQ(seen, (QStringList{"32 patients found so far.", "64 patients found so far."}));
+    EXPECT_EQ(p.lblPatients.text(), "70 patients found.");
+    ASSERT_EQ(p.gridPatients.Rows(), 72);
+    EXPECT_EQ(p.gridPatients.TextMatrix(1, 1), "F1 Doe");
+    EXPECT_EQ(p.gridPatients.TextMatrix(1, 4), "Hull");
+    EXPECT_EQ(p.gridPatients.TextMatrix(71, 0), "");
+    EXPECT_EQ(p.gridPatients.TextMatrix(71, 1), "New Patient");
+
+    p.gridPatients.SetRow(2);
+    short enter = vbKeyReturn;
+    p.gridPatients_KeyPress(enter);
+    EXPECT_EQ(enter, 0);
+    EXPECT_EQ(p.PatientID, 10);  // F10 sorts after F1
+    EXPECT_EQ(p.PatientName, "F10 Doe");
+    EXPECT_FALSE(p.bNewPat);
+}
+
+TEST_F(PickerTest, CancelWhileFillingChoosesNothing)
+{
+    addPatients(70);
+    frmPatientList& p = picker("LName='Doe'");
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (p.lblPatients.text().startsWith("32 "))
+            p.cmdCancel_Click();
+    });
+    watch.start(0);
+    SetModalFormRunner([&](Form& dialog) { activate(dialog); });
+    p.Show(vbModal);
+    watch.stop();
+    EXPECT_EQ(p.PatientID, 0);
+    EXPECT_EQ(p.lblPatients.text(), "32 patients found.");
+    EXPECT_EQ(count("patients"), 70);
+}
+
+TEST_F(PickerTest, NewPatientInsertsOneRow)
+{
+    for (bool lastFirst : {true, false}) {
+        gOptions[7] = lastFirst;
+        exec("Delete From patients");
+        addPatient(4, "Sean", "ONeil");
+        frmPatientList& p = picker("LName Like 'O*'");
+        SetModalFormRunner([&](Form& dialog) {
+            activate(dialog);
+            p.gridPatients.SetRow(p.gridPatients.Rows() - 1);
+            p.cmdSelect_Click();
+        });
+        p.Show(vbModal);
+        EXPECT_EQ(p.PatientID, 5);
+        EXPECT_TRUE(p.bNewPat);
+        EXPECT_EQ(p.PatientName, lastFirst ? "O'Neil, Shannon" : "Shannon O'Neil");
+        EXPECT_EQ(p.gridPatients.TextMatrix(p.gridPatients.Rows() - 1, 1), p.PatientName);
+        EXPECT_EQ(column("Select LName & '/' & FName From patients Where PatientID=5"), QStringList{"O'Neil/Shannon"});
+        EXPECT_EQ(count("patients"), 2);
+        UnloadForm<frmPatientList>();
+    }
+}
+
+TEST_F(PickerTest, NoMatchSaysSoAndChoosesNothing)
+{
+    frmPatientList& p = picker("LName='Nobody'");
+    SetModalFormRunner([&](Form& dialog) { activate(dialog); });
+    p.Show(vbModal);
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().text, "Patient not found.");
+    EXPECT_EQ(dialogs->last().title, "Not Found");
+    EXPECT_EQ(p.PatientID, 0);
+}
+
+}  // namespace
