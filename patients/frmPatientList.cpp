@@ -88,7 +88,10 @@ void frmPatientList::Form_Load()
 
 void frmPatientList::Form_Activate()
 {
-    FillPatientList();
+    // An activation while the fill lets events through would start a second
+    // fill inside the first.
+    if (!m_filling)
+        FillPatientList();
 }
 
 QString frmPatientList::ListedName(const QString& fname, const QString& lname) const

@@ -7,6 +7,7 @@
 #include "tests/reference/CodesFixture.h"
 
 #include <QApplication>
+#include <map>
 
 class PatientsTest : public CodesTest {
 protected:
@@ -29,6 +30,17 @@ protected:
         frmPatients& f = FormInstance<frmPatients>();
         f.Show();
         QApplication::setActiveWindow(&f);
+        return f;
+    }
+    // A new patient typed on the cleared General page, ready to be saved.
+    frmPatients& typeNew(const std::map<int, QString>& typed)
+    {
+        frmPatients& f = open();
+        f.ClearPage();
+        dialogs->clear();
+        for (const auto& [box, text] : typed)
+            f.txtFields[box].SetText(text);
+        f.cmdOK.setText(frmPatients::kSaveCaption);
         return f;
     }
     // The activation the window manager would send.

@@ -452,6 +452,7 @@ TEST_F(EditingTest, LengthQuestionByProvince)
         {"123456789", "", 0, true},         // no row for the province: passes
     };
     for (const Case& c : cases) {
+        exec("Delete From patients");  // the case before saved its patient
         frmPatients& f = page();
         f.txtFields[Box::boxPatientID].SetText("900");
         f.txtFields[Box::boxHealthNum].SetText(c.number);

@@ -22,16 +22,6 @@ protected:
         gNextIDUnder = 0;
         PatientsTest::TearDown();
     }
-    frmPatients& typeNew(const std::map<int, QString>& typed)
-    {
-        frmPatients& f = open();
-        f.ClearPage();
-        dialogs->clear();
-        for (const auto& [box, text] : typed)
-            f.txtFields[box].SetText(text);
-        f.cmdOK.setText(frmPatients::kSaveCaption);
-        return f;
-    }
     // The columns of a patients row that hold a value.
     static QStringList filledColumns(long id)
     {

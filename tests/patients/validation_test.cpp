@@ -71,19 +71,7 @@ namespace {
 
 using Box = frmPatients::Box;
 
-class ValidateTest : public PatientsTest {
-protected:
-    frmPatients& typeNew(const std::map<int, QString>& typed)
-    {
-        frmPatients& f = open();
-        f.ClearPage();
-        dialogs->clear();
-        for (const auto& [box, text] : typed)
-            f.txtFields[box].SetText(text);
-        f.cmdOK.setText(frmPatients::kSaveCaption);
-        return f;
-    }
-};
+class ValidateTest : public PatientsTest {};
 
 TEST_F(ValidateTest, OneMessageWithEveryProblemInOrder)
 {
