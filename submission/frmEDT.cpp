@@ -518,6 +518,47 @@ bool frmEDT::dialAttempt(bool& again)
     return false;
 }
 
+// ---- logons -------------------------------------------------------------------
+
+bool frmEDT::LogonDataPac()
+{
+    // Without a network user id the office dials the host directly.
+    if (m_params[4].isEmpty())
+        return true;
+    const QString cr = QStringLiteral("\r");
+    long timeOut = 10;
+    Send(QStringLiteral("..") + cr);
+    WaitFor(QStringLiteral("DATAPAC"), timeOut);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Send(QStringLiteral("nui ") + m_params[4] + cr);
+        timeOut = 5;
+        WaitFor(QStringLiteral("password"), timeOut);
+        Send(m_params[5] + cr, true);
+        timeOut = 5;
+        switch (WaitFor(QStringLiteral("active;error;NO CARRIER"), timeOut)) {
+        case 0:
+            sEDTError = QStringLiteral("Successfully logged on to DataPac.");
+            return true;
+        case 1:
+            sEDTError = QStringLiteral("DataPac (NUI) UserID or password was rejected.");
+            return false;
+        case 2:
+            sEDTError = QStringLiteral("You were disconnected from DataPac.");
+            return false;
+        default:
+            break;
+        }
+    }
+    sEDTError = QStringLiteral("DataPac timeout error.");
+    return false;
+}
+
+void frmEDT::Logout()
+{
+    Send(QStringLiteral("LO\r"));
+    row(QStringLiteral("*** Logout"), QString());
+}
+
 bool frmEDT::HangUp()
 {
     if (SaxComm1.portOpen())

@@ -39,6 +39,8 @@ public:
     QString Receive();
     long WaitFor(const QString& s, long& TimeOut);
     bool HangUp();
+    bool LogonDataPac();
+    void Logout();
 
     // A password the user typed for this session: never shown in the log.
     void AddSecret(const QString& password);
