@@ -12,6 +12,7 @@
 #include "submission/EdtGeneralRows.h"
 #include "submission/EdtSecrets.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -557,6 +558,82 @@ void frmEDT::Logout()
 {
     Send(QStringLiteral("LO\r"));
     row(QStringLiteral("*** Logout"), QString());
+}
+
+// ---- file transfer --------------------------------------------------------------
+
+FileTransfer& frmEDT::transfer()
+{
+    if (!m_transfer)
+        RaiseError(vbErrInvalidCall, QStringLiteral("No file transfer is available"), QStringLiteral("frmEDT"));
+    return *m_transfer;
+}
+
+int frmEDT::waitForTransfer()
+{
+    int status = transfer().status();
+    while (status > 0) {
+        letEventsRun();
+        status = transfer().status();
+    }
+    return status;
+}
+
+bool frmEDT::UploadFile(const QString& FilePath, const QString& FileName)
+{
+    return upload(FilePath, FileName, false);
+}
+
+bool frmEDT::UploadFile_OBEC(const QString& FilePath, const QString& FileName)
+{
+    return upload(FilePath, FileName, true);
+}
+
+bool frmEDT::upload(const QString& FilePath, const QString& FileName, bool validation)
+{
+    const QString file = FilePath + FileName;
+    if (!QFileInfo(file).isFile()) {
+        row(QStringLiteral("*** Skipped File"), Html(file));
+        sEDTError = QStringLiteral("The file to be submitted (") + FileName + QStringLiteral(") does not exist.");
+        return false;
+    }
+    const QString cr = QStringLiteral("\r");
+    long timeOut = 0;
+    if (validation) {
+        Send(QStringLiteral("3") + cr);
+        timeOut = 30;
+        WaitFor(QStringLiteral("Please select a function"), timeOut);
+        Send(QStringLiteral("2") + cr);
+    } else {
+        Send(m_params[3] + cr);
+    }
+    timeOut = 100;
+    bool offered = WaitFor(QStringLiteral("or press F3 to cancel."), timeOut) >= 0;
+    if (offered) {
+        Send(QStringLiteral("T") + FileName + cr);
+        timeOut = 20;
+        offered = WaitFor(QStringLiteral("PLEASE BEGIN;YOUR UPLOAD;UPLOAD NOW"), timeOut) >= 0;
+    }
+    if (!offered) {
+        sEDTError = QStringLiteral("Time out error occurred.");
+        return false;
+    }
+    const QString color = QStringLiteral("FFE040");
+    row(QStringLiteral("*** Upload Started"), Html(file), color);
+    DoEvents();
+    transfer().startSend(SaxComm1, file);
+    row(QStringLiteral("*** Uploading..."), QString(), color);
+    const int status = waitForTransfer();
+    row(QStringLiteral("*** Upload Finished"),
+        QStringLiteral("Status ") + QString::number(status) + QLatin1Char(' ') + TransferStatusWord(status), color);
+    timeOut = 20;
+    WaitFor(QStringLiteral("TRANSFER SUCCESSFUL;Application Fin;Returning to M;ing to Menu"), timeOut);
+    if (status == 0) {
+        sEDTError = QStringLiteral("File uploaded successfully!");
+        return true;
+    }
+    sEDTError = QStringLiteral("Upload was not successful.");
+    return false;
 }
 
 bool frmEDT::HangUp()

@@ -9,6 +9,7 @@
 // the session's passwords, so a host that echoes one cannot put it in the file.
 #include "core/controls/Form.h"
 #include "platform/serial/ModemLine.h"
+#include "submission/FileTransfer.h"
 
 #include <QFile>
 #include <QString>
@@ -41,6 +42,11 @@ public:
     bool HangUp();
     bool LogonDataPac();
     void Logout();
+    bool UploadFile(const QString& FilePath, const QString& FileName);
+    bool UploadFile_OBEC(const QString& FilePath, const QString& FileName);
+
+    // What moves files over the line; the form owns it.
+    void SetFileTransfer(std::unique_ptr<FileTransfer> transfer) { m_transfer = std::move(transfer); }
 
     // A password the user typed for this session: never shown in the log.
     void AddSecret(const QString& password);
@@ -64,6 +70,10 @@ private:
     // Lets window events run and reads carrier detect, which raises the line's events.
     void letEventsRun();
     bool dialAttempt(bool& again);
+    bool upload(const QString& FilePath, const QString& FileName, bool validation);
+    FileTransfer& transfer();
+    // Polls the transfer, letting events run, until it ends; its final status.
+    int waitForTransfer();
     long secondsSince(qint64 startTick) const;
     void row(const QString& s1, const QString& s2, const QString& color = QString());
     void writeLine(const QString& line);
@@ -71,6 +81,7 @@ private:
 
     QString m_params[11];
     QStringList m_typedSecrets;
+    std::unique_ptr<FileTransfer> m_transfer;
     bool m_connected = false;
     bool m_dialing = false;
     long m_redialCount = 0;
