@@ -30,6 +30,16 @@ public:
             dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
     }
 
+    void idleWithoutSockets(int maxMs) override
+    {
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(std::max(0, maxMs));
+        if (auto* dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeSocketNotifiers);
+    }
+
 private:
     QElapsedTimer m_elapsed;
 };
@@ -58,6 +68,7 @@ QDateTime Now() { return CurrentClock().now(); }
 QDate Today() { return CurrentClock().today(); }
 qint64 TickCount() { return CurrentClock().tickMs(); }
 void IdleWait(int maxMs) { CurrentClock().idle(maxMs); }
+void IdleWaitWithoutSockets(int maxMs) { CurrentClock().idleWithoutSockets(maxMs); }
 
 ManualClock::ManualClock(const QDateTime& start) : m_now(start) {}
 
