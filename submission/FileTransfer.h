@@ -12,7 +12,10 @@ public:
     virtual void startSend(ModemLine& line, const QString& filePath) = 0;
     // Starts receiving into the folder, under the names the sender gives.
     virtual void startReceive(ModemLine& line, const QString& folder) = 0;
-    // Above 0 while running; 0 success, -1 aborted, 7, 8 lost connection, 9 time-out.
+    // True until the transfer has ended. The final statuses 7, 8 and 9 are
+    // above 0 as well, so the status alone cannot tell a transfer has ended.
+    virtual bool running() = 0;
+    // 0 success, -1 aborted, 7, 8 lost connection, 9 time-out; above 0 while running.
     virtual int status() = 0;
 };
 

@@ -1,32 +1,10 @@
 // Sending files to the host's mailboxes.
 #include "tests/submission/EdtSessionFixture.h"
+#include "tests/submission/ScriptedTransfer.h"
 
 #include <QFile>
 
 namespace {
-
-// Stands for the transfer: the host gets the file's bytes at the start, and
-// the status runs for a few polls before it ends with the scenario's one.
-class ScriptedTransfer final : public FileTransfer {
-public:
-    explicit ScriptedTransfer(int endStatus, int polls = 3) : m_end(endStatus), m_polls(polls) {}
-    void startSend(ModemLine& /*line*/, const QString& filePath) override
-    {
-        QFile f(filePath);
-        if (f.open(QIODevice::ReadOnly))
-            sent->push_back(f.readAll());
-        m_left = m_polls;
-    }
-    void startReceive(ModemLine& /*line*/, const QString& /*folder*/) override { m_left = m_polls; }
-    int status() override { return m_left-- > 0 ? 1 : m_end; }
-
-    std::shared_ptr<std::vector<QByteArray>> sent = std::make_shared<std::vector<QByteArray>>();
-
-private:
-    int m_end;
-    int m_polls;
-    int m_left = 0;
-};
 
 class EdtUploadTest : public EdtSessionTest {
 protected:
@@ -55,7 +33,7 @@ protected:
     QString folder;
 };
 
-TEST_F(EdtUploadTest, DISABLED_TheStatusDecidesTheUploadAndTheLogShowsItsWord)
+TEST_F(EdtUploadTest, TheStatusDecidesTheUploadAndTheLogShowsItsWord)
 {
     struct Case {
         int status;
@@ -87,7 +65,7 @@ TEST_F(EdtUploadTest, DISABLED_TheStatusDecidesTheUploadAndTheLogShowsItsWord)
     EXPECT_FALSE(modem->received().contains('\n'));
 }
 
-TEST_F(EdtUploadTest, DISABLED_TheValidationFileGoesThroughTheValidationMenu)
+TEST_F(EdtUploadTest, TheValidationFileGoesThroughTheValidationMenu)
 {
     const auto sent = useTransfer(0);
     modem->expect("3\r").reply("Please select a function\r\n");
@@ -108,7 +86,7 @@ TEST_F(EdtUploadTest, AMissingFileIsSkippedWithoutSendingAnything)
     EXPECT_TRUE(finishedLog().contains(QStringLiteral(">*** Skipped File</TD><TD>") + folder + QStringLiteral("HGAU73.002<")));
 }
 
-TEST_F(EdtUploadTest, DISABLED_AHostThatOffersNoPromptIsATimeOut)
+TEST_F(EdtUploadTest, AHostThatOffersNoPromptIsATimeOut)
 {
     const auto sent = useTransfer(0);
     // No mailbox prompt.
