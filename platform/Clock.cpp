@@ -18,29 +18,21 @@ public:
             t->m_qtimer.stop();
     }
     void timerGone(ClockTimer*) override {}
-    void idle(int maxMs) override
+    void idle(int maxMs) override { wait(maxMs, QEventLoop::AllEvents); }
+    void idleWithoutSockets(int maxMs) override { wait(maxMs, QEventLoop::ExcludeSocketNotifiers); }
+
+private:
+    static void wait(int maxMs, QEventLoop::ProcessEventsFlags flags)
     {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(flags);
         // Block until an event arrives, at most maxMs: a single-shot timer
         // wakes the dispatcher when nothing else does.
         QTimer wake;
         wake.setSingleShot(true);
         wake.start(std::max(0, maxMs));
         if (auto* dispatcher = QAbstractEventDispatcher::instance())
-            dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+            dispatcher->processEvents(flags | QEventLoop::WaitForMoreEvents);
     }
-
-    void idleWithoutSockets(int maxMs) override
-    {
-        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-        QTimer wake;
-        wake.setSingleShot(true);
-        wake.start(std::max(0, maxMs));
-        if (auto* dispatcher = QAbstractEventDispatcher::instance())
-            dispatcher->processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeSocketNotifiers);
-    }
-
-private:
     QElapsedTimer m_elapsed;
 };
 

@@ -63,34 +63,34 @@ TEST_F(EdtDownloadTest, TheHostsAnswersEndTheDownload)
 {
     struct Case {
         const char* name;
-        std::function<void(EdtDownloadTest&)> host;
+        std::function<void()> host;
         bool result;
         const char* error;
         int files;
     };
     const Case cases[] = {
-        {"nothing held", [](EdtDownloadTest& t) {
-             t.hostMenus("No file was found\r\n");
-             t.hostExit();
+        {"nothing held", [this] {
+             hostMenus("No file was found\r\n");
+             hostExit();
          }, true, "before", 0},
-        {"transfer failed", [](EdtDownloadTest& t) {
-             t.hostMenus("PLEASE PREPARE FOR DOWNLOAD\r\n");
-             t.hostThen("TRANSFER FAILED\r\n");
+        {"transfer failed", [this] {
+             hostMenus("PLEASE PREPARE FOR DOWNLOAD\r\n");
+             hostThen("TRANSFER FAILED\r\n");
          }, false, "Could not download: the file transfer failed.\r\nTry the reconciliation again.", 1},
-        {"menu silent", [](EdtDownloadTest& t) {
-             t.modem->expect("download\r").expect("download\r");
-             t.hostExit();
+        {"menu silent", [this] {
+             modem->expect("download\r").expect("download\r");
+             hostExit();
          }, false, "before", 0},
-        {"list silent", [](EdtDownloadTest& t) {
-             t.modem->expect("download\r").reply("for DOWNLOAD or DELETE\r\n");
-             t.modem->expect("\x1b" "8").expect("\x1b" "8");
-             t.hostExit();
+        {"list silent", [this] {
+             modem->expect("download\r").reply("for DOWNLOAD or DELETE\r\n");
+             modem->expect("\x1b" "8").expect("\x1b" "8");
+             hostExit();
          }, false, "before", 0},
     };
     for (const Case& c : cases) {
         transfer->deliveries = {{{QStringLiteral("R1"), QByteArray("r")}}};
         edt->sEDTError = QStringLiteral("before");
-        c.host(*this);
+        c.host();
         EXPECT_EQ(edt->Download(), c.result) << c.name;
         EXPECT_EQ(edt->sEDTError, c.error) << c.name;
         EXPECT_EQ(int(received().size()), c.files) << c.name;

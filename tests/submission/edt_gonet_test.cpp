@@ -190,7 +190,7 @@ TEST_F(EdtGoNetTest, APreparedPasswordGoesOutWithTheUserIdAndMovesOnAcceptance)
     expectScriptDone();
     EXPECT_TRUE(dialogs->asked().empty());
     const QString today = Today().toString(QStringLiteral("yyyy/MM/dd"));
-    for (const QString id : {QStringLiteral("AB"), QStringLiteral("CD")}) {
+    for (const QString& id : {QStringLiteral("AB"), QStringLiteral("CD")}) {
         EXPECT_EQ(row(id + QLatin1Char('2')), QStringLiteral("prepared9")) << id.toStdString();
         EXPECT_EQ(row(id + QLatin1Char('3')), QString()) << id.toStdString();
         EXPECT_EQ(row(QLatin1Char('-') + id), QStringLiteral("plain:") + today) << id.toStdString();
@@ -253,7 +253,7 @@ TEST_F(EdtGoNetTest, ATypedPasswordIsKeptBeforeTheHostHearsIt)
     modem->expect("\r").reply("Enter the number of the function you require:");
     EXPECT_TRUE(edt->LogonGoNet(QStringLiteral("AB")));
     expectScriptDone();
-    for (const QString id : {QStringLiteral("AB"), QStringLiteral("CD")}) {
+    for (const QString& id : {QStringLiteral("AB"), QStringLiteral("CD")}) {
         EXPECT_EQ(row(id + QLatin1Char('2')), QString::fromLatin1(kOld));
         EXPECT_EQ(row(id + QLatin1Char('3')), QStringLiteral("typed001"));
         EXPECT_EQ(row(QLatin1Char('-') + id), "<none>");
