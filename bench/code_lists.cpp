@@ -74,6 +74,7 @@ class YesDialogs final : public DialogProvider {
 public:
     int messageBox(const QString&, int, const QString&) override { return vbYes; }
     std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> passwordBox(const QString&, const QString&) override { return {}; }
     std::optional<QString> openFile(const FileDialogRequest&) override { return {}; }
     std::optional<QString> saveFile(const FileDialogRequest&) override { return {}; }
     std::optional<QString> chooseFolder(const QString&, const QString&) override { return {}; }

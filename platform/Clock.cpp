@@ -18,19 +18,21 @@ public:
             t->m_qtimer.stop();
     }
     void timerGone(ClockTimer*) override {}
-    void idle(int maxMs) override
+    void idle(int maxMs) override { wait(maxMs, QEventLoop::AllEvents); }
+    void idleWithoutSockets(int maxMs) override { wait(maxMs, QEventLoop::ExcludeSocketNotifiers); }
+
+private:
+    static void wait(int maxMs, QEventLoop::ProcessEventsFlags flags)
     {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(flags);
         // Block until an event arrives, at most maxMs: a single-shot timer
         // wakes the dispatcher when nothing else does.
         QTimer wake;
         wake.setSingleShot(true);
         wake.start(std::max(0, maxMs));
         if (auto* dispatcher = QAbstractEventDispatcher::instance())
-            dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+            dispatcher->processEvents(flags | QEventLoop::WaitForMoreEvents);
     }
-
-private:
     QElapsedTimer m_elapsed;
 };
 
@@ -58,6 +60,7 @@ QDateTime Now() { return CurrentClock().now(); }
 QDate Today() { return CurrentClock().today(); }
 qint64 TickCount() { return CurrentClock().tickMs(); }
 void IdleWait(int maxMs) { CurrentClock().idle(maxMs); }
+void IdleWaitWithoutSockets(int maxMs) { CurrentClock().idleWithoutSockets(maxMs); }
 
 ManualClock::ManualClock(const QDateTime& start) : m_now(start) {}
 

@@ -29,6 +29,9 @@ public:
     // maxMs for more. A manual clock lets that much time pass instead, so wait
     // loops end in tests without sleeping.
     virtual void idle(int maxMs) = 0;
+    // As idle, but a descriptor's readiness is left alone: while another
+    // program works a line, the line's own reader must not take its bytes.
+    virtual void idleWithoutSockets(int maxMs) { idle(maxMs); }
 };
 
 Clock& SystemClockInstance();
@@ -44,6 +47,7 @@ QDate Today();
 qint64 TickCount();
 // One turn of a waiting loop on the clock in force (see Clock::idle).
 void IdleWait(int maxMs);
+void IdleWaitWithoutSockets(int maxMs);
 
 // A clock that stands still until told to move. Advancing fires due timers in
 // time order, each as often as it falls due, and lets queued events run.

@@ -60,6 +60,16 @@ public:
         return text;
     }
 
+    std::optional<QString> passwordBox(const QString& prompt, const QString& title) override
+    {
+        bool ok = false;
+        const QString text = QInputDialog::getText(nullptr, title.isEmpty() ? DefaultDialogTitle() : title, prompt,
+                                                   QLineEdit::Password, QString(), &ok);
+        if (!ok)
+            return std::nullopt;
+        return text;
+    }
+
     std::optional<QString> openFile(const FileDialogRequest& r) override
     {
         const QString start = r.fileName.isEmpty() ? r.folder : QDir(r.folder).filePath(r.fileName);
@@ -124,6 +134,14 @@ int MsgBox(const QString& prompt, int flags, const QString& title)
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText, bool* cancelled)
 {
     const auto answer = Dialogs().inputBox(prompt, title, defaultText);
+    if (cancelled)
+        *cancelled = !answer.has_value();
+    return answer.value_or(QString());
+}
+
+QString PasswordBox(const QString& prompt, const QString& title, bool* cancelled)
+{
+    const auto answer = Dialogs().passwordBox(prompt, title);
     if (cancelled)
         *cancelled = !answer.has_value();
     return answer.value_or(QString());

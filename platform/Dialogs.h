@@ -29,6 +29,8 @@ public:
     virtual int messageBox(const QString& prompt, int flags, const QString& title) = 0;
     // nullopt when the user cancels.
     virtual std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) = 0;
+    // An input box whose entry shows no typed character; nullopt on Cancel.
+    virtual std::optional<QString> passwordBox(const QString& prompt, const QString& title) = 0;
     virtual std::optional<QString> openFile(const FileDialogRequest& request) = 0;
     virtual std::optional<QString> saveFile(const FileDialogRequest& request) = 0;
     virtual std::optional<QString> chooseFolder(const QString& title, const QString& startFolder) = 0;
@@ -47,6 +49,9 @@ int MsgBox(const QString& prompt, int flags = vbOKOnly, const QString& title = Q
 // VB's InputBox: "" on Cancel; pass cancelled to tell Cancel from an empty answer.
 QString InputBox(const QString& prompt, const QString& title = QString(), const QString& defaultText = QString(),
                  bool* cancelled = nullptr);
+
+// A masked input box; "" on Cancel, as InputBox.
+QString PasswordBox(const QString& prompt, const QString& title, bool* cancelled = nullptr);
 
 // The caption VB gives a message box without a title.
 QString DefaultDialogTitle();

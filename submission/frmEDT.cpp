@@ -3,17 +3,28 @@
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/modFiles.h"
+#include "core/RandomData.h"
+#include "core/WriteTransaction.h"
+#include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/PrinterPort.h"
 #include "platform/ProgramFolder.h"
+#include "platform/db/Dao.h"
 #include "submission/EdtGeneralRows.h"
 #include "submission/EdtSecrets.h"
+#include "submission/ZmodemTransfer.h"
+#include "submission/modEDTPasswords.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -300,20 +311,19 @@ void frmEDT::letEventsRun()
 
 void frmEDT::Send(const QString& s, bool secret)
 {
-    if (m_logging) {
-        QString shown;
-        if (secret) {
-            // The password masked, the line end after it still shown.
-            qsizetype end = s.size();
-            while (end > 0 && s.at(end - 1).unicode() < 32)
-                --end;
-            AddSecret(s.left(end));
-            shown = MaskedPassword(s.left(end)) + VisibleControls(s.mid(end));
-        } else {
-            shown = VisibleControls(WithoutSecrets(s));
-        }
-        row(QStringLiteral("Send"), Html(shown), QStringLiteral("A0A0E0"));
+    QString shown;
+    if (secret) {
+        // The password masked, the line end after it still shown.
+        qsizetype end = s.size();
+        while (end > 0 && s.at(end - 1).unicode() < 32)
+            --end;
+        AddSecret(s.left(end));
+        shown = MaskedPassword(s.left(end)) + VisibleControls(s.mid(end));
+    } else {
+        shown = VisibleControls(WithoutSecrets(s));
     }
+    m_lastSentShown = shown;
+    row(QStringLiteral("Send"), Html(shown), QStringLiteral("A0A0E0"));
     DoEvents();
     SaxComm1.output(s);
     SaxComm1.waitUntilSent();
@@ -515,6 +525,512 @@ bool frmEDT::dialAttempt(bool& again)
                 QStringLiteral("and try again later.");
     row(QStringLiteral("*** Dial Fail"),
         QStringLiteral("Timed Out in ") + ts + QStringLiteral(" seconds - ") + Html(VisibleControls(WithoutSecrets(collected))));
+    return false;
+}
+
+// ---- logons -------------------------------------------------------------------
+
+bool frmEDT::LogonDataPac()
+{
+    // Without a network user id the office dials the host directly.
+    if (m_params[4].isEmpty())
+        return true;
+    const QString cr = QStringLiteral("\r");
+    long timeOut = 10;
+    Send(QStringLiteral("..") + cr);
+    WaitFor(QStringLiteral("DATAPAC"), timeOut);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Send(QStringLiteral("nui ") + m_params[4] + cr);
+        timeOut = 5;
+        WaitFor(QStringLiteral("password"), timeOut);
+        Send(m_params[5] + cr, true);
+        timeOut = 5;
+        switch (WaitFor(QStringLiteral("active;error;NO CARRIER"), timeOut)) {
+        case 0:
+            sEDTError = QStringLiteral("Successfully logged on to DataPac.");
+            return true;
+        case 1:
+            sEDTError = QStringLiteral("DataPac (NUI) UserID or password was rejected.");
+            return false;
+        case 2:
+            sEDTError = QStringLiteral("You were disconnected from DataPac.");
+            return false;
+        default:
+            break;
+        }
+    }
+    sEDTError = QStringLiteral("DataPac timeout error.");
+    return false;
+}
+
+namespace {
+
+// The value of one edtparams row; nullopt when there is none.
+std::optional<QString> EdtRow(const QString& name)
+{
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ParamValue From edtparams Where ParamName = ?"), {name},
+                                     dao::dbOpenSnapshot);
+    if (rs->EOF_())
+        return std::nullopt;
+    return rs->Fields(0).toString();
+}
+
+void ReplaceEdtRow(const QString& name, const QString& value)
+{
+    gMainDb->Execute(QStringLiteral("Delete From edtparams Where ParamName = ?"), {name}, dao::dbFailOnError);
+    gMainDb->Execute(QStringLiteral("Insert Into edtparams (ParamName, ParamValue) Values (?, ?)"), {name, value},
+                     dao::dbFailOnError);
+}
+
+struct PasswordRejection {
+    int first;
+    int last;
+    const char* because;
+};
+
+}  // namespace
+
+QStringList frmEDT::sharingProviders(const QString& profile) const
+{
+    QStringList ids = ProviderIDsOf(DoctorsWithUserID(m_params[8]));
+    if (!ids.contains(profile, Qt::CaseInsensitive))
+        ids.prepend(profile);
+    return ids;
+}
+
+void frmEDT::storeWaitingPassword(const QString& profile, const QString& password)
+{
+    const QString sealed = EdtSecrets::Seal(password);
+    WriteTransaction trans(*gMainDb);
+    for (const QString& id : sharingProviders(profile))
+        ReplaceEdtRow(id + QLatin1Char('3'), sealed);
+    trans.Commit();
+}
+
+void frmEDT::storeAcceptedPassword(const QString& profile, const QString& password)
+{
+    const QString sealed = EdtSecrets::Seal(password);
+    const QString today = Today().toString(QStringLiteral("yyyy/MM/dd"));
+    WriteTransaction trans(*gMainDb);
+    for (const QString& id : sharingProviders(profile)) {
+        ReplaceEdtRow(id + QLatin1Char('2'), sealed);
+        ReplaceEdtRow(id + QLatin1Char('3'), QString());
+        ReplaceEdtRow(QLatin1Char('-') + id, today);
+    }
+    trans.Commit();
+}
+
+bool frmEDT::LogonGoNet(QString sDoctor)
+{
+    const QString cr = QStringLiteral("\r");
+    QString profile = sDoctor;
+    bool loggedOn = false;
+    m_lastSentShown.clear();
+    try {
+        // A short value in the user-id row names the provider whose profile is used.
+        if (const auto reference = EdtRow(sDoctor + QLatin1Char('1'))) {
+            const QString id = reference->trimmed();
+            if (!id.isEmpty() && id.size() <= 3)
+                profile = id;
+        }
+        QVariantList names;
+        QStringList marks;
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            names << profile + QLatin1Char(digit);
+            marks << QStringLiteral("?");
+        }
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ParamValue From edtparams Where ParamName In (") +
+                                             marks.join(QLatin1Char(',')) + QStringLiteral(") Order By ParamName"),
+                                         names, dao::dbOpenSnapshot);
+        bool readable = true;
+        for (int i = 8; i < 11; ++i) {
+            m_params[i].clear();
+            if (rs->EOF_())
+                continue;
+            const QString value = rs->Fields(0).toString();
+            if (i == 8) {
+                m_params[i] = value;
+            } else {
+                const EdtSecrets::Opened opened = EdtSecrets::Open(value);
+                readable = readable && opened.readable;
+                m_params[i] = opened.password;
+            }
+            rs->MoveNext();
+        }
+        const QString green = QStringLiteral("60E060");
+        row(QStringLiteral("Login"), Html(QStringLiteral("Getting GONet login information from profile ") + profile), green);
+        row(QStringLiteral("Login 1"), Html(m_params[8]), green);
+        row(QStringLiteral("Login 2"), MaskedPassword(m_params[9]), green);
+        row(QStringLiteral("Login 3"), MaskedPassword(m_params[10]), green);
+
+        // A password sealed on another workstation cannot be sent either.
+        if (m_params[8].isEmpty() || m_params[9].isEmpty() || !readable) {
+            sEDTError = QStringLiteral("EDT Setup is incomplete (") + profile + QStringLiteral(").");
+            return false;
+        }
+
+        Send(m_params[2] + cr);
+        long timeOut = 15;
+        if (WaitFor(QStringLiteral("Please log on;NO CARRIER"), timeOut) == 1) {
+            sEDTError = QStringLiteral("You were disconnected.");
+            return false;
+        }
+
+        const auto mode = EdtRow(QStringLiteral("MODE") + profile);
+        if (mode && mode->startsWith(QLatin1Char('1'))) {
+            const QString fresh = NewEDTPassword();
+            AddSecret(fresh);
+            storeWaitingPassword(profile, fresh);
+            m_params[10] = fresh;
+        }
+
+        Send(m_params[8] + (m_params[10].isEmpty() ? QString() : QStringLiteral(" -np")) + cr);
+        timeOut = 10;
+        WaitFor(QStringLiteral("\nPass;word?"), timeOut);
+        Send(m_params[9] + cr, true);
+        PauseSeconds(2);
+        timeOut = 10;
+        const long answer =
+            WaitFor(QStringLiteral("\nPress;<RETURN> to continue;Invalid Login;Access Denied;BLAHBLAHYOUCANTCHOOSETHISONE;"
+                                   "Enter a new"),
+                    timeOut);
+        switch (answer) {
+        case 2:
+        case 3:
+            sEDTError = QStringLiteral("The GONet UserID or password was rejected.");
+            return false;
+        case 0:
+        case 1:
+            loggedOn = true;
+            break;
+        case 5:
+            loggedOn = true;
+            if (!changeGoNetPassword(profile)) {
+                sEDTError = QStringLiteral("The GONet password change was cancelled.");
+                return false;
+            }
+            break;
+        default:
+            sEDTError = QStringLiteral("You were disconnected from GONet.");
+            return false;
+        }
+
+        takeHostMessage();
+        Send(cr);
+        timeOut = 15;
+        WaitFor(QStringLiteral("Enter the num;number of the;the function you;you require"), timeOut);
+        return true;
+    } catch (const AppError& e) {
+        ReportError(AppError(e.number(), WithoutSecrets(e.description()), e.source()),
+                    QStringLiteral("Logon GONet") + kCrLf + QStringLiteral("Doctor: ") + profile + kCrLf +
+                        QStringLiteral("Last sent: '") + m_lastSentShown + QStringLiteral("'"));
+        // A failure before the host let the provider in is no logon.
+        return loggedOn;
+    }
+}
+
+bool frmEDT::changeGoNetPassword(const QString& profile)
+{
+    static const PasswordRejection rejections[] = {
+        {2, 4, "because it was used previously."},
+        {5, 6, "because it is too short (should be at least 8 characters)."},
+        {7, 8, "because it has identical characters together."},
+        {9, 10, "because it is too similar to your UserID."},
+        {11, 11, "because it is too long."},
+    };
+    const QString cr = QStringLiteral("\r");
+    QString prompt;
+    if (m_params[10].isEmpty())
+        prompt = QStringLiteral("The GONet password was accepted,but you must change your password now.");
+    for (;;) {
+        if (!prompt.isEmpty()) {
+            bool cancelled = false;
+            const QString typed =
+                PasswordBox(prompt + kCrLf + kCrLf + QStringLiteral("Please enter a NEW password (") + profile +
+                                QStringLiteral("):"),
+                            QStringLiteral("GONet Password Change"), &cancelled);
+            if (cancelled)
+                return false;
+            AddSecret(typed);
+            m_params[10] = typed;
+            prompt.clear();
+            // Kept before the host hears it, so a lost answer never leaves
+            // the host with a password the office does not have.
+            storeWaitingPassword(profile, typed);
+        }
+        Send(m_params[10] + cr, true);
+        long timeOut = 10;
+        WaitFor(QStringLiteral("password again"), timeOut);
+        Send(m_params[10] + cr, true);
+        timeOut = 10;
+        const long answer = WaitFor(QStringLiteral("RETURN;to continue;matches a;previously;initial;least minimum;"
+                                                   "length specified;identical char;characters together;similar to;"
+                                                   "registered;do not match;a new pass"),
+                                    timeOut);
+        if (answer < 0)
+            return true;
+        if (answer <= 1) {
+            storeAcceptedPassword(profile, m_params[10]);
+            m_params[9] = m_params[10];
+            return true;
+        }
+        const QString start =
+            QStringLiteral("GONet did not accept '") + MaskedPassword(m_params[10]) + QStringLiteral("' as a new password");
+        prompt = start + QLatin1Char('.');
+        for (const PasswordRejection& r : rejections)
+            if (answer >= r.first && answer <= r.last)
+                prompt = start + kCrLf + QString::fromLatin1(r.because);
+    }
+}
+
+void frmEDT::takeHostMessage()
+{
+    QString text = m_lastReceived;
+    const qsizetype home = text.indexOf(QStringLiteral("\x1b[H"));
+    if (home >= 0) {
+        text = text.mid(home + 3);
+    } else if (text.contains(QStringLiteral("***")) && text.contains(QStringLiteral("Press"))) {
+        const qsizetype from = text.indexOf(QStringLiteral("***"));
+        const qsizetype press = text.indexOf(QStringLiteral("Press"), from);
+        text = press >= 0 ? text.mid(from, press - from) : text.mid(from);
+    }
+    text.replace(QLatin1Char('\n'), kCrLf);
+    text.replace(QStringLiteral("\x1b" "E"), kCrLf);
+    sOHIPMessage = text;
+    m_lastReceived = text;
+}
+
+void frmEDT::Logout()
+{
+    Send(QStringLiteral("LO\r"));
+    row(QStringLiteral("*** Logout"), QString());
+}
+
+// ---- file transfer --------------------------------------------------------------
+
+FileTransfer& frmEDT::transfer()
+{
+    if (!m_transfer)
+        m_transfer = std::make_unique<ZmodemTransfer>();
+    return *m_transfer;
+}
+
+int frmEDT::waitForTransfer()
+{
+    // The transfer works the line itself: the port's reader must not take its bytes.
+    while (transfer().running()) {
+        IdleWaitWithoutSockets(kPollMs);
+        SaxComm1.carrierDetect();
+    }
+    return transfer().status();
+}
+
+bool frmEDT::UploadFile(const QString& FilePath, const QString& FileName)
+{
+    return upload(FilePath, FileName, false);
+}
+
+bool frmEDT::UploadFile_OBEC(const QString& FilePath, const QString& FileName)
+{
+    return upload(FilePath, FileName, true);
+}
+
+bool frmEDT::upload(const QString& FilePath, const QString& FileName, bool validation)
+{
+    const QString file = FilePath + FileName;
+    if (!QFileInfo(file).isFile()) {
+        row(QStringLiteral("*** Skipped File"), Html(file));
+        sEDTError = QStringLiteral("The file to be submitted (") + FileName + QStringLiteral(") does not exist.");
+        return false;
+    }
+    const QString cr = QStringLiteral("\r");
+    long timeOut = 0;
+    if (validation) {
+        Send(QStringLiteral("3") + cr);
+        timeOut = 30;
+        WaitFor(QStringLiteral("Please select a function"), timeOut);
+        Send(QStringLiteral("2") + cr);
+    } else {
+        Send(m_params[3] + cr);
+    }
+    timeOut = 100;
+    bool offered = WaitFor(QStringLiteral("or press F3 to cancel."), timeOut) >= 0;
+    if (offered) {
+        Send(QStringLiteral("T") + FileName + cr);
+        timeOut = 20;
+        offered = WaitFor(QStringLiteral("PLEASE BEGIN;YOUR UPLOAD;UPLOAD NOW"), timeOut) >= 0;
+    }
+    if (!offered) {
+        sEDTError = QStringLiteral("Time out error occurred.");
+        return false;
+    }
+    const QString color = QStringLiteral("FFE040");
+    row(QStringLiteral("*** Upload Started"), Html(file), color);
+    DoEvents();
+    transfer().startSend(SaxComm1, file);
+    row(QStringLiteral("*** Uploading..."), QString(), color);
+    const int status = waitForTransfer();
+    row(QStringLiteral("*** Upload Finished"),
+        QStringLiteral("Status ") + QString::number(status) + QLatin1Char(' ') + TransferStatusWord(status), color);
+    timeOut = 20;
+    WaitFor(QStringLiteral("TRANSFER SUCCESSFUL;Application Fin;Returning to M;ing to Menu"), timeOut);
+    if (status == 0) {
+        sEDTError = QStringLiteral("File uploaded successfully!");
+        return true;
+    }
+    sEDTError = QStringLiteral("Upload was not successful.");
+    return false;
+}
+
+void frmEDT::UploadToUser(const QString& sUserTo, const QString& sSubject, const QString& FilePath,
+                          const QString& FileName)
+{
+    const QString cr = QStringLiteral("\r");
+    Send(QStringLiteral("EDTUP") + cr);
+    long timeOut = 50;
+    WaitFor(QStringLiteral("or press F3 to cancel."), timeOut);
+    Send(sUserTo + sSubject + QLatin1Char('\t') + QLatin1Char('T') + FileName + cr);
+    timeOut = 100;
+    if (WaitFor(QStringLiteral("Please begin"), timeOut) >= 0) {
+        transfer().startSend(SaxComm1, FilePath + FileName);
+        waitForTransfer();
+    }
+    timeOut = 50;
+    WaitFor(QStringLiteral("Application Finish;Returning to Menu"), timeOut);
+}
+
+bool IsPlainFileName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('-')) || name.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 || c.unicode() == 127)
+            return false;
+    return true;
+}
+
+void frmEDT::downloadExit()
+{
+    Send(QStringLiteral("\x1b" "3"));
+    long timeOut = 10;
+    WaitFor(QStringLiteral("Application Finish;Returning to Menu"), timeOut);
+    Send(QStringLiteral("\r"));
+    timeOut = 10;
+    WaitFor(QStringLiteral("number of the;of the function;you require"), timeOut);
+}
+
+void frmEDT::moveReceived(const QString& staging)
+{
+    // The transfer receives into a folder within the staging folder, so a
+    // name that climbs out of it still lands inside the staging folder.
+    const QString in = QDir(staging).absoluteFilePath(QStringLiteral("in"));
+    QFileInfoList entries;
+    QDirIterator it(staging, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        entries << it.fileInfo();
+    }
+    for (const QFileInfo& info : entries) {
+        if (info.isDir() && !info.isSymLink())
+            continue;
+        const bool plain = info.absolutePath() == in && info.isFile() && !info.isSymLink() &&
+                           IsPlainFileName(info.fileName());
+        if (!plain) {
+            row(QStringLiteral("Download"), Html(QStringLiteral("*** Refused File Name - ") + VisibleControls(info.fileName())),
+                QStringLiteral("FFE040"));
+            continue;
+        }
+        const QString target = QDir(DownloadPath).filePath(info.fileName());
+        QFile::remove(target);
+        if (!QFile::rename(info.absoluteFilePath(), target))
+            row(QStringLiteral("Download"), Html(QStringLiteral("*** Could not keep ") + info.fileName()),
+                QStringLiteral("FF4040"));
+    }
+    // Nothing refused stays behind.
+    QDir(staging).removeRecursively();
+    QDir().mkpath(in);
+}
+
+void frmEDT::receiveOneFile(const QString& staging)
+{
+    const QString color = QStringLiteral("FFE040");
+    row(QStringLiteral("Download"), QStringLiteral("*** Download Started"), color);
+    transfer().startReceive(SaxComm1, QDir(staging).filePath(QStringLiteral("in")));
+    row(QStringLiteral("Download"), QStringLiteral("*** Wait For Download To Finish"), color);
+    const int status = waitForTransfer();
+    moveReceived(staging);
+    row(QStringLiteral("Download"),
+        QStringLiteral("*** Download Finished - Status ") + QString::number(status) + QLatin1Char(' ') +
+            TransferStatusWord(status),
+        color);
+}
+
+bool frmEDT::Download()
+{
+    const QString esc = QStringLiteral("\x1b");
+    const QString cr = QStringLiteral("\r");
+    QTemporaryDir staging;
+    if (!staging.isValid() || !QDir().mkpath(QDir(staging.path()).filePath(QStringLiteral("in"))))
+        RaiseError(75, QStringLiteral("Path/File access error (no staging folder)"), QStringLiteral("frmEDT.Download"));
+    // A host that goes back to its menu after every choice would restart the download for ever.
+    constexpr int kMaxRestarts = 3;
+    int restarts = 0;
+    int attempts = 3;
+    while (attempts > 0) {
+        bool answered = false;
+        for (int i = 0; i < 2 && !answered; ++i) {
+            Send(QStringLiteral("download") + cr);
+            long timeOut = 30;
+            answered = WaitFor(QStringLiteral("for DOWNLOAD or;or DELETE"), timeOut) >= 0;
+        }
+        if (answered) {
+            answered = false;
+            for (int i = 0; i < 2 && !answered; ++i) {
+                Send(esc + QLatin1Char('8'));
+                long timeOut = 30;
+                answered = WaitFor(QStringLiteral("file(s) you wish;wish to download"), timeOut) >= 0;
+            }
+        }
+        if (!answered) {
+            downloadExit();
+            return false;
+        }
+        Send(esc + QLatin1Char('0'));
+        bool restart = false;
+        int waits = 4;
+        while (waits > 0 && !restart) {
+            long timeOut = 20;
+            switch (WaitFor(QStringLiteral("PLEASE PREPARE;FOR DOWNLOAD;Invalid;was found;FAILED"), timeOut)) {
+            case 0:
+            case 1:
+                receiveOneFile(staging.path());
+                waits = 3;
+                break;
+            case 2:
+            case 3:
+                downloadExit();
+                return true;
+            case 4:
+                sEDTError = QStringLiteral("Could not download: the file transfer failed.") + kCrLf +
+                            QStringLiteral("Try the reconciliation again.");
+                return false;
+            default:
+                if (m_lastReceived.toLower().contains(QLatin1String("select a service"))) {
+                    if (++restarts > kMaxRestarts) {
+                        downloadExit();
+                        return false;
+                    }
+                    attempts = 3;
+                    restart = true;
+                } else {
+                    --waits;
+                }
+            }
+        }
+        if (!restart)
+            --attempts;
+    }
     return false;
 }
 

@@ -9,6 +9,7 @@
 // the session's passwords, so a host that echoes one cannot put it in the file.
 #include "core/controls/Form.h"
 #include "platform/serial/ModemLine.h"
+#include "submission/FileTransfer.h"
 
 #include <QFile>
 #include <QString>
@@ -39,6 +40,16 @@ public:
     QString Receive();
     long WaitFor(const QString& s, long& TimeOut);
     bool HangUp();
+    bool LogonDataPac();
+    bool LogonGoNet(QString sDoctor);
+    void Logout();
+    bool UploadFile(const QString& FilePath, const QString& FileName);
+    bool UploadFile_OBEC(const QString& FilePath, const QString& FileName);
+    void UploadToUser(const QString& sUserTo, const QString& sSubject, const QString& FilePath, const QString& FileName);
+    bool Download();
+
+    // What moves files over the line; the form owns it. ZMODEM unless set.
+    void SetFileTransfer(std::unique_ptr<FileTransfer> transfer) { m_transfer = std::move(transfer); }
 
     // A password the user typed for this session: never shown in the log.
     void AddSecret(const QString& password);
@@ -62,6 +73,23 @@ private:
     // Lets window events run and reads carrier detect, which raises the line's events.
     void letEventsRun();
     bool dialAttempt(bool& again);
+    bool upload(const QString& FilePath, const QString& FileName, bool validation);
+    // The password change the host asked for; false when the user cancelled.
+    bool changeGoNetPassword(const QString& profile);
+    // Stores the waiting password (row "3") of every provider sharing the user id.
+    void storeWaitingPassword(const QString& profile, const QString& password);
+    // The accepted password becomes the current one of every sharing provider.
+    void storeAcceptedPassword(const QString& profile, const QString& password);
+    QStringList sharingProviders(const QString& profile) const;
+    void takeHostMessage();
+    void receiveOneFile(const QString& staging);
+    // Moves what arrived in the staging folder into DownloadPath, refusing
+    // every name that is not a plain file name.
+    void moveReceived(const QString& staging);
+    void downloadExit();
+    FileTransfer& transfer();
+    // Polls the transfer, letting events run, until it ends; its final status.
+    int waitForTransfer();
     long secondsSince(qint64 startTick) const;
     void row(const QString& s1, const QString& s2, const QString& color = QString());
     void writeLine(const QString& line);
@@ -69,10 +97,12 @@ private:
 
     QString m_params[11];
     QStringList m_typedSecrets;
+    std::unique_ptr<FileTransfer> m_transfer;
     bool m_connected = false;
     bool m_dialing = false;
     long m_redialCount = 0;
     QString m_lastReceived;
+    QString m_lastSentShown;  // the latest Send as the log shows it
     long m_lastCommEvent = 0;
     bool m_logging = false;
     std::unique_ptr<QFile> m_logFile;
@@ -89,6 +119,9 @@ QString ModemPortDevice(int port);
 QString MaskedPassword(const QString& password);
 // Every character below 32 written as "#" and its code.
 QString VisibleControls(const QString& text);
+// A name a received file may keep: no folder part, "..", control character
+// or leading "-".
+bool IsPlainFileName(const QString& name);
 // The received text as the log shows it, before escaping.
 QString CleanReceivedText(const QString& text);
 

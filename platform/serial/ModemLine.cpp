@@ -193,3 +193,8 @@ QString ModemLine::input()
         RaiseError(kErrDeviceIO, QStringLiteral("Device I/O error (") + why + QStringLiteral(")"), kSource);
     return QString::fromLatin1(bytes);
 }
+
+int ModemLine::descriptor() const
+{
+    return m_serial->isOpen() ? int(m_serial->handle()) : -1;
+}

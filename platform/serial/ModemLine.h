@@ -65,6 +65,9 @@ public:
     // AppError 57 when the device cannot be read.
     QString input();
 
+    // The open port's descriptor, for a program that works the line itself; -1 when closed.
+    int descriptor() const;
+
     // Raised with the event code, from within carrierDetect.
     std::function<void(int code)> onComm;
 

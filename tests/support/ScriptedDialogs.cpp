@@ -78,6 +78,11 @@ std::optional<QString> ScriptedDialogs::inputBox(const QString& prompt, const QS
     return takeText({QStringLiteral("input"), title, prompt, 0, defaultText, {}});
 }
 
+std::optional<QString> ScriptedDialogs::passwordBox(const QString& prompt, const QString& title)
+{
+    return takeText({QStringLiteral("password"), title, prompt, 0, QString(), {}});
+}
+
 std::optional<QString> ScriptedDialogs::openFile(const FileDialogRequest& r)
 {
     return takeText({QStringLiteral("open"), r.title, r.title, 0, r.fileName, {}});

@@ -9,7 +9,7 @@
 #include <vector>
 
 struct AskedDialog {
-    QString kind;    // "msgbox", "input", "open", "save", "folder", "printer", "color"
+    QString kind;    // "msgbox", "input", "password", "open", "save", "folder", "printer", "color"
     QString title;
     QString text;    // prompt, or the request's title for choosers
     int flags = 0;   // MsgBox flags
@@ -28,8 +28,8 @@ public:
 
     // Answers, taken in order by the next dialog of any kind.
     ScriptedDialogs& answer(int msgBoxResult);            // vbYes, vbOK, ...
-    ScriptedDialogs& answerText(const QString& text);     // input box, chooser result
-    ScriptedDialogs& answerCancel();                      // input box or chooser cancelled
+    ScriptedDialogs& answerText(const QString& text);     // input or password box, chooser result
+    ScriptedDialogs& answerCancel();                      // input or password box, chooser cancelled
     ScriptedDialogs& answerColor(const QColor& color);
     // Message boxes with only an OK button are answered OK without a script.
     ScriptedDialogs& autoAcknowledge(bool on = true) { m_autoOk = on; return *this; }
@@ -43,6 +43,7 @@ public:
 
     int messageBox(const QString& prompt, int flags, const QString& title) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
+    std::optional<QString> passwordBox(const QString& prompt, const QString& title) override;
     std::optional<QString> openFile(const FileDialogRequest& request) override;
     std::optional<QString> saveFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseFolder(const QString& title, const QString& startFolder) override;

@@ -1,0 +1,18 @@
+#include "submission/FileTransfer.h"
+
+QString TransferStatusWord(int status)
+{
+    switch (status) {
+    case -1:
+        return QStringLiteral("<B>ABORTED</B>");
+    case 0:
+    case 7:
+        return QStringLiteral("<B>SUCCESSFUL</B>");
+    case 8:
+        return QStringLiteral("<B>LOST CONNECTION</B>");
+    case 9:
+        return QStringLiteral("<B>TIMEOUT ERROR</B>");
+    default:
+        return {};
+    }
+}
