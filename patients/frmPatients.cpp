@@ -1668,10 +1668,22 @@ void frmPatients::gridPatients_DblClick()
         rsPatient = gMainDb->OpenRecordset(QStringLiteral("Select * From patients Where PatientID=?"),
                                            QVariantList{id.toLongLong()}, dao::dbOpenForwardOnly);
         if (JustFind) {
-            // Caller 1: claim entry takes the patient here once it exists.
+            const bool forClaim = Caller == 1 && !rsPatient->EOF_();
+            if (forClaim) {
+                // Claim entry shows the patient now and takes its defaults when it comes back.
+                frmClaim& claim = FormInstance<frmClaim>();
+                claim.rsPatient = std::move(rsPatient);
+                claim.ShowPatient();
+                claim.bDoClaimDefaultsOnActivate = true;
+                claim.rsPatient.reset();
+            }
             Caller = 0;
             JustFind = false;
             Hide();
+            if (forClaim && IsLoaded<frmClaim>() && FormInstance<frmClaim>().isVisible()) {
+                FormInstance<frmClaim>().raise();
+                FormInstance<frmClaim>().activateWindow();
+            }
         } else if (!rsPatient->EOF_()) {
             DisplayPatient(*rsPatient, false);
             SelectPage(int(iOpeningPage));
@@ -1679,6 +1691,8 @@ void frmPatients::gridPatients_DblClick()
         rsPatient.reset();
     } catch (const AppError& e) {
         rsPatient.reset();
+        if (IsLoaded<frmClaim>())
+            FormInstance<frmClaim>().rsPatient.reset();
         ReportError(e);
     }
 }

@@ -67,6 +67,7 @@ frmClaim::frmClaim(QWidget* parent) : Form(parent)
     tabClaims.AddTab(QStringLiteral("&Outstanding Claims"));
     tabClaims.AddTab(QStringLiteral("Re&jected Claims"));
     BuildHeader(entry);
+    ConnectPatientAndClaimBoxes();
     BuildGrid(entry);
     BuildLists();
 
@@ -421,7 +422,11 @@ void frmClaim::Form_Activate()
     Step([this] {
         if (tabClaims.Tab() != tabEntry)
             return;
-        if (iActivateFocus != 0) {
+        if (bDoClaimDefaultsOnActivate) {
+            // The patient form handed a patient over; the defaults place the focus.
+            bDoClaimDefaultsOnActivate = false;
+            ClaimDefaults();
+        } else if (iActivateFocus != 0) {
             (iActivateFocus == 1 ? txtDoctor : txtRefDoc)->SetFocus();
             iActivateFocus = 0;
         } else if (txtPatientID->Text().isEmpty() && !txtPatientID->isHidden()) {
@@ -441,6 +446,7 @@ void frmClaim::Form_Activate()
             }
         }
     });
+    Step([this] { TakeOverPatientFormPatient(); });
     gLastActiveForm = 1;
 }
 

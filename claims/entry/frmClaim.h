@@ -239,6 +239,42 @@ public:
     // Locks or unlocks the patient boxes of the header.
     void LockPatientFields(bool locked);
 
+    // --- finding the patient and the claim defaults ------------------------------------
+    // The patient of txtPatientID: one identifier, or a range ending in "?".
+    void LookupPatientByIDNumber();
+    // The patient of the name boxes; several matches go to the patient form's list.
+    void LookupPatientByName();
+    // The first patient of the typed health number; false when there is none.
+    bool LookupPatientByHealthNumber();
+    // "Where ..." over FName and LName, or "" when both parts are empty.
+    QString BuildNameWhere(const QString& first, const QString& last) const;
+    // Copies the row of rsPatient into the header and locks the patient boxes.
+    void ShowPatient();
+    void PatientFound();
+    void SetDefaultPayProg();
+    void ClaimDefaults();
+    // A six-digit referring doctor's number becomes its display text.
+    void BringUpRefDoc();
+
+    // --- header handlers: patient number, provider, claim type, SLI, third party ---------
+    void txtPatientID_Change();
+    void txtPatientID_KeyDown(short& KeyCode, short& Shift);
+    void txtPatientID_KeyPress(short& KeyAscii);
+    void txtDoctor_GotFocus();
+    void txtDoctor_KeyPress(short& KeyAscii);
+    void txtDoctor_KeyDown(short& KeyCode, short& Shift);
+    void txtDoctor_ListSelect();
+    void txtDoctor_LostFocus();
+    void txtPayProg_KeyPress(short& KeyAscii);
+    void txtPayProg_KeyDown(short& KeyCode, short& Shift);
+    void txtPayProg_Change();
+    void txtSLI_KeyPress(short& KeyAscii);
+    void txtSLI_LostFocus();
+    void txtThirdParty_GotFocus();
+    void txtThirdParty_LostFocus();
+    void txtThirdParty_KeyPress(short& KeyAscii);
+    void txtThirdParty_PullDown();
+
 protected:
     void Form_Load() override;
     void Form_Activate() override;
@@ -255,6 +291,13 @@ private:
     void BuildLists();
     void SetUpGrid();
     void SetUpListGrids();
+    void ConnectPatientAndClaimBoxes();
+    // The patient form's patient, when that form was used last and this page is empty.
+    void TakeOverPatientFormPatient();
+    // Several patients: the patient form lists them and hands the pick back.
+    void ListPatients(const QString& where);
+    // Opens the one row of the identifier into rsPatient and shows it with the defaults.
+    void ShowPatientNumbered(qint64 patientId);
     // The five cells of a line, created hidden at line 0's place.
     void CreateLineCells(int line);
     void DestroyLineCells(int line);

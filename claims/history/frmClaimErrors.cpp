@@ -1,5 +1,6 @@
 #include "claims/history/frmClaimErrors.h"
 
+#include "claims/entry/frmClaim.h"
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
 #include "core/modSettings.h"
@@ -108,10 +109,47 @@ void frmClaimErrors::Form_QueryUnload(short& Cancel, short UnloadMode)
 
 void frmClaimErrors::cmdEdit_Click()
 {
-    if (gridClaims.Row() < 1)
+    const int row = gridClaims.Row();
+    if (row < 1)
         return;
-    // The claim window takes the row over here once it exists; until then
-    // the row stays in the list, so that no claim is lost.
+    try {
+        const auto cell = [this, row](int column) { return gridClaims.TextMatrix(row, column); };
+        frmClaim& claim = FormInstance<frmClaim>();
+        claim.Show();
+        claim.tabClaims.SetTab(frmClaim::tabEntry);
+        claim.ClearPage();
+        bool isNumber = false;
+        const qint64 patientId = cell(colPatientID).trimmed().toLongLong(&isNumber);
+        if (isNumber && patientId != 0) {
+            claim.txtPatientID->SetText(cell(colPatientID).trimmed());
+            claim.LookupPatientByIDNumber();
+        } else {
+            claim.txtFName->SetText(cell(colFirstName));
+            claim.txtLName->SetText(cell(colLastName));
+            claim.txtHealthNum->SetText(cell(colHealthCard));
+        }
+        claim.txtServiceCode[0].SetText(cell(colService));
+        claim.txtDiagCode[0].SetText(cell(colDiag));
+        claim.txtNumServ[0].SetText(cell(colNumServ));
+        claim.txtServiceDate[0].SetText(cell(colServiceDate));
+        // Here the line's code cell runs its leave handling (fee and checks), once code entry exists.
+        if (!cell(colRefDoc).isEmpty()) {
+            claim.txtRefDoc->SetText(cell(colRefDoc));
+            claim.BringUpRefDoc();
+        }
+        if (!cell(colFacility).isEmpty())
+            claim.txtFacility->SetText(cell(colFacility));
+        if (!cell(colAdmitDate).isEmpty())
+            claim.txtAdmit->SetText(cell(colAdmitDate));
+    } catch (const AppError& e) {
+        // The row stays, so that the claim is not lost.
+        ReportError(e, QStringLiteral("Edit Claim"));
+        return;
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("Edit Claim"));
+        return;
+    }
+    cmdDelete_Click();
 }
 
 void frmClaimErrors::cmdDelete_Click()

@@ -1,3 +1,4 @@
+#include "claims/entry/frmClaim.h"
 #include "claims/history/frmClaimErrors.h"
 #include "tests/claims/HistoryFixture.h"
 
@@ -57,6 +58,45 @@ TEST_F(ClaimErrorsTest, DeleteRemovesTheCurrentRowAndTheLastRowClosesTheList)
     f.gridClaims.SetRow(1);
     f.cmdDelete.click();
     EXPECT_FALSE(IsLoaded<frmClaimErrors>()) << "the only row closes the list, without a question";
+    EXPECT_TRUE(dialogs->asked().empty());
+}
+
+TEST_F(ClaimErrorsTest, EditClaimMovesTheRowIntoTheClaimWindow)
+{
+    exec("Insert Into patients (PatientID, FName, LName, HealthNum) Values (42, 'Ann', 'Ray', '1234567897')");
+    QStringList stored = row("stored");
+    stored[1] = "42";
+    stored[11] = "5678";
+    QStringList unknown = row("unknown");
+    unknown[1] = "";
+    frmClaimErrors& f = filled({stored, row("typed"), unknown});
+    f.gridClaims.SetRow(1);
+    f.cmdEdit.click();
+    frmClaim& claim = FormInstance<frmClaim>();
+    EXPECT_EQ(claim.tabClaims.Tab(), frmClaim::tabEntry);
+    EXPECT_EQ(claim.txtPatientID->Text(), "42") << "looked up by its number";
+    EXPECT_TRUE(claim.bPatientShown);
+    EXPECT_EQ(claim.txtFName->Text(), "Ann");
+    EXPECT_EQ(claim.txtServiceCode[0].Text(), "A007A");
+    EXPECT_EQ(claim.txtDiagCode[0].Text(), "401");
+    EXPECT_EQ(claim.txtNumServ[0].Text(), "1");
+    EXPECT_EQ(claim.txtServiceDate[0].Text(), "2006/01/10");
+    EXPECT_EQ(claim.txtFacility->Text(), "5678");
+    EXPECT_EQ(problems(f), (QStringList{"typed", "unknown"}));
+
+    // Patient ID 0, or none: the names and the health number instead.
+    for (const char* problem : {"typed", "unknown"}) {
+        f.gridClaims.SetRow(1);
+        ASSERT_EQ(f.gridClaims.TextMatrix(1, 0), QString::fromLatin1(problem));
+        f.cmdEdit.click();
+        EXPECT_EQ(claim.txtPatientID->Text(), "") << problem;
+        EXPECT_FALSE(claim.bPatientShown) << problem;
+        EXPECT_EQ(claim.txtFName->Text(), "Jane") << problem;
+        EXPECT_EQ(claim.txtLName->Text(), "Doe") << problem;
+        EXPECT_EQ(claim.txtHealthNum->Text(), "1234567890") << problem;
+        EXPECT_EQ(claim.txtFacility->Text(), "") << problem;
+    }
+    EXPECT_FALSE(IsLoaded<frmClaimErrors>()) << "the only row closes the list";
     EXPECT_TRUE(dialogs->asked().empty());
 }
 
