@@ -1,6 +1,7 @@
-// A batch preparation of 10,000 pending claims with 30,000 items of one
-// provider: the claim file written, the batch recorded, every claim marked and
-// the fee modifier applied, all in one transaction. Each run starts from a
+// A batch preparation of 10,000 pending claims with 30,000 items of a group of
+// two providers (a batch holds at most 9999 claims): the claim file written,
+// both batches recorded, every claim marked and the fee modifier applied, all
+// in one transaction. Each run starts from a
 // fresh copy of the database. Aim: under 2 s on one core.
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
@@ -34,14 +35,16 @@ struct Fixture {
         QFile::setPermissions(prepared, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         auto db = dao::Database::Open(prepared);
         db->BeginTrans();
-        db->Execute(QStringLiteral("INSERT INTO doctors (DoctorID, GroupNum, ProviderNum, SpecCode, MOHOffice, Modifier) "
-                                   "VALUES ('S', '0000', '123456', '00', 'N', '75')"),
-                    dao::dbFailOnError);
+        for (const char* row : {"('A', 'G001', '111111', '00', 'N', '75')", "('B', 'G001', '222222', '00', 'N', '75')"})
+            db->Execute(QStringLiteral("INSERT INTO doctors (DoctorID, GroupNum, ProviderNum, SpecCode, MOHOffice, Modifier) "
+                                       "VALUES ") + QString::fromLatin1(row),
+                        dao::dbFailOnError);
         for (int n = 1; n <= kClaims; ++n) {
             db->Execute(QStringLiteral("INSERT INTO claims (ClaimID, BatchID, AcctNum, DoctorID, PayProg, HealthNum, "
-                                       "VersionCode, DOB, FName, LName, DateCreated) VALUES (?, '000000000000', ?, 'S', "
+                                       "VersionCode, DOB, FName, LName, DateCreated) VALUES (?, '000000000000', ?, ?, "
                                        "'HCP - P', ?, 'AB', #1970-01-01#, 'John', 'Doe', #2024-03-01#)"),
-                        {n, QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')), QString::number(1000000000LL + n * 13)},
+                        {n, QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')),
+                         n % 2 ? QStringLiteral("A") : QStringLiteral("B"), QString::number(1000000000LL + n * 13)},
                         dao::dbFailOnError);
             for (int k = 1; k <= 3; ++k)
                 db->Execute(QStringLiteral("INSERT INTO items (ClaimID, ItemID, ServiceCode, DiagCode, NumServ, FeeSubm, "
@@ -73,10 +76,10 @@ void BM_PrepareBatch(benchmark::State& state)
         gMainDb = gOpenedDb;
         frmPrepare& window = FormInstance<frmPrepare>();
         state.ResumeTiming();
-        if (!window.PrepareBatch(QStringLiteral("S")))
+        if (!window.PrepareBatch(QStringLiteral("A")))
             state.SkipWithError("the preparation failed");
         state.PauseTiming();
-        records = window.gridSummary->TextMatrix(1, 3).toLong();
+        records = window.gridSummary->TextMatrix(3, 3).toLong();
         QFile::remove(window.sBatchFolder + window.sBatchFileName);
         CloseMainDatabase();
         state.ResumeTiming();

@@ -45,14 +45,6 @@ QLabel* AddCaption(const QString& text, QWidget* parent, int left, int top, int 
     return label;
 }
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
-
 QString yyyymmdd(const QVariant& value)
 {
     if (value.isNull())
@@ -534,7 +526,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             b.bytes = QByteArray();
 
             // The pending claims of the doctor set, the date range applied.
-            const QString inList = placeholders(b.doctorIDs.size());
+            const QString inList = ParameterMarks(b.doctorIDs.size());
             QVariantList params{kPendingBatchID};
             for (const QString& id : b.doctorIDs)
                 params << id;
@@ -649,7 +641,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             {
                 auto rs = db.OpenRecordset(QStringLiteral("Select ClaimID, AllBatches From claims Where BatchID = ? And "
                                                           "DoctorID In (%1)")
-                                               .arg(placeholders(b.doctorIDs.size())),
+                                               .arg(ParameterMarks(b.doctorIDs.size())),
                                            params, dao::dbOpenSnapshot);
                 for (; !rs->EOF_(); rs->MoveNext()) {
                     const QString all = Text(rs->Fields(1));
@@ -672,7 +664,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             lastStatement = QStringLiteral("Update claims Set BatchID = '%1' Where BatchID = '%2'")
                                 .arg(kPendingBatchID, kParkedBatchID);
             db.Execute(QStringLiteral("Update claims Set BatchID = ? Where BatchID = ? And DoctorID In (%1)")
-                           .arg(placeholders(everyDoctor.size())),
+                           .arg(ParameterMarks(everyDoctor.size())),
                        params, dao::dbFailOnError);
         }
         if (!file->commit())

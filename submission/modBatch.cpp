@@ -9,14 +9,6 @@
 
 namespace {
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
-
 QVariantList values(const QStringList& texts)
 {
     QVariantList list;
@@ -26,6 +18,14 @@ QVariantList values(const QStringList& texts)
 }
 
 }  // namespace
+
+QString ParameterMarks(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
 
 std::optional<QString> NextBatchID(const QString& today, const QString& highestBatchID,
                                    const std::function<bool(const QString&)>& taken)
@@ -103,7 +103,7 @@ void ApplyFeeModifier(dao::Database& db, const QString& batchID, const QStringLi
     std::optional<long> percent;
     {
         auto rs = db.OpenRecordset(QStringLiteral("Select Modifier From doctors Where DoctorID In (%1) Order By DoctorID")
-                                       .arg(placeholders(doctorIDs.size())),
+                                       .arg(ParameterMarks(doctorIDs.size())),
                                    values(doctorIDs), dao::dbOpenSnapshot);
         if (rs->EOF_())
             return;
@@ -117,7 +117,7 @@ void ApplyFeeModifier(dao::Database& db, const QString& batchID, const QStringLi
     {
         auto rs = db.OpenRecordset(
             QStringLiteral("Select ClaimID From claims Where BatchID = ? And DoctorID In (%1) Order By AcctNum")
-                .arg(placeholders(doctorIDs.size())),
+                .arg(ParameterMarks(doctorIDs.size())),
             claimParams, dao::dbOpenSnapshot);
         for (; !rs->EOF_(); rs->MoveNext())
             claimIDs.push_back(NullToLong(rs->Fields(0)));

@@ -17,6 +17,9 @@ class Database;
 inline const QString kPendingBatchID = QStringLiteral("000000000000");
 inline const QString kParkedBatchID = QStringLiteral("111111111111");
 
+// "?,?,..." for an In list of count bound values.
+QString ParameterMarks(qsizetype count);
+
 // The next batch identifier: today ("YYYYMMDD") and a four-digit sequence that
 // goes on from the last four digits of the highest identifier (9999 is
 // followed by 0001; "0001" when there is none), skipping those taken. nullopt
