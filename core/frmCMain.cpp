@@ -9,6 +9,7 @@
 #include "printing/frmPrintSetup.h"
 #include "reference/frmCodes.h"
 #include "reference/frmProvider.h"
+#include "submission/frmPrepare.h"
 
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
@@ -604,7 +605,9 @@ void frmCMain::OpenIcon(int n)
     case 16:
         FormInstance<frmProvider>().Show();
         break;
-    case 18:  // frmPrepare
+    case 18:
+        FormInstance<frmPrepare>().Show();
+        break;
     case 19:  // frmReceive
     case 20:  // frmSystem
     default:

@@ -18,6 +18,7 @@
 #include "reconciliation/frmOrmid.h"
 #include "reference/frmCodes.h"
 #include "reference/frmProvider.h"
+#include "submission/frmPrepare.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -242,6 +243,9 @@ void RunMenuAction(long action, long param)
     case 26:
         OpenSqlConsole();
         break;
+    case 14:
+        FormInstance<frmPrepare>().Show(vbModal);
+        break;
     case 40:
         if (Command() == QLatin1String("ORMID"))
             FormInstance<frmOrmid>().Show();
@@ -249,7 +253,7 @@ void RunMenuAction(long action, long param)
     // Wired as their windows are built:
     // 3 frmAppBook on its daily tab; 4 today's appointments print; 5 frmPrintTodayClaims;
     // 6 frmPastClaims; 13 frmSwipe;
-    // 14 frmPrepare; 15 frmReceive; 16 frmSystem; 25 frmTable;
+    // 15 frmReceive; 16 frmSystem; 25 frmTable;
     // 27 frmSync; 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate
     // (errors ignored); 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.
     default:

@@ -23,6 +23,7 @@
 #include "reference/EntryAids.h"
 #include "reference/frmDoctorsOther.h"
 #include "submission/frmEDTSetup.h"
+#include "submission/frmPrepare.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -495,9 +496,10 @@ void frmProvider::cmdSave_Click()
         ClearProviderPage();
         // The provider lists of the other windows are brought up to date, in
         // this order: claim entry's, here the appointment book's columns
-        // (bDocRefresh), the submission's and the claim history's once they
-        // exist, and the EDT settings'.
+        // (bDocRefresh), the submission's, the claim history's once it
+        // exists, and the EDT settings'.
         FormInstance<frmClaim>().LoadDoctors();
+        FormInstance<frmPrepare>().LoadDoctors();
         if (IsLoaded<frmEDTSetup>())
             FormInstance<frmEDTSetup>().LoadDoctors();
     } catch (const AppError& e) {

@@ -1,0 +1,757 @@
+#include "submission/frmPrepare.h"
+
+#include "core/Conversions.h"
+#include "core/ErrorReporting.h"
+#include "core/WindowLook.h"
+#include "core/WriteTransaction.h"
+#include "core/modDatabase.h"
+#include "core/modFiles.h"
+#include "core/modLogin.h"
+#include "core/modSettings.h"
+#include "core/modSql.h"
+#include "platform/AppError.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "platform/db/Dao.h"
+#include "printing/PrintHelpers.h"
+#include "printing/modPrint.h"
+#include "reconciliation/ReceiveHelpers.h"
+#include "submission/modBatch.h"
+#include "submission/modClaimFile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr int kClientWidth = 7680, kClientHeight = 5760;
+constexpr int kOption13 = 12;  // "Enable advanced options on Submit Claims window"
+constexpr int kOption18 = 17;  // "Enable advanced dating options on Submit Claims window"
+
+QString Text(const QVariant& value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+QLabel* AddCaption(const QString& text, QWidget* parent, int left, int top, int width)
+{
+    auto* label = new QLabel(text, parent);
+    MoveTwips(label, left, top + 45, width, 255);
+    return label;
+}
+
+QString yyyymmdd(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    const std::optional<QDate> d = ToDate(value);
+    return d ? d->toString(QStringLiteral("yyyyMMdd")) : QString();
+}
+
+// One batch of the preparation: a doctor set under one provider number and
+// specialty, its records and the claims it carries.
+struct Batch {
+    QString providerNum, specCode, doctorList;
+    QStringList doctorIDs;
+    QByteArray bytes;
+    std::vector<long> claimIDs;   // marked when still pending at the commit
+    BatchCounts counts;
+    long records = 0;
+    QString batchID;
+};
+
+struct PendingClaim {
+    long claimID = 0;
+    ClaimRow row;
+    QVariant dateCreated;
+};
+
+struct NoItemsNote {
+    QString acctNum, fName, lName, healthNum;
+    QVariant dateCreated;
+};
+
+}  // namespace
+
+frmPrepare::frmPrepare(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmPrepare"));
+    SetBorderStyle(vbBSNone);
+    DrawTitleBand(this, QStringLiteral("Submit Claims"));
+    SetClientSize(kClientWidth, kClientHeight);
+
+    fraMain.setObjectName(QStringLiteral("fraMain"));
+    MoveTwips(&fraMain, 0, 540, kClientWidth, kClientHeight - 540);
+    tabSubmit.Move(120, 0, 7440, 4560);
+    QWidget* submit = tabSubmit.AddTab(QStringLiteral("S&ubmit"));
+    QWidget* existing = tabSubmit.AddTab(QStringLiteral("E&xisting Batches"));
+
+    // --- the submission page ------------------------------------------------------------
+    txtDoctor = new CoolBox(submit, QStringLiteral("txtDoctor"));
+    txtDoctor->Move(2040, 180, 1200, 315);
+    txtDoctor->SetMaxLength(8);
+    txtDoctor->SetHasDropDown(true);
+    txtDoctor->SetHasPullDown(true);
+    txtDoctor->SetItemsDropdown(16);
+    txtDoctor->SetWidthDropdown(2880);
+    AddCaption(QStringLiteral("Submit Claims &For"), submit, 120, 180, 1860)->setBuddy(txtDoctor->textBox());
+    txtMethod = new CoolBox(submit, QStringLiteral("txtMethod"));
+    txtMethod->Move(2040, 600, 3000, 315);
+    txtMethod->SetHasDropDown(true);
+    txtMethod->SetHasPullDown(true);
+    AddCaption(QStringLiteral("Submit &Method"), submit, 120, 600, 1860)->setBuddy(txtMethod->textBox());
+
+    txtFromDate = new CoolBox(submit, QStringLiteral("txtFromDate"));
+    txtFromDate->Move(2040, 1200, 1200, 315);
+    lblFromDate = AddCaption(QStringLiteral("Submit &From Date"), submit, 120, 1200, 1860);
+    lblFromDate->setBuddy(txtFromDate->textBox());
+    const char* dateKinds[] = {"Service Date", "Billed Date"};
+    for (int i = 0; i < 2; ++i) {
+        auto* option = OptDate.Add(i, new QRadioButton(QString::fromLatin1(dateKinds[i]), submit));
+        option->setObjectName(QStringLiteral("OptDate"));
+        MoveTwips(option, 3420 + 1560 * i, 1200, 1500, 315);
+    }
+    OptDate[0].setChecked(true);
+    txtLastDate = new CoolBox(submit, QStringLiteral("txtLastDate"));
+    txtLastDate->Move(2040, 1560, 1200, 315);
+    lblLastDate = AddCaption(QStringLiteral("Submit &Until Date"), submit, 120, 1560, 1860);
+    lblLastDate->setBuddy(txtLastDate->textBox());
+
+    const auto check = [submit](const char* caption, const char* name, int left, int top) {
+        auto* box = new QCheckBox(QString::fromLatin1(caption), submit);
+        box->setObjectName(QString::fromLatin1(name));
+        MoveTwips(box, left, top, 3300, 315);
+        return box;
+    };
+    chkPrintClaims = check("Print Submitted Cl&aims", "chkPrintClaims", 120, 2160);
+    chkPrintSummary = check("&Print Summary", "chkPrintSummary", 120, 2520);
+    chkOneProfile = check("Submit for only this profile", "chkOneProfile", 3600, 2160);
+    chkDontSend = check("Don't send batch file", "chkDontSend", 3600, 2520);
+
+    fraWorking = new QFrame(submit);
+    fraWorking->setObjectName(QStringLiteral("fraWorking"));
+    fraWorking->setFrameShape(QFrame::Box);
+    MoveTwips(fraWorking, 120, 3000, 7080, 1080);
+    fraWorking->setAutoFillBackground(true);
+    auto* working = new QLabel(QStringLiteral("Please Wait, Preparing Submission"), fraWorking);
+    working->setAlignment(Qt::AlignCenter);
+    QFont bold = working->font();
+    bold.setBold(true);
+    working->setFont(bold);
+    MoveTwips(working, 60, 90, 6960, 255);
+    lblDocCounter = new QLabel(fraWorking);
+    lblDocCounter->setObjectName(QStringLiteral("lblDocCounter"));
+    lblDocCounter->setAlignment(Qt::AlignCenter);
+    MoveTwips(lblDocCounter, 60, 420, 6960, 255);
+    lblCounter = new QLabel(fraWorking);
+    lblCounter->setObjectName(QStringLiteral("lblCounter"));
+    lblCounter->setAlignment(Qt::AlignCenter);
+    MoveTwips(lblCounter, 60, 720, 6960, 255);
+
+    // The summary lies over the options once a file is made.
+    fraSummary = new QGroupBox(QStringLiteral("Summary"), submit);
+    fraSummary->setObjectName(QStringLiteral("fraSummary"));
+    MoveTwips(fraSummary, 60, 1020, 7200, 3120);
+    fraSummary->setAutoFillBackground(true);
+    txtDate = new CoolBox(fraSummary, QStringLiteral("txtDate"));
+    txtDate->Move(1200, 300, 1320, 315);
+    txtDate->SetLocked(true);
+    AddCaption(QStringLiteral("Date Created"), fraSummary, 120, 300, 1020);
+    txtFileName = new CoolBox(fraSummary, QStringLiteral("txtFileName"));
+    txtFileName->Move(3780, 300, 1560, 315);
+    txtFileName->SetLocked(true);
+    AddCaption(QStringLiteral("Filename"), fraSummary, 2880, 300, 840);
+    gridSummary = new FlexGrid(fraSummary, QStringLiteral("gridSummary"));
+    gridSummary->Move(60, 720, 7080, 2310);
+
+    // --- the page of earlier batches -------------------------------------------------
+    gridBatches = new FlexGrid(existing, QStringLiteral("gridBatches"));
+    gridBatches->Move(60, 120, 7320, 3360);
+    cmdReverseSubmission = new QPushButton(QStringLiteral("&Reverse Submission"), existing);
+    cmdReverseSubmission->setObjectName(QStringLiteral("cmdReverseSubmission"));
+    MoveTwips(cmdReverseSubmission, 60, 3600, 1860, 375);
+    cmdDeleteBatch = new QPushButton(QStringLiteral("Delete Batch"), existing);
+    cmdDeleteBatch->setObjectName(QStringLiteral("cmdDeleteBatch"));
+    MoveTwips(cmdDeleteBatch, 2040, 3600, 1500, 375);
+
+    // --- the button row -----------------------------------------------------------------
+    QPushButton* row[] = {&cmdPrint, &cmdSubmitTCPIP, &cmdSubmitDisk, &cmdSubmitEDT, &cmdStart, &cmdClose};
+    const char* names[] = {"cmdPrint", "cmdSubmitTCPIP", "cmdSubmitDisk", "cmdSubmitEDT", "cmdStart", "cmdClose"};
+    // Start shares the place of the EDT re-send: the two are never shown together.
+    const int lefts[] = {120, 1605, 3090, 4575, 4575, 6060};
+    for (int i = 0; i < 6; ++i) {
+        row[i]->setObjectName(QString::fromLatin1(names[i]));
+        row[i]->setAutoDefault(false);
+        MoveTwips(row[i], lefts[i], 4680, 1380, 375);
+    }
+    SetDefaultButton(&cmdStart);
+    SetCancelButton(&cmdClose);
+
+    // --- the EDT progress panel -------------------------------------------------------
+    fraEDT.setObjectName(QStringLiteral("fraEDT"));
+    MoveTwips(&fraEDT, 0, 540, kClientWidth, kClientHeight - 540);
+    lblEDTBorder = new QLabel(&fraEDT);
+    lblEDTBorder->setObjectName(QStringLiteral("lblEDTBorder"));
+    MoveTwips(lblEDTBorder, 120, 120, 7440, 4980);
+    lblFraBorder = new QLabel(&fraEDT);
+    lblFraBorder->setObjectName(QStringLiteral("lblFraBorder"));
+    MoveTwips(lblFraBorder, 180, 180, 7320, 4860);
+    auto* inProgress = new QLabel(QStringLiteral("EDT Submission is in progress..."), &fraEDT);
+    inProgress->setFont(bold);
+    MoveTwips(inProgress, 360, 360, 6960, 255);
+    lblProgress = new QLabel(&fraEDT);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    MoveTwips(lblProgress, 360, 780, 6960, 255);
+    lblMessageBorder = new QLabel(&fraEDT);
+    lblMessageBorder->setObjectName(QStringLiteral("lblMessageBorder"));
+    MoveTwips(lblMessageBorder, 360, 1260, 6960, 3600);
+    lblMessage = new QLabel(QStringLiteral("Message from OHIP:"), &fraEDT);
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    MoveTwips(lblMessage, 480, 1320, 6720, 255);
+    txtMessage = new CoolBox(&fraEDT, QStringLiteral("txtMessage"));
+    txtMessage->Move(480, 1620, 6720, 3120);
+    txtMessage->SetLocked(true);
+    fraEDT.hide();
+
+    connect(&tabSubmit, &TabStrip::Click, this, &frmPrepare::tabSubmit_Click);
+    connect(txtDoctor, &CoolBox::KeyPress, this, &frmPrepare::txtDoctor_KeyPress);
+    connect(txtDoctor, &CoolBox::Change, this, &frmPrepare::txtDoctor_Change);
+    connect(txtMethod, &CoolBox::KeyPress, this, &frmPrepare::txtMethod_KeyPress);
+    connect(&cmdClose, &QPushButton::clicked, this, &frmPrepare::cmdClose_Click);
+    SetKeyPreview(true);
+    fraWorking->hide();
+    fraSummary->hide();
+    tabSubmit_Click(pageExisting);
+}
+
+frmPrepare::~frmPrepare() = default;
+
+// --- loading -------------------------------------------------------------------------------
+
+void frmPrepare::Form_Load()
+{
+    LoadDoctors();
+    txtDoctor->SetText(gLastDoctor);
+    for (CoolBox* shown : {txtFileName, txtDate})
+        shown->SetBackColor(vbButtonFace);
+    for (const char* method : {"3.5'' Disk(s)", "EDT / Phone Line Dial-Up", "EDT / Internet"})
+        txtMethod->AddItem(QString::fromLatin1(method));
+    txtMethod->SetListIndex(int(gSubmitMethod));
+
+    SetupGrid(gridSummary, 5);
+    const char* summary[] = {"Doctor", "Batch ID", "# of Claims", "# of Records", "Total"};
+    const int summaryWidths[] = {1380, 1380, 1200, 1200, 1200};
+    for (int col = 0; col < 5; ++col)
+        SetGridColumn(gridSummary, col, QString::fromLatin1(summary[col]), summaryWidths[col],
+                      col == 4 ? flexAlignRightCenter : flexAlignLeftCenter);
+    gridSummary->SetRowHeight(0, 420);
+    gridSummary->SetRowHeightMin(270);
+    FormatGridHeader(gridSummary, false);
+
+    SetupGrid(gridBatches, 6);
+    gridBatches->SetRowHeightMin(300);
+    gridBatches->SetRowHeight(0, 500);
+    const char* batches[] = {"FileName", "Doctor", "Batch ID", "Claims/Recs", "Total", "Submitted"};
+    // Doctor and Claims/Recs a little wider than drawn, so that the fixed
+    // shape of the doctor cell and the header show whole in this face.
+    const int batchWidths[] = {1215, 1380, 1185, 1200, 1005, 1215};
+    const int batchAlign[] = {flexAlignGeneral, flexAlignGeneral, flexAlignCenterCenter, flexAlignRightCenter,
+                              flexAlignRightCenter, flexAlignRightCenter};
+    for (int col = 0; col < 6; ++col)
+        SetGridColumn(gridBatches, col, QString::fromLatin1(batches[col]), batchWidths[col], batchAlign[col]);
+    FormatGridHeader(gridBatches, true);
+
+    for (QWidget* field : std::initializer_list<QWidget*>{&fraEDT, lblFraBorder, lblMessageBorder, lblMessage, fraWorking})
+        SetWidgetBackColor(*field, gFieldColor);
+    txtMessage->SetBackColor(gFieldColor);
+    SetWidgetBackColor(*lblEDTBorder, gFocusColor);
+
+    chkPrintClaims->setChecked(gPrintSubmittedClaims);
+    chkPrintSummary->setChecked(gPrintSubmitSummary);
+    LoadBatches();
+}
+
+void frmPrepare::Form_Activate()
+{
+    // The rest of the activation comes with the Start button.
+    CheckWindowAccess(this);
+}
+
+void frmPrepare::LoadDoctors()
+{
+    try {
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select DoctorID, FName, LName From doctors Order By DoctorID"),
+                                         dao::dbOpenSnapshot);
+        QStringList entries;
+        for (; !rs->EOF_(); rs->MoveNext())
+            entries << Text(rs->Fields(0)) + QStringLiteral(" - ") + Text(rs->Fields(1)) + QLatin1Char(' ') +
+                           Text(rs->Fields(2));
+        rs->Close();
+        const QString shown = txtDoctor->Text();
+        txtDoctor->Clear();
+        for (const QString& entry : entries)
+            txtDoctor->AddItem(entry);
+        txtDoctor->SetText(shown);
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("Load doctors"));
+    }
+}
+
+void frmPrepare::LoadBatches()
+{
+    gridBatches->SetRows(2);
+    for (int col = 0; col < gridBatches->Cols(); ++col)
+        gridBatches->SetTextMatrix(1, col, QString());
+    std::vector<QStringList> rows;
+    try {
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select * From batches Order By BatchID Desc"),
+                                         dao::dbOpenSnapshot);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const QVariant submitted = rs->Fields(QStringLiteral("SubmitDate"));
+            rows.push_back({Text(rs->Fields(QStringLiteral("FileName"))),
+                            Text(rs->Fields(QStringLiteral("GroupNum"))) + QLatin1Char('-') +
+                                Text(rs->Fields(QStringLiteral("ProviderNum"))) + QLatin1Char('-') +
+                                Text(rs->Fields(QStringLiteral("SpecCode"))),
+                            Text(rs->Fields(QStringLiteral("BatchID"))),
+                            Text(rs->Fields(QStringLiteral("H"))) + QLatin1Char('/') +
+                                Text(rs->Fields(QStringLiteral("Records"))),
+                            FormatAsCurrency(NullToCurrency(rs->Fields(QStringLiteral("Total")))),
+                            submitted.isNull() || Text(submitted).isEmpty() ? QStringLiteral("Not Submitted")
+                                                                            : FormatShortDate(submitted)});
+        }
+    } catch (const AppError& e) {
+        // The rows read so far stay under the empty first row.
+        for (const QStringList& row : rows)
+            gridBatches->AddItem(row.join(QLatin1Char('\t')));
+        ReportError(e, QStringLiteral("Load batches"));
+        return;
+    }
+    if (!rows.empty())
+        gridBatches->LoadTexts(6, std::move(rows));
+}
+
+// --- window, tabs and boxes ------------------------------------------------------------
+
+void frmPrepare::tabSubmit_Click(short)
+{
+    const bool existingPage = tabSubmit.Tab() == pageExisting;
+    cmdStart.setVisible(!existingPage);
+    for (QPushButton* button : {&cmdPrint, &cmdSubmitTCPIP, &cmdSubmitDisk, &cmdSubmitEDT})
+        button->setVisible(existingPage);
+    if (existingPage && isVisible())
+        gridBatches->setFocus();
+}
+
+void frmPrepare::txtDoctor_KeyPress(short& KeyAscii)
+{
+    if (KeyAscii >= 'a' && KeyAscii <= 'z')
+        KeyAscii = short(KeyAscii - 'a' + 'A');
+}
+
+void frmPrepare::txtDoctor_Change()
+{
+    const QString text = txtDoctor->Text();
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        txtDoctor->SetText(text.left(blank));
+    fraSummary->hide();
+}
+
+void frmPrepare::txtMethod_KeyPress(short& KeyAscii)
+{
+    if (KeyAscii == 'E' || KeyAscii == 'e')
+        txtMethod->SetListIndex(1);
+    else if (KeyAscii == 'D' || KeyAscii == 'd' || KeyAscii == '3')
+        txtMethod->SetListIndex(0);
+    KeyAscii = 0;
+}
+
+void frmPrepare::Form_KeyPress(short& KeyAscii)
+{
+    if (KeyAscii == '%') {
+        KeyAscii = 0;
+        StartCardSwipe();
+    }
+}
+
+void frmPrepare::cmdClose_Click()
+{
+    fraSummary->hide();
+    Hide();
+}
+
+// --- the preparation --------------------------------------------------------------------
+
+bool frmPrepare::PrepareBatch(const QString& doctorID)
+{
+    dao::Database& db = *gMainDb;
+    const bool profile = chkOneProfile->isChecked();
+    const QDate today = Today();
+    const QString todayText = today.toString(QStringLiteral("yyyyMMdd"));
+    QString lastStatement;
+
+    // The given doctor.
+    QVariant mohOffice, groupNum, providerNum, specCode, locationCode;
+    try {
+        auto rs = db.OpenRecordset(QStringLiteral("Select * From doctors Where DoctorID = ?"), {doctorID},
+                                   dao::dbOpenSnapshot);
+        if (rs->EOF_()) {
+            MsgBox(QStringLiteral("Doctor Not Found.\r\nPlease check that the Doctor ID is correct."), vbExclamation,
+                   QStringLiteral("Error"));
+            return false;
+        }
+        mohOffice = rs->Fields(QStringLiteral("MOHOffice"));
+        groupNum = Text(rs->Fields(QStringLiteral("GroupNum")));
+        providerNum = Text(rs->Fields(QStringLiteral("ProviderNum")));
+        specCode = Text(rs->Fields(QStringLiteral("SpecCode")));
+        locationCode = Text(rs->Fields(QStringLiteral("LocationCode")));
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("Prepare Batch\r\n"));
+        return false;
+    }
+
+    lblCounter->clear();
+    fraWorking->show();
+    gridSummary->SetRows(1);
+    sLastBatchID.clear();
+
+    const bool dateRange = !txtLastDate->Text().trimmed().isEmpty() || gOptions[kOption18];
+    const QString untilDate =
+        txtLastDate->Text().trimmed().isEmpty() ? QStringLiteral("30000101") : yyyymmdd(txtLastDate->Text().trimmed());
+    const QString fromDate = yyyymmdd(txtFromDate->Text().trimmed());
+    const bool byBilledDate = gOptions[kOption18] && !OptDate[0].isChecked();
+
+    std::unique_ptr<QSaveFile> file;
+    std::vector<Batch> batches;
+    std::vector<NoItemsNote> noItems;
+    QStringList leftPending;           // "account: reason" of claims the file cannot hold
+    QStringList lastDoctorSet;         // the doctor set of the last combination
+    QStringList everyDoctor;           // of all doctor sets, for the parked claims
+    bool placed = false;
+    try {
+        // Provider numbers, each once, ascending.
+        QStringList providers;
+        if (profile || groupNum.toString() == QLatin1String("0000")) {
+            providers << providerNum.toString();
+        } else {
+            lastStatement = QStringLiteral("Select Distinct ProviderNum From doctors Where GroupNum = ") +
+                            QuoteSqlText(groupNum.toString());
+            auto rs = db.OpenRecordset(
+                QStringLiteral("Select Distinct ProviderNum From doctors Where GroupNum = ? Order By ProviderNum"),
+                {groupNum}, dao::dbOpenSnapshot);
+            for (; !rs->EOF_(); rs->MoveNext())
+                providers << Text(rs->Fields(0));
+        }
+
+        const Built<QString> name = ClaimFileName(today, providers, groupNum, gDiskIDCounter + 1);
+        if (!name.ok()) {
+            fraWorking->hide();
+            MsgBox(QStringLiteral("The claim file cannot be made for provider ") + doctorID + QStringLiteral(":\r\n") +
+                       name.refusal.problem,
+                   vbExclamation, QStringLiteral("Error"));
+            return false;
+        }
+
+        // Every batch key and its header first, so that a provider the file
+        // cannot carry stops the preparation before any file.
+        for (const QString& p : providers) {
+            std::set<QString> combinations;
+            if (profile) {
+                combinations.insert(specCode.toString() + locationCode.toString());
+            } else {
+                auto rs = db.OpenRecordset(
+                    QStringLiteral("Select SpecCode, LocationCode From doctors Where GroupNum = ? And ProviderNum = ?"),
+                    {groupNum, p}, dao::dbOpenSnapshot);
+                for (; !rs->EOF_(); rs->MoveNext())
+                    combinations.insert(Text(rs->Fields(0)) + Text(rs->Fields(1)));
+            }
+            std::set<QString> specialties;
+            for (const QString& combination : combinations) {
+                Batch b;
+                b.providerNum = p;
+                b.specCode = combination.left(2);
+                if (profile) {
+                    b.doctorIDs << doctorID;
+                } else {
+                    auto rs = db.OpenRecordset(QStringLiteral("Select DoctorID From doctors Where GroupNum = ? And "
+                                                              "ProviderNum = ? And SpecCode = ? Order By DoctorID"),
+                                               {groupNum, p, b.specCode}, dao::dbOpenSnapshot);
+                    for (; !rs->EOF_(); rs->MoveNext())
+                        b.doctorIDs << Text(rs->Fields(0));
+                }
+                b.doctorList = b.doctorIDs.join(QLatin1Char(','));
+                // A second location of the same specialty is the same doctor set.
+                if (!specialties.insert(b.specCode).second) {
+                    batches.push_back(Batch{p, b.specCode, b.doctorList, b.doctorIDs, {}, {}, {}, -1, {}});
+                    continue;
+                }
+                const BuiltRecord heb = BuildHEB(mohOffice, groupNum, p, b.specCode, today);
+                if (!heb.ok()) {
+                    fraWorking->hide();
+                    MsgBox(QStringLiteral("The claim file cannot be made for provider ") + doctorID + QStringLiteral(" (") +
+                               groupNum.toString() + QLatin1Char('-') + p + QLatin1Char('-') + b.specCode +
+                               QStringLiteral("):\r\n") + heb.refusal.problem,
+                           vbExclamation, QStringLiteral("Error"));
+                    return false;
+                }
+                b.bytes = heb.value;
+                for (const QString& id : b.doctorIDs)
+                    if (!everyDoctor.contains(id))
+                        everyDoctor << id;
+                batches.push_back(std::move(b));
+            }
+        }
+
+        // The counter is stored before the file exists.
+        ++gDiskIDCounter;
+        SaveAllSettings();
+        sBatchFolder = GetAppPath();
+        sBatchFileName = name.value;
+        file = std::make_unique<QSaveFile>(sBatchFolder + sBatchFileName);
+        file->setDirectWriteFallback(false);
+        if (!file->open(QIODevice::WriteOnly))
+            RaiseError(75, QStringLiteral("The claim file %1 could not be created: %2").arg(sBatchFileName, file->errorString()),
+                       QStringLiteral("PrepareBatch"));
+
+        for (Batch& b : batches) {
+            lastDoctorSet = b.doctorIDs;
+            if (b.records < 0)
+                continue;
+            QByteArray record = std::move(b.bytes);
+            b.bytes = QByteArray();
+
+            // The pending claims of the doctor set, the date range applied.
+            const QString inList = ParameterMarks(b.doctorIDs.size());
+            QVariantList params{kPendingBatchID};
+            for (const QString& id : b.doctorIDs)
+                params << id;
+            QStringList quoted;
+            for (const QString& id : b.doctorIDs)
+                quoted << QuoteSqlText(id);
+            lastStatement = QStringLiteral("Select * From claims Where BatchID = '%1' And DoctorID In (%2) Order By AcctNum")
+                                .arg(kPendingBatchID, quoted.join(QLatin1Char(',')));
+            std::vector<PendingClaim> claims;
+            {
+                auto rs = db.OpenRecordset(
+                    QStringLiteral("Select * From claims Where BatchID = ? And DoctorID In (%1) Order By AcctNum").arg(inList),
+                    params, dao::dbOpenSnapshot);
+                for (; !rs->EOF_(); rs->MoveNext())
+                    claims.push_back({NullToLong(rs->Fields(QStringLiteral("ClaimID"))), ClaimRowFrom(*rs),
+                                      rs->Fields(QStringLiteral("DateCreated"))});
+            }
+            if (claims.empty())
+                continue;
+
+            lblDocCounter->setText(QStringLiteral("Claims For ") + b.doctorList + QStringLiteral(" (") + groupNum.toString() +
+                                   QLatin1Char('-') + b.providerNum + QLatin1Char('-') + b.specCode + QLatin1Char(')'));
+            DoEvents();
+            QBuffer buffer(&b.bytes);
+            buffer.open(QIODevice::WriteOnly);
+            ClaimFileOutput out;
+            out.iSubmitFileNum = &buffer;
+            out.showCounter = [this](const QString& text) { lblCounter->setText(text); };
+            WriteRecord(out, record);
+            for (PendingClaim& c : claims) {
+                std::vector<ItemRow> items;
+                QString latest;
+                {
+                    auto rs = db.OpenRecordset(QStringLiteral("Select * From items Where ClaimID = ? Order By ItemID"),
+                                               {QVariant::fromValue(c.claimID)}, dao::dbOpenSnapshot);
+                    for (; !rs->EOF_(); rs->MoveNext()) {
+                        items.push_back(ItemRowFrom(*rs));
+                        latest = std::max(latest, yyyymmdd(items.back().ServiceDate));
+                    }
+                }
+                if (dateRange) {
+                    const QString claimDate = byBilledDate ? yyyymmdd(c.dateCreated) : latest;
+                    if (claimDate > untilDate || (gOptions[kOption18] && claimDate < fromDate))
+                        continue;
+                }
+                ClaimRecords cr = BuildClaimRecords(c.row, items);
+                if (!cr.ok()) {
+                    leftPending << Text(c.row.AcctNum) + QStringLiteral(": ") + cr.refusal.problem;
+                    continue;
+                }
+                if (cr.kind == ClaimRecords::NoItems) {
+                    fraWorking->hide();
+                    noItems.push_back({Text(c.row.AcctNum), Text(c.row.FName), Text(c.row.LName), Text(c.row.HealthNum),
+                                       c.dateCreated});
+                }
+                for (QByteArray& r : cr.records)
+                    WriteRecord(out, r);
+                b.counts.add(cr);
+                b.claimIDs.push_back(c.claimID);
+            }
+            if (b.claimIDs.empty()) {
+                b.bytes.clear();
+                continue;
+            }
+            BuiltRecord hee = BuildHEE(b.counts);
+            if (!hee.ok())
+                RaiseError(6, hee.refusal.problem, QStringLiteral("PrepareBatch"));
+            WriteRecord(out, hee.value);
+            b.records = out.lRecordCount;
+            buffer.close();
+            if (file->write(b.bytes) != b.bytes.size())
+                RaiseError(57, QStringLiteral("The claim file could not be written: %1").arg(file->errorString()),
+                           QStringLiteral("PrepareBatch"));
+        }
+        std::erase_if(batches, [](const Batch& b) { return b.claimIDs.empty(); });
+
+        if (batches.empty()) {
+            file->cancelWriting();
+            file.reset();
+            fraWorking->hide();
+            --gDiskIDCounter;
+            if (!leftPending.isEmpty())
+                MsgBox(QStringLiteral("These claims stay pending; the claim file cannot hold them:\r\n\r\n") +
+                           leftPending.join(QStringLiteral("\r\n")),
+                       vbExclamation, QStringLiteral("Claims Left Pending"));
+            MsgBox(QStringLiteral("No claims to submit."), vbInformation);
+            return false;
+        }
+
+        // Everything the database keeps of the file, in one unit.
+        WriteTransaction trans(db);
+        for (Batch& b : batches) {
+            b.batchID = TakeBatchID(db, todayText);
+            lastStatement = QStringLiteral("Insert Into batches ... ") + b.batchID;
+            db.Execute(QStringLiteral("Insert Into batches (BatchID, MOHOffice, Operator, GroupNum, ProviderNum, SpecCode, "
+                                      "H, R, T, Records, Total, SubmitDate, FileName) "
+                                      "Values (?, ?, '', ?, ?, ?, ?, ?, ?, ?, ?, Null, ?)"),
+                       {b.batchID, mohOffice, groupNum, b.providerNum, b.specCode, QVariant::fromValue(b.counts.H),
+                        QVariant::fromValue(b.counts.R), QVariant::fromValue(b.counts.T), QVariant::fromValue(b.records),
+                        QVariant::fromValue(b.counts.total), sBatchFileName},
+                       dao::dbFailOnError);
+            lastStatement = QStringLiteral("Update claims Set BatchID = '%1' Where ClaimID = ... And BatchID = '%2'")
+                                .arg(b.batchID, kPendingBatchID);
+            for (long claimID : b.claimIDs)
+                db.Execute(QStringLiteral("Update claims Set BatchID = ? Where ClaimID = ? And BatchID = ?"),
+                           {b.batchID, QVariant::fromValue(claimID), kPendingBatchID}, dao::dbFailOnError);
+            QVariantList params{b.batchID};
+            for (const QString& id : b.doctorIDs)
+                params << id;
+            lastStatement = QStringLiteral("Select ClaimID, AllBatches From claims Where BatchID = '%1'").arg(b.batchID);
+            std::vector<std::pair<long, QString>> lists;
+            {
+                auto rs = db.OpenRecordset(QStringLiteral("Select ClaimID, AllBatches From claims Where BatchID = ? And "
+                                                          "DoctorID In (%1)")
+                                               .arg(ParameterMarks(b.doctorIDs.size())),
+                                           params, dao::dbOpenSnapshot);
+                for (; !rs->EOF_(); rs->MoveNext()) {
+                    const QString all = Text(rs->Fields(1));
+                    if (all.size() < 230 && !all.contains(b.batchID))
+                        lists.emplace_back(NullToLong(rs->Fields(0)), all + b.batchID + QLatin1Char('!'));
+                }
+            }
+            for (const auto& [claimID, all] : lists)
+                db.Execute(QStringLiteral("Update claims Set AllBatches = ? Where ClaimID = ?"),
+                           {all, QVariant::fromValue(claimID)}, dao::dbFailOnError);
+            sLastBatchID = b.batchID;
+        }
+        lastStatement = QStringLiteral("Select Modifier From doctors Where DoctorID In (") +
+                        lastDoctorSet.join(QLatin1Char(',')) + QLatin1Char(')');
+        ApplyFeeModifier(db, sLastBatchID, lastDoctorSet);
+        if (dateRange && !everyDoctor.isEmpty()) {
+            QVariantList params{kPendingBatchID, kParkedBatchID};
+            for (const QString& id : everyDoctor)
+                params << id;
+            lastStatement = QStringLiteral("Update claims Set BatchID = '%1' Where BatchID = '%2'")
+                                .arg(kPendingBatchID, kParkedBatchID);
+            db.Execute(QStringLiteral("Update claims Set BatchID = ? Where BatchID = ? And DoctorID In (%1)")
+                           .arg(ParameterMarks(everyDoctor.size())),
+                       params, dao::dbFailOnError);
+        }
+        if (!file->commit())
+            RaiseError(57, QStringLiteral("The claim file %1 could not be written: %2").arg(sBatchFileName, file->errorString()),
+                       QStringLiteral("PrepareBatch"));
+        placed = true;
+        trans.Commit();
+    } catch (const AppError& e) {
+        if (placed)
+            QFile::remove(sBatchFolder + sBatchFileName);
+        file.reset();
+        fraWorking->hide();
+        sLastBatchID.clear();
+        ReportError(e, QStringLiteral("Prepare Batch\r\n") + lastStatement);
+        return false;
+    }
+
+    for (const NoItemsNote& n : noItems)
+        LogHeaderNoItems(n.acctNum, n.fName, n.lName, n.healthNum, n.dateCreated);
+    long claimCount = 0, recordCount = 0;
+    Currency total;
+    for (const Batch& b : batches) {
+        gridSummary->AddItem(QStringList{b.doctorList, b.batchID, QString::number(b.counts.H), QString::number(b.records),
+                                         FormatAsCurrency(b.counts.total)}
+                                 .join(QLatin1Char('\t')));
+        claimCount += b.counts.H;
+        recordCount += b.records;
+        total += b.counts.total;
+    }
+    if (batches.size() >= 2)
+        gridSummary->AddItem(QStringList{QStringLiteral("Total"), QString(), QString::number(claimCount),
+                                         QString::number(recordCount), FormatAsCurrency(total)}
+                                 .join(QLatin1Char('\t')));
+    fraWorking->hide();
+    txtDate->SetText(FormatShortDate(today));
+    txtFileName->SetText(sBatchFileName);
+    gridSummary->SetRow(gridSummary->Rows() - 1);
+    fraSummary->show();
+    LoadBatches();
+    SaveSetting(AppName(), QStringLiteral("Batch"), sBatchFileName, QStringLiteral("1"));
+    if (chkPrintSummary->isChecked()) {
+        try {
+            PrintSummary();
+        } catch (const AppError& e) {
+            ReportError(e, QStringLiteral("Prepare Batch"));
+        }
+    }
+    if (!leftPending.isEmpty())
+        MsgBox(QStringLiteral("These claims stay pending; the claim file cannot hold them:\r\n\r\n") +
+                   leftPending.join(QStringLiteral("\r\n")),
+               vbExclamation, QStringLiteral("Claims Left Pending"));
+    return true;
+}
+
+void frmPrepare::PrintSummary()
+{
+    PrnDC = PrinterSetupDC;
+    PrnHeaderOnEachPage = false;
+    PrnTitle.clear();
+    PrnPageNumbers = false;
+    BeginPrint(QString());
+    ApplyPrintSettings();
+    NewPage();
+    PrnBold = false;
+    PrnFontSize = gPrintHeaderFontSize;
+    SetPrintFont();
+    PrintText(QStringLiteral("Submission Summary"), 2);
+    PrnBold = true;
+    PrnFontSize = gPrintFontSize;
+    SetPrintFont();
+    PrintText(QStringLiteral("Date: ") + QLocale().toString(Today(), QLocale::LongFormat), 2);
+    PrintText(QStringLiteral("File Name: ") + txtFileName->Text(), 2);
+    PrnY += PrnLineHeight;
+    ClearColumns();
+    AddColumn(QStringLiteral("Doctor"), 200, 0);
+    AddColumn(QStringLiteral("Batch ID"), 200, 0);
+    AddColumn(QStringLiteral("No. of Claims"), 200, 1);
+    AddColumn(QStringLiteral("No. of Records"), 200, 1);
+    AddColumn(QStringLiteral("Total"), 200, 1);
+    PrintTitleBlock();
+    for (int row = 1; row < gridSummary->Rows(); ++row) {
+        if (gridSummary->TextMatrix(row, 1).isEmpty())
+            PrintRule(PrnRuleHeight);
+        QStringList cells;
+        for (int col = 0; col < 5; ++col)
+            cells << gridSummary->TextMatrix(row, col);
+        PrintRow(cells.join(QLatin1Char('\t')));
+    }
+    EndPrint();
+}

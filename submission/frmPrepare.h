@@ -1,0 +1,100 @@
+#pragma once
+// The claim submission window: a provider's or a group's pending claims
+// become batches in one claim file (PrepareBatch), and the batches recorded so
+// far are listed. Once loaded it stays loaded; Close only hides it.
+//
+// A preparation is all or nothing: the whole file is written under a
+// temporary name first, without touching the database; then one write
+// transaction takes the batch identifiers, records the batches, marks the
+// claims, applies the fee modifier and moves the file into place. A failure
+// before the commit leaves no file and no changed row.
+#include "core/controls/ControlArray.h"
+#include "core/controls/CoolBox.h"
+#include "core/controls/FlexGrid.h"
+#include "core/controls/Form.h"
+#include "core/controls/TabStrip.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <QStringList>
+
+class frmPrepare : public Form {
+    Q_OBJECT
+public:
+    explicit frmPrepare(QWidget* parent = nullptr);
+    ~frmPrepare() override;
+
+    enum Page : int { pageSubmit = 0, pageExisting = 1 };
+
+    // --- window state -------------------------------------------------------------
+    QString sBatchFolder;     // the program folder; the methods send sBatchFolder + sBatchFileName
+    QString sBatchFileName;   // the claim file of the last preparation
+    QString sLastBatchID;     // the batch made last
+
+    // --- controls -------------------------------------------------------------------
+    QFrame fraMain{this};
+    TabStrip tabSubmit{&fraMain, QStringLiteral("tabSubmit")};
+    CoolBox* txtDoctor = nullptr;
+    CoolBox* txtMethod = nullptr;
+    QLabel* lblFromDate = nullptr;
+    CoolBox* txtFromDate = nullptr;
+    ControlArray<QRadioButton> OptDate;
+    QLabel* lblLastDate = nullptr;
+    CoolBox* txtLastDate = nullptr;
+    QCheckBox* chkPrintClaims = nullptr;
+    QCheckBox* chkPrintSummary = nullptr;
+    QCheckBox* chkOneProfile = nullptr;
+    QCheckBox* chkDontSend = nullptr;
+    QFrame* fraWorking = nullptr;
+    QLabel* lblDocCounter = nullptr;
+    QLabel* lblCounter = nullptr;
+    QGroupBox* fraSummary = nullptr;
+    CoolBox* txtDate = nullptr;
+    CoolBox* txtFileName = nullptr;
+    FlexGrid* gridSummary = nullptr;
+    FlexGrid* gridBatches = nullptr;
+    QPushButton* cmdReverseSubmission = nullptr;
+    QPushButton* cmdDeleteBatch = nullptr;
+    QPushButton cmdPrint{QStringLiteral("&Print Batch"), &fraMain};
+    QPushButton cmdSubmitTCPIP{QStringLiteral("Re-send (&TCP/IP)"), &fraMain};
+    QPushButton cmdSubmitDisk{QStringLiteral("Re-send (&Disk)"), &fraMain};
+    QPushButton cmdSubmitEDT{QStringLiteral("Re-send (&EDT)"), &fraMain};
+    QPushButton cmdStart{QStringLiteral("&Start"), &fraMain};
+    QPushButton cmdClose{QStringLiteral("&Close"), &fraMain};
+    // The EDT progress panel, shown in place of fraMain while a session runs.
+    QFrame fraEDT{this};
+    QLabel* lblEDTBorder = nullptr;
+    QLabel* lblFraBorder = nullptr;
+    QLabel* lblProgress = nullptr;
+    QLabel* lblMessageBorder = nullptr;
+    QLabel* lblMessage = nullptr;
+    CoolBox* txtMessage = nullptr;
+
+    // --- public procedures ------------------------------------------------------------
+    // Refills the provider list, in DoctorID order.
+    void LoadDoctors();
+    // Refills the batch list, newest first.
+    void LoadBatches();
+    // Makes one claim file of the doctor's (or group's) pending claims; true
+    // when a file with at least one batch is in place and recorded.
+    bool PrepareBatch(const QString& doctorID);
+    // Prints the summary of the last preparation.
+    void PrintSummary();
+
+    // --- event handlers ---------------------------------------------------------------
+    void tabSubmit_Click(short PreviousTab);
+    void txtDoctor_KeyPress(short& KeyAscii);
+    void txtDoctor_Change();
+    void txtMethod_KeyPress(short& KeyAscii);
+    void cmdClose_Click();
+
+protected:
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_KeyPress(short& KeyAscii) override;
+};

@@ -1,0 +1,155 @@
+#include "submission/modBatch.h"
+
+#include "core/Conversions.h"
+#include "core/modSql.h"
+#include "platform/AppError.h"
+#include "platform/db/Dao.h"
+
+#include <QStringList>
+
+namespace {
+
+QVariantList values(const QStringList& texts)
+{
+    QVariantList list;
+    for (const QString& t : texts)
+        list << t;
+    return list;
+}
+
+}  // namespace
+
+QString ParameterMarks(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+std::optional<QString> NextBatchID(const QString& today, const QString& highestBatchID,
+                                   const std::function<bool(const QString&)>& taken)
+{
+    if (highestBatchID.isEmpty())
+        return today + QStringLiteral("0001");
+    bool isNumber = false;
+    long n = highestBatchID.right(4).toLong(&isNumber);
+    if (!isNumber || n < 0 || n > 9999)
+        n = 0;
+    for (int tries = 0; tries < 9999; ++tries) {
+        n = n + 1 >= 10000 ? 1 : n + 1;
+        const QString candidate = today + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+        if (!taken(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+QString TakeBatchID(dao::Database& db, const QString& today)
+{
+    QString highest;
+    {
+        auto rs = db.OpenRecordset(QStringLiteral("Select Top 1 BatchID From batches Order By BatchID Desc"),
+                                   dao::dbOpenSnapshot);
+        if (!rs->EOF_() && !rs->Fields(0).isNull())
+            highest = rs->Fields(0).toString();
+    }
+    const auto taken = [&db](const QString& candidate) {
+        auto rs = db.OpenRecordset(QStringLiteral("Select BatchID From batches Where BatchID = ?"), {candidate},
+                                   dao::dbOpenSnapshot);
+        return !rs->EOF_();
+    };
+    const std::optional<QString> id = NextBatchID(today, highest, taken);
+    if (!id)
+        RaiseError(3022, QStringLiteral("No free batch identifier for today."), QStringLiteral("PrepareBatch"));
+    return *id;
+}
+
+std::optional<long> FeeModifier(const QVariant& modifier)
+{
+    if (modifier.isNull() || modifier.toString().trimmed().isEmpty())
+        return std::nullopt;
+    const long m = NullToLong(modifier.toString().trimmed());
+    if (m == -1)
+        return std::nullopt;
+    return m;
+}
+
+Currency ModifiedFee(const Currency& fee, long percent)
+{
+    const qint64 raw = fee.raw();
+    if (raw >= -5000 && raw <= 5000)
+        return fee;
+    // raw x percent / 100 in ten-thousandths is raw x percent / 10000 in cents.
+    const qint64 product = raw * percent;
+    qint64 cents = product / 10000;
+    const qint64 rest = product % 10000;
+    if (rest >= 5000)
+        ++cents;
+    else if (rest <= -5000)
+        --cents;
+    return Currency::fromCents(cents);
+}
+
+bool IsModifierExemptCode(const QString& serviceCode)
+{
+    return serviceCode.mid(1, 2) == QLatin1String("99") || serviceCode.left(3) == QLatin1String("E40");
+}
+
+void ApplyFeeModifier(dao::Database& db, const QString& batchID, const QStringList& doctorIDs)
+{
+    if (doctorIDs.isEmpty())
+        return;
+    std::optional<long> percent;
+    {
+        auto rs = db.OpenRecordset(QStringLiteral("Select Modifier From doctors Where DoctorID In (%1) Order By DoctorID")
+                                       .arg(ParameterMarks(doctorIDs.size())),
+                                   values(doctorIDs), dao::dbOpenSnapshot);
+        if (rs->EOF_())
+            return;
+        percent = FeeModifier(rs->Fields(0));
+    }
+    if (!percent)
+        return;
+    QVariantList claimParams{batchID};
+    claimParams << values(doctorIDs);
+    std::vector<long> claimIDs;
+    {
+        auto rs = db.OpenRecordset(
+            QStringLiteral("Select ClaimID From claims Where BatchID = ? And DoctorID In (%1) Order By AcctNum")
+                .arg(ParameterMarks(doctorIDs.size())),
+            claimParams, dao::dbOpenSnapshot);
+        for (; !rs->EOF_(); rs->MoveNext())
+            claimIDs.push_back(NullToLong(rs->Fields(0)));
+    }
+    struct Item {
+        QVariant itemID, fee;
+        QString code;
+    };
+    for (long claimID : claimIDs) {
+        std::vector<Item> items;
+        bool exempt = false;
+        {
+            auto rs = db.OpenRecordset(
+                QStringLiteral("Select ItemID, ServiceCode, FeeSubm From items Where ClaimID = ? Order By ItemID"),
+                {QVariant::fromValue(claimID)}, dao::dbOpenSnapshot);
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                Item item{rs->Fields(0), rs->Fields(2), rs->Fields(1).toString()};
+                exempt = exempt || IsModifierExemptCode(item.code);
+                items.push_back(std::move(item));
+            }
+        }
+        if (exempt)
+            continue;
+        for (const Item& item : items) {
+            if (item.code.trimmed().isEmpty() || item.fee.isNull())
+                continue;
+            const Currency fee = NullToCurrency(item.fee);
+            const Currency modified = ModifiedFee(fee, *percent);
+            if (modified == fee)
+                continue;
+            db.Execute(QStringLiteral("Update items Set FeeSubm = ? Where ClaimID = ? And ItemID = ?"),
+                       {QVariant::fromValue(modified), QVariant::fromValue(claimID), item.itemID}, dao::dbFailOnError);
+        }
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The rules of a batch preparation that need no window: batch identifiers and
+// the provider's fee modifier.
+#include "platform/Currency.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+namespace dao {
+class Database;
+}
+
+// The pending value of claims.BatchID, and the one an older preparation left
+// on claims it held back by date and did not restore.
+inline const QString kPendingBatchID = QStringLiteral("000000000000");
+inline const QString kParkedBatchID = QStringLiteral("111111111111");
+
+// "?,?,..." for an In list of count bound values.
+QString ParameterMarks(qsizetype count);
+
+// The next batch identifier: today ("YYYYMMDD") and a four-digit sequence that
+// goes on from the last four digits of the highest identifier (9999 is
+// followed by 0001; "0001" when there is none), skipping those taken. nullopt
+// when all 9999 are taken for today.
+std::optional<QString> NextBatchID(const QString& today, const QString& highestBatchID,
+                                   const std::function<bool(const QString&)>& taken);
+// The same on the batches table of db.
+QString TakeBatchID(dao::Database& db, const QString& today);
+
+// A provider's Modifier as a whole percentage: nullopt for none (Null, empty
+// or -1). A text with a fraction rounds half to even; one that is not a number
+// raises error 13.
+std::optional<long> FeeModifier(const QVariant& modifier);
+// The stored fee after the modifier: a fee of at most 0.50 in size stays;
+// otherwise fee x percent / 100 rounded to cents, halves away from zero.
+Currency ModifiedFee(const Currency& fee, long percent);
+// A claim none of whose fees the modifier changes: one of its codes has "99"
+// as its second and third characters or begins with "E40".
+bool IsModifierExemptCode(const QString& serviceCode);
+
+// Applies the modifier of the first doctor (by DoctorID) of doctorIDs to the
+// items of the claims of those doctors that carry batchID. Runs in the
+// caller's transaction; failures go to the caller.
+void ApplyFeeModifier(dao::Database& db, const QString& batchID, const QStringList& doctorIDs);

@@ -1,0 +1,104 @@
+#pragma once
+// The submission window over a fresh database: providers and claims are
+// inserted directly, today is 2024-03-15, every report is recorded.
+#include "core/Conversions.h"
+#include "core/modSettings.h"
+#include "core/modSql.h"
+#include "platform/db/Dao.h"
+#include "platform/printer/PrinterBackends.h"
+#include "printing/modPrint.h"
+#include "submission/frmPrepare.h"
+#include "tests/core/MainWindowFixture.h"
+#include "tests/support/ErrorRecorder.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+class PrepareTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        gExecOptions = dao::dbFailOnError;
+        gDiskIDCounter = 0;
+        clock().setNow(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(errors.reports.empty()) << errors.messages().join(QLatin1Char('\n')).toStdString();
+        SetModalFormRunner(nullptr);
+        UnloadAllForms();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PrnDC.reset();
+        PrinterSetupDC.reset();
+        gOptions[12] = gOptions[17] = false;
+        MainWindowTest::TearDown();
+    }
+
+    static void exec(const QString& sql, const QVariantList& values = {})
+    {
+        gMainDb->Execute(sql, values, dao::dbFailOnError);
+    }
+
+    static void addDoctor(const QString& id, const QString& group, const QString& provider, const QString& spec,
+                          const QVariant& modifier = QVariant(), const QVariant& location = QVariant())
+    {
+        exec(QStringLiteral("Insert Into doctors (DoctorID, GroupNum, ProviderNum, SpecCode, MOHOffice, FName, LName, "
+                            "Modifier, LocationCode) Values (?, ?, ?, ?, 'N', 'Ann', ?, ?, ?)"),
+             {id, group, provider, spec, QStringLiteral("Doc") + id, modifier, location});
+    }
+
+    // A pending claim of the provincial plan; returns its ClaimID.
+    static long addClaim(long claimID, const QString& doctor, const QString& acct, const QString& payProg,
+                         const QVariant& health = QStringLiteral("2222222222"), const QVariant& dob = QDate(1970, 1, 1),
+                         const QString& batch = QStringLiteral("000000000000"), const QVariant& created = QDate(2024, 3, 1))
+    {
+        exec(QStringLiteral("Insert Into claims (ClaimID, BatchID, AcctNum, DoctorID, PayProg, HealthNum, DOB, FName, "
+                            "LName, DateCreated) Values (?, ?, ?, ?, ?, ?, ?, 'Pat', 'Smith', ?)"),
+             {QVariant::fromValue(claimID), batch, acct, doctor, payProg, health, dob, created});
+        return claimID;
+    }
+
+    static void addItem(long claimID, int itemID, const QVariant& code, qint64 cents, const QDate& date,
+                        const QVariant& diag = QStringLiteral("401"), int numServ = 1)
+    {
+        exec(QStringLiteral("Insert Into items (ClaimID, ItemID, ServiceCode, DiagCode, NumServ, FeeSubm, ServiceDate, "
+                            "Status) Values (?, ?, ?, ?, ?, ?, ?, 0)"),
+             {QVariant::fromValue(claimID), itemID, code, diag, numServ,
+              QVariant::fromValue(Currency::fromCents(cents)), date});
+    }
+
+    static QVariant value(const QString& sql, const QVariantList& values = {})
+    {
+        auto rs = gMainDb->OpenRecordset(sql, values, dao::dbOpenSnapshot);
+        return rs->EOF_() ? QVariant() : rs->Fields(0);
+    }
+    static QString batchOf(long claimID)
+    {
+        return value(QStringLiteral("Select BatchID From claims Where ClaimID = ?"), {QVariant::fromValue(claimID)})
+            .toString();
+    }
+    static QString fee(long claimID, int itemID)
+    {
+        return NullToCurrency(value(QStringLiteral("Select FeeSubm From items Where ClaimID = ? And ItemID = ?"),
+                                    {QVariant::fromValue(claimID), itemID}))
+            .toFixed(2);
+    }
+    static long count(const QString& sql) { return NullToLong(value(sql)); }
+
+    QByteArray fileBytes(const QString& name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QByteArray fixture(const QString& name)
+    {
+        QFile f(sourceDir() + QStringLiteral("/tests/submission/fixtures/") + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static frmPrepare& prep() { return FormInstance<frmPrepare>(); }
+
+    ErrorRecorder errors;
+};
