@@ -4,6 +4,7 @@
 #include "core/controls/FlexGrid.h"
 #include "core/controls/Form.h"
 #include "core/controls/Twips.h"
+#include "patients/swipe/frmSwipe.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
@@ -390,8 +391,7 @@ void SetListTabStops(QListWidget* list, const QList<int>& tabStops)
 
 void StartCardSwipe()
 {
-    // Shows the swipe window with "%" already typed once that window exists
-    // (patients); until then typing "%" is only cancelled by the callers.
+    FormInstance<frmSwipe>().StartWithPercent();
 }
 
 // --- mouse wheel -------------------------------------------------------------------------------------

@@ -817,6 +817,7 @@ void frmPatients::cmdOK_Click()
         } else if (cmdOK.text() != kSaveCaption) {
             LookupByExample();
         } else {
+            bPatientSaved = false;
             if (ValidatePatient())
                 SaveNewPatient();
             return;
