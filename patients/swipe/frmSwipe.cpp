@@ -7,10 +7,10 @@
 #include "core/controls/VbColor.h"
 #include "core/modFiles.h"
 #include "core/modSettings.h"
+#include "patients/DocumentPrintRow.h"
 #include "patients/frmPatients.h"
 #include "patients/swipe/SwipeMatching.h"
 #include "platform/Dialogs.h"
-#include "platform/printer/Printer.h"
 #include "printing/modMerge.h"
 
 #include <QDir>
@@ -271,19 +271,7 @@ void frmSwipe::Form_Load()
     SetWidgetBackColor(lblBorder1, gFieldColor);
     for (QWidget* box : CardBoxes())
         SetWidgetBackColor(*box, gFieldColor);
-    try {
-        for (const InstalledPrinter& printer : Printers())
-            txtPrinter.AddItem(printer.DeviceName());
-    } catch (const std::exception&) {
-        // No printer list: the box stays empty.
-    }
-    LoadDocumentList();
-    const QString doc = GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("PLPrintDoc"));
-    if (!doc.isEmpty())
-        txtDoc.SetText(doc);
-    const QString printer = GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("PLPrintPrinter"));
-    if (!printer.isEmpty())
-        txtPrinter.SetText(printer);
+    LoadDocumentPrintRow(txtDoc, txtPrinter);
     Timer1.setEnabled(true);
 }
 
@@ -296,12 +284,8 @@ void frmSwipe::Form_Activate()
 void frmSwipe::LoadDocumentList()
 {
     txtDoc.Clear();
-    for (int n = 1;; ++n) {
-        const QString doc = PLSetting("PLDoc", n);
-        if (doc.isEmpty())
-            break;
+    for (const QString& doc : RememberedDocuments())
         txtDoc.AddItem(doc);
-    }
 }
 
 void frmSwipe::StartWithPercent()
