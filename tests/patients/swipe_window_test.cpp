@@ -1,7 +1,9 @@
 // The swipe window over a fresh template: a card read and matched to the
 // patients, the questions about possible matches, the updates and their
 // notes, the hand-offs and the document print row.
+#include "core/Conversions.h"
 #include "core/WindowLook.h"
+#include "core/modFiles.h"
 #include "core/frmCMain.h"
 #include "core/modHotKeys.h"
 #include "patients/swipe/SwipeMatching.h"
@@ -326,7 +328,8 @@ TEST_F(SwipeWindowTest, EveryWayInShowsTheWindow)
     f.cmdClose_Click();
 
     frmCMain& w = load();
-    w.OpenIcon(6);
+    w.LocalFocus = true;
+    w.Gif_MouseDown(6, vbLeftButton, 0, 0, 0);
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.txtSwipe.text(), QString());
     // A "%" in the main window's focus box starts a card.
