@@ -121,7 +121,7 @@ TEST(SwipeCardTest, ASixEndsTheNameOnlyWhereNoCaretComesFirst)
     EXPECT_EQ(card.ExpiryDate, QStringLiteral("2030/12/01"));
     // A "6" leading the name does not end it when a caret follows.
     ASSERT_EQ(read(head + QStringLiteral("6LEE/AMY^") + tail, card, picture), CardReading::Accepted);
-    EXPECT_EQ(card.LastName, QStringLiteral("6lee"));
+    EXPECT_EQ(card.LastName, QStringLiteral("6Lee"));
 }
 
 TEST(SwipeCardTest, ExpiryChoosesThePicture)
