@@ -1,6 +1,7 @@
 #include "patients/swipe/SwipeMatching.h"
 
 #include "appointments/details/modApp.h"
+#include "claims/entry/PickListEntries.h"
 #include "core/Conversions.h"
 #include "core/frmCMain.h"
 #include "core/modDatabase.h"
@@ -32,7 +33,7 @@ std::optional<QDate> CardDateValue(const QString& text)
 
 QString Contains(const QString& text)
 {
-    return QLatin1Char('*') + LikeLiteral(text) + QLatin1Char('*');
+    return QLatin1Char('*') + LiteralLikeText(text) + QLatin1Char('*');
 }
 
 // The rows are read whole before the first question, so no read lock is held
@@ -168,19 +169,6 @@ QString UpdateStoredPatient(const SwipedCard& card, qlonglong id, const std::opt
 }
 
 }  // namespace
-
-QString LikeLiteral(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + 4);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('#') || c == QLatin1Char('['))
-            out += QLatin1Char('[') + c + QLatin1Char(']');
-        else
-            out += c;
-    }
-    return out;
-}
 
 QString CandidateQuestion(const SwipedCard& card, const QString& fname, const QString& lname,
                           const QString& dobText)

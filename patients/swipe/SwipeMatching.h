@@ -27,6 +27,3 @@ SwipeMatch MatchSwipedCard(SwipedCard& card);
 // The question asked for one candidate row.
 QString CandidateQuestion(const SwipedCard& card, const QString& fname, const QString& lname,
                           const QString& dobText);
-
-// The text as a part of a LIKE pattern that matches it literally.
-QString LikeLiteral(const QString& text);
