@@ -3,6 +3,7 @@
 // notes, the hand-offs and the document print row.
 #include "core/Conversions.h"
 #include "core/WindowLook.h"
+#include "core/controls/Twips.h"
 #include "core/modFiles.h"
 #include "core/frmCMain.h"
 #include "core/modHotKeys.h"
@@ -379,10 +380,14 @@ TEST_F(SwipeWindowTest, SaveAndAddClaimOpensNothingWhenTheSaveIsRefused)
     EXPECT_TRUE(f.cmdAddAppt.isVisible());
     clock().advance(400);
 
-    // The empty-fields question answered No refuses the save.
+    // The card leaves the referring doctor empty; with empty boxes to be
+    // warned of, the question answered No refuses the save.
+    gOptions[21] = true;
     dialogs->answer(vbNo);
     f.cmdAddSave_Click();
     frmPatients& p = FormInstance<frmPatients>();
+    ASSERT_FALSE(dialogs->asked().empty());
+    EXPECT_TRUE(dialogs->last().text.startsWith(QStringLiteral("The following fields were left empty")));
     EXPECT_TRUE(claims.empty());
     EXPECT_TRUE(p.isVisible());
     EXPECT_EQ(p.txtFields[Box::boxHealthNum].Text(), kNumber);
@@ -428,11 +433,12 @@ TEST_F(SwipeWindowTest, PrintRowRemembersDocumentsAndEscapeDoesNotPrint)
     SaveSetting(AppName(), QStringLiteral("PLPrint"), QStringLiteral("PLPrinter1"), QStringLiteral("Front"));
     addPatient(9, "John", "Smith", QStringLiteral("HealthNum='%1';VersionCode='AB'").arg(kNumber));
     frmSwipe& f = swipe();
-    EXPECT_EQ(f.Height(), frmSwipe::kNormalHeight);
+    // Heights are laid out in whole pixels.
+    EXPECT_NEAR(f.Height(), frmSwipe::kNormalHeight, kTwipsPerPixel);
     EXPECT_EQ(items(f.txtDoc), QStringList{"/docs/a.docx"});
     f.ProcessSwipe(cardText());
     EXPECT_TRUE(f.cmdPLPrint.isVisible());
-    EXPECT_EQ(f.Height(), frmSwipe::kPrintRowHeight);
+    EXPECT_NEAR(f.Height(), frmSwipe::kPrintRowHeight, kTwipsPerPixel);
 
     // A remembered document brings its printer.
     f.txtDoc.SetText(QStringLiteral("/docs/a.docx"));
