@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kWidth = 4395, kHeight = 4575;
-constexpr int kNameWidth = 2100;
+constexpr int kNameWidth = 2400;
 
 bool IsLetter(QChar c)
 {

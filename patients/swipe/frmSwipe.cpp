@@ -153,17 +153,18 @@ frmSwipe::frmSwipe(QWidget* parent) : Form(parent)
         {&lblName, &txtName, 120, 90, 5535},
         {&lblDOB, &txtDOB, 2700, 660, 1800},
         {&lblSex, &txtSex, 4740, 660, 900},
-        {&lblHealthNum, &txtHealthNum, 2700, 1230, 2955},
-        {&lblVersion, &txtVersion, 2700, 1800, 900},
-        {&lblIssueDate, &txtIssueDate, 120, 2250, 2400},
-        {&lblExpiryDate, &txtExpiryDate, 2700, 2250, 2955},
+        {&lblHealthNum, &txtHealthNum, 2700, 1200, 2955},
+        {&lblVersion, &txtVersion, 2700, 1740, 900},
+        {&lblIssueDate, &txtIssueDate, 120, 2280, 2400},
+        {&lblExpiryDate, &txtExpiryDate, 2700, 2280, 2955},
     };
     for (const Field& f : fields) {
         MoveTwips(f.label, f.left, f.top, f.width, 225);
         MoveTwips(f.box, f.left, f.top + 225, f.width, 285);
         StyleCardBox(*f.box);
     }
-    MoveTwips(lblAge, 3780, 660, 1020, 225);
+    // Ends clear of the sex label beside it.
+    MoveTwips(lblAge, 3780, 660, 840, 225);
     lblAge.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     imgHealthCard.raise();
 
@@ -346,12 +347,15 @@ void frmSwipe::ProcessSwipe(const QString& text)
     int picture = iCardPicture;
     const CardReading reading = ReadCardText(text, card, Today(), picture);
     if (reading != CardReading::Accepted) {
+        const QString number = card.HealthNum;
+        // Neither an earlier card nor the half-read one is left to hand on.
+        ResetSwipeWindow();
         fraWrongCard.show();
         fraWrongCard.raise();
         if (reading == CardReading::NotACard)
             cmdClose.setFocus();
         else if (reading == CardReading::InvalidNumber)
-            MsgBox(QStringLiteral("Invalid Health Card Number ") + card.HealthNum, vbExclamation,
+            MsgBox(QStringLiteral("Invalid Health Card Number ") + number, vbExclamation,
                    QStringLiteral("Error"));
         else
             MsgBox(QStringLiteral("Invalid Card"), vbExclamation, QStringLiteral("Error"));

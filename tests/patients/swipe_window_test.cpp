@@ -99,6 +99,14 @@ TEST_F(SwipeWindowTest, TextsThatAreNoHealthCardShowTheRefusal)
     f.ProcessSwipe(cardText());
     EXPECT_TRUE(f.fraOHIPCard.isVisible());
     EXPECT_FALSE(f.fraWrongCard.isVisible());
+
+    // A refusal after a card leaves nothing of it to hand on.
+    EXPECT_TRUE(f.cmdAddPatient.isVisible());
+    f.ProcessSwipe(cardText(QStringLiteral("1234567890")));
+    EXPECT_TRUE(f.fraWrongCard.isVisible());
+    EXPECT_FALSE(f.cmdAddPatient.isVisible());
+    EXPECT_FALSE(f.lblExisting.isVisible());
+    EXPECT_TRUE(f.card.HealthNum.isEmpty());
 }
 
 TEST_F(SwipeWindowTest, AStoredPatientIsBroughtUpToDateAndReported)
