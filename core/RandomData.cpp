@@ -147,6 +147,21 @@ QString RandomFirstName()
     return c == 1 ? male : female;
 }
 
+QString RandomHealthNumber()
+{
+    const QString digits = RandomDigits(9);
+    int sum = 0;
+    for (int i = 0; i < 9; ++i) {
+        int d = digits[i].digitValue();
+        if (i % 2 == 0) {
+            d *= 2;
+            d = d / 10 + d % 10;
+        }
+        sum += d;
+    }
+    return digits + QChar(u'0' + char16_t((10 - sum % 10) % 10));
+}
+
 QString RandomLastName()
 {
     const QString word = RandomWord();

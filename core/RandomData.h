@@ -37,6 +37,8 @@ QString RandomFemaleName();
 QString RandomFirstName();
 // A made-up surname: a word with perhaps a prefix and an ending.
 QString RandomLastName();
+// Nine random digits and the check digit that makes an Ontario health number.
+QString RandomHealthNumber();
 
 // Waits that many seconds by the time of day, letting window events run
 // meanwhile; across midnight the wait goes on.

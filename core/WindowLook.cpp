@@ -4,9 +4,11 @@
 #include "core/controls/FlexGrid.h"
 #include "core/controls/Form.h"
 #include "core/controls/Twips.h"
+#include "patients/swipe/frmSwipe.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,10 +91,16 @@ void PaintTitleBand(QPainter& painter, int outerWidthPx, const QString& title)
     font.setWeight(QFont::ExtraLight);
     font.setStretch(112);
     font.setStyleStrategy(QFont::PreferAntialias);
+    // A title wider than a narrow window is set smaller rather than cut.
+    const QString text = QStringLiteral(" ") + title;
+    const int room = std::max(0, x2 - x1);
+    const int wide = QFontMetrics(font).horizontalAdvance(text);
+    if (wide > room && room > 0)
+        font.setPixelSize(std::max(12, 28 * room / wide));
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(QRect(0, 0, std::max(0, x2), y2 + 1), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     QStringLiteral(" ") + title);
+                     text);
     painter.restore();
 }
 
@@ -390,8 +398,7 @@ void SetListTabStops(QListWidget* list, const QList<int>& tabStops)
 
 void StartCardSwipe()
 {
-    // Shows the swipe window with "%" already typed once that window exists
-    // (patients); until then typing "%" is only cancelled by the callers.
+    FormInstance<frmSwipe>().StartWithPercent();
 }
 
 // --- mouse wheel -------------------------------------------------------------------------------------

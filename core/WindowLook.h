@@ -88,7 +88,8 @@ void SetListTabStops(QListWidget* list, const QList<int>& tabStops);
 int ListTabStopPixels(const QWidget* list, int tabStop);
 
 // --- card swipe ------------------------------------------------------------------------
-// Started when "%" (the first character a card reader types) is typed.
+// Started when "%" (the first character a card reader types) is typed: the
+// swipe window shows with "%" in its swipe box, the rest of the card to follow.
 void StartCardSwipe();
 
 // --- mouse wheel --------------------------------------------------------------------

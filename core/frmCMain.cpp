@@ -6,6 +6,7 @@
 #include "core/modAlarms.h"
 #include "core/modHotKeys.h"
 #include "patients/frmPatients.h"
+#include "patients/swipe/frmSwipe.h"
 #include "printing/frmPrintSetup.h"
 #include "reference/frmCodes.h"
 #include "reference/frmProvider.h"
@@ -584,7 +585,9 @@ void frmCMain::OpenIcon(int n)
     case 5:
         ShowPatientsPage(frmPatients::pageGeneral);
         break;
-    case 6:   // frmSwipe
+    case 6:
+        FormInstance<frmSwipe>().Show();
+        break;
     case 7:   // frmAppBook, tab 0: daily view
     case 8:   // frmAppBook, tab 1: weekly view
     case 9:   // frmAppBook, tab 2: monthly view

@@ -9,6 +9,7 @@
 #include "core/modFiles.h"
 #include "core/modLogin.h"
 #include "patients/frmPatients.h"
+#include "patients/swipe/frmSwipe.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
@@ -211,6 +212,9 @@ void RunMenuAction(long action, long param)
     case 2:
         ShowPatientsPage(frmPatients::pageGeneral);
         break;
+    case 13:
+        FormInstance<frmSwipe>().Show();
+        break;
     case 20:
         ShowPatientHistory();
         break;
@@ -252,7 +256,7 @@ void RunMenuAction(long action, long param)
         break;
     // Wired as their windows are built:
     // 3 frmAppBook on its daily tab; 4 today's appointments print; 5 frmPrintTodayClaims;
-    // 6 frmPastClaims; 13 frmSwipe;
+    // 6 frmPastClaims;
     // 15 frmReceive; 16 frmSystem; 25 frmTable;
     // 27 frmSync; 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate
     // (errors ignored); 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.

@@ -1,5 +1,7 @@
 #include "core/modLookups.h"
 
+#include "patients/frmRefDocList.h"
+
 #include "core/ErrorReporting.h"
 #include "core/Validation.h"
 #include "core/controls/CoolBox.h"
@@ -167,9 +169,17 @@ bool EnterRefDoc(QString& text)
         text = found;
         return true;
     }
-    // Several matches: the referring-doctor chooser decides once it exists;
-    // until then the field keeps what was typed.
-    return false;
+    // Several matches: the user chooses in a fresh chooser.
+    frmRefDocList& chooser = FormInstance<frmRefDocList>();
+    chooser.txtName.SetText(trimmed);
+    chooser.LoadRefDoc();
+    chooser.Show(vbModal);
+    const QString chosen = chooser.sDoctor;
+    UnloadForm<frmRefDocList>();
+    if (chosen.isEmpty())
+        return false;
+    text = chosen;
+    return true;
 }
 
 bool CheckHealthNumberLength(const QString& healthNumber, const QString& provinceCode)

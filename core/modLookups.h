@@ -41,8 +41,8 @@ bool FindRefDocByText(QString& text);
 
 // Resolves a referring-doctor field when the user presses Enter: True when the
 // text is empty or now names a referring doctor (text replaced by its display
-// text). Several matches open the referring-doctor chooser once it exists;
-// until then they leave the text unchanged and answer False.
+// text). Several matches open the referring-doctor chooser: its choice
+// replaces the text; no choice leaves it unchanged and answers False.
 bool EnterRefDoc(QString& text);
 
 // False only when the number's length does not fit the province's format and

@@ -21,10 +21,10 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
-#include "platform/printer/Printer.h"
 #include "reference/EntryAids.h"
 #include "reference/frmDoctorsOther.h"
 #include "reference/frmProvider.h"
+#include "patients/DocumentPrintRow.h"
 #include "patients/LookupCondition.h"
 #include "patients/PatientSave.h"
 #include "patients/PatientValidation.h"
@@ -500,24 +500,7 @@ void frmPatients::Form_Load()
     SetPrintMenuEnabled(false);
     cmdOK.setText(QStringLiteral("Look &up"));
 
-    try {
-        for (const InstalledPrinter& printer : Printers())
-            txtPrinter.AddItem(printer.DeviceName());
-    } catch (const std::exception&) {
-        // No printer list: the box stays empty.
-    }
-    for (int n = 1;; ++n) {
-        const QString doc = GetSetting(AppName(), QStringLiteral("PLPrint"), QStringLiteral("PLDoc%1").arg(n));
-        if (doc.isEmpty())
-            break;
-        txtDoc.AddItem(doc);
-    }
-    const QString doc = GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("PLPrintDoc"));
-    if (!doc.isEmpty())
-        txtDoc.SetText(doc);
-    const QString printer = GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("PLPrintPrinter"));
-    if (!printer.isEmpty())
-        txtPrinter.SetText(printer);
+    LoadDocumentPrintRow(txtDoc, txtPrinter);
     if (Switch("ClearPat"))
         cmdBack.show();
     ApplyColorScheme(this);
@@ -825,6 +808,7 @@ void frmPatients::cmdOK_Click()
         } else if (cmdOK.text() != kSaveCaption) {
             LookupByExample();
         } else {
+            bPatientSaved = false;
             if (ValidatePatient())
                 SaveNewPatient();
             return;

@@ -150,6 +150,9 @@ public:
     void ClearPatID();
     // Boxes 0, 1, 4 and 5 all empty (blanks count as text).
     bool IsScreenEmpty() const;
+    // The last press of cmdOK that saved a new patient saved it (false after
+    // a refusal).
+    bool LastSaveSucceeded() const { return bPatientSaved; }
     // Shows one patients row (its current record) on the General page.
     void DisplayPatient(const dao::Recordset& fields, bool bNoFocus);
 

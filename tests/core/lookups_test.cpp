@@ -107,7 +107,6 @@ TEST_F(LookupsTest, EnterRefDocResolvesNumbersAndNames)
         {" O'Brien ", false, true, "345678 - Dr. Pat O'Brien"},
         {"John Smith", true, true, "123456 - Smith, John"},
         {"Nobody", false, false, "Nobody"},                    // no match: left as typed
-        {"Smith", false, false, "Smith"},                      // several: left for the chooser
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
