@@ -808,7 +808,6 @@ void frmPatients::cmdOK_Click()
         } else if (cmdOK.text() != kSaveCaption) {
             LookupByExample();
         } else {
-            bPatientSaved = false;
             if (ValidatePatient())
                 SaveNewPatient();
             return;
@@ -851,7 +850,6 @@ void frmPatients::SaveNewPatient()
             idBox.SetText(QString());
         }
     }
-    bPatientSaved = true;
     if ((bLastSaveOk = InsertPatient()))
         ShowPrintRowIfStored();
 }

@@ -152,7 +152,7 @@ public:
     bool IsScreenEmpty() const;
     // The last press of cmdOK that saved a new patient saved it (false after
     // a refusal).
-    bool LastSaveSucceeded() const { return bPatientSaved; }
+    bool LastSaveSucceeded() const { return bLastSaveOk; }
     // Shows one patients row (its current record) on the General page.
     void DisplayPatient(const dao::Recordset& fields, bool bNoFocus);
 
@@ -232,7 +232,6 @@ private:
     QString sLoadedHealthNum;
     QString sPhoneArea;
     int iFocusField = 0;
-    bool bPatientSaved = false;
     bool bQuietSave = false;
     // The load-time places of the name boxes and their labels.
     QRect m_fnameBox, m_lnameBox, m_fnameLabel, m_lnameLabel;

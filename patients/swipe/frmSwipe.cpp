@@ -1,5 +1,6 @@
 #include "patients/swipe/frmSwipe.h"
 
+#include "claims/entry/frmClaim.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
@@ -17,7 +18,30 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-std::function<void(const SwipedCard&)> frmSwipe::onOpenClaimForCard;
+namespace {
+
+// Claim entry for the card: a stored patient found by number, a new one's header typed from the card.
+void OpenClaimForCard(const SwipedCard& card)
+{
+    frmClaim& f = FormInstance<frmClaim>();
+    ShowClaimsTab(frmClaim::tabEntry);
+    f.ClearPage();
+    if (card.PatientID != 0) {
+        f.txtPatientID->SetText(QString::number(static_cast<qint64>(card.PatientID)));
+        f.LookupPatientByIDNumber();
+        return;
+    }
+    f.txtHealthNum->SetText(card.HealthNum);
+    f.txtVerCode->SetText(card.VersionCode);
+    f.txtFName->SetText(card.FirstName);
+    f.txtLName->SetText(card.LastName);
+    f.txtDOB->SetText(card.BirthDate);
+    f.txtSex->SetText(card.Sex);
+}
+
+} // namespace
+
+std::function<void(const SwipedCard&)> frmSwipe::onOpenClaimForCard = OpenClaimForCard;
 std::function<void(const SwipedCard&)> frmSwipe::onOpenAppointmentForCard;
 
 namespace {
@@ -387,7 +411,7 @@ void frmSwipe::ProcessSwipe(const QString& text)
 
 void frmSwipe::SetCardButtons(bool stored)
 {
-    // Claim entry and the appointment details take the card once they exist.
+    // The appointment details take the card once they exist.
     const bool claims = bool(onOpenClaimForCard);
     cmdAddClaim.setVisible(stored && claims);
     cmdShowPatient.setVisible(stored);

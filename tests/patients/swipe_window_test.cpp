@@ -35,15 +35,18 @@ protected:
     {
         PatientsTest::SetUp();
         gTcpFlags[1] = false;
+        openClaim = frmSwipe::onOpenClaimForCard;
     }
     void TearDown() override
     {
-        frmSwipe::onOpenClaimForCard = nullptr;
+        frmSwipe::onOpenClaimForCard = openClaim;
         frmSwipe::onOpenAppointmentForCard = nullptr;
         onWriteHCVRequest = nullptr;
         gTcpFlags[1] = false;
         PatientsTest::TearDown();
     }
+
+    std::function<void(const SwipedCard&)> openClaim;
 
     frmSwipe& swipe()
     {
@@ -126,8 +129,8 @@ TEST_F(SwipeWindowTest, AStoredPatientIsBroughtUpToDateAndReported)
     EXPECT_TRUE(f.cmdShowPatient.isVisible());
     EXPECT_FALSE(f.cmdAddPatient.isVisible());
     EXPECT_FALSE(f.cmdAddSave.isVisible());
-    // Claim entry and the appointments are not built: their buttons stay hidden.
-    EXPECT_FALSE(f.cmdAddClaim.isVisible());
+    // The appointments are not built: their button stays hidden.
+    EXPECT_TRUE(f.cmdAddClaim.isVisible());
     EXPECT_FALSE(f.cmdAddAppt.isVisible());
     EXPECT_TRUE(f.fraOHIPCard.isVisible());
     EXPECT_EQ(f.txtName.text(), QStringLiteral("John  Smith"));
