@@ -48,12 +48,12 @@ TEST_F(RefDocListTest, SearchesByNameDigitsAndSpecialty)
 {
     struct Case {
         const char* name;
-        const char* spec;
+        const char* specialty;
         QStringList numbers;
         const char* total;
     } cases[] = {
         {"1234", "", {"123456", "781234", "612345"}, "3 matches found."},  // contains, as the resolver finds
-        {"1234", "08", {"123456", "781234", "612345"}, "3 matches found."},  // digits ignore the specialty
+        {"1234", "08", {"123456", "781234", "612345"}, "3 matches found."},  // a number search looks at every specialty
         {"Smith, Jo", "", {"456789", "123456"}, "2 matches found."},
         {"Jo Smith", "", {"456789", "123456"}, "2 matches found."},
         {"Smith", "", {"456789", "123456", "781234"}, "3 matches found."},
@@ -64,9 +64,9 @@ TEST_F(RefDocListTest, SearchesByNameDigitsAndSpecialty)
     };
     frmRefDocList& f = chooser();
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " / " + c.spec);
+        SCOPED_TRACE(std::string(c.name) + " / " + c.specialty);
         f.txtName.SetText(QString::fromLatin1(c.name));
-        f.txtSpec.SetText(QString::fromLatin1(c.spec));
+        f.txtSpec.SetText(QString::fromLatin1(c.specialty));
         f.LoadRefDoc();
         QStringList numbers = listed(f);
         if (QString::fromLatin1(c.name).front().isDigit()) {
