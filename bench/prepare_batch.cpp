@@ -3,6 +3,7 @@
 // both batches recorded, every claim marked and the fee modifier applied, all
 // in one transaction. Each run starts from a
 // fresh copy of the database. Aim: under 2 s on one core.
+#include "bench/support/WindowBench.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "core/modSql.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -29,10 +29,8 @@ struct Fixture {
         qputenv("CORVANTILE_HOME", (dir.path() + QLatin1Char('/')).toUtf8());
         qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/.config")).toUtf8());
         gExecOptions = dao::dbFailOnError;
-        const QString templ = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/cvblank.db");
         prepared = dir.path() + QStringLiteral("/prepared.mdb");
-        QFile::copy(templ, prepared);
-        QFile::setPermissions(prepared, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        CopyTemplate(prepared);
         auto db = dao::Database::Open(prepared);
         db->BeginTrans();
         for (const char* row : {"('A', 'G001', '111111', '00', 'N', '75')", "('B', 'G001', '222222', '00', 'N', '75')"})
@@ -70,10 +68,7 @@ void BM_PrepareBatch(benchmark::State& state)
     long records = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(work);
-        QFile::copy(f.prepared, work);
-        gOpenedDb = dao::Database::Open(work);
-        gMainDb = gOpenedDb;
+        OpenFreshCopy(f.prepared, work);
         frmPrepare& window = FormInstance<frmPrepare>();
         state.ResumeTiming();
         if (!window.PrepareBatch(QStringLiteral("A")))

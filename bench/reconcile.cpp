@@ -3,6 +3,7 @@
 // transaction. Each reconciliation starts from a fresh copy of the database.
 // Aims: reading under 0.3 s, reconciling under 3 s (1 s hoped for), one core;
 // filling and activating the viewer with it well under the reading.
+#include "bench/support/WindowBench.h"
 #include "core/Startup.h"
 #include "core/modDatabase.h"
 #include "platform/db/Dao.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -33,10 +33,8 @@ struct Fixture {
         qputenv("CORVANTILE_HOME", (dir.path() + QLatin1Char('/')).toUtf8());
         qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/.config")).toUtf8());
         gExecOptions = dao::dbFailOnError;
-        const QString templ = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/cvblank.db");
         prepared = dir.path() + QStringLiteral("/prepared.mdb");
-        QFile::copy(templ, prepared);
-        QFile::setPermissions(prepared, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        CopyTemplate(prepared);
         auto db = dao::Database::Open(prepared);
         RaGenerator g;
         g.hr1();
@@ -114,10 +112,7 @@ void BM_ReconcileInOneTransaction(benchmark::State& state)
     size_t unknown = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(work);
-        QFile::copy(f.prepared, work);
-        gOpenedDb = dao::Database::Open(work);
-        gMainDb = gOpenedDb;
+        OpenFreshCopy(f.prepared, work);
         RemittanceAdvice copy = *ra;
         state.ResumeTiming();
         ReconcileRemittanceAdvice(copy);

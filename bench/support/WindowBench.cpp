@@ -27,12 +27,25 @@ QString BenchServiceCode(int n)
     return QStringLiteral("%1%2").arg(QChar(u'A' + n / 1000)).arg(n % 1000, 3, 10, QLatin1Char('0'));
 }
 
+void CopyTemplate(const QString& path)
+{
+    QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/cvblank.db"), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 void OpenTemplateCopy(const QString& folder)
 {
     const QString db = folder + QStringLiteral("/medical.mdb");
-    QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/cvblank.db"), db);
-    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    CopyTemplate(db);
     gMainDb = dao::Database::Open(db);
+}
+
+void OpenFreshCopy(const QString& source, const QString& work)
+{
+    QFile::remove(work);
+    QFile::copy(source, work);
+    gOpenedDb = dao::Database::Open(work);
+    gMainDb = gOpenedDb;
 }
 
 int RunWindowBenchmarks(int argc, char** argv)

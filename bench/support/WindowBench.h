@@ -6,8 +6,15 @@
 // Service code number n as "A000", "A001", ... "B000": code order is number order.
 QString BenchServiceCode(int n);
 
+// A writable copy of the template at path.
+void CopyTemplate(const QString& path);
+
 // A fresh copy of the template as folder/medical.mdb, opened as gMainDb.
 void OpenTemplateCopy(const QString& folder);
+
+// Replaces work with a copy of source and opens it as the program's database,
+// so each run of a writing benchmark starts from the same data.
+void OpenFreshCopy(const QString& source, const QString& work);
 
 // Runs the benchmarks named on the command line; the body of main().
 int RunWindowBenchmarks(int argc, char** argv);
