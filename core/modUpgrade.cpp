@@ -1,10 +1,12 @@
 #include "core/modUpgrade.h"
 
 #include "core/modDatabase.h"
+#include "core/PlannerStatistics.h"
 #include "core/modSql.h"
 #include "core/WriteTransaction.h"
 #include "platform/AppError.h"
 #include "platform/db/Dao.h"
+#include "platform/db/IndexStatistics.h"
 
 namespace {
 
@@ -75,9 +77,10 @@ const TableCreation kTables[] = {
     {"ministryfiles", kMinistryFilesTable},
 };
 
-// The monthly totals read the items of a month by their service date.
+// The monthly totals read the items of a month by their service date; the
+// index carries what they sum, so the items themselves are not read.
 const char* const kIndexes[] = {
-    "CREATE INDEX items_ServiceDate ON items (ServiceDate);",
+    "CREATE INDEX items_ServiceDate ON items (ServiceDate, ClaimID, FeeSubm, FeePaid);",
 };
 // The engine's number for an index that is there already.
 constexpr long errIndexExists = 3375;
@@ -155,6 +158,9 @@ bool UpgradeDatabase()
                 throw;
         }
     }
+    for (const auto& s : kPlannerStatistics)
+        dao::SetIndexStatistics(*gMainDb, QString::fromLatin1(s.table), QString::fromLatin1(s.index),
+                                QString::fromLatin1(s.figures));
     WidenEdtParams();
     return upToDate;
 }

@@ -5,8 +5,10 @@
 //
 // The file is made under a temporary name and moved into place only when every
 // statement ran, so a failed build never leaves a half-made template behind.
+#include "core/PlannerStatistics.h"
 #include "platform/AppError.h"
 #include "platform/db/Dao.h"
+#include "platform/db/IndexStatistics.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -110,6 +112,9 @@ int main(int argc, char** argv)
                      QStringLiteral("INSERT INTO speccodes (SpecCode, Description) VALUES (?, ?)"));
         LoadCodeList(*db, codesFolder + QStringLiteral("/remittance-explanatory-codes.json"),
                      QStringLiteral("INSERT INTO ExplCodes (ExplCode, Description) VALUES (?, ?)"));
+        for (const auto& s : kPlannerStatistics)
+            dao::SetIndexStatistics(*db, QString::fromLatin1(s.table), QString::fromLatin1(s.index),
+                                    QString::fromLatin1(s.figures), true);
         db->Close();
     } catch (const AppError& e) {
         QFile::remove(work);

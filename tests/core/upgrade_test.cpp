@@ -4,6 +4,7 @@
 #include "core/modUpgrade.h"
 #include "platform/db/Dao.h"
 #include "platform/db/DbInternal.h"
+#include "platform/db/IndexStatistics.h"
 #include "tests/core/dbfile_fixture.h"
 
 #include <QStringList>
@@ -134,6 +135,60 @@ TEST_F(UpgradeTest, ItemsGainTheServiceDateIndexOnceAndTheTemplateHasIt)
 
     openAsMain(copyTemplate(QStringLiteral("blank.mdb")));
     EXPECT_TRUE(ItemIndexes().contains(QStringLiteral("items_ServiceDate")));
+}
+
+// The planner figures of an index, as the file keeps them ("" when none).
+QString IndexFigures(const char* index)
+{
+    sqlite3_stmt* st = nullptr;
+    QString figures;
+    if (sqlite3_prepare_v2(gMainDb->impl()->db, "SELECT stat FROM sqlite_stat1 WHERE idx=?1", -1, &st, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_text(st, 1, index, -1, SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            figures = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    return figures;
+}
+
+// The engine's plan for a statement, its steps joined by "; ".
+QString Plan(const char* sql)
+{
+    sqlite3_stmt* st = nullptr;
+    QStringList steps;
+    const QByteArray text = QByteArray("EXPLAIN QUERY PLAN ") + sql;
+    EXPECT_EQ(sqlite3_prepare_v2(gMainDb->impl()->db, text.constData(), -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+    sqlite3_finalize(st);
+    return steps.join(QStringLiteral("; "));
+}
+
+TEST_F(UpgradeTest, ProviderIndexFiguresAreAddedOnceAndMeasuredOnesKept)
+{
+    openOldSchema();
+    ASSERT_EQ(IndexFigures("claims_DoctorID"), QString());
+    UpgradeDatabase();
+    EXPECT_EQ(IndexFigures("claims_DoctorID"), QStringLiteral("100000 20000"));
+
+    // Figures measured on the practice's own data are not overwritten.
+    dao::SetIndexStatistics(*gMainDb, QStringLiteral("claims"), QStringLiteral("claims_DoctorID"),
+                            QStringLiteral("5000 1000"), true);
+    UpgradeDatabase();
+    EXPECT_EQ(IndexFigures("claims_DoctorID"), QStringLiteral("5000 1000"));
+}
+
+TEST_F(UpgradeTest, TemplateSendsAProvidersMonthThroughTheServiceDates)
+{
+    openAsMain(copyTemplate());
+    EXPECT_EQ(IndexFigures("claims_DoctorID"), QStringLiteral("100000 20000"));
+    // Without the figures the engine walks every claim of the two providers.
+    const QString plan = Plan("SELECT Count(*) FROM items I, claims C WHERE C.ClaimID=I.ClaimID "
+                              "AND I.ServiceDate>='2005-03-01' AND I.ServiceDate<='2005-03-31' "
+                              "AND (C.DoctorID='001' OR C.DoctorID='003')");
+    EXPECT_TRUE(plan.startsWith(QStringLiteral("SEARCH I USING COVERING INDEX items_ServiceDate")))
+        << plan.toStdString();
 }
 
 TEST_F(UpgradeTest, ColumnsWithAnotherCapitalisationCountAsPresent)
