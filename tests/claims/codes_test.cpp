@@ -285,6 +285,27 @@ TEST_F(ClaimCodesTest, QuickCodeFillsLinesBelow)
     EXPECT_EQ(line(f, 1), "C1|DC1|1|10.00|2026/12/01");
 }
 
+TEST_F(ClaimCodesTest, DefaultQuickCodeExpandsOnTheFirstLine)
+{
+    addCode("A007", "FeeGeneral", "33.70");
+    addCode("E079", "FeeGeneral", "10.00");
+    addQuick("X1", "A007A,E079A", "250", "50", "1,2");
+    exec("Update quickservcodes Set IsDefault='Y' Where QuickCode='X1'");
+    addPatient(4, QStringLiteral("Bo"), QStringLiteral("Ray"), QStringLiteral("HealthNum='1234567890'"));
+    // The default is the row marked so, read when the window loads its lists.
+    frmClaim& f = claim();
+    f.LoadDefaultQuickCode();
+    ASSERT_EQ(gDefaultQuickCode, "X1");
+    f.txtPatientID->SetText(QStringLiteral("4"));
+    short enter = vbKeyReturn;
+    f.txtPatientID_KeyPress(enter);
+    const QString today = FormatShortDate(Today());
+    EXPECT_EQ(line(f, 0), "A007A|250|1|16.85|" + today);
+    EXPECT_EQ(line(f, 1), "E079A|250|2|10.00|" + today);
+    EXPECT_EQ(f.focusWidget(), f.txtServiceCode[0].textBox());
+    gDefaultQuickCode.clear();
+}
+
 TEST_F(ClaimCodesTest, QuickCodePercentZeroMeansFullFee)
 {
     addCode("A007", "FeeGeneral", "33.70");
