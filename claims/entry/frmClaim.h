@@ -32,6 +32,8 @@
 namespace dao {
 class Recordset;
 }
+struct TableFee;
+struct ClaimQuickCode;
 
 class frmClaim : public Form {
     Q_OBJECT
@@ -256,6 +258,21 @@ public:
     // A six-digit referring doctor's number becomes its display text.
     void BringUpRefDoc();
 
+    // --- the service-code cell and the line fee ----------------------------------------
+    // True for a quick code, else for a letter followed by a digit.
+    bool ValidServCode(const QString& code) const;
+    // The table fee and base units of a code, by the provider's specialty.
+    TableFee LookupLineFee(const QString& code) const;
+    // Prices line `line` in place; true when its code was found.
+    bool LookupLineFees(int line, long percent);
+    void txtServiceCode_Change(int Index);
+    void txtServiceCode_GotFocus(int Index);
+    void txtServiceCode_KeyDown(int Index, short& KeyCode, short& Shift);
+    void txtServiceCode_KeyPress(int Index, short& KeyAscii);
+    // Completes, expands and prices the code of line Index; Index ends on the
+    // last line written.
+    void txtServiceCode_LostFocus(short& Index);
+
     // --- header handlers: patient number, provider, claim type, SLI, third party ---------
     void txtPatientID_Change();
     void txtPatientID_KeyDown(short& KeyCode, short& Shift);
@@ -305,6 +322,16 @@ private:
     void PlaceLine(long line, long row);
     void ShowLine(long line, bool visible);
     void ApplyNameOrder();
+    // The service-code cells' handlers.
+    void ConnectServiceCodeCells();
+    void txtServiceCode_CellLeft(int Index);
+    void EditServiceCodeOf(int line);
+    void CreateDirectCode(int line);
+    void NextCodeLine(short& index);
+    void ExpandQuickCode(short& index, const ClaimQuickCode& quick, long& percent);
+    void RepeatOnSundays(short& index, long percent);
+    // The next leave of a code cell only clears this (the focus went to a pick list).
+    bool bSkipCodeLostFocus = false;
     // The frame height and the twips per pixel the grid was set up with.
     int m_twipsPerPixelX = 15;
     int m_twipsPerPixelY = 15;

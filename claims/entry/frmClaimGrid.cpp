@@ -51,8 +51,10 @@ void frmClaim::BuildGrid(QWidget* page)
     FlatScrollBar1->hide();
     connect(FlatScrollBar1, &QScrollBar::valueChanged, this, &frmClaim::FlatScrollBar1_Change);
 
-    for (auto* cells : {&txtServiceCode, &txtDiagCode, &txtNumServ, &txtFee, &txtServiceDate})
+    txtServiceCode.Connect(&CoolBox::GotFocus, this, &frmClaim::txtServiceCode_GotFocus);
+    for (auto* cells : {&txtDiagCode, &txtNumServ, &txtFee, &txtServiceDate})
         cells->Connect(&CoolBox::GotFocus, this, &frmClaim::LineCell_GotFocus);
+    ConnectServiceCodeCells();
     CreateLineCells(0);
     for (CoolBox* cell : {&txtServiceCode[0], &txtDiagCode[0], &txtNumServ[0], &txtFee[0], &txtServiceDate[0]})
         cell->show();

@@ -339,9 +339,11 @@ void frmClaim::ClaimDefaults()
         ScrollToFirstRow();
         CoolBox& code = txtServiceCode[0];
         CoolBox& diag = txtDiagCode[0];
-        if (!gDefaultQuickCode.isEmpty())
+        if (!gDefaultQuickCode.isEmpty()) {
             code.SetText(gDefaultQuickCode);
-        // Here the first line's code cell runs its leave handling, once code entry exists.
+            short first = 0;
+            txtServiceCode_LostFocus(first);
+        }
         bool codeFromLastClaim = false;
         const QString patientId = txtPatientID->Text();
         if (gOptions[11] && (code.Text().isEmpty() || diag.Text().isEmpty()) && IsAllDigits(patientId)) {

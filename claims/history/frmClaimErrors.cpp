@@ -132,7 +132,8 @@ void frmClaimErrors::cmdEdit_Click()
         claim.txtDiagCode[0].SetText(cell(colDiag));
         claim.txtNumServ[0].SetText(cell(colNumServ));
         claim.txtServiceDate[0].SetText(cell(colServiceDate));
-        // Here the line's code cell runs its leave handling (fee and checks), once code entry exists.
+        short first = 0;
+        claim.txtServiceCode_LostFocus(first);
         if (!cell(colRefDoc).isEmpty()) {
             claim.txtRefDoc->SetText(cell(colRefDoc));
             claim.BringUpRefDoc();

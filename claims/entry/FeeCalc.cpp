@@ -1,0 +1,130 @@
+#include "claims/entry/FeeCalc.h"
+
+#include "core/Conversions.h"
+#include "platform/AppError.h"
+
+#include <QLocale>
+#include <cmath>
+
+bool IsGeneralPractice(long specCode)
+{
+    return specCode == 0 || specCode == 12;
+}
+
+TableFee TableFeeOf(const QString& code, const std::optional<FeeRow>& row, long specCode)
+{
+    TableFee t;
+    if (code.size() != 5 || !row)
+        return t;
+    t.found = true;
+    const FeeRow& r = *row;
+    switch (code.at(4).unicode()) {
+    case 'A':
+        if (IsGeneralPractice(specCode))
+            t.fee = r.feeGeneral.isZero() ? r.feeSpecialist : r.feeGeneral;
+        else
+            t.fee = r.feeSpecialist.isZero() ? r.feeGeneral : r.feeSpecialist;
+        break;
+    case 'B':
+        t.fee = r.feeAssistant;
+        t.units = r.unitsAssistant;
+        break;
+    case 'C':
+        if (!r.feeAna.isZero()) {
+            t.fee = r.feeAna;
+            t.units = r.unitsAna;
+        } else {
+            t.fee = r.feeNonAna;
+            t.units = r.unitsNonAna;
+        }
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+Currency ScaleRounded(Currency amount, qint64 numerator, qint64 denominator)
+{
+    // 128-bit intermediate: a fee times a percentage cannot overflow.
+    const __int128 product = __int128(amount.raw()) * numerator;
+    __int128 quotient = product / denominator;
+    const __int128 remainder = product % denominator;
+    if (remainder != 0) {
+        const __int128 twice = (remainder < 0 ? -remainder : remainder) * 2;
+        const __int128 den = denominator < 0 ? -__int128(denominator) : __int128(denominator);
+        const bool negative = (product < 0) != (denominator < 0);
+        if (twice > den || (twice == den && (quotient % 2 != 0)))
+            quotient += negative ? -1 : 1;
+    }
+    if (quotient > std::numeric_limits<qint64>::max() || quotient < std::numeric_limits<qint64>::min())
+        RaiseError(6, QStringLiteral("Overflow"));
+    return Currency::fromRaw(qint64(quotient));
+}
+
+Currency UnitFee(Currency fee, long units)
+{
+    return units >= 1 ? ScaleRounded(fee, 1, units) : fee;
+}
+
+Currency LineFee(Currency unitFee, long services, long percent)
+{
+    const Currency fee = unitFee * qint64(services);
+    return percent == 100 ? fee : ScaleRounded(fee, percent, 100);
+}
+
+bool PremiumOfOneLine(const QString& code, bool option26)
+{
+    const QString key = code.left(4);
+    return option26 && (key == QLatin1String("E082") || key == QLatin1String("E083"));
+}
+
+Currency PremiumAmount(long percent, bool oneLineOnly, const std::vector<LineAbove>& above)
+{
+    Currency sum;
+    for (const LineAbove& line : above) {
+        if (!line.tableFee)
+            continue;
+        if (*line.tableFee < Currency())
+            break;
+        const Currency amount = ScaleRounded(ParseLineFee(line.feeText), percent, 100);
+        if (oneLineOnly) {
+            sum += amount;
+            break;
+        }
+        if (line.code.mid(1, 2) == QLatin1String("99"))
+            continue;
+        sum += amount;
+    }
+    return sum;
+}
+
+QString FormatLineFee(Currency amount)
+{
+    const qint64 cents = amount.toCents();
+    const qint64 size = cents < 0 ? -cents : cents;
+    const QLocale locale;
+    QString text = locale.toString(size / 100) + locale.decimalPoint() +
+                   QStringLiteral("%1").arg(size % 100, 2, 10, QLatin1Char('0'));
+    return cents < 0 ? locale.negativeSign() + text : text;
+}
+
+Currency ParseLineFee(const QString& text)
+{
+    QString t = text.trimmed();
+    const QString symbol = QLocale().currencySymbol();
+    if (!symbol.isEmpty())
+        t.remove(symbol);
+    t.remove(QLatin1Char('$'));
+    bool negative = false;
+    t = t.trimmed();
+    if (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')'))) {
+        negative = true;
+        t = t.mid(1, t.size() - 2);
+    }
+    const std::optional<double> value = ParseNumber(t);
+    if (!value)
+        RaiseError(13, QStringLiteral("Type mismatch"));
+    const Currency c = Currency::fromDouble(*value);
+    return negative ? -c : c;
+}
