@@ -239,14 +239,18 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
                              &lblHistDOB, &txtHistDOB, &lblHistHCN, &txtHistHCN};
     const char* histNames[] = {"lblHistID", "txtHistID", "lblHistName", "txtHistName",
                                "lblHistDOB", "txtHistDOB", "lblHistHCN", "txtHistHCN"};
-    const char* histCaptions[] = {"ID:", "", "Name:", "", "DOB:", "", "HCN:", ""};
-    const int histLefts[] = {120, 480, 1440, 1980, 4560, 5040, 6120, 6600};
+    const char* histCaptions[] = {"ID Number:", "", "Name:", "", "DOB:", "", "HCN:", ""};
+    const int histLefts[] = {120, 1020, 2100, 2640, 4980, 5460, 6960, 7440, pageWidth - 120};
     for (int i = 0; i < 8; ++i) {
         *histLabels[i] = new QLabel(QString::fromLatin1(histCaptions[i]), history);
         (*histLabels[i])->setObjectName(QString::fromLatin1(histNames[i]));
-        MoveTwips(*histLabels[i], histLefts[i], 165, i % 2 ? 960 : 540, 255);
+        MoveTwips(*histLabels[i], histLefts[i], 165, histLefts[i + 1] - histLefts[i] - 60, 255);
         (*histLabels[i])->hide();
     }
+    lblNoHistory = new QLabel(history);
+    lblNoHistory->setObjectName(QStringLiteral("lblNoHistory"));
+    lblNoHistory->setAlignment(Qt::AlignCenter);
+    MoveTwips(lblNoHistory, 120, 120, pageWidth - 240, 4950);
 
     frame(find);
     lblFind = new QLabel(find);
@@ -350,6 +354,12 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     connect(cmdRef1, &QPushButton::clicked, this, &frmPatients::cmdRef1_Click);
     connect(cmdRef2, &QPushButton::clicked, this, &frmPatients::cmdRef2_Click);
     connect(gridPatients, &FlexGrid::DblClick, this, &frmPatients::gridPatients_DblClick);
+    connect(gridHistory, &FlexGrid::Click, this, &frmPatients::gridHistory_Click);
+    connect(gridHistory, &FlexGrid::RowColChange, this, &frmPatients::gridHistory_RowColChange);
+    connect(gridHistory, &FlexGrid::MouseDown, this, &frmPatients::gridHistory_MouseDown);
+    connect(gridHistory, &FlexGrid::DblClick, this, &frmPatients::gridHistory_DblClick);
+    connect(&cmdDeleteClaim, &QPushButton::clicked, this, &frmPatients::cmdDeleteClaim_Click);
+    ConnectProfile();
     connect(gridPatients, &FlexGrid::KeyPress, this, &frmPatients::gridPatients_KeyPress);
     connect(txtNotes, &QPlainTextEdit::textChanged, this, &frmPatients::txtNotes_Change);
     txtFields.Connect(&CoolBox::Change, this, &frmPatients::txtFields_Change);
@@ -569,6 +579,7 @@ void frmPatients::Form_Activate()
             ApplyNameOrder();
     });
     step([this] { cmdBack.setVisible(Switch("ClearPat")); });
+    step([this] { ApplyBSEditRule(); });
     iOpeningPage = 0;
     gLastActiveForm = 2;
 }
@@ -1583,12 +1594,24 @@ void frmPatients::tabPatient_Click(short)
             cmdExport.setEnabled(true);
             break;
         }
+        case pageProfile:
+            LoadPatientProfile();
+            if (gridProfile->isVisible()) {
+                gridProfile->setFocus();
+                if (gridProfile->Rows() > 0)
+                    gridProfile->SetCol(1);
+            }
+            break;
+        case pageHistory:
+            LoadServiceHistory();
+            ApplyBSEditRule();
+            break;
         case pageReminders:
             if (cmdNewReminder.isVisible())
                 cmdNewReminder.setFocus();
             break;
         default:
-            // The profile, history and reminder lists load with their pages.
+            // The profile and reminder lists load with their pages.
             break;
         }
     } catch (const AppError& e) {

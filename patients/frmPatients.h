@@ -103,6 +103,7 @@ public:
     QLabel* txtHistDOB = nullptr;
     QLabel* lblHistHCN = nullptr;
     QLabel* txtHistHCN = nullptr;
+    QLabel* lblNoHistory = nullptr;
     // Find page.
     FlexGrid* gridPatients = nullptr;
     QLabel* lblFind = nullptr;
@@ -166,6 +167,18 @@ public:
     void cmdRef1_Click();
     void cmdRef2_Click();
     void gridPatients_DblClick();
+    void cmdDeleteClaim_Click();
+    void gridHistory_Click();
+    void gridHistory_RowColChange();
+    void gridHistory_MouseDown(short& Button, short& Shift, float& X, float& Y);
+    void gridHistory_DblClick();
+    void gridProfile_DblClick();
+    void gridProfile_GotFocus();
+    void gridProfile_KeyDown(short& KeyCode, short& Shift);
+    void gridProfile_KeyPress(short& KeyAscii);
+    // Enter stores the line; losing the focus drops a line not stored.
+    void txtEditProfile_KeyPress(short& KeyAscii);
+    void txtEditProfile_LostFocus();
     void gridPatients_KeyPress(short& KeyAscii);
     void txtNotes_Change();
     // The age beside the birth date, "Add New..." of the doctor boxes, and
@@ -227,6 +240,18 @@ private:
     void ApplyNameOrder();
     void SetPrintMenuEnabled(bool enabled);
     void FocusBox(int box);
+    // The service history of the shown patient, or the message why there is none.
+    void LoadServiceHistory();
+    void ShowHistoryGrid(bool bVisible);
+    // With BSEdit "1" the billing secretary gets no claim actions on lines
+    // billed to patients and third parties.
+    void ApplyBSEditRule();
+    // The profile lines of the shown patient under their sections, each
+    // section ending in an empty row that adds a line.
+    void LoadPatientProfile();
+    void OpenProfileEditor();
+    void StoreProfileLine();
+    void ConnectProfile();
 
     QString sFindWhere;
     QString sLoadedHealthNum;
@@ -235,6 +260,12 @@ private:
     bool bQuietSave = false;
     // The load-time places of the name boxes and their labels.
     QRect m_fnameBox, m_lnameBox, m_fnameLabel, m_lnameLabel;
+    // The history grid's sort: the column of the last press, whether it was
+    // below the header row, the column sorted last and its direction.
+    int m_histPressCol = 0;
+    bool m_histPressBelowHeader = false;
+    int m_histSortCol = -1;
+    bool m_histSortAscending = true;
 };
 
 // The patient window shown on a page (the main window's icon, heading and menu actions).

@@ -84,13 +84,15 @@ protected:
         f.DisplayPatient(*rs, noFocus);
     }
     // The texts of the Find grid below its header, one row a list.
-    static std::vector<QStringList> findRows(const frmPatients& f)
+    static std::vector<QStringList> findRows(const frmPatients& f) { return gridTexts(*f.gridPatients); }
+    // The texts of a grid's rows below its header row, one row a list.
+    static std::vector<QStringList> gridTexts(const FlexGrid& grid)
     {
         std::vector<QStringList> rows;
-        for (int r = 1; r < f.gridPatients->Rows(); ++r) {
+        for (int r = 1; r < grid.Rows(); ++r) {
             QStringList row;
-            for (int c = 0; c < f.gridPatients->Cols(); ++c)
-                row << f.gridPatients->TextMatrix(r, c);
+            for (int c = 0; c < grid.Cols(); ++c)
+                row << grid.TextMatrix(r, c);
             rows.push_back(row);
         }
         return rows;
