@@ -6,6 +6,7 @@
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
 #include "core/frmCMain.h"
+#include "core/modAlarms.h"
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
 #include "core/modHotKeys.h"
@@ -13,6 +14,7 @@
 #include "core/modNorv.h"
 #include "core/modSettings.h"
 #include "core/modUpgrade.h"
+#include "patients/frmAlarm.h"
 #include "patients/frmPatients.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
@@ -262,6 +264,7 @@ void Main()
         // The appointment book is loaded hidden here once it exists.
         DoEvents();
         gDdeLabel = FormInstance<frmPatients>().lblDDE;
+        SetAlarmWindow(ShowAlarmWindow);
 
         WaitForMinimumStartupTime();
 

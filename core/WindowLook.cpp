@@ -217,7 +217,12 @@ void AddSidebar(QWidget* window, int tag)
     label->show();
     if (image)
         image->raise();
-    window->resize(window->width() - strip, window->height() + strip);
+    const QSize grown(window->width() - strip, window->height() + strip);
+    // A window of fixed size (one without a sizing border) takes the new size as its fixed one.
+    if (window->minimumSize() == window->maximumSize())
+        window->setFixedSize(grown);
+    else
+        window->resize(grown);
 
     const QList<QWidget*> controls = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* w : controls) {

@@ -33,6 +33,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QShortcutEvent>
+#include <QTabBar>
 #include <QLocale>
 #include <QScreen>
 #include <QStyle>
@@ -204,6 +207,10 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     Command4 = new QPushButton(QStringLiteral("HN Check"), general);
     Command4->setObjectName(QStringLiteral("Command4"));
     MoveTwips(Command4, 6660, 4860, 1320, 375);
+    Command3 = new QPushButton(QStringLiteral("&Copy"), general);
+    Command3->setObjectName(QStringLiteral("Command3"));
+    Command3->setAutoDefault(false);
+    MoveTwips(Command3, kRightBox, 3510, 1140, 375);
     lblDDE = new QLabel(general);
     lblDDE->setObjectName(QStringLiteral("lblDDE"));
     lblDDE->hide();
@@ -314,6 +321,10 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     cmdExport.setObjectName(QStringLiteral("cmdExport"));
     cmdExport.setAutoDefault(false);
     cmdExport.setGeometry(0, 0, 0, 0);
+    // Its access key is taken by the window (Form_KeyDown and the tab strip's
+    // shortcuts), so it never competes with the Reminders tab's.
+    cmdExport.setShortcut(QKeySequence());
+    tabPatient.tabBar()->installEventFilter(this);
     cmdBack.hide();
     cmdBack.setEnabled(false);
     SetCancelButton(&cmdClose);
@@ -360,6 +371,8 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     connect(gridHistory, &FlexGrid::DblClick, this, &frmPatients::gridHistory_DblClick);
     connect(&cmdDeleteClaim, &QPushButton::clicked, this, &frmPatients::cmdDeleteClaim_Click);
     ConnectProfile();
+    ConnectReminders();
+    ConnectCopy();
     connect(gridPatients, &FlexGrid::KeyPress, this, &frmPatients::gridPatients_KeyPress);
     connect(txtNotes, &QPlainTextEdit::textChanged, this, &frmPatients::txtNotes_Change);
     txtFields.Connect(&CoolBox::Change, this, &frmPatients::txtFields_Change);
@@ -469,6 +482,8 @@ void frmPatients::Form_Load()
 
     FlexGrid& rem = *gridReminders;
     rem.SetBackColor(gFieldColor);
+    rem.SetBackColorBkg(gFieldColor);
+    rem.SetSelectionMode(flexSelectionByRow);
     rem.SetBackColorFixed(gHeaderColor);
     rem.SetBackColorSel(gSelectColor);
     rem.SetForeColorSel(vbBlack);
@@ -603,6 +618,13 @@ void frmPatients::ApplyNameOrder()
 
 void frmPatients::Form_KeyDown(short& KeyCode, short& Shift)
 {
+    constexpr short kAltMask = 4;
+    if (KeyCode == short('E') && Shift == kAltMask && tabPatient.Tab() == pageFind) {
+        KeyCode = 0;
+        if (cmdExport.isEnabled())
+            cmdExport_Click();
+        return;
+    }
     HandleHotKey(KeyCode, Shift);
 }
 
@@ -617,6 +639,20 @@ void frmPatients::Form_KeyPress(short& KeyAscii)
 
 bool frmPatients::eventFilter(QObject* watched, QEvent* e)
 {
+    // Alt+E is also the Reminders tab's access key: on the Find page it exports.
+    if (watched == tabPatient.tabBar() && e->type() == QEvent::Shortcut && tabPatient.Tab() == pageFind &&
+        static_cast<QShortcutEvent*>(e)->key() == QKeySequence(Qt::ALT | Qt::Key_E)) {
+        if (cmdExport.isEnabled())
+            cmdExport_Click();
+        return true;
+    }
+    if (watched == Command3 && e->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(e);
+        short button = MouseButtonOf(mouse->button()), shift = ShiftMaskFromQt(mouse->modifiers());
+        float x = float(PixelsToTwipsF(mouse->position().x())), y = float(PixelsToTwipsF(mouse->position().y()));
+        Command3_MouseDown(button, shift, x, y);
+        return true;
+    }
     if (watched == txtNotes) {
         if (e->type() == QEvent::FocusIn)
             Paint(*txtNotes, gFocusColor);
@@ -1607,11 +1643,11 @@ void frmPatients::tabPatient_Click(short)
             ApplyBSEditRule();
             break;
         case pageReminders:
+            LoadReminders();
             if (cmdNewReminder.isVisible())
                 cmdNewReminder.setFocus();
             break;
         default:
-            // The profile and reminder lists load with their pages.
             break;
         }
     } catch (const AppError& e) {

@@ -21,7 +21,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
+#include <QVariant>
 #include <memory>
+#include <vector>
 
 namespace dao {
 class Recordset;
@@ -89,6 +91,11 @@ public:
     QCheckBox* chkFlag = nullptr;
     QLabel* lblPatID = nullptr;
     QLabel* lblDDE = nullptr;       // the label program's link control
+    // The copy button and its menu: mnuCopy(0 to 3) and mnuCopy2(0, 1).
+    QPushButton* Command3 = nullptr;
+    QMenu* mnuCopy0 = nullptr;
+    QList<QAction*> mnuCopy;
+    QList<QAction*> mnuCopy2;
     // Profile page.
     FlexGrid* gridProfile = nullptr;
     CoolBox* txtEditProfile = nullptr;
@@ -156,6 +163,11 @@ public:
     bool LastSaveSucceeded() const { return bLastSaveOk; }
     // Shows one patients row (its current record) on the General page.
     void DisplayPatient(const dao::Recordset& fields, bool bNoFocus);
+    // The reminders of the patient's health number within the date boxes, or
+    // every reminder when both boxes are empty.
+    void LoadReminders();
+    // The listed reminders on the printer of the print setup.
+    void PrintReminders();
 
     // --- event handlers ---------------------------------------------------------------------
     void tabPatient_Click(short PreviousTab);
@@ -180,6 +192,22 @@ public:
     void txtEditProfile_KeyPress(short& KeyAscii);
     void txtEditProfile_LostFocus();
     void gridPatients_KeyPress(short& KeyAscii);
+    void cmdNewReminder_Click();
+    // Deletes the reminder of the selected row, and only that one.
+    void cmdDeleteReminder_Click();
+    void txtRemStart_KeyPress(short& KeyAscii);
+    void txtRemEnd_KeyPress(short& KeyAscii);
+    void cmdPrint_Click();
+    // Any mouse button pops up the copy menu at the pointer.
+    void Command3_MouseDown(short& Button, short& Shift, float& X, float& Y);
+    // Copies layout N, A, NA or F of the boxes to the clipboard.
+    void mnuCopy_Click(int Index);
+    // 0 copies the name, address and phones; 1 pastes such a text.
+    void mnuCopy2_Click(int Index);
+    // After a question, the Find list into a text file the user chooses.
+    void cmdExport_Click();
+    // Saves the patient and asks the validation service about its card.
+    void Command4_Click();
     void txtNotes_Change();
     // The age beside the birth date, "Add New..." of the doctor boxes, and
     // the edit marks of a stored patient.
@@ -252,6 +280,11 @@ private:
     void OpenProfileEditor();
     void StoreProfileLine();
     void ConnectProfile();
+    void ConnectReminders();
+    void ConnectCopy();
+    // Enter in a reminder date box: its date checked, then the list again.
+    void RemDateKeyPress(bool bStart, short& KeyAscii);
+    void ExportFindList();
 
     QString sFindWhere;
     QString sLoadedHealthNum;
@@ -266,6 +299,14 @@ private:
     bool m_histPressBelowHeader = false;
     int m_histSortCol = -1;
     bool m_histSortAscending = true;
+    // Each listed reminder's row, as read when the list was built: the
+    // delete takes exactly that row.
+    struct ReminderKey {
+        qint64 rowID = 0;
+        QVariant firstDate;
+        QVariant message;
+    };
+    std::vector<ReminderKey> m_reminderKeys;
 };
 
 // The patient window shown on a page (the main window's icon, heading and menu actions).
