@@ -109,7 +109,7 @@ QString FormatLineFee(Currency amount)
     return cents < 0 ? locale.negativeSign() + text : text;
 }
 
-Currency ParseLineFee(const QString& text)
+std::optional<Currency> TryParseLineFee(const QString& text)
 {
     QString t = text.trimmed();
     const QString symbol = QLocale().currencySymbol();
@@ -124,7 +124,15 @@ Currency ParseLineFee(const QString& text)
     }
     const std::optional<double> value = ParseNumber(t);
     if (!value)
-        RaiseError(13, QStringLiteral("Type mismatch"));
+        return std::nullopt;
     const Currency c = Currency::fromDouble(*value);
     return negative ? -c : c;
+}
+
+Currency ParseLineFee(const QString& text)
+{
+    const std::optional<Currency> fee = TryParseLineFee(text);
+    if (!fee)
+        RaiseError(13, QStringLiteral("Type mismatch"));
+    return *fee;
 }

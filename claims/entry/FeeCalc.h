@@ -52,3 +52,5 @@ QString FormatLineFee(Currency amount);
 // A fee cell's text in the user's format (grouping and currency symbol
 // accepted); raises VB error 13 when it is not a number.
 Currency ParseLineFee(const QString& text);
+// The same test without raising: nullopt when the text is not a number.
+std::optional<Currency> TryParseLineFee(const QString& text);

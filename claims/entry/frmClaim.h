@@ -34,6 +34,8 @@ class Recordset;
 }
 struct TableFee;
 struct ClaimQuickCode;
+struct CodeSearch;
+class frmCalendar;
 
 class frmClaim : public Form {
     Q_OBJECT
@@ -272,6 +274,37 @@ public:
     // Completes, expands and prices the code of line Index; Index ends on the
     // last line written.
     void txtServiceCode_LostFocus(short& Index);
+    void txtServiceCode_PullDown(int Index);
+
+    // The diagnostic cell, the pick lists and the description searches.
+    void txtDiagCode_KeyDown(int Index, short& KeyCode, short& Shift);
+    void txtDiagCode_KeyPress(int Index, short& KeyAscii);
+    void txtDiagCode_Change(int Index);
+    void txtDiagCode_LostFocus(int Index);
+    void txtDiagCode_PullDown(int Index);
+    void PlacePickList(QListWidget& list, const CoolBox& cell);
+    void MoveToNextLine();
+    void SearchDiagCodes();
+    void SearchServiceCodes(const QString& text);
+    void PickList_Click(QListWidget* list);
+    void PickList_DblClick(QListWidget* list);
+    void PickList_KeyPress(QListWidget* list, short& KeyAscii);
+
+    // The number, fee and date cells.
+    void txtNumServ_KeyDown(int Index, short& KeyCode, short& Shift);
+    void txtNumServ_KeyPress(int Index, short& KeyAscii);
+    void txtNumServ_LostFocus(int Index);
+    void RecalcLineFee(short line);
+    void HoursToUnits(short line);
+    void txtFee_KeyDown(int Index, short& KeyCode, short& Shift);
+    void txtFee_KeyPress(int Index, short& KeyAscii);
+    void txtFee_Change(int Index);
+    void txtServiceDate_KeyDown(int Index, short& KeyCode, short& Shift);
+    void txtServiceDate_KeyPress(int Index, short& KeyAscii);
+    void txtServiceDate_LostFocus(int Index);
+    void txtServiceDate_PullDown(int Index);
+    // The days marked in the calendar become the current line and copies of it.
+    void FillPickedDates(frmCalendar& calendar);
 
     // --- header handlers: patient number, provider, claim type, SLI, third party ---------
     void txtPatientID_Change();
@@ -324,6 +357,16 @@ private:
     void ApplyNameOrder();
     // The service-code cells' handlers.
     void ConnectServiceCodeCells();
+    void ConnectDiagCells();
+    void ConnectPickLists();
+    void ConnectLineCells();
+    void MoveInColumn(ControlArray<CoolBox>& cells, int line, short KeyCode, short Shift);
+    void DiagCodeEnter(int line);
+    void FillSearchList(QListWidget& list, const QString& table, const QString& order, const CodeSearch& search);
+    void OpenSearchList(QListWidget& list, const CoolBox& cell);
+    void PickFromList(QListWidget* list);
+    void CloseListInto(QListWidget& list, CoolBox& cell);
+    class PickListKeys;
     void txtServiceCode_CellLeft(int Index);
     void EditServiceCodeOf(int line);
     void CreateDirectCode(int line);

@@ -236,20 +236,54 @@ void frmClaim::txtServiceCode_KeyPress(int Index, short& KeyAscii)
     const QString text = cell.Text().trimmed();
     if (text.isEmpty()) {
         cell.LoseFocus();
-        // The save itself follows with claim saving.
         return;
     }
     try {
         if (direct) {
             txtNumServ[Index].SetFocus();
         } else if (!ValidServCode(text)) {
-            // The description search over the typed text follows with the code lists.
+            // The search list takes the focus; leaving the cell completes the typed text.
+            SearchServiceCodes(text);
         } else if (text.endsWith(QLatin1Char('B'), Qt::CaseInsensitive) ||
                    text.endsWith(QLatin1Char('C'), Qt::CaseInsensitive)) {
             txtNumServ[Index].SetFocus();
         } else {
             txtDiagCode[Index].SetFocus();
         }
+    } catch (const std::exception& e) {
+        ReportError(e, QString());
+    }
+}
+
+void frmClaim::txtServiceCode_PullDown(int)
+{
+    try {
+        const bool direct = IsDirectCodeClaim(txtPayProg->Text());
+        QListWidget* list = direct ? lstServiceCodeDirect : lstQuickCodes;
+        CoolBox& cell = txtServiceCode[iCurrentLine];
+        if (list->isVisible()) {
+            list->hide();
+            cell.SetFocus();
+            return;
+        }
+        if (list->count() == 0)
+            direct ? LoadServiceCodesDirect() : LoadQuickCodes();
+        PlacePickList(*list, cell);
+        list->show();
+        list->raise();
+        const QString text = cell.Text().trimmed();
+        if (!direct && text.isEmpty())
+            return;
+        // The focus leaving for the lists must not complete the code.
+        bSkipCodeLostFocus = true;
+        txtFee[iCurrentLine].SetTag(QString());
+        if (!direct) {
+            SearchServiceCodes(text.size() == 5 ? text.left(4) : text);
+            fraServCode->show();
+            fraServCode->raise();
+            return;
+        }
+        list->setFocus();
     } catch (const std::exception& e) {
         ReportError(e, QString());
     }

@@ -55,6 +55,8 @@ void frmClaim::BuildGrid(QWidget* page)
     for (auto* cells : {&txtDiagCode, &txtNumServ, &txtFee, &txtServiceDate})
         cells->Connect(&CoolBox::GotFocus, this, &frmClaim::LineCell_GotFocus);
     ConnectServiceCodeCells();
+    ConnectDiagCells();
+    ConnectLineCells();
     CreateLineCells(0);
     for (CoolBox* cell : {&txtServiceCode[0], &txtDiagCode[0], &txtNumServ[0], &txtFee[0], &txtServiceDate[0]})
         cell->show();
@@ -88,6 +90,7 @@ void frmClaim::BuildGrid(QWidget* page)
     lblServCode->setWordWrap(true);
     MoveTwips(lblServCode, 60, 30, 5880, 435);
     fraServCode->hide();
+    ConnectPickLists();
 }
 
 void frmClaim::SetUpGrid()
