@@ -240,6 +240,16 @@ public:
     bool bPatientShown = false;
     long lDoctorSpecCode = 0;
 
+    // --- the checks of the save: true lets the save go on -------------------------
+    // Header problems; the user may save anyway (Yes).
+    bool CheckClaim();
+    // Line problems and what the codes require of the header; always blocks.
+    bool CheckRows();
+    // The warnings, each one Yes/No question with No the default.
+    bool CheckExpired();
+    bool CheckDates();
+    bool CheckDouble();
+
     // Locks or unlocks the patient boxes of the header.
     void LockPatientFields(bool locked);
 
