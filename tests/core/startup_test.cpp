@@ -51,6 +51,14 @@ protected:
         SetExitHandler([this](int code) { exits.push_back(code); });
         earlier = path(QStringLiteral("opt/Brelloway/medical.mdb"));
         qputenv("CORVANTILE_EARLIER_DB", earlier.toUtf8());
+        // The single-instance lock lives in the runtime folder: a private one
+        // per test, so that another run of the suite on the machine cannot
+        // hold it.
+        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QString runtime = path(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     }
     void TearDown() override
     {
@@ -58,6 +66,10 @@ protected:
         CloseMainDatabase();
         SetExitHandler({});
         qunsetenv("CORVANTILE_EARLIER_DB");
+        if (oldRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
         ProgramFolderTest::TearDown();
     }
 
@@ -91,6 +103,7 @@ protected:
 
     std::vector<int> exits;
     QString earlier;
+    QByteArray oldRuntime;
 };
 
 } // namespace
