@@ -225,6 +225,8 @@ TEST_F(SyncWindowTest, FailuresEndTheSessionWithTryAgain)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        QFile::remove(path("Sync-Send/LOG.TXT"));
+        modem.reset();  // the old one uninstalls its carrier first
         modem = std::make_unique<FakeModem>(clock());
         useTransfer(c.transferStatus);
         c.script(*this);
