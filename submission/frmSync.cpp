@@ -628,9 +628,12 @@ void frmSync::ArchiveSyncFile(const QString& folder, const QString& name, const 
     if (!QFileInfo(path).isFile())
         return;
     const QDateTime now = Now();
-    const QString archived = folder + name + QLatin1Char('-') + now.toString(QStringLiteral("yyyyMMdd")) +
-                             QLatin1Char('-') + now.toString(QStringLiteral("HHmmss")) + QLatin1Char('.') + extension;
-    QFile::remove(archived);
+    const QString stamp = folder + name + QLatin1Char('-') + now.toString(QStringLiteral("yyyyMMdd")) +
+                          QLatin1Char('-') + now.toString(QStringLiteral("HHmmss"));
+    // The archives are the record of past exchanges: one of the same second is kept.
+    QString archived = stamp + QLatin1Char('.') + extension;
+    for (int n = 2; QFileInfo::exists(archived); ++n)
+        archived = stamp + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') + extension;
     if (!QFile::rename(path, archived))
         RaiseError(75, QStringLiteral("Path/File access error: ") + path, QStringLiteral("ArchiveSyncFile"));
 }

@@ -11,6 +11,7 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -186,6 +187,32 @@ TEST_F(SyncWindowTest, ARangeDeleteConfirmedRemovesThePatients)
     EXPECT_EQ(ids(), (QStringList{"1", "7"}));
     ASSERT_EQ(dialogs->asked().size(), 1u);
     EXPECT_EQ(dialogs->asked()[0].title, "Remove Patients");
+}
+
+TEST_F(SyncWindowTest, ALogLeftUnappliedIsAppliedBeforeTheNextOneArrives)
+{
+    addPatients({1});
+    writeLines("Sync-Receive/LOG.TXT", {"Update patients Set FName='Left' Where PatientID=1"});
+    modem->silence(1000).reply("RING\r\n").expect("ATA\r", 2000).reply("CONNECT\r\n").carrier(true);
+    peerSends("LOG.TXT", "Update patients Set LName='New' Where PatientID=1\r\n");
+    frmSync& f = window();
+    f.cmdWait_Click();  // the peer then goes quiet
+    EXPECT_EQ(f.lblEvent->text(), "Failed, Try Again");
+    EXPECT_EQ(value("Select FName From patients Where PatientID=1"), "Left");
+    EXPECT_EQ(value("Select LName From patients Where PatientID=1"), "New");
+    const QStringList logs = files("Sync-Receive").filter("LOG");
+    ASSERT_EQ(logs.size(), 2);
+    for (const QString& name : logs)
+        EXPECT_TRUE(name.contains(QLatin1String(kStamp))) << name.toStdString();
+
+    // Two files archived within one second both stay.
+    writeLines("Sync-Send/ADD.TXT", {"a"});
+    f.ArchiveSyncFile(path("Sync-Send/"), "ADD", "TXT");
+    writeLines("Sync-Send/ADD.TXT", {"b"});
+    f.ArchiveSyncFile(path("Sync-Send/"), "ADD", "TXT");
+    const QStringList adds = files("Sync-Send").filter("ADD-");
+    ASSERT_EQ(adds.size(), 2);
+    EXPECT_EQ(adds.filter(QRegularExpression("^ADD-20240115-\\d{6}-2\\.TXT$")).size(), 1) << adds.join(" ").toStdString();
 }
 
 TEST_F(SyncWindowTest, FailuresEndTheSessionWithTryAgain)
