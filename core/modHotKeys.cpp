@@ -20,6 +20,7 @@
 #include "reference/frmCodes.h"
 #include "reference/frmProvider.h"
 #include "submission/frmPrepare.h"
+#include "submission/frmSync.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -250,6 +251,9 @@ void RunMenuAction(long action, long param)
     case 14:
         FormInstance<frmPrepare>().Show(vbModal);
         break;
+    case 27:
+        FormInstance<frmSync>().Show(vbModal);
+        break;
     case 40:
         if (Command() == QLatin1String("ORMID"))
             FormInstance<frmOrmid>().Show();
@@ -258,7 +262,7 @@ void RunMenuAction(long action, long param)
     // 3 frmAppBook on its daily tab; 4 today's appointments print; 5 frmPrintTodayClaims;
     // 6 frmPastClaims;
     // 15 frmReceive; 16 frmSystem; 25 frmTable;
-    // 27 frmSync; 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate
+    // 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate
     // (errors ignored); 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.
     default:
         break;  // 0, 28 and unknown numbers: nothing

@@ -29,6 +29,7 @@
 #include "patients/PatientSave.h"
 #include "patients/PatientValidation.h"
 #include "reference/modCodes.h"
+#include "submission/SyncFiles.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -927,10 +928,9 @@ QString frmPatients::LoggedValue(int box, const QString& text) const
     if (box == boxPatientID)
         return text;
     if (ColumnKind(box) == QLatin1Char('@')) {
-        // Written as a date the peer reads whatever its date settings.
+        // One form the peer reads whatever either side's date settings.
         if (const std::optional<QDate> date = ParseDate(text))
-            return QStringLiteral("DateValue('") + date->toString(QStringLiteral("yyyy/MM/dd")) +
-                   QStringLiteral("')");
+            return QLatin1Char('\'') + RecordDateText(*date) + QLatin1Char('\'');
     }
     return QLatin1Char('\'') + QuoteLoggedText(text) + QLatin1Char('\'');
 }

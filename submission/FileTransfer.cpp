@@ -1,5 +1,7 @@
 #include "submission/FileTransfer.h"
 
+#include "submission/ZmodemTransfer.h"
+
 QString TransferStatusWord(int status)
 {
     switch (status) {
@@ -15,4 +17,24 @@ QString TransferStatusWord(int status)
     default:
         return {};
     }
+}
+
+namespace {
+FileTransferFactory& Factory()
+{
+    static FileTransferFactory factory;
+    return factory;
+}
+}  // namespace
+
+void SetFileTransferFactory(FileTransferFactory factory)
+{
+    Factory() = std::move(factory);
+}
+
+std::unique_ptr<FileTransfer> MakeFileTransfer()
+{
+    if (Factory())
+        return Factory()();
+    return std::make_unique<ZmodemTransfer>();
 }

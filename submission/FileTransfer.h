@@ -2,6 +2,8 @@
 // The file transfer of a session, behind the session form: what moves a file
 // across the open line once the host has asked for it.
 #include <QString>
+#include <functional>
+#include <memory>
 
 class ModemLine;
 
@@ -21,3 +23,9 @@ public:
 
 // The word the log shows for a transfer status; empty for none.
 QString TransferStatusWord(int status);
+
+// Makes the transfer of each new session form; empty (the default) gives the
+// product's ZMODEM back-end. Tests install their own.
+using FileTransferFactory = std::function<std::unique_ptr<FileTransfer>()>;
+void SetFileTransferFactory(FileTransferFactory factory);
+std::unique_ptr<FileTransfer> MakeFileTransfer();

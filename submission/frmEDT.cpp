@@ -15,7 +15,6 @@
 #include "platform/db/Dao.h"
 #include "submission/EdtGeneralRows.h"
 #include "submission/EdtSecrets.h"
-#include "submission/ZmodemTransfer.h"
 #include "submission/modEDTPasswords.h"
 
 #include <QDir>
@@ -811,7 +810,7 @@ void frmEDT::Logout()
 FileTransfer& frmEDT::transfer()
 {
     if (!m_transfer)
-        m_transfer = std::make_unique<ZmodemTransfer>();
+        m_transfer = MakeFileTransfer();
     return *m_transfer;
 }
 
@@ -952,7 +951,25 @@ void frmEDT::moveReceived(const QString& staging)
     QDir().mkpath(in);
 }
 
-void frmEDT::receiveOneFile(const QString& staging)
+int frmEDT::SendByProtocol(const QString& filePath)
+{
+    transfer().startSend(SaxComm1, filePath);
+    return waitForTransfer();
+}
+
+int frmEDT::ReceiveByProtocol(const QString& folder)
+{
+    QTemporaryDir staging;
+    if (!staging.isValid() || !QDir().mkpath(QDir(staging.path()).filePath(QStringLiteral("in"))))
+        RaiseError(75, QStringLiteral("Path/File access error (no staging folder)"), QStringLiteral("frmEDT.Receive"));
+    const QString kept = DownloadPath;
+    DownloadPath = folder;
+    const int status = receiveOneFile(staging.path());
+    DownloadPath = kept;
+    return status;
+}
+
+int frmEDT::receiveOneFile(const QString& staging)
 {
     const QString color = QStringLiteral("FFE040");
     row(QStringLiteral("Download"), QStringLiteral("*** Download Started"), color);
@@ -964,6 +981,7 @@ void frmEDT::receiveOneFile(const QString& staging)
         QStringLiteral("*** Download Finished - Status ") + QString::number(status) + QLatin1Char(' ') +
             TransferStatusWord(status),
         color);
+    return status;
 }
 
 bool frmEDT::Download()
@@ -1054,7 +1072,7 @@ void frmEDT::SaxComm1_OnComm(int code)
         if (m_dialing)
             return;
         HangUp();
-        if (m_redialCount < 2) {
+        if (RedialOnCarrierLoss && m_redialCount < 2) {
             ++m_redialCount;
             Dial();
         }

@@ -56,6 +56,15 @@ public:
     // The text with every password of the session masked.
     QString WithoutSecrets(const QString& text) const;
 
+    // The synchronisation's transfers: the file sent, or every file the peer
+    // sends received into folder under a plain name (others refused and
+    // logged); the final status as the FileTransfer seam gives it.
+    int SendByProtocol(const QString& filePath);
+    int ReceiveByProtocol(const QString& folder);
+    // A lost carrier redials the session's number; a peer-to-peer exchange
+    // that cannot resume where it broke turns this off.
+    bool RedialOnCarrierLoss = true;
+
     // What the latest WaitFor read.
     const QString& LastReceived() const { return m_lastReceived; }
     bool Connected() const { return m_connected; }
@@ -82,7 +91,7 @@ private:
     void storeAcceptedPassword(const QString& profile, const QString& password);
     QStringList sharingProviders(const QString& profile) const;
     void takeHostMessage();
-    void receiveOneFile(const QString& staging);
+    int receiveOneFile(const QString& staging);
     // Moves what arrived in the staging folder into DownloadPath, refusing
     // every name that is not a plain file name.
     void moveReceived(const QString& staging);

@@ -301,7 +301,7 @@ TEST_F(UpdateTest, ChangeLogHasOneLiteralLinePerSaveWhileTracking)
     EXPECT_EQ(lines[0], "Update patients Set LName='O''Neil'&chr(124)&''&chr(91)&'x'&chr(93)&'', "
                         "Notes='<3 visits', Flag=0 Where PatientID=20");
     EXPECT_EQ(lines[1], "Insert Into patients (PatientID,FName,LName,DOB,Flag) Values "
-                        "(22,'Bo','Ng',DateValue('1990/02/03'),0)");
+                        "(22,'Bo','Ng','1990/02/03',0)");
     EXPECT_EQ(value("Select Notes From patients Where PatientID=20"), "<3 visits");
     EXPECT_EQ(value("Select LName From patients Where PatientID=20"), "O'Neil|[x]");
 }
