@@ -265,6 +265,19 @@ void EndPrint() { EndJob(true); }
 
 void EndPrintNoFooter() { EndJob(false); }
 
+void AbortPrint()
+{
+    RestoreDeviceFont();
+    if (PrnDC && PrnDC->inDocument())
+        PrnDC->abortDoc();
+    PrnY = -1;
+    PrnDC.reset();
+    JobDC.reset();
+    PrnTitle.clear();
+    PrnSubtitle.clear();
+    ColumnCount = 0;
+}
+
 void NewPage()
 {
     if (PrnY != -1)

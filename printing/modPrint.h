@@ -43,6 +43,9 @@ constexpr long PrnMaxColumns = 50;
 void BeginPrint(const QString& title);
 void EndPrint();
 void EndPrintNoFooter();
+// Ends the job and throws its pages away (a report that failed half-way):
+// nothing of it is printed. No effect when no job is open.
+void AbortPrint();
 void NewPage();
 // Ends the open page without the footer line; the next output opens another.
 void EndPageNoFooter();

@@ -461,6 +461,14 @@ void LayoutEndDoc()
         PrinterContext->endDoc();
 }
 
+void LayoutAbortDoc()
+{
+    LayoutReleaseFonts();
+    CurrentFontObject = nullptr;
+    if (!HasPreview() && PrinterContext && PrinterContext->inDocument())
+        PrinterContext->abortDoc();
+}
+
 long LayoutMapX(long x)
 {
     if (HasPreview())

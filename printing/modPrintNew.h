@@ -98,6 +98,9 @@ void LayoutEndPage();
 void LayoutEndPageNoFooter();
 // Releases the engine's font and ends the print job.
 void LayoutEndDoc();
+// Releases the font and throws the document away (a print that failed
+// half-way): nothing of it is printed.
+void LayoutAbortDoc();
 
 // ---- the engine's inner steps (callers normally need none of them) ----------------
 

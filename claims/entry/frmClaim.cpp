@@ -69,6 +69,7 @@ frmClaim::frmClaim(QWidget* parent) : Form(parent)
     BuildHeader(entry);
     ConnectPatientAndClaimBoxes();
     BuildGrid(entry);
+    BuildPrintServiceButton(entry);
     BuildLists();
 
     struct ButtonPlace {
@@ -296,6 +297,7 @@ void frmClaim::Form_Load()
             box->SetPicture(arrow);
     });
     Step([this] { SetUpGrid(); });
+    Step([this] { ShowPrintServiceButton(); });
     Step([this] {
         // Lines 1 on are copies of line 0, one row below the other.
         iLineCount = short(lVisibleRows);
@@ -402,6 +404,7 @@ void frmClaim::Form_Activate()
     if (!CheckWindowAccess(this))
         return;
     Step([this] { DrawTitleBand(this, QStringLiteral("Claims")); });
+    Step([this] { ShowPrintServiceButton(); });
     Step([this] {
         const bool back = Switch("ClearClaim");
         cmdBack.setVisible(back);

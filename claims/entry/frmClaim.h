@@ -37,6 +37,13 @@ struct ClaimQuickCode;
 struct CodeSearch;
 class frmCalendar;
 
+// The claim details window prints the invoice without the progress window
+// and without the patient's identifier after the name.
+struct InvoicePrintOptions {
+    bool progressWindow = true;
+    bool patientIdAfterName = true;
+};
+
 class frmClaim : public Form {
     Q_OBJECT
 public:
@@ -135,6 +142,8 @@ public:
     ControlArray<QFrame> linGrid;
     QScrollBar* FlatScrollBar1 = nullptr;
     QLabel* lblFeeTotal = nullptr;
+    // The service-label button, shown by the bag options.
+    QPushButton* cmdPrintService = nullptr;
 
     // --- controls: pick lists and the description panel ----------------------------------
     QListWidget* lstQuickCodes = nullptr;
@@ -249,6 +258,28 @@ public:
     bool CheckExpired();
     bool CheckDates();
     bool CheckDouble();
+
+    // --- prints of a claim (frmClaimPrints.cpp) -------------------------------------------
+    // The one invoice or receipt document of a stored claim: InvType 1 a
+    // receipt, anything else an invoice, on the printer of the print setup.
+    // Failures are reported here and never reach the caller, and a failed
+    // document is thrown away.
+    static void PrintInvoice(long ClaimID, long InvType, const InvoicePrintOptions& options = {});
+    // What the save prints once it has stored the claim and its items (and set
+    // sLastSavedAcct): for a claim billed to the patient or a third party the
+    // receipt (Save as Paid ticked) or the invoice by gPrintReceiptMode or
+    // gPrintInvoiceMode, asking where the mode says so; then, for a new claim
+    // only (txtAcctNum was empty before the claim was written), the
+    // requisition labels of Options/BagType "1". Reads the entry page as the
+    // save left it.
+    void PrintAfterSave(long claimId, bool newClaim);
+    // The one-claim sheet of the entry page on the current printer, then the
+    // page emptied. Save & Print calls it only once the save stored the claim;
+    // a failure is reported and leaves the page as it is.
+    void PrintClaimSheet();
+    void cmdPrintService_Click();
+    // cmdPrintService visible by Options/EnableBag and Options/BagType.
+    void ShowPrintServiceButton();
 
     // Locks or unlocks the patient boxes of the header.
     void LockPatientFields(bool locked);
@@ -385,6 +416,12 @@ private:
     void RepeatOnSundays(short& index, long percent);
     // The next leave of a code cell only clears this (the focus went to a pick list).
     bool bSkipCodeLostFocus = false;
+    void BuildPrintServiceButton(QWidget* page);
+    // Requisition labels of the claim's stored items: one per service-code
+    // letter (A to Z), copies by SimpleLabel/Simple + letter. Silent.
+    void PrintClaimLabels(const QString& claimId);
+    // The one label of one letter's items. Silent.
+    void PrintServiceLabel(const QString& claimId, const QString& letter);
     // The frame height and the twips per pixel the grid was set up with.
     int m_twipsPerPixelX = 15;
     int m_twipsPerPixelY = 15;

@@ -230,6 +230,18 @@ public:
         setDocumentState(false, false);
         return ok;
     }
+    bool abortDoc() override
+    {
+        if (!inDocument())
+            return false;
+        bool ok = true;
+        if (m_painter.isActive()) {
+            ok = m_printer->abort();
+            m_painter.end();
+        }
+        setDocumentState(false, false);
+        return ok;
+    }
 
 protected:
     QPaintDevice* measureDevice() const override { return m_printer.get(); }
@@ -311,6 +323,20 @@ public:
         }
         setDocumentState(false, false);
         return ok;
+    }
+    bool abortDoc() override
+    {
+        if (!inDocument())
+            return false;
+        if (m_painter.isActive())
+            m_painter.end();
+        m_writer.reset();
+        if (m_file) {
+            m_file->cancelWriting();
+            m_file.reset();
+        }
+        setDocumentState(false, false);
+        return true;
     }
 
 protected:

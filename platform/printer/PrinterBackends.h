@@ -50,6 +50,7 @@ struct RecordedDocument {
     PrinterOrientation orientation = vbPRORPortrait;   // in force when the document started
     std::vector<RecordedPage> pages;
     bool ended = false;
+    bool aborted = false;          // ended by AbortDoc: nothing of it would reach paper
     bool stockFontAtEnd = false;   // the device's own font was selected when the document ended
 };
 
@@ -70,6 +71,7 @@ public:
     bool startPage() override;
     bool endPage() override;
     bool endDoc() override;
+    bool abortDoc() override;
 
     QSize textExtent(const QString& text) const override;
     void textOut(int x, int y, const QString& text) override;
@@ -84,7 +86,7 @@ public:
     const std::vector<RecordedDocument>& documents() const { return m_documents; }
     // The last document started (begun or ended); an empty one when there is none.
     const RecordedDocument& lastDocument() const;
-    // Calls in order: "StartDoc <name>", "StartPage", "EndPage", "EndDoc".
+    // Calls in order: "StartDoc <name>", "StartPage", "EndPage", "EndDoc" or "AbortDoc".
     const QStringList& calls() const { return m_calls; }
     void clear();
 

@@ -72,6 +72,9 @@ public:
     virtual bool startPage() = 0;
     virtual bool endPage() = 0;
     virtual bool endDoc() = 0;
+    // AbortDoc: ends the document and throws away what it drew; the spooler
+    // job is cancelled and no file is written. False when no document is open.
+    virtual bool abortDoc() = 0;
     bool inDocument() const { return m_inDocument; }
     bool inPage() const { return m_inPage; }
     QString documentName() const { return m_documentName; }

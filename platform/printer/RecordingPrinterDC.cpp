@@ -101,6 +101,18 @@ bool RecordingPrinterDC::endDoc()
     return true;
 }
 
+bool RecordingPrinterDC::abortDoc()
+{
+    if (!inDocument()) {
+        m_calls << QStringLiteral("AbortDoc refused");
+        return false;
+    }
+    m_documents.back().aborted = true;
+    m_calls << QStringLiteral("AbortDoc");
+    setDocumentState(false, false);
+    return true;
+}
+
 int RecordingPrinterDC::cellHeight(const PrinterFont& font) const
 {
     int h;
