@@ -38,6 +38,20 @@ QString TextOf(const QVariant& value)
     return value.isNull() ? QString() : value.toString();
 }
 
+QString Column(const dao::Recordset& rs, const char* name)
+{
+    return TextOf(rs.Fields(QString::fromLatin1(name)));
+}
+
+struct PostalAddress {
+    QString street, city, province, postalCode;
+};
+
+PostalAddress ReadAddress(const dao::Recordset& rs)
+{
+    return {Column(rs, "Address"), Column(rs, "City"), Column(rs, "Province"), Column(rs, "PostalCode")};
+}
+
 QString OptionText(const QString& key)
 {
     return GetSetting(AppName(), QStringLiteral("Options"), key);
@@ -78,14 +92,17 @@ struct InvoiceData {
     bool thirdParty = false;
     QString acctNum, regNum;
     // Provider.
-    QString title, address, city, province, postalCode, phone, fax, email;
+    QString title, phone, fax, email;
+    PostalAddress address;
     // Patient: the claim's own name when the patient row is gone.
     QString nameLine;
     bool patientOnFile = false;
-    QString healthNum, versionCode, patAddress, patCity, patProvince, patPostalCode;
+    QString healthNum, versionCode;
+    PostalAddress patientAddress;
     // Payer of a Third Party claim.
     bool payerOnFile = false;
-    QString payerName, payerContact, payerAddress, payerCity, payerProvince, payerPostalCode;
+    QString payerName, payerContact;
+    PostalAddress payerAddress;
     bool paidColumn = false;
     std::vector<InvoiceItem> items;
 };
@@ -140,8 +157,8 @@ void PrintInvoiceDocument(const InvoiceData& d, bool receipt, const std::functio
         PrintText(d.title, 2);
         SetFont(gPrintFontSize, false);
     }
-    PrintText(d.address, 2);
-    PrintText(CityLine(d.city, d.province, d.postalCode), 2);
+    PrintText(d.address.street, 2);
+    PrintText(CityLine(d.address.city, d.address.province, d.address.postalCode), 2);
     if (!d.phone.isEmpty())
         PrintText(QStringLiteral("Phone: ") + d.phone, 2);
     if (!d.fax.isEmpty())
@@ -157,8 +174,10 @@ void PrintInvoiceDocument(const InvoiceData& d, bool receipt, const std::functio
             PrintText(d.payerName, 0);
             PrintText(d.payerContact, 0);
             SetFont(gPrintFontSize, false);
-            PrintText(d.payerAddress, 0);
-            PrintText(d.payerCity + QStringLiteral(", ") + d.payerProvince + QStringLiteral(" ") + d.payerPostalCode, 0);
+            PrintText(d.payerAddress.street, 0);
+            PrintText(d.payerAddress.city + QStringLiteral(", ") + d.payerAddress.province + QStringLiteral(" ") +
+                          d.payerAddress.postalCode,
+                      0);
         }
         PrnY += PrnLineHeight;
         PrintText(QStringLiteral("Patient:"), 0);
@@ -174,8 +193,8 @@ void PrintInvoiceDocument(const InvoiceData& d, bool receipt, const std::functio
     if (d.thirdParty && !d.regNum.trimmed().isEmpty())
         PrintText(QStringLiteral("Private Insurance Number: ") + d.regNum, 0);
     if (d.patientOnFile) {
-        PrintText(d.patAddress, 0);
-        PrintText(CityLine(d.patCity, d.patProvince, d.patPostalCode), 0);
+        PrintText(d.patientAddress.street, 0);
+        PrintText(CityLine(d.patientAddress.city, d.patientAddress.province, d.patientAddress.postalCode), 0);
     }
     const long blockBottom = PrnY;
     PrnY = blockTop;
@@ -278,6 +297,13 @@ std::map<QChar, LabelGroup> ReadLabelGroups(const QString& claimId, const std::o
     return groups;
 }
 
+// The provider's title on a label; empty when the provider is not on file.
+QString ProviderTitle(const QString& doctorId)
+{
+    auto doctor = ReadRows(QStringLiteral("Select Title From doctors Where DoctorID=?"), {doctorId});
+    return doctor->EOF_() ? QString() : Column(*doctor, "Title");
+}
+
 // SimpleLabel/Simple + letter: how many times the letter's label prints.
 long LabelCopies(QChar letter)
 {
@@ -357,18 +383,14 @@ void frmClaim::PrintInvoice(long ClaimID, long InvType, const InvoicePrintOption
             auto doctor = ReadRows(QStringLiteral("Select * From doctors Where DoctorID=?"), {doctorId});
             if (doctor->EOF_())
                 RaiseError(3021, QStringLiteral("No current record."), QStringLiteral("PrintInvoice"));
-            const auto text = [&doctor](const char* column) { return TextOf(doctor->Fields(QString::fromLatin1(column))); };
-            gMsgProviderName = text("FName") + QStringLiteral(" ") + text("LName");
-            gMsgProviderTitle = text("Title");
-            gMsgProviderNumber = text("ProviderNum");
+            gMsgProviderName = Column(*doctor, "FName") + QStringLiteral(" ") + Column(*doctor, "LName");
+            gMsgProviderTitle = Column(*doctor, "Title");
+            gMsgProviderNumber = Column(*doctor, "ProviderNum");
             d.title = gMsgProviderTitle;
-            d.address = text("Address");
-            d.city = text("City");
-            d.province = text("Province");
-            d.postalCode = text("PostalCode");
-            d.phone = text("Phone");
-            d.fax = text("Fax");
-            d.email = text("Email");
+            d.address = ReadAddress(*doctor);
+            d.phone = Column(*doctor, "Phone");
+            d.fax = Column(*doctor, "Fax");
+            d.email = Column(*doctor, "Email");
         }
         step();
 
@@ -376,19 +398,13 @@ void frmClaim::PrintInvoice(long ClaimID, long InvType, const InvoicePrintOption
         if (!patientId.isNull()) {
             auto patient = ReadRows(QStringLiteral("Select * From patients Where PatientID=?"), {patientId});
             if (!patient->EOF_()) {
-                const auto text = [&patient](const char* column) {
-                    return TextOf(patient->Fields(QString::fromLatin1(column)));
-                };
                 d.patientOnFile = true;
-                fname = text("FName");
-                lname = text("LName");
-                shownId = text("PatientID");
-                d.healthNum = text("HealthNum");
-                d.versionCode = text("VersionCode");
-                d.patAddress = text("Address");
-                d.patCity = text("City");
-                d.patProvince = text("Province");
-                d.patPostalCode = text("PostalCode");
+                fname = Column(*patient, "FName");
+                lname = Column(*patient, "LName");
+                shownId = Column(*patient, "PatientID");
+                d.healthNum = Column(*patient, "HealthNum");
+                d.versionCode = Column(*patient, "VersionCode");
+                d.patientAddress = ReadAddress(*patient);
             }
         }
         d.nameLine = fname + QStringLiteral(" ") + lname;
@@ -421,14 +437,10 @@ void frmClaim::PrintInvoice(long ClaimID, long InvType, const InvoicePrintOption
         if (d.thirdParty && !thirdPartyId.isNull()) {
             auto payer = ReadRows(QStringLiteral("Select * From thirdparty Where ThirdPartyID=?"), {thirdPartyId});
             if (!payer->EOF_()) {
-                const auto text = [&payer](const char* column) { return TextOf(payer->Fields(QString::fromLatin1(column))); };
                 d.payerOnFile = true;
-                d.payerName = text("Name");
-                d.payerContact = text("Contact");
-                d.payerAddress = text("Address");
-                d.payerCity = text("City");
-                d.payerProvince = text("Province");
-                d.payerPostalCode = text("PostalCode");
+                d.payerName = Column(*payer, "Name");
+                d.payerContact = Column(*payer, "Contact");
+                d.payerAddress = ReadAddress(*payer);
             }
         }
         step();
@@ -485,11 +497,7 @@ void frmClaim::PrintClaimLabels(const QString& claimId)
         return;
     try {
         const std::map<QChar, LabelGroup> groups = ReadLabelGroups(claimId, std::nullopt);
-        QString title;
-        if (!groups.empty()) {
-            auto doctor = ReadRows(QStringLiteral("Select Title From doctors Where DoctorID=?"), {txtDoctor->Text()});
-            title = doctor->EOF_() ? QString() : TextOf(doctor->Fields(QStringLiteral("Title")));
-        }
+        const QString title = groups.empty() ? QString() : ProviderTitle(txtDoctor->Text());
         for (const auto& [letter, group] : groups) {
             const long copies = LabelCopies(letter);
             long done = 0;
@@ -514,8 +522,7 @@ void frmClaim::PrintServiceLabel(const QString& claimId, const QString& letter)
         if (groups.empty())
             return;
         const LabelGroup& group = groups.begin()->second;
-        auto doctor = ReadRows(QStringLiteral("Select Title From doctors Where DoctorID=?"), {txtDoctor->Text()});
-        const QString title = doctor->EOF_() ? QString() : TextOf(doctor->Fields(QStringLiteral("Title")));
+        const QString title = ProviderTitle(txtDoctor->Text());
         PrintRequisitionLabel(txtLName->Text(), txtFName->Text(), txtPatientID->Text(), txtHealthNum->Text(),
                               txtDOB->Text(), txtSex->Text(), title, txtPlacer->Text(), group.lastDate,
                               txtRefDoc->Text(), group.lines, txtVerCode->Text(), group.count);
@@ -575,11 +582,10 @@ void frmClaim::PrintClaimSheet()
             if (doctor->EOF_()) {
                 header << QStringLiteral("Billing Doctor\t") + txtDoctor->Text();
             } else {
-                const auto text = [&doctor](const char* column) { return TextOf(doctor->Fields(QString::fromLatin1(column))); };
-                header << QStringLiteral("Billing Doctor\t") + text("FName") + QStringLiteral(" ") + text("LName") +
-                              QStringLiteral(" (") + txtDoctor->Text() + QStringLiteral(")");
-                header << QStringLiteral(" \t") + text("GroupNum") + QStringLiteral("-") + text("ProviderNum") +
-                              QStringLiteral("-") + text("SpecCode");
+                header << QStringLiteral("Billing Doctor\t") + Column(*doctor, "FName") + QStringLiteral(" ") +
+                              Column(*doctor, "LName") + QStringLiteral(" (") + txtDoctor->Text() + QStringLiteral(")");
+                header << QStringLiteral(" \t") + Column(*doctor, "GroupNum") + QStringLiteral("-") +
+                              Column(*doctor, "ProviderNum") + QStringLiteral("-") + Column(*doctor, "SpecCode");
             }
         }
         header << QStringLiteral("Claim Type\t") + txtPayProg->Text();
