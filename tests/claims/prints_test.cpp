@@ -253,8 +253,8 @@ TEST_F(ClaimPrintsTest, ProviderPatientAndDescriptionFallbacks)
     } const cases[] = {
         {"no provider: the default invoice doctor", "Update claims Set DoctorID=Null",
          "BR", {"Bob Ray"}, {"Ann Lee"}},
-        {"deleted patient: the claim's name", "Delete From patients",
-         "", {"Jane Roe (77)"}, {"Health Card Number: 1234567890 AB", "9 Elm Rd", "Nepean, ON K2G 1A1"}},
+        {"deleted patient: the claim's name", "Delete From patients;Update claims Set FName='Janet'",
+         "", {"Janet Roe (77)"}, {"Health Card Number: 1234567890 AB", "9 Elm Rd", "Nepean, ON K2G 1A1"}},
         {"direct code without its row", "Insert Into items (ClaimID, ItemID, ServiceCode, NumServ, FeeSubm, ServiceDate) "
                                         "Values (1, 3, '10999', 1, 5, #2026-12-01#)",
          "", {"10999"}, {"OHIP Service Code 10999"}},
