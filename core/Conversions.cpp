@@ -409,6 +409,16 @@ QString FormatShortDate(const QVariant& value)
     return QLocale().toString(*d, fourDigit);
 }
 
+QString FieldText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    const int type = value.typeId();
+    if (type == QMetaType::QDate || type == QMetaType::QDateTime)
+        return FormatShortDate(value);
+    return value.toString();
+}
+
 QString AgeText(const QString& birthDate)
 {
     const QString text = birthDate.trimmed();

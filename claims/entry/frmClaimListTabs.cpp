@@ -24,16 +24,6 @@ bool OptionOn(const char* key)
     return GetSetting(AppName(), QStringLiteral("Options"), QString::fromLatin1(key)) == QLatin1String("1");
 }
 
-QString CellText(const QVariant& value)
-{
-    if (value.isNull())
-        return QString();
-    const int type = value.typeId();
-    if (type == QMetaType::QDate || type == QMetaType::QDateTime)
-        return FormatShortDate(value);
-    return value.toString();
-}
-
 // Fills the rows below the header from the statement, one text a cell, the
 // header from the statement's column names.
 void FillGrid(FlexGrid& grid, const QString& sql)
@@ -45,7 +35,7 @@ void FillGrid(FlexGrid& grid, const QString& sql)
         QStringList cells;
         cells.reserve(cols);
         for (int c = 0; c < cols; ++c)
-            cells.append(CellText(rs->Fields(c)));
+            cells.append(FieldText(rs->Fields(c)));
         rows.push_back(std::move(cells));
     }
     QStringList headers;
@@ -58,7 +48,14 @@ void FillGrid(FlexGrid& grid, const QString& sql)
         grid.SetTextMatrix(0, c, headers[c]);
 }
 
-void SetAlignments(FlexGrid& grid, std::initializer_list<std::pair<int, int>> alignments)
+// ID, Diag, NS, Fee, Paid and ServDate of the outstanding and rejected lists.
+constexpr std::pair<int, int> kPaidListAlignments[] = {
+    {3, flexAlignRightCenter},  {7, flexAlignCenterCenter}, {8, flexAlignRightCenter},
+    {9, flexAlignRightCenter}, {10, flexAlignRightCenter}, {11, flexAlignRightCenter},
+};
+
+template <class Alignments>
+void SetAlignments(FlexGrid& grid, const Alignments& alignments)
 {
     for (const auto& [col, alignment] : alignments)
         if (col < grid.Cols())
@@ -378,7 +375,8 @@ void frmClaim::LoadPendingClaims()
         const bool oneDoctor = txtDoctor1->Text() != kAllDoctorsEntry;
         grid.SetColWidth(0, oneDoctor ? 0 : 450);
         grid.SetColWidth(3, oneDoctor ? 1950 : 1500);
-        SetAlignments(grid, {{8, flexAlignRightCenter}, {9, flexAlignRightCenter}});
+        for (int col : {8, 9})
+            grid.SetColAlignment(col, flexAlignRightCenter);
         SelectToLastColumn(grid);
         grid.viewport()->update();
     } catch (const std::exception& e) {
@@ -407,13 +405,8 @@ void frmClaim::LoadOutstandingClaims()
         grid.SetColWidth(0, txtDoctor2->Text() != kAllDoctorsEntry ? 0 : 450);
         grid.SetColWidth(1, thirdParty || direct ? 0 : 1200);
         grid.SetColWidth(5, thirdParty ? 1800 : 900);
-        SetAlignments(grid, {{3, flexAlignRightCenter},
-                             {5, flexAlignLeftCenter},
-                             {7, flexAlignCenterCenter},
-                             {8, flexAlignRightCenter},
-                             {9, flexAlignRightCenter},
-                             {10, flexAlignRightCenter},
-                             {11, flexAlignRightCenter}});
+        SetAlignments(grid, kPaidListAlignments);
+        grid.SetColAlignment(5, flexAlignLeftCenter);
         SelectToLastColumn(grid);
     } catch (const std::exception& e) {
         ShowFailedList(grid, *lblTotalFeeOutstanding, *lblTotalItemsOutstanding);
@@ -431,12 +424,7 @@ void frmClaim::LoadRejectedClaims()
         FillGrid(grid, claimlists::RejectedQuery(where, sRejectedOrder, gOptions[7]));
         // The words of the outstanding list: the rejected items are still owed.
         FinishListLoad(grid, where, *lblTotalFeeRejected, *lblTotalItemsRejected, QStringLiteral("Total Outstanding "));
-        SetAlignments(grid, {{3, flexAlignRightCenter},
-                             {7, flexAlignCenterCenter},
-                             {8, flexAlignRightCenter},
-                             {9, flexAlignRightCenter},
-                             {10, flexAlignRightCenter},
-                             {11, flexAlignRightCenter}});
+        SetAlignments(grid, kPaidListAlignments);
         SelectToLastColumn(grid);
     } catch (const std::exception& e) {
         ShowFailedList(grid, *lblTotalFeeRejected, *lblTotalItemsRejected);
