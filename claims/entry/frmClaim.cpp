@@ -327,9 +327,11 @@ void frmClaim::SetUpListGrids()
         std::vector<int> widths;
     };
     const Columns lists[] = {
-        {gridPending, {450, 810, 630, 1500, 900, 600, 450, 390, 840, 1100}},
-        {gridOutstanding, {450, 1200, 810, 630, 1500, 900, 600, 450, 390, 840, 840, 1100}},
-        {gridRejected, {450, 1200, 810, 630, 1500, 900, 600, 450, 390, 840, 840, 1100, 1200}},
+        {gridPending, {450, kAccountWidth, 630, 1500, kChargeToWidth, kServiceWidth, kDiagWidth, 390, 840, 1100}},
+        {gridOutstanding,
+         {450, 1200, kAccountWidth, 630, 1500, kChargeToWidth, kServiceWidth, kDiagWidth, 390, 840, 840, 1100}},
+        {gridRejected,
+         {450, 1200, kAccountWidth, 630, 1500, kChargeToWidth, kServiceWidth, kDiagWidth, 390, 840, 840, 1100, 1200}},
     };
     for (const Columns& l : lists) {
         FlexGrid& g = *l.grid;

@@ -45,6 +45,9 @@ public:
     ~frmClaim() override;
 
     enum Tab : int { tabEntry = 0, tabPending = 1, tabOutstanding = 2, tabRejected = 3 };
+    // List columns wider than first drawn, so that an 8-digit account and the
+    // headers show whole in this face.
+    static constexpr int kAccountWidth = 960, kChargeToWidth = 1050, kServiceWidth = 780, kDiagWidth = 540;
     // The window's client size in the design.
     static constexpr int kWidth = 8415;
     static constexpr int kHeight = 7155;

@@ -28,6 +28,8 @@ bool OptionOn(const char* key)
 // header from the statement's column names.
 void FillGrid(FlexGrid& grid, const QString& sql)
 {
+    // The old rows go first, so that the new texts take their memory.
+    grid.SetRows(1);
     auto rs = gMainDb->OpenRecordset(sql, dao::dbOpenForwardOnly);
     const int cols = rs->FieldCount();
     std::vector<QStringList> rows;
@@ -42,7 +44,6 @@ void FillGrid(FlexGrid& grid, const QString& sql)
     for (int c = 0; c < cols; ++c)
         headers.append(rs->FieldInfo(c).Name);
     rs->Close();
-    grid.SetRows(1);
     grid.LoadTexts(cols, std::move(rows));
     for (int c = 0; c < cols; ++c)
         grid.SetTextMatrix(0, c, headers[c]);
@@ -404,7 +405,7 @@ void frmClaim::LoadOutstandingClaims()
                        QStringLiteral("Total Outstanding "));
         grid.SetColWidth(0, txtDoctor2->Text() != kAllDoctorsEntry ? 0 : 450);
         grid.SetColWidth(1, thirdParty || direct ? 0 : 1200);
-        grid.SetColWidth(5, thirdParty ? 1800 : 900);
+        grid.SetColWidth(5, thirdParty ? 1800 : kChargeToWidth);
         SetAlignments(grid, kPaidListAlignments);
         grid.SetColAlignment(5, flexAlignLeftCenter);
         SelectToLastColumn(grid);

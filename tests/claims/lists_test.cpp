@@ -207,11 +207,11 @@ TEST_F(ClaimListsTest, ColumnsFollowTheListTheDoctorAndTheClaimType)
         QString items;
     };
     const Case cases[] = {
-        {{}, "ChargeTo", 900, 1200, {"2", "3", "4", "5", "6", "7"}, "6 items."},
+        {{}, "ChargeTo", frmClaim::kChargeToWidth, 1200, {"2", "3", "4", "5", "6", "7"}, "6 items."},
         // The claim whose payer is gone is left out of the rows but counted.
         {{"Third Party"}, "Third Party", 1800, 0, {"5"}, "2 items."},
-        {{"Direct"}, "ChargeTo", 900, 0, {"3", "4"}, "2 items."},
-        {{"Third Party", "Direct"}, "ChargeTo", 900, 1200, {"3", "4", "5", "6"}, "4 items."},
+        {{"Direct"}, "ChargeTo", frmClaim::kChargeToWidth, 0, {"3", "4"}, "2 items."},
+        {{"Third Party", "Direct"}, "ChargeTo", frmClaim::kChargeToWidth, 1200, {"3", "4", "5", "6"}, "4 items."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.types.join(",").toStdString());
