@@ -258,6 +258,8 @@ public:
     QString OutstandingWhere() const;
     QString RejectedWhere() const;
     void tabClaims_Click();
+    // The pending list's Submit: the submission window on its first page, not modal.
+    void cmdSubmit_Click();
     // At the billing secretary level with BSEdit on, the account buttons of
     // the outstanding page are off on a row billed to the patient or a third party.
     void ApplyOutstandingRowRule();

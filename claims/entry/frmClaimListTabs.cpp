@@ -12,6 +12,7 @@
 #include "core/modLogin.h"
 #include "core/modSettings.h"
 #include "platform/db/Dao.h"
+#include "submission/frmPrepare.h"
 
 #include <vector>
 
@@ -162,6 +163,7 @@ void frmClaim::BuildLists()
     cmdReverse = PageButton(pending, QStringLiteral("cmdReverse"), QStringLiteral("Reverse Split"), 120, 1215);
     cmdSplitAndStart = PageButton(pending, QStringLiteral("cmdSplitAndStart"), QStringLiteral("Sp&lit"), 1440, 1215);
     cmdSubmit = PageButton(pending, QStringLiteral("cmdSubmit"), QStringLiteral("S&ubmit"), 2760, 1215);
+    connect(cmdSubmit, &QPushButton::clicked, this, &frmClaim::cmdSubmit_Click);
     cmdPrintPending = PageButton(pending, QStringLiteral("cmdPrintPending"), QStringLiteral("&Print"), 4080, 1215);
     cmdEdit = PageButton(pending, QStringLiteral("cmdEdit"), QStringLiteral("Edi&t Claim"), 5400, 1215);
     cmdDelete = PageButton(pending, QStringLiteral("cmdDelete"), QStringLiteral("&Delete Claim"), 6720, 1215);
@@ -284,6 +286,18 @@ void frmClaim::tabClaims_Click()
         break;
     default:
         break;
+    }
+}
+
+void frmClaim::cmdSubmit_Click()
+{
+    try {
+        frmPrepare& submit = FormInstance<frmPrepare>();
+        if (submit.tabSubmit.Tab() == frmPrepare::pageExisting)
+            submit.tabSubmit.SetTab(frmPrepare::pageSubmit);
+        submit.Show();
+    } catch (const std::exception& e) {
+        ReportError(e, QString());
     }
 }
 
