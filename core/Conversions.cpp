@@ -390,23 +390,85 @@ QString FormatShortDate(const QVariant& value)
     if (!d)
         return value.toString();
     // The locale's short format, but never with a two-digit year: such a text
-    // read back would put old birth dates into the wrong century.
-    const QString format = shortFormatOf(QLocale());
-    QString fourDigit;
-    bool quoted = false;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format[i];
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        if (!quoted && c == QLatin1Char('y')) {
-            while (i + 1 < format.size() && format[i + 1] == QLatin1Char('y'))
-                ++i;
-            fourDigit += QStringLiteral("yyyy");
-            continue;
+    // read back would put old birth dates into the wrong century. Worked out
+    // once per locale, since a list formats a date on every row.
+    static QLocale lastLocale = QLocale::c();
+    static QString lastShort, fourDigit;
+    // The format as parts when it holds only numeric days, months and years:
+    // 'd' day, 'D' two-digit day, 'm' month, 'M' two-digit month, 'y' year,
+    // anything else itself.
+    static QString numericParts;
+    const QLocale locale;
+    const QString format = shortFormatOf(locale);
+    if (fourDigit.isEmpty() || !(locale == lastLocale) || format != lastShort) {
+        lastLocale = locale;
+        lastShort = format;
+        fourDigit.clear();
+        numericParts.clear();
+        bool quoted = false;
+        for (qsizetype i = 0; i < format.size(); ++i) {
+            const QChar c = format[i];
+            if (c == QLatin1Char('\''))
+                quoted = !quoted;
+            if (!quoted && c == QLatin1Char('y')) {
+                while (i + 1 < format.size() && format[i + 1] == QLatin1Char('y'))
+                    ++i;
+                fourDigit += QStringLiteral("yyyy");
+                continue;
+            }
+            fourDigit += c;
         }
-        fourDigit += c;
+        for (qsizetype i = 0; i < fourDigit.size(); ++i) {
+            const QChar c = fourDigit[i];
+            qsizetype run = 1;
+            while (i + run < fourDigit.size() && fourDigit[i + run] == c)
+                ++run;
+            if (c == QLatin1Char('\'') || (c.isLetter() && c != QLatin1Char('d') && c != QLatin1Char('M') &&
+                                            c != QLatin1Char('y')) ||
+                (c != QLatin1Char('y') && c.isLetter() && run > 2) || (c == QLatin1Char('y') && run != 4)) {
+                numericParts.clear();
+                break;
+            }
+            if (c == QLatin1Char('d'))
+                numericParts += run == 1 ? QLatin1Char('d') : QLatin1Char('D');
+            else if (c == QLatin1Char('M'))
+                numericParts += run == 1 ? QLatin1Char('m') : QLatin1Char('M');
+            else if (c == QLatin1Char('y'))
+                numericParts += QLatin1Char('y');
+            else
+                numericParts += QString(run, c);
+            i += run - 1;
+        }
     }
-    return QLocale().toString(*d, fourDigit);
+    if (numericParts.isEmpty() || d->year() < 1000 || d->year() > 9999 || locale.zeroDigit() != QLatin1String("0"))
+        return locale.toString(*d, fourDigit);
+    QString text;
+    text.reserve(10);
+    const auto two = [&text](int n) {
+        text += QLatin1Char(char('0' + n / 10));
+        text += QLatin1Char(char('0' + n % 10));
+    };
+    for (const QChar part : std::as_const(numericParts)) {
+        switch (part.unicode()) {
+        case 'd': text += QString::number(d->day()); break;
+        case 'D': two(d->day()); break;
+        case 'm': text += QString::number(d->month()); break;
+        case 'M': two(d->month()); break;
+        case 'y': text += QString::number(d->year()); break;
+        default: text += part; break;
+        }
+    }
+    return text;
+}
+
+QString FieldText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    const int type = value.typeId();
+    if (type == QMetaType::QDate || type == QMetaType::QDateTime)
+        return FormatShortDate(value);
+    return value.toString();
 }
 
 QString AgeText(const QString& birthDate)

@@ -60,6 +60,9 @@ QString FixDateText(const QString& text);
 // In the locale's short-date format, always with a four-digit year; a value
 // that is not a date comes back as its text.
 QString FormatShortDate(const QVariant& value);
+// A field as a list shows it: "" for Null, a date in the short-date format,
+// anything else as its text.
+QString FieldText(const QVariant& value);
 // In the locale's long-time format, without a time zone.
 QString FormatLongTime(const QTime& time);
 // "Age:<1", "Age:" + years, "?" for no or a future date or 150 years and

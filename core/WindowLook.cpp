@@ -489,3 +489,13 @@ int32_t MakeLong(int16_t low, int16_t high)
 {
     return int32_t((uint32_t(uint16_t(high)) << 16) | uint32_t(uint16_t(low)));
 }
+
+WaitCursor::WaitCursor()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor()
+{
+    QGuiApplication::restoreOverrideCursor();
+}

@@ -55,6 +55,15 @@ void ApplyColorScheme(QWidget* window);
 // screen: top and left first, then bottom and right, so a window larger than
 // the screen ends above or left of its edge.
 void KeepFormOnScreen(QWidget* window);
+
+// The hourglass pointer for the life of the object.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 // The same rule on plain numbers (twips), for the caller that has them.
 struct TwipsRect { int left, top, width, height; };
 TwipsRect KeepRectOnScreen(TwipsRect window, int screenWidth, int screenHeight);

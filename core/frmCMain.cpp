@@ -579,9 +579,15 @@ void frmCMain::OpenIcon(int n)
     case 1:
         ShowClaimsTab(frmClaim::tabEntry);
         break;
-    case 2:   // frmClaim, tab 1: pending claims
-    case 3:   // frmClaim, tab 2: outstanding claims
-    case 4:   // frmClaim, tab 3: rejected claims
+    case 2:
+        ShowClaimsTab(frmClaim::tabPending);
+        break;
+    case 3:
+        ShowClaimsTab(frmClaim::tabOutstanding);
+        break;
+    case 4:
+        ShowClaimsTab(frmClaim::tabRejected);
+        break;
     case 5:
         ShowPatientsPage(frmPatients::pageGeneral);
         break;

@@ -24,15 +24,6 @@ constexpr int kWidth = 7815;
 constexpr int kHeight = 5175;
 const QString kNewPatient = QStringLiteral("New Patient");
 
-// The hourglass for the time of a fill.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 QString Text(const QVariant& value)
 {
     return value.isNull() ? QString() : value.toString();

@@ -85,16 +85,6 @@ constexpr BoxLayout kBoxes[frmPatients::kBoxCount] = {
     {"&Notes", "Notes", 200, kLeftBox, 3975, 6300},
 };
 
-QString Text(const QVariant& value)
-{
-    if (value.isNull())
-        return QString();
-    const int type = value.typeId();
-    if (type == QMetaType::QDate || type == QMetaType::QDateTime)
-        return FormatShortDate(value);
-    return value.toString();
-}
-
 bool Switch(const char* key)
 {
     return GetSetting(AppName(), QStringLiteral("Options"), QString::fromLatin1(key)) == QLatin1String("1");
@@ -1098,8 +1088,8 @@ bool frmPatients::ValidatePatient()
                     QStringLiteral("Select FName, LName From patients Where HealthNum=? And Len(HealthNum)=?"),
                     QVariantList{number, qlonglong(number.size())}, dao::dbOpenSnapshot);
                 if (!rs->EOF_())
-                    problems << QStringLiteral("There is already an existing patient (") + Text(rs->Fields(0)) +
-                                    QLatin1Char(' ') + Text(rs->Fields(1)) +
+                    problems << QStringLiteral("There is already an existing patient (") + FieldText(rs->Fields(0)) +
+                                    QLatin1Char(' ') + FieldText(rs->Fields(1)) +
                                     QStringLiteral(")\r\nwith health card number '") + number + QStringLiteral("'.");
             } catch (const AppError& e) {
                 ReportError(e, QStringLiteral("ValidatePatient"));
@@ -1196,7 +1186,7 @@ void frmPatients::DisplayPatient(const dao::Recordset& fields, bool bNoFocus)
         // A caption left from the patient shown before would describe this one.
         Label1->clear();
         for (int box = 0; box < kBoxCount; ++box)
-            txtFields[box].SetText(Text(fields.Fields(box)));
+            txtFields[box].SetText(FieldText(fields.Fields(box)));
         const QVariant flag = fields.Fields(QStringLiteral("Flag"));
         chkFlag->setChecked(!flag.isNull() && flag.toBool());
 
@@ -1540,7 +1530,7 @@ void frmPatients::txtFields_LostFocus(int Index)
             auto rs = gMainDb->OpenRecordset(
                 QStringLiteral("Select FacilityNum From quickfaccodes Where QuickCode=?"), {code}, dao::dbOpenSnapshot);
             if (!rs->EOF_())
-                box.SetText(Text(rs->Fields(0)));
+                box.SetText(FieldText(rs->Fields(0)));
             break;
         }
         default:
@@ -1573,7 +1563,7 @@ void frmPatients::GuessSex()
                                      {txtFields[boxFName].Text()}, dao::dbOpenForwardOnly);
     QString guess;
     for (; !rs->EOF_(); rs->MoveNext()) {
-        const QString sex = Text(rs->Fields(0));
+        const QString sex = FieldText(rs->Fields(0));
         if (!sex.trimmed().isEmpty())
             guess = sex;
     }
@@ -1674,8 +1664,8 @@ void frmPatients::FillFindGrid(const QString& sql)
     {
         auto rs = gMainDb->OpenRecordset(sql, dao::dbOpenForwardOnly);
         for (; !rs->EOF_(); rs->MoveNext())
-            rows.push_back({Text(rs->Fields(0)), Text(rs->Fields(1)), Text(rs->Fields(2)), Text(rs->Fields(3)),
-                            Text(rs->Fields(4))});
+            rows.push_back({FieldText(rs->Fields(0)), FieldText(rs->Fields(1)), FieldText(rs->Fields(2)), FieldText(rs->Fields(3)),
+                            FieldText(rs->Fields(4))});
     }
     grid.SetRedraw(false);
     grid.SetRows(1);
@@ -1756,7 +1746,7 @@ void frmPatients::LoadProvinces()
                                          dao::dbOpenForwardOnly);
         box.Clear();
         for (; !rs->EOF_(); rs->MoveNext())
-            box.AddItem(Text(rs->Fields(0)) + QStringLiteral(" - ") + Text(rs->Fields(1)), std::nullopt,
+            box.AddItem(FieldText(rs->Fields(0)) + QStringLiteral(" - ") + FieldText(rs->Fields(1)), std::nullopt,
                         qint32(NullToLong(rs->Fields(2))));
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("LoadProvinces"));
@@ -1772,8 +1762,8 @@ void frmPatients::LoadFacility()
             dao::dbOpenForwardOnly);
         box.Clear();
         for (; !rs->EOF_(); rs->MoveNext())
-            box.AddItem(Text(rs->Fields(0)) + QStringLiteral(" - (") + Text(rs->Fields(1)) + QStringLiteral(") ") +
-                        Text(rs->Fields(2)));
+            box.AddItem(FieldText(rs->Fields(0)) + QStringLiteral(" - (") + FieldText(rs->Fields(1)) + QStringLiteral(") ") +
+                        FieldText(rs->Fields(2)));
     } catch (const AppError& e) {
         ReportError(e);
     }
@@ -1790,11 +1780,11 @@ void frmPatients::LoadDoctorsOther()
             txtFields[box].AddItem(QStringLiteral("Add New..."));
         }
         for (; !rs->EOF_(); rs->MoveNext()) {
-            const QString number = Text(rs->Fields(0));
-            const QString salutation = Text(rs->Fields(1));
-            const QString first = Text(rs->Fields(2));
-            const QString last = Text(rs->Fields(3));
-            const QString address = Text(rs->Fields(4));
+            const QString number = FieldText(rs->Fields(0));
+            const QString salutation = FieldText(rs->Fields(1));
+            const QString first = FieldText(rs->Fields(2));
+            const QString last = FieldText(rs->Fields(3));
+            const QString address = FieldText(rs->Fields(4));
             const QString item = gOptions[7] ? number + QStringLiteral(" - ") + last + QStringLiteral(", ") + first +
                                                    QStringLiteral(" : ") + address
                                              : number + QStringLiteral(" - ") + salutation + QLatin1Char(' ') + first +

@@ -145,6 +145,7 @@ CREATE TABLE items (
 CREATE INDEX items_ClaimID ON items (ClaimID);
 CREATE INDEX items_PlacerID ON items (PlacerID);
 CREATE INDEX items_ServiceDate ON items (ServiceDate, ClaimID, FeeSubm, FeePaid);
+CREATE INDEX items_Status ON items (Status, ClaimID);
 
 CREATE TABLE doctorsother (
   ProviderNum Text(6),

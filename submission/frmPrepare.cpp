@@ -17,13 +17,20 @@
 #include "printing/PrintHelpers.h"
 #include "printing/modPrint.h"
 #include "reconciliation/ReceiveHelpers.h"
+#include "claims/entry/frmClaim.h"
+#include "core/RandomData.h"
+#include "submission/DisketteDrive.h"
 #include "submission/modBatch.h"
 #include "submission/modClaimFile.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -70,6 +77,19 @@ struct PendingClaim {
     ClaimRow row;
     QVariant dateCreated;
 };
+
+// The folders shared with the internet submission agent.
+const char* const kAgentFolders[] = {"OutboundSubmission", "OutboundSubmission/Done", "InboundSubmission",
+                                     "InboundSubmission/Done"};
+constexpr int kAgentLooks = 50;
+
+[[noreturn]] void RaiseFileError(const QString& what, const QString& path, int error)
+{
+    // 75: the path or file access error of the file statements.
+    RaiseError(75, what + QStringLiteral(" '") + path + QStringLiteral("': ") +
+                       QString::fromLocal8Bit(std::strerror(error)),
+               QStringLiteral("Submission"));
+}
 
 struct NoItemsNote {
     QString acctNum, fName, lName, healthNum;
@@ -222,6 +242,10 @@ frmPrepare::frmPrepare(QWidget* parent) : Form(parent)
     connect(txtDoctor, &CoolBox::KeyPress, this, &frmPrepare::txtDoctor_KeyPress);
     connect(txtDoctor, &CoolBox::Change, this, &frmPrepare::txtDoctor_Change);
     connect(txtMethod, &CoolBox::KeyPress, this, &frmPrepare::txtMethod_KeyPress);
+    connect(&cmdStart, &QPushButton::clicked, this, &frmPrepare::cmdStart_Click);
+    connect(cmdDeleteBatch, &QPushButton::clicked, this, &frmPrepare::cmdDeleteBatch_Click);
+    // Only the user's tick prints: the load sets the box from the settings.
+    connect(chkPrintSummary, &QCheckBox::clicked, this, &frmPrepare::chkPrintSummary_Click);
     connect(&cmdClose, &QPushButton::clicked, this, &frmPrepare::cmdClose_Click);
     SetKeyPreview(true);
     fraWorking->hide();
@@ -278,8 +302,21 @@ void frmPrepare::Form_Load()
 
 void frmPrepare::Form_Activate()
 {
-    // The rest of the activation comes with the Start button.
-    CheckWindowAccess(this);
+    if (!CheckWindowAccess(this))
+        return;
+    KeepFormOnScreen(this);
+    tabSubmit.SetTab(pageSubmit);
+    const bool advanced = gOptions[kOption13];
+    for (QWidget* w : std::initializer_list<QWidget*>{lblLastDate, txtLastDate, chkOneProfile, chkDontSend})
+        w->setVisible(advanced);
+    const bool dating = gOptions[kOption18];
+    for (QWidget* w : std::initializer_list<QWidget*>{lblFromDate, txtFromDate, &OptDate[0], &OptDate[1]})
+        w->setVisible(dating);
+    const int untilTop = dating ? 1560 : 1200;
+    txtLastDate->Move(2040, untilTop, 1200, 315);
+    MoveTwips(lblLastDate, 120, untilTop + 45, 1860, 255);
+    if (cmdStart.isVisible() && cmdStart.isEnabled())
+        cmdStart.setFocus();
 }
 
 void frmPrepare::LoadDoctors()
@@ -377,6 +414,194 @@ void frmPrepare::Form_KeyPress(short& KeyAscii)
         KeyAscii = 0;
         StartCardSwipe();
     }
+}
+
+// --- Start and the methods ---------------------------------------------------------------
+
+void frmPrepare::cmdStart_Click()
+{
+    const QString doctorID = txtDoctor->Text().trimmed();
+    fraSummary->hide();
+    if (doctorID.isEmpty()) {
+        MsgBox(QStringLiteral("Please select a doctor."), vbExclamation, QStringLiteral("Error"));
+        txtDoctor->SetFocus();
+        return;
+    }
+    for (CoolBox* box : {txtLastDate, txtFromDate}) {
+        const QString text = box->Text();
+        if (!text.isEmpty() && !IsDate(text)) {
+            MsgBox(QLatin1Char('\'') + text + QStringLiteral("' is not a valid date."), vbExclamation,
+                   QStringLiteral("Error"));
+            box->SetFocus();
+            return;
+        }
+    }
+    const int method = txtMethod->ListIndex();
+    gSubmitMethod = method;
+    gPrintSubmittedClaims = chkPrintClaims->isChecked();
+    gPrintSubmitSummary = chkPrintSummary->isChecked();
+
+    cmdStart.setEnabled(false);
+    cmdClose.setEnabled(false);
+    try {
+        if (PrepareBatch(doctorID)) {
+            frmClaim& claims = FormInstance<frmClaim>();
+            claims.LoadPendingClaims();
+            claims.LoadOutstandingClaims();
+            claims.LoadRejectedClaims();
+            switch (method) {
+            case 0:
+                SubmitToDisk();
+                break;
+            case 1:
+                if (!chkDontSend->isChecked() && onSubmitByEDT)
+                    onSubmitByEDT(doctorID, QString());
+                break;
+            case 2:
+                SubmitToOutboundFolder();
+                break;
+            default:
+                break;
+            }
+        }
+    } catch (const std::exception& e) {
+        cmdStart.setEnabled(true);
+        cmdClose.setEnabled(true);
+        if (fraMain.isHidden()) {
+            fraEDT.hide();
+            fraMain.show();
+        }
+        ReportError(e, QStringLiteral("Submission Start"));
+        return;
+    }
+    cmdStart.setEnabled(true);
+    cmdClose.setEnabled(true);
+    cmdClose.setFocus();
+}
+
+void frmPrepare::RecordSubmitDate()
+{
+    gMainDb->Execute(QStringLiteral("Update batches Set SubmitDate = ? Where FileName = ? And SubmitDate Is Null"),
+                     {Today(), sBatchFileName}, dao::dbFailOnError);
+}
+
+bool frmPrepare::SubmitToDisk()
+{
+    for (;;) {
+        diskette::FailureMessage failure;
+        const diskette::CopyResult copied = diskette::Copy(sBatchFolder + sBatchFileName, sBatchFileName);
+        if (copied.ok()) {
+            try {
+                RecordSubmitDate();
+                LoadBatches();
+                return true;
+            } catch (const AppError& e) {
+                failure = diskette::OtherFailure(e.number(), e.description());
+            }
+        } else {
+            failure = diskette::MessageFor(copied);
+        }
+        if (MsgBox(failure.text, vbExclamation | vbOKCancel, failure.title) != vbOK)
+            return false;
+    }
+}
+
+bool frmPrepare::SubmitToOutboundFolder()
+{
+    const QString app = GetAppPath();
+    for (const char* folder : kAgentFolders)
+        QDir().mkpath(app + QString::fromLatin1(folder));
+    // One more run after a failure; a second failure goes to the caller.
+    for (int run = 1;; ++run) {
+        try {
+            return SubmitToOutboundFolderOnce();
+        } catch (const std::exception&) {
+            fraWorking->hide();
+            if (run == 2)
+                throw;
+        }
+    }
+}
+
+bool frmPrepare::SubmitToOutboundFolderOnce()
+{
+    const QString app = GetAppPath();
+    const QString outbound = app + QStringLiteral("OutboundSubmission/") + sBatchFileName;
+    const QString marker = app + QStringLiteral("OutboundSubmission/Done/") + sBatchFileName + QStringLiteral(".done");
+    fraWorking->show();
+    WaitCursor hourglass;
+    PauseSeconds(2);
+
+    // A marker left by an earlier file of this name (the file counter wraps)
+    // must not confirm this one.
+    if (QFileInfo::exists(marker) && !QFile::remove(marker))
+        RaiseFileError(QStringLiteral("Cannot remove the old confirmation"), marker, EACCES);
+    // Written beside the program, then moved in whole: the agent never takes
+    // half a file.
+    const QString temporary = app + QStringLiteral("~") + sBatchFileName + QStringLiteral(".outbound");
+    QFile::remove(temporary);
+    if (!QFile::copy(sBatchFolder + sBatchFileName, temporary))
+        RaiseFileError(QStringLiteral("Cannot copy the submission file to"), temporary, EIO);
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(outbound).constData()) != 0) {
+        const int error = errno;
+        QFile::remove(temporary);
+        RaiseFileError(QStringLiteral("Cannot hand the submission file to"), outbound, error);
+    }
+
+    bool confirmed = false;
+    for (int look = 0; look < kAgentLooks && !confirmed; ++look) {
+        PauseSeconds(1);
+        if (QFileInfo::exists(marker)) {
+            QFile::remove(marker);
+            confirmed = true;
+        }
+    }
+    if (confirmed) {
+        MsgBox(QStringLiteral("File Submission successful."));
+        RecordSubmitDate();
+        LoadBatches();
+    } else {
+        // Withdrawn, so that the agent cannot still send a batch recorded as
+        // not submitted, which a re-send would bill twice. A copy the agent
+        // took already is gone from the folder and left alone.
+        const QString withdrawn = app + QStringLiteral("~") + sBatchFileName + QStringLiteral(".withdrawn");
+        if (std::rename(QFile::encodeName(outbound).constData(), QFile::encodeName(withdrawn).constData()) == 0)
+            QFile::remove(withdrawn);
+        MsgBox(QStringLiteral("File Submission Failed. Please contact technical support."));
+    }
+    fraWorking->hide();
+    return confirmed;
+}
+
+// --- the page of earlier batches ------------------------------------------------------------
+
+void frmPrepare::cmdDeleteBatch_Click()
+{
+    FlexGrid& grid = *gridBatches;
+    const int first = std::min(grid.Row(), grid.RowSel());
+    const int last = std::max(grid.Row(), grid.RowSel());
+    if (first <= 0)
+        return;
+    if (MsgBox(QStringLiteral("Are you sure?"), vbQuestion | vbYesNo | vbDefaultButton2,
+               QStringLiteral("Delete Batch")) != vbYes)
+        return;
+    try {
+        WriteTransaction trans(*gMainDb);
+        for (int row = first; row <= last && row < grid.Rows(); ++row)
+            gMainDb->Execute(QStringLiteral("Delete From batches Where BatchID = ?"), {grid.TextMatrix(row, 2)},
+                             dao::dbFailOnError);
+        trans.Commit();
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("Delete Batch"));
+        return;
+    }
+    LoadBatches();
+}
+
+void frmPrepare::chkPrintSummary_Click()
+{
+    if (chkPrintSummary->isChecked() && fraSummary->isVisible())
+        PrintSummary();
 }
 
 void frmPrepare::cmdClose_Click()

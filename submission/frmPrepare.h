@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class frmPrepare : public Form {
     Q_OBJECT
@@ -85,16 +86,33 @@ public:
     bool PrepareBatch(const QString& doctorID);
     // Prints the summary of the last preparation.
     void PrintSummary();
+    // Copies the current claim file (sBatchFolder + sBatchFileName) onto drive
+    // A: and dates its unsent batches; false when the user gave up.
+    bool SubmitToDisk();
+    // Hands the current claim file to the internet submission agent and waits
+    // for its confirmation; true when confirmed and recorded.
+    bool SubmitToOutboundFolder();
+
+    // The EDT method (the provider, a file name or empty for every unsent
+    // file of the provider's group); set by the EDT upload road.
+    inline static std::function<void(const QString& doctorID, const QString& fileName)> onSubmitByEDT;
 
     // --- event handlers ---------------------------------------------------------------
     void tabSubmit_Click(short PreviousTab);
     void txtDoctor_KeyPress(short& KeyAscii);
     void txtDoctor_Change();
     void txtMethod_KeyPress(short& KeyAscii);
+    void cmdStart_Click();
+    void cmdDeleteBatch_Click();
+    void chkPrintSummary_Click();
     void cmdClose_Click();
 
 protected:
     void Form_Load() override;
     void Form_Activate() override;
     void Form_KeyPress(short& KeyAscii) override;
+
+private:
+    bool SubmitToOutboundFolderOnce();
+    void RecordSubmitDate();
 };

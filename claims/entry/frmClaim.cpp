@@ -218,51 +218,6 @@ void frmClaim::BuildHeader(QWidget* page)
         connect(box, &CoolBox::GotFocus, this, &frmClaim::HeaderBox_GotFocus);
 }
 
-void frmClaim::BuildLists()
-{
-    struct ListPage {
-        FlexGrid** grid;
-        const char* gridName;
-        CoolBox** doctor;
-        const char* doctorName;
-        CoolBox** claimType;
-        const char* claimTypeName;
-        QLabel** total;
-        const char* totalName;
-    };
-    const ListPage pages[] = {
-        {&gridPending, "gridPending", &txtDoctor1, "txtDoctor1", &txtClaimType1, "txtClaimType1",
-         &lblTotalFeePending, "lblTotalFeePending"},
-        {&gridOutstanding, "gridOutstanding", &txtDoctor2, "txtDoctor2", &txtClaimType2, "txtClaimType2",
-         &lblTotalFeeOutstanding, "lblTotalFeeOutstanding"},
-        {&gridRejected, "gridRejected", &txtDoctor3, "txtDoctor3", &txtClaimType3, "txtClaimType3",
-         &lblTotalFeeRejected, "lblTotalFeeRejected"},
-    };
-    for (int i = 0; i < 3; ++i) {
-        const ListPage& p = pages[i];
-        QWidget* page = tabClaims.Page(i + 1);
-        *p.doctor = new CoolBox(page, QString::fromLatin1(p.doctorName));
-        (*p.doctor)->Move(120, 120, 2400, kBoxHeight);
-        *p.claimType = new CoolBox(page, QString::fromLatin1(p.claimTypeName));
-        (*p.claimType)->Move(2640, 120, 1560, kBoxHeight);
-        for (CoolBox* box : {*p.doctor, *p.claimType}) {
-            box->SetHasDropDown(true);
-            box->SetHasPullDown(true);
-        }
-        (*p.doctor)->SetWidthDropdown(1600);
-        auto* border = lblGridBorder.Add(i + 1, new QLabel(page));
-        border->setObjectName(QStringLiteral("lblGridBorder"));
-        border->setFrameStyle(QFrame::Box | QFrame::Plain);
-        MoveTwips(border, 105, 525, kPageWidth - 330, 4500);
-        *p.grid = new FlexGrid(page, QString::fromLatin1(p.gridName));
-        (*p.grid)->Move(120, 540, kPageWidth - 360, 4470);
-        *p.total = new QLabel(page);
-        (*p.total)->setObjectName(QString::fromLatin1(p.totalName));
-        (*p.total)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        MoveTwips(*p.total, kPageWidth - 2640, 5070, 2400, 255);
-    }
-}
-
 // --- loading -----------------------------------------------------------------------------------
 
 namespace {
@@ -361,7 +316,10 @@ void frmClaim::Form_Load()
     });
     lNameSlot1Left = kNameSlot1Left;
     lNameSlot2Left = kNameSlot2Left;
+    Timer1.setInterval(1000);
+    Timer1.setEnabled(false);
     tabClaims.SetTab(tabEntry);
+    Step([this] { tabClaims_Click(); });
 }
 
 void frmClaim::SetUpListGrids()
@@ -371,9 +329,11 @@ void frmClaim::SetUpListGrids()
         std::vector<int> widths;
     };
     const Columns lists[] = {
-        {gridPending, {450, 810, 630, 1500, 900, 600, 450, 390, 840, 1100}},
-        {gridOutstanding, {450, 1200, 810, 630, 1500, 900, 600, 450, 390, 840, 840, 1100}},
-        {gridRejected, {450, 1200, 810, 630, 1500, 900, 600, 450, 390, 840, 840, 1100, 1200}},
+        {gridPending, {450, kAccountWidth, 630, 1500, kChargeToWidth, kServiceWidth, kDiagWidth, 390, 840, 1100}},
+        {gridOutstanding,
+         {450, 1200, kAccountWidth, 630, 1500, kChargeToWidth, kServiceWidth, kDiagWidth, 390, 840, 840, 1100}},
+        {gridRejected,
+         {450, 1200, kAccountWidth, 630, 1500, kChargeToWidth, kServiceWidth, kDiagWidth, 390, 840, 840, 1100, 1200}},
     };
     for (const Columns& l : lists) {
         FlexGrid& g = *l.grid;
@@ -393,7 +353,7 @@ void frmClaim::SetUpListGrids()
     }
     for (QLabel* border : lblGridBorder)
         SetWidgetBackColor(*border, gFieldColor);
-    sSortPending = sSortOutstanding = sSortRejected = kListSortOrder;
+    sPendingOrder = sOutstandingOrder = sRejectedOrder = kListSortOrder;
 }
 
 // --- activation -----------------------------------------------------------------------------
@@ -422,6 +382,8 @@ void frmClaim::Form_Activate()
         return;
     }
     Step([this] { KeepFormOnScreen(this); });
+    if (gAccessLevel == 0 || gAccessLevel == 2)
+        Step([this] { ApplyOutstandingRowRule(); });
     Step([this] {
         if (tabClaims.Tab() != tabEntry)
             return;

@@ -18,6 +18,7 @@
 #include "core/controls/FlexGrid.h"
 #include "core/controls/Form.h"
 #include "core/controls/TabStrip.h"
+#include "platform/Clock.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -51,6 +52,9 @@ public:
     ~frmClaim() override;
 
     enum Tab : int { tabEntry = 0, tabPending = 1, tabOutstanding = 2, tabRejected = 3 };
+    // List columns wider than first drawn, so that an 8-digit account and the
+    // headers show whole in this face.
+    static constexpr int kAccountWidth = 960, kChargeToWidth = 1050, kServiceWidth = 780, kDiagWidth = 540;
     // The window's client size in the design.
     static constexpr int kWidth = 8415;
     static constexpr int kHeight = 7155;
@@ -155,11 +159,25 @@ public:
     QLabel* lblServCodeBack = nullptr;
     QLabel* lblServCode = nullptr;
 
-    // --- controls: the claim lists ------------------------------------------------------
+    // --- controls: the claim lists (tabs 1 to 3) ------------------------------------------
+    // Places on a list page: the design's places less the tab row above the page.
+    static constexpr int kTabRowHeight = 360;
     FlexGrid* gridPending = nullptr;
     FlexGrid* gridOutstanding = nullptr;
     FlexGrid* gridRejected = nullptr;
     ControlArray<QLabel> lblGridBorder;  // 1 to 3
+    QLabel* lblFind1 = nullptr;
+    QLabel* lblFind2 = nullptr;
+    QLabel* lblFind3 = nullptr;
+    CoolBox* txtFind1 = nullptr;
+    CoolBox* txtFind2 = nullptr;
+    CoolBox* txtFind3 = nullptr;
+    QLabel* lblClaimType1 = nullptr;
+    QLabel* lblClaimType2 = nullptr;
+    QLabel* lblClaimType3 = nullptr;
+    QLabel* lblDoctors1 = nullptr;
+    QLabel* lblDoctors2 = nullptr;
+    QLabel* lblDoctors3 = nullptr;
     CoolBox* txtDoctor1 = nullptr;
     CoolBox* txtDoctor2 = nullptr;
     CoolBox* txtDoctor3 = nullptr;
@@ -169,7 +187,36 @@ public:
     QLabel* lblTotalFeePending = nullptr;
     QLabel* lblTotalFeeOutstanding = nullptr;
     QLabel* lblTotalFeeRejected = nullptr;
-    QString sSortPending, sSortOutstanding, sSortRejected;
+    QLabel* lblTotalItemsPending = nullptr;
+    QLabel* lblTotalItemsOutstanding = nullptr;
+    QLabel* lblTotalItemsRejected = nullptr;
+    // Pending page buttons.
+    QPushButton* cmdInspect = nullptr;
+    QPushButton* cmdInspectB = nullptr;
+    QLabel* lblInspectCount = nullptr;
+    QPushButton* cmdReverse = nullptr;
+    QPushButton* cmdSplitAndStart = nullptr;
+    QPushButton* cmdSubmit = nullptr;
+    QPushButton* cmdPrintPending = nullptr;
+    QPushButton* cmdEdit = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    // Outstanding and rejected page buttons.
+    QPushButton* cmdPrintOutstanding = nullptr;
+    QPushButton* cmdResubmit2 = nullptr;
+    QPushButton* cmdRegPay2 = nullptr;
+    QPushButton* cmdCloseAcct2 = nullptr;
+    QPushButton* cmdPrintRejected = nullptr;
+    QPushButton* cmdResubmit3 = nullptr;
+    QPushButton* cmdRegPay3 = nullptr;
+    QPushButton* cmdCloseAcct3 = nullptr;
+    // Text placed after " Order By " in each list's query.
+    QString sPendingOrder, sOutstandingOrder, sRejectedOrder;
+    // The Find boxes search from the first row next time.
+    bool bFindFromTop = false;
+    // The last grid press counts as one below the header row.
+    bool bMouseBelowHeader = false;
+    // Off at load; set around the main window's completion of claims from HL7.
+    ClockTimer Timer1{this};
 
     // --- controls: below the tabs ---------------------------------------------------
     QPushButton cmdBack{QStringLiteral("&Back"), this};
@@ -207,6 +254,26 @@ public:
     void LoadDiagCodes();
     void LoadProvinces();
     void LoadPlacerIDs();
+
+    // --- the claim lists --------------------------------------------------------------
+    // Each re-reads its list with its filters and order, fills the grid and
+    // writes the totals; callable while the window is hidden or on another
+    // tab. A failure is reported here and never reaches the caller.
+    void LoadPendingClaims();
+    void LoadOutstandingClaims();
+    void LoadRejectedClaims();
+    // The lists' conditions for a statement over "items I" and "Claims C".
+    QString PendingWhere() const;
+    QString OutstandingWhere() const;
+    QString RejectedWhere() const;
+    void tabClaims_Click();
+    // The pending list's Submit: the submission window on its first page, not modal.
+    void cmdSubmit_Click();
+    // At the billing secretary level with BSEdit on, the account buttons of
+    // the outstanding page are off on a row billed to the patient or a third party.
+    void ApplyOutstandingRowRule();
+    void txtClaimType_KeyPress(CoolBox& box, short& KeyAscii);
+    void txtClaimType_PullDown(CoolBox& box);
 
     // --- the line grid ----------------------------------------------------------------
     void LayoutLineGrid(int width);
@@ -380,6 +447,12 @@ private:
     void BuildHeader(QWidget* page);
     void BuildGrid(QWidget* page);
     void BuildLists();
+    void ConnectLists();
+    // The list a filter box narrows.
+    void LoadListOf(const CoolBox* filter);
+    void FinishListLoad(FlexGrid& grid, const QString& where, QLabel& totalFee, QLabel& totalItems,
+                        const QString& words);
+    bool m_loadingDoctors = false;
     void SetUpGrid();
     void SetUpListGrids();
     void ConnectPatientAndClaimBoxes();

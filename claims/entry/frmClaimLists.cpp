@@ -22,10 +22,17 @@ std::unique_ptr<dao::Recordset> Rows(const QString& sql, const QVariantList& par
 
 void frmClaim::LoadDoctors()
 {
+    CoolBox* const filters[] = {txtDoctor1, txtDoctor2, txtDoctor3};
+    QString before[3];
+    for (int i = 0; i < 3; ++i)
+        before[i] = filters[i]->Text();
+    // The filters' own reload waits for the whole list; a list that was
+    // narrowed to a doctor is reloaded once for "All doctors" at the end.
+    m_loadingDoctors = true;
     try {
         auto rs = Rows(QStringLiteral("Select DoctorID, FName, LName From doctors Order By DoctorID"));
         txtDoctor->Clear();
-        for (CoolBox* filter : {txtDoctor1, txtDoctor2, txtDoctor3}) {
+        for (CoolBox* filter : filters) {
             filter->Clear();
             filter->AddItem(kAllDoctorsEntry);
             filter->SetListIndex(0);
@@ -39,6 +46,10 @@ void frmClaim::LoadDoctors()
     } catch (const AppError& e) {
         ReportError(e);
     }
+    m_loadingDoctors = false;
+    for (int i = 0; i < 3; ++i)
+        if (!before[i].isEmpty() && filters[i]->Text() != before[i])
+            LoadListOf(filters[i]);
 }
 
 void frmClaim::LoadThirdParty(const std::optional<QString>& namePrefix)

@@ -673,6 +673,9 @@ static void configure(sqlite3* db, int busyMs, bool readOnly)
     sqlite3_busy_timeout(db, busyMs);
     RegisterJetFunctions(db);
     sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    // A list of a large practice reads and sorts tens of megabytes: keep its
+    // pages and its sort in memory instead of the engine's 2 MB default.
+    sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
     (void)readOnly;
 }
 

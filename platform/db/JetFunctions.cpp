@@ -1077,12 +1077,24 @@ QString groupDigits(const QString& digits)
     return r;
 }
 
+// The rounded whole number of scaled, as rounding its 15-digit decimal form
+// gives it, without going through text where the two cannot differ: far
+// from a half, or too large to hold a fraction at all.
+double roundedScaled(double scaled)
+{
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (scaled < 1e15 && std::fabs(fraction - 0.5) > scaled * 1e-14 + 1e-9)
+        return fraction > 0.5 ? whole + 1 : whole;
+    return std::round(std::stod(QString::number(scaled, 'g', 15).toStdString()));
+}
+
 // Fixed decimals, rounded half away from zero (as Format rounds).
 QString fixed(double v, int decimals, bool group, int minWhole = 1)
 {
     const double scale = std::pow(10.0, decimals);
-    const double scaled = std::round(std::stod(QString::number(std::fabs(v) * scale, 'g', 15).toStdString()));
-    QString digits = QString::number(scaled, 'f', 0);
+    const double scaled = roundedScaled(std::fabs(v) * scale);
+    QString digits = scaled < 9e15 ? QString::number(qint64(scaled)) : QString::number(scaled, 'f', 0);
     while (digits.size() < decimals + minWhole) digits.prepend(QLatin1Char('0'));
     QString whole = digits.left(digits.size() - decimals);
     const QString frac = digits.right(decimals);
@@ -1215,9 +1227,41 @@ QString formatValue(sqlite3_value* v, const QString& fmt, bool* ok)
     return prefix + s + suffix;
 }
 
+// "Currency" of a stored number, the format every money column of a list
+// takes: built in one buffer, since a list formats it on every row.
+bool fastCurrency(sqlite3_context* c, sqlite3_value* value, sqlite3_value* format)
+{
+    const int storage = sqlite3_value_type(value);
+    if ((storage != SQLITE_INTEGER && storage != SQLITE_FLOAT) || sqlite3_value_type(format) != SQLITE_TEXT)
+        return false;
+    const char* f = reinterpret_cast<const char*>(sqlite3_value_text(format));
+    if (sqlite3_value_bytes(format) != 8 || sqlite3_strnicmp(f, "currency", 8) != 0) return false;
+    const double d = sqlite3_value_double(value);
+    const double cents = roundedScaled(std::fabs(d) * 100);
+    if (!(cents < 9e15)) return false;
+    qint64 n = qint64(cents);
+    char digits[32];
+    int len = 0;
+    for (int place = 0; place < 3 || n > 0; ++place) {
+        if (place == 2) digits[len++] = '.';
+        else if (place > 2 && (place - 2) % 3 == 0) digits[len++] = ',';
+        digits[len++] = char('0' + n % 10);
+        n /= 10;
+    }
+    char out[40];
+    int o = 0;
+    if (d < 0) out[o++] = '(';
+    out[o++] = '$';
+    while (len > 0) out[o++] = digits[--len];
+    if (d < 0) out[o++] = ')';
+    sqlite3_result_text(c, out, o, SQLITE_TRANSIENT);
+    return true;
+}
+
 void fnFormat(sqlite3_context* c, int argc, sqlite3_value** a)
 {
     if (isNull(a[0])) { sqlite3_result_null(c); return; }
+    if (argc > 1 && fastCurrency(c, a[0], a[1])) return;
     bool ok;
     const QString r = formatValue(a[0], argc > 1 && !isNull(a[1]) ? text(a[1]) : QString(), &ok);
     resultText(c, r);

@@ -124,17 +124,22 @@ QStringList ItemIndexes()
     return names;
 }
 
-TEST_F(UpgradeTest, ItemsGainTheServiceDateIndexOnceAndTheTemplateHasIt)
+TEST_F(UpgradeTest, ItemsGainTheServiceDateAndStatusIndexesOnceAndTheTemplateHasThem)
 {
+    const QStringList indexes{QStringLiteral("items_ServiceDate"), QStringLiteral("items_Status")};
     openOldSchema();
-    ASSERT_FALSE(ItemIndexes().contains(QStringLiteral("items_ServiceDate")));
+    for (const QString& index : indexes)
+        ASSERT_FALSE(ItemIndexes().contains(index)) << index.toStdString();
     UpgradeDatabase();
-    EXPECT_EQ(ItemIndexes().count(QStringLiteral("items_ServiceDate")), 1);
+    for (const QString& index : indexes)
+        EXPECT_EQ(ItemIndexes().count(index), 1) << index.toStdString();
     EXPECT_TRUE(UpgradeDatabase()) << "an index there already is no change";
-    EXPECT_EQ(ItemIndexes().count(QStringLiteral("items_ServiceDate")), 1);
+    for (const QString& index : indexes)
+        EXPECT_EQ(ItemIndexes().count(index), 1) << index.toStdString();
 
     openAsMain(copyTemplate(QStringLiteral("blank.mdb")));
-    EXPECT_TRUE(ItemIndexes().contains(QStringLiteral("items_ServiceDate")));
+    for (const QString& index : indexes)
+        EXPECT_TRUE(ItemIndexes().contains(index)) << index.toStdString();
 }
 
 // The planner figures of an index, as the file keeps them ("" when none).

@@ -1,0 +1,215 @@
+#include "submission/DisketteDrive.h"
+
+#include "core/modSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace diskette {
+
+namespace {
+
+Copier& CurrentCopier()
+{
+    static Copier copier;
+    return copier;
+}
+
+// A mount point listed in /proc/self/mountinfo (fifth field, blanks and
+// other special characters written as octal escapes).
+bool ListedAsMountPoint(const QString& canonical)
+{
+    QFile info(QStringLiteral("/proc/self/mountinfo"));
+    if (!info.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray wanted = QFile::encodeName(canonical);
+    for (const QByteArray& line : info.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QByteArray& escaped = fields[4];
+        QByteArray point;
+        for (qsizetype i = 0; i < escaped.size(); ++i) {
+            if (escaped[i] == '\\' && i + 3 < escaped.size()) {
+                point += char(escaped.mid(i + 1, 3).toInt(nullptr, 8));
+                i += 3;
+            } else {
+                point += escaped[i];
+            }
+        }
+        if (point == wanted)
+            return true;
+    }
+    return false;
+}
+
+CopyResult Failed(int error, bool source = false)
+{
+    return CopyResult{error == 0 ? EIO : error, source};
+}
+
+// Writes all of data to the descriptor.
+bool WriteAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString DriveFolder()
+{
+    QString folder = GetSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A")).trimmed();
+    if (folder.isEmpty())
+        return QString();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+bool IsMountPoint(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || !QFileInfo(canonical).isDir())
+        return false;
+    if (ListedAsMountPoint(canonical))
+        return true;
+    // Without the mount table: a folder on another device than its parent.
+    struct stat self {}, parent {};
+    if (::stat(QFile::encodeName(canonical).constData(), &self) != 0 ||
+        ::stat(QFile::encodeName(canonical + QStringLiteral("/..")).constData(), &parent) != 0)
+        return false;
+    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+
+QString ReadyFolder()
+{
+    const QString folder = DriveFolder();
+    return !folder.isEmpty() && IsMountPoint(folder) ? folder : QString();
+}
+
+CopyResult CopyToDisk(const QString& source, const QString& name)
+{
+    const QString folder = ReadyFolder();
+    if (folder.isEmpty())
+        return CopyResult{ENOMEDIUM, false};
+    return CopyInto(folder, source, name);
+}
+
+CopyResult CopyInto(const QString& folder, const QString& source, const QString& name)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return Failed(errno, true);
+    const QByteArray target = QFile::encodeName(folder + name);
+    const QByteArray temporary = QFile::encodeName(folder + name + QStringLiteral(".part"));
+    const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return Failed(error);
+    }
+    CopyResult result;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result = Failed(errno, true);
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!WriteAll(out, buffer, n)) {
+            result = Failed(errno);
+            break;
+        }
+    }
+    ::close(in);
+    // A diskette reports a full disk as late as the flush.
+    if (result.ok() && ::fsync(out) != 0)
+        result = Failed(errno);
+    if (::close(out) != 0 && result.ok())
+        result = Failed(errno);
+    if (result.ok() && ::rename(temporary.constData(), target.constData()) != 0)
+        result = Failed(errno);
+    if (!result.ok())
+        ::unlink(temporary.constData());
+    return result;
+}
+
+void SetCopier(Copier copier)
+{
+    CurrentCopier() = std::move(copier);
+}
+
+CopyResult Copy(const QString& source, const QString& name)
+{
+    const Copier& copier = CurrentCopier();
+    return copier ? copier(source, name) : CopyToDisk(source, name);
+}
+
+Failure Classify(const CopyResult& result)
+{
+    if (result.sourceFailed)
+        return Failure::Other;
+    switch (result.error) {
+    case ENOSPC:
+        return Failure::DiskFull;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return Failure::WriteProtected;
+    case ENOENT:
+    case ENOMEDIUM:
+        return Failure::NoDisk;
+    default:
+        return Failure::Other;
+    }
+}
+
+FailureMessage OtherFailure(long number, const QString& description)
+{
+    return {QStringLiteral("Error"), QStringLiteral("Could not copy the submission file to the disk.\r\n(Error: ") +
+                                         QString::number(number) + QLatin1Char('/') + description +
+                                         QStringLiteral(")\r\nIf you already have a disk inserted,\r\n"
+                                                        "it may be unformatted, full or defective.")};
+}
+
+FailureMessage MessageFor(const CopyResult& result)
+{
+    switch (Classify(result)) {
+    case Failure::DiskFull:
+        return {QStringLiteral("Disk Full"), QStringLiteral("The disk in floppy drive A: is full.\r\n"
+                                                            "Please get another disk and click OK to try again.")};
+    case Failure::WriteProtected:
+        return {QStringLiteral("Disk Error"),
+                QStringLiteral("The disk in floppy drive A: is write protected.\r\n"
+                               "Please remove the protection and click OK to try again.")};
+    case Failure::NoDisk:
+        return {QStringLiteral("Error - No Disk"), QStringLiteral("There is no disk in floppy drive A:\r\n"
+                                                                  "If you already have a disk inserted,\r\n"
+                                                                  "it may be full or defective.")};
+    case Failure::Other:
+        break;
+    }
+    return OtherFailure(result.error, QString::fromLocal8Bit(std::strerror(result.error)));
+}
+
+}  // namespace diskette

@@ -1,0 +1,458 @@
+// Start of the submission window, the diskette and the internet agent's
+// outbound folder, and deleting batches.
+#include "claims/entry/frmClaim.h"
+#include "platform/AppError.h"
+#include "platform/Clock.h"
+#include "submission/DisketteDrive.h"
+#include "tests/submission/PrepareFixture.h"
+
+#include <QDir>
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+class SubmitStartTest : public PrepareTest {
+protected:
+    void SetUp() override
+    {
+        PrepareTest::SetUp();
+        addDoctor(QStringLiteral("S"), QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("00"));
+        addClaim(1, QStringLiteral("S"), QStringLiteral("00000101"), QStringLiteral("HCP - P"),
+                 QStringLiteral("1234567890"));
+        addItem(1, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 1));
+    }
+
+    void TearDown() override
+    {
+        diskette::SetCopier(nullptr);
+        frmPrepare::onSubmitByEDT = nullptr;
+        PrepareTest::TearDown();
+    }
+
+    // The window ready to start for S with the method of that index.
+    frmPrepare& ready(int method)
+    {
+        frmPrepare& f = prep();
+        f.txtDoctor->SetText(QStringLiteral("S"));
+        f.txtMethod->SetListIndex(method);
+        return f;
+    }
+
+    // A batch row of file name with a submission date or none.
+    static void addBatch(const QString& id, const QString& file, const QVariant& submitted = QVariant())
+    {
+        exec(QStringLiteral("Insert Into batches (BatchID, GroupNum, ProviderNum, SpecCode, H, Records, Total, "
+                            "SubmitDate, FileName) Values (?, '0000', '123456', '00', 1, 2, 10, ?, ?)"),
+             {id, submitted, file});
+    }
+    static QVariant submitDate(const QString& id)
+    {
+        return value(QStringLiteral("Select SubmitDate From batches Where BatchID = ?"), {id});
+    }
+    static long pending() { return count(QStringLiteral("Select Count(*) From claims Where BatchID = '000000000000'")); }
+
+    // The window's current claim file HC123456.001, one unsent batch in it.
+    frmPrepare& withUnsentFile()
+    {
+        addBatch(QStringLiteral("202403150001"), QStringLiteral("HC123456.001"));
+        QFile file(path(QStringLiteral("HC123456.001")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("HEB...");
+        file.close();
+        frmPrepare& f = prep();
+        f.sBatchFolder = path(QString());
+        f.sBatchFileName = QStringLiteral("HC123456.001");
+        return f;
+    }
+    QString agent(const QString& relative) const { return path(QStringLiteral("OutboundSubmission/") + relative); }
+};
+
+// --- Start --------------------------------------------------------------------------------------
+
+TEST_F(SubmitStartTest, StartRefusesAnEmptyProviderAndTextsThatAreNoDates)
+{
+    struct Case {
+        const char* doctor;
+        const char* until;
+        const char* from;
+        const char* message;
+        const char* focus;
+    };
+    const Case cases[] = {
+        {"  ", "", "", "Please select a doctor.", "txtDoctor"},
+        {"S", "2011/13/45", "", "'2011/13/45' is not a valid date.", "txtLastDate"},
+        {"S", "", "2011/13/45", "'2011/13/45' is not a valid date.", "txtFromDate"},
+    };
+    for (const Case& c : cases) {
+        frmPrepare& f = prep();
+        f.Show();
+        f.txtDoctor->SetText(QString::fromLatin1(c.doctor));
+        f.txtLastDate->SetText(QString::fromLatin1(c.until));
+        f.txtFromDate->SetText(QString::fromLatin1(c.from));
+        f.txtMethod->SetListIndex(0);
+        dialogs->clear();
+        f.cmdStart_Click();
+        ASSERT_EQ(dialogs->asked().size(), 1u) << c.message;
+        EXPECT_EQ(dialogs->last().text, QString::fromLatin1(c.message));
+        EXPECT_EQ(dialogs->last().title, QStringLiteral("Error"));
+        EXPECT_EQ(dialogs->last().icon(), int(vbExclamation));
+        EXPECT_EQ(pending(), 1) << c.message;
+        EXPECT_TRUE(f.cmdStart.isEnabled());
+        EXPECT_EQ(f.focusWidget(), f.findChild<CoolBox*>(QString::fromLatin1(c.focus))->textBox()) << c.focus;
+    }
+}
+
+TEST_F(SubmitStartTest, StartPreparesThenRunsTheChosenMethodAndStoresTheChoices)
+{
+    struct Case {
+        int method;
+        bool dontSend;
+        bool edtRuns;
+        bool diskRuns;
+    };
+    const Case cases[] = {
+        {1, true, false, false}, {1, false, true, false}, {-1, false, false, false}, {0, true, false, true},
+    };
+    long claim = 1;
+    for (const Case& c : cases) {
+        if (claim > 1) {
+            addClaim(claim, QStringLiteral("S"), QStringLiteral("0000010") + QString::number(claim),
+                     QStringLiteral("HCP - P"), QStringLiteral("1234567890"));
+            addItem(claim, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 1));
+        }
+        std::optional<std::pair<QString, QString>> edt;
+        frmPrepare::onSubmitByEDT = [&edt](const QString& doctor, const QString& file) { edt.emplace(doctor, file); };
+        int copies = 0;
+        diskette::SetCopier([&copies](const QString&, const QString&) {
+            ++copies;
+            return diskette::CopyResult{};
+        });
+        frmPrepare& f = ready(c.method);
+        f.chkDontSend->setChecked(c.dontSend);
+        f.chkPrintClaims->setChecked(true);
+        f.cmdStart_Click();
+        EXPECT_EQ(batchOf(claim), QStringLiteral("20240315000") + QString::number(claim)) << c.method;
+        EXPECT_EQ(edt.has_value(), c.edtRuns) << c.method;
+        if (edt) {
+            EXPECT_EQ(edt->first, QStringLiteral("S"));
+            EXPECT_EQ(edt->second, QString());
+        }
+        EXPECT_EQ(copies, c.diskRuns ? 1 : 0) << c.method;
+        EXPECT_EQ(gSubmitMethod, c.method);
+        EXPECT_TRUE(gPrintSubmittedClaims);
+        EXPECT_TRUE(f.cmdStart.isEnabled());
+        EXPECT_TRUE(f.cmdClose.isEnabled());
+        ++claim;
+    }
+}
+
+TEST_F(SubmitStartTest, StartReloadsTheClaimListsAfterThePreparation)
+{
+    frmClaim& claims = FormInstance<frmClaim>();
+    claims.Load();
+    claims.LoadPendingClaims();
+    ASSERT_EQ(claims.gridPending->Rows(), 2);
+    ready(-1).cmdStart_Click();
+    EXPECT_EQ(claims.gridPending->Rows(), 1);
+    ASSERT_EQ(claims.gridOutstanding->Rows(), 2);
+    EXPECT_EQ(claims.gridOutstanding->TextMatrix(1, 2), QStringLiteral("00000101"));
+}
+
+TEST_F(SubmitStartTest, AFailureOfTheMethodIsReportedAndStartAndCloseComeBack)
+{
+    diskette::SetCopier([](const QString&, const QString&) -> diskette::CopyResult {
+        RaiseError(5, QStringLiteral("Invalid procedure call or argument"));
+    });
+    frmPrepare& f = ready(0);
+    f.fraMain.hide();
+    f.fraEDT.show();
+    f.cmdStart_Click();
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.last().details, QStringLiteral("Submission Start"));
+    EXPECT_EQ(errors.last().number, 5);
+    errors.reports.clear();
+    EXPECT_TRUE(f.cmdStart.isEnabled());
+    EXPECT_TRUE(f.cmdClose.isEnabled());
+    EXPECT_FALSE(f.fraMain.isHidden());
+    EXPECT_TRUE(f.fraEDT.isHidden());
+}
+
+// --- the diskette ---------------------------------------------------------------------------------
+
+TEST_F(SubmitStartTest, EachDiskFailureAsksItsQuestionAndOkTriesAgain)
+{
+    struct Case {
+        int error;
+        bool source;
+        const char* title;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {ENOSPC, false, "Disk Full", "The disk in floppy drive A: is full."},
+        {EROFS, false, "Disk Error", "The disk in floppy drive A: is write protected."},
+        {EACCES, false, "Disk Error", "The disk in floppy drive A: is write protected."},
+        {EPERM, false, "Disk Error", "The disk in floppy drive A: is write protected."},
+        {ENOENT, false, "Error - No Disk", "There is no disk in floppy drive A:"},
+        {ENOMEDIUM, false, "Error - No Disk", "There is no disk in floppy drive A:"},
+        {EIO, false, "Error", "Could not copy the submission file to the disk."},
+        {ENOENT, true, "Error", "Could not copy the submission file to the disk."},
+    };
+    addBatch(QStringLiteral("202403150001"), QStringLiteral("HC123456.001"));
+    addBatch(QStringLiteral("202403100001"), QStringLiteral("HC123456.001"), QDate(2024, 3, 10));
+    addBatch(QStringLiteral("202403150002"), QStringLiteral("HC999999.001"));
+    frmPrepare& f = prep();
+    f.sBatchFolder = path(QString());
+    f.sBatchFileName = QStringLiteral("HC123456.001");
+    for (const Case& c : cases) {
+        int calls = 0;
+        diskette::SetCopier([&calls, &c](const QString& source, const QString& name) {
+            EXPECT_EQ(name, QStringLiteral("HC123456.001"));
+            EXPECT_TRUE(source.endsWith(QStringLiteral("/HC123456.001")));
+            return ++calls == 1 ? diskette::CopyResult{c.error, c.source} : diskette::CopyResult{};
+        });
+        dialogs->clear();
+        dialogs->answer(vbOK);
+        EXPECT_TRUE(f.SubmitToDisk()) << c.title;
+        EXPECT_EQ(calls, 2);
+        ASSERT_EQ(dialogs->asked().size(), 1u);
+        const AskedDialog& asked = dialogs->last();
+        EXPECT_EQ(asked.title, QString::fromLatin1(c.title)) << c.error;
+        EXPECT_TRUE(asked.text.startsWith(QString::fromLatin1(c.firstLine))) << asked.text.toStdString();
+        EXPECT_EQ(asked.buttons(), int(vbOKCancel));
+        EXPECT_EQ(asked.icon(), int(vbExclamation));
+        if (QByteArray(c.title) == "Error") {
+            EXPECT_TRUE(asked.text.contains(QStringLiteral("(Error: ") + QString::number(c.error) + QLatin1Char('/') +
+                                            QString::fromLocal8Bit(std::strerror(c.error)) + QStringLiteral(")\r\n")));
+        }
+    }
+    // Only the unsent rows of that file are dated, and the grid shows it.
+    EXPECT_EQ(submitDate(QStringLiteral("202403150001")).toDate(), QDate(2024, 3, 15));
+    EXPECT_EQ(submitDate(QStringLiteral("202403100001")).toDate(), QDate(2024, 3, 10));
+    EXPECT_TRUE(submitDate(QStringLiteral("202403150002")).isNull());
+    EXPECT_EQ(f.gridBatches->TextMatrix(2, 5), FormatShortDate(QDate(2024, 3, 15)));
+}
+
+TEST_F(SubmitStartTest, CancelGivesUpWithNothingRecordedAndAnUnreadyDriveHasNoDisk)
+{
+    addBatch(QStringLiteral("202403150001"), QStringLiteral("HC123456.001"));
+    QFile(path(QStringLiteral("HC123456.001"))).open(QIODevice::WriteOnly);
+    frmPrepare& f = prep();
+    f.sBatchFolder = path(QString());
+    f.sBatchFileName = QStringLiteral("HC123456.001");
+    // Unset, then a plain folder where no disk is mounted: the real copier.
+    const QString notMounted = path(QStringLiteral("floppy"));
+    QDir().mkpath(notMounted);
+    for (const QString& drive : {QString(), notMounted}) {
+        SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), drive);
+        dialogs->clear();
+        dialogs->answer(vbCancel);
+        EXPECT_FALSE(f.SubmitToDisk());
+        ASSERT_EQ(dialogs->asked().size(), 1u);
+        EXPECT_EQ(dialogs->last().title, QStringLiteral("Error - No Disk"));
+        EXPECT_TRUE(submitDate(QStringLiteral("202403150001")).isNull());
+    }
+    EXPECT_TRUE(QDir(notMounted).isEmpty());
+}
+
+TEST_F(SubmitStartTest, ACopyThatFailsLeavesNoPartialFile)
+{
+    const QString target = path(QStringLiteral("disk"));
+    QDir().mkpath(target);
+    // A folder cannot be read as a file: the copy fails after the disk's file was opened.
+    QDir().mkpath(path(QStringLiteral("HC123456.001")));
+    const diskette::CopyResult failed =
+        diskette::CopyInto(target + QLatin1Char('/'), path(QStringLiteral("HC123456.001")), QStringLiteral("HC123456.001"));
+    EXPECT_EQ(failed.error, EISDIR);
+    EXPECT_TRUE(failed.sourceFailed);
+    EXPECT_TRUE(QDir(target).isEmpty());
+
+    QFile source(path(QStringLiteral("HC654321.001")));
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write(QByteArray(40000, 'x'));
+    source.close();
+    QFile old(target + QStringLiteral("/HC654321.001"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    EXPECT_TRUE(diskette::CopyInto(target + QLatin1Char('/'), source.fileName(), QStringLiteral("HC654321.001")).ok());
+    EXPECT_EQ(QDir(target).entryList(QDir::Files), QStringList{QStringLiteral("HC654321.001")});
+    EXPECT_EQ(QFileInfo(target + QStringLiteral("/HC654321.001")).size(), 40000);
+}
+
+// --- the internet agent ------------------------------------------------------------------------------
+
+// The agent on the manual clock: takes a file from the outbound folder at its
+// first look after it appears and writes the marker delay seconds later.
+class FakeAgent {
+public:
+    FakeAgent(const QString& folder, const QString& file, int delaySeconds) : m_folder(folder), m_file(file)
+    {
+        m_timer.setInterval(500);
+        QObject::connect(&m_timer, &ClockTimer::timeout, [this, delaySeconds] {
+            const qint64 now = TickCount();
+            if (m_takenAt < 0 && QFile::exists(m_folder + m_file)) {
+                QFile::remove(m_folder + m_file);
+                m_takenAt = now;
+            }
+            if (m_takenAt >= 0 && !m_marked && now - m_takenAt >= delaySeconds * 1000) {
+                QFile(m_folder + QStringLiteral("Done/") + m_file + QStringLiteral(".done")).open(QIODevice::WriteOnly);
+                m_marked = true;
+            }
+        });
+        m_timer.setEnabled(true);
+    }
+
+private:
+    QString m_folder, m_file;
+    ClockTimer m_timer;
+    qint64 m_takenAt = -1;
+    bool m_marked = false;
+};
+
+TEST_F(SubmitStartTest, TheAgentsMarkerConfirmsTheSubmission)
+{
+    frmPrepare& f = withUnsentFile();
+    QDir().mkpath(agent(QStringLiteral("Done")));
+    FakeAgent fake(agent(QString()), QStringLiteral("HC123456.001"), 30);
+    const qint64 start = TickCount();
+    EXPECT_TRUE(f.SubmitToOutboundFolder());
+    const double seconds = (TickCount() - start) / 1000.0;
+    EXPECT_GE(seconds, 32.0);
+    EXPECT_LE(seconds, 34.0);
+    ASSERT_EQ(dialogs->messages(), QStringList{QStringLiteral("File Submission successful.")});
+    EXPECT_EQ(dialogs->last().flags, int(vbOKOnly));
+    EXPECT_FALSE(QFile::exists(agent(QStringLiteral("Done/HC123456.001.done"))));
+    EXPECT_EQ(submitDate(QStringLiteral("202403150001")).toDate(), QDate(2024, 3, 15));
+    for (const char* folder : {"InboundSubmission", "InboundSubmission/Done"})
+        EXPECT_TRUE(QFileInfo(path(QString::fromLatin1(folder))).isDir()) << folder;
+    EXPECT_TRUE(f.fraWorking->isHidden());
+}
+
+TEST_F(SubmitStartTest, WithoutAnAnswerOrWithAStaleMarkerTheCopyIsWithdrawn)
+{
+    frmPrepare& f = withUnsentFile();
+    for (bool stale : {false, true}) {
+        if (stale) {
+            QDir().mkpath(agent(QStringLiteral("Done")));
+            QFile(agent(QStringLiteral("Done/HC123456.001.done"))).open(QIODevice::WriteOnly);
+        }
+        dialogs->clear();
+        const qint64 start = TickCount();
+        EXPECT_FALSE(f.SubmitToOutboundFolder());
+        const double seconds = (TickCount() - start) / 1000.0;
+        EXPECT_GE(seconds, 52.0) << stale;
+        EXPECT_LE(seconds, 53.0) << stale;
+        ASSERT_EQ(dialogs->messages(),
+                  QStringList{QStringLiteral("File Submission Failed. Please contact technical support.")});
+        EXPECT_TRUE(submitDate(QStringLiteral("202403150001")).isNull());
+        EXPECT_FALSE(QFile::exists(agent(QStringLiteral("HC123456.001"))));
+        EXPECT_TRUE(QFile::exists(path(QStringLiteral("HC123456.001"))));
+        EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral("~*")}, QDir::Files), QStringList());
+    }
+}
+
+// --- earlier batches -----------------------------------------------------------------------------
+
+TEST_F(SubmitStartTest, DeleteBatchTakesTheRowsSelectedUpwardsAndLeavesTheClaims)
+{
+    for (int n = 1; n <= 4; ++n)
+        addBatch(QStringLiteral("20240310000") + QString::number(n), QStringLiteral("HC123456.00") + QString::number(n));
+    exec(QStringLiteral("Update claims Set BatchID = '202403100003' Where ClaimID = 1"));
+    frmPrepare& f = prep();
+    f.LoadBatches();
+    ASSERT_EQ(f.gridBatches->Rows(), 5);
+    f.gridBatches->SetRow(3);
+    f.gridBatches->SetRowSel(1);
+
+    dialogs->answer(vbNo);
+    f.cmdDeleteBatch_Click();
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), 4);
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("Are you sure?"));
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Delete Batch"));
+    EXPECT_EQ(dialogs->last().flags, int(vbQuestion | vbYesNo | vbDefaultButton2));
+
+    dialogs->answer(vbYes);
+    f.cmdDeleteBatch_Click();
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), 1);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches Where BatchID = '202403100001'")), 1);
+    EXPECT_EQ(batchOf(1), QStringLiteral("202403100003"));
+    EXPECT_EQ(f.gridBatches->Rows(), 2);
+
+    // The header row chosen: nothing is asked.
+    f.gridBatches->SetRow(0);
+    f.gridBatches->SetRowSel(1);
+    dialogs->clear();
+    f.cmdDeleteBatch_Click();
+    EXPECT_TRUE(dialogs->asked().empty());
+}
+
+TEST_F(SubmitStartTest, ThePrintSummaryBoxPrintsOnlyWhileTheSummaryShows)
+{
+    auto recorder = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Recorder"));
+    PrinterSetupDC = recorder;
+    frmPrepare& f = prep();
+    f.Show();
+    f.chkPrintSummary->setChecked(true);
+    f.chkPrintSummary_Click();
+    EXPECT_EQ(recorder->documents().size(), 0u);
+    f.fraSummary->show();
+    f.chkPrintSummary->setChecked(false);
+    f.chkPrintSummary_Click();
+    EXPECT_EQ(recorder->documents().size(), 0u);
+    f.chkPrintSummary->setChecked(true);
+    f.chkPrintSummary_Click();
+    EXPECT_EQ(recorder->documents().size(), 1u);
+}
+
+TEST_F(SubmitStartTest, ActivationShowsTheAdvancedBoxesBySwitchAndReturnsToTheFirstPage)
+{
+    struct Case {
+        bool option13, option18;
+        int untilTop;
+    };
+    for (const Case& c : {Case{false, false, 1200}, Case{true, false, 1200}, Case{true, true, 1560}}) {
+        gOptions[12] = c.option13;
+        gOptions[17] = c.option18;
+        frmPrepare& f = prep();
+        f.tabSubmit.SetTab(frmPrepare::pageExisting);
+        f.Show();
+        f.activateWindow();
+        QCoreApplication::processEvents();
+        f.Hide();
+        f.Show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.tabSubmit.Tab(), int(frmPrepare::pageSubmit));
+        EXPECT_EQ(f.txtLastDate->isVisibleTo(&f), c.option13);
+        EXPECT_EQ(f.chkDontSend->isVisibleTo(&f), c.option13);
+        EXPECT_EQ(f.chkOneProfile->isVisibleTo(&f), c.option13);
+        EXPECT_EQ(f.txtFromDate->isVisibleTo(&f), c.option18);
+        EXPECT_EQ(f.OptDate[1].isVisibleTo(&f), c.option18);
+        EXPECT_EQ(f.txtLastDate->Top(), c.untilTop);
+        UnloadAllForms();
+    }
+}
+
+TEST_F(SubmitStartTest, ThePendingListsSubmitOpensTheFirstPageWithoutAModalRun)
+{
+    bool modal = false;
+    SetModalFormRunner([&modal](Form& form) {
+        modal = true;
+        form.Hide();
+    });
+    frmPrepare& f = prep();
+    f.tabSubmit.SetTab(frmPrepare::pageExisting);
+    frmClaim& claims = FormInstance<frmClaim>();
+    claims.Load();
+    claims.tabClaims.SetTab(frmClaim::tabPending);
+    claims.tabClaims_Click();
+    claims.cmdSubmit->click();
+    EXPECT_FALSE(modal);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.tabSubmit.Tab(), int(frmPrepare::pageSubmit));
+    EXPECT_TRUE(f.cmdStart.isVisibleTo(&f));
+}
+
+}  // namespace
