@@ -3,6 +3,7 @@
 #include "core/Conversions.h"
 #include "core/MainTimers.h"
 #include "core/frmCMain.h"
+#include "patients/frmPatients.h"
 #include "core/modSettings.h"
 #include "patients/swipe/SwipeMatching.h"
 #include "platform/Clock.h"
@@ -358,6 +359,31 @@ TEST_F(HcvTest, TheScriptedServiceAnswersTwoStationsAndTheWaitReportsSilence)
     clock().advance(1000);
     EXPECT_EQ(patient("2222222222").mid(0, 2), (QStringList{"99", "4"}));
     EXPECT_EQ(files(inFolder()).size(), 1) << "the other station's answer is still there";
+}
+
+TEST_F(HcvTest, ThePatientFormShowsTheUpdatedRowUnlessItsEditsAreUnsaved)
+{
+    addPatient(1, QStringLiteral("1111111111"));
+    frmPatients& form = FormInstance<frmPatients>();
+    form.Show();
+    form.ClearPage();
+    form.txtFields[frmPatients::boxHealthNum].SetText(QStringLiteral("1111111111"));
+    form.cmdOK_Click();
+    ASSERT_EQ(form.txtFields[frmPatients::boxLName].Text(), QStringLiteral("Old"));
+
+    respond("a.txt", "ST1|" + record("1111111111") + "|50|x|AB|New|Bob|M|19800405");
+    dialogs->answer(vbOK);
+    ReadHCVResponses();
+    EXPECT_EQ(form.txtFields[frmPatients::boxLName].Text(), QStringLiteral("New"));
+
+    form.txtFields[frmPatients::boxLName].SetText(QStringLiteral("Typed"));
+    ASSERT_TRUE(form.Modified);
+    respond("b.txt", "ST1|" + record("1111111111") + "|50|x|AB|Newer|Bob|M|19800405");
+    dialogs->answer(vbOK);
+    ReadHCVResponses();
+    EXPECT_EQ(form.txtFields[frmPatients::boxLName].Text(), QStringLiteral("Typed")) << "the edits stay";
+    EXPECT_EQ(patient("1111111111").value(3), QStringLiteral("Newer"));
+    dialogs->clear();
 }
 
 }  // namespace
