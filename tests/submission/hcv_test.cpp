@@ -87,6 +87,7 @@ protected:
     }
     void TearDown() override
     {
+        qunsetenv("CORVANTILE_NETWORK_ROOT");
         InstallHCVService(nullptr);
         onWriteHCVRequest = nullptr;
         timers.reset();
@@ -185,6 +186,14 @@ TEST_F(HcvTest, TheRequestFolderIsUnderTheProgramFolderAndNoRequestReplacesAnoth
     EXPECT_FALSE(QFileInfo::exists(outFolder()));
     EXPECT_EQ(HCVFolderOnDisk(QStringLiteral("a\\b\\")), path(QStringLiteral("a/b/")));
     EXPECT_EQ(HCVFolderOnDisk(QStringLiteral("/abs/x/")), QStringLiteral("/abs/x/"));
+
+    qputenv("CORVANTILE_NETWORK_ROOT", path(QStringLiteral("net")).toUtf8());
+    EXPECT_EQ(HCVFolderOnDisk(QStringLiteral("\\\\frontdesk\\clinic\\hcv\\")), path(QStringLiteral("net/frontdesk/clinic/hcv/")));
+    EXPECT_EQ(HCVFolderOnDisk(QStringLiteral("\\\\frontdesk\\..\\etc\\")), QString()) << "never outside the root";
+    general("HO", "\\\\frontdesk\\clinic\\hcv\\");
+    WriteHCVRequest(QStringLiteral("3234567890"), QString(), false);
+    EXPECT_EQ(files(path(QStringLiteral("net/frontdesk/clinic/hcv"))).size(), 1);
+    qunsetenv("CORVANTILE_NETWORK_ROOT");
 }
 
 TEST_F(HcvTest, ACardCheckedTodayIsNotAskedAgainUnlessForcedAndOnlyAStoredPatientStartsTheWait)
