@@ -23,6 +23,8 @@
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 #include "printing/modReports.h"
+#include "submission/modEDTPasswords.h"
+#include "submission/modHCV.h"
 
 #include <QDir>
 #include <QFile>
@@ -265,10 +267,12 @@ void Main()
         DoEvents();
         gDdeLabel = FormInstance<frmPatients>().lblDDE;
         SetAlarmWindow(ShowAlarmWindow);
+        RotateEDTPasswords();
 
         WaitForMinimumStartupTime();
 
         FormInstance<frmCMain>();  // loading shows it
+        InstallHCVService(FormInstance<frmCMain>().timers);
     } catch (const AppError& e) {
         ReportError(e);
         ExitProgram(1);
