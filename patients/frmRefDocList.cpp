@@ -109,12 +109,12 @@ void frmRefDocList::LoadRefDoc()
     try {
         const QString name = txtName.Text();
         QString sql = RefDocSearchSql(name);
-        const QString spec = txtSpec.Text().left(2);
+        const QString specialty = txtSpec.Text().left(2);
         // Two digits only, so the code is safe in the statement as it stands.
-        if (!IsAllDigits(name) && spec.size() == 2 && IsAllDigits(spec)) {
+        if (!IsAllDigits(name) && specialty.size() == 2 && IsAllDigits(specialty)) {
             const QString where = QStringLiteral("Where ");
             const qsizetype at = sql.indexOf(where, 0, Qt::CaseInsensitive) + where.size();
-            sql.insert(at, QStringLiteral("SpecCode='") + spec + QStringLiteral("' And "));
+            sql.insert(at, QStringLiteral("SpecCode='") + specialty + QStringLiteral("' And "));
         }
         std::vector<QStringList> rows;
         auto rs = OpenMainRecordset(sql, dao::dbOpenForwardOnly);

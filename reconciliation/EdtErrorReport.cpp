@@ -159,11 +159,11 @@ void Reader::hx1(const QString& line)
     }
     const QString group = m_v03 ? field(line, 24, 4) : field(line, 21, 4);
     const QString provider = m_v03 ? field(line, 28, 6) : field(line, 25, 6);
-    const QString spec = m_v03 ? field(line, 34, 2) : field(line, 31, 2);
-    m_provider = group + QLatin1Char('-') + provider + QLatin1Char('-') + spec;
+    const QString specialty = m_v03 ? field(line, 34, 2) : field(line, 31, 2);
+    m_provider = group + QLatin1Char('-') + provider + QLatin1Char('-') + specialty;
     auto rs = gMainDb->OpenRecordset(
         QStringLiteral("SELECT DoctorID FROM doctors WHERE GroupNum = ? AND ProviderNum = ? AND SpecCode = ?"),
-        {group, provider, spec}, dao::dbOpenForwardOnly);
+        {group, provider, specialty}, dao::dbOpenForwardOnly);
     if (!rs->EOF_())
         m_provider = rs->Fields(0).toString() + QLatin1Char(' ') + m_provider;
     m_er.providers.push_back(m_provider);

@@ -428,14 +428,14 @@ QString frmProvider::ProviderProblems()
     const QString number = box(boxProviderNum);
     if (!number.isEmpty() && !(number.size() == 6 && IsAllDigits(number)))
         add(QStringLiteral("The provider number must be 6 digits and numbers only."));
-    const QString spec = box(boxSpecCode);
-    if (!spec.isEmpty()) {
-        if (spec.size() > 2 || !IsAllDigits(spec))
+    const QString specialty = box(boxSpecCode);
+    if (!specialty.isEmpty()) {
+        if (specialty.size() > 2 || !IsAllDigits(specialty))
             add(QStringLiteral("The specialty code must be a number between 00-99."));
-        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select SpecCode From speccodes Where SpecCode=?"), {spec},
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select SpecCode From speccodes Where SpecCode=?"), {specialty},
                                          dao::dbOpenSnapshot);
         if (rs->EOF_())
-            add(QLatin1Char('\'') + spec + QStringLiteral("' is not a valid specialty code."));
+            add(QLatin1Char('\'') + specialty + QStringLiteral("' is not a valid specialty code."));
     }
     const QString facility = box(boxFacilityNum);
     if (facility == QLatin1String("0000"))

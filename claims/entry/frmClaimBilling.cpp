@@ -105,8 +105,8 @@ void frmClaim::txtDoctor_LostFocus()
         auto rs = ProviderRow(txtDoctor->Text());
         if (rs->EOF_())
             return;
-        const QVariant spec = rs->Fields(QStringLiteral("SpecCode"));
-        lDoctorSpecCode = spec.isNull() ? 0 : NullToLong(spec);
+        const QVariant specialty = rs->Fields(QStringLiteral("SpecCode"));
+        lDoctorSpecCode = specialty.isNull() ? 0 : NullToLong(specialty);
         // A facility from the patient's record stays while it is there.
         const QString facility = TextOf(rs->Fields(QStringLiteral("FacilityNum")));
         if (facility.size() == 4 && (txtFacility->Text().isEmpty() || !bFacilityFromPatient))

@@ -73,21 +73,21 @@ protected:
     {
         return ClaimLineValues{code, diag, count, fee, date};
     }
-    CheckOutcome rows(const ClaimHeaderValues& h, const std::vector<ClaimLineValues>& lines, long spec = 0)
+    CheckOutcome rows(const ClaimHeaderValues& h, const std::vector<ClaimLineValues>& lines, long specialty = 0)
     {
         CheckOutcome out;
-        CheckRowsValues(h, lines, spec, lookups, out);
+        CheckRowsValues(h, lines, specialty, lookups, out);
         return out;
     }
     // A ministry code row; flags as letters: D diagnosis, R referring doctor, F facility, A admit date.
-    static void addCode(const QString& code, const QString& flags = QString(), const QString& spec = QString(),
+    static void addCode(const QString& code, const QString& flags = QString(), const QString& specialty = QString(),
                         const QString& sex = QString())
     {
         auto yes = [&](char c) { return flags.contains(QLatin1Char(c)) ? QStringLiteral("True") : QStringLiteral("False"); };
         exec(QStringLiteral("Insert Into servicecodes (ServiceCode, ReqDiagCode, ReqRefDoctor, ReqFacilityNum, "
                             "ReqAdmitDate, SpecCode, Sex) Values ('%1', %2, %3, %4, %5, %6, %7)")
                  .arg(code, yes('D'), yes('R'), yes('F'), yes('A'),
-                      spec.isNull() ? QStringLiteral("Null") : QLatin1Char('\'') + spec + QLatin1Char('\''),
+                      specialty.isNull() ? QStringLiteral("Null") : QLatin1Char('\'') + specialty + QLatin1Char('\''),
                       sex.isNull() ? QStringLiteral("Null") : QLatin1Char('\'') + sex + QLatin1Char('\'')));
     }
 };

@@ -38,7 +38,7 @@ TEST(FeeCalc, TableFeeBySuffixAndSpecialty)
     row.unitsNonAna = 4;
     struct Case {
         const char* code;
-        long spec;
+        long specialty;
         const char* fee;
         long units;
     } cases[] = {
@@ -48,7 +48,7 @@ TEST(FeeCalc, TableFeeBySuffixAndSpecialty)
         {"A007X", 0, "0", 0},
     };
     for (const Case& c : cases) {
-        const TableFee t = TableFeeOf(QString::fromLatin1(c.code), row, c.spec);
+        const TableFee t = TableFeeOf(QString::fromLatin1(c.code), row, c.specialty);
         EXPECT_TRUE(t.found) << c.code;
         EXPECT_EQ(t.fee, Currency::parse(QString::fromLatin1(c.fee))) << c.code;
         EXPECT_EQ(t.units, c.units) << c.code;

@@ -21,11 +21,11 @@ protected:
         add("500000", "00", "Zed", "Zane");
         add("612345", "00", "Al", "Mac");
     }
-    static void add(const char* number, const char* spec, const char* first, const char* last)
+    static void add(const char* number, const char* specialty, const char* first, const char* last)
     {
         exec(QStringLiteral("Insert Into doctorsother (ProviderNum, SpecCode, Salutation, FName, LName) "
                             "Values ('%1', '%2', 'Dr.', '%3', '%4')")
-                 .arg(QString::fromLatin1(number), QString::fromLatin1(spec), QString::fromLatin1(first),
+                 .arg(QString::fromLatin1(number), QString::fromLatin1(specialty), QString::fromLatin1(first),
                       QString::fromLatin1(last)));
     }
     frmRefDocList& chooser()

@@ -41,12 +41,12 @@ protected:
         return LoadData(in);
     }
 
-    void addDoctor(const QString& id, const QString& group, const QString& provider, const QString& spec, const QString& fName,
+    void addDoctor(const QString& id, const QString& group, const QString& provider, const QString& specialty, const QString& fName,
                    const QString& lName)
     {
         gMainDb->Execute(QStringLiteral("INSERT INTO doctors (DoctorID, GroupNum, ProviderNum, SpecCode, FName, LName) "
                                         "VALUES (?, ?, ?, ?, ?, ?)"),
-                         {id, group, provider, spec, fName, lName}, dao::dbFailOnError);
+                         {id, group, provider, specialty, fName, lName}, dao::dbFailOnError);
     }
 
     // Every text the last document printed, page after page.

@@ -21,7 +21,7 @@ RaGenerator sampleFile(bool current)
     RaGenClaim c2;
     c2.claimNum = QStringLiteral("AB123456790");
     c2.acctNum = QStringLiteral("00001235");
-    c2.spec = QStringLiteral("05");
+    c2.specialty = QStringLiteral("05");
     c2.lastName = QStringLiteral("O'BRIEN");
     c2.firstName = QStringLiteral("MARY");
     g.hr4(c2).hr5(RaGenItem{QDate(2023, 12, 30), 1, QStringLiteral("A007A"), 3370, 0, QStringLiteral("55")});

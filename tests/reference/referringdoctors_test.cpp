@@ -269,14 +269,14 @@ TEST_F(ReferringDoctorsTest, LetterRulesOfTheBoxes)
 TEST_F(ReferringDoctorsTest, ChoosingASpecialtyLeavesItsCode)
 {
     frmDoctorsOther& d = dialog();
-    CoolBox& spec = d.txtFields[Box::boxSpecCode];
+    CoolBox& specialty = d.txtFields[Box::boxSpecCode];
     int index = -1;
-    for (int i = 0; i < spec.ListCount(); ++i)
-        if (spec.List(i).startsWith(QStringLiteral("05 - ")))
+    for (int i = 0; i < specialty.ListCount(); ++i)
+        if (specialty.List(i).startsWith(QStringLiteral("05 - ")))
             index = i;
     ASSERT_GE(index, 0);
-    spec.SelectItem(index);
-    EXPECT_EQ(spec.Text(), QStringLiteral("05"));
+    specialty.SelectItem(index);
+    EXPECT_EQ(specialty.Text(), QStringLiteral("05"));
 }
 
 // --- the page of the providers window ----------------------------------------------------------------

@@ -41,12 +41,12 @@ protected:
         gMainDb->Execute(sql, values, dao::dbFailOnError);
     }
 
-    static void addDoctor(const QString& id, const QString& group, const QString& provider, const QString& spec,
+    static void addDoctor(const QString& id, const QString& group, const QString& provider, const QString& specialty,
                           const QVariant& modifier = QVariant(), const QVariant& location = QVariant())
     {
         exec(QStringLiteral("Insert Into doctors (DoctorID, GroupNum, ProviderNum, SpecCode, MOHOffice, FName, LName, "
                             "Modifier, LocationCode) Values (?, ?, ?, ?, 'N', 'Ann', ?, ?, ?)"),
-             {id, group, provider, spec, QStringLiteral("Doc") + id, modifier, location});
+             {id, group, provider, specialty, QStringLiteral("Doc") + id, modifier, location});
     }
 
     // A pending claim of the provincial plan; returns its ClaimID.

@@ -31,7 +31,7 @@ void putCodes(QByteArray& r, const QStringList& codes)
 
 }  // namespace
 
-HxGenerator& HxGenerator::hx1(bool v03, const QString& group, const QString& provider, const QString& spec)
+HxGenerator& HxGenerator::hx1(bool v03, const QString& group, const QString& provider, const QString& specialty)
 {
     m_v03 = v03;
     QByteArray r = record('1');
@@ -39,13 +39,13 @@ HxGenerator& HxGenerator::hx1(bool v03, const QString& group, const QString& pro
         put(r, 4, 3, QStringLiteral("V03"));
         put(r, 24, 4, group);
         put(r, 28, 6, provider);
-        put(r, 34, 2, spec);
+        put(r, 34, 2, specialty);
     } else {
         put(r, 4, 3, QStringLiteral("V02"));
         put(r, 15, 6, QStringLiteral("240110"));
         put(r, 21, 4, group);
         put(r, 25, 6, provider);
-        put(r, 31, 2, spec);
+        put(r, 31, 2, specialty);
         put(r, 33, 3, QStringLiteral("000"));
     }
     m_lines << r;

@@ -39,7 +39,7 @@ public:
     // The provider header; with v03 false the older layout, its block of
     // digits valid.
     HxGenerator& hx1(bool v03, const QString& group = QStringLiteral("1234"), const QString& provider = QStringLiteral("123456"),
-                     const QString& spec = QStringLiteral("00"));
+                     const QString& specialty = QStringLiteral("00"));
     HxGenerator& hxh(const HxGenClaim& claim = {});
     HxGenerator& hxr(const QString& regNum, const QString& lastName, const QString& firstName, const QStringList& codes = {});
     HxGenerator& hxt(const HxGenItem& item = {});

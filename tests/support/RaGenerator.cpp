@@ -66,7 +66,7 @@ RaGenerator& RaGenerator::hr4(const RaGenClaim& c)
     put(r, 4, 11, c.claimNum);
     put(r, 15, 1, QString::number(c.type));
     put(r, 16, 6, c.provider);
-    put(r, 22, 2, c.spec);
+    put(r, 22, 2, c.specialty);
     put(r, 24, 8, c.acctNum);
     put(r, 32, 14, c.lastName);
     put(r, 46, 5, c.firstName);

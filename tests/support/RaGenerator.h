@@ -23,7 +23,7 @@ struct RaGenClaim {
     QString claimNum = QStringLiteral("AB123456789");
     int type = 1;
     QString provider = QStringLiteral("123456");
-    QString spec = QStringLiteral("00");
+    QString specialty = QStringLiteral("00");
     QString acctNum = QStringLiteral("00001234");
     QString lastName = QStringLiteral("DOE");
     QString firstName = QStringLiteral("JOHN");
