@@ -32,14 +32,19 @@ bool SetIndexStatistics(Database& db, const QString& table, const QString& index
     d.requireOpen();
     if (db.ReadOnly())
         RaiseDao(errCannotUpdate, QStringLiteral("Cannot update. Database or object is read-only."));
-    // Analysing the schema table reads nothing, but makes the figures table
-    // when it is missing and has the planner read the figures again.
-    Run(d, "ANALYZE sqlite_master");
     const QStringList key{table, index};
-    if (!replace && Run(d, "SELECT 1 FROM sqlite_stat1 WHERE tbl=?1 COLLATE NOCASE AND idx=?2 COLLATE NOCASE", key))
+    // Asked at every start: when the figures are there, nothing is written.
+    const bool haveTable = Run(d, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='sqlite_stat1'");
+    if (!replace && haveTable &&
+        Run(d, "SELECT 1 FROM sqlite_stat1 WHERE tbl=?1 COLLATE NOCASE AND idx=?2 COLLATE NOCASE", key))
         return false;
+    // Analysing the schema table reads nothing, but makes the figures table
+    // when it is missing.
+    if (!haveTable)
+        Run(d, "ANALYZE sqlite_master");
     Run(d, "DELETE FROM sqlite_stat1 WHERE tbl=?1 COLLATE NOCASE AND idx=?2 COLLATE NOCASE", key);
     Run(d, "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (?1, ?2, ?3)", {table, index, figures});
+    // Has the planner read the figures again.
     Run(d, "ANALYZE sqlite_master");
     // Prepared statements keep the plans made without the figures.
     d.clearStatements();
