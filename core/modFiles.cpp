@@ -153,6 +153,14 @@ void MakeFolder(const QString& path)
         QDir().mkdir(path);
 }
 
+QString FreeFilePath(const QString& folder, const QString& base, const QString& extension, int firstNumber)
+{
+    QString path = folder + base + extension;
+    for (int n = firstNumber; QFileInfo::exists(path); ++n)
+        path = folder + base + QLatin1Char('-') + QString::number(n) + extension;
+    return path;
+}
+
 QString GetNetworkUserName()
 {
     const long size = sysconf(_SC_GETPW_R_SIZE_MAX);

@@ -23,6 +23,10 @@ void CloseTextFile();
 bool FolderExists(const QString& path);
 // Creates one folder level; every failure, an existing folder among them, is ignored.
 void MakeFolder(const QString& path);
+// A path in folder (ending in "/") that names no file yet: base + extension
+// (with its dot, or empty), else base + "-" + n + extension counting from
+// firstNumber, so that a file kept there is never replaced.
+QString FreeFilePath(const QString& folder, const QString& base, const QString& extension, int firstNumber);
 
 // The name of the user logged on, or "".
 QString GetNetworkUserName();

@@ -628,12 +628,10 @@ void frmSync::ArchiveSyncFile(const QString& folder, const QString& name, const 
     if (!QFileInfo(path).isFile())
         return;
     const QDateTime now = Now();
-    const QString stamp = folder + name + QLatin1Char('-') + now.toString(QStringLiteral("yyyyMMdd")) +
-                          QLatin1Char('-') + now.toString(QStringLiteral("HHmmss"));
+    const QString stamp = name + QLatin1Char('-') + now.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-') +
+                          now.toString(QStringLiteral("HHmmss"));
     // The archives are the record of past exchanges: one of the same second is kept.
-    QString archived = stamp + QLatin1Char('.') + extension;
-    for (int n = 2; QFileInfo::exists(archived); ++n)
-        archived = stamp + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') + extension;
+    const QString archived = FreeFilePath(folder, stamp, QLatin1Char('.') + extension, 2);
     if (!QFile::rename(path, archived))
         RaiseError(75, QStringLiteral("Path/File access error: ") + path, QStringLiteral("ArchiveSyncFile"));
 }

@@ -55,23 +55,14 @@ void StopWaiting()
         gServiceTimers->tmrHCVWait.setEnabled(false);
 }
 
-// A name in folder not taken yet: name itself, else name with "-1", "-2", …
-// before its suffix. A parked response is never replaced by another.
-QString FreePath(const QString& folder, const QString& name)
-{
-    const QFileInfo info(name);
-    const QString base = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    QString path = folder + name;
-    for (int n = 1; QFileInfo::exists(path); ++n)
-        path = folder + base + QLatin1Char('-') + QString::number(n) + suffix;
-    return path;
-}
-
+// Into folder under a name not taken yet ("-1", "-2", … before the suffix):
+// a parked response is never replaced by another.
 bool MoveInto(const QString& from, const QString& folder)
 {
     QDir().mkpath(folder);
-    return QFile::rename(from, FreePath(folder, QFileInfo(from).fileName()));
+    const QFileInfo info(from);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    return QFile::rename(from, FreeFilePath(folder, info.completeBaseName(), suffix, 1));
 }
 
 QString FirstLine(const QString& path, bool* readable)

@@ -1,11 +1,11 @@
 #include "claims/entry/ClaimChecks.h"
 
+#include "claims/entry/FeeCalc.h"
 #include "core/Conversions.h"
 #include "core/Validation.h"
 #include "core/modDatabase.h"
 #include "platform/db/Dao.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 namespace {
@@ -194,23 +194,6 @@ QString CheckClaimMessage(const QString& problems)
 
 // --- the lines ------------------------------------------------------------------------------------
 
-std::optional<double> FeeAmount(const QString& text)
-{
-    QString t = text.trimmed();
-    const QString symbol = QLocale().currencySymbol();
-    for (const QString& sign : {symbol, QStringLiteral("$")}) {
-        if (sign.isEmpty())
-            continue;
-        if (t.startsWith(sign))
-            t = t.mid(sign.size()).trimmed();
-        else if (t.startsWith(QLatin1Char('-') + sign))
-            t = QLatin1Char('-') + t.mid(sign.size() + 1).trimmed();
-        else if (t.endsWith(sign))
-            t = t.chopped(sign.size()).trimmed();
-    }
-    return ParseNumber(t);
-}
-
 void CheckRowsValues(const ClaimHeaderValues& h, const std::vector<ClaimLineValues>& lines, long doctorSpecCode,
                      ClaimLookups& lookups, CheckOutcome& out)
 {
@@ -281,11 +264,11 @@ void CheckRowsValues(const ClaimHeaderValues& h, const std::vector<ClaimLineValu
         // 8
         if (l.fee.trimmed().isEmpty())
             Add(out, QStringLiteral("Fee must be entered."));
-        else if (const std::optional<double> fee = FeeAmount(l.fee); !fee)
+        else if (const std::optional<Currency> fee = TryParseLineFee(l.fee); !fee)
             Add(out, Quoted(l.fee) + QStringLiteral(" is not a valid fee."));
-        else if (*fee <= 0)
+        else if (fee->toDouble() <= 0)
             Add(out, QStringLiteral("Fee must be greater than zero."));
-        else if (*fee > 5000 && ministry)
+        else if (fee->toDouble() > 5000 && ministry)
             Add(out, QStringLiteral("Fee cannot be greater $5,000."));
 
         // 9

@@ -100,10 +100,6 @@ QString CheckClaimMessage(const QString& problems);
 void CheckRowsValues(const ClaimHeaderValues& header, const std::vector<ClaimLineValues>& lines,
                      long doctorSpecCode, ClaimLookups& lookups, CheckOutcome& out);
 
-// The amount a fee box denotes: a number in the workstation's format, with
-// grouping and a currency sign allowed.
-std::optional<double> FeeAmount(const QString& text);
-
 // The warnings: the question to ask, or nullopt when there is nothing to ask.
 std::optional<QString> ExpiredCardQuestion(const std::optional<QDate>& expiry, const QDate& today);
 std::optional<QString> ServiceDatesQuestion(const QString& payProg, const std::vector<ClaimLineValues>& lines,
