@@ -135,7 +135,10 @@ TEST_F(ClaimHeaderTest, EnterAndTheArrowsMoveBetweenThePatientBoxes)
          false},
         {"health left, shift", &frmClaim::txtHealthNum, KeyDown, vbKeyLeft, 1, none, &frmClaim::txtHealthNum, false},
         {"health right, empty", &frmClaim::txtHealthNum, KeyDown, vbKeyRight, 0, none, &frmClaim::txtVerCode, false},
-        {"health down", &frmClaim::txtHealthNum, KeyDown, vbKeyDown, 0, typedNumber, &frmClaim::txtProvCode, false},
+        {"health down", &frmClaim::txtHealthNum, KeyDown, vbKeyDown, 0, none, &frmClaim::txtProvCode, false},
+        // Leaving a number that gives the province passes the province box by.
+        {"health down, province guessed", &frmClaim::txtHealthNum, KeyDown, vbKeyDown, 0, typedNumber,
+         &frmClaim::txtSex, false},
         {"health enter, blank", &frmClaim::txtHealthNum, KeyPress, vbKeyReturn, 0,
          [](frmClaim& c) { c.txtHealthNum->SetText(QStringLiteral("  ")); }, &frmClaim::txtVerCode, true},
         {"health enter, no patient", &frmClaim::txtHealthNum, KeyPress, vbKeyReturn, 0, typedNumber,
@@ -173,6 +176,8 @@ TEST_F(ClaimHeaderTest, EnterAndTheArrowsMoveBetweenThePatientBoxes)
         SCOPED_TRACE(c.name);
         gOptions[7] = false;
         f.ClearPage();
+        // Left from an earlier case: a clearing keeps it.
+        f.bProvFromHealthNum = false;
         c.before(f);
         CoolBox* box = f.*c.box;
         box->SetFocus();
@@ -483,9 +488,9 @@ TEST_F(ClaimReferralTest, EnterResolvesTheReferringDoctor)
         }
     });
     enter(f, QStringLiteral("Smith"));
-    EXPECT_TRUE(f.txtRefDoc->Text().endsWith(QStringLiteral("Smith"))) << f.txtRefDoc->Text().toStdString();
-    EXPECT_TRUE(f.txtRefDoc->Text().startsWith(QStringLiteral("456789")) ||
-                f.txtRefDoc->Text().startsWith(QStringLiteral("123456")));
+    EXPECT_TRUE(f.txtRefDoc->Text().startsWith(QStringLiteral("456789 - Smith")) ||
+                f.txtRefDoc->Text().startsWith(QStringLiteral("123456 - Smith")))
+        << f.txtRefDoc->Text().toStdString();
     EXPECT_EQ(f.iActivateFocus, 1);
     enter(f, QStringLiteral("Smith"));
     EXPECT_EQ(f.txtRefDoc->Text(), QStringLiteral("Smith"));

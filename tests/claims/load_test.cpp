@@ -120,18 +120,16 @@ TEST_F(ClaimLoadTest, AStoredClaimFillsTheHeaderAndOneLinePerItem)
 
 TEST_F(ClaimLoadTest, ReviewFlagsMissingPatientsAndPlacers)
 {
-    struct Case {
-        const char* review;
-        const char* shown;
-    };
-    addClaim(1, QStringLiteral("00000001"), QStringLiteral("PatientID=77;FName='Kept';LName='Name';ManualReview=Null"));
-    addClaim(2, QStringLiteral("00000002"), QStringLiteral("PatientID=77;ManualReview=False"));
+    addClaim(1, QStringLiteral("00000001"), QStringLiteral("PatientID=77;FName='Kept';LName='Name';ManualReview=False"));
+    // A Yes/No column holds no Null: a claim always shows "Yes" or "No".
+    addClaim(2, QStringLiteral("00000002"), QStringLiteral("PatientID=77"));
     addItem(1, 1, QStringLiteral("A001A"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("'P1'"));
     addItem(1, 2, QStringLiteral("A002A"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("Null"));
     addItem(2, 1, QStringLiteral("A001A"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("'P9'"));
     frmClaim& f = openClaim();
+    f.txtReview->SetText(QStringLiteral("Yes"));
     f.LookupByClaimID(QStringLiteral("1"), QString());
-    EXPECT_EQ(f.txtReview->Text(), QString());
+    EXPECT_EQ(f.txtReview->Text(), QStringLiteral("No"));
     // No such patient: the names stored with the claim stay, shown all the same.
     EXPECT_EQ(f.txtFName->Text(), QStringLiteral("Kept"));
     EXPECT_TRUE(f.bPatientShown);
