@@ -361,6 +361,7 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     connect(gridHistory, &FlexGrid::MouseDown, this, &frmPatients::gridHistory_MouseDown);
     connect(gridHistory, &FlexGrid::DblClick, this, &frmPatients::gridHistory_DblClick);
     connect(&cmdDeleteClaim, &QPushButton::clicked, this, &frmPatients::cmdDeleteClaim_Click);
+    connect(&cmdResubmit, &QPushButton::clicked, this, &frmPatients::cmdResubmit_Click);
     ConnectProfile();
     ConnectReminders();
     ConnectCopy();
@@ -980,6 +981,14 @@ bool frmPatients::InsertPatient()
     PatientChangedHook(id + QLatin1Char('!') + txtFields[boxFName].Text() + QLatin1Char('!') +
                        txtFields[boxLName].Text() + QLatin1Char('!') + txtFields[boxHPhone].Text());
     ClearPage();
+    if (gOptions[4]) {
+        // A claim for the new patient at once.
+        frmClaim& claim = FormInstance<frmClaim>();
+        claim.ClearPage();
+        claim.Show();
+        claim.txtPatientID->SetText(id);
+        claim.LookupPatientByIDNumber();
+    }
     return true;
 }
 
@@ -1059,7 +1068,33 @@ bool frmPatients::UpdatePatient()
     lblPatID->setText(QStringLiteral("Patient Updated with the following ID: ") + id);
     lblPatID->show();
     ClearPage();
+    if (gOptions[10])
+        ShowSavedPatientOnClaim(key);
     return true;
+}
+
+void frmPatients::ShowSavedPatientOnClaim(const QVariant& patientId)
+{
+    // The patient is saved whatever happens here: a failure is only reported.
+    try {
+        frmClaim& claim = FormInstance<frmClaim>();
+        claim.ClearPage();
+        claim.Show();
+        claim.rsPatient = gMainDb->OpenRecordset(QStringLiteral("Select * From patients Where PatientID=?"),
+                                                 QVariantList{patientId}, dao::dbOpenForwardOnly);
+        if (!claim.rsPatient->EOF_()) {
+            claim.ShowPatient();
+            claim.bDoClaimDefaultsOnActivate = true;
+        }
+        claim.rsPatient->Close();
+        claim.rsPatient.reset();
+    } catch (const AppError& e) {
+        FormInstance<frmClaim>().rsPatient.reset();
+        ReportError(e);
+    } catch (const std::exception& e) {
+        FormInstance<frmClaim>().rsPatient.reset();
+        ReportError(e);
+    }
 }
 
 // --- validation --------------------------------------------------------------------------------

@@ -180,6 +180,11 @@ public:
     void cmdRef2_Click();
     void gridPatients_DblClick();
     void cmdDeleteClaim_Click();
+    // The claim of the history row back on claim entry, for changing and saving again.
+    void cmdResubmit_Click();
+    // After a change was saved (Option11): the patient on claim entry, the
+    // defaults at its next activation.
+    void ShowSavedPatientOnClaim(const QVariant& patientId);
     void gridHistory_Click();
     void gridHistory_RowColChange();
     void gridHistory_MouseDown(short& Button, short& Shift, float& X, float& Y);

@@ -1,5 +1,6 @@
 // The History page of the patient window: every billed item of the shown
 // patient, and the deletion of a claim from it.
+#include "claims/entry/frmClaim.h"
 #include "claims/history/ClaimCategories.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
@@ -173,6 +174,17 @@ void frmPatients::gridHistory_DblClick()
     grid.SetRedraw(true);
     grid.SetCol(0);
     grid.SetColSel(grid.Cols() - 1);
+}
+
+void frmPatients::cmdResubmit_Click()
+{
+    const FlexGrid& grid = *gridHistory;
+    if (grid.Row() <= 0 || grid.Row() >= grid.Rows())
+        return;
+    frmClaim& claim = FormInstance<frmClaim>();
+    claim.ClearPage();
+    claim.LookupByAccountNumber(grid.TextMatrix(grid.Row(), 1), QString());
+    claim.Show();
 }
 
 void frmPatients::cmdDeleteClaim_Click()

@@ -68,6 +68,7 @@ frmClaim::frmClaim(QWidget* parent) : Form(parent)
     tabClaims.AddTab(QStringLiteral("Re&jected Claims"));
     BuildHeader(entry);
     ConnectPatientAndClaimBoxes();
+    ConnectHeaderBoxes();
     BuildGrid(entry);
     BuildPrintServiceButton(entry);
     BuildLists();
@@ -529,6 +530,7 @@ void frmClaim::ClearPage()
     }
     Caller = 0;
     iActivateFocus = 0;
+    bOver70Done = false;
 }
 
 void frmClaim::LockPatientFields(bool locked)
@@ -572,7 +574,7 @@ void frmClaim::cmdBack_Click()
     if (sLastAcctNum.isEmpty())
         return;
     ClearPage();
-    // Here the claim of sLastAcctNum is loaded back, once loading a stored claim exists.
+    LookupByAccountNumber(sLastAcctNum, QString());
     cmdBack.setEnabled(false);
     txtPatientID->SetFocus();
 }

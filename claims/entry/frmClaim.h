@@ -433,6 +433,67 @@ public:
     void txtThirdParty_KeyPress(short& KeyAscii);
     void txtThirdParty_PullDown();
 
+    // --- the patient boxes, the referral and other header boxes, loading a stored claim ----
+    // (frmClaimHeader.cpp, frmClaimRefBoxes.cpp, frmClaimLoad.cpp)
+    // The stored claim of an account number or of a ClaimID, narrowed to one
+    // batch unless batchId is empty, loaded onto the entry page for editing.
+    // Callable while the window is hidden; they do not show it.
+    void LookupByAccountNumber(const QString& acctNum, const QString& batchId);
+    void LookupByClaimID(const QString& claimId, const QString& batchId);
+    // The one sex of the stored patients with this first name, or "".
+    QString GuessSexFromFirstName(const QString& firstName);
+    // The automatic codes of a patient aged 70 or more, once per new claim.
+    void ApplyOver70Codes();
+    void txtHealthNum_Change();
+    void txtHealthNum_KeyDown(short& KeyCode, short& Shift);
+    void txtHealthNum_KeyPress(short& KeyAscii);
+    void txtHealthNum_LostFocus();
+    void txtVerCode_KeyDown(short& KeyCode, short& Shift);
+    void txtVerCode_KeyPress(short& KeyAscii);
+    void txtFName_KeyPress(short& KeyAscii);
+    void txtFName_LostFocus();
+    void txtLName_KeyPress(short& KeyAscii);
+    void txtDOB_Change();
+    void txtDOB_KeyDown(short& KeyCode, short& Shift);
+    void txtDOB_KeyPress(short& KeyAscii);
+    void txtDOB_LostFocus();
+    void txtProvCode_GotFocus();
+    void txtProvCode_KeyDown(short& KeyCode, short& Shift);
+    void txtProvCode_KeyPress(short& KeyAscii);
+    void txtSex_GotFocus();
+    void txtSex_KeyDown(short& KeyCode, short& Shift);
+    void txtSex_KeyPress(short& KeyAscii);
+    void txtRefDoc_Change();
+    void txtRefDoc_KeyPress(short& KeyAscii);
+    void txtRefDoc_ListSelect();
+    void txtFacility_KeyDown(short& KeyCode, short& Shift);
+    void txtFacility_KeyPress(short& KeyAscii);
+    void txtFacility_LostFocus();
+    void txtAdmit_KeyDown(short& KeyCode, short& Shift);
+    void txtAdmit_KeyPress(short& KeyAscii);
+    void txtAdmit_LostFocus();
+    void txtRefLab_KeyDown(short& KeyCode, short& Shift);
+    void txtReview_KeyDown(short& KeyCode, short& Shift);
+    void txtReview_KeyPress(short& KeyAscii);
+    void txtPlacer_Change();
+    void txtPlacer_KeyPress(short& KeyAscii);
+    void txtPlacer_LostFocus();
+    // The over-70 codes were applied or declined for the claim on the page;
+    // a stored claim counts as done. ClearPage starts a new claim.
+    bool bOver70Done = false;
+    // True while a stored claim is written into the boxes.
+    bool bLoadingStoredClaim = false;
+
+private:
+    void ConnectHeaderBoxes();
+    void ConnectReferralBoxes();
+    // The top row's service-code cell, when it is shown.
+    void FocusTopServiceCode();
+    void LookupStoredClaim(const QString& where, const QVariant& key, const QString& batchId,
+                           const QString& notFound, const QString& value);
+    bool m_placerReloading = false;
+    // --- end of the patient, referral and stored-claim block ---
+
 protected:
     void Form_Load() override;
     void Form_Activate() override;

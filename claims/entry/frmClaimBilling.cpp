@@ -1,6 +1,7 @@
 // Claim entry's billing row: the provider with the defaults it brings
 // (specialty, facility, SLI), the claim type and what it shows, the SLI box
 // and the third party that pays.
+#include "claims/entry/HeaderRules.h"
 #include "claims/entry/frmClaim.h"
 
 #include "core/Conversions.h"
@@ -207,13 +208,7 @@ void frmClaim::txtThirdParty_LostFocus()
 
 void frmClaim::txtThirdParty_KeyPress(short& KeyAscii)
 {
-    if (!IsLowerLetter(KeyAscii))
-        return;
-    const QString text = txtThirdParty->Text();
-    const QChar lastChar = text.isEmpty() ? QChar() : text.back();
-    if (txtThirdParty->SelStart() == 0 || lastChar == QLatin1Char('-') || lastChar == QLatin1Char(',') ||
-        lastChar == QLatin1Char(' ') || lastChar.isDigit())
-        KeyAscii = short(KeyAscii - 'a' + 'A');
+    KeyAscii = NameKey(txtThirdParty->Text(), txtThirdParty->SelStart(), KeyAscii);
 }
 
 void frmClaim::txtThirdParty_PullDown()
