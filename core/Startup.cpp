@@ -24,6 +24,7 @@
 #include "platform/db/Dao.h"
 #include "printing/modReports.h"
 #include "submission/modEDTPasswords.h"
+#include "submission/FrmCheckHealth.h"
 #include "submission/modHCV.h"
 
 #include <QDir>
@@ -273,6 +274,7 @@ void Main()
 
         FormInstance<frmCMain>();  // loading shows it
         InstallHCVService(FormInstance<frmCMain>().timers);
+        InstallValidationWindow(FormInstance<frmCMain>().timers);
     } catch (const AppError& e) {
         ReportError(e);
         ExitProgram(1);

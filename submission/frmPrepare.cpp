@@ -20,6 +20,8 @@
 #include "claims/entry/frmClaim.h"
 #include "core/RandomData.h"
 #include "submission/DisketteDrive.h"
+#include "submission/EdtUploadRoad.h"
+#include "submission/ProviderBox.h"
 #include "submission/modBatch.h"
 #include "submission/modClaimFile.h"
 
@@ -98,7 +100,7 @@ struct NoItemsNote {
 
 }  // namespace
 
-frmPrepare::frmPrepare(QWidget* parent) : Form(parent)
+frmPrepare::frmPrepare(QWidget* parent) : Form(parent), fraEDT(this)
 {
     setObjectName(QStringLiteral("frmPrepare"));
     SetBorderStyle(vbBSNone);
@@ -212,31 +214,7 @@ frmPrepare::frmPrepare(QWidget* parent) : Form(parent)
     SetDefaultButton(&cmdStart);
     SetCancelButton(&cmdClose);
 
-    // --- the EDT progress panel -------------------------------------------------------
-    fraEDT.setObjectName(QStringLiteral("fraEDT"));
-    MoveTwips(&fraEDT, 0, 540, kClientWidth, kClientHeight - 540);
-    lblEDTBorder = new QLabel(&fraEDT);
-    lblEDTBorder->setObjectName(QStringLiteral("lblEDTBorder"));
-    MoveTwips(lblEDTBorder, 120, 120, 7440, 4980);
-    lblFraBorder = new QLabel(&fraEDT);
-    lblFraBorder->setObjectName(QStringLiteral("lblFraBorder"));
-    MoveTwips(lblFraBorder, 180, 180, 7320, 4860);
-    auto* inProgress = new QLabel(QStringLiteral("EDT Submission is in progress..."), &fraEDT);
-    inProgress->setFont(bold);
-    MoveTwips(inProgress, 360, 360, 6960, 255);
-    lblProgress = new QLabel(&fraEDT);
-    lblProgress->setObjectName(QStringLiteral("lblProgress"));
-    MoveTwips(lblProgress, 360, 780, 6960, 255);
-    lblMessageBorder = new QLabel(&fraEDT);
-    lblMessageBorder->setObjectName(QStringLiteral("lblMessageBorder"));
-    MoveTwips(lblMessageBorder, 360, 1260, 6960, 3600);
-    lblMessage = new QLabel(QStringLiteral("Message from OHIP:"), &fraEDT);
-    lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    MoveTwips(lblMessage, 480, 1320, 6720, 255);
-    txtMessage = new CoolBox(&fraEDT, QStringLiteral("txtMessage"));
-    txtMessage->Move(480, 1620, 6720, 3120);
-    txtMessage->SetLocked(true);
-    fraEDT.hide();
+    fraEDT.Place(0, 540, kClientWidth, kClientHeight - 540);
 
     connect(&tabSubmit, &TabStrip::Click, this, &frmPrepare::tabSubmit_Click);
     connect(txtDoctor, &CoolBox::KeyPress, this, &frmPrepare::txtDoctor_KeyPress);
@@ -290,10 +268,8 @@ void frmPrepare::Form_Load()
         SetGridColumn(gridBatches, col, QString::fromLatin1(batches[col]), batchWidths[col], batchAlign[col]);
     FormatGridHeader(gridBatches, true);
 
-    for (QWidget* field : std::initializer_list<QWidget*>{&fraEDT, lblFraBorder, lblMessageBorder, lblMessage, fraWorking})
-        SetWidgetBackColor(*field, gFieldColor);
-    txtMessage->SetBackColor(gFieldColor);
-    SetWidgetBackColor(*lblEDTBorder, gFocusColor);
+    fraEDT.ApplyColors(gFieldColor, gFocusColor);
+    SetWidgetBackColor(*fraWorking, gFieldColor);
 
     chkPrintClaims->setChecked(gPrintSubmittedClaims);
     chkPrintSummary->setChecked(gPrintSubmitSummary);
@@ -322,18 +298,7 @@ void frmPrepare::Form_Activate()
 void frmPrepare::LoadDoctors()
 {
     try {
-        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select DoctorID, FName, LName From doctors Order By DoctorID"),
-                                         dao::dbOpenSnapshot);
-        QStringList entries;
-        for (; !rs->EOF_(); rs->MoveNext())
-            entries << Text(rs->Fields(0)) + QStringLiteral(" - ") + Text(rs->Fields(1)) + QLatin1Char(' ') +
-                           Text(rs->Fields(2));
-        rs->Close();
-        const QString shown = txtDoctor->Text();
-        txtDoctor->Clear();
-        for (const QString& entry : entries)
-            txtDoctor->AddItem(entry);
-        txtDoctor->SetText(shown);
+        LoadProviderBox(*txtDoctor);
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("Load doctors"));
     }
@@ -454,8 +419,8 @@ void frmPrepare::cmdStart_Click()
                 SubmitToDisk();
                 break;
             case 1:
-                if (!chkDontSend->isChecked() && onSubmitByEDT)
-                    onSubmitByEDT(doctorID, QString());
+                if (!chkDontSend->isChecked())
+                    SubmitByEDT(doctorID, QString());
                 break;
             case 2:
                 SubmitToOutboundFolder();
@@ -479,10 +444,47 @@ void frmPrepare::cmdStart_Click()
     cmdClose.setFocus();
 }
 
-void frmPrepare::RecordSubmitDate()
+void frmPrepare::RecordSubmitDate(const QString& fileName)
 {
+    // Batches already sent under a file of the same name keep their date.
     gMainDb->Execute(QStringLiteral("Update batches Set SubmitDate = ? Where FileName = ? And SubmitDate Is Null"),
-                     {Today(), sBatchFileName}, dao::dbFailOnError);
+                     {Today(), fileName}, dao::dbFailOnError);
+}
+
+void frmPrepare::SubmitByEDT(const QString& doctorID, const QString& fileName)
+{
+    QString groupNum, providerNum, specCode;
+    EdtUploadRoad road;
+    road.doctorID = doctorID;
+    road.fileName = fileName;
+    road.folder = sBatchFolder.isEmpty() ? GetAppPath() : sBatchFolder;
+    road.panel = &fraEDT;
+    road.mainPanel = &fraMain;
+    road.beforeSession = [&] {
+        auto rs = gMainDb->OpenRecordset(
+            QStringLiteral("Select GroupNum, ProviderNum, SpecCode From doctors Where DoctorID = ?"), {doctorID},
+            dao::dbOpenSnapshot);
+        if (rs->EOF_())
+            RaiseError(dao::errNoCurrentRecord, QStringLiteral("No provider ") + doctorID + QLatin1Char('.'),
+                       QStringLiteral("SubmitByEDT"));
+        groupNum = Text(rs->Fields(0));
+        providerNum = Text(rs->Fields(1));
+        specCode = Text(rs->Fields(2));
+    };
+    road.waitingFiles = [&] {
+        if (groupNum == QLatin1String("0000"))
+            return DistinctFileNames(QStringLiteral("Select FileName From batches Where SubmitDate Is Null And "
+                                                    "GroupNum = '0000' And ProviderNum = ? And SpecCode = ? "
+                                                    "Order By BatchID"),
+                                     {providerNum, specCode});
+        return DistinctFileNames(QStringLiteral("Select FileName From batches Where SubmitDate Is Null And "
+                                                "GroupNum = ? Order By BatchID"),
+                                 {groupNum});
+    };
+    road.recordSent = [this](const QString& file) { RecordSubmitDate(file); };
+    road.afterSession = [this] { LoadBatches(); };
+    road.errorContext = QStringLiteral("EDT Submit\r\nDoctor: ") + doctorID + QStringLiteral("\r\nFileName: ") + fileName;
+    RunEdtUploadRoad(road);
 }
 
 bool frmPrepare::SubmitToDisk()
@@ -492,7 +494,7 @@ bool frmPrepare::SubmitToDisk()
         const diskette::CopyResult copied = diskette::Copy(sBatchFolder + sBatchFileName, sBatchFileName);
         if (copied.ok()) {
             try {
-                RecordSubmitDate();
+                RecordSubmitDate(sBatchFileName);
                 LoadBatches();
                 return true;
             } catch (const AppError& e) {
@@ -558,7 +560,7 @@ bool frmPrepare::SubmitToOutboundFolderOnce()
     }
     if (confirmed) {
         MsgBox(QStringLiteral("File Submission successful."));
-        RecordSubmitDate();
+        RecordSubmitDate(sBatchFileName);
         LoadBatches();
     } else {
         // Withdrawn, so that the agent cannot still send a batch recorded as

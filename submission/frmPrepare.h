@@ -13,6 +13,7 @@
 #include "core/controls/FlexGrid.h"
 #include "core/controls/Form.h"
 #include "core/controls/TabStrip.h"
+#include "submission/EdtPanel.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -68,13 +69,7 @@ public:
     QPushButton cmdStart{QStringLiteral("&Start"), &fraMain};
     QPushButton cmdClose{QStringLiteral("&Close"), &fraMain};
     // The EDT progress panel, shown in place of fraMain while a session runs.
-    QFrame fraEDT{this};
-    QLabel* lblEDTBorder = nullptr;
-    QLabel* lblFraBorder = nullptr;
-    QLabel* lblProgress = nullptr;
-    QLabel* lblMessageBorder = nullptr;
-    QLabel* lblMessage = nullptr;
-    CoolBox* txtMessage = nullptr;
+    EdtPanel fraEDT;
 
     // --- public procedures ------------------------------------------------------------
     // Refills the provider list, in DoctorID order.
@@ -93,9 +88,10 @@ public:
     // for its confirmation; true when confirmed and recorded.
     bool SubmitToOutboundFolder();
 
-    // The EDT method (the provider, a file name or empty for every unsent
-    // file of the provider's group); set by the EDT upload road.
-    inline static std::function<void(const QString& doctorID, const QString& fileName)> onSubmitByEDT;
+    // One EDT session under the provider's logon: the named file, unrecorded,
+    // or every unsent file of the provider's group (a solo provider: his own),
+    // each dated as soon as it went out.
+    void SubmitByEDT(const QString& doctorID, const QString& fileName);
 
     // --- event handlers ---------------------------------------------------------------
     void tabSubmit_Click(short PreviousTab);
@@ -114,5 +110,5 @@ protected:
 
 private:
     bool SubmitToOutboundFolderOnce();
-    void RecordSubmitDate();
+    void RecordSubmitDate(const QString& fileName);
 };

@@ -48,3 +48,16 @@ private:
     int m_polls;
     int m_left = 0;
 };
+
+// Hands each session form the test's one transfer.
+class SharedTransfer final : public FileTransfer {
+public:
+    explicit SharedTransfer(FileTransfer& to) : m_to(to) {}
+    void startSend(ModemLine& line, const QString& filePath) override { m_to.startSend(line, filePath); }
+    void startReceive(ModemLine& line, const QString& folder) override { m_to.startReceive(line, folder); }
+    bool running() override { return m_to.running(); }
+    int status() override { return m_to.status(); }
+
+private:
+    FileTransfer& m_to;
+};

@@ -7,6 +7,7 @@
 #include "tests/submission/PrepareFixture.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -28,7 +29,6 @@ protected:
     void TearDown() override
     {
         diskette::SetCopier(nullptr);
-        frmPrepare::onSubmitByEDT = nullptr;
         PrepareTest::TearDown();
     }
 
@@ -123,8 +123,10 @@ TEST_F(SubmitStartTest, StartPreparesThenRunsTheChosenMethodAndStoresTheChoices)
                      QStringLiteral("HCP - P"), QStringLiteral("1234567890"));
             addItem(claim, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 1));
         }
-        std::optional<std::pair<QString, QString>> edt;
-        frmPrepare::onSubmitByEDT = [&edt](const QString& doctor, const QString& file) { edt.emplace(doctor, file); };
+        // Without EDT settings the session road ends at once with its setup hint.
+        dialogs->clear();
+        if (c.edtRuns)
+            dialogs->answer(vbNo);
         int copies = 0;
         diskette::SetCopier([&copies](const QString&, const QString&) {
             ++copies;
@@ -135,11 +137,10 @@ TEST_F(SubmitStartTest, StartPreparesThenRunsTheChosenMethodAndStoresTheChoices)
         f.chkPrintClaims->setChecked(true);
         f.cmdStart_Click();
         EXPECT_EQ(batchOf(claim), QStringLiteral("20240315000") + QString::number(claim)) << c.method;
-        EXPECT_EQ(edt.has_value(), c.edtRuns) << c.method;
-        if (edt) {
-            EXPECT_EQ(edt->first, QStringLiteral("S"));
-            EXPECT_EQ(edt->second, QString());
-        }
+        const bool edtRan = std::any_of(dialogs->asked().begin(), dialogs->asked().end(), [](const AskedDialog& d) {
+            return d.title == QStringLiteral("Finished") && d.text.contains(QStringLiteral("EDT Setup is not complete."));
+        });
+        EXPECT_EQ(edtRan, c.edtRuns) << c.method;
         EXPECT_EQ(copies, c.diskRuns ? 1 : 0) << c.method;
         EXPECT_EQ(gSubmitMethod, c.method);
         EXPECT_TRUE(gPrintSubmittedClaims);

@@ -16,19 +16,6 @@
 
 namespace {
 
-// Hands each session form the test's one scripted transfer.
-class ForwardingTransfer final : public FileTransfer {
-public:
-    explicit ForwardingTransfer(FileTransfer& to) : m_to(to) {}
-    void startSend(ModemLine& line, const QString& filePath) override { m_to.startSend(line, filePath); }
-    void startReceive(ModemLine& line, const QString& folder) override { m_to.startReceive(line, folder); }
-    bool running() override { return m_to.running(); }
-    int status() override { return m_to.status(); }
-
-private:
-    FileTransfer& m_to;
-};
-
 class SyncWindowTest : public SyncTest {
 protected:
     void SetUp() override
@@ -53,7 +40,7 @@ protected:
     void useTransfer(int endStatus)
     {
         transfer = std::make_unique<ScriptedTransfer>(endStatus);
-        SetFileTransferFactory([this] { return std::make_unique<ForwardingTransfer>(*transfer); });
+        SetFileTransferFactory([this] { return std::make_unique<SharedTransfer>(*transfer); });
     }
 
 public:
