@@ -320,4 +320,23 @@ TEST_F(ReceiveWindowTest, AnUnreadableEnrolmentReportStopsTheList)
     EXPECT_EQ(f.gridFiles->TextMatrix(1, 2), QStringLiteral("?"));
 }
 
+
+TEST_F(ReceiveListTest, AnEnrolmentReportReadsTheListAgain)
+{
+    download(QStringLiteral("LA123456.ZIP"), "PK");
+    frmReceive& f = window();
+    f.tabReconcile.SetTab(frmReceive::pageExisting);
+    ASSERT_EQ(f.gridFiles->Rows(), 5);
+    for (int row = 1; row < f.gridFiles->Rows(); ++row)
+        if (f.gridFiles->TextMatrix(row, frmReceive::colName) == QStringLiteral("LA123456.ZIP"))
+            f.gridFiles->SetRow(row);
+    // A file that came meanwhile shows once the report was read.
+    download(QStringLiteral("PC333333.001"), ra(3));
+    processes->onRun = [](const QString&, const QStringList&) { return ProcessResult{}; };
+    f.cmdStart_Click();
+    errors.reports.clear();
+    EXPECT_EQ(f.gridFiles->Rows(), 6);
+    EXPECT_TRUE(idle(f));
+}
+
 }  // namespace
