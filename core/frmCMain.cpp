@@ -8,6 +8,7 @@
 #include "patients/frmPatients.h"
 #include "patients/swipe/frmSwipe.h"
 #include "printing/frmPrintSetup.h"
+#include "reconciliation/frmReceive.h"
 #include "reference/frmCodes.h"
 #include "reference/frmProvider.h"
 #include "submission/frmPrepare.h"
@@ -617,7 +618,9 @@ void frmCMain::OpenIcon(int n)
     case 18:
         FormInstance<frmPrepare>().Show();
         break;
-    case 19:  // frmReceive
+    case 19:
+        FormInstance<frmReceive>().Show();
+        break;
     case 20:  // frmSystem
     default:
         break;

@@ -17,6 +17,7 @@
 #include "platform/db/Dao.h"
 #include "printing/frmPrintSetup.h"
 #include "reconciliation/frmOrmid.h"
+#include "reconciliation/frmReceive.h"
 #include "reference/frmCodes.h"
 #include "reference/frmProvider.h"
 #include "submission/frmPrepare.h"
@@ -251,6 +252,9 @@ void RunMenuAction(long action, long param)
     case 14:
         FormInstance<frmPrepare>().Show(vbModal);
         break;
+    case 15:
+        FormInstance<frmReceive>().Show(vbModal);
+        break;
     case 27:
         FormInstance<frmSync>().Show(vbModal);
         break;
@@ -261,7 +265,7 @@ void RunMenuAction(long action, long param)
     // Wired as their windows are built:
     // 3 frmAppBook on its daily tab; 4 today's appointments print; 5 frmPrintTodayClaims;
     // 6 frmPastClaims;
-    // 15 frmReceive; 16 frmSystem; 25 frmTable;
+    // 16 frmSystem; 25 frmTable;
     // 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate
     // (errors ignored); 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.
     default:

@@ -68,6 +68,8 @@ void readRemittance(const LoadDataInputs& in, MinistryFileReader& file, LoadData
                        vbInformation, QStringLiteral("Remittance Advice"));
         }
     }
+    result.bReadThrough = ra->outcome == RaOutcome::Applied || ra->outcome == RaOutcome::AlreadyApplied
+                          || ra->outcome == RaOutcome::NothingToApply;
     result.remittance = std::move(ra);
 }
 
@@ -87,12 +89,14 @@ void readErrorReport(const LoadDataInputs& in, MinistryFileReader& file, LoadDat
                        + QStringLiteral(".\r\nIt is shown without marking any item again."),
                    vbInformation, QStringLiteral("EDT Error Report"));
     }
+    result.bReadThrough = er->outcome == ErOutcome::Marked || er->outcome == ErOutcome::AlreadyApplied
+                          || er->outcome == ErOutcome::NothingToMark;
     result.errorReport = std::move(er);
 }
 
 void readBatchEdit(MinistryFileReader& file, LoadDataResult& result)
 {
-    ReadBatchEdit(file, result.batches);
+    result.bReadThrough = ReadBatchEdit(file, result.batches);
     file.Close();
 }
 
@@ -113,6 +117,7 @@ void readResponses(const LoadDataInputs& in, MinistryFileReader& file, LoadDataR
                        + QStringLiteral(" in this file matched no patient.\r\nThe other responses were stored."),
                    vbInformation, QStringLiteral("Validation Responses"));
     }
+    result.bReadThrough = vr->outcome == ResponsesOutcome::Stored || vr->outcome == ResponsesOutcome::AlreadyApplied;
     result.responses = std::move(vr);
 }
 
@@ -148,6 +153,7 @@ void releaseAfterFailure(MinistryFileReader& file, LoadDataResult& result)
     UnloadForm<frmEnrolSumm>();
     result.remittance.reset();
     result.errorReport.reset();
+    result.bReadThrough = false;
 }
 
 void showViewer(const RemittanceAdvice& ra)
@@ -193,6 +199,7 @@ LoadDataResult LoadData(const LoadDataInputs& in)
             busy.Release();
             frmEnrolSumm& report = FormInstance<frmEnrolSumm>();
             report.ProcessFile(result.sMarkedName);
+            result.bReadThrough = true;
             report.Show(vbModal);
             UnloadForm<frmEnrolSumm>();
             return result;

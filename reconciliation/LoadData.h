@@ -29,6 +29,10 @@ struct LoadDataResult {
     QString sFileName;             // upper case, without "!" marks
     QString sMarkedName;           // upper case, with them
     bool bOpened = false;          // the file could be opened
+    // The reader went through the whole file: applied, found applied
+    // before, or (a report that changes nothing) read to its end. A file
+    // read with the reconciliation switched off is not.
+    bool bReadThrough = false;
     // What the remittance advice viewer shows: set when the reading reached
     // the end of the file or a check that stops; empty after an error exit.
     std::unique_ptr<RemittanceAdvice> remittance;

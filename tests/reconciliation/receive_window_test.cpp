@@ -1,0 +1,342 @@
+// The reconciliation window: opening and access, its boxes, the diskette and
+// existing-file roads, and the Existing Files list.
+#include "core/modHotKeys.h"
+#include "tests/reconciliation/ReceiveFixture.h"
+
+#include <QFile>
+
+namespace {
+
+using ReceiveWindowTest = ReceiveTest;
+
+TEST_F(ReceiveWindowTest, OpensFromTheMainWindowForTheMasterLevelOnly)
+{
+    frmCMain& w = load();
+    w.LocalFocus = true;
+    w.Gif_MouseDown(19, vbLeftButton, 0, 0, 0);
+    ASSERT_TRUE(IsLoaded<frmReceive>());
+    frmReceive& f = FormInstance<frmReceive>();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.isModal());
+    f.cmdClose.click();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(IsLoaded<frmReceive>()) << "Close only hides it";
+
+    RunMenuAction(15, 0);
+    EXPECT_EQ(modal, QStringList{QStringLiteral("frmReceive")}) << "the menu opens it modally";
+
+    gAccessLevel = 2;
+    f.Show();
+    QApplication::setActiveWindow(&f);
+    EXPECT_FALSE(f.isVisible());
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_TRUE(messages().last().startsWith(QStringLiteral("You cannot access this feature.")));
+    EXPECT_TRUE(messages().last().contains(QStringLiteral("[Master]")));
+}
+
+TEST_F(ReceiveWindowTest, TheProviderBoxIsCheckedBeforeAnyCall)
+{
+    addProvider(QStringLiteral("A"));
+    gLastDoctorReconcile = QStringLiteral("before");
+    frmReceive& f = window();
+    f.txtMethod->SetListIndex(frmReceive::methodEDT);
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"  ", "You must select a doctor."},
+        {",,", "Invalid doctor selected.\r\nPlease re-enter your selection."},
+        {"A,,A", "Invalid doctor selected.\r\nPlease re-enter your selection."},
+        {"A, ZZ", "ZZ is not a valid Doctor ID.\r\nPlease re-enter your selection."},
+        {"A'--", "A'-- is not a valid Doctor ID.\r\nPlease re-enter your selection."},
+    };
+    for (const Case& c : cases) {
+        dialogs->clear();
+        f.txtDoctor->SetText(QString::fromLatin1(c.text));
+        f.cmdStart_Click();
+        ASSERT_EQ(dialogs->asked().size(), 1u) << c.text;
+        EXPECT_EQ(dialogs->last().text, QString::fromLatin1(c.message)) << c.text;
+        EXPECT_EQ(dialogs->last().title, QStringLiteral("Error"));
+        EXPECT_EQ(dialogs->last().icon(), vbExclamation);
+        EXPECT_FALSE(IsLoaded<frmEDT>()) << c.text;
+        EXPECT_TRUE(idle(f)) << c.text;
+        EXPECT_EQ(gLastDoctorReconcile, QStringLiteral("before")) << c.text;
+    }
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("EDT-LOG.HTM"))));
+
+    // A known provider without an EDT setup gets as far as the session.
+    dialogs->clear();
+    f.txtDoctor->SetText(QStringLiteral(" A "));
+    f.cmdStart_Click();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("You must complete the EDT Setup first.")});
+    EXPECT_EQ(gLastDoctorReconcile, QStringLiteral("A"));
+    EXPECT_FALSE(IsLoaded<frmEDT>());
+    EXPECT_TRUE(idle(f));
+}
+
+TEST_F(ReceiveWindowTest, PrintBoxesSwitchAndMethodKeys)
+{
+    gPrintEntireRA = true;
+    gPrintRejectedClaims = true;
+    gSubmitMethod = 2;
+    frmReceive& f = window();
+    EXPECT_EQ(f.txtMethod->Text(), QStringLiteral("EDT / Internet"));
+    EXPECT_TRUE(f.chkPrint[0].isChecked());
+    EXPECT_FALSE(f.chkPrint[1].isEnabled()) << "Rejected Claims only while Entire is off";
+    EXPECT_TRUE(f.chkPrint[3].isEnabled()) << "Sub-totals only while Entire is on";
+
+    // Entire on: Rejected Claims is not taken even with its tick.
+    frmReceive::onDiskFolder = [] { return QString(); };
+    f.txtMethod->SetListIndex(frmReceive::methodDisk);
+    f.cmdStart_Click();
+    EXPECT_TRUE(f.bPrintEntire);
+    EXPECT_FALSE(f.bPrintRejected);
+
+    f.chkPrint[0].click();
+    EXPECT_FALSE(gPrintEntireRA) << "a click stores the box at once";
+    EXPECT_TRUE(f.chkPrint[1].isEnabled());
+    EXPECT_FALSE(f.chkPrint[3].isEnabled());
+    f.cmdStart_Click();
+    EXPECT_FALSE(f.bPrintEntire);
+    EXPECT_TRUE(f.bPrintRejected);
+    f.chkPrint[2].click();
+    EXPECT_TRUE(gPrintRAMessages);
+
+    // The hidden switch, which outlives closing the window.
+    dialogs->clear();
+    short x = 'x';
+    f.cmdStart_KeyPress(x);
+    EXPECT_TRUE(f.bNoReconcile);
+    f.cmdClose.click();
+    window();
+    short capital = 'X';
+    f.cmdStart_KeyPress(capital);
+    EXPECT_TRUE(f.bNoReconcile) << "only a small x";
+    x = 'x';
+    f.cmdStart_KeyPress(x);
+    EXPECT_FALSE(f.bNoReconcile);
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("will NOT reconcile"), QStringLiteral("WILL reconcile")}));
+
+    struct Key {
+        short key;
+        int index;
+    };
+    const Key keys[] = {{'e', 1}, {'3', 0}, {'E', 1}, {'d', 0}, {'i', 0}, {'2', 0}, {'D', 0}};
+    f.txtMethod->SetListIndex(frmReceive::methodInternet);
+    f.txtMethod_Change();
+    short other = 'q';
+    f.txtMethod_KeyPress(other);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(f.txtMethod->ListIndex(), 2) << "any other key changes nothing";
+    for (const Key& k : keys) {
+        short key = k.key;
+        f.txtMethod_KeyPress(key);
+        EXPECT_EQ(key, 0);
+        EXPECT_EQ(f.txtMethod->ListIndex(), k.index) << char(k.key);
+        EXPECT_EQ(f.txtDoctor->isHidden(), k.index == 0) << char(k.key);
+        EXPECT_EQ(f.lblDoctor->isHidden(), k.index == 0) << char(k.key);
+    }
+    short letter = 'b';
+    f.txtDoctor_KeyPress(letter);
+    EXPECT_EQ(letter, 'B');
+}
+
+TEST_F(ReceiveWindowTest, TheDisketteRoadReadsTheFirstFileOfTheDisk)
+{
+    frmReceive& f = window();
+    f.txtMethod->SetListIndex(frmReceive::methodDisk);
+    f.txtDoctor->SetText(QString());
+
+    frmReceive::onDiskFolder = [] { return QString(); };
+    f.cmdStart_Click();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Disk Error"));
+    EXPECT_EQ(dialogs->last().text,
+              QStringLiteral("Please make sure that the\r\nOHIP Remittance Advice\r\ndisk is properly inserted."));
+    EXPECT_TRUE(idle(f));
+
+    const QString disk = path(QStringLiteral("floppy/"));
+    writeFile(QStringLiteral("floppy/PB222222.001"), ra(2));
+    writeFile(QStringLiteral("floppy/PA111111.001"), ra(1));
+    frmReceive::onDiskFolder = [disk] { return disk; };
+    f.cmdStart_Click();
+    EXPECT_EQ(viewed, QStringList{QStringLiteral("PA111111.001")});
+    EXPECT_EQ(f.sFilePath, disk + QStringLiteral("PA111111.001"));
+    EXPECT_EQ(files(QStringLiteral("floppy")), (QStringList{QStringLiteral("PA111111.001"), QStringLiteral("PB222222.001")}))
+        << "nothing on the disk is renamed";
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("DownLoad")))) << "nothing is copied";
+    EXPECT_TRUE(idle(f));
+}
+
+class ReceiveListTest : public ReceiveTest {
+protected:
+    void SetUp() override
+    {
+        ReceiveTest::SetUp();
+        // A remittance advice of two records is longer than 160 bytes.
+        RaGenPayment payment;
+        payment.date = QDate(2024, 1, 15);
+        payment.provider = QStringLiteral("111111");
+        download(QStringLiteral("!!PA111111.001"), RaGenerator().hr1(payment).hr8(QStringLiteral("note")).file());
+        payment.date = QDate(2024, 2, 15);
+        payment.provider = QStringLiteral("222222");
+        download(QStringLiteral("PB222222.001"), RaGenerator().hr1(payment).hr8(QStringLiteral("note")).file());
+        download(QStringLiteral("Ea.txt"), QByteArray(79, 'H') + "\r\n");
+    }
+    QStringList column(frmReceive& f, int col) const
+    {
+        QStringList cells;
+        for (int row = 1; row < f.gridFiles->Rows(); ++row)
+            cells << f.gridFiles->TextMatrix(row, col);
+        return cells;
+    }
+    // A double-click on the header cell of col.
+    static void doubleClickHeader(frmReceive& f, int col)
+    {
+        f.gridFiles_MouseDown(vbLeftButton, 0, float(f.gridFiles->ColPos(col) + 30), 30.f);
+        f.gridFiles_DblClick();
+    }
+};
+
+TEST_F(ReceiveListTest, TheListIsReadOnceAndSortedNewestFirst)
+{
+    frmReceive& f = window();
+    EXPECT_FALSE(f.bFilesListed);
+    f.tabReconcile.SetTab(frmReceive::pageExisting);
+    EXPECT_TRUE(f.bFilesListed);
+    EXPECT_EQ(column(f, 1), (QStringList{QStringLiteral("EA.TXT"), QStringLiteral("PB222222.001"),
+                                        QStringLiteral("PA111111.001")}));
+    EXPECT_EQ(column(f, 2), (QStringList{QStringLiteral("?"), QStringLiteral("222222"), QStringLiteral("111111")}));
+    EXPECT_EQ(column(f, 3), (QStringList{QStringLiteral("?"), QStringLiteral("2024/02/15"), QStringLiteral("2024/01/15")}));
+    EXPECT_EQ(f.gridFiles->TextMatrix(3, 0), path(QStringLiteral("DownLoad/!!PA111111.001")));
+    EXPECT_EQ(f.gridFiles->ColWidth(0), 0);
+    EXPECT_EQ(f.gridFiles->TextMatrix(0, 2), QStringLiteral("Provider"));
+    EXPECT_EQ(f.gridFiles->Row(), 1);
+    EXPECT_FALSE(f.gridFiles->isHidden());
+    EXPECT_TRUE(f.lblNoFiles->isHidden());
+    EXPECT_EQ(f.iSortCol, frmReceive::colDate);
+    EXPECT_FALSE(f.bSortAscending);
+
+    // Read only the first time the tab is chosen.
+    download(QStringLiteral("PC333333.001"), ra(3));
+    f.tabReconcile.SetTab(frmReceive::pageReconcile);
+    f.tabReconcile.SetTab(frmReceive::pageExisting);
+    EXPECT_EQ(f.gridFiles->Rows(), 4);
+
+    doubleClickHeader(f, frmReceive::colName);
+    EXPECT_EQ(column(f, 1), (QStringList{QStringLiteral("EA.TXT"), QStringLiteral("PA111111.001"),
+                                        QStringLiteral("PB222222.001")}));
+    EXPECT_TRUE(f.bSortAscending);
+    doubleClickHeader(f, frmReceive::colName);
+    EXPECT_EQ(column(f, 1), (QStringList{QStringLiteral("PB222222.001"), QStringLiteral("PA111111.001"),
+                                        QStringLiteral("EA.TXT")}));
+    EXPECT_FALSE(f.bSortAscending);
+    doubleClickHeader(f, frmReceive::colDate);
+    EXPECT_EQ(column(f, 3), (QStringList{QStringLiteral("2024/01/15"), QStringLiteral("2024/02/15"), QStringLiteral("?")}))
+        << "another column sorts ascending, as text";
+    // Below the header nothing happens.
+    f.gridFiles_MouseDown(vbLeftButton, 0, float(f.gridFiles->ColPos(1) + 30), float(f.gridFiles->RowHeight(0) + 30));
+    f.gridFiles_DblClick();
+    EXPECT_EQ(f.iSortCol, frmReceive::colDate);
+    EXPECT_TRUE(f.bSortAscending);
+}
+
+TEST_F(ReceiveListTest, DeleteAsksViewOpensAndEnterReadsTheRow)
+{
+    frmReceive& f = window();
+    f.tabReconcile.SetTab(frmReceive::pageExisting);
+    f.gridFiles->SetRow(3);  // !!PA111111.001
+
+    short v = 'v';
+    f.gridFiles_KeyPress(v);
+    ASSERT_EQ(processes->calls.size(), 1u);
+    EXPECT_EQ(processes->calls[0].kind, QStringLiteral("open"));
+    EXPECT_EQ(processes->calls[0].program, path(QStringLiteral("DownLoad/!!PA111111.001")));
+
+    dialogs->answer(vbNo);
+    short d = 'd';
+    f.gridFiles_KeyPress(d);
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Delete"));
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("Are you sure you want to delete this file?"));
+    EXPECT_EQ(dialogs->last().flags & vbDefaultButton2, vbDefaultButton2);
+    EXPECT_EQ(f.gridFiles->Rows(), 4);
+
+    // Start on this tab reads the current row and leaves its name alone.
+    f.cmdStart_Click();
+    EXPECT_EQ(viewed, QStringList{QStringLiteral("PA111111.001")});
+    EXPECT_EQ(f.tabReconcile.Tab(), frmReceive::pageReconcile);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("DownLoad/!!PA111111.001"))));
+    EXPECT_TRUE(idle(f));
+
+    f.tabReconcile.SetTab(frmReceive::pageExisting);
+    f.gridFiles->SetRow(2);  // PB222222.001
+    dialogs->answer(vbYes);
+    short big = 'D';
+    f.gridFiles_KeyPress(big);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("DownLoad/PB222222.001"))));
+    EXPECT_EQ(column(f, 1), (QStringList{QStringLiteral("EA.TXT"), QStringLiteral("PA111111.001")}));
+
+    // A file gone meanwhile is neither asked about nor opened.
+    QFile::remove(path(QStringLiteral("DownLoad/Ea.txt")));
+    f.gridFiles->SetRow(1);
+    dialogs->clear();
+    short again = 'd';
+    f.gridFiles_KeyPress(again);
+    short view = 'V';
+    f.gridFiles_KeyPress(view);
+    EXPECT_TRUE(dialogs->asked().empty());
+    EXPECT_EQ(processes->calls.size(), 1u);
+}
+
+TEST_F(ReceiveWindowTest, AnEmptyFolderShowsTheLabelAndStartDoesNothing)
+{
+    frmReceive& f = window();
+    f.tabReconcile.SetTab(frmReceive::pageExisting);
+    EXPECT_TRUE(f.gridFiles->isHidden());
+    EXPECT_FALSE(f.lblNoFiles->isHidden());
+    f.cmdStart_Click();
+    EXPECT_TRUE(dialogs->asked().empty());
+    EXPECT_EQ(f.tabReconcile.Tab(), frmReceive::pageExisting);
+    EXPECT_TRUE(viewed.isEmpty());
+
+    // One file is listed; the label goes.
+    download(QStringLiteral("PA111111.001"), ra(1));
+    f.LoadFileList();
+    EXPECT_FALSE(f.gridFiles->isHidden());
+    EXPECT_TRUE(f.lblNoFiles->isHidden());
+    EXPECT_EQ(f.gridFiles->Rows(), 2);
+}
+
+TEST_F(ReceiveWindowTest, AnUnreadableEnrolmentReportStopsTheList)
+{
+    download(QStringLiteral("LA1.XML"), "<REPORT-DATE>2024/02/01</REPORT-DATE>");
+    download(QStringLiteral("PA111111.001"), ra(1));
+    frmReceive& f = window();
+    f.tabReconcile.SetTab(frmReceive::pageExisting);
+    ASSERT_EQ(errors.reports.size(), 1u);
+    errors.reports.clear();
+    EXPECT_EQ(f.gridFiles->TextMatrix(1, 1), QStringLiteral("LA1.XML"));
+    EXPECT_EQ(f.gridFiles->TextMatrix(1, 2), QStringLiteral("?"));
+}
+
+
+TEST_F(ReceiveListTest, AnEnrolmentReportReadsTheListAgain)
+{
+    download(QStringLiteral("LA123456.ZIP"), "PK");
+    frmReceive& f = window();
+    f.tabReconcile.SetTab(frmReceive::pageExisting);
+    ASSERT_EQ(f.gridFiles->Rows(), 5);
+    for (int row = 1; row < f.gridFiles->Rows(); ++row)
+        if (f.gridFiles->TextMatrix(row, frmReceive::colName) == QStringLiteral("LA123456.ZIP"))
+            f.gridFiles->SetRow(row);
+    // A file that came meanwhile shows once the report was read.
+    download(QStringLiteral("PC333333.001"), ra(3));
+    processes->onRun = [](const QString&, const QStringList&) { return ProcessResult{}; };
+    f.cmdStart_Click();
+    errors.reports.clear();
+    EXPECT_EQ(f.gridFiles->Rows(), 6);
+    EXPECT_TRUE(idle(f));
+}
+
+}  // namespace
