@@ -234,6 +234,14 @@ double frmClaim::AddPatient()
     const QString typed = txtPatientID->Text();
     QString statement;
     try {
+        // The identifier typed goes into the statements only as a number: anything else runs none.
+        std::optional<qint64> typedId;
+        if (!typed.isEmpty()) {
+            typedId = WholeNumber(typed);
+            if (!typedId)
+                RaiseError(vbErrTypeMismatch, QStringLiteral("The Patient ID must be a whole number: '") + typed +
+                                                  QLatin1Char('\''));
+        }
         const QString health = txtHealthNum->Text();
         if (!health.isEmpty()) {
             auto rs = gMainDb->OpenRecordset(QStringLiteral("Select PatientID, FName, LName, VersionCode, DOB, "
@@ -266,14 +274,6 @@ double frmClaim::AddPatient()
             rs->Close();
         }
 
-        // The identifier typed goes into the statements only as a number.
-        std::optional<qint64> typedId;
-        if (!typed.isEmpty()) {
-            typedId = WholeNumber(typed);
-            if (!typedId)
-                RaiseError(vbErrTypeMismatch, QStringLiteral("The Patient ID must be a whole number: '") + typed +
-                                                  QLatin1Char('\''));
-        }
         auto taken = [](qint64 id) {
             auto rs = gMainDb->OpenRecordset(QStringLiteral("Select PatientID From patients Where PatientID=?"),
                                              QVariantList{id}, dao::dbOpenForwardOnly);

@@ -249,8 +249,13 @@ TEST_F(ClaimSaveTest, TypedPatientNumbers)
     // Not a number: nothing runs, one report, the save stops with the screen kept.
     frmClaim& h = typed();
     h.txtPatientID->SetText(QStringLiteral("3 Or 1=1"));
+    h.txtHealthNum->SetText(QStringLiteral("5550001112"));
+    exec("Update patients Set HealthNum='5550001112' Where PatientID=300");
     const long patients = count("patients"), claims = count("claims");
+    dialogs->answer(vbYes);  // the header check's "Invalid Patient ID.", saved anyway
     EXPECT_FALSE(h.cmdSave_Click());
+    ASSERT_EQ(dialogs->asked().size(), 1u) << "no statement ran, not even the health number look-up";
+    EXPECT_TRUE(dialogs->last().text.contains("Invalid Patient ID."));
     ASSERT_EQ(errors.reports.size(), 1u);
     EXPECT_EQ(errors.last().details, "Add Patient Failed\r\n");
     errors.clear();

@@ -2,6 +2,7 @@
 // lock that orders two workstations, the all-or-nothing write, the stored
 // rows, and the placer identifiers.
 #include "claims/entry/ClaimWriter.h"
+#include "core/Conversions.h"
 #include "core/PlacerIds.h"
 #include "platform/db/DbInternal.h"
 #include "tests/claims/ClaimsFixture.h"
@@ -149,6 +150,8 @@ TEST_F(ClaimWriterTest, TwoThreadsSavingAtOnceGetDistinctNumbersAndAllTheirItems
             out->push_back(WriteClaim(*db, Direct(3)));
         db->Close();
     };
+    // The date reader's locale tables are filled once, before two threads read them.
+    ASSERT_TRUE(ParseDate(QStringLiteral("2026/12/01")));
     std::vector<ClaimWriteResult> a, b;
     std::thread t1(saver, &a), t2(saver, &b);
     t1.join();
