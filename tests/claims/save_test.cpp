@@ -547,3 +547,25 @@ TEST_F(ClaimSaveAndPrintTest, OnlyAStoredClaimIsPrintedAndThenCleared)
     EXPECT_TRUE(f.txtFName->Text().isEmpty()) << "and the page is emptied after it";
     EXPECT_FALSE(f.bPrintAfterSave);
 }
+
+TEST_F(ClaimSaveTest, TwoClashesInARowAreReportedOnceAndWriteNothing)
+{
+    frmClaim& f = typed();
+    f.onClaimKeysRead = [](qint64 claimId, qint64) {
+        exec(QStringLiteral("Insert Into claims (ClaimID) Values (%1)").arg(claimId));
+        exec(QStringLiteral("Insert Into claims (ClaimID) Values (%1)").arg(claimId + 1));
+    };
+    EXPECT_FALSE(f.cmdSave_Click());
+    f.onClaimKeysRead = nullptr;
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_TRUE(errors.last().details.startsWith("Add Claim Failed\r\nInsert Into claims (ClaimID,AcctNum,"
+                                                 "BatchID,DoctorID,FName,LName,Province,SLI,PatientID,PayProg,"
+                                                 "ManualReview,DateCreated,ACFlag) Values (2,'00000002',"))
+        << errors.last().details.toStdString();
+    errors.clear();
+    EXPECT_EQ(count("claims"), 0);
+    EXPECT_EQ(count("items"), 0);
+    EXPECT_EQ(count("patients"), 1);
+    EXPECT_TRUE(f.txtAcctNum->Text().isEmpty());
+    EXPECT_EQ(f.txtFName->Text(), "Jo");
+}
