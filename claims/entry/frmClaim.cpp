@@ -101,6 +101,8 @@ frmClaim::frmClaim(QWidget* parent) : Form(parent)
     connect(&cmdBack, &QPushButton::clicked, this, &frmClaim::cmdBack_Click);
     connect(&cmdHelp, &QPushButton::clicked, this, &frmClaim::cmdHelp_Click);
     connect(&cmdClear, &QPushButton::clicked, this, &frmClaim::cmdClear_Click);
+    connect(&cmdSave, &QPushButton::clicked, this, &frmClaim::cmdSave_Click);
+    connect(&cmdPrintClaim, &QPushButton::clicked, this, &frmClaim::cmdPrintClaim_Click);
     connect(&cmdCancel, &QPushButton::clicked, this, &frmClaim::cmdCancel_Click);
     connect(&chkSaveAsPaid, &QCheckBox::clicked, this, &frmClaim::chkSaveAsPaid_Click);
     DrawTitleBand(this, QStringLiteral("Claims"));

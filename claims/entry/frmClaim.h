@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -347,6 +348,28 @@ public:
     void cmdPrintService_Click();
     // cmdPrintService visible by Options/EnableBag and Options/BagType.
     void ShowPrintServiceButton();
+
+    // --- the save (frmClaimSave.cpp) -----------------------------------------------------
+    // Checks the entry page, writes the patient, then the claim with its items
+    // in one write; prints, and leaves the page for the next claim. True when
+    // the claim was stored. A call while a save runs is ignored (false).
+    bool cmdSave_Click();
+    // Saves with the page kept, then, only when the claim was stored, prints
+    // the one-claim sheet.
+    void cmdPrintClaim_Click();
+    // The stored patient (PatientID), -1 when the user wants to correct the
+    // screen, 0 after a failure (reported).
+    double AddPatient();
+    // Writes the claim of the page: true with claimId and acctNum set; false
+    // with both -1 after the failure was reported.
+    bool InsertClaim(long& claimId, long& acctNum);
+    // The one appointment of the patient, provider and date is marked billed.
+    void MarkAsBilled(const QString& patientId, const QString& doctorId, const QString& serviceDate);
+    // Test seam: runs inside the claim write once the next numbers are read.
+    std::function<void(qint64 claimId, qint64 acctNum)> onClaimKeysRead;
+    // Test seam: runs once the new patient's number is settled, before its insert.
+    std::function<void(qint64 patientId)> onPatientIdSettled;
+    bool bSaving = false;
 
     // Locks or unlocks the patient boxes of the header.
     void LockPatientFields(bool locked);

@@ -236,6 +236,7 @@ void frmClaim::txtServiceCode_KeyPress(int Index, short& KeyAscii)
     const QString text = cell.Text().trimmed();
     if (text.isEmpty()) {
         cell.LoseFocus();
+        cmdSave_Click();
         return;
     }
     try {

@@ -1,4 +1,5 @@
 #include "platform/db/DbInternal.h"
+#include "platform/db/ImmediateTrans.h"
 #include "platform/db/JetFunctions.h"
 #include "platform/db/JetTypes.h"
 
@@ -1038,6 +1039,20 @@ void Database::BeginTrans()
     const int rc = sqlite3_exec(d->db, s.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) d->raise(sqlite3_extended_errcode(d->db), QString(), nullptr);
     ++d->transDepth;
+}
+
+void BeginTransImmediate(Database& db)
+{
+    Database::Impl& d = *db.impl();
+    if (d.transDepth > 0) {
+        db.BeginTrans();
+        return;
+    }
+    d.requireOpen();
+    // The busy handler waits the time-out for another connection's lock.
+    const int rc = sqlite3_exec(d.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) d.raise(sqlite3_extended_errcode(d.db), QString(), nullptr);
+    ++d.transDepth;
 }
 
 void Database::CommitTrans()

@@ -1,0 +1,392 @@
+// The save of the entry page: the checks in their order, the patient, the one
+// write of the claim and its items, the prints, and the page left for the
+// next claim.
+#include "claims/entry/ClaimChecks.h"
+#include "claims/entry/ClaimWriter.h"
+#include "claims/entry/frmClaim.h"
+
+#include "core/Conversions.h"
+#include "core/ErrorReporting.h"
+#include "core/Validation.h"
+#include "core/modDatabase.h"
+#include "core/modLookups.h"
+#include "core/modSettings.h"
+#include "core/modSql.h"
+#include "platform/AppError.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "platform/db/Dao.h"
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString Option(const QString& key)
+{
+    return GetSetting(AppName(), QStringLiteral("Options"), key);
+}
+
+QString Quoted(const QString& text)
+{
+    return QLatin1Char('\'') + QuoteLoggedText(text) + QLatin1Char('\'');
+}
+
+QString TextOf(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+// Whether the version code box differs from what the screen was filled with:
+// an edited claim shows the code stored with the claim, which may be older
+// than the patient's own.
+bool VersionCodeChanged(const QString& claimId, const QString& verCode)
+{
+    const std::optional<qint64> id = WholeNumber(claimId);
+    if (!id)
+        return true;
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select VersionCode From claims Where ClaimID=?"),
+                                     QVariantList{*id}, dao::dbOpenForwardOnly);
+    const bool changed = rs->EOF_() || TextOf(rs->Fields(0)) != verCode;
+    rs->Close();
+    return changed;
+}
+
+}  // namespace
+
+bool frmClaim::cmdSave_Click()
+{
+    // A second Save or Enter while the questions of this one are open.
+    if (bSaving)
+        return false;
+    bSaving = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{bSaving};
+
+    bool stored = false;
+    try {
+        // The field being left finishes its own handling first.
+        DoEvents();
+        if (txtPayProg->Text().isEmpty()) {
+            const QString def = Option(QStringLiteral("DefClaim"));
+            txtPayProg->SetText(def.isEmpty() ? QStringLiteral("HCP - P") : def);
+        }
+        if (txtDoctor->Text().isEmpty()) {
+            MsgBox(QStringLiteral("A Doctor must be selected."), vbInformation);
+            txtDoctor->SetFocus();
+            return false;
+        }
+        if (txtProvCode->Text().isEmpty()) {
+            MsgBox(QStringLiteral("A province must be selected."), vbInformation);
+            txtProvCode->SetFocus();
+            return false;
+        }
+        if (!CheckClaim())
+            return false;
+        if (IsMinistryClaimType(txtPayProg->Text()) &&
+            !CheckHealthNumberLength(txtHealthNum->Text(), txtProvCode->Text()))
+            return false;
+        if (!CheckRows() || !CheckExpired() || !CheckDates())
+            return false;
+
+        // The patient is written on its own: it stays registered when a later step stops.
+        if (bPatientShown) {
+            const std::optional<qint64> id = WholeNumber(txtPatientID->Text());
+            const QString code = txtVerCode->Text();
+            if (id && VersionCodeChanged(txtClaimID->Text(), code))
+                gMainDb->Execute(QStringLiteral("Update patients Set VersionCode=? Where PatientID=?"),
+                                 QVariantList{code.isEmpty() ? QVariant() : QVariant(code), *id},
+                                 gExecOptions | dao::dbFailOnError);
+        } else {
+            const double id = AddPatient();
+            // 0: the insert failed (reported); a claim must not carry a number no patient has.
+            if (id == -1 || id == 0)
+                return false;
+        }
+        if (!CheckDouble())
+            return false;
+
+        const QString patientId = txtPatientID->Text();
+        const bool newClaim = txtAcctNum->Text().isEmpty();
+        long claimId = -1, acctNum = -1;
+        stored = InsertClaim(claimId, acctNum);
+        if (!stored)
+            return false;
+
+        sLastAcctNum = txtAcctNum->Text();
+        cmdBack.setEnabled(true);
+        PrintAfterSave(claimId, newClaim);
+
+        gLastDoctor = txtDoctor->Text().trimmed();
+        gLastSLI = txtSLI->Text().trimmed();
+        SaveSetting(AppName(), QStringLiteral("General"), QStringLiteral("LastSLI"), gLastSLI);
+        sLastServiceDate = FormatShortDate(txtServiceDate[0].Text());
+        MarkAsBilled(txtPatientID->Text(), gLastDoctor, sLastServiceDate);
+
+        if (Caller == 3) {
+            // Back to the appointment book, which is shown here.
+            cmdClear_Click();
+            return true;
+        }
+        sLastAcctNum = txtAcctNum->Text();
+        cmdBack.setEnabled(true);
+        lblClaimStatus.setText(QStringLiteral("Last Saved: [") + Now().time().toString(QStringLiteral("HH:mm")) +
+                               QStringLiteral("] -- PatientID: [") + patientId + QStringLiteral("] - Account: [") +
+                               sLastAcctNum + QStringLiteral("]"));
+        if (!bPrintAfterSave)
+            ClearPage();
+        txtPatientID->SetFocus();
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("SaveClaim"));
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("SaveClaim"));
+    }
+    return stored;
+}
+
+void frmClaim::cmdPrintClaim_Click()
+{
+    if (txtDoctor->Text().isEmpty()) {
+        MsgBox(QStringLiteral("A Doctor must be selected."), vbInformation);
+        txtDoctor->SetFocus();
+        return;
+    }
+    if (bSaving)
+        return;
+    bPrintAfterSave = true;
+    const bool stored = cmdSave_Click();
+    bPrintAfterSave = false;
+    // A refused or failed save keeps the typed claim for correction, with no sheet
+    // that would suggest it was stored. The manual review note is offered here.
+    if (stored)
+        PrintClaimSheet();
+}
+
+bool frmClaim::InsertClaim(long& claimId, long& acctNum)
+{
+    claimId = -1;
+    acctNum = -1;
+    ClaimInput in;
+    in.claimId = txtClaimID->Text();
+    in.acctNum = txtAcctNum->Text();
+    in.doctor = txtDoctor->Text();
+    in.healthNum = txtHealthNum->Text();
+    in.verCode = txtVerCode->Text();
+    in.fName = txtFName->Text();
+    in.lName = txtLName->Text();
+    in.dob = txtDOB->Text();
+    in.province = txtProvCode->Text();
+    in.sex = txtSex->Text();
+    in.sli = txtSLI->Text();
+    in.patientId = txtPatientID->Text();
+    in.payProg = txtPayProg->Text();
+    in.thirdParty = txtThirdParty->Text();
+    in.regNum = txtRegNum->Text();
+    in.refDoc = txtRefDoc->Text();
+    in.facility = txtFacility->Text();
+    in.admit = txtAdmit->Text();
+    in.refLab = txtRefLab->Text();
+    in.review = txtReview->Text();
+    in.placer = txtPlacer->Text();
+    in.saveAsPaid = chkSaveAsPaid.isChecked();
+    in.accToPlacer = Option(QStringLiteral("AccToPlacer")) == QLatin1String("1");
+    in.enablePlacer = Option(QStringLiteral("EnablePlacer")) == QLatin1String("1");
+    in.placerPrefix = Option(QStringLiteral("PrefixPlacer"));
+    in.today = Now().date();
+    for (int i = 0; i <= txtServiceCode.UBound(); ++i) {
+        if (txtServiceCode[i].Text().trimmed().isEmpty())
+            continue;
+        in.lines.push_back({i, txtServiceCode[i].Text(), txtDiagCode[i].Text(), txtNumServ[i].Text(),
+                            txtFee[i].Text(), txtServiceDate[i].Text()});
+    }
+
+    ClaimWriteHooks hooks;
+    hooks.afterMaxima = onClaimKeysRead;
+    const ClaimWriteResult r = WriteClaim(*gMainDb, in, hooks);
+    // Nothing is shown while the write holds the lock: the boxes and the report come after it.
+    if (r.stored) {
+        claimId = long(r.claimId);
+        acctNum = long(r.acctNum);
+        txtAcctNum->SetText(QStringLiteral("%1").arg(r.acctNum, 8, 10, QLatin1Char('0')));
+    }
+    LoadPlacerIDs();
+    if (r.stored) {
+        if (!in.accToPlacer && in.enablePlacer && !r.lastPlacer.isEmpty()) {
+            txtPlacer->SetText(r.lastPlacer);
+            txtPlacer->DoCloseUp();
+        }
+        return true;
+    }
+    const AppError error = r.error.value_or(AppError(vbErrInvalidCall, QString()));
+    if (r.itemFailed)
+        MsgBox(QStringLiteral("Add Item Failed") + kCrLf + QString::number(error.number()) + QLatin1Char(' ') +
+                   error.description() + kCrLf + r.statement,
+               vbExclamation);
+    else
+        ReportError(error, QStringLiteral("Add Claim Failed") + kCrLf + r.statement);
+    return false;
+}
+
+double frmClaim::AddPatient()
+{
+    const QString typed = txtPatientID->Text();
+    QString statement;
+    try {
+        // The identifier typed goes into the statements only as a number: anything else runs none.
+        std::optional<qint64> typedId;
+        if (!typed.isEmpty()) {
+            typedId = WholeNumber(typed);
+            if (!typedId)
+                RaiseError(vbErrTypeMismatch, QStringLiteral("The Patient ID must be a whole number: '") + typed +
+                                                  QLatin1Char('\''));
+        }
+        const QString health = txtHealthNum->Text();
+        if (!health.isEmpty()) {
+            auto rs = gMainDb->OpenRecordset(QStringLiteral("Select PatientID, FName, LName, VersionCode, DOB, "
+                                                            "Province, Sex, RefDoc From patients Where HealthNum=?"),
+                                             QVariantList{health}, dao::dbOpenForwardOnly);
+            if (!rs->EOF_()) {
+                const QString id = TextOf(rs->Fields(0));
+                const QString question =
+                    QStringLiteral("There is already a patient with health card number ") + health +
+                    QStringLiteral(".") + kCrLf + QStringLiteral("(ID: ") + id + QStringLiteral(" Name: ") +
+                    TextOf(rs->Fields(1)) + QLatin1Char(' ') + TextOf(rs->Fields(2)) + QStringLiteral(")") + kCrLf +
+                    kCrLf + QStringLiteral("Click Yes to save the claim for this patient,") + kCrLf +
+                    QStringLiteral("or click No if you made a mistake and want to correct it.");
+                if (MsgBox(question, vbYesNo | vbQuestion, QStringLiteral("Duplicate Health Number")) != vbYes) {
+                    rs->Close();
+                    return -1;
+                }
+                txtPatientID->SetText(id);
+                txtVerCode->SetText(TextOf(rs->Fields(3)));
+                txtFName->SetText(TextOf(rs->Fields(1)));
+                txtLName->SetText(TextOf(rs->Fields(2)));
+                txtDOB->SetText(rs->Fields(4).isNull() ? QString() : FormatShortDate(rs->Fields(4)));
+                txtProvCode->SetText(TextOf(rs->Fields(5)));
+                txtSex->SetText(TextOf(rs->Fields(6)));
+                if (txtRefDoc->Text().isEmpty())
+                    txtRefDoc->SetText(TextOf(rs->Fields(7)));
+                rs->Close();
+                return id.toDouble();
+            }
+            rs->Close();
+        }
+
+        auto taken = [](qint64 id) {
+            auto rs = gMainDb->OpenRecordset(QStringLiteral("Select PatientID From patients Where PatientID=?"),
+                                             QVariantList{id}, dao::dbOpenForwardOnly);
+            const bool found = !rs->EOF_();
+            rs->Close();
+            return found;
+        };
+        qint64 id = 0;
+        bool allocated = true;
+        auto settle = [&]() -> bool {
+            if (!typedId) {
+                id = NextPatientID();
+                allocated = true;
+                return true;
+            }
+            if (!taken(*typedId)) {
+                id = *typedId;
+                allocated = false;
+                return true;
+            }
+            const long next = NextPatientID();
+            const QString question = QStringLiteral("The Patient ID you entered (") + typed +
+                                     QStringLiteral(") is already used.") + kCrLf + kCrLf +
+                                     QStringLiteral("Click Yes to use the next available ID (") +
+                                     QString::number(next) + QStringLiteral(")") + kCrLf +
+                                     QStringLiteral("or click No to enter the ID of your choice.");
+            if (MsgBox(question, vbYesNo | vbQuestion, QStringLiteral("New Patient ID")) != vbYes)
+                return false;
+            id = next;
+            allocated = true;
+            return true;
+        };
+        if (!settle())
+            return -1;
+
+        // Another workstation may take the number between the check and the insert.
+        for (int attempt = 1;; ++attempt) {
+            InsertBuilder b(QStringLiteral("patients"));
+            b.AddColumnValue(QStringLiteral("PatientID"), QVariant(id), QString::number(id));
+            b.AddColumnValue(QStringLiteral("HealthNum"), txtHealthNum->Text());
+            b.AddColumnValue(QStringLiteral("VersionCode"), txtVerCode->Text());
+            b.AddColumnValue(QStringLiteral("FName"), txtFName->Text());
+            b.AddColumnValue(QStringLiteral("LName"), txtLName->Text());
+            if (!txtDOB->Text().isEmpty())
+                b.AddColumnValue(QStringLiteral("DOB"), DateValue(txtDOB->Text()), DateLiteral(txtDOB->Text()));
+            b.AddColumnValue(QStringLiteral("Province"), txtProvCode->Text());
+            b.AddColumnValue(QStringLiteral("Country"), QStringLiteral("Canada"));
+            b.AddColumnValue(QStringLiteral("Sex"), txtSex->Text());
+            b.AddColumnValue(QStringLiteral("RefDoc"), txtRefDoc->Text().left(6));
+            b.AddColumnValue(QStringLiteral("FacilityNum"), txtFacility->Text());
+            if (!txtAdmit->Text().isEmpty())
+                b.AddColumnValue(QStringLiteral("AdmitDate"), DateValue(txtAdmit->Text()),
+                                 DateLiteral(txtAdmit->Text()));
+            statement = b.literalSql();
+            if (onPatientIdSettled)
+                onPatientIdSettled(id);
+            try {
+                gMainDb->Execute(b.boundSql(), b.values(), gExecOptions | dao::dbFailOnError);
+                break;
+            } catch (const AppError& e) {
+                if (e.number() != dao::errDuplicateKey || attempt >= 5)
+                    throw;
+                if (allocated) {
+                    id = NextPatientID();
+                } else if (!settle()) {
+                    return -1;
+                }
+            }
+        }
+        txtPatientID->SetText(QString::number(id));
+        LogSyncSql(statement);
+        return double(id);
+    } catch (const AppError& e) {
+        txtPatientID->SetText(typed);
+        ReportError(e, QStringLiteral("Add Patient Failed") + kCrLf + statement);
+    } catch (const std::exception& e) {
+        txtPatientID->SetText(typed);
+        ReportError(e, QStringLiteral("Add Patient Failed") + kCrLf + statement);
+    }
+    return 0;
+}
+
+void frmClaim::MarkAsBilled(const QString& patientId, const QString& doctorId, const QString& serviceDate)
+{
+    const std::optional<QDate> date = ParseDate(serviceDate);
+    const QString id = patientId.trimmed();
+    if (!date || !IsAllDigits(id) || id.isEmpty())
+        return;
+    const QString sql = QStringLiteral("Select * From appointments Where PatientID=") + id +
+                        QStringLiteral(" And DoctorID=") + Quoted(doctorId) + QStringLiteral(" And AppDate=#") +
+                        date->toString(QStringLiteral("yyyy/MM/dd")) + QLatin1Char('#');
+    try {
+        const std::optional<qint64> number = WholeNumber(id);
+        if (!number)
+            return;
+        auto rs = gMainDb->OpenRecordset(
+            QStringLiteral("Select * From appointments Where PatientID=? And DoctorID=? And AppDate=?"),
+            QVariantList{*number, doctorId, *date}, dao::dbOpenDynaset);
+        if (!rs->EOF_()) {
+            rs->MoveLast();
+            // Several appointments that day: none is marked, the book cannot tell which.
+            if (rs->RecordCount() == 1) {
+                rs->MoveFirst();
+                rs->Edit();
+                rs->SetField(QStringLiteral("Status"), 6);
+                rs->Update();
+            }
+            // The appointment book reloads its day on its next activation here.
+        }
+        rs->Close();
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("MarkAsBilled") + kCrLf + sql);
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("MarkAsBilled") + kCrLf + sql);
+    }
+}
