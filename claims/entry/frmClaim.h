@@ -344,6 +344,8 @@ public:
     // The one-claim sheet of the entry page on the current printer, then the
     // page emptied. Save & Print calls it only once the save stored the claim;
     // a failure is reported and leaves the page as it is.
+    // The covering note of a claim sent for manual review, before its sheet.
+    void ShowManualReviewNote();
     void PrintClaimSheet();
     void cmdPrintService_Click();
     // cmdPrintService visible by Options/EnableBag and Options/BagType.

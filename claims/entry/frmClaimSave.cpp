@@ -17,6 +17,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
+#include "printing/frmPatientNotes.h"
 
 namespace {
 
@@ -159,9 +160,33 @@ void frmClaim::cmdPrintClaim_Click()
     const bool stored = cmdSave_Click();
     bPrintAfterSave = false;
     // A refused or failed save keeps the typed claim for correction, with no sheet
-    // that would suggest it was stored. The manual review note is offered here.
-    if (stored)
-        PrintClaimSheet();
+    // that would suggest it was stored.
+    if (!stored)
+        return;
+    if (txtReview->Text() == QLatin1String("Yes"))
+        ShowManualReviewNote();
+    PrintClaimSheet();
+}
+
+void frmClaim::ShowManualReviewNote()
+{
+    QString tag;
+    try {
+        auto rs = gMainDb->OpenRecordset(
+            QStringLiteral("Select FName, LName, Address, City, Province, PostalCode, Phone From doctors Where DoctorID=?"),
+            {txtDoctor->Text()}, dao::dbOpenForwardOnly);
+        QStringList fields;
+        for (int i = 0; i < 7; ++i)
+            fields << (rs->EOF_() ? QString() : FieldText(rs->Fields(i)));
+        rs->Close();
+        tag = fields.join(QLatin1Char('~'));
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("Manual Review Note"));
+        return;
+    }
+    frmPatientNotes& note = FormInstance<frmPatientNotes>();
+    note.Tag = tag;
+    note.Show(vbModal);
 }
 
 bool frmClaim::InsertClaim(long& claimId, long& acctNum)

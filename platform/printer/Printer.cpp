@@ -226,6 +226,15 @@ void PrinterObject::NewPage()
     CurrentY = 0;
 }
 
+void PrinterObject::KillDoc()
+{
+    if (m_dc && m_dc->inDocument())
+        m_dc->abortDoc();
+    m_ownDocument = false;
+    CurrentX = 0;
+    CurrentY = 0;
+}
+
 void PrinterObject::EndDoc()
 {
     if (m_dc) {

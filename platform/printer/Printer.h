@@ -64,6 +64,8 @@ public:
     void NewPage();
     // Ends the document (with its open page) and sends it to the printer.
     void EndDoc();
+    // Throws away the document begun and what it drew; nothing when none is open.
+    void KillDoc();
 
     // The printer's device context. With no printer installed it raises error
     // 20526 (no default printer).

@@ -8,6 +8,7 @@
 #include "platform/db/DbInternal.h"
 #include "platform/printer/Printer.h"
 #include "platform/printer/PrinterBackends.h"
+#include "printing/frmPatientNotes.h"
 #include "printing/modPrint.h"
 #include "tests/claims/ClaimsFixture.h"
 
@@ -546,6 +547,49 @@ TEST_F(ClaimSaveAndPrintTest, OnlyAStoredClaimIsPrintedAndThenCleared)
     EXPECT_TRUE(texts.contains("Jo")) << "the sheet is printed from the page the save kept";
     EXPECT_TRUE(f.txtFName->Text().isEmpty()) << "and the page is emptied after it";
     EXPECT_FALSE(f.bPrintAfterSave);
+}
+
+TEST_F(ClaimSaveAndPrintTest, AClaimForManualReviewGetsItsNoteBeforeTheSheet)
+{
+    exec(QStringLiteral("Update doctors Set FName='Ada', LName='Stone', Address='1 Main St', City='Ottawa', "
+                        "Province='ON', PostalCode='K1A 0B1', Phone='613-555-0100' Where DoctorID='AB'"));
+    frmClaim& f = typed();
+    f.txtReview->SetText(QStringLiteral("Yes"));
+    QString shownTag;
+    SetModalFormRunner([&](Form& form) {
+        auto& note = dynamic_cast<frmPatientNotes&>(form);
+        shownTag = note.Tag;
+        note.Text1.setPlainText(QStringLiteral("Please review.\nSecond line."));
+        note.Command1_Click();
+    });
+    f.cmdPrintClaim_Click();
+    SetModalFormRunner(nullptr);
+    EXPECT_EQ(shownTag, "Ada~Stone~1 Main St~Ottawa~ON~K1A 0B1~613-555-0100");
+    ASSERT_EQ(recorder->documents().size(), 2u) << "the note, then the claim sheet";
+    const QStringList note = recorder->documents().front().pages.at(0).texts();
+    const QStringList expected = {QStringLiteral("Ada Stone"), QStringLiteral("1 Main St"),
+                                  QStringLiteral("Ottawa ON, K1A 0B1"), QStringLiteral("613-555-0100"),
+                                  QStringLiteral("Patient: Jo Dunn"), QStringLiteral("Please review."),
+                                  QStringLiteral("Second line."),
+                                  QStringLiteral("See attached claim printout.")};
+    for (const QString& line : expected)
+        EXPECT_TRUE(note.contains(line)) << line.toStdString();
+    EXPECT_TRUE(std::any_of(note.begin(), note.end(), [](const QString& t) {
+        return t.startsWith(QString(29, QLatin1Char(' ')) + QStringLiteral("Manual Review Notes - PatientID: ")) &&
+               t.contains(QLatin1String("(Acct #: 0000000"));
+    })) << "the heading names the stored account";
+    EXPECT_TRUE(recorder->documents().back().pages.at(0).texts().contains("Jo"));
+}
+
+TEST_F(ClaimSaveAndPrintTest, ACancelledReviewNotePrintsOnlyTheSheet)
+{
+    frmClaim& f = typed();
+    f.txtReview->SetText(QStringLiteral("Yes"));
+    SetModalFormRunner([](Form& form) { dynamic_cast<frmPatientNotes&>(form).Command2_Click(); });
+    f.cmdPrintClaim_Click();
+    SetModalFormRunner(nullptr);
+    EXPECT_EQ(recorder->documents().size(), 1u);
+    EXPECT_EQ(count("claims"), 1);
 }
 
 TEST_F(ClaimSaveTest, TwoClashesInARowAreReportedOnceAndWriteNothing)
