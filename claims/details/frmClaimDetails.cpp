@@ -178,6 +178,8 @@ void frmClaimDetails::BuildGrid()
     lblTotalDue.setObjectName(QStringLiteral("lblTotalDue"));
     lblDue.setObjectName(QStringLiteral("lblDue"));
 
+    // The caret stays where StartEdit puts it (after a typed first digit).
+    txtEdit.SetSelectOnFocus(false);
     txtEdit.SetBorderStyle(0);
     txtEdit.SetMaxLength(10);
     txtEdit.SetPadX(0);
@@ -336,9 +338,15 @@ void frmClaimDetails::SizeColumns()
     grid.SetColWidth(colErrors, usable - 6 * w + 15);
 
     const int below = grid.Top() + grid.Height() + 15;
-    // Three shown columns stand before Fee, five before Paid.
-    const int feeLeft = grid.Left() + 3 * w;
-    const int paidLeft = grid.Left() + 5 * w;
+    // Column edges from the widths: the grid's own places shift while it scrolls.
+    const auto columnLeft = [&grid](int col) {
+        int left = grid.Left();
+        for (int c = 0; c < col; ++c)
+            left += grid.ColWidth(c);
+        return left;
+    };
+    const int feeLeft = columnLeft(colFee);
+    const int paidLeft = columnLeft(colPaid);
     const int lineHeight = 240;
     MoveTwips(lblTotalFee, feeLeft, below, w, lineHeight);
     MoveTwips(lblTotal, feeLeft - w, below, w, lineHeight);

@@ -214,7 +214,8 @@ TEST_F(ClaimDetailsTest, AnOlderClaimsTableWithoutTheLaterColumnsKeepsThoseBoxes
         d.txtFields[box].SetText(QStringLiteral("before"));
     d.LoadClaimByClaim(QStringLiteral("3"));
     EXPECT_EQ(d.txtFields[19].Text(), "P-1");
-    EXPECT_EQ(d.txtFields[18].Text(), "");
+    // A Yes/No column is never Null.
+    EXPECT_EQ(d.txtFields[18].Text(), "False");
     for (int box = 21; box <= 25; ++box)
         EXPECT_EQ(d.txtFields[box].Text(), "before") << box;
 }
@@ -270,8 +271,9 @@ TEST_F(ClaimDetailsTest, SixItemsGetTheScrollBarAndNarrowerColumns)
         EXPECT_EQ(d.lblTotalDue.text(), FormatCurrency(Currency::fromCents(750 * c.items)));
         EXPECT_FALSE(d.lblDue.isHidden());
         // The Fee total stands under the Fee column.
-        EXPECT_EQ(LeftTwips(d.lblTotalFee), d.gridItems.Left() + d.gridItems.ColPos(5));
-        EXPECT_EQ(LeftTwips(d.lblTotalPaid), d.gridItems.Left() + d.gridItems.ColPos(7));
+        EXPECT_EQ(LeftTwips(d.lblTotalFee), d.gridItems.Left() + 3 * w);
+        EXPECT_EQ(LeftTwips(d.lblTotalPaid), d.gridItems.Left() + 5 * w);
+        EXPECT_EQ(LeftTwips(d.lblTotalDue), d.gridItems.Left() + 3 * w);
         UnloadForm<frmClaimDetails>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -477,8 +479,8 @@ TEST_F(ClaimDetailsTest, SaveWritesTheAmountsAndClosesPaidItems)
         {"$50.00", "$50.00", 0, "6", "1:50:50:3"},
         {"$50.00", "$60.00", vbYes, "6", "1:50:60:3"},
         {"$50.00", "$60.00", vbNo, "", "1:50:0:1"},
-        // A percentage premium line with nothing paid is closed.
-        {"($5.00)", "", 0, "6", "1:-5:0:3"},
+        // A percentage premium line with nothing paid counts as overpaid, and is closed.
+        {"($5.00)", "", vbYes, "6", "1:-5:0:3"},
         {"$1,234.56", "$1,000.01", 0, "1", "1:1234.56:1000.01:1"},
     };
     for (const Case& c : cases) {
