@@ -111,10 +111,10 @@ frmClaimDetails::frmClaimDetails(QWidget* parent) : Form(parent)
     BuildHeader();
     BuildGrid();
 
-    const QPushButton* order[] = {&cmdDeleteClaim, &cmdDeleteItem, &cmdMarkAsPaid, &cmdSave, &cmdCancel};
-    const char* names[] = {"cmdDeleteClaim", "cmdDeleteItem", "cmdMarkAsPaid", "cmdSave", "cmdCancel"};
+    QPushButton* const order[] = {&cmdDeleteClaim, &cmdDeleteItem, &cmdMarkAsPaid, &cmdSave, &cmdCancel};
+    const char* const names[] = {"cmdDeleteClaim", "cmdDeleteItem", "cmdMarkAsPaid", "cmdSave", "cmdCancel"};
     for (int i = 0; i < 5; ++i) {
-        auto* b = const_cast<QPushButton*>(order[i]);
+        QPushButton* b = order[i];
         b->setObjectName(QLatin1String(names[i]));
         b->setAutoDefault(false);
         MoveTwips(b, i * (kButtonWidth + 60), 0, kButtonWidth, kButtonHeight);
@@ -169,9 +169,7 @@ void frmClaimDetails::BuildGrid()
 {
     lblGridBorder.setObjectName(QStringLiteral("lblGridBorder"));
     lblGridBorder.setFrameStyle(QFrame::Box | QFrame::Plain);
-    for (QLabel* l : {&lblTotal, &lblPaid, &lblDue})
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel* l : {&lblTotalFee, &lblTotalPaid, &lblTotalDue})
+    for (QLabel* l : {&lblTotal, &lblPaid, &lblDue, &lblTotalFee, &lblTotalPaid, &lblTotalDue})
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblTotalFee.setObjectName(QStringLiteral("lblTotalFee"));
     lblTotalPaid.setObjectName(QStringLiteral("lblTotalPaid"));
