@@ -362,6 +362,7 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     connect(gridHistory, &FlexGrid::DblClick, this, &frmPatients::gridHistory_DblClick);
     connect(&cmdDeleteClaim, &QPushButton::clicked, this, &frmPatients::cmdDeleteClaim_Click);
     connect(&cmdResubmit, &QPushButton::clicked, this, &frmPatients::cmdResubmit_Click);
+    connect(&cmdClaimDetails, &QPushButton::clicked, this, &frmPatients::cmdClaimDetails_Click);
     ConnectProfile();
     ConnectReminders();
     ConnectCopy();

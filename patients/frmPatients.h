@@ -185,6 +185,8 @@ public:
     // After a change was saved (Option11): the patient on claim entry, the
     // defaults at its next activation.
     void ShowSavedPatientOnClaim(const QVariant& patientId);
+    // The claim details dialog for the history's current account.
+    void cmdClaimDetails_Click();
     void gridHistory_Click();
     void gridHistory_RowColChange();
     void gridHistory_MouseDown(short& Button, short& Shift, float& X, float& Y);

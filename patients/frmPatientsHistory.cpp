@@ -1,5 +1,6 @@
 // The History page of the patient window: every billed item of the shown
 // patient, and the deletion of a claim from it.
+#include "claims/details/frmClaimDetails.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/ClaimCategories.h"
 #include "core/Conversions.h"
@@ -221,5 +222,24 @@ void frmPatients::cmdDeleteClaim_Click()
         ReportError(e, QStringLiteral("cmdDeleteClaim_Click"));
     } catch (const std::exception& e) {
         ReportError(e, QStringLiteral("cmdDeleteClaim_Click"));
+    }
+}
+
+void frmPatients::cmdClaimDetails_Click()
+{
+    try {
+        const FlexGrid& grid = *gridHistory;
+        if (grid.Row() <= 0 || grid.Row() >= grid.Rows())
+            return;
+        const QString account = grid.TextMatrix(grid.Row(), 1);
+        frmClaimDetails& details = FormInstance<frmClaimDetails>();
+        details.LoadClaim(account);
+        iOpeningPage = -1;
+        details.Show(vbModal);
+        if (details.Tag().toInt() == 1)
+            LoadServiceHistory();
+        UnloadForm<frmClaimDetails>();
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("cmdClaimDetails_Click"));
     }
 }

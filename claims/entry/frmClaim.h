@@ -373,6 +373,16 @@ public:
     std::function<void(qint64 patientId)> onPatientIdSettled;
     bool bSaving = false;
 
+    // --- claim details from the outstanding and rejected lists (frmClaimRegPay.cpp) ------
+    void cmdRegPay2_Click();
+    void cmdRegPay3_Click();
+    // The outstanding list once the details dialog closed with result: nothing
+    // on 2; after 1 or 6 a receipt offer for a claim billed to the patient or a
+    // third party, by gPrintReceiptMode (0 prints, 1 asks, 2 and 3 print
+    // nothing); then the list reloaded.
+    void AfterOutstandingDetails(long claimId, const QString& payProg, int result);
+    void ConnectClaimDetails();
+
     // Locks or unlocks the patient boxes of the header.
     void LockPatientFields(bool locked);
 

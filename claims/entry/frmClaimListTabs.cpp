@@ -188,6 +188,7 @@ void frmClaim::BuildLists()
         (n == 2 ? cmdCloseAcct2 : cmdCloseAcct3) = close;
     }
     ConnectLists();
+    ConnectClaimDetails();
 }
 
 void frmClaim::ConnectLists()
