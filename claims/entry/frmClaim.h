@@ -456,6 +456,43 @@ public:
     void txtThirdParty_KeyPress(short& KeyAscii);
     void txtThirdParty_PullDown();
 
+    // --- the claim lists' Find boxes, grids and account actions ------------------------
+    // (frmClaimListFind.cpp, frmClaimListAccounts.cpp)
+    // Loads a stored claim (identifier, batch) on the entry tab for editing;
+    // true when it was loaded. Set by claim entry's loader.
+    std::function<bool(const QString& claimId, const QString& batchId)> onLookupByClaimID;
+    // The column under the last press on a list grid.
+    long lMouseCol = 0;
+    // The rejected row whose tool tip was built last.
+    int iTipRow = 0;
+    void txtFind_Change(int n);
+    void txtFind_KeyDown(int n, short& KeyCode, short& Shift);
+    void txtFind_KeyPress(int n, short& KeyAscii);
+    void ListGrid_MouseDown(FlexGrid& grid, float X, float Y);
+    void ListGrid_DblClick(FlexGrid& grid);
+    void gridPending_KeyDown(short& KeyCode, short& Shift);
+    void gridOutstanding_KeyPress(short& KeyAscii);
+    void gridRejected_KeyPress(short& KeyAscii);
+    void gridRejected_MouseMove(float X, float Y);
+    void ViewBatchFile(const QString& batchId);
+    // An account the Find box did not find from its first row, looked up in
+    // the whole database and shown in its list or its patient's history.
+    void FindAccountInDatabase(const QString& account);
+    void cmdEdit_Click();
+    // With access passwords in use, below the Master level: the message, and true.
+    static bool RefusedBelowMaster(const QString& message);
+    // Deletes the pending claim of the account with its items in one
+    // transaction; false when the account has no pending claim (any more).
+    static bool DeletePendingClaimOf(const QString& account);
+    void ConnectListActions();
+    FlexGrid& ListGrid(int n) const;
+    CoolBox& FindBox(int n) const;
+    // The Find box's Enter; one started by FindAccountInDatabase never hands over again.
+    void RunFind(int n, bool fromDatabase);
+    void ShowAccountInList(int n, const QString& account);
+    class ListHeaderPresses;
+    // --- end of the claim lists' actions ---------------------------------------------------
+
     // --- the patient boxes, the referral and other header boxes, loading a stored claim ----
     // (frmClaimHeader.cpp, frmClaimRefBoxes.cpp, frmClaimLoad.cpp)
     // The stored claim of an account number or of a ClaimID, narrowed to one
