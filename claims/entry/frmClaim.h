@@ -491,6 +491,20 @@ public:
     void RunFind(int n, bool fromDatabase);
     void ShowAccountInList(int n, const QString& account);
     class ListHeaderPresses;
+    void cmdCloseAcct2_Click();
+    void cmdCloseAcct3_Click();
+    void CloseAccounts(FlexGrid& grid, CoolBox& findBox);
+    void cmdDelete_Click();
+    void cmdResubmit2_Click();
+    void cmdResubmit3_Click();
+    void Resubmit(FlexGrid& grid);
+    // The current row's claim opened on the entry tab, at full schedule fees
+    // when its provider has a fee modifier; nothing is written.
+    void ResubmitOneAccount(FlexGrid& grid);
+    // One claim of a multiple resubmission back to pending in one
+    // transaction, the items the list selects repriced when its provider has
+    // a fee modifier; a claim not found or already pending is left alone.
+    static void ResubmitClaim(qlonglong claimId, const QString& listWhere);
     // --- end of the claim lists' actions ---------------------------------------------------
 
     // --- the patient boxes, the referral and other header boxes, loading a stored claim ----

@@ -91,6 +91,11 @@ void frmClaim::ConnectListActions()
     connect(gridRejected, &FlexGrid::MouseMove, this,
             [this](short&, short&, float& X, float& Y) { gridRejected_MouseMove(X, Y); });
     connect(cmdEdit, &QPushButton::clicked, this, &frmClaim::cmdEdit_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &frmClaim::cmdDelete_Click);
+    connect(cmdCloseAcct2, &QPushButton::clicked, this, &frmClaim::cmdCloseAcct2_Click);
+    connect(cmdCloseAcct3, &QPushButton::clicked, this, &frmClaim::cmdCloseAcct3_Click);
+    connect(cmdResubmit2, &QPushButton::clicked, this, &frmClaim::cmdResubmit2_Click);
+    connect(cmdResubmit3, &QPushButton::clicked, this, &frmClaim::cmdResubmit3_Click);
 }
 
 FlexGrid& frmClaim::ListGrid(int n) const
