@@ -46,6 +46,19 @@ struct InvoicePrintOptions {
     bool patientIdAfterName = true;
 };
 
+// What a claim list's Print hands the claims report printer.
+struct ListPrintArguments {
+    QString where;
+    QString orderBy;
+    QString title;
+    int mode = 1;  // printed, with the progress window
+    bool showErrors = false;
+    bool thirdPartyGrouping = false;
+    bool claimSubtotals = false;
+    QString text;
+    bool invoiceFlag = false;
+};
+
 class frmClaim : public Form {
     Q_OBJECT
 public:
@@ -505,6 +518,17 @@ public:
     // transaction, the items the list selects repriced when its provider has
     // a fee modifier; a claim not found or already pending is left alone.
     static void ResubmitClaim(qlonglong claimId, const QString& listWhere);
+    // The split repair buttons ("C" adds "B" lines, "B" adds "C" lines).
+    void cmdInspect_Click();
+    void cmdInspectB_Click();
+    void RunSplitRepair(bool addB);
+    // The wait panel of the repair runs, made on first use.
+    QLabel* Picture1 = nullptr;
+    void ShowWaitPanel(bool visible);
+    // The split dialog's provider entries: DoctorID - FName LName, in table order.
+    static QStringList SplitProviderEntries();
+    // What a list's Print hands the claims report printer (tab 1 to 3).
+    ListPrintArguments PrintArgumentsOf(int tab) const;
     // --- end of the claim lists' actions ---------------------------------------------------
 
     // --- the patient boxes, the referral and other header boxes, loading a stored claim ----

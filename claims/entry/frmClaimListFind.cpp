@@ -96,6 +96,8 @@ void frmClaim::ConnectListActions()
     connect(cmdCloseAcct3, &QPushButton::clicked, this, &frmClaim::cmdCloseAcct3_Click);
     connect(cmdResubmit2, &QPushButton::clicked, this, &frmClaim::cmdResubmit2_Click);
     connect(cmdResubmit3, &QPushButton::clicked, this, &frmClaim::cmdResubmit3_Click);
+    connect(cmdInspect, &QPushButton::clicked, this, &frmClaim::cmdInspect_Click);
+    connect(cmdInspectB, &QPushButton::clicked, this, &frmClaim::cmdInspectB_Click);
 }
 
 FlexGrid& frmClaim::ListGrid(int n) const
