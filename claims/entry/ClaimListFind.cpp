@@ -25,13 +25,20 @@ FindTarget ClassifyFind(const QString& text, const QString& decimalSeparator)
         return {FindKind::ServiceCode, v + QLatin1Char('A')};
     if (!v.startsWith(QLatin1Char('$')) && (decimalSeparator.isEmpty() || !v.contains(decimalSeparator))) {
         // A typed "[" is a letter of the name, not the start of a class.
+        QString core = v;
+        while (core.startsWith(QLatin1Char('*')))
+            core.remove(0, 1);
+        while (core.endsWith(QLatin1Char('*')))
+            core.chop(1);
+        const bool plain = !core.isEmpty() && !core.contains(QLatin1Char('*')) && !core.contains(QLatin1Char('?')) &&
+                           !core.contains(QLatin1Char('#'));
         QString pattern = v;
         pattern.replace(QLatin1String("["), QLatin1String("[[]"));
         if (!pattern.startsWith(QLatin1Char('*')))
             pattern.prepend(QLatin1Char('*'));
         if (!pattern.endsWith(QLatin1Char('*')))
             pattern.append(QLatin1Char('*'));
-        return {FindKind::Name, pattern};
+        return {FindKind::Name, pattern, plain ? core : QString()};
     }
     Currency fee;
     return {FindKind::Fee, Currency::tryParse(v, &fee) ? FormatCurrency(fee) : v};
@@ -60,7 +67,8 @@ int FindColumn(FindKind kind, bool pendingList)
 bool FindMatches(const FindTarget& target, const QString& cell)
 {
     if (target.kind == FindKind::Name)
-        return JetLikeMatch(target.value, cell) > 0;
+        return target.contained.isEmpty() ? JetLikeMatch(target.value, cell) > 0
+                                          : cell.contains(target.contained, Qt::CaseInsensitive);
     return cell.size() == target.value.size() && cell.compare(target.value, Qt::CaseInsensitive) == 0;
 }
 

@@ -16,6 +16,8 @@ struct FindTarget {
     FindKind kind = FindKind::Name;
     // Upper case; for a name a Jet LIKE pattern in which "[" stands for itself.
     QString value;
+    // A name typed without wildcards: the text every matching cell holds.
+    QString contained = {};
 };
 
 // The kind and value of a Find box's text (trimmed and upper-cased here);
