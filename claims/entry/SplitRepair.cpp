@@ -1,6 +1,7 @@
 #include "claims/entry/SplitRepair.h"
 
 #include "core/Conversions.h"
+#include "core/WriteTransaction.h"
 #include "core/modDatabase.h"
 #include "platform/db/Dao.h"
 
@@ -53,7 +54,7 @@ std::vector<Line> ReadLines(const QString& condition, const QVariantList& values
                                          QStringLiteral("ClaimID, ServiceCode, ") + kCopied +
                                          QStringLiteral(" From items Where Mid(ServiceCode,5,1)='") + suffix +
                                          QStringLiteral("' And ") + condition +
-                                         QStringLiteral(" Order By ClaimID, ItemID"),
+                                         QStringLiteral(" Order By ClaimID"),
                                      values, dao::dbOpenForwardOnly);
     for (; !rs->EOF_(); rs->MoveNext()) {
         Line line;
@@ -172,14 +173,19 @@ long RepairSplitLines(Repair repair, const std::function<void()>& betweenWindows
                     lines.pop_back();
         }
         after = lines.back().claimId;
+        // One commit a window, not one a line; each insert stays all or nothing on its own.
+        WriteTransaction trans(*gMainDb);
+        long addedHere = 0;
         for (const Line& line : lines) {
             try {
                 if (RepairLine(repair, line))
-                    ++added;
+                    ++addedHere;
             } catch (const std::exception&) {
                 // The line is left as it was and not counted; the walk goes on.
             }
         }
+        trans.Commit();
+        added += addedHere;
         if (betweenWindows)
             betweenWindows();
     }
