@@ -472,7 +472,7 @@ public:
     // --- the claim lists' Find boxes, grids and account actions ------------------------
     // (frmClaimListFind.cpp, frmClaimListAccounts.cpp)
     // Loads a stored claim (identifier, batch) on the entry tab for editing;
-    // true when it was loaded. Set by claim entry's loader.
+    // true when it was loaded. LookupByClaimID unless a test puts its own.
     std::function<bool(const QString& claimId, const QString& batchId)> onLookupByClaimID;
     // The column under the last press on a list grid.
     long lMouseCol = 0;

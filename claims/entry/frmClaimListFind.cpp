@@ -72,6 +72,11 @@ private:
 
 void frmClaim::ConnectListActions()
 {
+    onLookupByClaimID = [this](const QString& claimId, const QString& batchId) {
+        LookupByClaimID(claimId, batchId);
+        // The loader shows the entry tab only when it loaded the claim.
+        return tabClaims.Tab() == tabEntry;
+    };
     CoolBox* const finds[] = {txtFind1, txtFind2, txtFind3};
     for (int n = 1; n <= 3; ++n) {
         CoolBox* box = finds[n - 1];

@@ -386,6 +386,23 @@ TEST_F(ClaimListFindTest, EditOpensTheRowAfterAReloadOrAFindAndSortsAfterAHeader
     EXPECT_EQ(opened.size(), 3u);
 }
 
+TEST_F(ClaimListFindTest, EditLoadsThePendingClaimOnTheEntryTab)
+{
+    frmClaim& f = openPending();
+    select(*f.gridPending, 4);  // claim 2
+    f.cmdEdit_Click();
+    EXPECT_EQ(f.tabClaims.Tab(), int(frmClaim::tabEntry));
+    EXPECT_EQ(f.txtServiceCode[0].Text(), "A008A");
+    // A claim submitted since the list was read is not opened.
+    f.tabClaims.SetTab(frmClaim::tabPending);
+    exec("Update claims Set BatchID='202612010001' Where ClaimID=3");
+    dialogs->answer(vbOK);
+    select(*f.gridPending, 5);
+    f.cmdEdit_Click();
+    EXPECT_EQ(dialogs->last().text, "Invalid ClaimID.");
+    EXPECT_EQ(f.tabClaims.Tab(), int(frmClaim::tabPending));
+}
+
 TEST_F(ClaimListFindTest, DeleteKeyRemovesThePendingAccount)
 {
     frmClaim& f = openPending();
