@@ -11,36 +11,37 @@ bool IsGeneralPractice(long specCode)
     return specCode == 0 || specCode == 12;
 }
 
+std::optional<Currency> ScheduleFeeOf(QChar suffix, const std::optional<FeeRow>& row, long specCode)
+{
+    if (!row)
+        return std::nullopt;
+    const FeeRow& r = *row;
+    switch (suffix.unicode()) {
+    case 'A':
+        if (IsGeneralPractice(specCode))
+            return r.feeGeneral.isZero() ? r.feeSpecialist : r.feeGeneral;
+        return r.feeSpecialist.isZero() ? r.feeGeneral : r.feeSpecialist;
+    case 'B':
+        return r.feeAssistant;
+    case 'C':
+        return r.feeAna.isZero() ? r.feeNonAna : r.feeAna;
+    default:
+        return std::nullopt;
+    }
+}
+
 TableFee TableFeeOf(const QString& code, const std::optional<FeeRow>& row, long specCode)
 {
     TableFee t;
     if (code.size() != 5 || !row)
         return t;
     t.found = true;
-    const FeeRow& r = *row;
-    switch (code.at(4).unicode()) {
-    case 'A':
-        if (IsGeneralPractice(specCode))
-            t.fee = r.feeGeneral.isZero() ? r.feeSpecialist : r.feeGeneral;
-        else
-            t.fee = r.feeSpecialist.isZero() ? r.feeGeneral : r.feeSpecialist;
-        break;
-    case 'B':
-        t.fee = r.feeAssistant;
-        t.units = r.unitsAssistant;
-        break;
-    case 'C':
-        if (!r.feeAna.isZero()) {
-            t.fee = r.feeAna;
-            t.units = r.unitsAna;
-        } else {
-            t.fee = r.feeNonAna;
-            t.units = r.unitsNonAna;
-        }
-        break;
-    default:
-        break;
-    }
+    const QChar suffix = code.at(4);
+    t.fee = ScheduleFeeOf(suffix, row, specCode).value_or(Currency());
+    if (suffix == QLatin1Char('B'))
+        t.units = row->unitsAssistant;
+    else if (suffix == QLatin1Char('C'))
+        t.units = row->feeAna.isZero() ? row->unitsNonAna : row->unitsAna;
     return t;
 }
 

@@ -46,6 +46,19 @@ struct InvoicePrintOptions {
     bool patientIdAfterName = true;
 };
 
+// What a claim list's Print hands the claims report printer.
+struct ListPrintArguments {
+    QString where;
+    QString orderBy;
+    QString title;
+    int mode = 1;  // printed, with the progress window
+    bool showErrors = false;
+    bool thirdPartyGrouping = false;
+    bool claimSubtotals = false;
+    QString text;
+    bool invoiceFlag = false;
+};
+
 class frmClaim : public Form {
     Q_OBJECT
 public:
@@ -467,6 +480,68 @@ public:
     void txtThirdParty_LostFocus();
     void txtThirdParty_KeyPress(short& KeyAscii);
     void txtThirdParty_PullDown();
+
+    // --- the claim lists' Find boxes, grids and account actions ------------------------
+    // (frmClaimListFind.cpp, frmClaimListAccounts.cpp)
+    // Loads a stored claim (identifier, batch) on the entry tab for editing;
+    // true when it was loaded. LookupByClaimID unless a test puts its own.
+    std::function<bool(const QString& claimId, const QString& batchId)> onLookupByClaimID;
+    // The column under the last press on a list grid.
+    long lMouseCol = 0;
+    // The rejected row whose tool tip was built last.
+    int iTipRow = 0;
+    void txtFind_Change(int n);
+    void txtFind_KeyDown(int n, short& KeyCode, short& Shift);
+    void txtFind_KeyPress(int n, short& KeyAscii);
+    void ListGrid_MouseDown(FlexGrid& grid, float X, float Y);
+    void ListGrid_DblClick(FlexGrid& grid);
+    void gridPending_KeyDown(short& KeyCode, short& Shift);
+    void gridOutstanding_KeyPress(short& KeyAscii);
+    void gridRejected_KeyPress(short& KeyAscii);
+    void gridRejected_MouseMove(float X, float Y);
+    void ViewBatchFile(const QString& batchId);
+    // An account the Find box did not find from its first row, looked up in
+    // the whole database and shown in its list or its patient's history.
+    void FindAccountInDatabase(const QString& account);
+    void cmdEdit_Click();
+    // With access passwords in use, below the Master level: the message, and true.
+    static bool RefusedBelowMaster(const QString& message);
+    // Deletes the pending claim of the account with its items in one
+    // transaction; false when the account has no pending claim (any more).
+    static bool DeletePendingClaimOf(const QString& account);
+    void ConnectListActions();
+    FlexGrid& ListGrid(int n) const;
+    CoolBox& FindBox(int n) const;
+    // The Find box's Enter; one started by FindAccountInDatabase never hands over again.
+    void RunFind(int n, bool fromDatabase);
+    void ShowAccountInList(int n, const QString& account);
+    class ListHeaderPresses;
+    void cmdCloseAcct2_Click();
+    void cmdCloseAcct3_Click();
+    void CloseAccounts(FlexGrid& grid, CoolBox& findBox);
+    void cmdDelete_Click();
+    void cmdResubmit2_Click();
+    void cmdResubmit3_Click();
+    void Resubmit(FlexGrid& grid);
+    // The current row's claim opened on the entry tab, at full schedule fees
+    // when its provider has a fee modifier; nothing is written.
+    void ResubmitOneAccount(FlexGrid& grid);
+    // One claim of a multiple resubmission back to pending in one
+    // transaction, the items the list selects repriced when its provider has
+    // a fee modifier; a claim not found or already pending is left alone.
+    static void ResubmitClaim(qlonglong claimId, const QString& listWhere);
+    // The split repair buttons ("C" adds "B" lines, "B" adds "C" lines).
+    void cmdInspect_Click();
+    void cmdInspectB_Click();
+    void RunSplitRepair(bool addB);
+    // The wait panel of the repair runs, made on first use.
+    QLabel* Picture1 = nullptr;
+    void ShowWaitPanel(bool visible);
+    // The split dialog's provider entries: DoctorID - FName LName, in table order.
+    static QStringList SplitProviderEntries();
+    // What a list's Print hands the claims report printer (tab 1 to 3).
+    ListPrintArguments PrintArgumentsOf(int tab) const;
+    // --- end of the claim lists' actions ---------------------------------------------------
 
     // --- the patient boxes, the referral and other header boxes, loading a stored claim ----
     // (frmClaimHeader.cpp, frmClaimRefBoxes.cpp, frmClaimLoad.cpp)

@@ -1,6 +1,7 @@
 // The service-code cell of a line: typed keys, completing and expanding a
 // code, new direct codes, and the line's fee.
 #include "claims/entry/FeeCalc.h"
+#include "claims/entry/ScheduleFee.h"
 #include "claims/entry/frmClaim.h"
 
 #include "core/Conversions.h"
@@ -42,29 +43,6 @@ bool IsAsciiLetter(QChar c)
 bool IsAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
-}
-
-std::optional<FeeRow> FeeRowOf(const QString& key)
-{
-    auto rs = gMainDb->OpenRecordset(
-        QStringLiteral("Select FeeGeneral, FeeSpecialist, FeeAssistant, UnitsAssistant, FeeAna, UnitsAna, "
-                       "FeeNonAna, UnitsNonAna From servicecodes Where ServiceCode=?"),
-        QVariantList{key}, dao::dbOpenForwardOnly);
-    if (rs->EOF_()) {
-        rs->Close();
-        return std::nullopt;
-    }
-    FeeRow row;
-    row.feeGeneral = NullToCurrency(rs->Fields(0));
-    row.feeSpecialist = NullToCurrency(rs->Fields(1));
-    row.feeAssistant = NullToCurrency(rs->Fields(2));
-    row.unitsAssistant = NullToLong(rs->Fields(3));
-    row.feeAna = NullToCurrency(rs->Fields(4));
-    row.unitsAna = NullToLong(rs->Fields(5));
-    row.feeNonAna = NullToCurrency(rs->Fields(6));
-    row.unitsNonAna = NullToLong(rs->Fields(7));
-    rs->Close();
-    return row;
 }
 
 // The fee of the first direct code, in code order, that begins with the typed digits.

@@ -205,6 +205,7 @@ void frmClaim::ConnectLists()
         });
     connect(gridOutstanding, &FlexGrid::Click, this, &frmClaim::ApplyOutstandingRowRule);
     connect(gridOutstanding, &FlexGrid::RowColChange, this, &frmClaim::ApplyOutstandingRowRule);
+    ConnectListActions();
 }
 
 void frmClaim::LoadListOf(const CoolBox* filter)
