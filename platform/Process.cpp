@@ -7,7 +7,13 @@
 #include <QUrl>
 #include <QFile>
 #include <csignal>
+#include <atomic>
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <vector>
@@ -69,9 +75,19 @@ public:
     }
 };
 
+// The child talks to pipes and a thread of ours moves the bytes between them
+// and the line. The transfer programs flush their terminal as they exit,
+// which on some lines throws away their last bytes before the far end has
+// read them; a pipe has nothing to flush, and the thread passes every byte on.
 class SpawnedLineProcess final : public LineProcess {
 public:
-    explicit SpawnedLineProcess(pid_t pid) : m_pid(pid) {}
+    SpawnedLineProcess(pid_t pid, int lineFd, int toChild, int fromChild)
+        : m_pid(pid), m_line(lineFd), m_toChild(toChild), m_fromChild(fromChild)
+    {
+        if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+            m_wake[0] = m_wake[1] = -1;
+        m_relay = std::thread([this] { relay(); });
+    }
     ~SpawnedLineProcess() override { kill(); }
     bool running() override
     {
@@ -83,6 +99,8 @@ public:
             return true;
         m_exit = done == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         m_pid = -1;
+        // Its last bytes reach the line before the caller takes the line back.
+        stopRelay(false);
         return false;
     }
     int exitCode() const override { return m_exit; }
@@ -102,17 +120,101 @@ public:
     }
     void kill() override
     {
-        if (m_pid < 0)
-            return;
-        ::kill(m_pid, SIGKILL);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        m_exit = -1;
+        if (m_pid >= 0) {
+            ::kill(m_pid, SIGKILL);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+            m_pid = -1;
+            m_exit = -1;
+        }
+        stopRelay(true);
     }
 
 private:
+    // Writes all of data to fd, waiting while a non-blocking line is full;
+    // false when fd is gone or the child was killed.
+    bool writeAll(int fd, const char* data, ssize_t size)
+    {
+        while (size > 0 && !m_stop) {
+            const ssize_t n = ::write(fd, data, size_t(size));
+            if (n > 0) {
+                data += n;
+                size -= n;
+            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, 100);
+            } else {
+                return false;
+            }
+        }
+        return size == 0;
+    }
+
+    void relay()
+    {
+        // A child gone mid-write gives EPIPE here, not a signal for the program.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        char buffer[65536];
+        bool lineToChild = true;
+        for (;;) {
+            pollfd fds[3] = {{m_fromChild, POLLIN, 0}, {m_wake[0], POLLIN, 0}, {lineToChild ? m_line : -1, POLLIN, 0}};
+            if (::poll(fds, 3, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (fds[0].revents) {
+                const ssize_t n = ::read(m_fromChild, buffer, sizeof buffer);
+                if (n <= 0) {
+                    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                        continue;
+                    return;  // the child has closed its output: it is done
+                }
+                if (!writeAll(m_line, buffer, n))
+                    return;
+                continue;  // the child's output first, the wake-up after it
+            }
+            if (fds[1].revents)
+                return;
+            if (fds[2].revents) {
+                const ssize_t n = ::read(m_line, buffer, sizeof buffer);
+                if (n > 0 && !writeAll(m_toChild, buffer, n))
+                    lineToChild = false;  // the child stopped reading
+                else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                    lineToChild = false;
+            }
+        }
+    }
+
+    // After the child has ended, the thread empties the child's output onto
+    // the line and stops at its end; kill() stops it at once.
+    void stopRelay(bool now)
+    {
+        if (!m_relay.joinable())
+            return;
+        if (now) {
+            m_stop = true;
+            if (m_wake[1] >= 0)
+                (void)!::write(m_wake[1], "x", 1);
+        }
+        m_relay.join();
+        for (int* fd : {&m_toChild, &m_fromChild, &m_wake[0], &m_wake[1]}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+    }
+
     pid_t m_pid;
+    int m_line;
+    int m_toChild;
+    int m_fromChild;
+    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_stop{false};
+    std::thread m_relay;
     int m_exit = -1;
     qint64 m_progress = 0;
 };
@@ -137,10 +239,18 @@ std::unique_ptr<LineProcess> ProcessRunner::startOnLine(const QString& program, 
     argv.push_back(nullptr);
     const QByteArray dir = QFile::encodeName(folder);
 
+    int input[2], output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0)
+        return nullptr;
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        ::close(input[0]);
+        ::close(input[1]);
+        return nullptr;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, lineFd, 0);
-    posix_spawn_file_actions_adddup2(&actions, lineFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     if (!dir.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
@@ -148,9 +258,14 @@ std::unique_ptr<LineProcess> ProcessRunner::startOnLine(const QString& program, 
     extern char** environ;
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    ::close(input[0]);
+    ::close(output[1]);
+    if (rc != 0) {
+        ::close(input[1]);
+        ::close(output[0]);
         return nullptr;
-    return std::make_unique<SpawnedLineProcess>(pid);
+    }
+    return std::make_unique<SpawnedLineProcess>(pid, lineFd, input[1], output[0]);
 }
 
 ProcessRunner& Processes()

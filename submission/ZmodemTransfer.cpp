@@ -3,8 +3,6 @@
 #include "platform/Clock.h"
 #include "platform/serial/ModemLine.h"
 
-#include <fcntl.h>
-
 namespace {
 
 constexpr int kRunning = 1;
@@ -49,37 +47,15 @@ ZmodemTransfer::~ZmodemTransfer()
 {
     if (m_child && m_child->running())
         m_child->kill();
-    giveLineBack();
-}
-
-void ZmodemTransfer::takeLine(int fd)
-{
-    giveLineBack();
-    const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
-    if (flags < 0 || !(flags & O_NONBLOCK))
-        return;
-    if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
-        m_fd = fd;
-        m_lineFlags = flags;
-    }
-}
-
-void ZmodemTransfer::giveLineBack()
-{
-    if (m_fd >= 0)
-        fcntl(m_fd, F_SETFL, m_lineFlags);
-    m_fd = -1;
 }
 
 void ZmodemTransfer::start(const QString& program, const QStringList& arguments, int fd, const QString& folder,
                            std::function<bool()> carrier)
 {
     m_child.reset();
-    takeLine(fd);
     m_carrier = std::move(carrier);
     m_child = Processes().startOnLine(program, arguments, fd, folder);
     if (!m_child) {
-        giveLineBack();
         m_running = false;
         m_status = kAborted;
         return;
@@ -94,7 +70,6 @@ void ZmodemTransfer::end(int status)
 {
     if (m_child && m_child->running())
         m_child->kill();
-    giveLineBack();
     m_running = false;
     m_status = status;
 }

@@ -29,13 +29,6 @@ private:
     void start(const QString& program, const QStringList& arguments, int fd, const QString& folder,
                std::function<bool()> carrier);
     void end(int status);
-    // sz and rz read and write the line blocking; a serial port is opened
-    // non-blocking, and the flag belongs to the open line, so it is taken
-    // off for the transfer and put back after it.
-    void takeLine(int fd);
-    void giveLineBack();
-    int m_fd = -1;
-    int m_lineFlags = 0;
     std::unique_ptr<LineProcess> m_child;
     std::function<bool()> m_carrier;
     int m_status = 0;

@@ -140,10 +140,10 @@ protected:
     ErrorRecorder errors;
 };
 
-// sz and rz on a pseudo-terminal: sz flushes the line as it exits, which on a
-// pty discards its closing "OO" when the relay has not read it yet, and rz
-// then waits for it until its own time-out; the halves lose their timing.
-// Off, as the back-end's own pty test, until the transfer ends otherwise.
+// Over the two pseudo-terminals and their relay, the sender's sz ends its
+// first file while the receiving rz still asks for it from the start; the
+// back-end alone moves the same files between two terminals. Off until the
+// halves agree where a transfer ends.
 TEST_F(SyncSessionTest, DISABLED_BothInstallationsEndWithEveryPatientAndEveryFileArchived)
 {
     addPatients({1, 2, 3});  // no LOG.TXT here: the calling half starts with NONEWS

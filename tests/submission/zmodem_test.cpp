@@ -54,9 +54,7 @@ protected:
     PtyPair pty;
 };
 
-// rz at times keeps running after the whole file has arrived on a pty pair,
-// until it is killed; off until that is understood.
-TEST_F(ZmodemTest, DISABLED_TwoFilesCrossByteForByteUnderTheirNames)
+TEST_F(ZmodemTest, TwoFilesCrossByteForByteUnderTheirNames)
 {
     const QByteArray first = randomBytes(200000);
     const QByteArray second("HEBV03 claim\r\n\x18\x11\x13 all the bytes ZMODEM escapes\r\n");
