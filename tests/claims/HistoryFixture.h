@@ -5,6 +5,7 @@
 #include "platform/printer/Printer.h"
 #include "platform/printer/PrinterBackends.h"
 #include "printing/modPrint.h"
+#include "tests/support/RecordingPrinter.h"
 #include "tests/reference/CodesFixture.h"
 
 #include <QLocale>
@@ -17,10 +18,8 @@ protected:
         CodesTest::SetUp();
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::Canada));
-        recorder = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Recorder"));
-        printers = std::make_unique<ScopedInstalledPrinters>(
-            std::vector<InstalledPrinter>{InstalledPrinter(QStringLiteral("Recorder"), recorder)}, 0);
-        PrinterSetupDC = recorder;
+        printer = std::make_unique<InstalledRecordingPrinter>(QStringLiteral("Recorder"));
+        recorder = printer->recorder;
         for (const char* id : {"A", "B", "C"})
             exec(QStringLiteral("Insert Into doctors (DoctorID, FName, LName) Values ('%1', 'First%1', 'Last%1')")
                      .arg(QLatin1String(id)));
@@ -28,9 +27,8 @@ protected:
     void TearDown() override
     {
         CodesTest::TearDown();
-        PrnDC.reset();
-        PrinterSetupDC.reset();
-        printers.reset();
+        recorder.reset();
+        printer.reset();
         QLocale::setDefault(m_locale);
     }
 
@@ -58,7 +56,7 @@ protected:
     const RecordedDocument& printed() const { return recorder->lastDocument(); }
 
     std::shared_ptr<RecordingPrinterDC> recorder;
-    std::unique_ptr<ScopedInstalledPrinters> printers;
+    std::unique_ptr<InstalledRecordingPrinter> printer;
 
 private:
     QLocale m_locale;

@@ -7,6 +7,7 @@
 #include "platform/printer/Printer.h"
 #include "platform/printer/PrinterBackends.h"
 #include "printing/modPrint.h"
+#include "tests/support/RecordingPrinter.h"
 #include "tests/claims/ClaimsFixture.h"
 #include "tests/support/SettingsMirrors.h"
 
@@ -27,11 +28,8 @@ protected:
         ResetSettingsMirrors();
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::Canada));
-        recorder = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Office"));
-        printers = std::make_unique<ScopedInstalledPrinters>(
-            std::vector<InstalledPrinter>{InstalledPrinter(QStringLiteral("Office"), recorder)}, 0);
-        PrnDC.reset();
-        PrinterSetupDC = recorder;
+        printer = std::make_unique<InstalledRecordingPrinter>(QStringLiteral("Office"));
+        recorder = printer->recorder;
         exec("Insert Into doctors (DoctorID, FName, LName, Address, City, Province, PostalCode) "
              "Values ('AB', 'Ann', 'Lee', '1 Main St', 'Ottawa', 'ON', 'K1A 0B1')");
         addPatient(77, QStringLiteral("Jane"), QStringLiteral("Roe"),
@@ -42,9 +40,8 @@ protected:
     {
         if (PrnDC && PrnDC->inDocument())
             AbortPrint();
-        PrnDC.reset();
-        PrinterSetupDC.reset();
-        printers.reset();
+        recorder.reset();
+        printer.reset();
         QLocale::setDefault(m_locale);
         ResetSettingsMirrors();
         ClaimsTest::TearDown();
@@ -121,7 +118,7 @@ protected:
     int documents() const { return int(recorder->documents().size()); }
 
     std::shared_ptr<RecordingPrinterDC> recorder;
-    std::unique_ptr<ScopedInstalledPrinters> printers;
+    std::unique_ptr<InstalledRecordingPrinter> printer;
     QLocale m_locale;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/printer/Printer.h"
 #include "platform/printer/PrinterBackends.h"
 #include "printing/modPrint.h"
+#include "tests/support/RecordingPrinter.h"
 #include "tests/claims/ClaimListActionsFixture.h"
 #include "tests/support/FakeProcesses.h"
 
@@ -458,17 +459,13 @@ protected:
     void SetUp() override
     {
         ClaimListFindTest::SetUp();
-        recorder = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Office"));
-        printers = std::make_unique<ScopedInstalledPrinters>(
-            std::vector<InstalledPrinter>{InstalledPrinter(QStringLiteral("Office"), recorder)}, 0);
-        PrnDC.reset();
-        PrinterSetupDC = recorder;
+        printer = std::make_unique<InstalledRecordingPrinter>(QStringLiteral("Office"));
+        recorder = printer->recorder;
     }
     void TearDown() override
     {
-        PrnDC.reset();
-        PrinterSetupDC.reset();
-        printers.reset();
+        recorder.reset();
+        printer.reset();
         ClaimListFindTest::TearDown();
     }
     static void press(FlexGrid& grid, char key)
@@ -477,7 +474,7 @@ protected:
         Q_EMIT grid.KeyPress(k);
     }
     std::shared_ptr<RecordingPrinterDC> recorder;
-    std::unique_ptr<ScopedInstalledPrinters> printers;
+    std::unique_ptr<InstalledRecordingPrinter> printer;
 };
 
 TEST_F(ClaimListKeysTest, InvoiceReceiptAndBatchFileKeys)

@@ -7,6 +7,7 @@
 #include "printing/frmRadioLabel.h"
 #include "printing/modPrint.h"
 #include "printing/modPrintNew.h"
+#include "tests/support/RecordingPrinter.h"
 #include "tests/claims/ClaimsFixture.h"
 #include "tests/support/SettingsMirrors.h"
 
@@ -29,11 +30,8 @@ protected:
     {
         ClaimsTest::SetUp();
         ResetSettingsMirrors();
-        recorder = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Office"));
-        printers = std::make_unique<ScopedInstalledPrinters>(
-            std::vector<InstalledPrinter>{InstalledPrinter(QStringLiteral("Office"), recorder)}, 0);
-        PrnDC.reset();
-        PrinterSetupDC = recorder;
+        printer = std::make_unique<InstalledRecordingPrinter>(QStringLiteral("Office"));
+        recorder = printer->recorder;
         m_locale = QLocale();
         // Short dates read "2026-12-01".
         QLocale::setDefault(QLocale(QLocale::English, QLocale::Canada));
@@ -62,9 +60,8 @@ protected:
     {
         if (PrnDC && PrnDC->inDocument())
             AbortPrint();
-        PrnDC.reset();
-        PrinterSetupDC.reset();
-        printers.reset();
+        recorder.reset();
+        printer.reset();
         if (m_fifo >= 0)
             ::close(m_fifo);
         QLocale::setDefault(m_locale);
@@ -155,7 +152,7 @@ protected:
     }
 
     std::shared_ptr<RecordingPrinterDC> recorder;
-    std::unique_ptr<ScopedInstalledPrinters> printers;
+    std::unique_ptr<InstalledRecordingPrinter> printer;
     QString port;
 
 private:

@@ -10,6 +10,7 @@
 #include "platform/printer/PrinterBackends.h"
 #include "printing/frmPatientNotes.h"
 #include "printing/modPrint.h"
+#include "tests/support/RecordingPrinter.h"
 #include "tests/claims/ClaimsFixture.h"
 
 #include <QFile>
@@ -503,21 +504,17 @@ protected:
     void SetUp() override
     {
         ClaimSaveTest::SetUp();
-        recorder = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Office"));
-        printers = std::make_unique<ScopedInstalledPrinters>(
-            std::vector<InstalledPrinter>{InstalledPrinter(QStringLiteral("Office"), recorder)}, 0);
-        PrnDC.reset();
-        PrinterSetupDC = recorder;
+        printer = std::make_unique<InstalledRecordingPrinter>(QStringLiteral("Office"));
+        recorder = printer->recorder;
     }
     void TearDown() override
     {
-        PrnDC.reset();
-        PrinterSetupDC.reset();
-        printers.reset();
+        recorder.reset();
+        printer.reset();
         ClaimSaveTest::TearDown();
     }
     std::shared_ptr<RecordingPrinterDC> recorder;
-    std::unique_ptr<ScopedInstalledPrinters> printers;
+    std::unique_ptr<InstalledRecordingPrinter> printer;
 };
 
 TEST_F(ClaimSaveAndPrintTest, OnlyAStoredClaimIsPrintedAndThenCleared)

@@ -1,0 +1,20 @@
+#pragma once
+// A recording printer installed as the only printer, the current one and the
+// print setup's, for the life of the object.
+#include "platform/printer/Printer.h"
+#include "platform/printer/PrinterBackends.h"
+
+#include <memory>
+
+class InstalledRecordingPrinter {
+public:
+    explicit InstalledRecordingPrinter(const QString& name = QStringLiteral("Office"));
+    ~InstalledRecordingPrinter();
+    InstalledRecordingPrinter(const InstalledRecordingPrinter&) = delete;
+    InstalledRecordingPrinter& operator=(const InstalledRecordingPrinter&) = delete;
+
+    const std::shared_ptr<RecordingPrinterDC> recorder;
+
+private:
+    ScopedInstalledPrinters m_printers;
+};
