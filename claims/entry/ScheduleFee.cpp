@@ -43,8 +43,8 @@ std::optional<ProviderForFees> ReadProviderForFees(const QString& doctorId)
     if (rs->EOF_())
         return std::nullopt;
     ProviderForFees p;
-    const QString spec = FieldText(rs->Fields(0)).trimmed();
-    p.specCode = IsAllDigits(spec) ? spec.toLong() : 0;
+    const QString specialty = FieldText(rs->Fields(0)).trimmed();
+    p.specCode = IsAllDigits(specialty) ? specialty.toLong() : 0;
     const QString modifier = FieldText(rs->Fields(1)).trimmed();
     rs->Close();
     if (!modifier.isEmpty()) {

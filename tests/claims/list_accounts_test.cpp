@@ -45,11 +45,11 @@ protected:
                             "FeeAssistant, FeeAna, FeeNonAna) Values ('%1', 'Code %1', %2, %3, %4, %5, %6)")
                  .arg(code, general, specialist, assistant, ana, nonAna));
     }
-    static void addDoctor(const QString& id, const QString& spec, const QString& modifier)
+    static void addDoctor(const QString& id, const QString& specialty, const QString& modifier)
     {
         exec(QStringLiteral("Insert Into doctors (DoctorID, FName, LName, SpecCode, Modifier) Values ('%1', 'F', 'L', "
                             "%2, %3)")
-                 .arg(id, spec.isEmpty() ? QStringLiteral("Null") : QLatin1Char('\'') + spec + QLatin1Char('\''),
+                 .arg(id, specialty.isEmpty() ? QStringLiteral("Null") : QLatin1Char('\'') + specialty + QLatin1Char('\''),
                       modifier.isEmpty() ? QStringLiteral("Null") : QLatin1Char('\'') + modifier + QLatin1Char('\'')));
     }
     void refuse(const QString& table, const QString& operation, const QString& condition)
