@@ -222,6 +222,11 @@ frmPrepare::frmPrepare(QWidget* parent) : Form(parent), fraEDT(this)
     connect(txtMethod, &CoolBox::KeyPress, this, &frmPrepare::txtMethod_KeyPress);
     connect(&cmdStart, &QPushButton::clicked, this, &frmPrepare::cmdStart_Click);
     connect(cmdDeleteBatch, &QPushButton::clicked, this, &frmPrepare::cmdDeleteBatch_Click);
+    connect(cmdReverseSubmission, &QPushButton::clicked, this, &frmPrepare::cmdReverseSubmission_Click);
+    connect(gridBatches, &FlexGrid::KeyPress, this, &frmPrepare::gridBatches_KeyPress);
+    connect(&cmdSubmitDisk, &QPushButton::clicked, this, &frmPrepare::cmdSubmitDisk_Click);
+    connect(&cmdSubmitTCPIP, &QPushButton::clicked, this, &frmPrepare::cmdSubmitTCPIP_Click);
+    connect(&cmdSubmitEDT, &QPushButton::clicked, this, &frmPrepare::cmdSubmitEDT_Click);
     // Only the user's tick prints: the load sets the box from the settings.
     connect(chkPrintSummary, &QCheckBox::clicked, this, &frmPrepare::chkPrintSummary_Click);
     connect(&cmdClose, &QPushButton::clicked, this, &frmPrepare::cmdClose_Click);

@@ -93,6 +93,15 @@ public:
     // each dated as soon as it went out.
     void SubmitByEDT(const QString& doctorID, const QString& fileName);
 
+    // Stand-ins for the three methods, for tests; unset, the methods run.
+    std::function<bool()> diskMethod, internetMethod;
+    std::function<void(const QString& doctorID, const QString& fileName)> edtMethod;
+
+    // Puts the batch of the current row's claims back to pending, the fees of
+    // providers with a modifier back to the schedule's, and drops the batch:
+    // all in one transaction.
+    void ReverseSubmission();
+
     // --- event handlers ---------------------------------------------------------------
     void tabSubmit_Click(short PreviousTab);
     void txtDoctor_KeyPress(short& KeyAscii);
@@ -100,6 +109,11 @@ public:
     void txtMethod_KeyPress(short& KeyAscii);
     void cmdStart_Click();
     void cmdDeleteBatch_Click();
+    void gridBatches_KeyPress(short& KeyAscii);
+    void cmdSubmitDisk_Click();
+    void cmdSubmitTCPIP_Click();
+    void cmdSubmitEDT_Click();
+    void cmdReverseSubmission_Click();
     void chkPrintSummary_Click();
     void cmdClose_Click();
 
@@ -111,4 +125,8 @@ protected:
 private:
     bool SubmitToOutboundFolderOnce();
     void RecordSubmitDate(const QString& fileName);
+    // The current batch row's file name, "" when there is no such row.
+    QString CurrentBatchFile() const;
+    bool AskResubmit(const QString& fileName) const;
+    void ResendByFileMethod(bool byDisk);
 };
