@@ -212,7 +212,7 @@ TEST_F(ReverseTest, FeesComeFromTheScheduleByModifierSuffixAndSpecialty)
 {
     const struct {
         const char* modifier;
-        const char* spec;
+        const char* specialty;
         const char* code;
         int numServ;
         const char* expected;
@@ -236,7 +236,7 @@ TEST_F(ReverseTest, FeesComeFromTheScheduleByModifierSuffixAndSpecialty)
     for (const auto& c : cases) {
         ++id;
         const QString doctor = QStringLiteral("'") + QChar(char16_t(u'A' + id));
-        addDoctor(doctor, QStringLiteral("0000"), QStringLiteral("123456"), QString::fromLatin1(c.spec),
+        addDoctor(doctor, QStringLiteral("0000"), QStringLiteral("123456"), QString::fromLatin1(c.specialty),
                   c.modifier ? QVariant(QString::fromLatin1(c.modifier)) : QVariant());
         addClaim(id, doctor, QStringLiteral("%1").arg(100 + id, 8, 10, QLatin1Char('0')), QStringLiteral("HCP - P"),
                  QStringLiteral("1234567890"), QDate(1970, 1, 1), QString::fromLatin1(kBatch));
@@ -246,7 +246,7 @@ TEST_F(ReverseTest, FeesComeFromTheScheduleByModifierSuffixAndSpecialty)
     id = 0;
     for (const auto& c : cases) {
         ++id;
-        EXPECT_EQ(fee(id, 1), QString::fromLatin1(c.expected)) << c.modifier << " " << c.spec << " " << c.code;
+        EXPECT_EQ(fee(id, 1), QString::fromLatin1(c.expected)) << c.modifier << " " << c.specialty << " " << c.code;
         EXPECT_EQ(batchOf(id), QStringLiteral("000000000000"));
     }
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), 0);
