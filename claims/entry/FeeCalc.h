@@ -23,9 +23,9 @@ struct TableFee {
 
 // Specialties 0 and 12 bill the general fee first.
 bool IsGeneralPractice(long specCode);
-// The schedule fee of a suffix ("A" by the specialty, "B", "C"): nullopt
-// when the code has no servicecodes row or the suffix has no fee column,
-// which is not the same as a fee of 0.
+// The table fee a code's last letter picks (A by the provider's kind of
+// practice, B, C); no value when the code has no servicecodes row or the
+// letter has no fee column, which is not the same as a fee of 0.
 std::optional<Currency> ScheduleFeeOf(QChar suffix, const std::optional<FeeRow>& row, long specCode);
 // The fee column the code's last character picks; row is the code's
 // servicecodes row, nullopt when it has none. Not five characters: not found.
