@@ -20,8 +20,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <cmath>
 #include <optional>
 
@@ -817,6 +818,8 @@ FileTransfer& frmEDT::transfer()
 int frmEDT::waitForTransfer()
 {
     // The transfer works the line itself: the port's reader must not take its bytes.
+    SaxComm1.setBackgroundReading(false);
+    const auto resume = qScopeGuard([this] { SaxComm1.setBackgroundReading(true); });
     while (transfer().running()) {
         IdleWaitWithoutSockets(kPollMs);
         SaxComm1.carrierDetect();

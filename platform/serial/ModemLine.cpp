@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QStringList>
 
 namespace {
@@ -197,4 +198,13 @@ QString ModemLine::input()
 int ModemLine::descriptor() const
 {
     return m_serial->isOpen() ? int(m_serial->handle()) : -1;
+}
+
+void ModemLine::setBackgroundReading(bool on)
+{
+    // Leaving out socket notifiers from an event wait is not honoured by every
+    // event dispatcher, so the port's own read notifier is switched instead.
+    for (QSocketNotifier* notifier : m_serial->findChildren<QSocketNotifier*>())
+        if (notifier->type() == QSocketNotifier::Read)
+            notifier->setEnabled(on);
 }

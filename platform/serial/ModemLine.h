@@ -67,6 +67,9 @@ public:
 
     // The open port's descriptor, for a program that works the line itself; -1 when closed.
     int descriptor() const;
+    // While a program works the line, the port must not take its bytes in the
+    // background; reading again after the program resumes it.
+    void setBackgroundReading(bool on);
 
     // Raised with the event code, from within carrierDetect.
     std::function<void(int code)> onComm;

@@ -4,6 +4,7 @@
 #include "tests/support/FakeModem.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QSerialPort>
 #include <unistd.h>
 #include <vector>
@@ -118,6 +119,34 @@ TEST_F(ModemLineTest, InputLeftFromBeforeTheOpenIsNotRead)
     line.setPortOpen(false);
     line.setPortOpen(true);
     EXPECT_EQ(line.input(), QString());
+}
+
+// A transfer program reads the descriptor itself while window events run.
+TEST_F(ModemLineTest, PausedBackgroundReadingLeavesTheBytesOnTheDescriptor)
+{
+    line.setPortNumber(3);
+    line.setPortOpen(true);
+    const auto readRaw = [this] {
+        QByteArray got(64, '\0');
+        const ssize_t n = ::read(line.descriptor(), got.data(), size_t(got.size()));
+        got.resize(n > 0 ? n : 0);
+        return got;
+    };
+    const auto runEvents = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::ExcludeSocketNotifiers);
+    };
+    line.setBackgroundReading(false);
+    ASSERT_TRUE(pty.writeToSlave("**ZRINIT"));
+    runEvents();
+    EXPECT_EQ(readRaw(), "**ZRINIT");
+
+    // Resumed, the port takes the bytes in, however the wait was asked for.
+    line.setBackgroundReading(true);
+    ASSERT_TRUE(pty.writeToSlave("OK\r\n"));
+    runEvents();
+    EXPECT_EQ(readRaw(), QByteArray());
+    EXPECT_EQ(line.input(), QStringLiteral("OK\r\n"));
 }
 
 TEST_F(ModemLineTest, CarrierChangesRaiseTheirEvents)

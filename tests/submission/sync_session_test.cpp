@@ -140,11 +140,7 @@ protected:
     ErrorRecorder errors;
 };
 
-// Over the two pseudo-terminals and their relay, the sender's sz ends its
-// first file while the receiving rz still asks for it from the start; the
-// back-end alone moves the same files between two terminals. Off until the
-// halves agree where a transfer ends.
-TEST_F(SyncSessionTest, DISABLED_BothInstallationsEndWithEveryPatientAndEveryFileArchived)
+TEST_F(SyncSessionTest, BothInstallationsEndWithEveryPatientAndEveryFileArchived)
 {
     addPatients({1, 2, 3});  // no LOG.TXT here: the calling half starts with NONEWS
     peerExec("Insert Into patients (PatientID, LName) Values (1, 'P1')");
@@ -185,7 +181,7 @@ TEST_F(SyncSessionTest, DISABLED_BothInstallationsEndWithEveryPatientAndEveryFil
     EXPECT_EQ(text(QStringLiteral("Sync-Send/LOG.TXT")), "Delete From patients Where PatientID=3\r\n");
 }
 
-TEST_F(SyncSessionTest, DISABLED_ARelayDroppedMidTransferFailsBothSidesAndKeepsTheLog)
+TEST_F(SyncSessionTest, ARelayDroppedMidTransferFailsBothSidesAndKeepsTheLog)
 {
     addPatients({1});
     peerExec("Insert Into patients (PatientID, LName) Values (1, 'P1')");
