@@ -177,6 +177,19 @@ void frmPatients::gridHistory_DblClick()
     grid.SetColSel(grid.Cols() - 1);
 }
 
+namespace {
+
+// The claim window's lists never refresh by themselves.
+void ReloadClaimLists()
+{
+    frmClaim& claim = FormInstance<frmClaim>();
+    claim.LoadPendingClaims();
+    claim.LoadOutstandingClaims();
+    claim.LoadRejectedClaims();
+}
+
+}  // namespace
+
 void frmPatients::cmdResubmit_Click()
 {
     const FlexGrid& grid = *gridHistory;
@@ -218,6 +231,7 @@ void frmPatients::cmdDeleteClaim_Click()
             }
         }
         LoadServiceHistory();
+        ReloadClaimLists();
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("cmdDeleteClaim_Click"));
     } catch (const std::exception& e) {
@@ -236,9 +250,13 @@ void frmPatients::cmdClaimDetails_Click()
         details.LoadClaim(account);
         iOpeningPage = -1;
         details.Show(vbModal);
-        if (details.Tag().toInt() == 1)
-            LoadServiceHistory();
+        // "6" is a change too: every item paid or the claim marked paid.
+        const int result = details.Tag().toInt();
         UnloadForm<frmClaimDetails>();
+        if (result == 1 || result == 6) {
+            LoadServiceHistory();
+            ReloadClaimLists();
+        }
     } catch (const std::exception& e) {
         ReportError(e, QStringLiteral("cmdClaimDetails_Click"));
     }

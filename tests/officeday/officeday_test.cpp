@@ -584,6 +584,24 @@ protected:
                                "SOL|00000002|HCP-P|E079A|250|" + day + "|" + money("13.11") + "|" + money("8.00") + "|Reject",
                                "SOL|00000004|WCB|A001A|401|" + day + "|" + money("21.70") + "|" + money("0.00") + "|Reject",
                                "GRP|00000007|3rd.P.|00001||" + day + "|" + money("25.00") + "|" + money("0.00") + "|Outst."}));
+
+        // The insurer's cheque for the form: marked paid from Ann's history.
+        p.gridHistory->SetRow(5);
+        onModal[QStringLiteral("frmClaimDetails")] = [&](Form& window) {
+            auto& d = dynamic_cast<frmClaimDetails&>(window);
+            details = rows(d.gridItems);
+            dialogs->answer(vbYes);
+            d.cmdMarkAsPaid.click();
+        };
+        p.cmdClaimDetails_Click();
+        EXPECT_EQ(details.value(0), "7|1|00001||1|" + money("25.00") + "|" + day + "||0|");
+        EXPECT_EQ(dialogs->last().title, QStringLiteral("Mark As Paid"));
+        EXPECT_EQ(table("Select FeePaid, Status From items Where ClaimID = 7"), QStringList{"25.00|3"});
+        EXPECT_EQ(rows(*p.gridHistory).value(4),
+                  "GRP|00000007|3rd.P.|00001||" + day + "|" + money("25.00") + "|" + money("25.00") + "|Closed")
+            << "the history shows what the details changed";
+        EXPECT_EQ(rows(*f.gridOutstanding), QStringList{}) << "and so does the outstanding list";
+        EXPECT_EQ(f.lblTotalFeeOutstanding->text(), "Total Outstanding " + money("0.00"));
     }
 };
 
