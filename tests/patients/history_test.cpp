@@ -1,3 +1,4 @@
+#include "claims/entry/frmClaim.h"
 #include "claims/history/ClaimCategories.h"
 #include "core/Conversions.h"
 #include "core/modLogin.h"
@@ -236,8 +237,12 @@ TEST_F(HistoryTest, DeleteClaimRemovesClaimAndItemsOnYesOnly)
     EXPECT_EQ(dialogs->last().text, "This will permanently delete account A1.\r\nAre you sure?");
     EXPECT_EQ(count("Select Count(*) From items"), 3);
 
+    frmClaim& claims = FormInstance<frmClaim>();
+    claims.LoadPendingClaims();
+    ASSERT_EQ(claims.gridPending->Rows(), 4);
     dialogs->answer(vbYes);
     f.cmdDeleteClaim_Click();
+    EXPECT_EQ(claims.gridPending->Rows(), 2) << "the claim window's pending list follows";
     EXPECT_EQ(count("Select Count(*) From items Where ClaimID=1"), 0);
     EXPECT_EQ(count("Select Count(*) From claims Where ClaimID=1"), 0);
     EXPECT_EQ(count("Select Count(*) From items Where ClaimID=2"), 1);
