@@ -432,7 +432,11 @@ protected:
 
     void readTheMinistrysAnswers()
     {
-        writeFile(QStringLiteral("DownLoad/PL123456.001"), fixture(QStringLiteral("PL123456.001")));
+        // The remittance advice comes on the ministry's diskette, the error
+        // report was downloaded before.
+        const QString disk = path(QStringLiteral("ministry-disk/"));
+        writeFile(QStringLiteral("ministry-disk/PL123456.001"), fixture(QStringLiteral("PL123456.001")));
+        frmReceive::onDiskFolder = [disk] { return disk; };
         writeFile(QStringLiteral("DownLoad/EL123456.001"), fixture(QStringLiteral("EL123456.001")));
         std::vector<RaSeen> seen;
         onModal[QStringLiteral("frmView")] = [&](Form& window) {
@@ -455,6 +459,13 @@ protected:
         icon(19);
         frmReceive& r = FormInstance<frmReceive>();
         ASSERT_TRUE(r.isVisible());
+        const auto readDisk = [&]() -> QStringList {
+            r.tabReconcile.SetTab(frmReceive::pageReconcile);
+            r.txtMethod->SetListIndex(frmReceive::methodDisk);
+            dialogs->clear();
+            r.cmdStart_Click();
+            return dialogs->messages();
+        };
         const auto readListed = [&](const QString& name) -> QStringList {
             r.tabReconcile.SetTab(frmReceive::pageExisting);
             int row = 0;
@@ -468,7 +479,7 @@ protected:
             return dialogs->messages();
         };
 
-        EXPECT_EQ(readListed(QStringLiteral("PL123456.001")), QStringList{});
+        EXPECT_EQ(readDisk(), QStringList{});
         ASSERT_EQ(seen.size(), 1u);
         const RaSeen& ra = seen[0];
         EXPECT_EQ(ra.payee, QStringLiteral("Dr. S. Solo"));
@@ -487,7 +498,7 @@ protected:
                                "26121500004|1|00000004|" + kAnnNumber + " AB|WCB|" + day + "|" + money("21.70") + "|" +
                                    money("0.00") + "|30|Archer|Ann"}))
             << ra.rejected.join('\n').toStdString();
-        EXPECT_TRUE(ra.unknown.isEmpty() || ra.unknown == QStringList{"|||||"}) << ra.unknown.join('\n').toStdString();
+        EXPECT_EQ(ra.unknown, QStringList{"|||||"}) << "only the grid's empty row: every item found its claim";
         EXPECT_EQ(ra.acceptedTotal, money("99.10"));
         EXPECT_EQ(ra.rejectedTotal, money("34.81"));
 
@@ -519,7 +530,7 @@ protected:
         // Both files read again change nothing.
         const QStringList claimsBefore = table(QStringLiteral("Select * From claims Order By ClaimID"));
         const QStringList itemsBefore = table(QStringLiteral("Select * From items Order By ClaimID, ItemID"));
-        EXPECT_EQ(readListed(QStringLiteral("PL123456.001")),
+        EXPECT_EQ(readDisk(),
                   QStringList{"This remittance advice was already reconciled on " + day +
                               ".\r\nIt is shown without changing any claim."});
         EXPECT_EQ(readListed(QStringLiteral("EL123456.001")),
