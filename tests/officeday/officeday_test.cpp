@@ -614,23 +614,23 @@ protected:
         EXPECT_EQ(rows(*f.gridOutstanding), QStringList{}) << "and so does the outstanding list";
         EXPECT_EQ(f.lblTotalFeeOutstanding->text(), "Total Outstanding " + money("0.00"));
     }
+
+    // Each step works on what the steps before it left; one that cannot go on ends the day.
+    void runTheDay()
+    {
+        for (void (OfficeDay::*step)() : {&OfficeDay::logInAndKeepTheReferenceData, &OfficeDay::registerTwoPatients,
+                                          &OfficeDay::enterTheDaysClaims, &OfficeDay::submitTheBatchOnADiskette,
+                                          &OfficeDay::readTheMinistrysAnswers}) {
+            (this->*step)();
+            if (HasFatalFailure())
+                return;
+        }
+    }
 };
 
 TEST_F(OfficeDay, FromTheReferenceDataToTheMinistrysAnswer)
 {
-    logInAndKeepTheReferenceData();
-    if (HasFatalFailure())
-        return;
-    registerTwoPatients();
-    if (HasFatalFailure())
-        return;
-    enterTheDaysClaims();
-    if (HasFatalFailure())
-        return;
-    submitTheBatchOnADiskette();
-    if (HasFatalFailure())
-        return;
-    readTheMinistrysAnswers();
+    runTheDay();
 }
 
 }  // namespace
