@@ -414,6 +414,10 @@ protected:
                                "00000005|202612150001|202612150001!", "00000006| Direct     |",
                                "00000007| thirdparty |"}));
         EXPECT_EQ(gDiskIDCounter, 1);
+        prep.tabSubmit.SetTab(frmPrepare::pageExisting);
+        EXPECT_EQ(rows(*prep.gridBatches),
+                  QStringList{"HL123456.001|0000-123456-00|202612150001|5/15|" + money("143.91") + "|" + FormatShortDate(kToday)})
+            << "sent today";
         prep.cmdClose_Click();
 
         // What was pending is now outstanding.
@@ -426,7 +430,7 @@ protected:
     // --- step 5: the ministry's answers ----------------------------------------------------
 
     struct RaSeen {
-        QStringList accepted, rejected, unknown;
+        QStringList accepted, rejected, unknown, tabs;
         QString acceptedTotal, rejectedTotal, payee, payable, cheque;
     };
 
@@ -441,9 +445,12 @@ protected:
         std::vector<RaSeen> seen;
         onModal[QStringLiteral("frmView")] = [&](Form& window) {
             auto& v = dynamic_cast<frmView&>(window);
-            seen.push_back({rows(v.gridClaimsAcc), rows(v.gridClaimsRej), rows(v.gridUnknown), v.txtTotalAcc2.text(),
-                            v.txtTotalRej2.text(), v.txtPayeeName.text(), v.txtTotalAmtPayable.text(),
-                            v.txtChequeNumber.text()});
+            QStringList tabs;
+            for (int tab = 0; tab < v.SSTab1.count(); ++tab)
+                tabs << v.SSTab1.TabCaption(tab);
+            seen.push_back({rows(v.gridClaimsAcc), rows(v.gridClaimsRej), rows(v.gridUnknown), tabs,
+                            v.txtTotalAcc2.text(), v.txtTotalRej2.text(), v.txtPayeeName.text(),
+                            v.txtTotalAmtPayable.text(), v.txtChequeNumber.text()});
             v.cmdClose.click();
         };
         QStringList errorRows;
@@ -482,6 +489,8 @@ protected:
         EXPECT_EQ(readDisk(), QStringList{});
         ASSERT_EQ(seen.size(), 1u);
         const RaSeen& ra = seen[0];
+        EXPECT_EQ(ra.tabs, (QStringList{"&General", "Claims Accepted (4)", "Claims Rejected (2)", "Messages (1)",
+                                         "Unknown items (0)", "&Statistics"}));
         EXPECT_EQ(ra.payee, QStringLiteral("Dr. S. Solo"));
         EXPECT_EQ(ra.payable, money("107.10"));
         EXPECT_EQ(ra.cheque, QStringLiteral("(Direct Bank Deposit)"));
