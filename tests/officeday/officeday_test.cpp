@@ -64,7 +64,6 @@ protected:
         ASSERT_TRUE(w.LoggedIN);
         EXPECT_FALSE(covered());
         EXPECT_EQ(gAccessLevel, 0);
-        w.LocalFocus = true;
 
         // The providers window from its icon: a solo provider and one of a group.
         icon(16);
