@@ -12,6 +12,7 @@
 #include "core/modLogin.h"
 #include "core/modSettings.h"
 #include "platform/db/Dao.h"
+#include "platform/db/TextRows.h"
 #include "submission/frmPrepare.h"
 
 #include <vector>
@@ -31,23 +32,11 @@ void FillGrid(FlexGrid& grid, const QString& sql)
 {
     // The old rows go first, so that the new texts take their memory.
     grid.SetRows(1);
-    auto rs = gMainDb->OpenRecordset(sql, dao::dbOpenForwardOnly);
-    const int cols = rs->FieldCount();
-    std::vector<QStringList> rows;
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        QStringList cells;
-        cells.reserve(cols);
-        for (int c = 0; c < cols; ++c)
-            cells.append(FieldText(rs->Fields(c)));
-        rows.push_back(std::move(cells));
-    }
-    QStringList headers;
+    dao::TextRows texts = dao::ReadTexts(*gMainDb, sql, FieldText);
+    const int cols = int(texts.names.size());
+    grid.LoadTexts(cols, std::move(texts.rows));
     for (int c = 0; c < cols; ++c)
-        headers.append(rs->FieldInfo(c).Name);
-    rs->Close();
-    grid.LoadTexts(cols, std::move(rows));
-    for (int c = 0; c < cols; ++c)
-        grid.SetTextMatrix(0, c, headers[c]);
+        grid.SetTextMatrix(0, c, texts.names[c]);
 }
 
 // ID, Diag, NS, Fee, Paid and ServDate of the outstanding and rejected lists.

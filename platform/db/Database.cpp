@@ -308,6 +308,23 @@ QVariant convertValue(const Src& s, DataTypeEnum type, bool typed)
 
 QVariant ReadValue(sqlite3_stmt* s, int c, DataTypeEnum type, bool typed) { return convertValue(ColumnSource{s, c}, type, typed); }
 
+PlainReading PlainReadingOf(int storage, DataTypeEnum type, bool typed)
+{
+    // Where convertValue gives plainValue or the column's text of a TEXT value.
+    if (storage == SQLITE_TEXT) return type == dbDate && typed ? PlainReading::None : PlainReading::Text;
+    if (storage != SQLITE_INTEGER) return PlainReading::None;
+    if (!typed) return PlainReading::Integer;
+    switch (type) {
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+    case dbDate:
+    case dbBinary:
+    case dbLongBinary: return PlainReading::Integer;
+    default: return PlainReading::None;
+    }
+}
+
 QVariant ConvertValue(const RawValue& v, DataTypeEnum type, bool typed) { return convertValue(RawSource{v}, type, typed); }
 
 [[noreturn]] static QVariant mismatchValue()

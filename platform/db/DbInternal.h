@@ -160,6 +160,11 @@ inline bool CanKeepRaw(int storage, DataTypeEnum type, bool typed)
 }
 // What ReadValue gives for the value.
 QVariant ConvertValue(const RawValue& value, DataTypeEnum type, bool typed);
+// When ReadValue of a value of that storage class gives a plain text (the
+// value's own) or a whole number (int or qlonglong); None for every other
+// reading (dates, money, Yes/No, doubles, conversions, blobs) and for Null.
+enum class PlainReading { None, Text, Integer };
+PlainReading PlainReadingOf(int storage, DataTypeEnum type, bool typed);
 // A value written through a result set, converted for the column's type.
 QVariant StorageValue(const QVariant& value, const Field& field);
 

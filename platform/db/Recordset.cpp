@@ -1,5 +1,6 @@
 #include "platform/db/DbInternal.h"
 #include "platform/db/JetTypes.h"
+#include "platform/db/TextRows.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -1075,5 +1076,151 @@ void Recordset::Close()
 bool Recordset::IsOpen() const { return d->open && d->db && d->db->db; }
 QString Recordset::Name() const { return d->name; }
 int Recordset::Type() const { return d->type; }
+
+// ---------------------------------------------------------------- ReadTexts
+
+namespace {
+
+// The texts last made for values of one column that need the text rule
+// (dates, money, numbers with a fraction), by the value as stored: a list
+// shows the same few dates and amounts on many rows.
+class TextMemo {
+public:
+    const QString* find(int storage, const char* bytes, int size)
+    {
+        Slot& s = m_slots[slotOf(storage, bytes, size)];
+        if (s.storage != storage || s.bytes.size() != size_t(size) || std::memcmp(s.bytes.data(), bytes, size_t(size)) != 0)
+            return nullptr;
+        return &s.text;
+    }
+    void keep(int storage, const char* bytes, int size, const QString& text)
+    {
+        Slot& s = m_slots[slotOf(storage, bytes, size)];
+        s.storage = storage;
+        s.bytes.assign(bytes, size_t(size));
+        s.text = text;
+    }
+
+private:
+    static constexpr size_t Slots = 64;
+    struct Slot {
+        int storage = -1;
+        std::string bytes;
+        QString text;
+    };
+    static size_t slotOf(int storage, const char* bytes, int size)
+    {
+        quint32 h = 2166136261u ^ quint32(storage);
+        for (int i = 0; i < size; ++i) h = (h ^ quint8(bytes[i])) * 16777619u;
+        return h % Slots;
+    }
+    Slot m_slots[Slots];
+};
+
+// A statement of the cache left reset however the read ends, but for a
+// statement the step finalized on finding the schema changed.
+struct ResetOnExit {
+    sqlite3_stmt* st;
+    ~ResetOnExit()
+    {
+        if (st) sqlite3_reset(st);
+    }
+};
+
+}  // namespace
+
+TextRows ReadTexts(Database& database, const QString& sql, ValueText text)
+{
+    Database::Impl* db = database.impl();
+    db->requireOpen();
+    TextRows out;
+    RetryOnSchemaChange([&] {
+        out = TextRows();
+        // A result set that is never run: it lends the source, the statement
+        // and the columns that OpenRecordset would use.
+        Recordset::Impl rs;
+        rs.owner = database.shared_from_this();
+        rs.db = db;
+        rs.name = sql;
+        rs.type = dbOpenForwardOnly;
+        rs.src = db->source(sql, dbOpenForwardOnly);
+        rs.tr = rs.src->tr;
+        if (rs.tr->parameterCount != 0)
+            RaiseDao(errTooFewParameters, QStringLiteral("Too few parameters. Expected %1.").arg(rs.tr->parameterCount));
+        sqlite3_stmt* st = rs.statement();
+        ResetOnExit reset{st};
+        const auto step = [&] {
+            try {
+                return db->step(st);
+            } catch (const SchemaMoved&) {
+                reset.st = nullptr;
+                throw;
+            }
+        };
+        rs.useColumns(st);
+        const int n = rs.columnCount;
+        const Field* fields = rs.cols->fields.data();
+        const std::vector<bool>& typed = rs.cols->typed;
+        for (int c = 0; c < n; ++c) out.names.append(fields[c].Name);
+        std::vector<TextMemo> memos(size_t(std::max(n, 0)));
+        int rc;
+        while ((rc = step()) == SQLITE_ROW) {
+            QStringList cells;
+            cells.reserve(n);
+            for (int c = 0; c < n; ++c) {
+                sqlite3_value* v = sqlite3_column_value(st, c);
+                const int storage = sqlite3_value_type(v);
+                if (storage == SQLITE_NULL) {
+                    cells.append(QString());
+                    continue;
+                }
+                switch (PlainReadingOf(storage, fields[c].Type, typed[size_t(c)])) {
+                case PlainReading::Text:
+                    cells.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+                    continue;
+                case PlainReading::Integer:
+                    cells.append(QString::number(sqlite3_value_int64(v)));
+                    continue;
+                case PlainReading::None: break;
+                }
+                // The value as stored, the key of the texts already made.
+                qint64 number = 0;
+                const char* bytes;
+                int size;
+                if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+                    if (storage == SQLITE_INTEGER) number = sqlite3_value_int64(v);
+                    else {
+                        const double d = sqlite3_value_double(v);
+                        std::memcpy(&number, &d, sizeof d);
+                    }
+                    bytes = reinterpret_cast<const char*>(&number);
+                    size = int(sizeof number);
+                } else {
+                    bytes = storage == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(v))
+                                                   : static_cast<const char*>(sqlite3_value_blob(v));
+                    size = sqlite3_value_bytes(v);
+                    if (!bytes) size = 0;
+                }
+                TextMemo& memo = memos[size_t(c)];
+                if (const QString* known = memo.find(storage, bytes ? bytes : "", size)) {
+                    cells.append(*known);
+                    continue;
+                }
+                // The bytes are copied before the reading, which may convert the value in place.
+                const std::string key(bytes ? bytes : "", size_t(size));
+                const QString t = text(ReadValue(st, c, fields[c].Type, typed[size_t(c)]));
+                memo.keep(storage, key.data(), int(key.size()), t);
+                cells.append(t);
+            }
+            out.rows.push_back(std::move(cells));
+        }
+        if (rc != SQLITE_DONE) {
+            const int ext = sqlite3_extended_errcode(db->db);
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(db->db));
+            RaiseSqliteError(ext, msg, sql, rs.tr->verb);
+        }
+    });
+    return out;
+}
 
 }  // namespace dao
