@@ -1081,16 +1081,18 @@ int Recordset::Type() const { return d->type; }
 
 namespace {
 
-// The texts last made for values of one column that need the text rule
-// (dates, money, numbers with a fraction), by the value as stored: a list
-// shows the same few dates and amounts on many rows.
+// The texts last made for the values of one column, by the value as
+// stored: a list shows the same few doctors, codes, dates and amounts on
+// many rows, and a text shared is neither made nor stored again.
 class TextMemo {
 public:
     const QString* find(int storage, const char* bytes, int size)
     {
-        Slot& s = m_slots[slotOf(storage, bytes, size)];
+        ++m_lookups;
+        const Slot& s = m_slots[slotOf(storage, bytes, size)];
         if (s.storage != storage || s.bytes.size() != size_t(size) || std::memcmp(s.bytes.data(), bytes, size_t(size)) != 0)
             return nullptr;
+        ++m_hits;
         return &s.text;
     }
     void keep(int storage, const char* bytes, int size, const QString& text)
@@ -1100,6 +1102,9 @@ public:
         s.bytes.assign(bytes, size_t(size));
         s.text = text;
     }
+    // Whether looking up a text that costs little to make still pays: in a
+    // column of account numbers nearly every value is new.
+    bool pays() const { return m_lookups < 512 || m_hits * 4 >= m_lookups; }
 
 private:
     static constexpr size_t Slots = 64;
@@ -1115,6 +1120,7 @@ private:
         return h % Slots;
     }
     Slot m_slots[Slots];
+    qint64 m_lookups = 0, m_hits = 0;
 };
 
 // A statement of the cache left reset however the read ends, but for a
@@ -1174,19 +1180,13 @@ TextRows ReadTexts(Database& database, const QString& sql, ValueText text)
                     cells.append(QString());
                     continue;
                 }
-                switch (PlainReadingOf(storage, fields[c].Type, typed[size_t(c)])) {
-                case PlainReading::Text:
-                    cells.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
-                    continue;
-                case PlainReading::Integer:
-                    cells.append(QString::number(sqlite3_value_int64(v)));
-                    continue;
-                case PlainReading::None: break;
-                }
+                const PlainReading plain = PlainReadingOf(storage, fields[c].Type, typed[size_t(c)]);
+                TextMemo& memo = memos[size_t(c)];
+                const bool remember = plain == PlainReading::None || memo.pays();
                 // The value as stored, the key of the texts already made.
                 qint64 number = 0;
-                const char* bytes;
-                int size;
+                const char* bytes = nullptr;
+                int size = 0;
                 if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
                     if (storage == SQLITE_INTEGER) number = sqlite3_value_int64(v);
                     else {
@@ -1198,19 +1198,29 @@ TextRows ReadTexts(Database& database, const QString& sql, ValueText text)
                 } else {
                     bytes = storage == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(v))
                                                    : static_cast<const char*>(sqlite3_value_blob(v));
-                    size = sqlite3_value_bytes(v);
-                    if (!bytes) size = 0;
+                    size = bytes ? sqlite3_value_bytes(v) : 0;
+                    if (!bytes) bytes = "";
                 }
-                TextMemo& memo = memos[size_t(c)];
-                if (const QString* known = memo.find(storage, bytes ? bytes : "", size)) {
-                    cells.append(*known);
+                if (remember)
+                    if (const QString* known = memo.find(storage, bytes, size)) {
+                        cells.append(*known);
+                        continue;
+                    }
+                QString t;
+                switch (plain) {
+                case PlainReading::Text: t = QString::fromUtf8(bytes, size); break;
+                case PlainReading::Integer: t = QString::number(number); break;
+                case PlainReading::None: {
+                    // Copied first: the reading may convert the value in place.
+                    const std::string key(bytes, size_t(size));
+                    t = text(ReadValue(st, c, fields[c].Type, typed[size_t(c)]));
+                    memo.keep(storage, key.data(), int(key.size()), t);
+                    cells.append(std::move(t));
                     continue;
                 }
-                // The bytes are copied before the reading, which may convert the value in place.
-                const std::string key(bytes ? bytes : "", size_t(size));
-                const QString t = text(ReadValue(st, c, fields[c].Type, typed[size_t(c)]));
-                memo.keep(storage, key.data(), int(key.size()), t);
-                cells.append(t);
+                }
+                if (remember) memo.keep(storage, bytes, size, t);
+                cells.append(std::move(t));
             }
             out.rows.push_back(std::move(cells));
         }
