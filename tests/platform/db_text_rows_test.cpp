@@ -115,4 +115,19 @@ TEST_F(TextRowsTest, FailuresRaiseWhatOpeningTheResultSetRaises)
     EXPECT_EQ(rows.rows[1], QStringList({"1", "5"}));
 }
 
+TEST_F(TextRowsTest, AStatementMadeBeforeAnotherWorkstationChangedTheTableIsMadeAgain)
+{
+    exec("Create Table t (K Long, V Text(10))");
+    exec("Insert Into t Values (1, 'a')");
+    EXPECT_EQ(ReadTexts(*db, "Select * From t", FieldText).names, QStringList({"K", "V"}));
+    auto other = Database::Open(dbPath);
+    other->Execute("Alter Table t Add W Long", dbFailOnError);
+    other->Execute("Update t Set W=5", dbFailOnError);
+    other->Close();
+    const TextRows rows = ReadTexts(*db, "Select * From t", FieldText);
+    EXPECT_EQ(rows.names, QStringList({"K", "V", "W"}));
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows[0], QStringList({"1", "a", "5"}));
+}
+
 }  // namespace
