@@ -92,6 +92,14 @@ QString TotalsQuery(const QString& where)
     return QStringLiteral("Select Sum(I.FeeSubm),Sum(I.FeePaid),Count(I.FeeSubm)") + kItemsAndClaims + where;
 }
 
+QString WithAmountColumns(const QString& listQuery)
+{
+    const qsizetype from = listQuery.indexOf(kItemsAndClaims);
+    if (from < 0 || listQuery.indexOf(kItemsAndClaims, from + 1) >= 0)
+        return QString();
+    return listQuery.left(from) + QStringLiteral(",I.FeeSubm,I.FeePaid") + listQuery.mid(from);
+}
+
 bool IsDirectOrThirdPartyBatch(const QString& batchId)
 {
     const QString word = batchId.trimmed();

@@ -29,6 +29,11 @@ QString OutstandingQuery(const QString& where, const QString& order, bool lastNa
 QString RejectedQuery(const QString& where, const QString& order, bool lastNameFirst);
 // Submitted and paid sums and the item count of a list.
 QString TotalsQuery(const QString& where);
+// A list's statement with the items' FeeSubm and FeePaid as two more
+// columns, whose sums and count over its rows are those of TotalsQuery; ""
+// for a list over more tables than items and claims (its rows are not the
+// totals' rows).
+QString WithAmountColumns(const QString& listQuery);
 
 // Positions read by the list actions.
 inline constexpr int kPendingAccountCol = 1;

@@ -15,6 +15,7 @@
 #include "platform/db/TextRows.h"
 #include "submission/frmPrepare.h"
 
+#include <optional>
 #include <vector>
 
 using claimlists::List;
@@ -26,17 +27,53 @@ bool OptionOn(const char* key)
     return GetSetting(AppName(), QStringLiteral("Options"), QString::fromLatin1(key)) == QLatin1String("1");
 }
 
-// Fills the rows below the header from the statement, one text a cell, the
-// header from the statement's column names.
-void FillGrid(FlexGrid& grid, const QString& sql)
+// A list's money total (submitted less paid) and its count of items.
+struct ListTotals {
+    Currency total;
+    qlonglong count = 0;
+};
+
+void LoadRows(FlexGrid& grid, dao::TextRows& texts)
 {
-    // The old rows go first, so that the new texts take their memory.
-    grid.SetRows(1);
-    dao::TextRows texts = dao::ReadTexts(*gMainDb, sql, FieldText);
     const int cols = int(texts.names.size());
     grid.LoadTexts(cols, std::move(texts.rows));
     for (int c = 0; c < cols; ++c)
         grid.SetTextMatrix(0, c, texts.names[c]);
+}
+
+// Fills the rows below the header from the statement, one text a cell, the
+// header from the statement's column names. With withTotals the totals are
+// taken in the same pass over the rows where the list allows it; otherwise,
+// or when the amounts are not plain money, they are left to TotalsQuery.
+std::optional<ListTotals> FillGrid(FlexGrid& grid, const QString& sql, bool withTotals)
+{
+    // The old rows go first, so that the new texts take their memory.
+    grid.SetRows(1);
+    const QString summing = withTotals ? claimlists::WithAmountColumns(sql) : QString();
+    if (!summing.isEmpty()) {
+        std::optional<dao::TextRows> texts;
+        try {
+            texts = dao::ReadTexts(*gMainDb, summing, FieldText, 2);
+        } catch (const AppError&) {
+            // Reported with the list's own statement, below.
+        }
+        if (texts) {
+            LoadRows(grid, *texts);
+            if (texts->totals.size() != 2)
+                return std::nullopt;
+            return ListTotals{NullToCurrency(texts->totals[0].sum) - NullToCurrency(texts->totals[1].sum),
+                              texts->totals[0].count};
+        }
+    }
+    dao::TextRows texts = dao::ReadTexts(*gMainDb, sql, FieldText);
+    LoadRows(grid, texts);
+    return std::nullopt;
+}
+
+void ShowTotals(QLabel& totalFee, QLabel& totalItems, const QString& words, const ListTotals& totals)
+{
+    totalFee.setText(words + FormatCurrency(totals.total));
+    totalItems.setText(QString::number(totals.count) + QStringLiteral(" items."));
 }
 
 // ID, Diag, NS, Fee, Paid and ServDate of the outstanding and rejected lists.
@@ -348,11 +385,9 @@ void frmClaim::FinishListLoad(FlexGrid& grid, const QString& where, QLabel& tota
         return;
     }
     auto rs = gMainDb->OpenRecordset(claimlists::TotalsQuery(where), dao::dbOpenForwardOnly);
-    const Currency total = NullToCurrency(rs->Fields(0)) - NullToCurrency(rs->Fields(1));
-    const qlonglong count = rs->Fields(2).toLongLong();
+    const ListTotals totals{NullToCurrency(rs->Fields(0)) - NullToCurrency(rs->Fields(1)), rs->Fields(2).toLongLong()};
     rs->Close();
-    totalFee.setText(words + FormatCurrency(total));
-    totalItems.setText(QString::number(count) + QStringLiteral(" items."));
+    ShowTotals(totalFee, totalItems, words, totals);
 }
 
 namespace {
@@ -366,6 +401,18 @@ void ShowFailedList(FlexGrid& grid, QLabel& totalFee, QLabel& totalItems)
     totalItems.clear();
 }
 
+// Shows the grid with the totals taken with its rows; false when there are
+// none, which FinishListLoad then takes.
+bool ShowWithTotals(FlexGrid& grid, const std::optional<ListTotals>& totals, QLabel& totalFee, QLabel& totalItems,
+                    const QString& words)
+{
+    if (!totals)
+        return false;
+    grid.show();
+    ShowTotals(totalFee, totalItems, words, *totals);
+    return true;
+}
+
 }  // namespace
 
 void frmClaim::LoadPendingClaims()
@@ -375,9 +422,11 @@ void frmClaim::LoadPendingClaims()
         bFindFromTop = true;
         grid.hide();
         const QString where = PendingWhere();
-        FillGrid(grid, claimlists::PendingQuery(where, sPendingOrder, gOptions[7]));
+        const auto totals = FillGrid(grid, claimlists::PendingQuery(where, sPendingOrder, gOptions[7]), gAccessLevel == 0);
         bMouseBelowHeader = true;
-        FinishListLoad(grid, where, *lblTotalFeePending, *lblTotalItemsPending, QStringLiteral("Total Pending "));
+        const QString words = QStringLiteral("Total Pending ");
+        if (!ShowWithTotals(grid, totals, *lblTotalFeePending, *lblTotalItemsPending, words))
+            FinishListLoad(grid, where, *lblTotalFeePending, *lblTotalItemsPending, words);
         const bool oneDoctor = txtDoctor1->Text() != kAllDoctorsEntry;
         grid.SetColWidth(0, oneDoctor ? 0 : 450);
         grid.SetColWidth(3, oneDoctor ? 1950 : 1500);
@@ -405,9 +454,10 @@ void frmClaim::LoadOutstandingClaims()
             sOutstandingOrder = claimlists::OrderWithoutThirdPartyName(sOutstandingOrder);
         const QString where = OutstandingWhere();
         sql = claimlists::OutstandingQuery(where, sOutstandingOrder, gOptions[7], thirdParty);
-        FillGrid(grid, sql);
-        FinishListLoad(grid, where, *lblTotalFeeOutstanding, *lblTotalItemsOutstanding,
-                       QStringLiteral("Total Outstanding "));
+        const auto totals = FillGrid(grid, sql, gAccessLevel == 0);
+        const QString words = QStringLiteral("Total Outstanding ");
+        if (!ShowWithTotals(grid, totals, *lblTotalFeeOutstanding, *lblTotalItemsOutstanding, words))
+            FinishListLoad(grid, where, *lblTotalFeeOutstanding, *lblTotalItemsOutstanding, words);
         grid.SetColWidth(0, txtDoctor2->Text() != kAllDoctorsEntry ? 0 : 450);
         grid.SetColWidth(1, thirdParty || direct ? 0 : 1200);
         grid.SetColWidth(5, thirdParty ? 1800 : kChargeToWidth);
@@ -427,9 +477,11 @@ void frmClaim::LoadRejectedClaims()
         bFindFromTop = true;
         grid.hide();
         const QString where = RejectedWhere();
-        FillGrid(grid, claimlists::RejectedQuery(where, sRejectedOrder, gOptions[7]));
+        const auto totals = FillGrid(grid, claimlists::RejectedQuery(where, sRejectedOrder, gOptions[7]), gAccessLevel == 0);
         // The words of the outstanding list: the rejected items are still owed.
-        FinishListLoad(grid, where, *lblTotalFeeRejected, *lblTotalItemsRejected, QStringLiteral("Total Outstanding "));
+        const QString words = QStringLiteral("Total Outstanding ");
+        if (!ShowWithTotals(grid, totals, *lblTotalFeeRejected, *lblTotalItemsRejected, words))
+            FinishListLoad(grid, where, *lblTotalFeeRejected, *lblTotalItemsRejected, words);
         SetAlignments(grid, kPaidListAlignments);
         SelectToLastColumn(grid);
     } catch (const std::exception& e) {

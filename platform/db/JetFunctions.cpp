@@ -278,7 +278,9 @@ void storeFailure(sqlite3_context* c, long number, bool lenient)
     else typeMismatch(c);
 }
 
-void resultMoney(sqlite3_context* c, qint64 raw) { sqlite3_result_double(c, double(raw) / double(Currency::Scale)); }
+double moneyNumber(qint64 raw) { return double(raw) / double(Currency::Scale); }
+
+void resultMoney(sqlite3_context* c, qint64 raw) { sqlite3_result_double(c, moneyNumber(raw)); }
 
 void fnStoreCur(sqlite3_context* c, int, sqlite3_value** a)
 {
@@ -415,9 +417,11 @@ void moneyStep(sqlite3_context* c, int, sqlite3_value** a)
     ++t->count;
 }
 
+bool moneyInRange(__int128 v) { return v <= std::numeric_limits<qint64>::max() && v >= std::numeric_limits<qint64>::min(); }
+
 bool moneyFits(sqlite3_context* c, __int128 v)
 {
-    if (v <= std::numeric_limits<qint64>::max() && v >= std::numeric_limits<qint64>::min()) return true;
+    if (moneyInRange(v)) return true;
     fail(c, 6, QStringLiteral("Overflow"));
     return false;
 }
@@ -1547,6 +1551,23 @@ int likeMatchAscii(const unsigned char* p, int np, const unsigned char* t, int n
 int JetLikeMatch(const QString& pattern, const QString& text)
 {
     return likeMatch(Utf16{pattern}, Utf16{text});
+}
+
+bool AddToMoneySum(MoneySum& total, sqlite3_value* value)
+{
+    if (isNull(value)) return true;
+    qint64 raw;
+    if (moneyOf(value, &raw)) return false;
+    total.sum += raw;
+    ++total.count;
+    return true;
+}
+
+bool MoneySumResult(const MoneySum& total, double* result)
+{
+    if (total.count == 0 || !moneyInRange(total.sum)) return false;
+    *result = moneyNumber(qint64(total.sum));
+    return true;
 }
 
 void RegisterJetFunctions(sqlite3* db)

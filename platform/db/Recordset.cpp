@@ -1,4 +1,5 @@
 #include "platform/db/DbInternal.h"
+#include "platform/db/JetFunctions.h"
 #include "platform/db/JetTypes.h"
 #include "platform/db/TextRows.h"
 
@@ -1135,7 +1136,7 @@ struct ResetOnExit {
 
 }  // namespace
 
-TextRows ReadTexts(Database& database, const QString& sql, ValueText text)
+TextRows ReadTexts(Database& database, const QString& sql, ValueText text, int summed)
 {
     Database::Impl* db = database.impl();
     db->requireOpen();
@@ -1164,7 +1165,11 @@ TextRows ReadTexts(Database& database, const QString& sql, ValueText text)
             }
         };
         rs.useColumns(st);
-        const int n = rs.columnCount;
+        if (summed < 0 || summed > rs.columnCount)
+            RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection."));
+        const int n = rs.columnCount - summed;
+        std::vector<MoneySum> sums(static_cast<size_t>(summed));
+        bool money = true;
         const Field* fields = rs.cols->fields.data();
         const std::vector<bool>& typed = rs.cols->typed;
         for (int c = 0; c < n; ++c) out.names.append(fields[c].Name);
@@ -1223,12 +1228,26 @@ TextRows ReadTexts(Database& database, const QString& sql, ValueText text)
                 cells.append(std::move(t));
             }
             out.rows.push_back(std::move(cells));
+            for (int k = 0; money && k < summed; ++k)
+                money = AddToMoneySum(sums[size_t(k)], sqlite3_column_value(st, n + k));
         }
         if (rc != SQLITE_DONE) {
             const int ext = sqlite3_extended_errcode(db->db);
             const QString msg = QString::fromUtf8(sqlite3_errmsg(db->db));
             RaiseSqliteError(ext, msg, sql, rs.tr->verb);
         }
+        for (int k = 0; money && k < summed; ++k) {
+            const MoneySum& sum = sums[size_t(k)];
+            MoneyColumnTotal total;
+            total.count = sum.count;
+            RawValue result;
+            result.type = SQLITE_FLOAT;
+            // Read as a result set reads the Sum of a money column.
+            if (MoneySumResult(sum, &result.real)) total.sum = ConvertValue(result, dbCurrency, true);
+            else if (sum.count > 0) money = false;
+            out.totals.push_back(total);
+        }
+        if (!money) out.totals.clear();
     });
     return out;
 }

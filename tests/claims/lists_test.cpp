@@ -5,12 +5,15 @@
 #include "claims/history/frmClaimTypes.h"
 #include "core/Conversions.h"
 #include "core/frmCMain.h"
+#include "core/modDatabase.h"
 #include "core/modLogin.h"
+#include "platform/db/DbInternal.h"
 #include "tests/claims/ClaimsFixture.h"
 
 #include <QLocale>
 #include <QTest>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -322,6 +325,25 @@ TEST_F(ClaimListsTest, AFailedLoadIsReportedAndLeavesTheHeaderOnly)
     for (QLabel* l : {f.lblTotalFeePending, f.lblTotalItemsPending, f.lblTotalFeeOutstanding,
                       f.lblTotalItemsOutstanding, f.lblTotalFeeRejected, f.lblTotalItemsRejected})
         EXPECT_EQ(l->text(), "");
+    errors.clear();
+}
+
+TEST_F(ClaimListsTest, AnAmountThatIsNoMoneyFailsTheTotalsStatementAsReported)
+{
+    frmClaim& f = openPractice();
+    // What another program may have left in a money column of an outstanding item.
+    ASSERT_EQ(sqlite3_exec(gMainDb->impl()->db, "Update items Set FeePaid='abc' Where ClaimID=2 And ItemID=1", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    f.LoadOutstandingClaims();
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].number, dao::errTypeMismatch);
+    EXPECT_TRUE(errors.reports[0].message.contains(claimlists::TotalsQuery(f.OutstandingWhere())))
+        << errors.reports[0].message.toStdString();
+    EXPECT_EQ(errors.reports[0].details, claimlists::OutstandingQuery(f.OutstandingWhere(), f.sOutstandingOrder, false, false));
+    EXPECT_EQ(f.gridOutstanding->Rows(), 1);
+    EXPECT_EQ(f.lblTotalFeeOutstanding->text(), "");
+    EXPECT_EQ(f.lblTotalItemsOutstanding->text(), "");
     errors.clear();
 }
 

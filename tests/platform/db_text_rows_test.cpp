@@ -130,4 +130,49 @@ TEST_F(TextRowsTest, AStatementMadeBeforeAnotherWorkstationChangedTheTableIsMade
     EXPECT_EQ(rows.rows[0], QStringList({"1", "a", "5"}));
 }
 
+TEST_F(TextRowsTest, SummedColumnsTotalAsSumAndCountOverTheSameRows)
+{
+    exec("Create Table m (K Long, A Currency, B Currency)");
+    struct Case {
+        const char* what;
+        std::vector<const char*> values;  // "A, B" of each row, as the engine stores them
+        bool summed;                      // false: Sum raises, the totals are left to it
+    };
+    const Case cases[] = {
+        {"no rows", {}, true},
+        {"only Null", {"Null, Null", "Null, Null"}, true},
+        {"fractions, whole numbers, numeric text",
+         {"12.5, 0.1", "0.2, Null", "3, -0.005", "'7.25', 1E-4", "Null, 0", "-1234567.8912, 2"},
+         true},
+        {"a text that is no amount", {"1, 2", "'abc', 3"}, false},
+        {"a total out of range", {"900000000000000, 1", "900000000000000, 1"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rawExec("Delete From m");
+        int k = 0;
+        for (const char* v : c.values)
+            rawExec(QStringLiteral("Insert Into m Values (%1, %2)").arg(++k).arg(QLatin1String(v)).toUtf8().constData());
+        const TextRows read = ReadTexts(*db, "Select K, A, B From m Order By K", FieldText, 2);
+        EXPECT_EQ(read.names, QStringList({"K"}));
+        ASSERT_EQ(read.rows.size(), c.values.size());
+        for (size_t r = 0; r < read.rows.size(); ++r)
+            EXPECT_EQ(read.rows[r], QStringList({QString::number(r + 1)}));
+        const QString totals = "Select Sum(A), Count(A), Sum(B), Count(B) From m";
+        if (!c.summed) {
+            EXPECT_TRUE(read.totals.empty());
+            EXPECT_NE(errorOf([&] { db->OpenRecordset(totals, dbOpenForwardOnly); }), 0);
+            continue;
+        }
+        ASSERT_EQ(read.totals.size(), 2u);
+        auto rs = db->OpenRecordset(totals, dbOpenForwardOnly);
+        for (int col = 0; col < 2; ++col) {
+            const QVariant sum = rs->Fields(2 * col);
+            EXPECT_EQ(read.totals[size_t(col)].sum.typeId(), sum.typeId()) << col;
+            EXPECT_EQ(read.totals[size_t(col)].sum, sum) << col;
+            EXPECT_EQ(read.totals[size_t(col)].count, rs->Fields(2 * col + 1).toLongLong()) << col;
+        }
+    }
+}
+
 }  // namespace
