@@ -397,24 +397,27 @@ void fnMoneyMul(sqlite3_context* c, int, sqlite3_value** a)
     resultMoney(c, qint64(p));
 }
 
-// Sum and Avg of money, exact; Null when no value was summed.
-struct MoneyTotal {
-    __int128 sum;
-    qint64 count;
-};
+// Adds a money value to a running Sum; Null is skipped. The error of a
+// value that is not money, nothing added.
+long addMoney(MoneySum& total, sqlite3_value* value)
+{
+    if (isNull(value)) return 0;
+    qint64 raw;
+    if (const long e = moneyOf(value, &raw)) return e;
+    total.sum += raw;
+    ++total.count;
+    return 0;
+}
 
+// Sum and Avg of money, exact; Null when no value was summed.
 void moneyStep(sqlite3_context* c, int, sqlite3_value** a)
 {
-    auto* t = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, sizeof(MoneyTotal)));
-    if (!t || isNull(a[0])) return;
-    qint64 raw;
-    if (const long e = moneyOf(a[0], &raw)) {
+    auto* t = static_cast<MoneySum*>(sqlite3_aggregate_context(c, sizeof(MoneySum)));
+    if (!t) return;
+    if (const long e = addMoney(*t, a[0])) {
         if (e == 3349) fail(c, 6, QStringLiteral("Overflow"));
         else typeMismatch(c);
-        return;
     }
-    t->sum += raw;
-    ++t->count;
 }
 
 bool moneyInRange(__int128 v) { return v <= std::numeric_limits<qint64>::max() && v >= std::numeric_limits<qint64>::min(); }
@@ -428,14 +431,14 @@ bool moneyFits(sqlite3_context* c, __int128 v)
 
 void moneySumFinal(sqlite3_context* c)
 {
-    auto* t = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, 0));
+    auto* t = static_cast<MoneySum*>(sqlite3_aggregate_context(c, 0));
     if (!t || t->count == 0) { sqlite3_result_null(c); return; }
     if (moneyFits(c, t->sum)) resultMoney(c, qint64(t->sum));
 }
 
 void moneyAvgFinal(sqlite3_context* c)
 {
-    auto* t = static_cast<MoneyTotal*>(sqlite3_aggregate_context(c, 0));
+    auto* t = static_cast<MoneySum*>(sqlite3_aggregate_context(c, 0));
     if (!t || t->count == 0) { sqlite3_result_null(c); return; }
     const __int128 avg = divideHalfEven(t->sum, t->count);
     if (moneyFits(c, avg)) resultMoney(c, qint64(avg));
@@ -1553,15 +1556,7 @@ int JetLikeMatch(const QString& pattern, const QString& text)
     return likeMatch(Utf16{pattern}, Utf16{text});
 }
 
-bool AddToMoneySum(MoneySum& total, sqlite3_value* value)
-{
-    if (isNull(value)) return true;
-    qint64 raw;
-    if (moneyOf(value, &raw)) return false;
-    total.sum += raw;
-    ++total.count;
-    return true;
-}
+bool AddToMoneySum(MoneySum& total, sqlite3_value* value) { return addMoney(total, value) == 0; }
 
 bool MoneySumResult(const MoneySum& total, double* result)
 {
