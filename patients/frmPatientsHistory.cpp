@@ -1,6 +1,7 @@
 // The History page of the patient window: every billed item of the shown
 // patient, and the deletion of a claim from it.
 #include "claims/details/frmClaimDetails.h"
+#include "claims/entry/ClaimListsReload.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/ClaimCategories.h"
 #include "core/Conversions.h"
@@ -176,19 +177,6 @@ void frmPatients::gridHistory_DblClick()
     grid.SetCol(0);
     grid.SetColSel(grid.Cols() - 1);
 }
-
-namespace {
-
-// The claim window's lists never refresh by themselves.
-void ReloadClaimLists()
-{
-    frmClaim& claim = FormInstance<frmClaim>();
-    claim.LoadPendingClaims();
-    claim.LoadOutstandingClaims();
-    claim.LoadRejectedClaims();
-}
-
-}  // namespace
 
 void frmPatients::cmdResubmit_Click()
 {

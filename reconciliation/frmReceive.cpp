@@ -1,5 +1,5 @@
 #include "reconciliation/frmReceive.h"
-#include "claims/entry/frmClaim.h"
+#include "claims/entry/ClaimListsReload.h"
 
 #include "core/ErrorReporting.h"
 #include "core/RandomData.h"
@@ -326,15 +326,11 @@ LoadDataResult frmReceive::LoadData()
     LoadDataResult result = ::LoadData(in);
     if (result.kind == MinistryFileKind::Enrolment)
         LoadFileList();
-    // The claim lists never refresh by themselves: what a remittance advice
-    // paid or an error report refused shows on them at once.
+    // What a remittance advice paid or an error report refused shows on the
+    // claim lists at once.
     if (result.bOpened &&
-        (result.kind == MinistryFileKind::Remittance || result.kind == MinistryFileKind::ErrorReport)) {
-        frmClaim& claims = FormInstance<frmClaim>();
-        claims.LoadPendingClaims();
-        claims.LoadOutstandingClaims();
-        claims.LoadRejectedClaims();
-    }
+        (result.kind == MinistryFileKind::Remittance || result.kind == MinistryFileKind::ErrorReport))
+        ReloadClaimLists();
     return result;
 }
 

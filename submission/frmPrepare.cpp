@@ -17,7 +17,7 @@
 #include "printing/PrintHelpers.h"
 #include "printing/modPrint.h"
 #include "reconciliation/ReceiveHelpers.h"
-#include "claims/entry/frmClaim.h"
+#include "claims/entry/ClaimListsReload.h"
 #include "core/RandomData.h"
 #include "submission/DisketteDrive.h"
 #include "submission/EdtUploadRoad.h"
@@ -415,10 +415,7 @@ void frmPrepare::cmdStart_Click()
     cmdClose.setEnabled(false);
     try {
         if (PrepareBatch(doctorID)) {
-            frmClaim& claims = FormInstance<frmClaim>();
-            claims.LoadPendingClaims();
-            claims.LoadOutstandingClaims();
-            claims.LoadRejectedClaims();
+            ReloadClaimLists();
             switch (method) {
             case 0:
                 SubmitToDisk();

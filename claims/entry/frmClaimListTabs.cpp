@@ -1,6 +1,7 @@
 // The claim window's three list pages: their controls, the tab change, the
 // filter boxes and the loading of the pending, outstanding and rejected lists.
 #include "claims/entry/ClaimListQueries.h"
+#include "claims/entry/ClaimListsReload.h"
 #include "claims/entry/PickListEntries.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmClaimTypes.h"
@@ -488,4 +489,12 @@ void frmClaim::LoadRejectedClaims()
         ShowFailedList(grid, *lblTotalFeeRejected, *lblTotalItemsRejected);
         ReportError(e, QStringLiteral("Load Rejected Claims"));
     }
+}
+
+void ReloadClaimLists()
+{
+    frmClaim& claims = FormInstance<frmClaim>();
+    claims.LoadPendingClaims();
+    claims.LoadOutstandingClaims();
+    claims.LoadRejectedClaims();
 }
