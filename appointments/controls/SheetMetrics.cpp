@@ -1,7 +1,7 @@
 #include "appointments/controls/SheetMetrics.h"
 
-long gSlotsPerHour = 4;
-long gSlotHeight = 17 * 15;
+long gSlotsPerHour = 0;
+long gSlotHeight = 0;
 
 long gDragAppID = 0;
 long gDragAppTime = 0;

@@ -5,7 +5,7 @@
 
 // 12, 6, 4, 3, 2 or 1 rows an hour (slots of 5 to 60 minutes).
 extern long gSlotsPerHour;
-// Twips per slot row (17 pixels at first).
+// Twips per slot row (17 pixels at first). Both stay 0 until the book sets them.
 extern long gSlotHeight;
 
 extern long gDragAppID;
