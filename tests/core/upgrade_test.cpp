@@ -110,18 +110,24 @@ TEST_F(UpgradeTest, TemplateNeedsNothing)
     EXPECT_EQ(FieldNames(QStringLiteral("claims")).size(), 28);
 }
 
-// The indexes on items, as the file holds them.
-QStringList ItemIndexes()
+// The indexes on a table, as the file holds them.
+QStringList TableIndexes(const char* table)
 {
     QStringList names;
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(gMainDb->impl()->db,
-                       "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='items' ORDER BY name", -1, &st,
+                       "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=? ORDER BY name", -1, &st,
                        nullptr);
+    sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
     while (sqlite3_step(st) == SQLITE_ROW)
         names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     return names;
+}
+
+QStringList ItemIndexes()
+{
+    return TableIndexes("items");
 }
 
 TEST_F(UpgradeTest, ItemsGainTheServiceDateAndStatusIndexesOnceAndTheTemplateHasThem)
@@ -140,6 +146,20 @@ TEST_F(UpgradeTest, ItemsGainTheServiceDateAndStatusIndexesOnceAndTheTemplateHas
     openAsMain(copyTemplate(QStringLiteral("blank.mdb")));
     for (const QString& index : indexes)
         EXPECT_TRUE(ItemIndexes().contains(index)) << index.toStdString();
+}
+
+TEST_F(UpgradeTest, AppointmentsGainTheProviderAndDayIndexOnce)
+{
+    const QString index = QStringLiteral("appointments_DoctorDate");
+    openOldSchema();
+    ASSERT_FALSE(TableIndexes("appointments").contains(index));
+    UpgradeDatabase();
+    EXPECT_EQ(TableIndexes("appointments").count(index), 1);
+    UpgradeDatabase();
+    EXPECT_EQ(TableIndexes("appointments").count(index), 1);
+
+    openAsMain(copyTemplate(QStringLiteral("blank.mdb")));
+    EXPECT_TRUE(TableIndexes("appointments").contains(index));
 }
 
 // The planner figures of an index, as the file keeps them ("" when none).

@@ -1,0 +1,115 @@
+#pragma once
+// CoolSheet: one provider's appointments of one day, as coloured boxes on a
+// time sheet from midnight to midnight (gSlotsPerHour rows an hour, each
+// gSlotHeight twips high, y = 0 at midnight), laid side by side where their
+// times overlap, over the bands of the provider's day template.
+//
+//     sheet.SetDoctorID("12");
+//     sheet.SetsDate(FormatShortDate(day));
+//     sheet.LoadDay();            // or LoadDay(appID) to focus that appointment
+//
+// The host sets the grid globals and calls LoadSlotTypes before the first
+// load. Geometry is twips; times are minutes after midnight.
+#include "appointments/controls/SheetLayout.h"
+
+#include <QRect>
+#include <QString>
+#include <QVariantList>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+class QResizeEvent;
+namespace dao {
+class Recordset;
+}
+
+class CoolSheet : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr long kMaxApps = 300;
+    static constexpr long kMaxTemplates = 50;
+
+    explicit CoolSheet(QWidget* parent = nullptr, const QString& name = QString());
+    ~CoolSheet() override;
+
+    // --- properties: stored only; the host calls LoadDay afterwards ---------
+    QString DoctorID() const { return m_doctorID; }
+    void SetDoctorID(const QString& New_DoctorID);
+    // The day as date text in the short date form.
+    QString sDate() const { return m_sDate; }
+    void SetsDate(const QString& New_sDate);
+    // Shows wherever no template band is painted.
+    long BackColor() const { return m_backColor; }
+    void SetBackColor(long New_BackColor);
+
+    // --- methods ---------------------------------------------------------------
+    // Reads the day of DoctorID and sDate, lays it out and repaints.
+    // lGotoAppID names the appointment to focus afterwards; 0 keeps the one
+    // focused now, a negative value focuses nothing new.
+    void LoadDay(long lGotoAppID = 0);
+    // The row cursor on lFocusRow in the focus colour; no box stays focused.
+    void FocusShow();
+    // Takes the focus mark away: the focused box, or else the row cursor.
+    void FocusHide();
+    // Repaints the row cursor's bar in the drawing colour.
+    void FocusDraw();
+
+    // --- the sheet's own procedures, shared by its editing and saving ---------
+    // Drops the new, never-saved appointment an edit added as the last box.
+    void DropLastApp();
+    // Counts the appointments of the condition (a "Where" text with "?" for
+    // values) into lCountedApps. A lock held by another workstation costs
+    // one wait of two seconds with the hourglass; false on any failure,
+    // never a message.
+    bool CountAppointments(const QString& condition, const QVariantList& values);
+    // Runs one action statement all or nothing. False for a duplicate key
+    // (the caller takes a new key), silently; false after one message box
+    // for any other failure.
+    bool ExecuteSheetSql(const QString& sql, const QVariantList& values = {});
+
+    // --- geometry --------------------------------------------------------------
+    long ScaleWidth() const;
+    // Width left to patient boxes: the scale width less the right gap.
+    long AreaWidth() const { return ScaleWidth() - lRightGap; }
+    // In pixels: the row cursor's bar and the box of item i.
+    QRect FocusBarRect() const;
+    QRect AppRect(long i) const;
+
+    // --- state, read by the sheet's painting and input ---------------------------
+    long lRightGap = 0;     // twips kept free at the right of the boxes
+    bool bEditing = false;
+    bool bRowCursor = false;  // the row cursor is drawn on lFocusRow
+    long lFocusRow = 0;       // slot row from midnight
+    int iFocusApp = 0;        // focused box in Apps; 0: the row cursor stands for the focus
+    long lEditApp = 0;
+    bool bHasFocus = false;
+    long lEditAppID = 0;
+    bool bLoaded = false;     // nothing is painted before the first load
+    long lForeColor = 0;      // the drawing colour of the row cursor
+    long lCountedApps = 0;    // what the last successful count gave
+
+    long lTemplateCount = 0;
+    std::array<TemplateRow, kMaxTemplates + 1> Templates{};
+    long lAppCount = 0;
+    std::array<AppItem, kMaxApps + 1> Apps{};  // 1 to lAppCount; element 0 unused
+
+Q_SIGNALS:
+    // A property written, by its name ("DoctorID", "sDate").
+    void PropertyChanged(const QString& name);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct DayRead;
+    void ReadTemplates(DayRead& day, long weekday) const;
+    void ReadAppointments(DayRead& day, const QString& condition, const QVariantList& values,
+                          long minutesPerSlot) const;
+    AppItem ReadAppItem(const dao::Recordset& rs, long minutesPerSlot) const;
+    void ClearDay();
+
+    QString m_doctorID;
+    QString m_sDate;
+    long m_backColor;
+};
