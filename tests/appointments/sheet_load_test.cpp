@@ -42,8 +42,10 @@ TEST_F(DaySheetTest, BandsFallBackFromTheProvidersWeekdayToTheOfficeDefaultsEver
 
 TEST_F(DaySheetTest, OnlyTheFirstFiftyBandsByStartAreKept)
 {
+    gMainDb->BeginTrans();
     for (long start = 51 * 10; start >= 10; start -= 10)
         addTemplate(QStringLiteral("A1"), 3, start, 1);
+    gMainDb->CommitTrans();
     sheet->LoadDay();
     ASSERT_EQ(sheet->lTemplateCount, 50);
     EXPECT_EQ(sheet->Templates[0].TemplateTime, 10);
