@@ -1,5 +1,7 @@
 #include "appointments/controls/CoolCalendar.h"
 
+#include "appointments/controls/ClickTracker.h"
+
 #include "core/controls/DesignFont.h"
 #include "core/controls/KeyMapping.h"
 #include "core/controls/PropertyBag.h"
@@ -111,29 +113,16 @@ protected:
             y += fm.height();
         }
     }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton)
-            m_pressed = true;
-        QWidget::mousePressEvent(e);
-    }
+    void mousePressEvent(QMouseEvent* e) override { m_clicks.press(*e); }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        const bool click = m_pressed && !m_afterDouble && e->button() == Qt::LeftButton &&
-                           rect().contains(e->position().toPoint());
-        m_pressed = false;
-        m_afterDouble = false;
-        if (click)
+        if (m_clicks.release(*e, *this))
             m_owner->partClicked(m_part, m_index, false);
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override
     {
-        if (e->button() != Qt::LeftButton)
-            return;
-        // The release that follows belongs to the double click.
-        m_afterDouble = true;
-        m_pressed = false;
-        m_owner->partClicked(m_part, m_index, true);
+        if (m_clicks.doubleClick(*e))
+            m_owner->partClicked(m_part, m_index, true);
     }
     void dragEnterEvent(QDragEnterEvent* e) override { e->acceptProposedAction(); }
     void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
@@ -155,8 +144,7 @@ private:
     SharedFont* m_shared = nullptr;
     QRect m_clip;
     bool m_clipped = false;
-    bool m_pressed = false;
-    bool m_afterDouble = false;
+    ClickTracker m_clicks;
 };
 
 CoolCalendar::CoolCalendar(QWidget* parent, const QString& name) : QWidget(parent)

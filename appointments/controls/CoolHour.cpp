@@ -198,26 +198,15 @@ MousePlace placeOf(const QMouseEvent& e)
 
 }  // namespace
 
-void CoolHour::mousePressEvent(QMouseEvent* e)
+void CoolHour::raiseMouse(MouseSignal signal, short button, const QMouseEvent& e)
 {
-    short button = MouseButtonOf(e->button());
-    MousePlace m = placeOf(*e);
-    Q_EMIT MouseDown(button, m.shift, m.x, m.y);
+    MousePlace m = placeOf(e);
+    Q_EMIT(this->*signal)(button, m.shift, m.x, m.y);
 }
 
-void CoolHour::mouseMoveEvent(QMouseEvent* e)
-{
-    short buttons = MouseButtonsOf(e->buttons());
-    MousePlace m = placeOf(*e);
-    Q_EMIT MouseMove(buttons, m.shift, m.x, m.y);
-}
-
-void CoolHour::mouseReleaseEvent(QMouseEvent* e)
-{
-    short button = MouseButtonOf(e->button());
-    MousePlace m = placeOf(*e);
-    Q_EMIT MouseUp(button, m.shift, m.x, m.y);
-}
+void CoolHour::mousePressEvent(QMouseEvent* e) { raiseMouse(&CoolHour::MouseDown, MouseButtonOf(e->button()), *e); }
+void CoolHour::mouseMoveEvent(QMouseEvent* e) { raiseMouse(&CoolHour::MouseMove, MouseButtonsOf(e->buttons()), *e); }
+void CoolHour::mouseReleaseEvent(QMouseEvent* e) { raiseMouse(&CoolHour::MouseUp, MouseButtonOf(e->button()), *e); }
 
 void CoolHour::Move(long left, long top, long width, long height)
 {

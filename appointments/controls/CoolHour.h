@@ -83,6 +83,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    using MouseSignal = void (CoolHour::*)(short&, short&, float&, float&);
+    void raiseMouse(MouseSignal signal, short button, const QMouseEvent& e);
+
     QString m_captionHour;
     QString m_captionAMPM;
     long m_hourWidth = 0;

@@ -147,31 +147,18 @@ void CoolTimeSlot::click()
         Q_EMIT Selection();
 }
 
-void CoolTimeSlot::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton)
-        m_pressed = true;
-    QWidget::mousePressEvent(e);
-}
+void CoolTimeSlot::mousePressEvent(QMouseEvent* e) { m_clicks.press(*e); }
 
 void CoolTimeSlot::mouseReleaseEvent(QMouseEvent* e)
 {
-    const bool clicked = m_pressed && !m_afterDouble && e->button() == Qt::LeftButton &&
-                         rect().contains(e->position().toPoint());
-    m_pressed = false;
-    m_afterDouble = false;
-    if (clicked)
+    if (m_clicks.release(*e, *this))
         click();
 }
 
 void CoolTimeSlot::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton)
-        return;
-    // The release that follows belongs to the double click.
-    m_afterDouble = true;
-    m_pressed = false;
-    Q_EMIT DblClick();
+    if (m_clicks.doubleClick(*e))
+        Q_EMIT DblClick();
 }
 
 void CoolTimeSlot::keyPressEvent(QKeyEvent* e)

@@ -8,6 +8,8 @@
 //     row->SetColor(type.Color); row->SetDescription(type.Name); row->SetShortCut(type.QuickCode.trimmed());
 //     row->SetId(type.ID);
 //     connect(row, &CoolTimeSlot::Selection, ...);
+#include "appointments/controls/ClickTracker.h"
+
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
@@ -80,6 +82,5 @@ private:
     long m_id = 0;
     bool m_selected = false;
     long m_backColor = 0;
-    bool m_pressed = false;
-    bool m_afterDouble = false;
+    ClickTracker m_clicks;
 };

@@ -20,28 +20,20 @@ void SharedFont::SetName(const QString& face)
 
 void SharedFont::SetSize(double points)
 {
-    QFont f = m_font;
-    f.setPointSizeF(points);
-    SetFont(f);
+    change([&](QFont& f) { f.setPointSizeF(points); });
 }
 
 void SharedFont::SetBold(bool on)
 {
-    QFont f = m_font;
-    f.setBold(on);
-    SetFont(f);
+    change([&](QFont& f) { f.setBold(on); });
 }
 
 void SharedFont::SetItalic(bool on)
 {
-    QFont f = m_font;
-    f.setItalic(on);
-    SetFont(f);
+    change([&](QFont& f) { f.setItalic(on); });
 }
 
 void SharedFont::SetUnderline(bool on)
 {
-    QFont f = m_font;
-    f.setUnderline(on);
-    SetFont(f);
+    change([&](QFont& f) { f.setUnderline(on); });
 }

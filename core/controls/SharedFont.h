@@ -29,5 +29,12 @@ Q_SIGNALS:
     void Changed();
 
 private:
+    template <class Edit>
+    void change(Edit edit)
+    {
+        QFont f = m_font;
+        edit(f);
+        SetFont(f);
+    }
     QFont m_font;
 };

@@ -492,6 +492,7 @@ TEST_F(CalendarTest, MarchWithCaptionsAndAColouredDayLooksRight)
     cal->SetButtonsVisible(true);
     cal->SetHeaderHeight(225);
     cal->SetHeaderBackColor(RGB(203, 160, 91));
+    cal->SetWeekDayBackColor(RGB(250, 232, 191));
     cal->HeaderFont()->SetBold(false);
     showMonth(2024, 3);
     cal->SetDayColor(15, RGB(255, 255, 0));
