@@ -64,12 +64,11 @@ public:
         m_foreColor = color;
         update();
     }
-    // The font shown: a shared one that may change under the label, or its own.
+    // Shows the shared font and follows its changes.
     void showFont(SharedFont* shared)
     {
-        m_shared = shared;
-        connect(shared, &SharedFont::Changed, this, [this] {
-            setFont(m_shared->font());
+        connect(shared, &SharedFont::Changed, this, [this, shared] {
+            setFont(shared->font());
             update();
         });
         setFont(shared->font());
@@ -141,7 +140,6 @@ private:
     QString m_text;
     long m_backColor = vbWindowBackground;
     long m_foreColor = vbBlack;
-    SharedFont* m_shared = nullptr;
     QRect m_clip;
     bool m_clipped = false;
     ClickTracker m_clicks;

@@ -228,11 +228,14 @@ TEST_F(CalendarTest, TheArrowsAskForAnotherMonthWithoutChangingIt)
 
 TEST_F(CalendarTest, KeysTypedOnTheCalendarReachTheHost)
 {
-    cal->setFocus();
     QApplication::setActiveWindow(host.get());
-    QTest::keyClick(cal, Qt::Key_T);
-    QTest::keyClick(cal, Qt::Key_Plus);
-    EXPECT_EQ(events.log, (std::vector<std::string>{"key 116", "key 43"}));
+    showMonth(2024, 10);
+    // A click on a day gives the calendar the keys.
+    QTest::mouseClick(part("lblDay", 10), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), cal);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus);
+    EXPECT_EQ(events.log, (std::vector<std::string>{"click 9", "key 116", "key 43"}));
 }
 
 TEST_F(CalendarTest, DaySettersAddressCellsFromTheFirstDay)
