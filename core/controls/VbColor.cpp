@@ -15,6 +15,7 @@ QColor VbColorToQColor(long color)
         case 13: return pal.color(QPalette::Highlight);
         case 14: return pal.color(QPalette::HighlightedText);
         case 15: return QColor(240, 240, 240);  // button face
+        case 16: return QColor(160, 160, 160);  // button shadow
         case 18: return QColor(Qt::black);  // button text
         default: return pal.color(QPalette::Window);
         }

@@ -15,6 +15,7 @@ constexpr long kSystemColorBase = 0x80000000L;
 constexpr long vbButtonFace = kSystemColorBase + 15;
 constexpr long vbWindowBackground = kSystemColorBase + 5;
 constexpr long vbWindowText = kSystemColorBase + 8;
+constexpr long vbButtonShadow = kSystemColorBase + 16;
 constexpr long vbHighlight = kSystemColorBase + 13;
 constexpr long vbHighlightText = kSystemColorBase + 14;
 constexpr long vbButtonText = kSystemColorBase + 18;
