@@ -2,6 +2,7 @@
 // and reversing a batch back to pending claims.
 #include "submission/frmPrepare.h"
 
+#include "claims/entry/ClaimListsReload.h"
 #include "claims/entry/ScheduleFee.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/PercentFees.h"
@@ -231,4 +232,5 @@ void frmPrepare::ReverseSubmission()
         return;
     }
     LoadBatches();
+    ReloadClaimLists();
 }

@@ -307,7 +307,8 @@ BuiltRecord BuildHER(const ClaimRow& claim)
     r.text(4, 12, "HealthNum", claim.HealthNum);
     r.place(16, PadField(NameLetters(claim.LName.toString()), 9));
     r.place(25, PadField(NameLetters(claim.FName.toString()), 5));
-    const QString sex = claim.Sex.toString();
+    // Imports and older rows hold the sex in lower case.
+    const QString sex = claim.Sex.toString().trimmed().toUpper();
     if (sex == QLatin1String("M"))
         r.place(30, "1", 1);
     else if (sex == QLatin1String("F"))
@@ -429,11 +430,18 @@ void WriteRecord(ClaimFileOutput& out, QByteArray& record)
 
 QString NameLetters(const QString& text)
 {
-    // Only plain letters: the field has no room for accented ones, and a
-    // locale's upper-casing could turn one letter into two.
+    // The ministry matches the patient by these letters: an accented letter
+    // counts as its base letter (Côté is COTE), never dropped.
     QString letters;
     letters.reserve(text.size());
-    for (QChar c : text) {
+    for (QChar c : text.normalized(QString::NormalizationForm_D)) {
+        switch (c.unicode()) {
+        case u'\u00c6': case u'\u00e6': letters += QLatin1String("AE"); continue;  // Æ
+        case u'\u0152': case u'\u0153': letters += QLatin1String("OE"); continue;  // Œ
+        case u'\u00d8': case u'\u00f8': letters += QLatin1Char('O'); continue;     // Ø
+        case u'\u00df': letters += QLatin1String("SS"); continue;                 // ß
+        default: break;
+        }
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
             letters += QChar(c.unicode() - 'a' + 'A');
         else if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))

@@ -354,11 +354,12 @@ public:
     // requisition labels of Options/BagType "1". Reads the entry page as the
     // save left it.
     void PrintAfterSave(long claimId, bool newClaim);
+    // The covering note of a claim sent for manual review, before its sheet;
+    // false when the provider's row could not be read (reported, no sheet).
+    bool ShowManualReviewNote();
     // The one-claim sheet of the entry page on the current printer, then the
     // page emptied. Save & Print calls it only once the save stored the claim;
     // a failure is reported and leaves the page as it is.
-    // The covering note of a claim sent for manual review, before its sheet.
-    void ShowManualReviewNote();
     void PrintClaimSheet();
     void cmdPrintService_Click();
     // cmdPrintService visible by Options/EnableBag and Options/BagType.
