@@ -1,5 +1,6 @@
 #include "claims/history/frmMonthlyTotals.h"
 
+#include "claims/history/ProviderCondition.h"
 #include "claims/history/frmClaimTypes.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
@@ -289,14 +290,7 @@ bool frmMonthlyTotals::CheckDateRange()
 
 QString frmMonthlyTotals::ProviderCondition() const
 {
-    const QString text = txtDoctor.Text().trimmed();
-    if (text.isEmpty())
-        return QString();
-    QString condition;
-    // Each identifier on its own: "A, B" is the providers A and B.
-    for (const QString& piece : text.split(QLatin1Char(',')))
-        condition += QStringLiteral("Or DoctorID='") + QuoteSql(piece.trimmed()) + QLatin1Char('\'');
-    return QStringLiteral(" And (") + condition.mid(3) + QLatin1Char(')');
+    return ProviderListCondition(txtDoctor.Text());
 }
 
 QString frmMonthlyTotals::ClaimTypeCondition() const
