@@ -1,6 +1,9 @@
 #include "claims/history/ProviderCondition.h"
 
+#include "core/controls/CoolBox.h"
+#include "core/controls/Form.h"
 #include "core/modSql.h"
+#include "reference/frmAppDoctors.h"
 
 QString ProviderListCondition(const QString& list)
 {
@@ -12,4 +15,15 @@ QString ProviderListCondition(const QString& list)
     for (const QString& piece : text.split(QLatin1Char(',')))
         condition += QStringLiteral("Or DoctorID='") + QuoteSql(piece.trimmed()) + QLatin1Char('\'');
     return QStringLiteral(" And (") + condition.mid(3) + QLatin1Char(')');
+}
+
+void PickProviders(const Form& window, CoolBox& box)
+{
+    frmAppDoctors& picker = FormInstance<frmAppDoctors>();
+    picker.Move(window.Left() + box.Left() + 15, window.Top() + box.Top() + box.Height());
+    picker.bSingleSelect = false;
+    picker.sDoctors = box.Text();
+    picker.Show(vbModal);
+    box.SetText(picker.sDoctors);
+    UnloadForm<frmAppDoctors>();
 }

@@ -19,7 +19,6 @@
 #include "printing/PrintHelpers.h"
 #include "printing/modPrint.h"
 #include "reconciliation/ReceiveHelpers.h"
-#include "reference/frmAppDoctors.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -240,14 +239,8 @@ void frmMonthlyTotals::txtDoctor_KeyPress(short& KeyAscii)
 
 void frmMonthlyTotals::txtDoctor_PullDown()
 {
-    frmAppDoctors& picker = FormInstance<frmAppDoctors>();
-    picker.Move(Left() + txtDoctor.Left() + 15, Top() + txtDoctor.Top() + txtDoctor.Height());
-    picker.bSingleSelect = false;
-    picker.sDoctors = txtDoctor.Text();
-    picker.Show(vbModal);
-    txtDoctor.SetText(picker.sDoctors);
+    PickProviders(*this, txtDoctor);
     LoadTotals();
-    UnloadForm<frmAppDoctors>();
 }
 
 void frmMonthlyTotals::txtClaimType_KeyPress(short& KeyAscii)

@@ -9,7 +9,6 @@
 #include "core/modSql.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "reference/frmAppDoctors.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -102,13 +101,7 @@ void frmPrintTodayClaims::txtDate_LostFocus()
 
 void frmPrintTodayClaims::txtDoctor_PullDown()
 {
-    frmAppDoctors& picker = FormInstance<frmAppDoctors>();
-    picker.Move(Left() + txtDoctor.Left() + 15, Top() + txtDoctor.Top() + txtDoctor.Height());
-    picker.bSingleSelect = false;
-    picker.sDoctors = txtDoctor.Text();
-    picker.Show(vbModal);
-    txtDoctor.SetText(picker.sDoctors);
-    UnloadForm<frmAppDoctors>();
+    PickProviders(*this, txtDoctor);
 }
 
 ListPrintArguments frmPrintTodayClaims::PrintArguments() const
