@@ -12,6 +12,7 @@
 #include "tests/claims/HistoryFixture.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <algorithm>
 #include <numeric>
 
@@ -318,8 +319,10 @@ TEST_F(ListClaimsTest, TheRejectedColumnsShowTheErrorsInsteadOfTheChargeTo)
 
 TEST_F(ListClaimsTest, ALongReportRepeatsItsHeadingOnEveryPageAndClosesThePrintJob)
 {
+    gMainDb->BeginTrans();
     for (int i = 0; i < 120; ++i)
         line(claim(i % 2 ? "A" : "B", "RMB", i), "1");
+    gMainDb->CommitTrans();
     ListClaims(report());
     ASSERT_GT(printed().pages.size(), 1u);
     EXPECT_TRUE(printed().ended);
@@ -328,6 +331,32 @@ TEST_F(ListClaimsTest, ALongReportRepeatsItsHeadingOnEveryPageAndClosesThePrintJ
     EXPECT_EQ(second.texts().mid(0, 2), (QStringList{"Page 2", "Claims Report"}));
     EXPECT_NE(second.findText("Account"), nullptr);
     EXPECT_EQ(lineOf("Total: (RMB)").value(0), "120 unique patients found.");
+}
+
+TEST_F(ListClaimsTest, TheCountsAndTotalsStayTogetherAboveTheFooter)
+{
+    const char* types[] = {"HCP - P", "HCP - S", "RMB", "WCB", "Direct", "Third Party"};
+    gMainDb->BeginTrans();
+    for (int i = 0; i < 80; ++i)
+        line(claim("A", types[i % 6]), "1");
+    gMainDb->CommitTrans();
+    ListClaims(report());
+    ASSERT_GT(printed().pages.size(), 1u);
+    const int firstPageRows = int(page().texts().filter(QRegularExpression("^ACC[0-9]+$")).size());
+    // Two lines left below the last row: too few for the rule and seven total lines.
+    exec(QStringLiteral("Delete From items Where ClaimID > %1").arg(firstPageRows - 2));
+    ListClaims(report());
+    ASSERT_EQ(printed().pages.size(), 2u);
+    const RecordedPage& last = page(1);
+    for (const char* text : {"1 unique patients found.", "Total: (HCP-P)", "Total: (3rd.P.)", "Grand Total:"})
+        EXPECT_NE(last.findText(QString::fromLatin1(text)), nullptr) << text;
+    const RecordedItem* footer = last.findText(PrintFooterText());
+    ASSERT_NE(footer, nullptr);
+    EXPECT_LT(last.findText("Grand Total:")->y, footer->y);
+    // Nothing below the bottom margin (0.7 inch of the 6,600 pixels).
+    for (const RecordedPage& p : printed().pages)
+        for (const RecordedItem* t : p.itemsOfKind(RecordedItem::Text))
+            EXPECT_LE(t->y2, 6600 - 420) << t->text.toStdString();
 }
 
 // A printer that fails on drawing one text.
@@ -490,8 +519,10 @@ TEST_F(ListClaimsTest, ThePercentageMovesEvery32ndRow)
     for (int rows : {31, 32}) {
         exec("Delete From items");
         exec("Delete From claims");
+        gMainDb->BeginTrans();
         for (int i = 0; i < rows; ++i)
             line(claim(i % 2 ? "A" : "B", "RMB", i), "1");
+        gMainDb->CommitTrans();
         GridTarget t;
         ListClaims(search(), &t);
         EXPECT_EQ(t.grid.Rows(), rows + 1);
