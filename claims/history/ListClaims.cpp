@@ -86,13 +86,13 @@ void ForEachTotalLine(const CategoryTotals& totals, Line line)
 
 void PrintClosingBlock(long patients, long rows, const CategoryTotals& totals)
 {
-    PrintRule(PrnRuleHeight);
     long lines = 1;
     for (bool seen : totals.seen)
         lines += seen ? 1 : 0;
-    // The counts and totals stay together, on a new page when they do not fit.
-    if ((PrnY + std::max(lines, 2L) * PrnLineHeight) * PrnScaleY > PrnHeight)
+    // The rule, the counts and the totals stay together, on a new page when they do not fit.
+    if ((PrnY + 2 * PrnRuleHeight + std::max(lines, 2L) * PrnLineHeight) * PrnScaleY > PrnHeight)
         NewPage();
+    PrintRule(PrnRuleHeight);
     const long top = PrnY;
     PrintText(QString::number(patients) + QStringLiteral(" unique patients found."), 0, 0);
     PrintText(QString::number(rows) + QStringLiteral(" claim records found."), 0, 0);
