@@ -166,6 +166,17 @@ void PrintReport(const ListPrintArguments& a)
             values[colFeeSubm] = FormatCurrency(fee);
             values[colFeePaid] = FormatCurrency(paid);
 
+            // A claim's subtotal stands under its own lines, before a new group's heading.
+            if (a.claimSubtotals && (!accountUnderWay || values[colAcctNum] != account)) {
+                if (accountUnderWay) {
+                    PrintRow(SubtotalRow(layout, accountFee, accountPaid));
+                    PrintRule(PrnRuleHeight);
+                }
+                accountFee = Currency();
+                accountPaid = Currency();
+                account = values[colAcctNum];
+                accountUnderWay = true;
+            }
             if (a.thirdPartyGrouping && values[colType] != group) {
                 PrnSubtitle = QStringLiteral("Claims for Third Party: ") + values[colType];
                 // The first group's heading comes with the page's title block.
@@ -186,16 +197,6 @@ void PrintReport(const ListPrintArguments& a)
             }
             patients.insert(values[colPatientID]);
             if (a.claimSubtotals) {
-                if (!accountUnderWay || values[colAcctNum] != account) {
-                    if (accountUnderWay) {
-                        PrintRow(SubtotalRow(layout, accountFee, accountPaid));
-                        PrintRule(PrnRuleHeight);
-                    }
-                    accountFee = Currency();
-                    accountPaid = Currency();
-                    account = values[colAcctNum];
-                    accountUnderWay = true;
-                }
                 accountFee += fee;
                 accountPaid += paid;
             }
