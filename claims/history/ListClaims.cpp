@@ -20,6 +20,7 @@
 
 #include <QLabel>
 #include <QSet>
+#include <optional>
 #include <vector>
 
 using namespace claimsreport;
@@ -107,6 +108,34 @@ void PrintClosingBlock(long patients, long rows, const CategoryTotals& totals)
     });
 }
 
+// One row of the report as read: its texts (amounts as shown) and its amounts.
+struct PrintedRow {
+    QStringList values;
+    Currency fee, paid;
+};
+
+PrintedRow ReadRow(dao::Recordset& rs)
+{
+    PrintedRow row;
+    row.values.reserve(kRowColumns);
+    row.fee = NullToCurrency(rs.Fields(colFeeSubm));
+    row.paid = NullToCurrency(rs.Fields(colFeePaid));
+    for (int c = 0; c < kRowColumns; ++c) {
+        if (c == colFeeSubm)
+            row.values << FormatCurrency(row.fee);
+        else if (c == colFeePaid)
+            row.values << FormatCurrency(row.paid);
+        else
+            row.values << FieldText(rs.Fields(c));
+    }
+    return row;
+}
+
+QString ThirdPartyHeading(const QString& name)
+{
+    return QStringLiteral("Claims for Third Party: ") + name;
+}
+
 // Room for a group's heading block and its first row below the current line.
 bool HeadingFits()
 {
@@ -152,19 +181,16 @@ void PrintReport(const ListPrintArguments& a)
         long rows = 0;
         QString group;
         bool groupUnderWay = false;
+        long pageOfLastRow = 0;
         QString account;
         bool accountUnderWay = false;
         Currency accountFee, accountPaid;
-        QStringList values;
-        values.reserve(kRowColumns);
-        for (; !rs->EOF_(); rs->MoveNext()) {
-            values.clear();
-            for (int c = 0; c < kRowColumns; ++c)
-                values << (c == colFeeSubm || c == colFeePaid ? QString() : FieldText(rs->Fields(c)));
-            const Currency fee = NullToCurrency(rs->Fields(colFeeSubm));
-            const Currency paid = NullToCurrency(rs->Fields(colFeePaid));
-            values[colFeeSubm] = FormatCurrency(fee);
-            values[colFeePaid] = FormatCurrency(paid);
+        std::optional<PrintedRow> next = ReadRow(*rs);
+        while (next) {
+            const PrintedRow row = std::move(*next);
+            rs->MoveNext();
+            next = rs->EOF_() ? std::nullopt : std::optional<PrintedRow>(ReadRow(*rs));
+            const QStringList& values = row.values;
 
             // A claim's subtotal stands under its own lines, before a new group's heading.
             if (a.claimSubtotals && (!accountUnderWay || values[colAcctNum] != account)) {
@@ -177,10 +203,10 @@ void PrintReport(const ListPrintArguments& a)
                 account = values[colAcctNum];
                 accountUnderWay = true;
             }
-            if (a.thirdPartyGrouping && values[colType] != group) {
-                PrnSubtitle = QStringLiteral("Claims for Third Party: ") + values[colType];
-                // The first group's heading comes with the page's title block.
-                if (groupUnderWay) {
+            if (a.thirdPartyGrouping && (!groupUnderWay || values[colType] != group)) {
+                // The first group's heading comes with the page's title block, and so
+                // does the heading of a group whose page the last row began.
+                if (groupUnderWay && PrnPageCount == pageOfLastRow) {
                     if (HeadingFits())
                         PrintHeadingBlock();
                     else
@@ -192,14 +218,22 @@ void PrintReport(const ListPrintArguments& a)
             const long category = CategoryOf(a, values[colType]);
             totals.seen[category] = true;
             if (sums) {
-                totals.fee[category] += fee;
-                totals.paid[category] += paid;
+                totals.fee[category] += row.fee;
+                totals.paid[category] += row.paid;
             }
             patients.insert(values[colPatientID]);
             if (a.claimSubtotals) {
-                accountFee += fee;
-                accountPaid += paid;
+                accountFee += row.fee;
+                accountPaid += row.paid;
             }
+            if (a.thirdPartyGrouping) {
+                PrnSubtitle = ThirdPartyHeading(group);
+                if (PrnY == -1)
+                    NewPage();
+                // A page this row fills up begins under the heading of the row after it.
+                PrnSubtitle = ThirdPartyHeading(next ? next->values[colType] : group);
+            }
+            pageOfLastRow = PrnPageCount;
             PrintRow(RowCells(layout, values, PayProgShortName(category)).join(QLatin1Char('\t')));
             ++rows;
             if (progress) {

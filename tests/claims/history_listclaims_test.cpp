@@ -247,6 +247,33 @@ TEST_F(ListClaimsTest, TwoThirdPartiesEachUnderTheirOwnHeadingAndOneTotal)
     EXPECT_EQ(fee->x2, DevX(850));
 }
 
+TEST_F(ListClaimsTest, AGroupThatEndsAPageLeavesTheNextPageToTheNextGroup)
+{
+    ListPrintArguments a = report("C.BatchID='B1'", "Order By C.ClaimID");
+    a.thirdPartyGrouping = true;
+    gMainDb->BeginTrans();
+    for (int i = 0; i < 80; ++i)
+        line(claim("A", "Third Party", i, "Roe", "5"), "1");
+    gMainDb->CommitTrans();
+    ListClaims(a);
+    const int firstPageRows = int(page().texts().filter(QRegularExpression("^ACC[0-9]+$")).size());
+    // The first payer's last row fills the first page.
+    exec(QStringLiteral("Update claims Set ThirdPartyID = 6 Where ClaimID > %1").arg(firstPageRows));
+    ListClaims(a);
+    ASSERT_GE(printed().pages.size(), 2u);
+    const QStringList first = page(0).texts(), second = page(1).texts();
+    EXPECT_TRUE(first.contains("Claims for Third Party: Acme Insurance"));
+    EXPECT_FALSE(first.contains("Claims for Third Party: Zeta Mutual"));
+    EXPECT_TRUE(first.contains(QStringLiteral("ACC%1").arg(firstPageRows)));
+    EXPECT_FALSE(second.contains("Claims for Third Party: Acme Insurance"));
+    EXPECT_EQ(second.count("Claims for Third Party: Zeta Mutual"), 1);
+    EXPECT_EQ(second.count("Account"), 1);
+    const QStringList accounts = second.filter(QRegularExpression("^ACC[0-9]+$"));
+    ASSERT_FALSE(accounts.isEmpty());
+    EXPECT_EQ(accounts.first(), QStringLiteral("ACC%1").arg(firstPageRows + 1));
+    EXPECT_LT(second.indexOf("Claims for Third Party: Zeta Mutual"), second.indexOf(accounts.first()));
+}
+
 TEST_F(ListClaimsTest, ClaimTypesOutsideTheFiveKnownCountAsThirdParty)
 {
     line(claim("A", "HCP - P"), "1");
