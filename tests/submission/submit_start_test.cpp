@@ -7,6 +7,7 @@
 #include "core/modSettings.h"
 #include "tests/submission/PrepareFixture.h"
 #include "tests/support/MountTable.h"
+#include "tests/support/RecordingPrinter.h"
 
 #include <QDir>
 #include <algorithm>
@@ -126,6 +127,8 @@ TEST_F(SubmitStartTest, StartPreparesThenRunsTheChosenMethodAndStoresTheChoices)
     const Case cases[] = {
         {1, true, false, false}, {1, false, true, false}, {-1, false, false, false}, {0, true, false, true},
     };
+    // The ticked box prints each batch's claims.
+    InstalledRecordingPrinter printer;
     long claim = 1;
     for (const Case& c : cases) {
         if (claim > 1) {
@@ -154,6 +157,10 @@ TEST_F(SubmitStartTest, StartPreparesThenRunsTheChosenMethodAndStoresTheChoices)
         EXPECT_EQ(copies, c.diskRuns ? 1 : 0) << c.method;
         EXPECT_EQ(gSubmitMethod, c.method);
         EXPECT_TRUE(gPrintSubmittedClaims);
+        ASSERT_EQ(printer.recorder->documents().size(), size_t(claim)) << c.method;
+        EXPECT_TRUE(printer.recorder->lastDocument().pages.at(0).texts().contains(
+            QStringLiteral("0000010") + QString::number(claim)))
+            << c.method;
         EXPECT_TRUE(f.cmdStart.isEnabled());
         EXPECT_TRUE(f.cmdClose.isEnabled());
         ++claim;
