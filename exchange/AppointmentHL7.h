@@ -4,7 +4,8 @@
 // by dragging and the details dialog's save. The caller names the change in
 // the eighth order field: "(None)" for a save, "Deleted" for a deletion or
 // the old place of a move, the status word for the new place.
-#include <QDate>
+#include "appointments/details/AppointmentRecord.h"
+
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -12,24 +13,6 @@
 namespace dao {
 class Database;
 }
-
-// One appointment's values: a stored row, or a record about to be stored (a
-// move's new place, the dialog's edited appointment).
-struct AppointmentRecord {
-    long AppID = 0;
-    QString DoctorID{};
-    double PatientID = 0;
-    QString PatientName{};
-    QString PatientPhone{};
-    QDate AppDate{};
-    long AppTime = 0;
-    long AppLength = 0;
-    long SlotType = 0;
-    QString Notes{};
-    long Status = 0;
-    QString ServiceCode{};
-    QString DiagCode{};
-};
 
 // The provider's part of the order fields, from the appointment's own provider.
 struct HL7ProviderBlock {
@@ -61,7 +44,8 @@ AppointmentHL7 AppointmentHL7Fields(const AppointmentRecord& record, const QStri
 // The stored row of appID, nullopt when there is none. Failures reach the caller.
 std::optional<AppointmentRecord> ReadAppointmentRecord(dao::Database& db, long appID);
 
-// The message of a record with its patient's names and its own provider's
+// The message of a record (a stored row, a move's new place, the dialog's
+// edited appointment) with its patient's names and its own provider's
 // block, stamped now (clock seam). Nullopt, and so no message, for a record
 // without a patient (PatientID 0), a patient or provider without a row, or a
 // failure while reading them; nothing is reported.

@@ -1,5 +1,6 @@
 #include "exchange/modOVComm.h"
 
+#include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
@@ -9,20 +10,10 @@
 #include "platform/db/Dao.h"
 
 #include <QFile>
-#include <QLocale>
 
 namespace {
 
 const QString kStageTable = QStringLiteral("realreqstage");
-
-// The separator of the system's short date form ("/" when it has none).
-QChar DateSeparator()
-{
-    for (const QChar c : QLocale::system().dateFormat(QLocale::ShortFormat))
-        if (!c.isLetter())
-            return c;
-    return QLatin1Char('/');
-}
 
 QString CancelLogPath()
 {
@@ -44,7 +35,7 @@ bool HasRequisitionStage()
 void WriteCancelLog(const QString& text)
 {
     const QDateTime now = Now();
-    const QString sep = DateSeparator();
+    const QString sep = SystemDateSeparator();
     const QString day = now.date().toString(QStringLiteral("yyyy")) + sep + now.date().toString(QStringLiteral("MM")) +
                         sep + now.date().toString(QStringLiteral("dd"));
     const QString line = QLatin1Char('"') + day + QLatin1Char(' ') + now.time().toString(QStringLiteral("HHmmss")) +

@@ -37,12 +37,32 @@ QString TextOf(const QVariant& value)
     return value.isNull() ? QString() : value.toString();
 }
 
+// The main database, kept open while the caller lets events run; error
+// 3420 naming the procedure when there is none.
+std::shared_ptr<dao::Database> MainDb(const QString& source)
+{
+    if (!gMainDb)
+        RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."), source);
+    return gMainDb;
+}
+
 long MinutesPerSlot()
 {
     const long minutes = gSlotsPerHour > 0 ? 60 / gSlotsPerHour : 0;
     if (minutes <= 0)
         RaiseError(vbErrDivisionByZero, QStringLiteral("Division by zero"), QStringLiteral("CoolSheet"));
     return minutes;
+}
+
+// Minutes per slot, or 0 once a grid the book has not set is reported.
+long ReportedMinutesPerSlot(const QString& context)
+{
+    try {
+        return MinutesPerSlot();
+    } catch (const AppError& e) {
+        ReportError(e, context);
+        return 0;
+    }
 }
 
 // The runner's rule for a failed statement: a duplicate key is the caller's
@@ -138,9 +158,7 @@ void CoolSheet::LoadDay(long lGotoAppID)
     if (bHasFocus)
         FocusHide();
     try {
-        if (!gMainDb)
-            RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."),
-                       QStringLiteral("LoadDay"));
+        MainDb(QStringLiteral("LoadDay"));
         const long minutesPerSlot = MinutesPerSlot();
         const std::optional<QDate> day = ParseDate(m_sDate);
         if (!day)
@@ -376,13 +394,11 @@ bool CoolSheet::CountAppointments(const QString& condition, const QVariantList& 
 bool CoolSheet::ExecuteSheetSql(const QString& sql, const QVariantList& values)
 {
     try {
-        if (!gMainDb)
-            RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."),
-                       QStringLiteral("ExecuteSheetSql"));
+        const std::shared_ptr<dao::Database> db = MainDb(QStringLiteral("ExecuteSheetSql"));
         if (values.isEmpty())
-            gMainDb->Execute(sql, dao::dbFailOnError);
+            db->Execute(sql, dao::dbFailOnError);
         else
-            gMainDb->Execute(sql, values, dao::dbFailOnError);
+            db->Execute(sql, values, dao::dbFailOnError);
         return true;
     } catch (const AppError& e) {
         return SheetSqlFailed(e);
@@ -397,27 +413,17 @@ void CoolSheet::SaveApp(int iApp)
     // A copy: the question lets events run, and the reload replaces the box.
     const AppItem app = Apps[size_t(iApp)];
     try {
-        if (!gMainDb)
-            RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."),
-                       QStringLiteral("SaveApp"));
+        const std::shared_ptr<dao::Database> db = MainDb(QStringLiteral("SaveApp"));
         const std::optional<QDate> day = ParseDate(m_sDate);
         if (!day)
             RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("SaveApp"));
-        const bool placerColumn = HasPlacerColumn(*gMainDb);
+        const bool placerColumn = HasPlacerColumn(*db);
 
         SheetAppWrite in;
-        in.AppID = app.AppID;
-        in.DoctorID = m_doctorID;
-        in.AppDate = *day;
-        in.PatientID = app.PatientID;
-        in.PatientName = app.PatientName;
-        in.PatientPhone = app.PatientPhone;
-        in.Notes = app.Notes;
-        in.AppTime = app.AppTime;
-        in.AppLength = app.AppLength;
-        in.SlotType = app.SlotType;
-        in.ServiceCode = app.ServiceCode;
-        in.DiagCode = app.DiagCode;
+        in.app = {.AppID = app.AppID, .DoctorID = m_doctorID, .PatientID = app.PatientID,
+                  .PatientName = app.PatientName, .PatientPhone = app.PatientPhone, .AppDate = *day,
+                  .AppTime = app.AppTime, .AppLength = app.AppLength, .SlotType = app.SlotType, .Notes = app.Notes,
+                  .ServiceCode = app.ServiceCode, .DiagCode = app.DiagCode};
         in.placerPrefix = GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("PrefixPlacer"));
 
         for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
@@ -430,7 +436,7 @@ void CoolSheet::SaveApp(int iApp)
             else
                 in.placer = PlacerStep::New;
             if (app.AppID == 0 && app.PatientID > 0) {
-                if (const std::optional<SameDayApp> first = FirstSameDayApp(*gMainDb, app.PatientID, *day)) {
+                if (const std::optional<SameDayApp> first = FirstSameDayApp(*db, app.PatientID, *day)) {
                     DoEvents();
                     if (!AskYesNo(SameDayQuestion(*first))) {
                         DoEvents();
@@ -441,7 +447,7 @@ void CoolSheet::SaveApp(int iApp)
                         in.placer = PlacerStep::Reuse;
                 }
             }
-            const SheetAppWriteResult written = WriteSheetApp(*gMainDb, in);
+            const SheetAppWriteResult written = WriteSheetApp(*db, in);
             if (app.AppID == 0)
                 lEditAppID = written.appID;
             if (written.stored) {
@@ -465,13 +471,9 @@ void CoolSheet::AppKeyDown(int iApp, short& KeyCode, short& Shift)
     if (iApp < 1 || iApp > lAppCount)
         return;
     const AppItem& app = Apps[size_t(iApp)];
-    long minutesPerSlot = 0;
-    try {
-        minutesPerSlot = MinutesPerSlot();
-    } catch (const AppError& e) {
-        ReportError(e, QStringLiteral("AppKeyDown"));
+    const long minutesPerSlot = ReportedMinutesPerSlot(QStringLiteral("AppKeyDown"));
+    if (minutesPerSlot <= 0)
         return;
-    }
     const AppKeyStep step = AppKeyRule(app, KeyCode, Shift, bEditing, ScaleWidth() - lRightGap, minutesPerSlot);
     switch (step.action) {
     case AppKeyAction::Nothing:
@@ -514,10 +516,7 @@ void CoolSheet::StoreKeyMove(const QString& column, long value, long appID)
     const QString statement = QStringLiteral("Update appointments Set ") + column + QLatin1Char('=') +
                               QString::number(value) + QStringLiteral(" Where AppID=") + QString::number(appID);
     try {
-        if (!gMainDb)
-            RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."),
-                       QStringLiteral("AppKeyDown"));
-        gMainDb->Execute(QStringLiteral("Update appointments Set ") + column + QStringLiteral("=? Where AppID=?"),
+        MainDb(QStringLiteral("AppKeyDown"))->Execute(QStringLiteral("Update appointments Set ") + column + QStringLiteral("=? Where AppID=?"),
                          QVariantList{qlonglong(value), qlonglong(appID)}, 0);
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("AppKeyDown\r\n") + statement);
@@ -546,13 +545,9 @@ void CoolSheet::FinishResize(float Y)
 {
     if (bSizeFrameShown)
         HideSizeFrame();
-    long minutesPerSlot = 0;
-    try {
-        minutesPerSlot = MinutesPerSlot();
-    } catch (const AppError& e) {
-        ReportError(e, QStringLiteral("FinishResize"));
+    const long minutesPerSlot = ReportedMinutesPerSlot(QStringLiteral("FinishResize"));
+    if (minutesPerSlot <= 0)
         return;
-    }
     const std::optional<long> length = ResizedLength(Y, gSlotHeight, minutesPerSlot, gDragAppTime, gDragAppLength);
     if (!length)
         return;
@@ -578,9 +573,7 @@ void CoolSheet::DeleteApp(long lAppID)
 {
     QString statement;
     try {
-        if (!gMainDb)
-            RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."),
-                       QStringLiteral("DeleteApp"));
+        const std::shared_ptr<dao::Database> db = MainDb(QStringLiteral("DeleteApp"));
         if (RequisitionGuardRefuses(lAppID, QStringLiteral(" tried to cancel App ID ")))
             return;
         if (MsgBox(QStringLiteral("Are you sure you want to\r\ndelete this appointment?"), vbYesNo | vbQuestion,
@@ -590,7 +583,7 @@ void CoolSheet::DeleteApp(long lAppID)
         // the row as it stands (BuildAppointmentHL7), and written only once
         // the delete below has succeeded.
         statement = QStringLiteral("Delete From appointments Where AppID=") + QString::number(lAppID);
-        gMainDb->Execute(QStringLiteral("Delete From appointments Where AppID=?"), QVariantList{qlonglong(lAppID)},
+        db->Execute(QStringLiteral("Delete From appointments Where AppID=?"), QVariantList{qlonglong(lAppID)},
                          dao::dbFailOnError);
         LoadDay(0);
     } catch (const AppError& e) {

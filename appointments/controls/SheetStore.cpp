@@ -21,12 +21,13 @@ const QString kSameDay =
 
 void WritePlacer(dao::Database& db, const SheetAppWrite& in, long appID)
 {
+    const AppointmentRecord& app = in.app;
     QString placer;
     switch (in.placer) {
     case PlacerStep::None:
         return;
     case PlacerStep::Reuse: {
-        auto rs = db.OpenRecordset(kSameDay, QVariantList{PatientValue(in.PatientID), in.AppDate},
+        auto rs = db.OpenRecordset(kSameDay, QVariantList{PatientValue(app.PatientID), app.AppDate},
                                    dao::dbOpenForwardOnly);
         // The saved row itself may come first; it keeps its own then.
         if (!rs->EOF_()) {
@@ -47,14 +48,15 @@ void WritePlacer(dao::Database& db, const SheetAppWrite& in, long appID)
 
 SheetAppWriteResult WriteSheetApp(dao::Database& db, const SheetAppWrite& in)
 {
+    const AppointmentRecord& app = in.app;
     SheetAppWriteResult r;
-    r.appID = in.AppID;
+    r.appID = app.AppID;
     bool began = false;
     try {
         r.statementFailed = true;
         dao::BeginTransImmediate(db);
         began = true;
-        if (in.AppID == 0) {
+        if (app.AppID == 0) {
             auto max = db.OpenRecordset(QStringLiteral("Select Max(AppID) From appointments"),
                                         dao::dbOpenForwardOnly);
             r.appID = (max->EOF_() || max->Fields(0).isNull()) ? 1 : NullToLong(max->Fields(0)) + 1;
@@ -62,15 +64,15 @@ SheetAppWriteResult WriteSheetApp(dao::Database& db, const SheetAppWrite& in)
             db.Execute(QStringLiteral("Insert Into appointments (AppID, DoctorID, PatientID, PatientName, "
                                       "PatientPhone, AppDate, AppTime, AppLength, SlotType, Notes, Status, "
                                       "ServiceCode, DiagCode) Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"),
-                       QVariantList{qlonglong(r.appID), in.DoctorID, PatientValue(in.PatientID), in.PatientName,
-                                    in.PatientPhone, in.AppDate, qlonglong(in.AppTime), qlonglong(in.AppLength),
-                                    qlonglong(in.SlotType), in.Notes, in.ServiceCode, in.DiagCode},
+                       QVariantList{qlonglong(r.appID), app.DoctorID, PatientValue(app.PatientID), app.PatientName,
+                                    app.PatientPhone, app.AppDate, qlonglong(app.AppTime), qlonglong(app.AppLength),
+                                    qlonglong(app.SlotType), app.Notes, app.ServiceCode, app.DiagCode},
                        dao::dbFailOnError);
         } else {
             db.Execute(QStringLiteral("Update appointments Set PatientID=?, PatientName=?, PatientPhone=?, Notes=? "
                                       "Where AppID=?"),
-                       QVariantList{PatientValue(in.PatientID), in.PatientName, in.PatientPhone, in.Notes,
-                                    qlonglong(in.AppID)},
+                       QVariantList{PatientValue(app.PatientID), app.PatientName, app.PatientPhone, app.Notes,
+                                    qlonglong(app.AppID)},
                        dao::dbFailOnError);
         }
         r.statementFailed = false;

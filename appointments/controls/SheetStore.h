@@ -5,6 +5,7 @@
 // write is one transaction that takes the file's write lock at its start, so
 // a second workstation saving at the same moment waits and reads the AppID
 // the first one took.
+#include "appointments/details/AppointmentRecord.h"
 #include "platform/AppError.h"
 
 #include <QDate>
@@ -23,20 +24,9 @@ enum class PlacerStep {
 };
 
 struct SheetAppWrite {
-    long AppID = 0;  // 0: a new row
-    QString DoctorID{};
-    QDate AppDate{};
-    double PatientID = 0;
-    QString PatientName{};
-    QString PatientPhone{};
-    QString Notes{};
-    // Of a new row only: a stored row keeps its time, length, slot type,
-    // status and codes.
-    long AppTime = 0;
-    long AppLength = 0;
-    long SlotType = 0;
-    QString ServiceCode{};
-    QString DiagCode{};
+    // A new row (AppID 0) takes everything but AppID and Status (0); a
+    // stored row changes its patient, name, phone and notes only.
+    AppointmentRecord app{};
     PlacerStep placer = PlacerStep::None;
     QString placerPrefix{};  // Options/PrefixPlacer
 };

@@ -8,20 +8,11 @@
 #include "tests/support/ErrorRecorder.h"
 
 #include <QDir>
-#include <QLocale>
 
 namespace {
 
 const QString kReadOnly = QStringLiteral("Unauthorized Access, Appointments made in Ostraval are read only.");
 const QString kSure = QStringLiteral("Are you sure you want to\r\ndelete this appointment?");
-
-QString DateSeparator()
-{
-    for (const QChar c : QLocale::system().dateFormat(QLocale::ShortFormat))
-        if (!c.isLetter())
-            return c;
-    return QStringLiteral("/");
-}
 
 }  // namespace
 
@@ -40,20 +31,6 @@ protected:
             exec(QStringLiteral("Create Table RealReqStage (ApptID Text(20), SiteID Text(10))"));
         exec(QStringLiteral("Insert Into RealReqStage (ApptID, SiteID) Values (?, 'S1')"), {QString::number(appID)});
     }
-    int indexOf(long appID) const
-    {
-        for (long i = 1; i <= sheet->lAppCount; ++i)
-            if (sheet->Apps[size_t(i)].AppID == appID)
-                return int(i);
-        ADD_FAILURE() << "no box of AppID " << appID;
-        return 0;
-    }
-    void markBoxes()
-    {
-        for (long i = 1; i <= sheet->lAppCount; ++i)
-            sheet->Apps[size_t(i)].NoteLine = QStringLiteral("unreloaded");
-    }
-    bool reloaded() const { return sheet->lAppCount == 0 || sheet->Apps[1].NoteLine != "unreloaded"; }
     QString cancelLog() const { return QString::fromLatin1(readFile(path(QStringLiteral("CancelLog.txt")))); }
     static QString stored(long appID)
     {
@@ -111,7 +88,7 @@ TEST_F(SheetDeleteTest, TheRequisitionProgramsAppointmentIsRefusedAndEachAttempt
     ASSERT_EQ(dialogs->messages(), QStringList{kReadOnly});
     EXPECT_EQ(dialogs->last().icon(), vbCritical);
     EXPECT_EQ(dialogs->last().buttons(), vbOKOnly);
-    const QString sep = DateSeparator();
+    const QString sep = SystemDateSeparator();
     const QString line = QStringLiteral("\"2025") + sep + "01" + sep + "03 140509 ----- " + GetNetworkUserName() +
                          " tried to cancel App ID 2\"\r\n";
     EXPECT_EQ(cancelLog(), line);
@@ -159,10 +136,7 @@ TEST_F(SheetDeleteTest, ALogThatCannotBeWrittenIsReportedAndTheRefusalStands)
 TEST_F(SheetDeleteTest, ADeleteTheEngineRefusesIsReportedWithTheStatementAndNotReloaded)
 {
     ErrorRecorder errors;
-    const QString file = gMainDb->Name();
-    gMainDb->Close();
-    gOpenedDb = dao::Database::Open(file, false, true);
-    gMainDb = gOpenedDb;
+    reopenReadOnly();
     markBoxes();
     dialogs->answer(vbYes);
     sheet->DeleteApp(2);

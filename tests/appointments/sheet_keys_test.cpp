@@ -102,14 +102,6 @@ protected:
                              key = 0;
                          });
     }
-    int indexOf(long appID) const
-    {
-        for (long i = 1; i <= sheet->lAppCount; ++i)
-            if (sheet->Apps[size_t(i)].AppID == appID)
-                return int(i);
-        ADD_FAILURE() << "no box of AppID " << appID;
-        return 0;
-    }
     // Presses a key on the box of appID; the key as the handlers left it.
     short press(long appID, short key, short shift)
     {
@@ -121,13 +113,6 @@ protected:
         return scalar(QStringLiteral("Select AppTime & '+' & AppLength From appointments Where AppID=%1").arg(appID))
             .toString();
     }
-    // A mark on every box that only a reload takes away.
-    void markBoxes()
-    {
-        for (long i = 1; i <= sheet->lAppCount; ++i)
-            sheet->Apps[size_t(i)].NoteLine = QStringLiteral("unreloaded");
-    }
-    bool reloaded() const { return sheet->lAppCount > 0 && sheet->Apps[1].NoteLine != "unreloaded"; }
 
     QStringList keyDowns, keyDownApps;
 };
@@ -199,10 +184,7 @@ TEST_F(SheetKeysTest, AKeyMoveTheEngineRefusesIsReportedThenReloaded)
     // A row another workstation holds is skipped without a word; a statement
     // the engine refuses as a whole is not.
     ErrorRecorder errors;
-    const QString file = gMainDb->Name();
-    gMainDb->Close();
-    gOpenedDb = dao::Database::Open(file, false, true);
-    gMainDb = gOpenedDb;
+    reopenReadOnly();
     markBoxes();
     press(2, vbKeyDown, vbShiftMask);
     ASSERT_EQ(errors.reports.size(), 1u);

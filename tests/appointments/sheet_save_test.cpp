@@ -52,15 +52,6 @@ protected:
         sheet->Apps[size_t(++sheet->lAppCount)] = box;
         return int(sheet->lAppCount);
     }
-    // The sheet's index of the loaded box of appID.
-    int indexOf(long appID) const
-    {
-        for (long i = 1; i <= sheet->lAppCount; ++i)
-            if (sheet->Apps[size_t(i)].AppID == appID)
-                return int(i);
-        ADD_FAILURE() << "no box of AppID " << appID;
-        return 0;
-    }
     static QString text(const QString& column, long appID)
     {
         return scalar(QStringLiteral("Select %1 From appointments Where AppID=%2").arg(column).arg(appID)).toString();
@@ -262,11 +253,8 @@ TEST_F(SheetSaveTest, TwoWorkstationsSavingAtOnceTakeDistinctAppIDsAndPlacers)
         auto db = dao::Database::Open(path);
         db->SetBusyTimeout(30000);
         SheetAppWrite in;
-        in.DoctorID = QStringLiteral("A1");
-        in.AppDate = kSheetDay;
-        in.PatientName = name;
-        in.AppTime = 600;
-        in.AppLength = 15;
+        in.app = {.DoctorID = QStringLiteral("A1"), .PatientName = name, .AppDate = kSheetDay, .AppTime = 600,
+                  .AppLength = 15};
         in.placer = PlacerStep::New;
         for (int i = 0; i < kPerThread; ++i)
             out->push_back(WriteSheetApp(*db, in));

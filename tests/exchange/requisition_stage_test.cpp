@@ -1,23 +1,13 @@
 // The requisition program's staging table, found by name in any case, the
 // cancel log's line, and the guard every change of an appointment runs.
+#include "core/Conversions.h"
 #include "core/modFiles.h"
 #include "exchange/modOVComm.h"
 #include "tests/appointments/AppointmentsDbFixture.h"
 #include "tests/support/ErrorRecorder.h"
 
-#include <QLocale>
+#include <QDir>
 
-namespace {
-
-QString Sep()
-{
-    for (const QChar c : QLocale::system().dateFormat(QLocale::ShortFormat))
-        if (!c.isLetter())
-            return c;
-    return QStringLiteral("/");
-}
-
-}  // namespace
 
 class RequisitionStageTest : public AppointmentsDbTest {
 protected:
@@ -39,7 +29,7 @@ TEST_F(RequisitionStageTest, EachEntryIsOneQuotedLineWithTheDateAndTheTimeWithou
     WriteCancelLog(QStringLiteral("jsmith tried to cancel App ID 1234"));
     clock().setNow(QDateTime(QDate(2025, 11, 23), QTime(9, 5, 7)));
     WriteCancelLog(QStringLiteral("say \"hi\""));
-    const QString s = Sep();
+    const QString s = SystemDateSeparator();
     EXPECT_EQ(log(), "\"2025" + s + "01" + s + "03 140509 ----- jsmith tried to cancel App ID 1234\"\r\n"
                      "\"2025" + s + "11" + s + "23 090507 ----- say \"hi\"\"\r\n");
 
