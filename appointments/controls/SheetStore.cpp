@@ -82,6 +82,8 @@ SheetAppWriteResult WriteSheetApp(dao::Database& db, const SheetAppWrite& in)
         r.stored = true;
     } catch (const AppError& e) {
         r.error = e;
+    } catch (const std::exception& e) {
+        r.error = AppError(vbErrInvalidCall, QString::fromLocal8Bit(e.what()), QStringLiteral("SaveApp"));
     }
     if (began) {
         try {
