@@ -1,12 +1,10 @@
 // The ministry files' viewers on large files: a batch edit report of 32,000
 // batches read and shown in its viewer, and a remittance advice of 16,000
-// message pages filled into its viewer, activated and paged through.
+// message pages read, shown in its viewer and paged through.
 // Aim: each well under a second, growing with what is shown.
 #include "bench/support/WindowBench.h"
 #include "core/controls/Form.h"
 #include "reconciliation/LoadData.h"
-#include "reconciliation/MinistryFile.h"
-#include "reconciliation/RemittanceAdvice.h"
 #include "reconciliation/frmView.h"
 #include "reconciliation/frmViewBatchEdit.h"
 #include "tests/support/RaGenerator.h"
@@ -14,6 +12,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -67,61 +66,46 @@ void BM_BatchEditReadAndShown(benchmark::State& state)
 BENCHMARK(BM_BatchEditReadAndShown)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A remittance advice of payment header and message pages only, each page
-// one line of text, as a damaged file of small pages gives.
-std::unique_ptr<RemittanceAdvice> MessagePagesAdvice(QTemporaryDir& dir, int pages)
+// one line of text, as a damaged file of small pages gives; read without
+// reconciling and shown, the last page and the first shown again.
+void BM_MessagePagesReadAndShown(benchmark::State& state)
 {
+    QTemporaryDir dir;
     RaGenerator g;
     g.hr1();
-    for (int p = 1; p <= pages; ++p) {
+    for (int p = 1; p <= state.range(0); ++p) {
         if (p > 1)
             g.hr8(QStringLiteral("*"));
         g.hr8(QStringLiteral("MESSAGE PAGE %1 ---- PLEASE READ").arg(p));
     }
     const QString path = dir.filePath(QStringLiteral("PS1234.001"));
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(g.file());
-    f.close();
-    auto ra = std::make_unique<RemittanceAdvice>();
-    ra->sFileName = MinistryFileName(path);
-    ra->sGroupNum = RemittanceGroupNumber(ra->sFileName);
-    MinistryFileReader file;
-    file.Open(path);
-    ReadRemittanceAdvice(file, *ra);
-    return ra;
-}
-
-void BM_MessagePagesFilledAndShown(benchmark::State& state)
-{
-    QTemporaryDir dir;
-    const auto ra = MessagePagesAdvice(dir, int(state.range(0)));
-    if (ra->messagePages.size() != state.range(0)) {
-        state.SkipWithError("the file does not hold the pages asked for");
-        return;
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(g.file());
     }
     int pages = 0;
     SetModalFormRunner([&pages](Form& form) {
         if (auto* v = qobject_cast<frmView*>(&form)) {
-            // The last page and back to the first, as a reader pages.
             v->imgArrow_Click(0);
             v->imgArrow_Click(1);
             pages = v->MessagePageCount();
         }
     });
     for (auto _ : state) {
-        frmView& view = FormInstance<frmView>();
-        view.Fill(*ra);
-        view.SetWindowState(vbMaximized);
-        view.Show(vbModal);
-        UnloadForm<frmView>();
+        LoadDataInputs in;
+        in.sFilePath = path;
+        in.bNoReconcile = true;
+        LoadData(in);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     SetModalFormRunner(nullptr);
     if (pages != state.range(0))
         state.SkipWithError("not every page was shown");
+    state.counters["MB"] = double(QFileInfo(path).size()) / 1e6;
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_MessagePagesFilledAndShown)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MessagePagesReadAndShown)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
