@@ -576,9 +576,27 @@ void WriteMissingFile(dao::Database& db, const QString& comparePath, const QStri
     out.commit();
 }
 
+namespace {
+
+// QuotedRecordText added to out, with no string made for it: a patient file
+// of a large practice quotes every text of every patient.
+void AppendQuotedRecordText(QString& out, const QString& text)
+{
+    out += QLatin1Char('\'');
+    if (text.contains(QLatin1Char('\'')) || text.contains(QLatin1Char('|')))
+        out += QuoteSql(text);
+    else
+        out += text;
+    out += QLatin1Char('\'');
+}
+
+}  // namespace
+
 QString QuotedRecordText(const QString& text)
 {
-    return QLatin1Char('\'') + QuoteSql(text) + QLatin1Char('\'');
+    QString quoted;
+    AppendQuotedRecordText(quoted, text);
+    return quoted;
 }
 
 QString RecordDateText(const QVariant& value)
@@ -617,13 +635,9 @@ QString PatientRecordLine(const dao::Recordset& rs)
         line += f.Name;
         switch (f.Type) {
         case dao::dbText:
-        case dao::dbMemo: {
-            const QString s = v.toString();
-            values += QLatin1Char('\'');
-            values += s.contains(QLatin1Char('\'')) || s.contains(QLatin1Char('|')) ? QuoteSql(s) : s;
-            values += QLatin1Char('\'');
+        case dao::dbMemo:
+            AppendQuotedRecordText(values, v.toString());
             break;
-        }
         case dao::dbDate:
             values += QLatin1Char('\'');
             values += RecordDateText(v);
