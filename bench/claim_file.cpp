@@ -107,22 +107,20 @@ void BM_BuildAndWriteClaimFile(benchmark::State& state)
         bytes = made.readAll();
     }
     long records = 0;
-    BaselineRatio ratio;
-    for (auto _ : state) {
-        ratio.Base(BaselineRatio::Seconds([&] {
+    BaselineRatio::Measure(
+        state,
+        [&] {
             QFile file(barePath);
             file.open(QIODevice::WriteOnly | QIODevice::Truncate);
             file.write(bytes);
             file.close();
-        }));
-        ratio.Work(state, BaselineRatio::Seconds([&] { records = BuildAndWrite(state, data, path); }));
-    }
+        },
+        [&] { records = BuildAndWrite(state, data, path); });
     QFile made(path);
     made.open(QIODevice::ReadOnly);
     if (made.readAll() != bytes)
         state.SkipWithError("the file changed between runs");
     state.counters["records"] = double(records);
-    ratio.Report(state);
 }
 BENCHMARK(BM_BuildAndWriteClaimFile)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 

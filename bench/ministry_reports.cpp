@@ -188,13 +188,13 @@ void BM_ReadErrorReport(benchmark::State& state)
 {
     auto& f = ReportFiles::get();
     size_t items = 0, marks = 0;
-    BaselineRatio ratio;
-    for (auto _ : state) {
-        ratio.Base(BaselineRatio::Seconds([&] {
+    BaselineRatio::Measure(
+        state,
+        [&] {
             auto bare = BareErrorReport(f.errorReport);
             benchmark::DoNotOptimize(bare.data());
-        }));
-        ratio.Work(state, BaselineRatio::Seconds([&] {
+        },
+        [&] {
             EdtErrorReport er;
             er.sFileName = MinistryFileName(f.errorReport);
             MinistryFileReader file;
@@ -202,11 +202,9 @@ void BM_ReadErrorReport(benchmark::State& state)
             ReadErrorReport(file, er);
             items = er.items.size();
             marks = er.marks.size();
-        }));
-    }
+        });
     state.counters["items"] = double(items);
     state.counters["marks"] = double(marks);
-    ratio.Report(state);
 }
 BENCHMARK(BM_ReadErrorReport)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
@@ -239,22 +237,20 @@ void BM_ReadBatchEdit(benchmark::State& state)
 {
     auto& f = ReportFiles::get();
     size_t batches = 0;
-    BaselineRatio ratio;
-    for (auto _ : state) {
-        ratio.Base(BaselineRatio::Seconds([&] {
+    BaselineRatio::Measure(
+        state,
+        [&] {
             auto bare = BareBatchEdit(f.batchEdit);
             benchmark::DoNotOptimize(bare.data());
-        }));
-        ratio.Work(state, BaselineRatio::Seconds([&] {
+        },
+        [&] {
             std::vector<QStringList> read;
             MinistryFileReader file;
             file.Open(f.batchEdit);
             ReadBatchEdit(file, read);
             batches = read.size();
-        }));
-    }
+        });
     state.counters["batches"] = double(batches);
-    ratio.Report(state);
 }
 BENCHMARK(BM_ReadBatchEdit)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 

@@ -360,20 +360,18 @@ void BM_ReadAndCheck(benchmark::State& state)
 {
     auto& f = Fixture::get();
     size_t items = 0;
-    BaselineRatio ratio;
-    for (auto _ : state) {
-        ratio.Base(BaselineRatio::Seconds([&] {
+    BaselineRatio::Measure(
+        state,
+        [&] {
             auto bare = BareRead(f.raPath);
             benchmark::DoNotOptimize(bare.data());
-        }));
-        ratio.Work(state, BaselineRatio::Seconds([&] {
+        },
+        [&] {
             auto ra = readFile(f.raPath);
             items = ra->items.size();
             benchmark::DoNotOptimize(ra);
-        }));
-    }
+        });
     state.counters["items"] = double(items);
-    ratio.Report(state);
 }
 BENCHMARK(BM_ReadAndCheck)->Unit(benchmark::kMillisecond)->Iterations(7)->UseManualTime();
 

@@ -21,6 +21,18 @@ public:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
+    // The whole benchmark for work that needs nothing between the runs.
+    template <class Base, class Work>
+    static void Measure(benchmark::State& state, Base&& base, Work&& work)
+    {
+        BaselineRatio ratio;
+        for (auto _ : state) {
+            ratio.Base(Seconds(base));
+            ratio.Work(state, Seconds(work));
+        }
+        ratio.Report(state);
+    }
+
     void Work(benchmark::State& state, double seconds)
     {
         m_work.push_back(seconds);
