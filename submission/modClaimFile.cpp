@@ -30,6 +30,16 @@ QString textOf(const QVariant& value)
     return value.toString();
 }
 
+// The same as a view: of the stored text itself, else of the conversion
+// kept in buffer.
+QStringView textView(const QVariant& value, QString& buffer)
+{
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(value.constData());
+    buffer = value.toString();
+    return buffer;
+}
+
 QString shown(const QVariant& value)
 {
     return QLatin1Char('"') + value.toString() + QLatin1Char('"');
@@ -109,9 +119,10 @@ public:
     {
         if (refused() || value.isNull())
             return;
-        const QString stored = textOf(value);
+        QString buffer;
+        const QStringView stored = textView(value, buffer);
         if (printable(field, value, stored))
-            place(pos, QStringView(stored).left(len));
+            place(pos, stored.left(len));
     }
 
     // Copied unchanged: the column must hold exactly the field's length.
@@ -178,13 +189,13 @@ public:
     }
 
 private:
-    bool printable(const char* field, const QVariant& value, const QString& text)
+    bool printable(const char* field, const QVariant& value, QStringView text)
     {
         const qsizetype bad = unprintableAt(text);
         if (bad < 0)
             return true;
         refuse(QString::fromLatin1(field), QStringLiteral("%1 %2 holds a character the claim file cannot carry (\"%3\").")
-                                               .arg(QString::fromLatin1(field), shown(value), text.mid(bad, 1)));
+                                               .arg(QString::fromLatin1(field), shown(value), text.mid(bad, 1).toString()));
         return false;
     }
 
@@ -194,7 +205,13 @@ private:
 
 bool isEmptyText(const QVariant& value)
 {
-    return value.isNull() || textOf(value).trimmed().isEmpty();
+    if (value.isNull())
+        return true;
+    QString buffer;
+    for (QChar c : textView(value, buffer))  // what trimmed() would leave
+        if (!c.isSpace())
+            return false;
+    return true;
 }
 
 bool isRmb(const ClaimRow& claim)
