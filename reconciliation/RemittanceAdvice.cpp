@@ -357,15 +357,19 @@ void Reader::hr4(const char* line)
     const char type = line[14];
     if (type != '1' && type != '2')
         stop(QStringLiteral("Invalid Transaction Type"), bytes(line, 15, 1), QStringLiteral("1 or 2"));
-    RaClaim claim;
+    // Made in place: a claim header is the largest object of the model.
+    const RaClaim* previous = m_ra.claims.empty() ? nullptr : &m_ra.claims.back();
+    const bool sameProvider = previous && std::memcmp(previous->record.data() + 15, line + 15, 8) == 0;
+    QString providerKey = sameProvider ? previous->sProviderKey : QString();
+    RaClaim& claim = m_ra.claims.emplace_back();
     std::memcpy(claim.record.data(), line, size_t(kRecordLength));
     claim.iPayment = int(m_ra.payments.size()) - 1;
     claim.iTransType = type == '1' ? 1 : 2;
-    const QByteArrayView provider = bytes(line, 16, 8);  // provider number and specialty
-    if (!m_ra.claims.empty() && std::memcmp(m_ra.claims.back().record.data() + 15, provider.data(), 8) == 0) {
-        claim.sProviderKey = m_ra.claims.back().sProviderKey;
+    if (sameProvider) {
+        claim.sProviderKey = std::move(providerKey);
     } else {
-        claim.sProviderKey = m_providerKeys.Get(provider, [](QByteArrayView r) {
+        // Provider number and specialty.
+        claim.sProviderKey = m_providerKeys.Get(bytes(line, 16, 8), [](QByteArrayView r) {
             return QString::fromLatin1(r.first(6)).trimmed() + QLatin1Char('-') + QString::fromLatin1(r.sliced(6)).trimmed();
         });
         m_column = -1;
@@ -373,9 +377,14 @@ void Reader::hr4(const char* line)
     claim.sLName = properName(bytes(line, 32, 14));
     claim.sFName = properName(bytes(line, 46, 5));
     claim.iFirstItem = int(m_ra.items.size());
-    if (claim.sLName.isEmpty() && claim.sFName.isEmpty())
-        lookUpNames(claim);
-    m_ra.claims.push_back(std::move(claim));
+    if (claim.sLName.isEmpty() && claim.sFName.isEmpty()) {
+        try {
+            lookUpNames(claim);
+        } catch (...) {
+            m_ra.claims.pop_back();
+            throw;
+        }
+    }
 }
 
 void Reader::lookUpNames(RaClaim& claim)
