@@ -2,6 +2,7 @@
 // record puts into the viewer, and the checks that name a bad record.
 #include "tests/reconciliation/ReconcileFixture.h"
 
+#include "core/Conversions.h"
 #include "reconciliation/ReceiveHelpers.h"
 
 namespace {
@@ -102,6 +103,36 @@ TEST_F(RecordsTest, BothLayoutsOfTheSameClaimsGiveOneModel)
     EXPECT_EQ(ra.stats.CellAt(1, 0).rejected, 1);
     EXPECT_EQ(ra.stats.CellAt(0, 1).rejected, 1);  // 0.00 paid on 33.70, explained as 55
     EXPECT_FALSE(ra.stats.CellAt(1, 1).counted());
+}
+
+TEST_F(RecordsTest, ClaimNamesAreCasedAsEverywhereElseAndRecurringOnesStayApart)
+{
+    // Names as the claim header holds them, against the program's one casing
+    // rule; Latin-1 letters too. Each name comes twice, the second time
+    // after others, and the two fields of a header are cased apart.
+    const QStringList lastNames{QStringLiteral("O'BRIEN-SMITH"), QStringLiteral("D'ARCY"),   QStringLiteral("DON'T"),
+                                QStringLiteral("'OHARA"),        QStringLiteral("MC DONALD"), QStringLiteral("VAN DER BERG"),
+                                QStringLiteral("X2Y"),           QStringLiteral("o'neil"),    QStringLiteral("  LEADING"),
+                                QString::fromLatin1("\xc9MILE-\xc9TIENNE"), QString::fromLatin1("STRA\xdf""E")};
+    RaGenerator g;
+    g.hr1();
+    int n = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& name : lastNames) {
+            RaGenClaim c;
+            c.claimNum = QStringLiteral("AB%1").arg(++n, 9, 10, QLatin1Char('0'));
+            c.lastName = name;
+            c.firstName = name.left(5);
+            g.hr4(c).hr5();
+        }
+    }
+    const auto ra = read(g.file());
+    ASSERT_EQ(ra->claims.size(), size_t(2 * lastNames.size()));
+    for (size_t i = 0; i < ra->claims.size(); ++i) {
+        const QString name = lastNames[qsizetype(i % size_t(lastNames.size()))];
+        EXPECT_EQ(ra->claims[i].sLName, ProperCaseName(name.left(14).trimmed())) << name.toStdString();
+        EXPECT_EQ(ra->claims[i].sFName, ProperCaseName(name.left(5).trimmed())) << name.toStdString();
+    }
 }
 
 TEST_F(RecordsTest, HeaderFieldsOfTheOlderLayout)
