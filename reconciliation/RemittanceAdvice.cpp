@@ -176,7 +176,8 @@ private:
     // Fields recur: each distinct one is converted once, and the texts are
     // shared by every record that holds them.
     FieldCache<QString> m_names;
-    FieldCache<QString> m_texts;   // number of services, explanatory code
+    FieldCache<QString> m_numServ;
+    FieldCache<QString> m_explCodes;
     FieldCache<CodeField> m_codes;
     FieldCache<QDate> m_dates;
     FieldCache<QString> m_providerKeys;
@@ -423,7 +424,7 @@ void Reader::hr5(const char* line)
         stop(QStringLiteral("Invalid Service Date"), c ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits), QStringLiteral("Date"));
     }
 
-    item.sNumServ = m_texts.Get(c ? bytes(line, 24, 2) : bytes(line, 22, 2), [](QByteArrayView r) {
+    item.sNumServ = m_numServ.Get(c ? bytes(line, 24, 2) : bytes(line, 22, 2), [](QByteArrayView r) {
         return QString::fromLatin1(r.startsWith('0') ? r.sliced(1) : r);
     });
 
@@ -451,7 +452,7 @@ void Reader::hr5(const char* line)
     item.cPaid = Currency::fromCents(paidCents);
     if (line[43] == '-')
         item.cPaid = -item.cPaid;
-    item.sExplCode = m_texts.Get(bytes(line, 45, 2), [](QByteArrayView r) { return QString::fromLatin1(r).trimmed(); });
+    item.sExplCode = m_explCodes.Get(bytes(line, 45, 2), [](QByteArrayView r) { return QString::fromLatin1(r).trimmed(); });
 
     // The billed amount follows a payment explained as I2, or one short of
     // the bill by less than five per cent.

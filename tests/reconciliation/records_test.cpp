@@ -135,6 +135,26 @@ TEST_F(RecordsTest, ClaimNamesAreCasedAsEverywhereElseAndRecurringOnesStayApart)
     }
 }
 
+TEST_F(RecordsTest, FieldsOfTheSameBytesAreReadByTheirOwnRule)
+{
+    // "05" is five services with its leading zero dropped, but an
+    // explanatory code as it stands, whichever comes first; the same for
+    // blanks, which an explanatory code drops.
+    RaGenerator g;
+    g.hr1().hr4();
+    g.hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("A007A"), 3370, 3000, QStringLiteral("05")});
+    g.hr5(RaGenItem{QDate(2024, 1, 2), 5, QStringLiteral("A007A"), 3370, 3370, {}});
+    g.hr5(RaGenItem{QDate(2024, 1, 2), 12, QStringLiteral("A007A"), 3370, 3000, QStringLiteral("12")});
+    const auto ra = read(g.file());
+    ASSERT_EQ(ra->items.size(), 3u);
+    EXPECT_EQ(ra->items[0].sExplCode, QStringLiteral("05"));
+    EXPECT_EQ(ra->items[0].sNumServ, QStringLiteral("1"));
+    EXPECT_EQ(ra->items[1].sNumServ, QStringLiteral("5"));
+    EXPECT_EQ(ra->items[1].sExplCode, QString());
+    EXPECT_EQ(ra->items[2].sNumServ, QStringLiteral("12"));
+    EXPECT_EQ(ra->items[2].sExplCode, QStringLiteral("12"));
+}
+
 TEST_F(RecordsTest, HeaderFieldsOfTheOlderLayout)
 {
     struct Case {
