@@ -197,8 +197,8 @@ void MinistryFileReader::Latin1(QByteArrayView raw, QString& text)
 
 namespace {
 
-// BLAKE2b-256: the library's own where it starts (the same digest, faster),
-// else Qt's.
+// BLAKE2b-256 by libsodium, which is faster, or by Qt when libsodium does
+// not start: the same digest.
 class Blake2b256 {
 public:
     Blake2b256()
