@@ -15,6 +15,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <exception>
+#include <map>
 
 // --- the rules without the database ------------------------------------------------------------
 
@@ -205,7 +206,10 @@ void MarkSplit(qint64 claimId)
 
 struct Candidate {
     qint64 id = 0;
-    bool fromOrder = false;  // for rule mode: the first line carries a placer identifier
+    // For rule mode: some line carries a placer identifier. The split of the
+    // claim checks its first line; claims from no order, the most, are passed
+    // by without a transaction.
+    bool mayBeFromOrder = false;
 };
 
 // The candidate claims of the source, fixed before any is split.
@@ -213,17 +217,16 @@ std::vector<Candidate> ReadCandidates(const QString& source, bool forRules)
 {
     std::vector<Candidate> candidates;
     const QString sql =
-        forRules ? QStringLiteral("Select C.ClaimID, C.BatchID, (Select Max(I.PlacerID) From items As I Where "
-                                  "I.ClaimID = C.ClaimID And I.ItemID = (Select Min(J.ItemID) From items As J Where "
-                                  "J.ClaimID = C.ClaimID)) From claims As C Where C.DoctorID = ? And C.SplitFlag = 0 "
-                                  "And C.") +
+        forRules ? QStringLiteral("Select C.ClaimID, C.BatchID, Exists (Select * From items As I Where I.ClaimID = "
+                                  "C.ClaimID And I.PlacerID <> '') From claims As C Where C.DoctorID = ? And "
+                                  "C.SplitFlag = 0 And C.") +
                        kCandidateBatches + QStringLiteral(" Order By C.ClaimID")
                  : QStringLiteral("Select ClaimID, BatchID From claims Where DoctorID = ? And ") + kCandidateBatches +
                        QStringLiteral(" Order By ClaimID");
     auto rs = gMainDb->OpenRecordset(sql, QVariantList{source}, dao::dbOpenForwardOnly);
     for (; !rs->EOF_(); rs->MoveNext())
         if (IsSplitCandidateBatch(FieldText(rs->Fields(1))))
-            candidates.push_back({rs->Fields(0).toLongLong(), forRules && !FieldText(rs->Fields(2)).isEmpty()});
+            candidates.push_back({rs->Fields(0).toLongLong(), forRules && rs->Fields(2).toLongLong() != 0});
     return candidates;
 }
 
@@ -299,13 +302,19 @@ void SplitOrderClaim(qint64 id, const SplitRule& rule)
 void RunRuleMode(const std::vector<SplitRule>& rules)
 {
     bool candidatesFound = false;
+    // A source's candidates are read once a run: the split of each claim
+    // checks again, under the lock, that an earlier rule has not marked it.
+    std::map<QString, std::vector<Candidate>> candidatesOf;
     for (const SplitRule& rule : rules) {
         if (!ProviderExists(rule.source))
             continue;
-        const std::vector<Candidate> candidates = ReadCandidates(rule.source, true);
-        candidatesFound = candidatesFound || !candidates.empty();
-        for (const Candidate& c : candidates)
-            if (c.fromOrder)
+        const QString key = rule.source.toCaseFolded();
+        auto it = candidatesOf.find(key);
+        if (it == candidatesOf.end())
+            it = candidatesOf.emplace(key, ReadCandidates(rule.source, true)).first;
+        candidatesFound = candidatesFound || !it->second.empty();
+        for (const Candidate& c : it->second)
+            if (c.mayBeFromOrder)
                 SplitOrderClaim(c.id, rule);
     }
     // No events run between the passes, so one refresh shows them all.
