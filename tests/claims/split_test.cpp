@@ -2,6 +2,8 @@
 #include "claims/history/frmSplitAndStart.h"
 #include "tests/claims/SplitFixture.h"
 
+#include <QTest>
+
 namespace {
 
 TEST(SplitRules, CompanionNumbersCandidateBatchesAndLines)
@@ -309,6 +311,20 @@ TEST_F(SplitDialogTest, StartSplitsRemembersTheSourceAndCloses)
         EXPECT_EQ(d.cboForDoc.Text(), "AB - Ann Lee") << "the remembered source shown as its entry";
         EXPECT_EQ(d.cboForDoc.ListIndex(), 0);
         EXPECT_TRUE(d.optSel[0].isChecked());
+        EXPECT_EQ(d.Width(), 5040);
+        EXPECT_EQ(d.Height(), 4665);
+        EXPECT_EQ(d.BorderStyle(), vbFixedSingle);
+        EXPECT_EQ(d.Label1.text(), "From The Provider Profile Below...");
+        EXPECT_EQ(d.lblFields[0].text(), "Split Technical Claims Into:");
+        EXPECT_EQ(d.lblFields[1].text(), "Split Professional Claims Into:");
+        EXPECT_EQ(d.cmdSplit.text(), "&Start");
+        EXPECT_EQ(d.cmdCancel.text(), "&Cancel");
+        EXPECT_EQ(d.cboForDoc.ToolTipText(),
+                  "Select the provider whose claim[s] you wish to split into Tech [B] and Pro [C] claims");
+        // Top to bottom as the design has them.
+        EXPECT_LT(d.cboForDoc.Top(), d.lblFields[0].y() * 15);
+        EXPECT_LT(d.cboDoc[0].Top(), d.lblFields[1].y() * 15);
+        EXPECT_LT(d.cboDoc[1].Top(), d.cmdSplit.y() * 15);
         d.cboDoc[0].SetListIndex(2);
         dialogs->answer(vbOK);
         enter(d.cboDoc[0]);
@@ -349,9 +365,10 @@ TEST_F(SplitDialogTest, RefusalsAndEmptyRunsLeaveItOpenOrSayNothingMoved)
         EXPECT_EQ(lines(1).size(), 1);
 
         // The technical pass finds nothing to move: it still says so, and closes.
+        // Enter where no box takes it starts the run.
         key(d.cboDoc[0], ' ');
         dialogs->answer(vbOK);
-        d.cmdSplit.click();
+        QTest::keyClick(&d.optSel[0], Qt::Key_Return);
         EXPECT_EQ(dialogs->last().text, "0 Technical pending claim(s) were added for TEC.");
         EXPECT_FALSE(d.isVisible());
     });
