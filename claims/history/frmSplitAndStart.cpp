@@ -131,26 +131,27 @@ void frmSplitAndStart::cboForDoc_KeyPress(short& KeyAscii)
 {
     const short key = KeyAscii;
     KeyAscii = 0;
-    if (key == kKeyEnter)
-        cmdSplit_Click();
-    else if (key == kKeyEscape)
-        Hide();
-    else
-        StepEntry(cboForDoc, key);
+    BoxKey(cboForDoc, key);
 }
 
 void frmSplitAndStart::cboDoc_KeyPress(int Index, short& KeyAscii)
 {
     const short key = KeyAscii;
     KeyAscii = 0;
+    if (key == kKeySpace)
+        optSel[Index].setChecked(true);
+    else
+        BoxKey(cboDoc[Index], key);
+}
+
+void frmSplitAndStart::BoxKey(CoolBox& box, short key)
+{
     if (key == kKeyEnter)
         cmdSplit_Click();
     else if (key == kKeyEscape)
         Hide();
-    else if (key == kKeySpace)
-        optSel[Index].setChecked(true);
     else
-        StepEntry(cboDoc[Index], key);
+        StepEntry(box, key);
 }
 
 void frmSplitAndStart::cmdCancel_Click()

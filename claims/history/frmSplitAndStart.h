@@ -45,4 +45,6 @@ protected:
 
 private:
     void SplitClaims();
+    // Enter, Esc, "+" and "-" in any of the three boxes.
+    void BoxKey(CoolBox& box, short key);
 };
