@@ -3,6 +3,7 @@
 #include "claims/entry/ClaimListsReload.h"
 #include "claims/history/modSplit.h"
 #include "core/Conversions.h"
+#include "core/WindowLook.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "platform/AppError.h"
@@ -190,8 +191,11 @@ void frmSplitAndStart::SplitClaims()
             bRefused = true;
             return;
         }
-        const SplitOutcome done =
-            SplitProviderClaims(source, target, technical ? SplitPass::Technical : SplitPass::Professional);
+        SplitOutcome done;
+        {
+            WaitCursor wait;
+            done = SplitProviderClaims(source, target, technical ? SplitPass::Technical : SplitPass::Professional);
+        }
         QString message = QString::number(done.moved) +
                           (technical ? QStringLiteral(" Technical pending claim(s) were added for ")
                                      : QStringLiteral(" Professional pending claim(s) were added for ")) +

@@ -285,9 +285,12 @@ void SplitOrderClaim(qint64 id, const SplitRule& rule)
         if (IsSplitLine(line.code, rule.pass))
             moving.push_back(line.rowid);
     const qint64 companion = CompanionClaimID(id);
-    const Companion state = moving.empty() ? Companion::Own : CompanionOf(*claim, companion);
-    if (state == Companion::Taken)
-        return;
+    Companion state = Companion::Own;  // nothing to move: no companion is needed
+    if (!moving.empty()) {
+        state = CompanionOf(*claim, companion);
+        if (state == Companion::Taken)
+            return;
+    }
     // Marked first, so the companion inserted below copies the mark.
     MarkSplit(id);
     if (state == Companion::Missing)
@@ -432,6 +435,9 @@ bool RunFileMode()
         if (const std::optional<SplitFileRule> rule = ParseSplitFileLine(line))
             RunFileRule(*rule, lastCompanion);
         DoEvents();
+        // The events may have closed the database.
+        if (!gMainDb)
+            return false;
     }
     return true;
 }
