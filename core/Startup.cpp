@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 
+#include "claims/history/modSplit.h"
 #include "core/AppVersion.h"
 #include "core/Conversions.h"
 #include "core/RandomData.h"
@@ -275,6 +276,7 @@ void Main()
         FormInstance<frmCMain>();  // loading shows it
         InstallHCVService(FormInstance<frmCMain>().timers);
         InstallValidationWindow(FormInstance<frmCMain>().timers);
+        InstallAutoSplit(FormInstance<frmCMain>().timers);
     } catch (const AppError& e) {
         ReportError(e);
         ExitProgram(1);

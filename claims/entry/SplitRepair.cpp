@@ -1,5 +1,6 @@
 #include "claims/entry/SplitRepair.h"
 
+#include "claims/history/modSplit.h"
 #include "core/Conversions.h"
 #include "core/WriteTransaction.h"
 #include "core/modDatabase.h"
@@ -10,26 +11,11 @@
 
 namespace splitrepair {
 
-QString CompanionClaimId(const QString& claimId)
-{
-    if (claimId.size() >= 8)
-        return QLatin1Char('7') + claimId.right(7);
-    return claimId.rightJustified(8, QLatin1Char('7'));
-}
-
 std::optional<QString> OrdinaryClaimId(const QString& claimId)
 {
     if (claimId.size() != 8)
         return std::nullopt;
     return QLatin1Char('1') + claimId.right(7);
-}
-
-bool IsOpenForRepair(const QString& batchId)
-{
-    if (batchId == QLatin1String("000000000000"))
-        return true;
-    const QString word = batchId.trimmed().toLower();
-    return word == QLatin1String("direct") || word == QLatin1String("thirdparty");
 }
 
 namespace {
@@ -110,7 +96,7 @@ bool RepairLine(Repair repair, const Line& line)
                                         QVariantList{line.claimId}, dao::dbOpenForwardOnly);
     if (claim->EOF_())
         return false;
-    const bool open = IsOpenForRepair(FieldText(claim->Fields(0)));
+    const bool open = IsSplitCandidateBatch(FieldText(claim->Fields(0)));
     const QString doctor = FieldText(claim->Fields(1));
     claim->Close();
     if (!open || (!addB && !doctor.startsWith(QLatin1Char('T'))))
@@ -118,7 +104,7 @@ bool RepairLine(Repair repair, const Line& line)
 
     qlonglong target = line.claimId;
     if (addB) {
-        if (HasLine(CompanionClaimId(claimText), newCode))
+        if (HasLine(CompanionClaimID(claimText), newCode))
             return false;
     } else {
         // Companions always have eight digits; a shorter identifier has no settled partner.

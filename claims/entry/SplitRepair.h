@@ -1,21 +1,17 @@
 #pragma once
 // The repair of split claims whose pair of lines is incomplete: a "C" line
 // without its "B" line gets one in its own claim, a "B" line of a companion
-// claim without its "C" line gets one in the ordinary claim.
+// claim without its "C" line gets one in the ordinary claim. Companions and
+// open claims are those of the split (claims/history/modSplit.h).
 #include <QString>
 #include <functional>
 #include <optional>
 
 namespace splitrepair {
 
-// The companion of a claim: "7" and the last seven digits of an eight-digit
-// identifier, a shorter one filled with "7"s in front to eight digits.
-QString CompanionClaimId(const QString& claimId);
 // The ordinary claim of an eight-digit identifier: "1" and its last seven
 // digits; nullopt for any other length.
 std::optional<QString> OrdinaryClaimId(const QString& claimId);
-// Pending, or billed to the patient or a third party and so never submitted.
-bool IsOpenForRepair(const QString& batchId);
 
 enum class Repair {
     AddB,  // the "C" button: a "B" line for a "C" line

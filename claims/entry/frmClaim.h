@@ -528,6 +528,8 @@ public:
     void ShowWaitPanel(bool visible);
     // The split dialog's provider entries: DoctorID - FName LName, in table order.
     static QStringList SplitProviderEntries();
+    // The split dialog, modal, its three provider lists filled.
+    void cmdSplitAndStart_Click();
     // What a list's Print hands the claims report printer (tab 1 to 3).
     ListPrintArguments PrintArgumentsOf(int tab) const;
     // The lists' Print buttons: the list as a claims report dated today.

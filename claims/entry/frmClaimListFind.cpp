@@ -103,6 +103,7 @@ void frmClaim::ConnectListActions()
     connect(cmdResubmit3, &QPushButton::clicked, this, &frmClaim::cmdResubmit3_Click);
     connect(cmdInspect, &QPushButton::clicked, this, &frmClaim::cmdInspect_Click);
     connect(cmdInspectB, &QPushButton::clicked, this, &frmClaim::cmdInspectB_Click);
+    connect(cmdSplitAndStart, &QPushButton::clicked, this, &frmClaim::cmdSplitAndStart_Click);
 }
 
 FlexGrid& frmClaim::ListGrid(int n) const

@@ -1,8 +1,10 @@
 // The pending list's split repair buttons ("C" and "B"), what the claim form
-// hands the split dialog, and the lists' prints through the claims report printer.
+// hands the split dialog, the split dialog's opening, and the lists' prints
+// through the claims report printer.
 #include "claims/entry/ClaimListQueries.h"
 #include "claims/entry/SplitRepair.h"
 #include "claims/entry/frmClaim.h"
+#include "claims/history/frmSplitAndStart.h"
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
@@ -65,6 +67,22 @@ QStringList frmClaim::SplitProviderEntries()
         entries << FieldText(rs->Fields(0)) + QStringLiteral(" - ") + FieldText(rs->Fields(1)) + QLatin1Char(' ') +
                        FieldText(rs->Fields(2));
     return entries;
+}
+
+void frmClaim::cmdSplitAndStart_Click()
+{
+    frmSplitAndStart& dialog = FormInstance<frmSplitAndStart>();
+    dialog.cboForDoc.Clear();
+    try {
+        for (const QString& entry : SplitProviderEntries())
+            for (CoolBox* box : {&dialog.cboForDoc, &dialog.cboDoc[0], &dialog.cboDoc[1]})
+                box->AddItem(entry);
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("cmdSplitAndStart_Click"));
+    }
+    dialog.Show(vbModal, this);
+    if (IsLoaded<frmSplitAndStart>())
+        UnloadForm<frmSplitAndStart>();
 }
 
 ListPrintArguments frmClaim::PrintArgumentsOf(int tab) const

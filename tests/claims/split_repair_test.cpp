@@ -8,19 +8,11 @@
 
 namespace {
 
-TEST(SplitRepairRules, PartnerIdentifiersAndOpenClaims)
+TEST(SplitRepairRules, OrdinaryIdentifiers)
 {
     using namespace splitrepair;
-    EXPECT_EQ(CompanionClaimId("12345678"), "72345678");
-    EXPECT_EQ(CompanionClaimId("92345678"), "72345678");
-    EXPECT_EQ(CompanionClaimId("12345"), "77712345");
-    EXPECT_EQ(CompanionClaimId("7"), "77777777");
     EXPECT_EQ(OrdinaryClaimId("72345678"), std::optional<QString>("12345678"));
     EXPECT_EQ(OrdinaryClaimId("7234567"), std::nullopt);
-    for (const char* open : {"000000000000", " Direct     ", "Direct", " thirdparty ", "THIRDPARTY"})
-        EXPECT_TRUE(IsOpenForRepair(QString::fromLatin1(open))) << open;
-    for (const char* closed : {"202612010001", "111111111111", "", "Direct2"})
-        EXPECT_FALSE(IsOpenForRepair(QString::fromLatin1(closed))) << closed;
 }
 
 class SplitRepairTest : public ClaimListActionsTest {
