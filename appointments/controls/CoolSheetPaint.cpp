@@ -111,8 +111,8 @@ void CoolSheet::Paint(SheetCanvas& canvas, const QRect& clip) const
             DrawApp(canvas, i);
     }
 
-    if (bRowCursor) {
-        const QRect bar = FocusBarRect();
+    const QRect bar = FocusBarRect();
+    if (bRowCursor && bar.intersects(clip)) {
         canvas.FillRect(bar.left(), bar.top(), bar.right() + 1, bar.bottom() + 1, lForeColor);
     }
 }
