@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class QFocusEvent;
 class QPaintEvent;
 class QResizeEvent;
 namespace dao {
@@ -154,6 +155,9 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The focus draws only what it changes, not the whole sheet.
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void InitPainting();

@@ -231,6 +231,9 @@ void CoolSheet::RaiseScrollTo(long NewValue)
     QCoreApplication::processEvents();
 }
 
+void CoolSheet::focusInEvent(QFocusEvent*) {}
+void CoolSheet::focusOutEvent(QFocusEvent*) {}
+
 void CoolSheet::OnFocusChanged(QWidget* old, QWidget* now)
 {
     Q_UNUSED(old);
