@@ -209,7 +209,8 @@ TEST_F(SheetFocusTest, LeavingAndEnteringTheSheetKeepsItsBoxWhileItsOwnEditBoxes
     QCoreApplication::processEvents();
     EXPECT_FALSE(sheet->bHasFocus);
     EXPECT_EQ(sheet->iFocusApp, 1);
-    EXPECT_EQ(recorder.painted, QRegion(box));
+    // (The edit box left draws itself, over the sheet.)
+    EXPECT_EQ(recorder.painted - ownEdit->geometry(), QRegion(box));
     EXPECT_EQ(pixel(box.left() + 3, box.bottom() - 3), own);
 
     // The host has scrolled meanwhile; coming back brings the box back into view.
