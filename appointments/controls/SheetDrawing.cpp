@@ -15,11 +15,11 @@ int Nearest(double v) { return int(std::nearbyint(v)); }
 
 constexpr long kTwipsPerPx = 15;
 
-int WidthOf(const TextMeasure& measure, const QString& text) { return measure.Extent(text).width(); }
+int WidthOf(const TextMeasure& measure, QStringView text) { return measure.Extent(text).width(); }
 
 // The longest start of text, at most n characters, no wider than xs. The same
 // as dropping characters one at a time, since a longer start is never narrower.
-qsizetype FittingStart(const TextMeasure& measure, const QString& text, qsizetype n, long xs)
+qsizetype FittingStart(const TextMeasure& measure, QStringView text, qsizetype n, long xs)
 {
     qsizetype fits = 0, tooWide = n + 1;
     while (tooWide - fits > 1) {
@@ -39,15 +39,33 @@ bool Visible(long entry)
 
 }  // namespace
 
-QSize FontTextMeasure::Extent(const QString& text) const
+QFont SheetTextFont(const QFont& font)
 {
-    return QSize(m_metrics.horizontalAdvance(text), m_metrics.height());
+    QFont unkerned(font);
+    unkerned.setKerning(false);
+    // Box texts are short Latin lines: drawn without the cost of shaping.
+    unkerned.setStyleStrategy(QFont::PreferNoShaping);
+    return unkerned;
+}
+
+FontTextMeasure::FontTextMeasure(const QFont& font) : m_metrics(SheetTextFont(font))
+{
+    for (int c = 0; c < 256; ++c)
+        m_latin1[size_t(c)] = m_metrics.horizontalAdvance(QChar(c));
+}
+
+QSize FontTextMeasure::Extent(QStringView text) const
+{
+    int width = 0;
+    for (const QChar c : text)
+        width += c.unicode() < 256 ? m_latin1[c.unicode()] : m_metrics.horizontalAdvance(c);
+    return QSize(width, m_metrics.height());
 }
 
 PainterCanvas::PainterCanvas(QPainter& painter, const QFont& font)
     : m_painter(painter), m_ascent(QFontMetrics(font).ascent())
 {
-    m_painter.setFont(font);
+    m_painter.setFont(SheetTextFont(font));
 }
 
 void PainterCanvas::FillRect(int x1, int y1, int x2, int y2, long color)
@@ -56,21 +74,33 @@ void PainterCanvas::FillRect(int x1, int y1, int x2, int y2, long color)
         m_painter.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), VbColorToQColor(color));
 }
 
-void PainterCanvas::Line(int x1, int y1, int x2, int y2, long color, int width)
+void PainterCanvas::UsePen(long color, int width)
 {
-    if (x1 == x2 && y1 == y2)
+    // A paint draws hundreds of lines and texts in a few colours.
+    if (m_penSet && color == m_penColor && width == m_penWidth)
         return;
     QPen pen(VbColorToQColor(color));
     if (width > 1) {
         pen.setWidth(width);
         pen.setCapStyle(Qt::RoundCap);
-        m_painter.setPen(pen);
+    }
+    m_painter.setPen(pen);
+    m_penSet = true;
+    m_penColor = color;
+    m_penWidth = width;
+}
+
+void PainterCanvas::Line(int x1, int y1, int x2, int y2, long color, int width)
+{
+    if (x1 == x2 && y1 == y2)
+        return;
+    UsePen(color, width);
+    if (width > 1) {
         m_painter.drawLine(x1, y1, x2, y2);
         return;
     }
     // A thin line stops one pixel short of its end; the sheet's thin lines run
     // along an axis or at 45 degrees.
-    m_painter.setPen(pen);
     const int stepX = x2 > x1 ? 1 : x2 < x1 ? -1 : 0;
     const int stepY = y2 > y1 ? 1 : y2 < y1 ? -1 : 0;
     m_painter.drawLine(x1, y1, x2 - stepX, y2 - stepY);
@@ -78,7 +108,7 @@ void PainterCanvas::Line(int x1, int y1, int x2, int y2, long color, int width)
 
 void PainterCanvas::Text(int x, int y, const QString& text)
 {
-    m_painter.setPen(Qt::black);
+    UsePen(0, 1);
     m_painter.drawText(x, y + m_ascent, text);
 }
 
@@ -100,7 +130,9 @@ WrappedText WrapText(const TextMeasure& measure, long xs, long ys, long lh, cons
     const QStringList paragraphs = sText.split(QStringLiteral("\r\n"));
     long y = 0;
     for (qsizetype p = 0; p < paragraphs.size(); ++p) {
-        QString rest = paragraphs[p];
+        // What is left of the paragraph, as a view: nothing is copied but
+        // the lines written.
+        QStringView rest(paragraphs[p]);
         while (!rest.isEmpty()) {
             qsizetype n = rest.size();
             bool cutToNothing = false;
@@ -113,7 +145,7 @@ WrappedText WrapText(const TextMeasure& measure, long xs, long ys, long lh, cons
                     // Back from blank to blank; a word wider than the whole
                     // width is cut at a character.
                     for (;;) {
-                        const qsizetype blank = rest.lastIndexOf(QLatin1Char(' '), n - 1);
+                        const qsizetype blank = rest.left(n).lastIndexOf(QLatin1Char(' '));
                         if (blank < 0) {
                             n = FittingStart(measure, rest, n, xs);
                             cutToNothing = n == 0;
@@ -129,10 +161,10 @@ WrappedText WrapText(const TextMeasure& measure, long xs, long ys, long lh, cons
             if (cutToNothing)
                 break;  // not even a character fits: the paragraph's rest is dropped
             if (ys > lh && n > 0)
-                out.lines.push_back({y, rest.left(n)});
-            rest.remove(0, n);
+                out.lines.push_back({y, rest.left(n).toString()});
+            rest = rest.mid(n);
             if (rest.startsWith(QLatin1Char(' ')))
-                rest.remove(0, 1);
+                rest = rest.mid(1);
             if (!rest.isEmpty()) {
                 out.lTextHeight += lh;
                 y += lh;

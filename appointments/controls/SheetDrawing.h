@@ -15,6 +15,8 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringView>
+#include <array>
 #include <vector>
 
 class QPainter;
@@ -24,18 +26,24 @@ class QPainter;
 class TextMeasure {
 public:
     virtual ~TextMeasure() = default;
-    virtual QSize Extent(const QString& text) const = 0;
+    virtual QSize Extent(QStringView text) const = 0;
 };
 
-// A font's own metrics: the advance of the text and the height of its cell.
+// A font's own metrics: the sum of the characters' advances, without
+// kerning, and the height of the font's cell. The Latin-1 advances are taken
+// once, so wrapping a long text measures it cheaply again and again.
 class FontTextMeasure : public TextMeasure {
 public:
-    explicit FontTextMeasure(const QFont& font) : m_metrics(font) {}
-    QSize Extent(const QString& text) const override;
+    explicit FontTextMeasure(const QFont& font);
+    QSize Extent(QStringView text) const override;
 
 private:
     QFontMetrics m_metrics;
+    std::array<int, 256> m_latin1{};
 };
+
+// The font a sheet measures and draws its texts with: its own, unkerned.
+QFont SheetTextFont(const QFont& font);
 
 // What the sheet draws with, in pixels. Colours are the program's numbers.
 class SheetCanvas {
@@ -57,8 +65,13 @@ public:
     void Text(int x, int y, const QString& text) override;
 
 private:
+    void UsePen(long color, int width);
+
     QPainter& m_painter;
     int m_ascent;
+    bool m_penSet = false;
+    long m_penColor = 0;
+    int m_penWidth = 1;
 };
 
 // --- what a box is drawn from ----------------------------------------------------

@@ -10,7 +10,7 @@
 class FixedTextMeasure : public TextMeasure {
 public:
     explicit FixedTextMeasure(int charWidth = 6, int height = 13) : m_charWidth(charWidth), m_height(height) {}
-    QSize Extent(const QString& text) const override { return QSize(int(text.size()) * m_charWidth, m_height); }
+    QSize Extent(QStringView text) const override { return QSize(int(text.size()) * m_charWidth, m_height); }
 
 private:
     int m_charWidth, m_height;
