@@ -307,6 +307,29 @@ TEST_F(BoxDrawingTest, ABlockCentresItsNotesOnOneLineAndAnEmptyOneStillCentresAL
     }
 }
 
+TEST_F(BoxDrawingTest, TheColumnSwitchesComeFromTheLayoutAndAMissingEntryCountsAsShown)
+{
+    const auto guard = qScopeGuard([] { gAppColumns.clear(); });
+    gAppColumns.clear();
+    BoxColumns shown = CurrentBoxColumns();
+    EXPECT_TRUE(shown.Phone && shown.Status && shown.Notes);
+    // Five entries: the phone hidden, the status and the notes beyond the layout.
+    gAppColumns.resize(5);
+    for (AppColumnRecord& column : gAppColumns)
+        column.Visible = true;
+    gAppColumns[4].Visible = false;
+    shown = CurrentBoxColumns();
+    EXPECT_FALSE(shown.Phone);
+    EXPECT_TRUE(shown.Status);
+    EXPECT_TRUE(shown.Notes);
+    gAppColumns.resize(8);
+    gAppColumns[6].Visible = false;
+    gAppColumns[7].Visible = false;
+    shown = CurrentBoxColumns();
+    EXPECT_FALSE(shown.Status);
+    EXPECT_FALSE(shown.Notes);
+}
+
 // --- colours and shapes ---------------------------------------------------------------
 
 TEST_F(BoxDrawingTest, HatchAndCornerMarkColoursFollowTheSlotColour)
@@ -451,6 +474,15 @@ TEST_F(SheetPaintTest, ASheetNeverLoadedPaintsNothingAlsoOnRefresh)
     sheet->Refresh();
     EXPECT_FALSE(paint().ops.empty());
     EXPECT_TRUE(sheet->bRowCursor);
+}
+
+TEST_F(SheetPaintTest, TheSheetsTextOutCRMeasuresInItsOwnFaceAndKeepsTheHeight)
+{
+    sheet->SetTextMeasure(std::make_shared<FixedTextMeasure>(10, 13));
+    RecordingCanvas canvas;
+    sheet->TextOutCR(canvas, 5, 40, 7, 100, QStringLiteral("abcd efgh ij"));
+    EXPECT_EQ(canvas.ops, (std::vector<DrawOp>{TextOp(5, 7, "abcd"), TextOp(5, 20, "efgh"), TextOp(5, 33, "ij")}));
+    EXPECT_EQ(sheet->lTextHeight, 26);
 }
 
 // --- a real render --------------------------------------------------------------------
