@@ -1,6 +1,8 @@
 // A large claim file: 10,000 claims of three items, one in ten reciprocal
 // billing, built from their rows and written record by record, in two batches
-// (a batch trailer counts at most 9999 claims).
+// (a batch trailer counts at most 9999 claims). Measured against writing the
+// same bytes from one prepared buffer, in the same iterations: within 3x.
+#include "bench/support/Baseline.h"
 #include "submission/modClaimFile.h"
 
 #include <QFile>
@@ -55,13 +57,10 @@ const Claims& TheClaims()
     return data;
 }
 
-void BM_BuildAndWriteClaimFile(benchmark::State& state)
+long BuildAndWrite(benchmark::State& state, const Claims& data, const QString& path)
 {
-    const Claims& data = TheClaims();
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/HCAB12.001");
     long records = 0;
-    for (auto _ : state) {
+    {
         QFile file(path);
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         ClaimFileOutput out;
@@ -91,9 +90,39 @@ void BM_BuildAndWriteClaimFile(benchmark::State& state)
         }
         file.close();
     }
-    state.counters["records"] = double(records) / double(state.iterations());
+    return records;
 }
-BENCHMARK(BM_BuildAndWriteClaimFile)->Unit(benchmark::kMillisecond);
+
+void BM_BuildAndWriteClaimFile(benchmark::State& state)
+{
+    const Claims& data = TheClaims();
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/HCAB12.001");
+    const QString barePath = dir.path() + QStringLiteral("/HCAB12.002");
+    BuildAndWrite(state, data, path);
+    QByteArray bytes;
+    {
+        QFile made(path);
+        made.open(QIODevice::ReadOnly);
+        bytes = made.readAll();
+    }
+    long records = 0;
+    BaselineRatio::Measure(
+        state,
+        [&] {
+            QFile file(barePath);
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            file.write(bytes);
+            file.close();
+        },
+        [&] { records = BuildAndWrite(state, data, path); });
+    QFile made(path);
+    made.open(QIODevice::ReadOnly);
+    if (made.readAll() != bytes)
+        state.SkipWithError("the file changed between runs");
+    state.counters["records"] = double(records);
+}
+BENCHMARK(BM_BuildAndWriteClaimFile)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -104,6 +105,32 @@ void BM_ApplyAddFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ApplyAddFile)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The answer to a MISSING.TXT of 100,000 lines over 100,000 patients: every
+// number from 1 up, some of them not held here; with a repeat count, a
+// damaged file that asks for each number several times in a row.
+void BM_AddFile(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    OpenTemplateCopy(dir.path());
+    AddPatients(100000);
+    const int lines = int(state.range(0));
+    const int repeats = int(state.range(1));
+    const QString missing = dir.filePath(QStringLiteral("MISSING.TXT"));
+    {
+        QFile f(missing);
+        f.open(QIODevice::WriteOnly);
+        for (int i = 0; i < lines; ++i)
+            f.write(QByteArray::number(1 + i / repeats) + "\r\n");
+    }
+    const QString add = dir.filePath(QStringLiteral("ADD.TXT"));
+    for (auto _ : state)
+        WriteAddFile(*gMainDb, missing, add);
+    state.counters["MB"] = double(QFileInfo(add).size()) / 1e6;
+    CloseMainDatabase();
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+BENCHMARK(BM_AddFile)->Args({100000, 1})->Args({100000, 10})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

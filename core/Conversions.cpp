@@ -384,6 +384,14 @@ QString FormatLongTime(const QTime& time)
     return QLocale().toString(time, format.trimmed());
 }
 
+QChar SystemDateSeparator()
+{
+    for (const QChar c : QLocale::system().dateFormat(QLocale::ShortFormat))
+        if (!c.isLetter())
+            return c;
+    return QLatin1Char('/');
+}
+
 QString FormatShortDate(const QVariant& value)
 {
     const std::optional<QDate> d = ToDate(value);

@@ -60,6 +60,8 @@ QString FixDateText(const QString& text);
 // In the locale's short-date format, always with a four-digit year; a value
 // that is not a date comes back as its text.
 QString FormatShortDate(const QVariant& value);
+// The separator of the system's short date form ("/" when it has none).
+QChar SystemDateSeparator();
 // A field as a list shows it: "" for Null, a date in the short-date format,
 // anything else as its text.
 QString FieldText(const QVariant& value);

@@ -1,6 +1,7 @@
 #include "core/frmCMain.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmMonthlyTotals.h"
+#include "claims/history/frmPrintTodayClaims.h"
 #include "core/controls/DesignFont.h"
 
 #include "core/modAlarms.h"
@@ -600,8 +601,10 @@ void frmCMain::OpenIcon(int n)
     case 9:   // frmAppBook, tab 2: monthly view
     case 10:  // frmAppBook, tab 3: find
     case 11:  // ask, then the appointment book's print menu
-    case 12:  // frmPrintTodayClaims
     case 13:  // frmPastClaims
+        break;
+    case 12:
+        FormInstance<frmPrintTodayClaims>().Show();
         break;
     case 14:
         FormInstance<frmMonthlyTotals>().Show();

@@ -2,6 +2,7 @@
 
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmMonthlyTotals.h"
+#include "claims/history/frmPrintTodayClaims.h"
 
 #include "core/Startup.h"
 #include "core/frmCMain.h"
@@ -202,6 +203,9 @@ void RunMenuAction(long action, long param)
     case 10:
         DoEvents();
         break;
+    case 5:
+        FormInstance<frmPrintTodayClaims>().Show();
+        break;
     case 7:
         FormInstance<frmMonthlyTotals>().Show();
         break;
@@ -263,7 +267,7 @@ void RunMenuAction(long action, long param)
             FormInstance<frmOrmid>().Show();
         break;
     // Wired as their windows are built:
-    // 3 frmAppBook on its daily tab; 4 today's appointments print; 5 frmPrintTodayClaims;
+    // 3 frmAppBook on its daily tab; 4 today's appointments print;
     // 6 frmPastClaims;
     // 16 frmSystem; 25 frmTable;
     // 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate

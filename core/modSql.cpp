@@ -66,6 +66,21 @@ QString QuoteSearchText(const QString& text)
     return s;
 }
 
+QString TypedLikePattern(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('['))
+            out += QLatin1String("[[]");
+        else if (c == QLatin1Char('#'))
+            out += QLatin1String("[#]");
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString SqlWhere(const QString& field, const QString& text)
 {
     return QStringLiteral(" Where ") + field + SearchOperator(text) + QLatin1Char('\'') + QuoteSearchText(text)

@@ -30,6 +30,10 @@ QString DoubleApostrophes(QString& text);
 QString SearchOperator(const QString& text);
 // The value to put between apostrophes after SearchOperator's comparison.
 QString QuoteSearchText(const QString& text);
+// A typed search value as a LIKE pattern in which only the user's "*" and "?"
+// are wildcards: "[" and "#" stand for themselves, so no typed value makes a
+// malformed pattern.
+QString TypedLikePattern(const QString& text);
 // " Where " + field + comparison + "'" + value + "'".
 QString SqlWhere(const QString& field, const QString& text);
 

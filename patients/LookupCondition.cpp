@@ -23,23 +23,6 @@ bool MatchesAnywhere(int box)
     return box == 8 || box == 13 || box == 14 || box == 19;
 }
 
-// In a LIKE pattern only the user's "*" and "?" are wildcards: a class bracket
-// or a digit sign stands for itself, so no typed value makes a malformed pattern.
-QString LiteralInPattern(const QString& piece)
-{
-    QString out;
-    out.reserve(piece.size() + 4);
-    for (const QChar c : piece) {
-        if (c == QLatin1Char('['))
-            out += QLatin1String("[[]");
-        else if (c == QLatin1Char('#'))
-            out += QLatin1String("[#]");
-        else
-            out += c;
-    }
-    return out;
-}
-
 QString TextCondition(int box, const LookupBox& b, bool wholeText)
 {
     QString value = b.value;
@@ -55,7 +38,7 @@ QString TextCondition(int box, const LookupBox& b, bool wholeText)
         if (!wholeText && MatchesAnywhere(box) && !piece.startsWith(QLatin1Char('*')))
             piece.prepend(QLatin1Char('*'));
         const QString op = SearchOperator(piece);
-        const QString quoted = QuoteSearchText(op == QLatin1String(" LIKE ") ? LiteralInPattern(piece) : piece);
+        const QString quoted = QuoteSearchText(op == QLatin1String(" LIKE ") ? TypedLikePattern(piece) : piece);
         parts << b.column + op + QLatin1Char('\'') + quoted + QLatin1Char('\'');
     }
     return QStringLiteral(" AND (") + parts.join(box == kNotes ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) +

@@ -12,7 +12,17 @@ QString HL7PatientDate(const QString& text)
     const std::optional<QDate> date = ParseDate(text);
     if (!date)
         return {};
-    return date->toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000000.0000-0000");
+    return HL7StartTime(*date, 0);
+}
+
+QString HL7StartTime(const QDate& date, long minutes)
+{
+    if (!date.isValid())
+        return {};
+    const long days = minutes >= 0 ? minutes / 1440 : -((1439 - minutes) / 1440);
+    const long rest = minutes - days * 1440;
+    return date.addDays(days).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000000.0000-") +
+           QStringLiteral("%1%2").arg(rest / 60, 2, 10, QLatin1Char('0')).arg(rest % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString HL7TimeStamp(const QDateTime& when)

@@ -13,6 +13,9 @@
 QString PatientHL7Fields(const QStringList& boxes);
 // A box's date as "yyyymmdd000000.0000-hhmm" (midnight), "" when it is no date.
 QString HL7PatientDate(const QString& text);
+// An appointment's start as "yyyymmdd000000.0000-hhmm": the date at minutes
+// after midnight on the 24-hour clock (1440 is midnight of the next day).
+QString HL7StartTime(const QDate& date, long minutes);
 // The message's time stamp, "yyyymmdd000000.0000-hh:mm:ss".
 QString HL7TimeStamp(const QDateTime& when);
 

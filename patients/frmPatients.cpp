@@ -646,6 +646,8 @@ bool frmPatients::eventFilter(QObject* watched, QEvent* e)
         Command3_MouseDown(button, shift, x, y);
         return true;
     }
+    if (watched == chkFlag && e->type() == QEvent::FocusIn)
+        chkFlag_GotFocus();
     if (watched == txtNotes) {
         if (e->type() == QEvent::FocusIn)
             Paint(*txtNotes, gFocusColor);
@@ -659,6 +661,11 @@ bool frmPatients::eventFilter(QObject* watched, QEvent* e)
         }
     }
     return Form::eventFilter(watched, e);
+}
+
+void frmPatients::chkFlag_GotFocus()
+{
+    chkFlag->setProperty("Tag", QStringLiteral("1"));
 }
 
 void frmPatients::FocusBox(int box)
@@ -1068,10 +1075,30 @@ bool frmPatients::UpdatePatient()
     cmdBack.setEnabled(true);
     lblPatID->setText(QStringLiteral("Patient Updated with the following ID: ") + id);
     lblPatID->show();
+    CopyToClaimHeader();
     ClearPage();
     if (gOptions[10])
         ShowSavedPatientOnClaim(key);
     return true;
+}
+
+void frmPatients::CopyToClaimHeader()
+{
+    // A claim window not yet loaded shows no patient.
+    if (!IsLoaded<frmClaim>())
+        return;
+    frmClaim& claim = FormInstance<frmClaim>();
+    bool same = false;
+    const qint64 shown = claim.txtPatientID->Text().trimmed().toLongLong(&same);
+    if (!same || shown != txtFields[boxPatientID].Text().trimmed().toLongLong())
+        return;
+    claim.txtHealthNum->SetText(txtFields[boxHealthNum].Text());
+    claim.txtVerCode->SetText(txtFields[boxVersionCode].Text());
+    claim.txtFName->SetText(txtFields[boxFName].Text());
+    claim.txtLName->SetText(txtFields[boxLName].Text());
+    claim.txtDOB->SetText(txtFields[boxDOB].Text());
+    claim.txtProvCode->SetText(txtFields[boxProvince].Text());
+    claim.txtSex->SetText(txtFields[boxSex].Text());
 }
 
 void frmPatients::ShowSavedPatientOnClaim(const QVariant& patientId)

@@ -216,6 +216,8 @@ public:
     // Saves the patient and asks the validation service about its card.
     void Command4_Click();
     void txtNotes_Change();
+    // Focusing the flag counts as an edit: the flag alone is a change worth saving.
+    void chkFlag_GotFocus();
     // The age beside the birth date, "Add New..." of the doctor boxes, and
     // the edit marks of a stored patient.
     void txtFields_Change(int Index);
@@ -250,6 +252,8 @@ private:
     // reported and the page, its marks and Editing are as they were).
     bool InsertPatient();
     bool UpdatePatient();
+    // The header of a claim being typed for this patient follows the saved boxes.
+    void CopyToClaimHeader();
     // The text a box stores: the health number and version code trimmed.
     QString StoredText(int box) const;
     // The bound value of a stored text and its literal for the change log.

@@ -19,7 +19,35 @@ QString editMessage(const QString& raw)
     return message;
 }
 
-QString date8(const QString& digits) { return digits.isEmpty() ? QString() : DateFromYYYYMMDD(digits); }
+QString date8(const QString& digits)
+{
+    if (digits.isEmpty())
+        return QString();
+    if (digits.size() != 8)
+        return DateFromYYYYMMDD(digits);
+    // DateFromYYYYMMDD of a whole field, made in one piece.
+    QString date(10, Qt::Uninitialized);
+    QChar* out = date.data();
+    const QChar* in = digits.constData();
+    for (int i = 0; i < 4; ++i)
+        out[i] = in[i];
+    out[4] = out[7] = QLatin1Char('/');
+    out[5] = in[4];
+    out[6] = in[5];
+    out[8] = in[6];
+    out[9] = in[7];
+    return date;
+}
+
+// The fields in row order, moved into the list rather than copied.
+template <class... Fields>
+QStringList fieldList(Fields&&... fields)
+{
+    QStringList list;
+    list.reserve(qsizetype(sizeof...(Fields)));
+    (list.append(std::forward<Fields>(fields)), ...);
+    return list;
+}
 
 }  // namespace
 
@@ -38,20 +66,20 @@ const QStringList& BatchEditCaptions()
 std::optional<QStringList> BatchEditFields(const QString& line)
 {
     if (field(line, 4, 3) == QLatin1String("V03")) {
-        return QStringList{field(line, 7, 5),          field(line, 12, 6),          date8(field(line, 18, 8)),
-                           field(line, 26, 4),         field(line, 30, 11),         field(line, 41, 5),
-                           field(line, 46, 7),         field(line, 53, 4),          field(line, 57, 6),
-                           field(line, 63, 5).trimmed(), field(line, 68, 6).trimmed(), date8(field(line, 74, 8)),
-                           editMessage(field(line, 82, kMessageWidth))};
+        return fieldList(field(line, 7, 5),          field(line, 12, 6),          date8(field(line, 18, 8)),
+                         field(line, 26, 4),         field(line, 30, 11),         field(line, 41, 5),
+                         field(line, 46, 7),         field(line, 53, 4),          field(line, 57, 6),
+                         field(line, 63, 5).trimmed(), field(line, 68, 6).trimmed(), date8(field(line, 74, 8)),
+                         editMessage(field(line, 82, kMessageWidth)));
     }
     const QString created = DateFromYYMMDD(field(line, 12, 6));
     if (!IsDate(created))
         return std::nullopt;
-    return QStringList{field(line, 1, 5),           field(line, 6, 6),           created,
-                       field(line, 18, 4),          field(line, 22, 11),         field(line, 33, 5),
-                       field(line, 38, 7),          field(line, 45, 4),          field(line, 49, 6),
-                       field(line, 55, 5).trimmed(), field(line, 60, 6).trimmed(), QStringLiteral("n/a"),
-                       editMessage(field(line, 66, kMessageWidth))};
+    return fieldList(field(line, 1, 5),           field(line, 6, 6),           created,
+                     field(line, 18, 4),          field(line, 22, 11),         field(line, 33, 5),
+                     field(line, 38, 7),          field(line, 45, 4),          field(line, 49, 6),
+                     field(line, 55, 5).trimmed(), field(line, 60, 6).trimmed(), QStringLiteral("n/a"),
+                     editMessage(field(line, 66, kMessageWidth)));
 }
 
 bool ReadBatchEdit(MinistryFileReader& file, std::vector<QStringList>& batches)

@@ -15,7 +15,6 @@
 #include "reconciliation/MinistryFiles.h"
 #include "reconciliation/ReceiveHelpers.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <algorithm>
 #include <optional>
@@ -53,6 +52,12 @@ struct StoredClaim {
     std::vector<StoredItem> items;
 };
 
+// The claims of an account, and the names of the first.
+struct StoredAccount {
+    std::vector<StoredClaim> claims;
+    QString fName, lName;
+};
+
 // The claim header as the records after it see it.
 struct Header {
     QString healthNum, version, birthDate, acctNum, payProg, refDoc, facility, admitDate, refLab, location, fName, lName;
@@ -83,19 +88,22 @@ private:
         return m_v03 ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits);
     }
     void mark(const ErItem& item);
-    std::vector<StoredClaim>& account(const QString& acctNum);
+    // QDate::fromString of the item's "yyyy/mm/dd", worked out once a date.
+    QDate serviceDate(const QString& text);
+    StoredAccount& account(const QString& acctNum);
 
     MinistryFileReader& m_file;
     EdtErrorReport& m_er;
     QLabel* m_lblCount;
-    QCryptographicHash m_digest{QCryptographicHash::Blake2b_256};
+    RecordDigest m_digest;
     bool m_autoSplit = false;
     bool m_v03 = false;
     bool m_hadHeader = false;
     QString m_provider;
     Header m_h;
     QString m_line;
-    QHash<QString, std::vector<StoredClaim>> m_accounts;
+    QHash<QString, StoredAccount> m_accounts;
+    FieldCache<QDate> m_dates;
 };
 
 bool Reader::run()
@@ -109,8 +117,7 @@ bool Reader::run()
                 ShowLineError(QStringLiteral("Empty line before the end of the file"), QString(), QString());
                 throw Stop{};
             }
-            m_digest.addData(raw);
-            m_digest.addData(QByteArrayView("\n", 1));
+            m_digest.Add(raw);
             MinistryFileReader::Latin1(raw, m_line);
             record(m_line);
             if (gLinesRead % 16 == 0)
@@ -122,7 +129,7 @@ bool Reader::run()
         m_er.marks.clear();
         return false;
     }
-    m_er.digest = m_digest.result();
+    m_er.digest = m_digest.Result();
     return true;
 }
 
@@ -187,12 +194,10 @@ void Reader::hxh(const QString& line)
     for (int k = 0; k < 5; ++k)
         h.codes += trimmedField(line, 65 + 3 * k, 3) + QLatin1Char(',');
 
-    auto claims = gMainDb->OpenRecordset(QStringLiteral("SELECT FName, LName FROM claims WHERE AcctNum = ? ORDER BY ClaimID"),
-                                         {h.acctNum}, dao::dbOpenForwardOnly);
-    if (!claims->EOF_()) {
-        h.fName = claims->Fields(0).toString();
-        h.lName = claims->Fields(1).toString();
-    }
+    // The names of the account's first claim, read with its claims and items.
+    const StoredAccount& stored = account(h.acctNum);
+    h.fName = stored.fName;
+    h.lName = stored.lName;
     if (h.fName.trimmed().isEmpty() && h.lName.trimmed().isEmpty()) {
         auto patients = gMainDb->OpenRecordset(
             QStringLiteral("SELECT LName, FName FROM patients WHERE HealthNum = ? ORDER BY PatientID"), {h.healthNum},
@@ -253,18 +258,24 @@ void Reader::hx8(const QString& line)
     m_er.sMessages += field(line, 4, 2) + QStringLiteral(" - ") + field(line, 6, 55) + QStringLiteral("\r\n");
 }
 
-std::vector<StoredClaim>& Reader::account(const QString& acctNum)
+StoredAccount& Reader::account(const QString& acctNum)
 {
     auto it = m_accounts.find(acctNum);
     if (it != m_accounts.end())
         return *it;
-    std::vector<StoredClaim> claims;
+    StoredAccount stored;
+    std::vector<StoredClaim>& claims = stored.claims;
     auto rs = gMainDb->OpenRecordset(
-        QStringLiteral("SELECT c.ClaimID, i.ItemID, i.ServiceCode, i.ServiceDate, i.DiagCode, i.Status FROM claims AS c "
-                       "LEFT JOIN items AS i ON c.ClaimID = i.ClaimID WHERE c.AcctNum = ? ORDER BY c.ClaimID, i.ItemID"),
+        QStringLiteral("SELECT c.ClaimID, i.ItemID, i.ServiceCode, i.ServiceDate, i.DiagCode, i.Status, c.FName, c.LName "
+                       "FROM claims AS c LEFT JOIN items AS i ON c.ClaimID = i.ClaimID WHERE c.AcctNum = ? "
+                       "ORDER BY c.ClaimID, i.ItemID"),
         {acctNum}, dao::dbOpenForwardOnly);
     for (; !rs->EOF_(); rs->MoveNext()) {
         const long claimID = NullToLong(rs->Fields(0));
+        if (claims.empty()) {
+            stored.fName = rs->Fields(6).toString();
+            stored.lName = rs->Fields(7).toString();
+        }
         if (claims.empty() || claims.back().claimID != claimID)
             claims.push_back({claimID, {}});
         if (rs->Fields(1).isNull())
@@ -279,15 +290,27 @@ std::vector<StoredClaim>& Reader::account(const QString& acctNum)
             si.status = int(NullToLong(rs->Fields(5)));
         claims.back().items.push_back(std::move(si));
     }
-    return *m_accounts.insert(acctNum, std::move(claims));
+    return *m_accounts.insert(acctNum, std::move(stored));
+}
+
+QDate Reader::serviceDate(const QString& text)
+{
+    const auto parse = [&text](QByteArrayView) { return QDate::fromString(text, QStringLiteral("yyyy/MM/dd")); };
+    if (text.size() > FieldCache<QDate>::kMaxKey)
+        return parse(QByteArrayView());
+    // The text comes from Latin-1 bytes: each character is one byte.
+    char key[FieldCache<QDate>::kMaxKey];
+    for (qsizetype i = 0; i < text.size(); ++i)
+        key[i] = char(text[i].unicode());
+    return m_dates.Get(QByteArrayView(key, text.size()), parse);
 }
 
 // Marks the open item of each claim of the account that the rejected item
 // names; the marks take effect in what later records of the file see.
 void Reader::mark(const ErItem& item)
 {
-    const QDate serviceDate = QDate::fromString(item.sServiceDate, QStringLiteral("yyyy/MM/dd"));
-    for (StoredClaim& claim : account(item.sAcctNum)) {
+    const QDate serviceDate = this->serviceDate(item.sServiceDate);
+    for (StoredClaim& claim : account(item.sAcctNum).claims) {
         StoredItem* found = nullptr;
         for (StoredItem& si : claim.items) {
             if (si.open() && si.hasCode(item.sServiceCode) && serviceDate.isValid() && si.date == serviceDate

@@ -134,8 +134,7 @@ void showErrorViewer(const EdtErrorReport& er)
 void showBatchEditViewer(const LoadDataResult& result)
 {
     frmViewBatchEdit& view = FormInstance<frmViewBatchEdit>();
-    for (const QStringList& batch : result.batches)
-        view.AddCol(batch.join(QLatin1Char('\t')));
+    view.AddCols(result.batches);
     view.sFileName = result.sFileName;
     view.Show(vbModal);
     UnloadForm<frmViewBatchEdit>();

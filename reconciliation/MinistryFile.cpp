@@ -5,14 +5,41 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 
+#include <QCryptographicHash>
 #include <QLabel>
 #include <QFileInfo>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <sodium.h>
+#include <thread>
 
 namespace {
 
 constexpr qint64 kBlockSize = 256 * 1024;
+
+// The first CR or LF in [p, end), or end.
+const char* lineEnd(const char* p, const char* end)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (mask)
+            return p + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\r' || *p == '\n')
+            return p;
+    return end;
+}
 
 QString lastPart(const QString& path)
 {
@@ -118,10 +145,7 @@ bool MinistryFileReader::ReadLine(QByteArrayView& line)
         const char* data = m_buffer.constData();
         const qsizetype size = m_buffer.size();
         // The first CR or LF from `from` on.
-        const void* lf = std::memchr(data + from, '\n', size_t(size - from));
-        const qsizetype lfAt = lf ? static_cast<const char*>(lf) - data : size;
-        const void* cr = std::memchr(data + from, '\r', size_t(lfAt - from));
-        const qsizetype end = cr ? static_cast<const char*>(cr) - data : lfAt;
+        const qsizetype end = lineEnd(data + from, data + size) - data;
         // A CR as the last byte of the buffer may have its LF in the next block.
         if (end < size && !(data[end] == '\r' && end + 1 == size && !m_eof)) {
             line = QByteArrayView(data + m_pos, end - m_pos);
@@ -168,6 +192,147 @@ void MinistryFileReader::Latin1(QByteArrayView raw, QString& text)
     for (qsizetype i = 0; i < raw.size(); ++i)
         out[i] = char16_t(uchar(raw[i]));
 }
+
+// ---- RecordDigest ------------------------------------------------------------------
+
+namespace {
+
+// BLAKE2b-256 by libsodium, which is faster, or by Qt when libsodium does
+// not start: the same digest.
+class Blake2b256 {
+public:
+    Blake2b256()
+    {
+        static const bool sodium = sodium_init() >= 0;
+        m_sodium = sodium;
+        if (m_sodium)
+            crypto_generichash_init(&m_state, nullptr, 0, 32);
+    }
+    void add(const QByteArray& bytes)
+    {
+        if (m_sodium)
+            crypto_generichash_update(&m_state, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                      static_cast<unsigned long long>(bytes.size()));
+        else
+            m_qt.addData(bytes);
+    }
+    QByteArray result()
+    {
+        if (!m_sodium)
+            return m_qt.result();
+        QByteArray out(32, '\0');
+        crypto_generichash_final(&m_state, reinterpret_cast<unsigned char*>(out.data()), 32);
+        return out;
+    }
+
+private:
+    bool m_sodium = false;
+    crypto_generichash_state m_state{};
+    QCryptographicHash m_qt{QCryptographicHash::Blake2b_256};
+};
+
+}  // namespace
+
+struct RecordDigest::Worker {
+    Blake2b256 hash;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<QByteArray> blocks;
+    std::vector<QByteArray> spare;  // hashed blocks, for the reader to fill again
+    bool closing = false;
+    bool abandoned = false;
+    std::thread thread;
+
+    Worker() : thread([this] { run(); }) {}
+    ~Worker()
+    {
+        if (!thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (!closing)
+                abandoned = true;
+            closing = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return closing || !blocks.empty(); });
+            if (abandoned)
+                return;
+            if (blocks.empty())
+                return;
+            QByteArray block = std::move(blocks.front());
+            blocks.pop_front();
+            lock.unlock();
+            hash.add(block);
+            block.resize(0);
+            lock.lock();
+            spare.push_back(std::move(block));
+        }
+    }
+    void put(QByteArray&& block, QByteArray& next)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            blocks.push_back(std::move(block));
+            if (!spare.empty()) {
+                next = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        wake.notify_one();
+    }
+    QByteArray finish()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            closing = true;
+        }
+        wake.notify_one();
+        thread.join();
+        return hash.result();
+    }
+};
+
+RecordDigest::RecordDigest() : m_block(kBlock, Qt::Uninitialized) {}
+
+RecordDigest::~RecordDigest() = default;
+
+void RecordDigest::Hand()
+{
+    if (!m_worker)
+        m_worker = std::make_unique<Worker>();
+    QByteArray next;
+    m_block.resize(m_fill);
+    m_worker->put(std::move(m_block), next);
+    m_block = std::move(next);
+    m_block.resize(kBlock);
+    m_fill = 0;
+}
+
+QByteArray RecordDigest::Result()
+{
+    if (!m_worker) {
+        Blake2b256 hash;
+        m_block.resize(m_fill);
+        hash.add(m_block);
+        m_block.resize(kBlock);
+        m_fill = 0;
+        return hash.result();
+    }
+    if (m_fill > 0)
+        Hand();
+    QByteArray result = m_worker->finish();
+    m_worker.reset();
+    return result;
+}
+
+// ---- Progress and messages ----------------------------------------------------------
 
 void ShowReadProgress(const MinistryFileReader& file, QLabel* lblCount)
 {

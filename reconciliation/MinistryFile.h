@@ -5,6 +5,9 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 class QLabel;
 
@@ -66,6 +69,122 @@ private:
     qint64 m_size = 0;
     qint64 m_consumed = 0;
     bool m_eof = false;
+};
+
+// ---- What the readers share ------------------------------------------------------
+
+// The digest by which a file applied before is recognised: BLAKE2b-256 of
+// every record read, each followed by "\n". A large file is hashed in blocks
+// on a thread of its own while the reader goes on; a small one when the
+// result is asked for.
+class RecordDigest {
+public:
+    RecordDigest();
+    ~RecordDigest();
+    RecordDigest(const RecordDigest&) = delete;
+    RecordDigest& operator=(const RecordDigest&) = delete;
+
+    void Add(QByteArrayView record)
+    {
+        if (m_fill + record.size() + 1 > m_block.size()) {
+            Hand();
+            if (record.size() + 1 > m_block.size())
+                m_block.resize(record.size() + 1);
+        }
+        char* at = m_block.data() + m_fill;
+        std::memcpy(at, record.data(), size_t(record.size()));
+        at[record.size()] = '\n';
+        m_fill += record.size() + 1;
+    }
+    // The 32 bytes of the digest; waits for the thread.
+    QByteArray Result();
+
+    static constexpr qsizetype kBlock = 256 * 1024;
+
+private:
+    void Hand();
+    struct Worker;
+    std::unique_ptr<Worker> m_worker;
+    QByteArray m_block;        // kBlock bytes, of which m_fill are records
+    qsizetype m_fill = 0;
+};
+
+// What a reader works out once for each distinct short field of a file
+// (codes, names, dates), by the field's bytes as read. A value must depend on
+// those bytes alone. A reference stays valid until the next Get.
+template <class V>
+class FieldCache {
+public:
+    static constexpr qsizetype kMaxKey = 16;
+
+    // make(raw) gives the value of a field not met before; raw at most
+    // kMaxKey bytes.
+    template <class Make>
+    V& Get(QByteArrayView raw, Make&& make)
+    {
+        Key k;
+        char bytes[kMaxKey] = {};
+        for (qsizetype i = 0; i < raw.size(); ++i)  // a few bytes: no call
+            bytes[i] = raw[i];
+        std::memcpy(&k.a, bytes, 8);
+        std::memcpy(&k.b, bytes + 8, 8);
+        k.size = quint64(raw.size());
+        if (m_used * 2 >= m_slots.size())
+            grow();
+        size_t i = k.hash() & (m_slots.size() - 1);
+        for (;; i = (i + 1) & (m_slots.size() - 1)) {
+            Slot& s = m_slots[i];
+            if (!s.used) {
+                s.used = true;
+                s.key = k;
+                s.value = make(raw);
+                ++m_used;
+                return s.value;
+            }
+            if (s.key == k)
+                return s.value;
+        }
+    }
+
+private:
+    struct Key {
+        quint64 a = 0, b = 0, size = 0;
+        bool operator==(const Key& o) const { return a == o.a && b == o.b && size == o.size; }
+        size_t hash() const
+        {
+            quint64 h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ size;
+            h ^= h >> 29;
+            h *= 0xBF58476D1CE4E5B9ull;
+            return size_t(h ^ (h >> 32));
+        }
+    };
+    struct Slot {
+        Key key;
+        bool used = false;
+        V value{};
+    };
+    void grow()
+    {
+        // Past this many distinct fields the values are worked out afresh.
+        constexpr size_t kMaxSlots = 1 << 17;
+        std::vector<Slot> old = std::move(m_slots);
+        const bool restart = old.size() >= kMaxSlots;
+        m_slots.assign(old.empty() || restart ? 256 : old.size() * 2, Slot());
+        m_used = 0;
+        if (restart)
+            return;
+        for (Slot& s : old) {
+            if (!s.used)
+                continue;
+            size_t i = s.key.hash() & (m_slots.size() - 1);
+            while (m_slots[i].used)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = std::move(s);
+            ++m_used;
+        }
+    }
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
 };
 
 // lblCount (when given) tells the lines read and the share of the file done;

@@ -47,12 +47,6 @@ QString SqueezeSeparator(const QString& text, const QString& sep)
     return result;
 }
 
-void SetMOHClaim(long claimID, const QString& value)
-{
-    gMainDb->Execute(QStringLiteral("UPDATE claims SET MOHClaim = ? WHERE ClaimID = ?"), {value, qlonglong(claimID)},
-                     dao::dbFailOnError);
-}
-
 QString PrepLine(const QString& text)
 {
     QString result = text;

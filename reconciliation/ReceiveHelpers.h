@@ -13,9 +13,6 @@ Currency AmountFromCents(QStringView text);
 // Every run of sep becomes one, then one leading and one trailing sep go
 // (",,A,,B," gives "A,B").
 QString SqueezeSeparator(const QString& text, const QString& sep);
-// claims.MOHClaim of one claim; nothing when there is no such claim. Failures
-// go to the caller.
-void SetMOHClaim(long claimID, const QString& value);
 // Every run of two or more "-" becomes as many soft hyphens (U+00AD), so that
 // the ministry's rules print as rules; a single "-" stays.
 QString PrepLine(const QString& text);

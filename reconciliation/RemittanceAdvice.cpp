@@ -10,8 +10,8 @@
 #include "reconciliation/MinistryFile.h"
 #include "reconciliation/ReceiveHelpers.h"
 
-#include <QCryptographicHash>
 #include <QLabel>
+#include <cstring>
 
 namespace {
 
@@ -94,6 +94,40 @@ QString transactionType(QStringView code)
 // Why the reading ends at a record.
 struct Stop {};
 
+// A record's bytes; positions count from 1, as the record layouts give them.
+QByteArrayView bytes(const char* record, int pos, int len) { return QByteArrayView(record + pos - 1, len); }
+
+// The value of a field of digits only (at least one), or -1.
+qint64 digitsOnly(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return -1;
+    qint64 v = 0;
+    for (char c : text) {
+        const unsigned d = unsigned(uchar(c)) - unsigned('0');
+        if (d > 9)
+            return -1;
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+// A number field: digits, possibly after leading blanks; -1 when it is not.
+qint64 numberField(QByteArrayView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    return digitsOnly(text.sliced(i));
+}
+
+// A service code as read, and whether it is one.
+struct CodeField {
+    QString text;
+    bool valid = false;
+    int row = -1;              // of the statistics, once counted
+};
+
 class Reader {
 public:
     Reader(MinistryFileReader& file, RemittanceAdvice& ra, QLabel* lblCount) : m_file(file), m_ra(ra), m_lblCount(lblCount)
@@ -109,66 +143,83 @@ private:
         ShowLineError(text, value.toString(), expected);
         throw Stop{};
     }
-    void record(const QString& line);
+    void stop(const QString& text, QByteArrayView value, const QString& expected)
+    {
+        stop(text, QString::fromLatin1(value), expected);
+    }
+    void record(QByteArrayView raw);
     void hr1(const QString& line);
     void hr2(const QString& line);
     void hr3(const QString& line);
-    void hr4(const QString& line);
-    void hr5(const QString& line);
+    // The claim headers and items, by far the most records, are read from
+    // the bytes themselves.
+    void hr4(const char* line);
+    void hr5(const char* line);
     void hr6(const QString& line);
     void hr7(const QString& line);
     void hr8(const QString& line);
     // sign, dollars and cents of an accounting amount, or a stop.
     Currency amount(QStringView sign, QStringView dollars, QStringView cents);
     void lookUpNames(RaClaim& claim);
-    // Short texts that recur (codes, provider numbers) shared by every
-    // record that holds them, rather than one copy each.
-    QString shared(QStringView text);
-    QString properName(QStringView text);
+    const QString& properName(QByteArrayView raw);
     void progress();
-    // The line as text, in a buffer that is reused unless a record kept it.
+    // The line as text, in a buffer that is reused.
     const QString& latin1(QByteArrayView raw);
 
     MinistryFileReader& m_file;
     RemittanceAdvice& m_ra;
     QLabel* m_lblCount;
-    QCryptographicHash m_digest{QCryptographicHash::Blake2b_256};
+    RecordDigest m_digest;
     bool m_current = false;        // the V03 layout
-    QString m_lastClaimNum;        // of the last HR4
     bool m_i2ToFull = false;
     QString m_line;
-    QHash<quint64, QString> m_shared;
-    QHash<QString, QString> m_names;
+    // Fields recur: each distinct one is converted once, and the texts are
+    // shared by every record that holds them.
+    FieldCache<QString> m_names;
+    FieldCache<QString> m_numServ;
+    FieldCache<QString> m_explCodes;
+    FieldCache<CodeField> m_codes;
+    FieldCache<QDate> m_dates;
+    FieldCache<QString> m_providerKeys;
+    int m_column = -1;             // the statistics column of the last claim header's provider
 };
 
-QString Reader::shared(QStringView text)
+// ProperCaseName, without a text per letter for a name of plain ASCII.
+QString properCase(const QString& name)
 {
-    if (text.size() > 8)
-        return text.toString();
-    quint64 key = quint64(text.size());
-    for (QChar ch : text) {
-        if (ch.unicode() > 0x7f)
-            return text.toString();
-        key = (key << 7) | ch.unicode();
+    const char16_t* n = reinterpret_cast<const char16_t*>(name.constData());
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (n[i] >= 0x80)
+            return ProperCaseName(name);
+    const auto isLetter = [](char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; };
+    QString result(name.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        bool upper;
+        if (i == 0)
+            upper = true;
+        else if (isLetter(n[i - 1]))
+            upper = false;
+        else if (n[i - 1] == u'\'' && i - 1 > 0)
+            upper = n[i - 2] == u'O' || n[i - 2] == u'o';  // O'Brien, but D'arcy and Don't
+        else
+            upper = true;
+        const char16_t c = n[i];
+        if (upper)
+            out[i] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+        else
+            out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
     }
-    auto it = m_shared.constFind(key);
-    if (it == m_shared.cend())
-        it = m_shared.insert(key, text.toString());
-    return *it;
+    return result;
 }
 
-QString Reader::properName(QStringView text)
+const QString& Reader::properName(QByteArrayView raw)
 {
     // Names recur across claims; casing each anew costs more than looking it up.
-    const QString name = text.trimmed().toString();
-    if (name.isEmpty())
-        return name;
-    auto it = m_names.constFind(name);
-    if (it != m_names.cend())
-        return *it;
-    if (m_names.size() > 50000)
-        m_names.clear();
-    return *m_names.insert(name, ProperCaseName(name));
+    return m_names.Get(raw, [](QByteArrayView r) {
+        const QString name = QString::fromLatin1(r).trimmed();
+        return name.isEmpty() ? name : properCase(name);
+    });
 }
 
 bool Reader::run()
@@ -177,6 +228,7 @@ bool Reader::run()
     const qint64 lines = m_file.Size() / 80 + 16;
     m_ra.items.reserve(size_t(std::min<qint64>(lines, 4 << 20)));
     m_ra.claims.reserve(size_t(std::min<qint64>(lines / 2, 2 << 20)));
+    m_ra.accepted.reserve(m_ra.items.capacity());
     QByteArrayView raw;
     try {
         while (m_file.ReadLine(raw)) {
@@ -184,11 +236,10 @@ bool Reader::run()
                 // The end, unless records follow: then the file is damaged.
                 if (m_file.OnlyEmptyLinesFollow())
                     break;
-                stop(QStringLiteral("Empty line before the end of the file"), {}, QString());
+                stop(QStringLiteral("Empty line before the end of the file"), QStringView(), QString());
             }
-            m_digest.addData(raw);
-            m_digest.addData(QByteArrayView("\n", 1));
-            record(latin1(raw));
+            m_digest.Add(raw);
+            record(raw);
             if (gLinesRead % 16 == 0)
                 progress();
         }
@@ -199,7 +250,7 @@ bool Reader::run()
             + QStringLiteral(". The lines read before it are shown.");
         return false;
     }
-    m_ra.digest = m_digest.result();
+    m_ra.digest = m_digest.Result();
     return true;
 }
 
@@ -214,24 +265,25 @@ void Reader::progress()
     ShowReadProgress(m_file, m_lblCount);
 }
 
-void Reader::record(const QString& line)
+void Reader::record(QByteArrayView raw)
 {
-    if (line.size() != kRecordLength)
-        stop(QStringLiteral("Incorrect record length"), QString::number(line.size()), QStringLiteral("79"));
-    if (field(line, 1, 2) != u"HR")
-        stop(QStringLiteral("Invalid Transaction Identifier"), field(line, 1, 2), QStringLiteral("HR"));
-    switch (line[2].unicode()) {
-    case '1': hr1(line); break;
-    case '2': hr2(line); break;
-    case '3': hr3(line); break;
-    case '4': hr4(line); break;
-    case '5': hr5(line); break;
-    case '6': hr6(line); break;
-    case '7': hr7(line); break;
-    case '8': hr8(line); break;
+    if (raw.size() != kRecordLength)
+        stop(QStringLiteral("Incorrect record length"), QString::number(raw.size()), QStringLiteral("79"));
+    const char* p = raw.data();
+    if (p[0] != 'H' || p[1] != 'R')
+        stop(QStringLiteral("Invalid Transaction Identifier"), raw.first(2), QStringLiteral("HR"));
+    switch (p[2]) {
+    case '1': hr1(latin1(raw)); break;
+    case '2': hr2(latin1(raw)); break;
+    case '3': hr3(latin1(raw)); break;
+    case '4': hr4(p); break;
+    case '5': hr5(p); break;
+    case '6': hr6(latin1(raw)); break;
+    case '7': hr7(latin1(raw)); break;
+    case '8': hr8(latin1(raw)); break;
     default:
         // Shown, and the record is passed over.
-        ShowLineError(QStringLiteral("Invalid Record Type"), field(line, 3, 1).toString(), QStringLiteral("1-8"));
+        ShowLineError(QStringLiteral("Invalid Record Type"), QString::fromLatin1(raw.sliced(2, 1)), QStringLiteral("1-8"));
         break;
     }
 }
@@ -301,27 +353,39 @@ void Reader::hr3(const QString& line)
         ShowLineError(QStringLiteral("Spaces expected"), field(line, 54, 26).toString(), QStringLiteral("Spaces"));
 }
 
-void Reader::hr4(const QString& line)
+void Reader::hr4(const char* line)
 {
-    const QStringView type = field(line, 15, 1);
-    if (type != u"1" && type != u"2")
-        stop(QStringLiteral("Invalid Transaction Type"), type, QStringLiteral("1 or 2"));
-    RaClaim claim;
-    claim.sRecord = line;
+    const char type = line[14];
+    if (type != '1' && type != '2')
+        stop(QStringLiteral("Invalid Transaction Type"), bytes(line, 15, 1), QStringLiteral("1 or 2"));
+    // Made in place: a claim header is the largest object of the model.
+    const RaClaim* previous = m_ra.claims.empty() ? nullptr : &m_ra.claims.back();
+    const bool sameProvider = previous && std::memcmp(previous->record.data() + 15, line + 15, 8) == 0;
+    QString providerKey = sameProvider ? previous->sProviderKey : QString();
+    RaClaim& claim = m_ra.claims.emplace_back();
+    std::memcpy(claim.record.data(), line, size_t(kRecordLength));
     claim.iPayment = int(m_ra.payments.size()) - 1;
-    m_lastClaimNum = claim.ClaimNum();
-    claim.iTransType = type == u"1" ? 1 : 2;
-    const QStringView provider = field(line, 16, 8);  // provider number and specialty
-    if (!m_ra.claims.empty() && QStringView(m_ra.claims.back().sRecord).mid(15, 8) == provider)
-        claim.sProviderKey = m_ra.claims.back().sProviderKey;
-    else
-        claim.sProviderKey = trimmed(provider.left(6)) + QLatin1Char('-') + trimmed(provider.mid(6));
-    claim.sLName = properName(field(line, 32, 14));
-    claim.sFName = properName(field(line, 46, 5));
+    claim.iTransType = type == '1' ? 1 : 2;
+    if (sameProvider) {
+        claim.sProviderKey = std::move(providerKey);
+    } else {
+        // Provider number and specialty.
+        claim.sProviderKey = m_providerKeys.Get(bytes(line, 16, 8), [](QByteArrayView r) {
+            return QString::fromLatin1(r.first(6)).trimmed() + QLatin1Char('-') + QString::fromLatin1(r.sliced(6)).trimmed();
+        });
+        m_column = -1;
+    }
+    claim.sLName = properName(bytes(line, 32, 14));
+    claim.sFName = properName(bytes(line, 46, 5));
     claim.iFirstItem = int(m_ra.items.size());
-    if (claim.sLName.isEmpty() && claim.sFName.isEmpty())
-        lookUpNames(claim);
-    m_ra.claims.push_back(std::move(claim));
+    if (claim.sLName.isEmpty() && claim.sFName.isEmpty()) {
+        try {
+            lookUpNames(claim);
+        } catch (...) {
+            m_ra.claims.pop_back();
+            throw;
+        }
+    }
 }
 
 void Reader::lookUpNames(RaClaim& claim)
@@ -341,44 +405,54 @@ void Reader::lookUpNames(RaClaim& claim)
         names(QStringLiteral("SELECT LName, FName FROM claims WHERE AcctNum = ? ORDER BY ClaimID"), claim.AcctNum());
 }
 
-void Reader::hr5(const QString& line)
+void Reader::hr5(const char* line)
 {
     const bool c = m_current;
-    const QStringView claimNum = field(line, 4, 11);
-    if (m_ra.claims.empty() || claimNum != m_lastClaimNum)
-        stop(QStringLiteral("Invalid (orphaned) Claim Item Record"), claimNum, m_lastClaimNum);
+    const QByteArrayView claimNum = bytes(line, 4, 11);
+    if (m_ra.claims.empty())
+        stop(QStringLiteral("Invalid (orphaned) Claim Item Record"), claimNum, QString());
+    if (std::memcmp(m_ra.claims.back().record.data() + 3, claimNum.data(), 11) != 0)
+        stop(QStringLiteral("Invalid (orphaned) Claim Item Record"), claimNum, m_ra.claims.back().ClaimNum());
     RaClaim& claim = m_ra.claims.back();
     RaItem item;
     item.iClaim = int(m_ra.claims.size()) - 1;
 
-    const QStringView dateDigits = c ? field(line, 16, 8) : field(line, 16, 6);
-    item.dServiceDate = ministryDate(dateDigits);
-    if (!item.dServiceDate.isValid())
-        stop(QStringLiteral("Invalid Service Date"),
-             c ? DateFromYYYYMMDD(dateDigits.toString()) : DateFromYYMMDD(dateDigits.toString()), QStringLiteral("Date"));
+    const QByteArrayView dateDigits = c ? bytes(line, 16, 8) : bytes(line, 16, 6);
+    item.dServiceDate = m_dates.Get(dateDigits, [](QByteArrayView r) { return ministryDate(QString::fromLatin1(r)); });
+    if (!item.dServiceDate.isValid()) {
+        const QString digits = QString::fromLatin1(dateDigits);
+        stop(QStringLiteral("Invalid Service Date"), c ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits), QStringLiteral("Date"));
+    }
 
-    QStringView numServ = c ? field(line, 24, 2) : field(line, 22, 2);
-    if (numServ.startsWith(QLatin1Char('0')))
-        numServ = numServ.mid(1);
-    item.sNumServ = shared(numServ);
+    item.sNumServ = m_numServ.Get(c ? bytes(line, 24, 2) : bytes(line, 22, 2), [](QByteArrayView r) {
+        return QString::fromLatin1(r.startsWith('0') ? r.sliced(1) : r);
+    });
 
-    const QStringView code = c ? field(line, 26, 5) : field(line, 24, 5);
-    item.sServiceCode = shared(code);
-    if (!IsValidServiceCode(item.sServiceCode))
-        stop(QStringLiteral("Invalid Service Code"), code, QStringLiteral("Service Code"));
+    const QByteArrayView codeBytes = c ? bytes(line, 26, 5) : bytes(line, 24, 5);
+    CodeField& code = m_codes.Get(codeBytes, [](QByteArrayView r) {
+        CodeField f;
+        f.text = QString::fromLatin1(r);
+        f.valid = IsValidServiceCode(f.text);
+        return f;
+    });
+    if (!code.valid)
+        stop(QStringLiteral("Invalid Service Code"), codeBytes, QStringLiteral("Service Code"));
+    item.sServiceCode = code.text;
 
-    const QStringView submitted = field(line, 32, 6);
-    if (!allDigits(submitted))
+    const QByteArrayView submitted = bytes(line, 32, 6);
+    const qint64 submittedCents = digitsOnly(submitted);
+    if (submittedCents < 0)
         stop(QStringLiteral("Invalid Amount Submitted"), submitted, QStringLiteral("Number"));
-    item.cSubmitted = AmountFromCents(submitted);
+    item.cSubmitted = Currency::fromCents(submittedCents);
 
-    const QStringView paid = field(line, 38, 6);
-    if (!isNumberField(paid))
+    const QByteArrayView paid = bytes(line, 38, 6);
+    const qint64 paidCents = numberField(paid);
+    if (paidCents < 0)
         stop(QStringLiteral("Invalid Amount Paid"), paid, QStringLiteral("Number"));
-    item.cPaid = Currency::fromCents(digitsValue(paid));
-    if (field(line, 44, 1) == u"-")
+    item.cPaid = Currency::fromCents(paidCents);
+    if (line[43] == '-')
         item.cPaid = -item.cPaid;
-    item.sExplCode = shared(field(line, 45, 2).trimmed());
+    item.sExplCode = m_explCodes.Get(bytes(line, 45, 2), [](QByteArrayView r) { return QString::fromLatin1(r).trimmed(); });
 
     // The billed amount follows a payment explained as I2, or one short of
     // the bill by less than five per cent.
@@ -398,7 +472,11 @@ void Reader::hr5(const QString& line)
         }
     }
 
-    m_ra.stats.CountStats(item.sServiceCode, claim.sProviderKey, item.Paid());
+    if (code.row < 0)
+        code.row = m_ra.stats.Row(code.text);
+    if (m_column < 0)
+        m_column = m_ra.stats.Column(claim.sProviderKey);
+    m_ra.stats.Count(code.row, m_column, item.Paid());
     const int index = int(m_ra.items.size());
     if (item.Accepted()) {
         ++m_ra.lAcceptedCount;
@@ -477,7 +555,7 @@ void Reader::hr8(const QString& line)
 
 QString RaClaim::AcctNum() const
 {
-    const QString acct = sRecord.mid(23, 8).trimmed();
+    const QString acct = text(23, 8).trimmed();
     return acct.isEmpty() ? QStringLiteral("(none)") : acct;
 }
 
@@ -493,17 +571,38 @@ bool RaItem::Accepted() const
 
 void RaStatistics::CountStats(const QString& serviceCode, const QString& providerKey, bool paid)
 {
+    const int row = Row(serviceCode);
+    Count(row, Column(providerKey), paid);
+}
+
+int RaStatistics::Row(const QString& serviceCode)
+{
     auto row = m_codeIndex.constFind(serviceCode);
     if (row == m_codeIndex.cend()) {
         row = m_codeIndex.insert(serviceCode, int(m_codes.size()));
         m_codes.append(serviceCode);
     }
+    return *row;
+}
+
+int RaStatistics::Column(const QString& providerKey)
+{
     auto column = m_providerIndex.constFind(providerKey);
     if (column == m_providerIndex.cend()) {
         column = m_providerIndex.insert(providerKey, int(m_providers.size()));
         m_providers.append(providerKey);
     }
-    Cell& cell = m_cells[(quint64(quint32(*row)) << 32) | quint32(*column)];
+    return *column;
+}
+
+void RaStatistics::Count(int row, int column, bool paid)
+{
+    if (m_cells.size() <= size_t(row))
+        m_cells.resize(size_t(row) + 1);
+    std::vector<Cell>& cells = m_cells[size_t(row)];
+    if (cells.size() <= size_t(column))
+        cells.resize(size_t(column) + 1);
+    Cell& cell = cells[size_t(column)];
     if (paid)
         ++cell.paid;
     else
@@ -512,7 +611,9 @@ void RaStatistics::CountStats(const QString& serviceCode, const QString& provide
 
 RaStatistics::Cell RaStatistics::CellAt(int row, int column) const
 {
-    return m_cells.value((quint64(quint32(row)) << 32) | quint32(column));
+    if (row < 0 || column < 0 || size_t(row) >= m_cells.size() || size_t(column) >= m_cells[size_t(row)].size())
+        return Cell();
+    return m_cells[size_t(row)][size_t(column)];
 }
 
 QString RemittanceAdvice::txtTotalAcc2() const { return FormatAsCurrency(cAcceptedPaid); }

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <vector>
 
 class MinistryFileReader;
@@ -32,7 +33,8 @@ struct RaPayment {
 // from the record when asked; only the names are kept apart, since they may
 // come from the database.
 struct RaClaim {
-    QString sRecord;           // the record as read, 79 characters
+    static constexpr int kRecordLength = 79;
+    std::array<char, kRecordLength> record{};  // the record as read, Latin-1
     int iPayment = -1;         // the HR1 before it, -1 when none
     int iTransType = 1;        // 1 or 2
     QString sProviderKey;      // "123456-00"
@@ -43,13 +45,17 @@ struct RaClaim {
     Currency cSubBilled;
     Currency cSubPaid;
 
-    QString ClaimNum() const { return sRecord.mid(3, 11); }  // the ministry's, as read
-    QString ProviderNum() const { return sRecord.mid(15, 6).trimmed(); }
-    QString SpecCode() const { return sRecord.mid(21, 2).trimmed(); }
+    QString ClaimNum() const { return text(3, 11); }  // the ministry's, as read
+    QString ProviderNum() const { return text(15, 6).trimmed(); }
+    QString SpecCode() const { return text(21, 2).trimmed(); }
     QString AcctNum() const;   // trimmed; "(none)" when blank
-    QString HealthNum() const { return sRecord.mid(52, 12).trimmed(); }
-    QString VersionCode() const { return sRecord.mid(64, 2).trimmed(); }
-    QString PayProg() const { return sRecord.mid(66, 3); }  // three characters, blanks included
+    QString HealthNum() const { return text(52, 12).trimmed(); }
+    QString VersionCode() const { return text(64, 2).trimmed(); }
+    QString PayProg() const { return text(66, 3); }  // three characters, blanks included
+
+private:
+    // From a 0-based position.
+    QString text(int from, int len) const { return QString::fromLatin1(record.data() + from, len); }
 };
 
 // One HR5: a claim item with its billed and paid amounts after the adjustments.
@@ -81,6 +87,11 @@ public:
         bool counted() const { return paid + rejected > 0; }
     };
     void CountStats(const QString& serviceCode, const QString& providerKey, bool paid);
+    // The same in two steps, for a reader that knows the row and the column
+    // of recurring codes and keys: each index is added when first asked for.
+    int Row(const QString& serviceCode);
+    int Column(const QString& providerKey);
+    void Count(int row, int column, bool paid);
     const QStringList& ServiceCodes() const { return m_codes; }
     const QStringList& Providers() const { return m_providers; }
     // Row and column are 0-based indexes into the two lists.
@@ -91,7 +102,7 @@ private:
     QStringList m_providers;
     QHash<QString, int> m_codeIndex;
     QHash<QString, int> m_providerIndex;
-    QHash<quint64, Cell> m_cells;
+    std::vector<std::vector<Cell>> m_cells;  // by row, then column
 };
 
 // What became of the database for a remittance advice.

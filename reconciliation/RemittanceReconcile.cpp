@@ -10,6 +10,7 @@
 #include "reconciliation/ReceiveHelpers.h"
 #include "reconciliation/RemittanceAdvice.h"
 
+#include <QHash>
 #include <optional>
 
 namespace {
@@ -86,8 +87,20 @@ public:
     // False when the account has claims but none matched the item or had it
     // settled: the item is then reconciled by hand.
     bool Apply(const RaItem& item);
+    // Writes the claims' new RA lists and claim numbers, one statement a claim.
+    void WriteClaims();
 
 private:
+    // What a claim's row receives. Kept until the end, since most claims
+    // change both with their first item: one statement instead of two.
+    struct ClaimChange {
+        QString ra;
+        QString mohClaim;
+        bool raChanged = false;
+        bool mohChanged = false;
+    };
+    ClaimChange& changeOf(long claimID);
+
     ServiceItem* match(AccountClaim& claim, const RaItem& item);
     void writeItem(AccountClaim& claim, ServiceItem& si, const RaItem& item);
     void passToCompanions(const AccountClaim& claim, const ServiceItem& matched, const RaItem& item);
@@ -96,7 +109,35 @@ private:
     bool m_autoSplit;
     std::vector<AccountClaim> m_claims;
     QString m_claimNum;        // the ministry's, of the claim header
+    QHash<long, ClaimChange> m_changes;
+    std::vector<long> m_changed;  // the claims of m_changes, in the order they changed
 };
+
+Reconciler::ClaimChange& Reconciler::changeOf(long claimID)
+{
+    auto it = m_changes.find(claimID);
+    if (it == m_changes.end()) {
+        m_changed.push_back(claimID);
+        it = m_changes.insert(claimID, ClaimChange());
+    }
+    return *it;
+}
+
+void Reconciler::WriteClaims()
+{
+    for (long claimID : m_changed) {
+        const ClaimChange& c = m_changes[claimID];
+        if (c.raChanged && c.mohChanged)
+            gMainDb->Execute(QStringLiteral("UPDATE claims SET RA = ?, MOHClaim = ? WHERE ClaimID = ?"),
+                             {c.ra, c.mohClaim, qlonglong(claimID)}, dao::dbFailOnError);
+        else if (c.raChanged)
+            gMainDb->Execute(QStringLiteral("UPDATE claims SET RA = ? WHERE ClaimID = ?"), {c.ra, qlonglong(claimID)},
+                             dao::dbFailOnError);
+        else if (c.mohChanged)
+            gMainDb->Execute(QStringLiteral("UPDATE claims SET MOHClaim = ? WHERE ClaimID = ?"), {c.mohClaim, qlonglong(claimID)},
+                             dao::dbFailOnError);
+    }
+}
 
 void Reconciler::LoadAccount(const RaClaim& header)
 {
@@ -110,8 +151,17 @@ void Reconciler::LoadAccount(const RaClaim& header)
         {header.AcctNum()}, dao::dbOpenForwardOnly);
     for (; !rs->EOF_(); rs->MoveNext()) {
         const long claimID = NullToLong(rs->Fields(0));
-        if (m_claims.empty() || m_claims.back().claimID != claimID)
+        if (m_claims.empty() || m_claims.back().claimID != claimID) {
             m_claims.push_back({claimID, rs->Fields(1).toString(), rs->Fields(2).toString(), {}});
+            // An earlier claim header of the file changed it, still unwritten.
+            const auto changed = m_changes.constFind(claimID);
+            if (changed != m_changes.cend()) {
+                if (changed->raChanged)
+                    m_claims.back().ra = changed->ra;
+                if (changed->mohChanged)
+                    m_claims.back().mohClaim = changed->mohClaim;
+            }
+        }
         const QVariant itemID = rs->Fields(3);
         if (itemID.isNull())
             continue;  // a claim without items
@@ -166,8 +216,9 @@ bool Reconciler::Apply(const RaItem& item)
         }
         found = true;
         if (const std::optional<QString> list = withFileName(claim.ra, m_fileName)) {
-            gMainDb->Execute(QStringLiteral("UPDATE claims SET RA = ? WHERE ClaimID = ?"), {*list, qlonglong(claim.claimID)},
-                             dao::dbFailOnError);
+            ClaimChange& change = changeOf(claim.claimID);
+            change.ra = *list;
+            change.raChanged = true;
             claim.ra = *list;
         }
         // A rejected item changes again only when paid more than before.
@@ -202,7 +253,9 @@ void Reconciler::writeItem(AccountClaim& claim, ServiceItem& si, const RaItem& i
     si.feePaid = item.cPaid;
     // The items of a claim carry one claim number: written once.
     if (claim.mohClaim != m_claimNum) {
-        SetMOHClaim(claim.claimID, m_claimNum);
+        ClaimChange& change = changeOf(claim.claimID);
+        change.mohClaim = m_claimNum;
+        change.mohChanged = true;
         claim.mohClaim = m_claimNum;
     }
 }
@@ -266,6 +319,7 @@ void ReconcileRemittanceAdvice(RemittanceAdvice& ra)
             if (!reconciler.Apply(item))
                 ra.unknown.push_back(i);
         }
+        reconciler.WriteClaims();
         RecordMinistryFile(ra.sFileName, kind, ra.digest);
         trans.Commit();
     } catch (...) {

@@ -9,7 +9,6 @@
 #include "reconciliation/MinistryFile.h"
 #include "reconciliation/MinistryFiles.h"
 
-#include <QCryptographicHash>
 #include <optional>
 
 namespace {
@@ -50,7 +49,7 @@ int ResponseStatus(int code)
 
 bool ReadValidationResponses(MinistryFileReader& file, ValidationResponses& vr, QLabel* lblCount)
 {
-    QCryptographicHash digest(QCryptographicHash::Blake2b_256);
+    RecordDigest digest;
     QByteArrayView raw;
     QString line;
     vr.outcome = ResponsesOutcome::Stopped;
@@ -62,8 +61,7 @@ bool ReadValidationResponses(MinistryFileReader& file, ValidationResponses& vr, 
             vr.lines.clear();
             return false;
         }
-        digest.addData(raw);
-        digest.addData(QByteArrayView("\n", 1));
+        digest.Add(raw);
         MinistryFileReader::Latin1(raw, line);
         const QString sent = line.mid(12, 2);
         const std::optional<int> code = responseCode(sent);
@@ -77,7 +75,7 @@ bool ReadValidationResponses(MinistryFileReader& file, ValidationResponses& vr, 
         if (gLinesRead % 16 == 0)
             ShowReadProgress(file, lblCount);
     }
-    vr.digest = digest.result();
+    vr.digest = digest.Result();
     return true;
 }
 

@@ -383,6 +383,7 @@ void frmReceive::cmdStart_Click()
         return;
     const int method = txtMethod->ListIndex();
     m_errorDetails.clear();
+    m_diskLooked.clear();
     try {
         if (!existingRoad && method == methodEDT && !CheckDoctorBox())
             return;
@@ -412,7 +413,8 @@ void frmReceive::cmdStart_Click()
         }
     } catch (const AppError& e) {
         if (e.number() == kBadFileName)
-            MsgBox(QStringLiteral("Please make sure that the\r\nOHIP Remittance Advice\r\ndisk is properly inserted."),
+            MsgBox(QStringLiteral("Please make sure that the\r\nOHIP Remittance Advice\r\ndisk is properly inserted.") +
+                       (m_diskLooked.isEmpty() ? QString() : QStringLiteral("\r\n") + m_diskLooked),
                    vbExclamation, QStringLiteral("Disk Error"));
         else
             ReportError(e, m_errorDetails);
@@ -423,7 +425,15 @@ void frmReceive::cmdStart_Click()
 
 void frmReceive::ReceiveFromDisk()
 {
-    const QString folder = onDiskFolder ? onDiskFolder() : diskette::ReadyFolder();
+    m_diskLooked.clear();
+    QString folder;
+    if (onDiskFolder) {
+        folder = onDiskFolder();
+    } else {
+        const diskette::DriveSearch drive = diskette::FindDrive();
+        folder = drive.folder;
+        m_diskLooked = drive.looked;
+    }
     const QStringList files = folder.isEmpty() ? QStringList() : FilesOf(folder);
     if (files.isEmpty())
         RaiseError(kBadFileName, QStringLiteral("Bad file name or number"), QStringLiteral("Receive"));

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShowEvent>
+#include <QTextDocument>
 
 namespace {
 
@@ -184,20 +185,19 @@ frmView::frmView(QWidget* parent) : Form(parent)
         imgArrow[i].setCursor(Qt::PointingHandCursor);
         place(imgArrow[i], i == 0 ? 3960 : 4800, 420, 735, 495);
     }
-    auto* first = new QPlainTextEdit(messages);
-    first->setObjectName(QStringLiteral("txtMessage0"));
+    QPlainTextEdit& page = txtMessage.Box();
+    page.setParent(messages);
+    page.setObjectName(QStringLiteral("txtMessage0"));
     QFont fixed;
     fixed.setFamilies({QStringLiteral("Fixedsys"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")});
     fixed.setStyleHint(QFont::Monospace);
     fixed.setPointSize(9);
-    first->setFont(fixed);
-    first->setReadOnly(true);
-    first->setLineWrapMode(QPlainTextEdit::NoWrap);
-    first->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    first->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    place(*first, 120, 1020, 6735, 4455);
-    txtMessage.push_back(first);
-    m_pageTexts.emplace_back();
+    page.setFont(fixed);
+    page.setReadOnly(true);
+    page.setLineWrapMode(QPlainTextEdit::NoWrap);
+    page.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    page.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    place(page, 120, 1020, 6735, 4455);
 
     label(lblUnknown, unknown, QStringLiteral("Corvantile could not find the matching services for these items in this RA file."), 120,
           480, 6600);
@@ -314,13 +314,7 @@ void frmView::Fill(const RemittanceAdvice& ra)
     gridUnknown.LoadTexts(gridUnknown.Cols(), rowsOf(ra.unknown, UnknownItemCells));
     FillStats(ra.stats);
 
-    for (qsizetype p = 0; p < ra.messagePages.size(); ++p) {
-        if (p > 0)
-            AddMessagePage();
-        const QString& text = ra.messagePages[p];
-        m_pageTexts.back() = text;
-        txtMessage.back()->setPlainText(shownText(text));
-    }
+    txtMessage.Assign(ra.messagePages);
 }
 
 void frmView::FillStats(const RaStatistics& stats)
@@ -401,28 +395,41 @@ void frmView::CountStats(const QString& sServCode, const QString& sProv, bool bP
     gridStats.SetTextMatrix(row, col, QString::number(paid) + QLatin1Char(';') + QString::number(rejected));
 }
 
-void frmView::AddMessagePage()
+void frmView::AddMessagePage() { txtMessage.Add(); }
+
+void frmView::AppendMessageLine(const QString& line) { txtMessage.AppendToLast(line + QStringLiteral("\r\n")); }
+
+QString MessagePages::Page::toPlainText() const
 {
-    QPlainTextEdit* first = txtMessage.front();
-    auto* page = new QPlainTextEdit(first->parentWidget());
-    page->setObjectName(QStringLiteral("txtMessage%1").arg(txtMessage.size()));
-    page->setFont(first->font());
-    page->setReadOnly(true);
-    page->setLineWrapMode(first->lineWrapMode());
-    page->setHorizontalScrollBarPolicy(first->horizontalScrollBarPolicy());
-    page->setVerticalScrollBarPolicy(first->verticalScrollBarPolicy());
-    page->setGeometry(first->geometry());
-    page->setPalette(first->palette());
-    page->setStyleSheet(first->styleSheet());
-    page->hide();
-    txtMessage.push_back(page);
-    m_pageTexts.emplace_back();
+    if (m_index == m_pages->m_shown)
+        return m_pages->m_box.toPlainText();
+    // Read back as the box would read it, line ends and all.
+    QTextDocument document;
+    document.setPlainText(shownText(m_pages->Text(m_index)));
+    return document.toPlainText();
 }
 
-void frmView::AppendMessageLine(const QString& line)
+bool MessagePages::Page::isHidden() const { return m_index != m_pages->m_shown || m_pages->m_box.isHidden(); }
+
+void MessagePages::Assign(const QStringList& texts)
 {
-    m_pageTexts.back() += line + QStringLiteral("\r\n");
-    txtMessage.back()->setPlainText(shownText(m_pageTexts.back()));
+    m_texts = texts.isEmpty() ? QStringList{QString()} : texts;
+    Show(0);
+}
+
+void MessagePages::Add() { m_texts.append(QString()); }
+
+void MessagePages::AppendToLast(const QString& text)
+{
+    m_texts.last() += text;
+    if (m_shown == size() - 1)
+        Show(m_shown);
+}
+
+void MessagePages::Show(size_t page)
+{
+    m_shown = page;
+    m_box.setPlainText(shownText(Text(page)));
 }
 
 void frmView::showEvent(QShowEvent* e)
@@ -445,7 +452,7 @@ void frmView::Activate()
     SSTab1.SetTabCaption(tabMessages, QStringLiteral("Messages (") + QString::number(pages) + QLatin1Char(')'));
     lblPage.setText(QStringLiteral("Page 1 out of ") + QString::number(pages));
     ShowMessagePage(0);
-    if (gPrintRAMessages && (!m_pageTexts.front().trimmed().isEmpty() || pages > 1))
+    if (gPrintRAMessages && (!txtMessage.Text(0).trimmed().isEmpty() || pages > 1))
         PrintMessages();
 
     if (gridUnknown.Rows() < 3) {
@@ -514,8 +521,7 @@ void frmView::Activate()
 void frmView::ShowMessagePage(int page)
 {
     iMessagePage = page;
-    for (size_t i = 0; i < txtMessage.size(); ++i)
-        txtMessage[i]->setVisible(int(i) == page);
+    txtMessage.Show(size_t(page));
     lblPage.setText(QStringLiteral("Page ") + QString::number(page + 1) + QStringLiteral(" out of ")
                     + QString::number(MessagePageCount()));
 }
@@ -675,7 +681,7 @@ void frmView::PrintMessages()
                           + FormatShortDate(Today()),
                       0);
             PrintRule(PrnRuleHeight);
-            const QStringList lines = shownText(m_pageTexts[size_t(k)]).split(QStringLiteral("\r\n"));
+            const QStringList lines = shownText(txtMessage.Text(size_t(k))).split(QStringLiteral("\r\n"));
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 if (i == lines.size() - 1 && lines[i].isEmpty())
                     break;
@@ -750,8 +756,7 @@ void frmView::SizeControls()
     fill(gridAT, 240, 3960, tabHeight);
     fill(gridClaimsAcc, 120, 480, tabHeight);
     fill(gridClaimsRej, 120, 480, tabHeight);
-    for (QPlainTextEdit* page : txtMessage)
-        fill(*page, 120, 1020, tabHeight);
+    fill(txtMessage.Box(), 120, 1020, tabHeight);
     const int buttonTop = std::max(0, tabHeight - HeightTwips(cmdPrintUnknown) - 120);
     place(cmdPrintUnknown, 120, buttonTop, 1125, 345);
     fill(gridUnknown, 120, 1080, buttonTop);

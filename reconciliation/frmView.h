@@ -20,6 +20,49 @@
 struct RemittanceAdvice;
 class RaStatistics;
 
+// The message pages of the viewer: the text of every page, shown one page at
+// a time in one box, so that a file of thousands of pages costs no box per
+// page. A page answers as the box it stands for: its text as shown and
+// whether it is hidden.
+class MessagePages {
+public:
+    class Page {
+    public:
+        // The text as the box shows it: line ends as "\n", rules as dashes.
+        QString toPlainText() const;
+        bool isHidden() const;
+        const Page* operator->() const { return this; }
+
+    private:
+        friend class MessagePages;
+        Page(const MessagePages& pages, size_t index) : m_pages(&pages), m_index(index) {}
+        const MessagePages* m_pages;
+        size_t m_index;
+    };
+
+    // The pages start as one empty page, shown.
+    MessagePages() : m_texts{QString()} {}
+    size_t size() const { return size_t(m_texts.size()); }
+    Page operator[](size_t page) const { return Page(*this, page); }
+    // The text of a page as the reader put it (soft hyphens kept).
+    const QString& Text(size_t page) const { return m_texts.at(qsizetype(page)); }
+    // Replaces every page; the first is shown.
+    void Assign(const QStringList& texts);
+    void Add();
+    void AppendToLast(const QString& text);
+    // Shows page in the box.
+    void Show(size_t page);
+    size_t Shown() const { return m_shown; }
+    // The box of the design's first page, which shows every page.
+    QPlainTextEdit& Box() { return m_box; }
+    const QPlainTextEdit& Box() const { return m_box; }
+
+private:
+    QPlainTextEdit m_box;
+    QStringList m_texts;
+    size_t m_shown = 0;
+};
+
 class frmView : public Form {
     Q_OBJECT
 public:
@@ -34,7 +77,7 @@ public:
     void AppendMessageLine(const QString& line);
     int MessagePageCount() const { return int(txtMessage.size()); }
     // The text of a page as the reader put it (soft hyphens kept).
-    QString MessagePageText(int page) const { return m_pageTexts.at(size_t(page)); }
+    QString MessagePageText(int page) const { return txtMessage.Text(size_t(page)); }
     bool Activated() const { return m_activated; }
 
     TabStrip SSTab1{this, QStringLiteral("SSTab1")};
@@ -54,7 +97,7 @@ public:
     // Messages: the pages, one visible at a time.
     QLabel lblPage;
     QLabel imgArrow[2];
-    std::vector<QPlainTextEdit*> txtMessage;
+    MessagePages txtMessage;
     int iMessagePage = 0;
     // Unknown items.
     QLabel lblUnknown, lblUnknown2, lblNoUnknown;
@@ -93,7 +136,6 @@ private:
     void SizeControls();
 
     bool m_activated = false;
-    std::vector<QString> m_pageTexts;
     QHash<QString, int> m_statRows;
     QHash<QString, int> m_statCols;
 };

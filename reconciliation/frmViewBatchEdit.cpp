@@ -13,8 +13,10 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHash>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 
 namespace {
 
@@ -72,18 +74,19 @@ void frmViewBatchEdit::Form_Load()
         gridB.SetBackColorFixed(gHeaderColor);
         gridB.SetBackColorSel(gSelectColor);
         gridB.SetGridLinesFixed(0);
+        gridB.SetDefaultColWidth(kBatchWidth);
         gridB.SetColWidth(0, kCaptionWidth);
         gridB.SetRowHeightMin(300);
         gridB.SetFocusRect(0);
         gridB.SetHighLight(flexHighlightAlways);
         gridB.SetWordWrap(true);
-        const QStringList& captions = BatchEditCaptions();
-        for (int r = 0; r < captions.size(); ++r) {
-            gridB.AddItem(captions[r]);
-            if (r == kMessageRow)
-                gridB.SetRowHeight(gridB.Rows() - 1, kMessageHeight);
-        }
-        gridB.RemoveItem(0);
+        // The captions and the batches are kept as the grid's texts, so a
+        // report of thousands of batches needs no cell object per value.
+        std::vector<QStringList> rows;
+        for (const QString& caption : BatchEditCaptions())
+            rows.push_back({caption, QString()});
+        gridB.LoadTexts(2, std::move(rows));
+        gridB.SetRowHeight(kMessageRow, kMessageHeight);
         for (int r = 0; r < gridB.Rows(); ++r) {
             gridB.SetRow(r);
             gridB.SetCol(0);
@@ -102,30 +105,70 @@ void frmViewBatchEdit::Form_Load()
 
 void frmViewBatchEdit::AddCol(const QString& s)
 {
+    AddCols({(s + QLatin1Char('\t')).split(QLatin1Char('\t'))});
+}
+
+void frmViewBatchEdit::AddCols(const std::vector<QStringList>& batches)
+{
+    if (batches.empty())
+        return;
     // Counted rather than read from the first cell: a batch without a
     // number must not be overwritten by the next.
+    const int first = m_batches == 0 ? 1 : gridB.Cols();
     try {
-        int col = 1;
-        if (m_batches > 0) {
-            gridB.SetCols(gridB.Cols() + 1);
-            col = gridB.Cols() - 1;
-            SetWidth(Width() + kBatchWidth);
+        const int added = int(batches.size()) - (m_batches == 0 ? 1 : 0);
+        if (added > 0) {
+            gridB.SetCols(gridB.Cols() + added);
+            // Wider by a column for each batch, but not past the screen's
+            // right edge: the grid scrolls, and a window many screens wide
+            // would put its buttons out of reach.
+            int width = Width() + added * kBatchWidth;
+            if (const QScreen* screen = QGuiApplication::primaryScreen())
+                width = std::min(width, std::max(Width(), PixelsToTwips(screen->geometry().right() + 1) - Left()));
+            SetWidth(width);
         }
-        ++m_batches;
-        const QStringList cells = (s + QLatin1Char('\t')).split(QLatin1Char('\t'));
-        for (int r = 0; r < gridB.Rows() && r < cells.size(); ++r)
-            gridB.SetTextMatrix(r, col, cells[r]);
-        gridB.SetColWidth(col, kBatchWidth);
-        gridB.SetColAlignment(col, flexAlignLeftTop);
-        // A long message wraps to more lines than the row was drawn for.
-        const QFontMetrics metrics(gridB.font());
-        const QRect needed = metrics.boundingRect(QRect(0, 0, TwipsToPixels(kBatchWidth) - 8, 100000), Qt::TextWordWrap,
-                                                  gridB.TextMatrix(kMessageRow, col));
-        const int height = std::max(kMessageHeight, PixelsToTwips(needed.height() + 8));
+    } catch (...) {
+        return;  // a grid not yet there
+    }
+    m_batches += int(batches.size());
+    // Every column's shape before any text: a text drawn after a width
+    // changed makes the grid place all its columns again.
+    for (size_t b = 0; b < batches.size(); ++b) {
+        try {
+            const int col = first + int(b);
+            gridB.SetColWidth(col, kBatchWidth);
+            gridB.SetColAlignment(col, flexAlignLeftTop);
+        } catch (...) {
+        }
+    }
+    // A long message wraps to more lines than the row was drawn for; a
+    // message that recurs is measured once.
+    const QFontMetrics metrics(gridB.font());
+    QHash<QString, int> measured;
+    int height = 0;
+    for (size_t b = 0; b < batches.size(); ++b) {
+        try {
+            const int col = first + int(b);
+            const QStringList& cells = batches[b];
+            for (int r = 0; r < gridB.Rows() && r < cells.size(); ++r)
+                gridB.SetTextMatrix(r, col, cells[r]);
+            const QString message = gridB.TextMatrix(kMessageRow, col);
+            auto needed = measured.constFind(message);
+            if (needed == measured.cend()) {
+                const QRect box = metrics.boundingRect(QRect(0, 0, TwipsToPixels(kBatchWidth) - 8, 100000), Qt::TextWordWrap, message);
+                needed = measured.insert(message, PixelsToTwips(box.height() + 8));
+            }
+            height = std::max(height, *needed);
+        } catch (...) {
+            // Surplus cells leave the batch as far as it went.
+        }
+    }
+    try {
+        height = std::max(kMessageHeight, height);
         if (height > gridB.RowHeight(kMessageRow))
             gridB.SetRowHeight(kMessageRow, height);
     } catch (...) {
-        // Surplus cells or a grid not yet there leave the batch as far as it went.
+        // A grid without its message row keeps its heights.
     }
 }
 

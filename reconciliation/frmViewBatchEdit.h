@@ -1,12 +1,14 @@
 #pragma once
 // The batch edit report viewer: one column per batch, the field names down
-// the first column, and its print. Filled by the reader with AddCol, then
+// the first column, and its print. Filled by the reader with AddCols, then
 // shown modal.
 #include "core/controls/FlexGrid.h"
 #include "core/controls/Form.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
+#include <vector>
 
 class frmViewBatchEdit : public Form {
     Q_OBJECT
@@ -16,8 +18,12 @@ public:
     // The report's file name, upper-cased and without leading "!".
     QString sFileName;
     // Adds one batch from 13 cells separated by TAB, in row order; the window
-    // grows by a column's width for every batch after the first.
+    // grows by a column's width for every batch after the first, as far as
+    // the screen reaches.
     void AddCol(const QString& s);
+    // Adds the batches, 13 cells each, in one go: the grid and the window
+    // are sized once for all of them.
+    void AddCols(const std::vector<QStringList>& batches);
     int BatchCount() const { return m_batches; }
 
     QLabel lblHeader{this}, lblFileName{this}, lblMessage{this}, lblBorder{this};

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,14 +23,26 @@ Copier& CurrentCopier()
     return copier;
 }
 
-// A mount point listed in /proc/self/mountinfo (fifth field, blanks and
-// other special characters written as octal escapes).
-bool ListedAsMountPoint(const QString& canonical)
+struct MountSources {
+    QString table;
+    QStringList mediaFolders;
+};
+
+MountSources& TestSources()
 {
-    QFile info(QStringLiteral("/proc/self/mountinfo"));
+    static MountSources sources;
+    return sources;
+}
+
+// The mount points of the mount table (mountinfo's fifth field, blanks and
+// other special characters written as octal escapes).
+QStringList MountPoints()
+{
+    const QString table = TestSources().table;
+    QFile info(table.isEmpty() ? QStringLiteral("/proc/self/mountinfo") : table);
     if (!info.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray wanted = QFile::encodeName(canonical);
+        return {};
+    QStringList points;
     for (const QByteArray& line : info.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 5)
@@ -43,10 +57,49 @@ bool ListedAsMountPoint(const QString& canonical)
                 point += escaped[i];
             }
         }
-        if (point == wanted)
-            return true;
+        points << QFile::decodeName(point);
     }
-    return false;
+    return points;
+}
+
+bool ListedAsMountPoint(const QString& canonical)
+{
+    return MountPoints().contains(canonical);
+}
+
+QString UserName()
+{
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name)
+        return QFile::decodeName(entry->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+QString WithSlash(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+// The mount points of disks under the media folders, each once.
+QStringList MountedMedia(const QStringList& mediaFolders)
+{
+    QStringList roots;
+    for (const QString& folder : mediaFolders) {
+        roots << WithSlash(folder);
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (!canonical.isEmpty())
+            roots << WithSlash(canonical);
+    }
+    QStringList media;
+    for (const QString& point : MountPoints()) {
+        const bool under = std::any_of(roots.cbegin(), roots.cend(), [&point](const QString& root) {
+            return point.size() > root.size() && point.startsWith(root);
+        });
+        if (under && !media.contains(point) && IsMountPoint(point))
+            media << point;
+    }
+    return media;
 }
 
 CopyResult Failed(int error, bool source = false)
@@ -71,6 +124,21 @@ bool WriteAll(int fd, const char* data, qsizetype size)
 }
 
 }  // namespace
+
+QStringList MediaFolders()
+{
+    if (!TestSources().mediaFolders.isEmpty())
+        return TestSources().mediaFolders;
+    const QString user = UserName();
+    if (user.isEmpty())
+        return {};
+    return {QStringLiteral("/media/") + user, QStringLiteral("/run/media/") + user};
+}
+
+void SetMountSources(const QString& mountTable, const QStringList& mediaFolders)
+{
+    TestSources() = {mountTable, mediaFolders};
+}
 
 QString DriveFolder()
 {
@@ -97,18 +165,36 @@ bool IsMountPoint(const QString& folder)
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }
 
-QString ReadyFolder()
+DriveSearch FindDrive()
 {
     const QString folder = DriveFolder();
-    return !folder.isEmpty() && IsMountPoint(folder) ? folder : QString();
+    if (!folder.isEmpty())
+        return {IsMountPoint(folder) ? folder : QString(), QString()};
+    // A fresh installation names no drive: a single disk the desktop mounted
+    // for this user is the one meant.
+    const QStringList folders = MediaFolders();
+    const QStringList media = MountedMedia(folders);
+    if (media.size() == 1)
+        return {WithSlash(media.front()), QString()};
+    const QString setting = QStringLiteral("the setting Drives/A in ") + SettingsFilePath(AppName());
+    if (media.isEmpty())
+        return {QString(), QStringLiteral("No disk is mounted in ") + folders.join(QStringLiteral(" or ")) +
+                               QStringLiteral("; ") + setting + QStringLiteral(" can name the drive's folder.")};
+    return {QString(), QStringLiteral("Several disks are mounted (") + media.join(QStringLiteral(", ")) +
+                           QStringLiteral("); ") + setting + QStringLiteral(" can name the one to use.")};
+}
+
+QString ReadyFolder()
+{
+    return FindDrive().folder;
 }
 
 CopyResult CopyToDisk(const QString& source, const QString& name)
 {
-    const QString folder = ReadyFolder();
-    if (folder.isEmpty())
-        return CopyResult{ENOMEDIUM, false};
-    return CopyInto(folder, source, name);
+    const DriveSearch drive = FindDrive();
+    if (drive.folder.isEmpty())
+        return CopyResult{ENOMEDIUM, false, drive.looked};
+    return CopyInto(drive.folder, source, name);
 }
 
 CopyResult CopyInto(const QString& folder, const QString& source, const QString& name)
@@ -203,9 +289,11 @@ FailureMessage MessageFor(const CopyResult& result)
                 QStringLiteral("The disk in floppy drive A: is write protected.\r\n"
                                "Please remove the protection and click OK to try again.")};
     case Failure::NoDisk:
-        return {QStringLiteral("Error - No Disk"), QStringLiteral("There is no disk in floppy drive A:\r\n"
-                                                                  "If you already have a disk inserted,\r\n"
-                                                                  "it may be full or defective.")};
+        return {QStringLiteral("Error - No Disk"),
+                QStringLiteral("There is no disk in floppy drive A:\r\n"
+                               "If you already have a disk inserted,\r\n"
+                               "it may be full or defective.") +
+                    (result.looked.isEmpty() ? QString() : QStringLiteral("\r\n") + result.looked)};
     case Failure::Other:
         break;
     }

@@ -1,10 +1,14 @@
 #pragma once
 // Drive A: of the program is a folder named by the setting Drives/A, where the
-// diskette drive is mounted. Claim files are copied onto it, the ministry's
-// files read from it. A disk counts as in only while that folder is a mount
-// point, so that a copy can never land on the local disk instead.
+// diskette drive is mounted; while the setting is empty, the one removable
+// disk mounted under the user's media folders. Claim files are copied onto
+// it, the ministry's files read from it. A disk counts as in only while that
+// folder is a mount point, so that a copy can never land on the local disk
+// instead.
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <utility>
 
 namespace diskette {
 
@@ -12,15 +16,36 @@ namespace diskette {
 QString DriveFolder();
 // Whether the folder is a mount point of its own.
 bool IsMountPoint(const QString& folder);
-// The folder of a ready drive, or empty when the setting is unset or no disk
-// is mounted there.
+// The folders where removable disks are mounted for this user:
+// /media/<user> and /run/media/<user>.
+QStringList MediaFolders();
+
+// Where drive A: was found: the folder of a ready drive (with a trailing
+// "/"), or empty. With Drives/A empty and no single disk under the media
+// folders, looked is one line naming where the program looked and the
+// setting that names the drive; otherwise it is empty.
+struct DriveSearch {
+    QString folder;
+    QString looked;
+};
+DriveSearch FindDrive();
+// FindDrive's folder.
 QString ReadyFolder();
+
+// Tests read the mounts from a table of their own (the mountinfo layout) and
+// look for disks in their own media folders; empty values restore the system's.
+void SetMountSources(const QString& mountTable, const QStringList& mediaFolders);
 
 // The outcome of one copy: 0 or the system's error number; sourceFailed
 // when the error came from reading the file to copy rather than the disk.
 struct CopyResult {
-    int error = 0;
-    bool sourceFailed = false;
+    CopyResult(int error_ = 0, bool sourceFailed_ = false, QString looked_ = {})
+        : error(error_), sourceFailed(sourceFailed_), looked(std::move(looked_))
+    {
+    }
+    int error;
+    bool sourceFailed;
+    QString looked;  // with no ready drive: FindDrive's line
     bool ok() const { return error == 0; }
 };
 
@@ -41,7 +66,8 @@ enum class Failure { DiskFull, WriteProtected, NoDisk, Other };
 Failure Classify(const CopyResult& result);
 
 // The message of a failed copy onto drive A: (its title, its text), the
-// OK/Cancel question of the disk methods.
+// OK/Cancel question of the disk methods; "no disk" ends with the result's
+// line on where the program looked.
 struct FailureMessage {
     QString title, text;
 };

@@ -113,6 +113,12 @@ EdtResultText EdtUploadResultText(const EdtUploadOutcome& outcome)
 EdtUploadOutcome RunEdtUploadRoad(const EdtUploadRoad& road)
 {
     EdtUploadOutcome out;
+    // The one session form belongs to the session holding the line: taking it
+    // would close that session's port under it.
+    if (ModemSessionBusy()) {
+        out.refused = true;
+        return out;
+    }
     road.mainPanel->hide();
     road.panel->SetProgress(QStringLiteral("Initializing..."));
     road.panel->ShowMessageArea(false);

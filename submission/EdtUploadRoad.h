@@ -38,6 +38,7 @@ struct EdtUploadOutcome {
     bool noFailure = false;
     bool loggedOut = false;
     bool failed = false;  // an unexpected failure, reported
+    bool refused = false; // another session held the line: nothing was done
     QString reason;
 };
 
@@ -49,6 +50,7 @@ struct EdtResultText {
 };
 EdtResultText EdtUploadResultText(const EdtUploadOutcome& outcome);
 
+// Refused, with the busy message, while another modem session holds the line.
 EdtUploadOutcome RunEdtUploadRoad(const EdtUploadRoad& road);
 
 // The distinct non-empty file names of the statement's first column, in its order.

@@ -7,7 +7,10 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
+#include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -573,9 +576,27 @@ void WriteMissingFile(dao::Database& db, const QString& comparePath, const QStri
     out.commit();
 }
 
+namespace {
+
+// QuotedRecordText added to out, with no string made for it: a patient file
+// of a large practice quotes every text of every patient.
+void AppendQuotedRecordText(QString& out, const QString& text)
+{
+    out += QLatin1Char('\'');
+    if (text.contains(QLatin1Char('\'')) || text.contains(QLatin1Char('|')))
+        out += QuoteSql(text);
+    else
+        out += text;
+    out += QLatin1Char('\'');
+}
+
+}  // namespace
+
 QString QuotedRecordText(const QString& text)
 {
-    return QLatin1Char('\'') + QuoteSql(text) + QLatin1Char('\'');
+    QString quoted;
+    AppendQuotedRecordText(quoted, text);
+    return quoted;
 }
 
 QString RecordDateText(const QVariant& value)
@@ -591,48 +612,65 @@ QString RecordDateText(const QVariant& value)
 
 QString PatientRecordLine(const dao::Recordset& rs)
 {
-    QStringList columns, values;
+    // Built in place: the answer to a large MISSING.TXT is a line per patient.
+    QString line = QStringLiteral("Insert Into patients (");
+    QString values;
+    line.reserve(1024);
+    values.reserve(1024);
+    bool first = true;
     const std::vector<dao::Field>& fields = rs.FieldList();
     for (int i = 0; i < int(fields.size()); ++i) {
         const QVariant v = rs.Fields(i);
         if (v.isNull())
             continue;
         const dao::Field& f = fields[size_t(i)];
-        QString text;
+        const bool text = f.Type == dao::dbText || f.Type == dao::dbMemo;
+        if (text && v.toString().isEmpty())
+            continue;
+        if (!first) {
+            line += QLatin1Char(',');
+            values += QLatin1Char(',');
+        }
+        first = false;
+        line += f.Name;
         switch (f.Type) {
         case dao::dbText:
         case dao::dbMemo:
-            if (v.toString().isEmpty())
-                continue;
-            text = QuotedRecordText(v.toString());
+            AppendQuotedRecordText(values, v.toString());
             break;
         case dao::dbDate:
-            text = QLatin1Char('\'') + RecordDateText(v) + QLatin1Char('\'');
+            values += QLatin1Char('\'');
+            values += RecordDateText(v);
+            values += QLatin1Char('\'');
             break;
         case dao::dbBoolean:
-            text = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+            values += v.toBool() ? QLatin1String("True") : QLatin1String("False");
             break;
         case dao::dbCurrency:
-            text = Currency::fromVariant(v).toString();
+            values += Currency::fromVariant(v).toString();
             break;
         case dao::dbSingle:
         case dao::dbDouble:
-            text = QString::number(v.toDouble(), 'g', 17);
+            values += QString::number(v.toDouble(), 'g', 17);
             break;
         default:
-            text = QString::number(v.toLongLong());
+            values += QString::number(v.toLongLong());
         }
-        columns << f.Name;
-        values << text;
     }
-    return QStringLiteral("Insert Into patients (") + columns.join(QLatin1Char(',')) + QStringLiteral(") Values (") +
-           values.join(QLatin1Char(',')) + QLatin1Char(')');
+    line += QStringLiteral(") Values (");
+    line += values;
+    line += QLatin1Char(')');
+    return line;
 }
 
 void WriteAddFile(dao::Database& db, const QString& missingPath, const QString& addPath)
 {
     const QStringList lines = ReadLines(missingPath, "PrepareMissingRecords");
     TextOut out(addPath, "PrepareMissingRecords");
+    // Each number once, in the order first asked for: a damaged file may repeat
+    // numbers many times over, and the peer needs each patient once.
+    std::vector<std::int64_t> wanted;
+    std::unordered_set<std::int64_t> seen;
     for (const QString& line : lines) {
         if (line.trimmed().isEmpty())
             continue;
@@ -640,11 +678,31 @@ void WriteAddFile(dao::Database& db, const QString& missingPath, const QString& 
         if (!id)
             RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch: \"") + line + QStringLiteral("\" is not a patient number"),
                        QStringLiteral("PrepareMissingRecords"));
-        auto rs = db.OpenRecordset(QStringLiteral("Select * From patients Where PatientID=?"),
-                                   {QVariant::fromValue<qlonglong>(*id)}, dao::dbOpenForwardOnly);
-        if (!rs->EOF_())
-            out.line(PatientRecordLine(*rs));
+        if (seen.insert(*id).second)
+            wanted.push_back(*id);
+    }
+    // Looked up a batch at a time; the batch's records are written in the
+    // order they were asked for, whatever order the look-up returns them in.
+    constexpr size_t kBatch = 500;
+    QHash<std::int64_t, QString> records;
+    for (size_t first = 0; first < wanted.size(); first += kBatch) {
+        const size_t end = std::min(wanted.size(), first + kBatch);
+        QVariantList ids;
+        QStringList marks;
+        for (size_t i = first; i < end; ++i) {
+            ids << QVariant::fromValue<qlonglong>(wanted[i]);
+            marks << QStringLiteral("?");
+        }
+        records.clear();
+        auto rs = db.OpenRecordset(QStringLiteral("Select * From patients Where PatientID In (") + marks.join(QLatin1Char(','))
+                                       + QLatin1Char(')'),
+                                   ids, dao::dbOpenForwardOnly);
+        for (; !rs->EOF_(); rs->MoveNext())
+            records.insert(rs->Fields(QStringLiteral("PatientID")).toLongLong(), PatientRecordLine(*rs));
         rs->Close();
+        for (size_t i = first; i < end; ++i)
+            if (const auto found = records.constFind(wanted[i]); found != records.cend())
+                out.line(*found);
     }
     out.commit();
 }

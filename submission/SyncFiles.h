@@ -32,7 +32,8 @@ void WriteCompareFile(dao::Database& db, const QString& path);
 // ascending. A range line without "-" is skipped; reading stops at a line
 // beginning with "#". AppError on failure.
 void WriteMissingFile(dao::Database& db, const QString& comparePath, const QString& missingPath);
-// ADD.TXT: the patient record of each identifier of MISSING.TXT that db holds.
+// ADD.TXT: the patient record of each identifier of MISSING.TXT that db holds,
+// once each, in the order of the identifier's first line.
 // A line that is not a whole number is AppError 13 naming it.
 void WriteAddFile(dao::Database& db, const QString& missingPath, const QString& addPath);
 // The patient record of the current row of a `Select * From patients`: the

@@ -116,7 +116,8 @@ bool ModemSessionBusy()
 {
     if (!IsLoaded<frmEDT>())
         return false;
-    MsgBox(QStringLiteral("A modem session is already in progress."), vbExclamation);
+    MsgBox(QStringLiteral("A modem session is already running. Please wait until it has finished and try again."),
+           vbExclamation);
     return true;
 }
 

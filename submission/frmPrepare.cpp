@@ -223,6 +223,7 @@ frmPrepare::frmPrepare(QWidget* parent) : Form(parent), fraEDT(this)
     connect(&cmdStart, &QPushButton::clicked, this, &frmPrepare::cmdStart_Click);
     connect(cmdDeleteBatch, &QPushButton::clicked, this, &frmPrepare::cmdDeleteBatch_Click);
     connect(cmdReverseSubmission, &QPushButton::clicked, this, &frmPrepare::cmdReverseSubmission_Click);
+    connect(&cmdPrint, &QPushButton::clicked, this, &frmPrepare::cmdPrint_Click);
     connect(gridBatches, &FlexGrid::KeyPress, this, &frmPrepare::gridBatches_KeyPress);
     connect(&cmdSubmitDisk, &QPushButton::clicked, this, &frmPrepare::cmdSubmitDisk_Click);
     connect(&cmdSubmitTCPIP, &QPushButton::clicked, this, &frmPrepare::cmdSubmitTCPIP_Click);
@@ -934,6 +935,12 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
     fraSummary->show();
     LoadBatches();
     SaveSetting(AppName(), QStringLiteral("Batch"), sBatchFileName, QStringLiteral("1"));
+    if (chkPrintClaims->isChecked())
+        for (const Batch& b : batches)
+            PrintBatchClaims(QStringLiteral("C.BatchID='") + QuoteSql(b.batchID) + QLatin1Char('\''),
+                             QStringLiteral("Claims Submitted in file ") + sBatchFileName +
+                                 QStringLiteral(" - Print Date: ") + FormatShortDate(today),
+                             0);
     if (chkPrintSummary->isChecked()) {
         try {
             PrintSummary();

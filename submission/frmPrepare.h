@@ -114,6 +114,8 @@ public:
     void cmdSubmitTCPIP_Click();
     void cmdSubmitEDT_Click();
     void cmdReverseSubmission_Click();
+    // Print Batch: the claims of the current row's batch.
+    void cmdPrint_Click();
     void chkPrintSummary_Click();
     void cmdClose_Click();
 
@@ -123,6 +125,8 @@ protected:
     void Form_KeyPress(short& KeyAscii) override;
 
 private:
+    // The claims of one batch, in file order, as a claims report.
+    void PrintBatchClaims(const QString& where, const QString& title, int mode);
     bool SubmitToOutboundFolderOnce();
     void RecordSubmitDate(const QString& fileName);
     // The current batch row's file name, "" when there is no such row.

@@ -1,9 +1,11 @@
 // The page of earlier batches: its keys, re-sending a batch by each method,
-// and reversing a batch back to pending claims.
+// printing a batch's claims, and reversing a batch back to pending claims.
 #include "submission/frmPrepare.h"
 
+#include "claims/entry/ClaimListsReload.h"
 #include "claims/entry/ScheduleFee.h"
 #include "claims/entry/frmClaim.h"
+#include "claims/history/ListClaims.h"
 #include "claims/history/PercentFees.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
@@ -12,6 +14,7 @@
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
 #include "core/modSettings.h"
+#include "core/modSql.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -231,4 +234,26 @@ void frmPrepare::ReverseSubmission()
         return;
     }
     LoadBatches();
+    ReloadClaimLists();
+}
+
+// --- printing a batch ------------------------------------------------------------------------
+
+void frmPrepare::PrintBatchClaims(const QString& where, const QString& title, int mode)
+{
+    ListPrintArguments print;
+    print.where = where;
+    print.orderBy = QStringLiteral("Order By I.ClaimID,I.ItemID");
+    print.title = title;
+    print.mode = mode;
+    ListClaims(print);
+}
+
+void frmPrepare::cmdPrint_Click()
+{
+    const int row = gridBatches->Row();
+    if (row <= 0 || row >= gridBatches->Rows())
+        return;
+    PrintBatchClaims(QStringLiteral("BatchID='") + QuoteSql(gridBatches->TextMatrix(row, kBatchCol)) + QLatin1Char('\''),
+                     QStringLiteral("Claims submitted in file ") + gridBatches->TextMatrix(row, kFileCol), 1);
 }

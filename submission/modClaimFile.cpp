@@ -12,11 +12,33 @@
 #include <QIODevice>
 #include <QLocale>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr qsizetype kRecordLength = 79;
 constexpr long vbErrDeviceIO = 57;
+
+// value.toString(), without the conversion machinery for a text, which
+// nearly every column holds.
+QString textOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(value.constData());
+    return value.toString();
+}
+
+// The same as a view: of the stored text itself, else of the conversion
+// kept in buffer.
+QStringView textView(const QVariant& value, QString& buffer)
+{
+    if (value.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(value.constData());
+    buffer = value.toString();
+    return buffer;
+}
 
 QString shown(const QVariant& value)
 {
@@ -32,11 +54,38 @@ qsizetype unprintableAt(QStringView text)
     return -1;
 }
 
+// Whether every byte is one from " " to "~": sixteen at a time.
+bool allPrintable(const unsigned char* bytes, qsizetype size)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F);
+    for (; size - i >= 16; i += 16) {
+        // Signed: bytes from 0x80 on are negative, below " ".
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i ok = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+        if (_mm_movemask_epi8(ok) != 0xFFFF)
+            return false;
+    }
+#endif
+    for (; i < size; ++i)
+        if (bytes[i] < 0x20 || bytes[i] > 0x7E)
+            return false;
+    return true;
+}
+
 // Lays a record out field by field; the first field that does not fit ends
 // the record as a refusal, and later fields are ignored.
 class RecordLayout {
 public:
-    explicit RecordLayout(const char* type) : m_record(kRecordLength, ' ') { place(1, type, 3); }
+    explicit RecordLayout(const char* type)
+    {
+        // Room for the line end that WriteRecord adds.
+        m_record.reserve(kRecordLength + 2);
+        m_record.resize(kRecordLength);
+        std::memset(m_record.data(), ' ', size_t(kRecordLength));
+        place(1, type, 3);
+    }
 
     bool refused() const { return !m_refusal.field.isEmpty(); }
 
@@ -48,11 +97,20 @@ public:
 
     // Fixed text the builder itself supplies (record type, "V03", digits).
     void place(int pos, const char* text, qsizetype len) { std::memcpy(m_record.data() + pos - 1, text, size_t(len)); }
-    void place(int pos, const QString& ascii)
+    void place(int pos, QStringView ascii)
     {
         char* at = m_record.data() + pos - 1;
         for (qsizetype i = 0; i < ascii.size(); ++i)
             at[i] = char(ascii[i].unicode());
+    }
+    // value as exactly len digits, leading zeros; value fits.
+    void digits(int pos, int len, quint64 value)
+    {
+        char* at = m_record.data() + pos - 1;
+        for (int i = len - 1; i >= 0; --i) {
+            at[i] = char('0' + value % 10);
+            value /= 10;
+        }
     }
 
     // Left-aligned, cut or filled with blanks; Null gives blanks. The whole
@@ -61,7 +119,8 @@ public:
     {
         if (refused() || value.isNull())
             return;
-        const QString stored = value.toString();
+        QString buffer;
+        const QStringView stored = textView(value, buffer);
         if (printable(field, value, stored))
             place(pos, stored.left(len));
     }
@@ -71,7 +130,7 @@ public:
     {
         if (refused())
             return;
-        const QString stored = value.toString();
+        const QString stored = textOf(value);
         if (value.isNull() || stored.size() != len) {
             refuse(QString::fromLatin1(field), QStringLiteral("%1 %2 must be exactly %3 characters long for the claim file.")
                                                    .arg(QString::fromLatin1(field), shown(value)).arg(len));
@@ -86,14 +145,23 @@ public:
     {
         if (refused() || value.isNull())
             return;
-        const std::optional<QDate> d = ToDate(value);
-        if (!d || d->year() < 1 || d->year() > 9999) {
+        // A stored date, as nearly every one is, needs no conversion.
+        const std::optional<QDate> d = value.typeId() == QMetaType::QDate
+            ? (static_cast<const QDate*>(value.constData())->isValid()
+                   ? std::optional<QDate>(*static_cast<const QDate*>(value.constData()))
+                   : std::nullopt)
+            : ToDate(value);
+        int year = 0, month = 0, day = 0;
+        if (d)
+            d->getDate(&year, &month, &day);
+        if (!d || year < 1 || year > 9999) {
             refuse(QString::fromLatin1(field),
                    QStringLiteral("%1 %2 is not a date the claim file can carry.").arg(QString::fromLatin1(field), shown(value)));
             return;
         }
-        place(pos, QStringLiteral("%1%2%3").arg(d->year(), 4, 10, QLatin1Char('0')).arg(d->month(), 2, 10, QLatin1Char('0'))
-                       .arg(d->day(), 2, 10, QLatin1Char('0')));
+        digits(pos, 4, quint64(year));
+        digits(pos + 4, 2, quint64(month));
+        digits(pos + 6, 2, quint64(day));
     }
 
     // A whole number right-aligned with leading zeros, within 0 to the largest
@@ -110,24 +178,24 @@ public:
                                                    .arg(QString::fromLatin1(field)).arg(value).arg(largest - 1));
             return;
         }
-        place(pos, QStringLiteral("%1").arg(value, len, 10, QLatin1Char('0')));
+        digits(pos, len, quint64(value));
     }
 
-    BuiltRecord result() const
+    BuiltRecord result()
     {
         if (refused())
             return {QByteArray(), m_refusal};
-        return {m_record, {}};
+        return {std::move(m_record), {}};
     }
 
 private:
-    bool printable(const char* field, const QVariant& value, const QString& text)
+    bool printable(const char* field, const QVariant& value, QStringView text)
     {
         const qsizetype bad = unprintableAt(text);
         if (bad < 0)
             return true;
         refuse(QString::fromLatin1(field), QStringLiteral("%1 %2 holds a character the claim file cannot carry (\"%3\").")
-                                               .arg(QString::fromLatin1(field), shown(value), text.mid(bad, 1)));
+                                               .arg(QString::fromLatin1(field), shown(value), text.mid(bad, 1).toString()));
         return false;
     }
 
@@ -137,18 +205,24 @@ private:
 
 bool isEmptyText(const QVariant& value)
 {
-    return value.isNull() || value.toString().trimmed().isEmpty();
+    if (value.isNull())
+        return true;
+    QString buffer;
+    for (QChar c : textView(value, buffer))  // what trimmed() would leave
+        if (!c.isSpace())
+            return false;
+    return true;
 }
 
 bool isRmb(const ClaimRow& claim)
 {
-    return claim.PayProg.toString() == QLatin1String("RMB");
+    return textOf(claim.PayProg) == QLatin1String("RMB");
 }
 
 // Direct and Third Party claims never go to the ministry.
 bool isNotMinistry(const ClaimRow& claim)
 {
-    const QString payProg = claim.PayProg.toString();
+    const QString payProg = textOf(claim.PayProg);
     return payProg.startsWith(QLatin1Char('D')) || payProg.startsWith(QLatin1Char('T'));
 }
 
@@ -156,13 +230,14 @@ void accountNumber(RecordLayout& r, int pos, const QVariant& value)
 {
     if (isEmptyText(value))
         return;
-    const QString digits = value.toString().trimmed();
+    const QString digits = textOf(value).trimmed();
     if (!IsAllDigits(digits) || digits.size() > 8) {
         r.refuse(QStringLiteral("AcctNum"),
                  QStringLiteral("AcctNum %1 is not an account number of at most 8 digits.").arg(shown(value)));
         return;
     }
-    r.place(pos, digits.rightJustified(8, QLatin1Char('0')));
+    r.place(pos, "00000000", 8 - digits.size());
+    r.place(pos + 8 - int(digits.size()), digits);
 }
 
 void feeDigits(RecordLayout& r, int pos, const QVariant& value)
@@ -183,7 +258,8 @@ void feeDigits(RecordLayout& r, int pos, const QVariant& value)
                                                 .arg(fee.toFixed(2)));
         return;
     }
-    r.place(pos, FormatFeeDigits(fee));
+    // Dollars in four digits and cents in two; a fraction of a cent is cut off.
+    r.digits(pos, 6, quint64(fee.raw() / 100));
 }
 
 void numberOfServices(RecordLayout& r, int pos, const QVariant& value)
@@ -194,7 +270,7 @@ void numberOfServices(RecordLayout& r, int pos, const QVariant& value)
     }
     long n;
     try {
-        n = NullToLong(value);
+        n = value.typeId() == QMetaType::Int ? *static_cast<const int*>(value.constData()) : NullToLong(value);
     } catch (const AppError&) {
         r.refuse(QStringLiteral("NumServ"), QStringLiteral("NumServ %1 is not a number.").arg(shown(value)));
         return;
@@ -279,7 +355,7 @@ BuiltRecord BuildHEB(const QVariant& mohOffice, const QVariant& groupNum, const 
 BuiltRecord BuildHEH(const ClaimRow& claim)
 {
     RecordLayout r("HEH");
-    const QString payProg = claim.PayProg.toString();
+    const QString payProg = textOf(claim.PayProg);
     if (!isRmb(claim)) {
         r.text(4, 10, "HealthNum", claim.HealthNum);
         r.text(14, 2, "VersionCode", claim.VersionCode);
@@ -307,7 +383,8 @@ BuiltRecord BuildHER(const ClaimRow& claim)
     r.text(4, 12, "HealthNum", claim.HealthNum);
     r.place(16, PadField(NameLetters(claim.LName.toString()), 9));
     r.place(25, PadField(NameLetters(claim.FName.toString()), 5));
-    const QString sex = claim.Sex.toString();
+    // Imports and older rows hold the sex in lower case.
+    const QString sex = claim.Sex.toString().trimmed().toUpper();
     if (sex == QLatin1String("M"))
         r.place(30, "1", 1);
     else if (sex == QLatin1String("F"))
@@ -402,8 +479,10 @@ void WriteRecord(ClaimFileOutput& out, QByteArray& record)
         RaiseError(vbErrInvalidCall,
                    QStringLiteral("A claim file record of %1 characters is longer than %2.").arg(record.size()).arg(kRecordLength),
                    QStringLiteral("WriteRecord"));
-    for (qsizetype i = 0; i < record.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(record[i]);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record.constData());
+    const bool bad = !allPrintable(bytes, record.size());
+    for (qsizetype i = 0; bad && i < record.size(); ++i) {
+        const unsigned char byte = bytes[i];
         if (byte < 0x20 || byte > 0x7E)
             RaiseError(vbErrInvalidCall,
                        QStringLiteral("A claim file record holds the byte %1 at position %2, which the file cannot carry.")
@@ -429,11 +508,18 @@ void WriteRecord(ClaimFileOutput& out, QByteArray& record)
 
 QString NameLetters(const QString& text)
 {
-    // Only plain letters: the field has no room for accented ones, and a
-    // locale's upper-casing could turn one letter into two.
+    // The ministry matches the patient by these letters: an accented letter
+    // counts as its base letter (Côté is COTE), never dropped.
     QString letters;
     letters.reserve(text.size());
-    for (QChar c : text) {
+    for (QChar c : text.normalized(QString::NormalizationForm_D)) {
+        switch (c.unicode()) {
+        case u'\u00c6': case u'\u00e6': letters += QLatin1String("AE"); continue;  // Æ
+        case u'\u0152': case u'\u0153': letters += QLatin1String("OE"); continue;  // Œ
+        case u'\u00d8': case u'\u00f8': letters += QLatin1Char('O'); continue;     // Ø
+        case u'\u00df': letters += QLatin1String("SS"); continue;                 // ß
+        default: break;
+        }
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
             letters += QChar(c.unicode() - 'a' + 'A');
         else if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))

@@ -120,7 +120,8 @@ struct ClaimFileOutput {
 // byte outside " " to "~", and a failed write, raise AppError.
 void WriteRecord(ClaimFileOutput& out, QByteArray& record);
 
-// The HER name form: upper case, letters "A" to "Z" only, run together.
+// The HER name form: each letter folded to its base letter and upper case
+// ("Æ" AE, "Ø" O, "ß" SS), then letters "A" to "Z" only, run together.
 QString NameLetters(const QString& text);
 // text cut or filled out with blanks to exactly width.
 QString PadField(const QString& text, long width);

@@ -1,19 +1,25 @@
 #include "appointments/controls/CoolSheet.h"
 
 #include "appointments/controls/SheetMetrics.h"
+#include "appointments/controls/SheetStore.h"
 #include "appointments/details/modApp.h"
 #include "core/Conversions.h"
+#include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
 #include "core/controls/DesignFont.h"
 #include "core/controls/Twips.h"
 #include "core/controls/VbColor.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
+#include "core/modSql.h"
+#include "exchange/modOVComm.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <algorithm>
 #include <QResizeEvent>
 #include <optional>
@@ -24,10 +30,20 @@ namespace {
 constexpr long kLockNumbers[] = {dao::errLocked, 3159};
 constexpr qint64 kLockWaitMs = 2000;
 constexpr int kCountAttempts = 3;
+constexpr int kSaveAttempts = 3;
 
 QString TextOf(const QVariant& value)
 {
     return value.isNull() ? QString() : value.toString();
+}
+
+// The main database, kept open while the caller lets events run; error
+// 3420 naming the procedure when there is none.
+std::shared_ptr<dao::Database> MainDb(const QString& source)
+{
+    if (!gMainDb)
+        RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."), source);
+    return gMainDb;
 }
 
 long MinutesPerSlot()
@@ -36,6 +52,33 @@ long MinutesPerSlot()
     if (minutes <= 0)
         RaiseError(vbErrDivisionByZero, QStringLiteral("Division by zero"), QStringLiteral("CoolSheet"));
     return minutes;
+}
+
+// Minutes per slot, or 0 once a grid the book has not set is reported.
+long ReportedMinutesPerSlot(const QString& context)
+{
+    try {
+        return MinutesPerSlot();
+    } catch (const AppError& e) {
+        ReportError(e, context);
+        return 0;
+    }
+}
+
+// The runner's rule for a failed statement: a duplicate key is the caller's
+// to answer with a new key; anything else is shown once. Always false.
+bool SheetSqlFailed(const AppError& e)
+{
+    if (e.number() != dao::errDuplicateKey)
+        MsgBox(e.description(), vbExclamation, QStringLiteral("Error ") + QString::number(e.number()));
+    return false;
+}
+
+QString SameDayQuestion(const SameDayApp& first)
+{
+    return QStringLiteral("This patient already has\r\nan appointment for today\r\nwith ") + first.DoctorID +
+           QStringLiteral(" at ") + MinutesToTime(first.AppTime) +
+           QStringLiteral(".\r\n\r\nAre you sure you want to save it?");
 }
 
 }  // namespace
@@ -53,6 +96,11 @@ CoolSheet::CoolSheet(QWidget* parent, const QString& name) : QWidget(parent), m_
     setAutoFillBackground(true);
     SetBackColor(m_backColor);
     InitPainting();
+    lblDragSize = new QLabel(this);
+    lblDragSize->setObjectName(QStringLiteral("lblDragSize"));
+    lblDragSize->resize(TwipsToPixels(30), TwipsToPixels(30));
+    lblDragSize->setCursor(Qt::SizeVerCursor);
+    lblDragSize->hide();
 }
 
 CoolSheet::~CoolSheet() = default;
@@ -110,9 +158,7 @@ void CoolSheet::LoadDay(long lGotoAppID)
     if (bHasFocus)
         FocusHide();
     try {
-        if (!gMainDb)
-            RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."),
-                       QStringLiteral("LoadDay"));
+        MainDb(QStringLiteral("LoadDay"));
         const long minutesPerSlot = MinutesPerSlot();
         const std::optional<QDate> day = ParseDate(m_sDate);
         if (!day)
@@ -352,18 +398,199 @@ bool CoolSheet::CountAppointments(const QString& condition, const QVariantList& 
 bool CoolSheet::ExecuteSheetSql(const QString& sql, const QVariantList& values)
 {
     try {
-        if (!gMainDb)
-            RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."),
-                       QStringLiteral("ExecuteSheetSql"));
+        const std::shared_ptr<dao::Database> db = MainDb(QStringLiteral("ExecuteSheetSql"));
         if (values.isEmpty())
-            gMainDb->Execute(sql, dao::dbFailOnError);
+            db->Execute(sql, dao::dbFailOnError);
         else
-            gMainDb->Execute(sql, values, dao::dbFailOnError);
+            db->Execute(sql, values, dao::dbFailOnError);
         return true;
     } catch (const AppError& e) {
-        if (e.number() == dao::errDuplicateKey)
-            return false;
+        return SheetSqlFailed(e);
+    }
+}
+
+void CoolSheet::SaveApp(int iApp)
+{
+    iSavedApp = iApp;
+    if (iApp < 1 || iApp > lAppCount)
+        return;
+    // A copy: the question lets events run, and the reload replaces the box.
+    const AppItem app = Apps[size_t(iApp)];
+    try {
+        const std::shared_ptr<dao::Database> db = MainDb(QStringLiteral("SaveApp"));
+        const std::optional<QDate> day = ParseDate(m_sDate);
+        if (!day)
+            RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("SaveApp"));
+        const bool placerColumn = HasPlacerColumn(*db);
+
+        SheetAppWrite in;
+        in.app = {.AppID = app.AppID, .DoctorID = m_doctorID, .PatientID = app.PatientID,
+                  .PatientName = app.PatientName, .PatientPhone = app.PatientPhone, .AppDate = *day,
+                  .AppTime = app.AppTime, .AppLength = app.AppLength, .SlotType = app.SlotType, .Notes = app.Notes,
+                  .ServiceCode = app.ServiceCode, .DiagCode = app.DiagCode};
+        in.placerPrefix = GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("PrefixPlacer"));
+
+        for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
+            // Only a patient's appointments of a day share a laboratory
+            // order: a typed name never takes another walk-in's.
+            if (!placerColumn)
+                in.placer = PlacerStep::None;
+            else if (app.AppID != 0)
+                in.placer = app.PatientID > 0 ? PlacerStep::Reuse : PlacerStep::None;
+            else
+                in.placer = PlacerStep::New;
+            if (app.AppID == 0 && app.PatientID > 0) {
+                if (const std::optional<SameDayApp> first = FirstSameDayApp(*db, app.PatientID, *day)) {
+                    DoEvents();
+                    if (!AskYesNo(SameDayQuestion(*first))) {
+                        DoEvents();
+                        LoadDay(0);
+                        return;
+                    }
+                    if (placerColumn)
+                        in.placer = PlacerStep::Reuse;
+                }
+            }
+            const SheetAppWriteResult written = WriteSheetApp(*db, in);
+            if (app.AppID == 0)
+                lEditAppID = written.appID;
+            if (written.stored) {
+                // With the HL7 interface on, the stored row is announced here
+                // (BuildAppointmentHL7 with "(None)").
+                LoadDay(0);
+                return;
+            }
+            SheetSqlFailed(*written.error);
+            // Only the row's own statement is tried again.
+            if (!written.statementFailed)
+                return;
+        }
+    } catch (const AppError& e) {
         MsgBox(e.description(), vbExclamation, QStringLiteral("Error ") + QString::number(e.number()));
-        return false;
+    }
+}
+
+void CoolSheet::AppKeyDown(int iApp, short& KeyCode, short& Shift)
+{
+    if (iApp < 1 || iApp > lAppCount)
+        return;
+    const AppItem& app = Apps[size_t(iApp)];
+    const long minutesPerSlot = ReportedMinutesPerSlot(QStringLiteral("AppKeyDown"));
+    if (minutesPerSlot <= 0)
+        return;
+    const AppKeyStep step = AppKeyRule(app, KeyCode, Shift, bEditing, ScaleWidth() - lRightGap, minutesPerSlot);
+    switch (step.action) {
+    case AppKeyAction::Nothing:
+        break;
+    case AppKeyAction::RaiseKeyDown:
+        Q_EMIT KeyDown(KeyCode, Shift);
+        break;
+    case AppKeyAction::RaiseKeyDownApp: {
+        long appID = app.AppID;
+        double patientID = app.PatientID;
+        Q_EMIT KeyDownApp(appID, patientID, KeyCode, Shift);
+        break;
+    }
+    case AppKeyAction::MoveRowUp:
+    case AppKeyAction::MoveRowDown:
+    case AppKeyAction::FocusLeftBox:
+    case AppKeyAction::FocusRightBox:
+        // Moving the focus between rows and boxes is the sheet's keyboard
+        // input (MoveRowUp, MoveRowDown, FocusLeftBox, FocusRightBox).
+        break;
+    case AppKeyAction::SetLength:
+        StoreKeyMove(QStringLiteral("AppLength"), step.value, app.AppID);
+        break;
+    case AppKeyAction::SetStart: {
+        const long appID = app.AppID;
+        lFocusRow += step.value > app.AppTime ? 1 : -1;
+        StoreKeyMove(QStringLiteral("AppTime"), step.value, appID);
+        break;
+    }
+    case AppKeyAction::Delete:
+        DeleteApp(app.AppID);
+        break;
+    }
+}
+
+void CoolSheet::StoreKeyMove(const QString& column, long value, long appID)
+{
+    // Values computed from the box as loaded: the last writer wins. A row
+    // another workstation holds is left as it is; the reload shows it.
+    const QString statement = QStringLiteral("Update appointments Set ") + column + QLatin1Char('=') +
+                              QString::number(value) + QStringLiteral(" Where AppID=") + QString::number(appID);
+    try {
+        MainDb(QStringLiteral("AppKeyDown"))->Execute(QStringLiteral("Update appointments Set ") + column + QStringLiteral("=? Where AppID=?"),
+                         QVariantList{qlonglong(value), qlonglong(appID)}, 0);
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("AppKeyDown\r\n") + statement);
+    }
+    LoadDay(0);
+}
+
+void CoolSheet::StartResize(int iApp, float X, float Y)
+{
+    if (iApp < 1 || iApp > lAppCount)
+        return;
+    const AppItem& app = Apps[size_t(iApp)];
+    gDragAppID = app.AppID;
+    gDragAppTime = app.AppTime;
+    gDragAppLength = app.AppLength;
+    lblDragSize->setProperty("Tag", QStringLiteral("!"));
+    lblDragSize->move(TwipsToPixels(X), TwipsToPixels(Y));
+    bSizeFrameShown = false;
+    DoEvents();
+    // From here the sheets' drag controller drags lblDragSize: the sheets
+    // under the pointer follow it and the drop calls FinishResize.
+    DoEvents();
+}
+
+void CoolSheet::FinishResize(float Y)
+{
+    if (bSizeFrameShown)
+        HideSizeFrame();
+    const long minutesPerSlot = ReportedMinutesPerSlot(QStringLiteral("FinishResize"));
+    if (minutesPerSlot <= 0)
+        return;
+    const std::optional<long> length = ResizedLength(Y, gSlotHeight, minutesPerSlot, gDragAppTime, gDragAppLength);
+    if (!length)
+        return;
+    SqlBeginUpdate(QStringLiteral("Appointments"));
+    SqlAddValue(QStringLiteral("AppLength"), QString::number(*length), true);
+    SqlExecuteUpdate(QStringLiteral("AppID=") + QString::number(gDragAppID));
+    LoadDay(0);
+}
+
+void CoolSheet::HideSizeFrame()
+{
+    bSizeFrameShown = false;
+    update();
+}
+
+void CoolSheet::EditBoxKeyDown(short& KeyCode, short& Shift)
+{
+    if (EditBoxPassesKey(KeyCode, bEditing))
+        Q_EMIT KeyDown(KeyCode, Shift);
+}
+
+void CoolSheet::DeleteApp(long lAppID)
+{
+    QString statement;
+    try {
+        const std::shared_ptr<dao::Database> db = MainDb(QStringLiteral("DeleteApp"));
+        if (RequisitionGuardRefuses(lAppID, QStringLiteral(" tried to cancel App ID ")))
+            return;
+        if (MsgBox(QStringLiteral("Are you sure you want to\r\ndelete this appointment?"), vbYesNo | vbQuestion,
+                   QStringLiteral("Delete Appointment")) != vbYes)
+            return;
+        // With the HL7 interface on, the "Deleted" message is built here from
+        // the row as it stands (BuildAppointmentHL7), and written only once
+        // the delete below has succeeded.
+        statement = QStringLiteral("Delete From appointments Where AppID=") + QString::number(lAppID);
+        db->Execute(QStringLiteral("Delete From appointments Where AppID=?"), QVariantList{qlonglong(lAppID)},
+                         dao::dbFailOnError);
+        LoadDay(0);
+    } catch (const AppError& e) {
+        ReportError(e, statement);
     }
 }

@@ -11,6 +11,7 @@
 // The host sets the grid globals and calls LoadSlotTypes before the first
 // load. Geometry is twips; times are minutes after midnight.
 #include "appointments/controls/SheetDrawing.h"
+#include "appointments/controls/SheetChanges.h"
 #include "appointments/controls/SheetLayout.h"
 
 #include <QRect>
@@ -23,6 +24,7 @@
 
 class QFocusEvent;
 class QPaintEvent;
+class QLabel;
 class QResizeEvent;
 namespace dao {
 class Recordset;
@@ -58,6 +60,9 @@ public:
     void FocusHide();
     // Repaints the row cursor's bar in the drawing colour.
     void FocusDraw();
+    // Deletes a stored appointment after the question, unless the
+    // requisition program made it; reloads after a deletion.
+    void DeleteApp(long lAppID);
 
     // --- the sheet's own procedures, shared by its editing and saving ---------
     // Drops the new, never-saved appointment an edit added as the last box.
@@ -71,6 +76,26 @@ public:
     // (the caller takes a new key), silently; false after one message box
     // for any other failure.
     bool ExecuteSheetSql(const QString& sql, const QVariantList& values = {});
+
+    // --- changes of an appointment, called by the sheet's input and editing ---
+    // Stores box iApp: a new row (after the same-day question when it has a
+    // patient) or its patient, name, phone and notes; then its placer and a
+    // reload. Three attempts; nothing stays on a failure.
+    void SaveApp(int iApp);
+    // A key on the focused box iApp, or during an edit: moves and length
+    // changes of one slot (stored, then reloaded), Delete, or the events.
+    void AppKeyDown(int iApp, short& KeyCode, short& Shift);
+    // A press in the bottom-right corner of box iApp (X, Y in twips) starts
+    // dragging its length: the drag globals and lblDragSize are set.
+    void StartResize(int iApp, float X, float Y);
+    // The length drag dropped at Y (twips): the box ends at the bottom of
+    // the row under Y; stored and reloaded unless nothing changes.
+    void FinishResize(float Y);
+    // The key-down rule of the notes and phone edit boxes: keys go on to
+    // the host as KeyDown, except Left and Right during an edit.
+    void EditBoxKeyDown(short& KeyCode, short& Shift);
+    // Takes the length drag's frame off the sheet.
+    void HideSizeFrame();
 
     // --- geometry --------------------------------------------------------------
     long ScaleWidth() const;
@@ -88,7 +113,11 @@ public:
     int iFocusApp = 0;        // focused box in Apps; 0: the row cursor stands for the focus
     long lEditApp = 0;
     bool bHasFocus = false;
-    long lEditAppID = 0;
+    long lEditAppID = 0;      // of the box being edited, or the AppID a save took
+    int iSavedApp = 0;        // the box the last save handled
+    bool bSizeFrameShown = false;  // the length drag's frame is on the sheet
+    long lSizeFrameMinute = 0;     // the row start where it is drawn
+    QLabel* lblDragSize = nullptr;  // dragged while a length is dragged; Tag "!"
     bool bLoaded = false;     // nothing is painted before the first load
     long lForeColor = 0;      // the drawing colour of the row cursor
     long lCountedApps = 0;    // what the last successful count gave
@@ -142,16 +171,13 @@ public:
     long lTextHeight = 0;  // pixels, set by TextOutCR
 
 Q_SIGNALS:
-    void KeyDownApp(long& AppID, double& PatientID, short& KeyCode, short& Shift);
-    void KeyDown(short& KeyCode, short& Shift);
+    // (KeyDown, KeyDownApp and AppChanged stand with the sheet's changes.)
     void KeyPress(short& KeyAscii);
     void MouseDown(short& Button, short& Shift, float& X, float& Y);
     void MouseDownApp(long& AppID, short& Button, short& Shift, float& X, float& Y);
     // Scroll so that hour NewValue is the first one in view.
     void ScrollTo(long& NewValue);
     void StartDrag(float& X, float& Y);
-    // The appointment's provider or day was changed elsewhere: reload every sheet.
-    void AppChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -182,6 +208,15 @@ public:
 Q_SIGNALS:
     // A property written, by its name ("DoctorID", "sDate").
     void PropertyChanged(const QString& name);
+    // A key the sheet does not use: Left at the sheet's left edge, Right at
+    // its right limit, keys of the edit boxes.
+    void KeyDown(short& KeyCode, short& Shift);
+    // Any other key on a focused box, with its AppID (0 for a box not yet
+    // saved) and PatientID.
+    void KeyDownApp(long& AppID, double& PatientID, short& KeyCode, short& Shift);
+    // The details dialog moved an appointment to another provider or day:
+    // the host reloads every sheet.
+    void AppChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -193,6 +228,7 @@ private:
                           long minutesPerSlot) const;
     AppItem ReadAppItem(const dao::Recordset& rs, long minutesPerSlot) const;
     void ClearDay();
+    void StoreKeyMove(const QString& column, long value, long appID);
 
     QString m_doctorID;
     QString m_sDate;

@@ -13,6 +13,7 @@
 //
 // The pick lists begin each entry with the identifier: a box of fixed length
 // keeps exactly the identifier of a picked entry.
+#include "claims/history/ListClaims.h"
 #include "core/controls/ControlArray.h"
 #include "core/controls/CoolBox.h"
 #include "core/controls/FlexGrid.h"
@@ -44,19 +45,6 @@ class frmCalendar;
 struct InvoicePrintOptions {
     bool progressWindow = true;
     bool patientIdAfterName = true;
-};
-
-// What a claim list's Print hands the claims report printer.
-struct ListPrintArguments {
-    QString where;
-    QString orderBy;
-    QString title;
-    int mode = 1;  // printed, with the progress window
-    bool showErrors = false;
-    bool thirdPartyGrouping = false;
-    bool claimSubtotals = false;
-    QString text;
-    bool invoiceFlag = false;
 };
 
 class frmClaim : public Form {
@@ -354,11 +342,12 @@ public:
     // requisition labels of Options/BagType "1". Reads the entry page as the
     // save left it.
     void PrintAfterSave(long claimId, bool newClaim);
+    // The covering note of a claim sent for manual review, before its sheet;
+    // false when the provider's row could not be read (reported, no sheet).
+    bool ShowManualReviewNote();
     // The one-claim sheet of the entry page on the current printer, then the
     // page emptied. Save & Print calls it only once the save stored the claim;
     // a failure is reported and leaves the page as it is.
-    // The covering note of a claim sent for manual review, before its sheet.
-    void ShowManualReviewNote();
     void PrintClaimSheet();
     void cmdPrintService_Click();
     // cmdPrintService visible by Options/EnableBag and Options/BagType.
@@ -541,6 +530,10 @@ public:
     static QStringList SplitProviderEntries();
     // What a list's Print hands the claims report printer (tab 1 to 3).
     ListPrintArguments PrintArgumentsOf(int tab) const;
+    // The lists' Print buttons: the list as a claims report dated today.
+    void cmdPrintPending_Click();
+    void cmdPrintOutstanding_Click();
+    void cmdPrintRejected_Click();
     // --- end of the claim lists' actions ---------------------------------------------------
 
     // --- the patient boxes, the referral and other header boxes, loading a stored claim ----

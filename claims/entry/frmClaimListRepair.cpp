@@ -1,5 +1,5 @@
-// The pending list's split repair buttons ("C" and "B"), and what the claim
-// form hands the split dialog and the claims report printer of its lists.
+// The pending list's split repair buttons ("C" and "B"), what the claim form
+// hands the split dialog, and the lists' prints through the claims report printer.
 #include "claims/entry/ClaimListQueries.h"
 #include "claims/entry/SplitRepair.h"
 #include "claims/entry/frmClaim.h"
@@ -91,4 +91,19 @@ ListPrintArguments frmClaim::PrintArgumentsOf(int tab) const
         break;
     }
     return a;
+}
+
+void frmClaim::cmdPrintPending_Click()
+{
+    ListClaims(PrintArgumentsOf(tabPending));
+}
+
+void frmClaim::cmdPrintOutstanding_Click()
+{
+    ListClaims(PrintArgumentsOf(tabOutstanding));
+}
+
+void frmClaim::cmdPrintRejected_Click()
+{
+    ListClaims(PrintArgumentsOf(tabRejected));
 }

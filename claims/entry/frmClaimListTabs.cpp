@@ -192,6 +192,7 @@ void frmClaim::BuildLists()
     cmdSubmit = PageButton(pending, QStringLiteral("cmdSubmit"), QStringLiteral("S&ubmit"), 2760, 1215);
     connect(cmdSubmit, &QPushButton::clicked, this, &frmClaim::cmdSubmit_Click);
     cmdPrintPending = PageButton(pending, QStringLiteral("cmdPrintPending"), QStringLiteral("&Print"), 4080, 1215);
+    connect(cmdPrintPending, &QPushButton::clicked, this, &frmClaim::cmdPrintPending_Click);
     cmdEdit = PageButton(pending, QStringLiteral("cmdEdit"), QStringLiteral("Edi&t Claim"), 5400, 1215);
     cmdDelete = PageButton(pending, QStringLiteral("cmdDelete"), QStringLiteral("&Delete Claim"), 6720, 1215);
     for (QWidget* hidden : std::initializer_list<QWidget*>{cmdInspect, cmdInspectB, lblInspectCount, cmdReverse,
@@ -210,6 +211,8 @@ void frmClaim::BuildLists()
         QPushButton* close =
             PageButton(page, QStringLiteral("cmdCloseAcct") + d, QStringLiteral("C&lose Account"), 6360, 1455);
         (n == 2 ? cmdPrintOutstanding : cmdPrintRejected) = print;
+        connect(print, &QPushButton::clicked, this,
+                n == 2 ? &frmClaim::cmdPrintOutstanding_Click : &frmClaim::cmdPrintRejected_Click);
         (n == 2 ? cmdResubmit2 : cmdResubmit3) = resubmit;
         (n == 2 ? cmdRegPay2 : cmdRegPay3) = details;
         (n == 2 ? cmdCloseAcct2 : cmdCloseAcct3) = close;

@@ -187,7 +187,9 @@ QString frmClaim::BuildNameWhere(const QString& first, const QString& last) cons
             return;
         if (!gOptions[6] && !value.endsWith(QLatin1Char('*')))
             value += QLatin1Char('*');
-        parts << QString::fromLatin1(column) + SearchOperator(value) + QLatin1Char('\'') + QuoteSearchText(value) +
+        const QString op = SearchOperator(value);
+        parts << QString::fromLatin1(column) + op + QLatin1Char('\'') +
+                     QuoteSearchText(op == QLatin1String(" LIKE ") ? TypedLikePattern(value) : value) +
                      QLatin1Char('\'');
     };
     add("FName", first);

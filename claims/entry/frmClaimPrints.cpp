@@ -25,7 +25,6 @@
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -259,42 +258,58 @@ struct LabelGroup {
     QString lastDate;
 };
 
-// The claim's items by the letter their code begins with, in ItemID order.
-// A code without its servicecodes row raises: the labels then stop.
-std::map<QChar, LabelGroup> ReadLabelGroups(const QString& claimId, const std::optional<QChar>& onlyLetter)
+struct LabelItem {
+    QChar letter;
+    QString code;
+    QVariant date;
+};
+
+// The claim's items whose code begins with a letter (only that letter when
+// given), in ItemID order.
+std::vector<LabelItem> ReadLabelItems(const QString& claimId, const std::optional<QChar>& onlyLetter)
 {
     bool isNumber = false;
     const qlonglong id = claimId.trimmed().toLongLong(&isNumber);
     if (!isNumber)
         RaiseError(13, QStringLiteral("Type mismatch"), QStringLiteral("PrintClaimLabels"));
-    struct Item {
-        QChar letter;
-        QString code;
-        QVariant date;
-    };
-    std::vector<Item> items;
-    {
-        auto rs = ReadRows(QStringLiteral("Select ServiceCode, ServiceDate From items Where ClaimID=? Order By ItemID"),
-                           {id});
-        for (; !rs->EOF_(); rs->MoveNext()) {
-            const QString code = TextOf(rs->Fields(QStringLiteral("ServiceCode")));
-            const QChar letter = code.isEmpty() ? QChar() : code.at(0).toUpper();
-            if (letter < u'A' || letter > u'Z' || (onlyLetter && letter != *onlyLetter))
-                continue;
-            items.push_back({letter, code, rs->Fields(QStringLiteral("ServiceDate"))});
-        }
+    std::vector<LabelItem> items;
+    auto rs = ReadRows(QStringLiteral("Select ServiceCode, ServiceDate From items Where ClaimID=? Order By ItemID"), {id});
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const QString code = TextOf(rs->Fields(QStringLiteral("ServiceCode")));
+        const QChar letter = code.isEmpty() ? QChar() : code.at(0).toUpper();
+        if (letter < u'A' || letter > u'Z' || (onlyLetter && letter != *onlyLetter))
+            continue;
+        items.push_back({letter, code, rs->Fields(QStringLiteral("ServiceDate"))});
     }
-    std::map<QChar, LabelGroup> groups;
-    for (const Item& item : items) {
+    return items;
+}
+
+// One letter's label, read only when its turn comes, so the letters before a
+// code without its servicecodes row still print. That code is given back in
+// missingCode, and the labels stop there.
+LabelGroup ReadLabelGroup(const std::vector<LabelItem>& items, QChar letter, QString& missingCode)
+{
+    LabelGroup group;
+    for (const LabelItem& item : items) {
+        if (item.letter != letter)
+            continue;
         auto rs = ReadRows(QStringLiteral("Select Description From servicecodes Where ServiceCode=?"), {item.code.left(4)});
-        if (rs->EOF_())
-            RaiseError(3021, QStringLiteral("No current record."), QStringLiteral("PrintClaimLabels"));
-        LabelGroup& group = groups[item.letter];
+        if (rs->EOF_()) {
+            missingCode = item.code;
+            return {};
+        }
         group.lines += TextOf(rs->Fields(QStringLiteral("Description"))) + CrLf;
         group.count += 1;
         group.lastDate = FormatShortDate(item.date);
     }
-    return groups;
+    return group;
+}
+
+// A service code the labels could not describe: the office is told which.
+void ReportMissingLabelCode(const QString& code)
+{
+    ReportError(AppError(3021, QStringLiteral("No current record."), QStringLiteral("PrintClaimLabels")),
+                QStringLiteral("PrintClaimLabels\r\nServiceCode: ") + code);
 }
 
 // The provider's title on a label; empty when the provider is not on file.
@@ -495,11 +510,17 @@ void frmClaim::PrintClaimLabels(const QString& claimId)
 {
     if (LabelType != 1 && LabelType != 3)
         return;
+    QString missingCode;
     try {
-        const std::map<QChar, LabelGroup> groups = ReadLabelGroups(claimId, std::nullopt);
-        const QString title = groups.empty() ? QString() : ProviderTitle(txtDoctor->Text());
-        for (const auto& [letter, group] : groups) {
-            const long copies = LabelCopies(letter);
+        const std::vector<LabelItem> items = ReadLabelItems(claimId, std::nullopt);
+        const QString title = items.empty() ? QString() : ProviderTitle(txtDoctor->Text());
+        for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
+            const LabelGroup group = ReadLabelGroup(items, QChar(letter), missingCode);
+            if (!missingCode.isEmpty())
+                break;
+            if (group.count == 0)
+                continue;
+            const long copies = LabelCopies(QChar(letter));
             long done = 0;
             do {
                 PrintRequisitionLabel(txtLName->Text(), txtFName->Text(), txtPatientID->Text(), txtHealthNum->Text(),
@@ -511,17 +532,24 @@ void frmClaim::PrintClaimLabels(const QString& claimId)
     } catch (const std::exception&) {
         // Labels are a side matter of the save: the claim stays as stored.
     }
+    if (!missingCode.isEmpty())
+        ReportMissingLabelCode(missingCode);
 }
 
 void frmClaim::PrintServiceLabel(const QString& claimId, const QString& letter)
 {
     if ((LabelType != 1 && LabelType != 3) || letter.isEmpty())
         return;
+    const QChar wanted = letter.at(0).toUpper();
+    QString missingCode;
     try {
-        const std::map<QChar, LabelGroup> groups = ReadLabelGroups(claimId, letter.at(0).toUpper());
-        if (groups.empty())
+        const LabelGroup group = ReadLabelGroup(ReadLabelItems(claimId, wanted), wanted, missingCode);
+        if (!missingCode.isEmpty()) {
+            ReportMissingLabelCode(missingCode);
             return;
-        const LabelGroup& group = groups.begin()->second;
+        }
+        if (group.count == 0)
+            return;
         const QString title = ProviderTitle(txtDoctor->Text());
         PrintRequisitionLabel(txtLName->Text(), txtFName->Text(), txtPatientID->Text(), txtHealthNum->Text(),
                               txtDOB->Text(), txtSex->Text(), title, txtPlacer->Text(), group.lastDate,

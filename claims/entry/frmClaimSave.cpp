@@ -163,30 +163,34 @@ void frmClaim::cmdPrintClaim_Click()
     // that would suggest it was stored.
     if (!stored)
         return;
-    if (txtReview->Text() == QLatin1String("Yes"))
-        ShowManualReviewNote();
+    if (txtReview->Text() == QLatin1String("Yes") && !ShowManualReviewNote())
+        return;
     PrintClaimSheet();
 }
 
-void frmClaim::ShowManualReviewNote()
+bool frmClaim::ShowManualReviewNote()
 {
     QString tag;
     try {
         auto rs = gMainDb->OpenRecordset(
             QStringLiteral("Select FName, LName, Address, City, Province, PostalCode, Phone From doctors Where DoctorID=?"),
             {txtDoctor->Text()}, dao::dbOpenForwardOnly);
+        // A note without the provider's name and address cannot go out.
+        if (rs->EOF_())
+            RaiseError(dao::errNoCurrentRecord, QStringLiteral("No current record."), QStringLiteral("Print Claim"));
         QStringList fields;
         for (int i = 0; i < 7; ++i)
-            fields << (rs->EOF_() ? QString() : FieldText(rs->Fields(i)));
+            fields << FieldText(rs->Fields(i));
         rs->Close();
         tag = fields.join(QLatin1Char('~'));
     } catch (const std::exception& e) {
-        ReportError(e, QStringLiteral("Manual Review Note"));
-        return;
+        ReportError(e, QStringLiteral("Print Claim"));
+        return false;
     }
     frmPatientNotes& note = FormInstance<frmPatientNotes>();
     note.Tag = tag;
     note.Show(vbModal);
+    return true;
 }
 
 bool frmClaim::InsertClaim(long& claimId, long& acctNum)

@@ -29,3 +29,10 @@ QString PayProgShortName(long index)
         return QString();
     return QString::fromLatin1(kCategories[size_t(index)].shortName);
 }
+
+QString PayProgOfIndex(long index)
+{
+    if (index < 0 || index >= long(kCategories.size()) || !kCategories[size_t(index)].type)
+        return QString();
+    return QString::fromLatin1(kCategories[size_t(index)].type);
+}

@@ -8,3 +8,5 @@
 long PayProgIndex(const QString& payProg);
 // The category's short name; "" outside 0 to 5.
 QString PayProgShortName(long index);
+// The claim type text of categories 0 to 4; "" for 5 and outside.
+QString PayProgOfIndex(long index);

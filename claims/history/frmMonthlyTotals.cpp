@@ -1,5 +1,6 @@
 #include "claims/history/frmMonthlyTotals.h"
 
+#include "claims/history/ProviderCondition.h"
 #include "claims/history/frmClaimTypes.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
@@ -18,7 +19,6 @@
 #include "printing/PrintHelpers.h"
 #include "printing/modPrint.h"
 #include "reconciliation/ReceiveHelpers.h"
-#include "reference/frmAppDoctors.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -239,14 +239,8 @@ void frmMonthlyTotals::txtDoctor_KeyPress(short& KeyAscii)
 
 void frmMonthlyTotals::txtDoctor_PullDown()
 {
-    frmAppDoctors& picker = FormInstance<frmAppDoctors>();
-    picker.Move(Left() + txtDoctor.Left() + 15, Top() + txtDoctor.Top() + txtDoctor.Height());
-    picker.bSingleSelect = false;
-    picker.sDoctors = txtDoctor.Text();
-    picker.Show(vbModal);
-    txtDoctor.SetText(picker.sDoctors);
+    PickProviders(*this, txtDoctor);
     LoadTotals();
-    UnloadForm<frmAppDoctors>();
 }
 
 void frmMonthlyTotals::txtClaimType_KeyPress(short& KeyAscii)
@@ -289,14 +283,7 @@ bool frmMonthlyTotals::CheckDateRange()
 
 QString frmMonthlyTotals::ProviderCondition() const
 {
-    const QString text = txtDoctor.Text().trimmed();
-    if (text.isEmpty())
-        return QString();
-    QString condition;
-    // Each identifier on its own: "A, B" is the providers A and B.
-    for (const QString& piece : text.split(QLatin1Char(',')))
-        condition += QStringLiteral("Or DoctorID='") + QuoteSql(piece.trimmed()) + QLatin1Char('\'');
-    return QStringLiteral(" And (") + condition.mid(3) + QLatin1Char(')');
+    return ProviderListCondition(txtDoctor.Text());
 }
 
 QString frmMonthlyTotals::ClaimTypeCondition() const

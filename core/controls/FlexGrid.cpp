@@ -195,16 +195,15 @@ void FlexGrid::SetCols(int cols)
         RaiseError(30010, "Invalid Col value", "FlexGrid.Cols");
     if (cols < m_fixedCols)
         m_fixedCols = cols;
-    const int old = m_cols;
     m_cols = cols;
     if (m_textStore)
         for (QStringList& texts : m_texts)
             texts.resize(cols);
+    // New columns come at the header's default width: sizing each column
+    // on its own places every column again, each time.
     setColumnCount(cols);
     m_colAlignment.resize(size_t(cols), flexAlignGeneral);
     m_colData.resize(size_t(cols), 0);
-    for (int c = old; c < cols; ++c)
-        setColumnWidth(c, TwipsToPixels(kDefaultColWidth));
     m_col = std::min(m_col, std::max(0, cols - 1));
     m_colSel = std::min(m_colSel, std::max(0, cols - 1));
 }
@@ -665,6 +664,19 @@ void FlexGrid::SetColWidth(int col, int twips)
 {
     checkCell(0, col, "ColWidth");
     setColumnWidth(col, TwipsToPixels(twips < 0 ? kDefaultColWidth : twips));
+}
+
+void FlexGrid::SetDefaultColWidth(int twips)
+{
+    // The header gives its new default to every column; those there get their own back.
+    std::vector<int> widths;
+    widths.reserve(size_t(m_cols));
+    for (int c = 0; c < m_cols; ++c)
+        widths.push_back(columnWidth(c));
+    horizontalHeader()->setDefaultSectionSize(TwipsToPixels(twips < 0 ? kDefaultColWidth : twips));
+    for (int c = 0; c < m_cols; ++c)
+        if (columnWidth(c) != widths[size_t(c)])
+            setColumnWidth(c, widths[size_t(c)]);
 }
 
 int FlexGrid::ColPos(int col) const

@@ -95,6 +95,10 @@ public:
     void SetRowHeightMin(int twips);
     int ColWidth(int col) const;
     void SetColWidth(int col, int twips);
+    // The width of the columns added from now on (960 twips unless set); the
+    // columns there keep theirs. Thousands of columns added at this width
+    // cost no resizing each.
+    void SetDefaultColWidth(int twips);
     // Left of a column and top of a row from the grid's own top-left corner,
     // as the grid shows them now (scrolled rows move up).
     int ColPos(int col) const;

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -72,7 +73,7 @@ class PainterPrinterDC : public PrinterDC {
 public:
     QSize textExtent(const QString& text) const override
     {
-        const QFontMetricsF metrics(qfont(), measureDevice());
+        const QFontMetricsF& metrics = fontMetrics();
         return QSize(int(std::lround(metrics.horizontalAdvance(text))),
                      int(std::lround(metrics.ascent() + metrics.descent())));
     }
@@ -81,14 +82,20 @@ public:
     {
         if (!m_painter.isActive() || !inPage())
             return;
+        const double ascent = fontMetrics().ascent();
+        // A report draws thousands of level texts: those need no saved state.
+        if (currentFont().escapement == 0) {
+            m_painter.setFont(qfont());
+            m_painter.setPen(textColor());
+            m_painter.drawText(QPointF(x, y + ascent), text);
+            return;
+        }
         m_painter.save();
         m_painter.setFont(qfont());
         m_painter.setPen(textColor());
-        const QFontMetricsF metrics(qfont(), measureDevice());
         m_painter.translate(x, y);
-        if (currentFont().escapement != 0)
-            m_painter.rotate(-currentFont().escapement / 10.0);
-        m_painter.drawText(QPointF(0, metrics.ascent()), text);
+        m_painter.rotate(-currentFont().escapement / 10.0);
+        m_painter.drawText(QPointF(0, ascent), text);
         m_painter.restore();
     }
 
@@ -124,7 +131,11 @@ protected:
         m_painter.restore();
     }
 
-    void fontChanged() override { m_fontValid = false; }
+    void fontChanged() override
+    {
+        m_fontValid = false;
+        m_metrics.reset();
+    }
 
     // The device text is measured on: the one being painted, else a stand-in of the same resolution.
     virtual QPaintDevice* measureDevice() const = 0;
@@ -140,9 +151,22 @@ protected:
 
     QPainter m_painter;
 
+    // The measures of the selected font on the measuring device, made once per font and device.
+    const QFontMetricsF& fontMetrics() const
+    {
+        const QPaintDevice* device = measureDevice();
+        if (!m_metrics || m_metricsDevice != device) {
+            m_metrics.emplace(qfont(), measureDevice());
+            m_metricsDevice = device;
+        }
+        return *m_metrics;
+    }
+
 private:
     mutable QFont m_qfont;
     mutable bool m_fontValid = false;
+    mutable std::optional<QFontMetricsF> m_metrics;
+    mutable const QPaintDevice* m_metricsDevice = nullptr;
 };
 
 PrinterMetrics MetricsOfLayout(const QPageLayout& layout, int resolution)

@@ -45,6 +45,30 @@ protected:
         static const AppItem none;
         return none;
     }
+    // The sheet's index of the loaded box of appID; fails the test when there is none.
+    int indexOf(long appID) const
+    {
+        for (long i = 1; i <= sheet->lAppCount; ++i)
+            if (sheet->Apps[size_t(i)].AppID == appID)
+                return int(i);
+        ADD_FAILURE() << "no box of AppID " << appID;
+        return 0;
+    }
+    // A mark on every box that only a reload takes away.
+    void markBoxes()
+    {
+        for (long i = 1; i <= sheet->lAppCount; ++i)
+            sheet->Apps[size_t(i)].NoteLine = QStringLiteral("unreloaded");
+    }
+    bool reloaded() const { return sheet->lAppCount == 0 || sheet->Apps[1].NoteLine != "unreloaded"; }
+    // The main database again, read-only: every write is refused whole (3027).
+    static void reopenReadOnly()
+    {
+        const QString file = gMainDb->Name();
+        gMainDb->Close();
+        gOpenedDb = dao::Database::Open(file, false, true);
+        gMainDb = gOpenedDb;
+    }
     QList<long> bandStarts() const
     {
         QList<long> starts;

@@ -6,6 +6,7 @@
 #include "tests/claims/ClaimsFixture.h"
 
 #include <QApplication>
+#include <algorithm>
 
 namespace {
 
@@ -212,6 +213,43 @@ TEST_F(ClaimPatientTest, NameSearchesPrefixesThenSwapsTheParts)
     EXPECT_EQ(f.BuildNameWhere(QString(), QStringLiteral("DOE")), "Where LName='DOE'");
     byName(QString(), QStringLiteral("DOE"));
     EXPECT_EQ(f.txtPatientID->Text(), "1") << "the whole name: not Doering";
+}
+
+TEST_F(ClaimPatientTest, NameSearchesMatchBracketsAndDigitSignsAsTyped)
+{
+    addPatient(1, QStringLiteral("Ann"), QStringLiteral("Smith[Jr]"));
+    addPatient(2, QStringLiteral("Bo"), QStringLiteral("Lot#5"));
+    addPatient(3, QStringLiteral("Cy"), QStringLiteral("Lot75"));
+    addPatient(4, QStringLiteral("D]an"), QStringLiteral("Ng"));
+    frmClaim& f = openClaim();
+    struct Case {
+        const char* first;
+        const char* last;
+        const char* found;
+    };
+    // Only the user's "*" and "?" are wildcards.
+    const Case cases[] = {
+        {"", "Smith[", "1"}, {"", "Smith[Jr]", "1"}, {"", "Lot#", "2"},  {"", "Lot?5", ""},
+        {"D]", "", "4"},      {"", "S*[J", "1"},        {"Bo", "Lot#5", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " / " + c.last);
+        f.ClearPage();
+        dialogs->clear();
+        if (IsLoaded<frmPatients>())
+            FormInstance<frmPatients>().Hide();
+        f.txtFName->SetText(QString::fromLatin1(c.first));
+        f.txtLName->SetText(QString::fromLatin1(c.last));
+        f.LookupPatientByName();
+        if (*c.found) {
+            EXPECT_EQ(f.txtPatientID->Text(), QString::fromLatin1(c.found));
+            EXPECT_TRUE(dialogs->asked().empty());
+        } else {
+            std::vector<QString> ids = listedIds();
+            std::sort(ids.begin(), ids.end());
+            EXPECT_EQ(ids, (std::vector<QString>{"2", "3"})) << "both match the typed \"?\"";
+        }
+    }
 }
 
 TEST_F(ClaimPatientTest, TheHealthNumberFindsTheFirstPatientOrNothingWithoutAMessage)

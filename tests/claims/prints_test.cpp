@@ -496,6 +496,29 @@ TEST_F(ClaimPrintsTest, OneLabelPerCodeLetterWithItsOwnDescriptionsAndCount)
     EXPECT_EQ(l[1].count("\r\n"), l[0].count("\r\n"));
 }
 
+TEST_F(ClaimPrintsTest, ACodeWithoutItsRowIsReportedAfterTheLabelsOfTheLettersBeforeIt)
+{
+    addClaim(1, QStringLiteral("HCP - P"));
+    addItem(1, 1, QStringLiteral("X091A"), QStringLiteral("1"), QStringLiteral("0"));
+    addItem(1, 2, QStringLiteral("G365A"), QStringLiteral("1"), QStringLiteral("0"));
+    addItem(1, 3, QStringLiteral("J999A"), QStringLiteral("1"), QStringLiteral("0"));  // not on file
+    addItem(1, 4, QStringLiteral("A007A"), QStringLiteral("1"), QStringLiteral("0"));
+    SaveSetting(AppName(), QStringLiteral("Options"), QStringLiteral("BagType"), QStringLiteral("1"));
+    SaveSetting(AppName(), QStringLiteral("SimpleLabel"), QStringLiteral("SimpleG"), QStringLiteral("2"));
+    LabelType = 1;
+    frmClaim& f = showClaim(QStringLiteral("HCP - P"));
+    f.PrintAfterSave(1, true);
+    const QList<QByteArray> l = labels();
+    ASSERT_EQ(l.size(), 3) << "A once, G twice; J and the letters after it stop";
+    EXPECT_TRUE(l[0].contains("Intermediate assessment"));
+    EXPECT_TRUE(l[1].contains("Pap smear"));
+    EXPECT_TRUE(l[2].contains("Pap smear"));
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].details, "PrintClaimLabels\r\nServiceCode: J999A");
+    errors.reports.clear();
+    EXPECT_TRUE(recorder->documents().empty());
+}
+
 TEST_F(ClaimPrintsTest, CopiesAndLabelTypesOfTheSaveLabels)
 {
     addClaim(1, QStringLiteral("HCP - P"));

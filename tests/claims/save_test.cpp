@@ -578,6 +578,36 @@ TEST_F(ClaimSaveAndPrintTest, AClaimForManualReviewGetsItsNoteBeforeTheSheet)
     EXPECT_TRUE(recorder->documents().back().pages.at(0).texts().contains("Jo"));
 }
 
+TEST_F(ClaimSaveAndPrintTest, AReviewNoteWhoseProviderCannotBeReadIsReportedAndNotShown)
+{
+    frmClaim& f = typed();
+    f.txtReview->SetText(QStringLiteral("Yes"));
+    bool shown = false;
+    SetModalFormRunner([&shown](Form&) { shown = true; });
+    struct Case {
+        const char* name;
+        const char* doctor;
+        const char* statement;  // run first, or nullptr
+    } const cases[] = {
+        {"no provider row", "ZZ", nullptr},
+        {"the providers cannot be read", "AB", "Drop Table doctors"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.statement)
+            exec(QString::fromLatin1(c.statement));
+        f.txtDoctor->SetText(QString::fromLatin1(c.doctor));
+        EXPECT_FALSE(f.ShowManualReviewNote());
+        EXPECT_FALSE(shown) << "no note with empty fields";
+        ASSERT_EQ(errors.reports.size(), 1u);
+        EXPECT_EQ(errors.reports[0].details, "Print Claim");
+        errors.reports.clear();
+        EXPECT_EQ(f.txtFName->Text(), "Jo") << "the page stays";
+    }
+    SetModalFormRunner(nullptr);
+    EXPECT_TRUE(recorder->documents().empty());
+}
+
 TEST_F(ClaimSaveAndPrintTest, ACancelledReviewNotePrintsOnlyTheSheet)
 {
     frmClaim& f = typed();

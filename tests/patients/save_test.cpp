@@ -1,3 +1,5 @@
+#include "claims/entry/frmClaim.h"
+#include "core/Conversions.h"
 #include "core/WriteTransaction.h"
 #include "core/modSettings.h"
 #include "core/modSql.h"
@@ -276,6 +278,82 @@ TEST_F(UpdateTest, SteppingAfterSavingMovesOn)
     EXPECT_EQ(value("Select City From patients Where PatientID=20"), "Kanata");
     EXPECT_EQ(id.Text(), "21");
     EXPECT_TRUE(f.Editing);
+}
+
+TEST_F(UpdateTest, FocusingTheFlagCountsAsAnEditSoAFlagAloneIsSaved)
+{
+    setOption(QStringLiteral("Option25"), QStringLiteral("1"));
+    const auto flag = [] {
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select Flag From patients Where PatientID=20"),
+                                         dao::dbOpenSnapshot);
+        return rs->Fields(0).toBool();
+    };
+    // Focused and left as it was, then ticked with the keyboard: both are asked about and written.
+    for (const bool tick : {false, true}) {
+        SCOPED_TRACE(tick ? "ticked" : "focused only");
+        frmPatients& f = shown();
+        activate(f);
+        ASSERT_TRUE(f.chkFlag->isVisible());
+        f.chkFlag->setFocus();
+        ASSERT_TRUE(f.chkFlag->hasFocus());
+        if (tick)
+            QTest::keyClick(f.chkFlag, Qt::Key_Space);
+        f.txtFields[Box::boxCity].SetFocus();
+        dialogs->answer(vbYes);
+        f.cmdOK_Click();
+        ASSERT_EQ(dialogs->asked().size(), 1u);
+        EXPECT_EQ(dialogs->last().text, "Are you sure you want to save the changes?");
+        EXPECT_TRUE(f.bLastSaveOk);
+        EXPECT_EQ(flag(), tick);
+    }
+}
+
+TEST_F(UpdateTest, TheClaimBeingTypedForThePatientTakesTheSavedHeader)
+{
+    frmClaim& claim = FormInstance<frmClaim>();
+    claim.txtPatientID->SetText(QStringLiteral("20"));
+    claim.LookupPatientByIDNumber();
+    ASSERT_EQ(claim.txtFName->Text(), "Ann");
+    ASSERT_TRUE(claim.txtHealthNum->Text().isEmpty());
+    const auto header = [&claim] {
+        return QStringList{claim.txtHealthNum->Text(), claim.txtVerCode->Text(), claim.txtFName->Text(),
+                           claim.txtLName->Text(),     claim.txtDOB->Text(),    claim.txtProvCode->Text(),
+                           claim.txtSex->Text()};
+    };
+    // Corrected on another workstation after the claim was begun; here only the address changes.
+    exec("Update patients Set HealthNum='3141592653', VersionCode='AB', Province='ON', Sex='F' Where PatientID=20");
+    frmPatients& f = shown();
+    f.txtFields[Box::boxAddress].SetText("9 Oak St");
+    dialogs->answer(vbYes);
+    f.cmdOK_Click();
+    ASSERT_TRUE(f.bLastSaveOk);
+    const QStringList saved{"3141592653", "AB", "Ann", "Lee", FormatShortDate(QDate(1950, 3, 5)), "ON", "F"};
+    EXPECT_EQ(header(), saved);
+
+    // A failed save leaves the claim's header as it was.
+    display(f, 20);
+    f.txtFields[Box::boxFName].SetText("Anne");
+    auto other = otherWorkstation();
+    gMainDb->SetBusyTimeout(0);
+    {
+        WriteTransaction lock(*other);
+        dialogs->clear();
+        dialogs->answer(vbYes);
+        f.cmdOK_Click();
+    }
+    ASSERT_EQ(errors.reports.size(), 1u);
+    errors.clear();
+    EXPECT_EQ(header(), saved);
+
+    // A claim for another patient keeps its header.
+    f.ClearPage();
+    display(f, 21);
+    f.txtFields[Box::boxFName].SetText("Robert");
+    dialogs->clear();
+    dialogs->answer(vbYes);
+    f.cmdOK_Click();
+    ASSERT_TRUE(f.bLastSaveOk);
+    EXPECT_EQ(header(), saved);
 }
 
 // --- the change log ----------------------------------------------------------------------------------

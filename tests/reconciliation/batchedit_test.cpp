@@ -3,8 +3,12 @@
 #include "tests/reconciliation/ReportsFixture.h"
 
 #include "core/Conversions.h"
+#include "core/controls/Twips.h"
 #include "platform/printer/Printer.h"
 #include "reconciliation/BatchEdit.h"
+
+#include <QScreen>
+#include <functional>
 
 namespace {
 
@@ -213,5 +217,108 @@ TEST_F(BatchEditTest, EmptyFilesBadDatesBlankNumbersAndCutLines)
         EXPECT_EQ(batchColumns[1][10], QString());
         EXPECT_EQ(batchColumns[1][11], QString());
         EXPECT_EQ(batchColumns[1][12], QString());
+    }
+}
+
+TEST_F(BatchEditTest, ManyBatchesKeepTheirOrderAndTheWindowStopsAtTheScreensEdge)
+{
+    auto rec = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Current"));
+    ScopedInstalledPrinters printers({InstalledPrinter(QStringLiteral("Current"), rec)});
+    constexpr int kBatches = 60;  // far wider than any screen at a column each
+    QList<QByteArray> lines;
+    for (int n = 1; n <= kBatches; ++n) {
+        Batch b;
+        b.number = QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
+        lines << (n % 2 ? v03(b) : v02(b));
+    }
+    int right = 0, screenRight = 0, widthAtShow = 0, widthAtLoad = 0;
+    {
+        frmViewBatchEdit& fresh = FormInstance<frmViewBatchEdit>();
+        widthAtLoad = fresh.Width();
+        UnloadForm<frmViewBatchEdit>();
+    }
+    onBatchViewer = [&](frmViewBatchEdit& v) {
+        right = v.Left() + v.Width();
+        widthAtShow = v.Width();
+        screenRight = PixelsToTwips(v.screen()->geometry().right() + 1);
+        v.cmdPrint_Click();
+    };
+    readBatches(file(lines));
+    ASSERT_EQ(batchColumns.size(), kBatches);
+    for (int n = 1; n <= kBatches; ++n) {
+        EXPECT_EQ(batchColumns[n - 1][0], QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'))) << n;
+        EXPECT_EQ(batchColumns[n - 1][11], n % 2 ? QStringLiteral("2024/01/12") : QStringLiteral("n/a")) << n;
+    }
+    EXPECT_GT(widthAtShow, widthAtLoad);
+    EXPECT_LE(right, screenRight);
+    EXPECT_GE(right, screenRight - TwipsPerPixelX());
+    QStringList texts;
+    for (const RecordedPage& page : rec->lastDocument().pages)
+        texts << page.texts();
+    // Every record printed in order, under its own heading.
+    const QStringList headings = texts.filter(QStringLiteral("Batch Edit Report (File: BA123456.001) - Record "));
+    ASSERT_EQ(headings.size(), kBatches);
+    for (int b = 1; b <= kBatches; ++b)
+        EXPECT_TRUE(headings[b - 1].startsWith(QStringLiteral("Batch Edit Report (File: BA123456.001) - Record %1 out of 60 - ").arg(b)))
+            << b;
+}
+
+TEST_F(BatchEditTest, BatchesAddedTogetherOrOneByOneGiveTheSameViewer)
+{
+    // A message that wraps to more lines than the row was drawn for.
+    const QString wrapping = QStringLiteral("WWWWW WWWWW WWWWW WWWWW WWWWW WWWWW WWW");
+    const auto batch = [](const QString& number, const QString& message) {
+        QStringList cells(13, QStringLiteral("x"));
+        cells[0] = number;
+        cells[12] = message;
+        return cells;
+    };
+    const std::vector<QStringList> batches{batch(QStringLiteral("00001"), QStringLiteral("OK")),
+                                           batch(QString(), wrapping), batch(QStringLiteral("00003"), QStringLiteral("OK")),
+                                           batch(QStringLiteral("00004"), wrapping)};
+    struct Shown {
+        QList<QStringList> columns;
+        int width = 0;
+        int messageHeight = 0;
+    };
+    const auto shown = [](frmViewBatchEdit& v) {
+        Shown s;
+        for (int c = 1; c < v.gridB.Cols(); ++c) {
+            QStringList cells;
+            for (int r = 0; r < v.gridB.Rows(); ++r)
+                cells << v.gridB.TextMatrix(r, c);
+            s.columns << cells;
+        }
+        s.width = v.Width();
+        s.messageHeight = v.gridB.RowHeight(12);
+        return s;
+    };
+    const auto viewer = [&](const std::function<void(frmViewBatchEdit&)>& fill) {
+        frmViewBatchEdit& v = FormInstance<frmViewBatchEdit>();
+        fill(v);
+        const Shown s = shown(v);
+        UnloadForm<frmViewBatchEdit>();
+        return s;
+    };
+    const Shown together = viewer([&](frmViewBatchEdit& v) { v.AddCols(batches); });
+    const Shown oneByOne = viewer([&](frmViewBatchEdit& v) {
+        for (const QStringList& b : batches)
+            v.AddCol(b.join(QLatin1Char('\t')));
+    });
+    const Shown split = viewer([&](frmViewBatchEdit& v) {
+        v.AddCols({batches[0], batches[1]});
+        v.AddCols({batches[2], batches[3]});
+    });
+    const Shown shortOnly = viewer([&](frmViewBatchEdit& v) { v.AddCols({batches[0], batches[2]}); });
+    ASSERT_EQ(together.columns.size(), 4);
+    EXPECT_EQ(together.columns[1][0], QString());  // a batch without a number keeps its column
+    EXPECT_EQ(together.columns[3][0], QStringLiteral("00004"));
+    EXPECT_EQ(together.columns[3][12], wrapping);
+    EXPECT_EQ(shortOnly.messageHeight, 900);
+    EXPECT_GT(together.messageHeight, 900);
+    for (const Shown* other : {&oneByOne, &split}) {
+        EXPECT_EQ(other->columns, together.columns);
+        EXPECT_EQ(other->width, together.width);
+        EXPECT_EQ(other->messageHeight, together.messageHeight);
     }
 }

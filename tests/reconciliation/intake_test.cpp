@@ -1,11 +1,13 @@
-// Ministry file intake: names and kinds, the line reader, the ways a reading
-// ends before any record.
+// Ministry file intake: names and kinds, the line reader, what the readers
+// share (the records' digest, the field cache), the ways a reading ends
+// before any record.
 #include "tests/reconciliation/ReconcileFixture.h"
 
 #include "core/modFiles.h"
 #include "reconciliation/MinistryFile.h"
 #include "tests/support/ErrorRecorder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -88,6 +90,83 @@ TEST_F(LineReaderTest, ACrLfSplitBetweenBlocksIsOneLineEnd)
     ASSERT_TRUE(r.ReadLine(line));
     EXPECT_EQ(line.toByteArray(), QByteArray("next"));
     EXPECT_FALSE(r.ReadLine(line));
+}
+
+TEST_F(LineReaderTest, LinesOfEveryLengthAroundTheScanWidthEndWhereTheirEndIs)
+{
+    // Each length from 0 to 40 with each end, in a varying order, against a
+    // plain reading of the same bytes.
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    QByteArray content;
+    QList<QByteArray> expected;
+    for (int len = 0; len <= 40; ++len) {
+        for (int e = 0; e < 3; ++e) {
+            QByteArray line(len, 'a');
+            for (int i = 0; i < len; ++i)
+                line[i] = char('A' + (len * 3 + e + i) % 26);
+            expected << line;
+            content += line + ends[(len + e) % 3];
+        }
+    }
+    const QString p = writeFile(QStringLiteral("f"), content);
+    MinistryFileReader r;
+    ASSERT_TRUE(r.Open(p));
+    QList<QByteArray> lines;
+    QByteArrayView line;
+    while (r.ReadLine(line))
+        lines << line.toByteArray();
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(r.BytesRead(), r.Size());
+}
+
+TEST(RecordDigest, IsBlake2b256OfTheRecordsEachEndedByLf)
+{
+    // Small files are hashed at the end, large ones in blocks on a thread:
+    // the same digest either way, also for a record longer than a block.
+    struct Case {
+        int records;
+        int length;
+    };
+    for (const Case c : {Case{0, 79}, Case{1, 79}, Case{3318, 78}, Case{3319, 78}, Case{20000, 79}, Case{2, 300 * 1024}}) {
+        RecordDigest digest;
+        QCryptographicHash expected(QCryptographicHash::Blake2b_256);
+        for (int i = 0; i < c.records; ++i) {
+            QByteArray record(c.length, char('0' + i % 10));
+            record[0] = char('A' + i % 26);
+            digest.Add(record);
+            expected.addData(record);
+            expected.addData(QByteArrayView("\n", 1));
+        }
+        EXPECT_EQ(digest.Result().toHex(), expected.result().toHex()) << c.records << " records of " << c.length;
+    }
+    // One given up half-way (a reading that stopped) ends its thread.
+    RecordDigest abandoned;
+    for (int i = 0; i < 20000; ++i)
+        abandoned.Add(QByteArray(79, 'x'));
+}
+
+TEST(FieldCache, EachFieldKeepsItsOwnValuePastTheLimitOfKeptFields)
+{
+    FieldCache<QString> cache;
+    long made = 0;
+    const auto make = [&made](QByteArrayView raw) {
+        ++made;
+        return QString::fromLatin1(raw).toLower();
+    };
+    // Keys that differ in length only, or in their last byte, are apart.
+    EXPECT_EQ(cache.Get("AB", make), QStringLiteral("ab"));
+    EXPECT_EQ(cache.Get(QByteArrayView("AB\0", 3), make), QString::fromLatin1("ab\0", 3));
+    EXPECT_EQ(cache.Get("ABCDEFGHIJKLMNOP", make), QStringLiteral("abcdefghijklmnop"));
+    EXPECT_EQ(cache.Get("ABCDEFGHIJKLMNOQ", make), QStringLiteral("abcdefghijklmnoq"));
+    EXPECT_EQ(cache.Get("AB", make), QStringLiteral("ab"));
+    EXPECT_EQ(made, 4);
+    // More than the cache keeps (65,536), twice.
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 0; n < 70000; ++n) {
+            const QByteArray key = "K" + QByteArray::number(n);
+            ASSERT_EQ(cache.Get(key, make), QString::fromLatin1(key.toLower()));
+        }
+    }
 }
 
 TEST_F(LineReaderTest, FolderAndMissingFileDoNotOpen)

@@ -155,6 +155,39 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
     EXPECT_TRUE(r.remittance->unknown.empty());
 }
 
+TEST_F(ReconcileTest, AClaimNamedByTwoHeadersOfTheFileTakesTheFileOnceAndTheLastClaimNumber)
+{
+    addClaim(10, kAcct, QStringLiteral("Doe"), QStringLiteral("John"), QStringLiteral("PS1234.000!"));
+    addItem(10, 1, QStringLiteral("A007A"), kDay, C(3370));
+    addItem(10, 2, QStringLiteral("G365A"), kDay, C(1215));
+    addClaim(11, QStringLiteral("00001235"));
+    addItem(11, 1, QStringLiteral("A007A"), kDay, C(3370));
+    // The second header of account 00001234 comes after another claim's.
+    RaGenClaim first, other, second;
+    first.claimNum = QStringLiteral("AB000000001");
+    other.claimNum = QStringLiteral("AB000000002");
+    other.acctNum = QStringLiteral("00001235");
+    second.claimNum = QStringLiteral("AB000000003");
+    const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), RaGenerator()
+                                                                              .hr1()
+                                                                              .hr4(first)
+                                                                              .hr5(line(3370, 3370))
+                                                                              .hr4(other)
+                                                                              .hr5(line(3370, 3370))
+                                                                              .hr4(second)
+                                                                              .hr5(line(1215, 1000, "AD", "G365A"))
+                                                                              .file()));
+    ASSERT_TRUE(r.remittance);
+    EXPECT_EQ(r.remittance->outcome, RaOutcome::Applied);
+    EXPECT_EQ(claimField(10, QStringLiteral("RA")), QStringLiteral("PS1234.000!PS1234.001!"));
+    EXPECT_EQ(claimField(10, QStringLiteral("MOHClaim")), QStringLiteral("AB000000003"));
+    EXPECT_EQ(item(10, 1).status.toInt(), 2);
+    EXPECT_EQ(item(10, 2).status.toInt(), 1);
+    EXPECT_EQ(Currency::fromVariant(item(10, 2).feePaid), C(1000));
+    EXPECT_EQ(claimField(11, QStringLiteral("RA")), QStringLiteral("PS1234.001!"));
+    EXPECT_EQ(claimField(11, QStringLiteral("MOHClaim")), QStringLiteral("AB000000002"));
+}
+
 TEST_F(ReconcileTest, ASplitAccountPassesTheResultToItsCompanion)
 {
     for (const bool autoSplit : {false, true}) {

@@ -1,7 +1,9 @@
 // The reconciliation window: opening and access, its boxes, the diskette and
 // existing-file roads, and the Existing Files list.
 #include "core/modHotKeys.h"
+#include "core/modSettings.h"
 #include "tests/reconciliation/ReceiveFixture.h"
+#include "tests/support/MountTable.h"
 
 #include <QFile>
 
@@ -166,6 +168,30 @@ TEST_F(ReceiveWindowTest, TheDisketteRoadReadsTheFirstFileOfTheDisk)
     EXPECT_EQ(files(QStringLiteral("floppy")), (QStringList{QStringLiteral("PA111111.001"), QStringLiteral("PB222222.001")}))
         << "nothing on the disk is renamed";
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("DownLoad")))) << "nothing is copied";
+    EXPECT_TRUE(idle(f));
+}
+
+TEST_F(ReceiveWindowTest, WithoutTheSettingTheDisketteRoadReadsTheOneMountedDisk)
+{
+    MountTable mounts(path(QStringLiteral("mountinfo")), {path(QStringLiteral("media/clerk"))});
+    frmReceive& f = window();
+    f.txtMethod->SetListIndex(frmReceive::methodDisk);
+    f.txtDoctor->SetText(QString());
+    f.cmdStart_Click();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Disk Error"));
+    EXPECT_EQ(dialogs->last().text,
+              QStringLiteral("Please make sure that the\r\nOHIP Remittance Advice\r\ndisk is properly inserted.\r\n"
+                             "No disk is mounted in ") +
+                  path(QStringLiteral("media/clerk")) + QStringLiteral("; the setting Drives/A in ") +
+                  SettingsFilePath(AppName()) + QStringLiteral(" can name the drive's folder."));
+
+    const QString disk = path(QStringLiteral("media/clerk/RA DISK"));
+    mounts.mount({disk});
+    writeFile(QStringLiteral("media/clerk/RA DISK/PA111111.001"), ra(1));
+    f.cmdStart_Click();
+    EXPECT_EQ(viewed, QStringList{QStringLiteral("PA111111.001")});
+    EXPECT_EQ(f.sFilePath, disk + QStringLiteral("/PA111111.001"));
     EXPECT_TRUE(idle(f));
 }
 

@@ -2,6 +2,7 @@
 // record puts into the viewer, and the checks that name a bad record.
 #include "tests/reconciliation/ReconcileFixture.h"
 
+#include "core/Conversions.h"
 #include "reconciliation/ReceiveHelpers.h"
 
 namespace {
@@ -102,6 +103,56 @@ TEST_F(RecordsTest, BothLayoutsOfTheSameClaimsGiveOneModel)
     EXPECT_EQ(ra.stats.CellAt(1, 0).rejected, 1);
     EXPECT_EQ(ra.stats.CellAt(0, 1).rejected, 1);  // 0.00 paid on 33.70, explained as 55
     EXPECT_FALSE(ra.stats.CellAt(1, 1).counted());
+}
+
+TEST_F(RecordsTest, ClaimNamesAreCasedAsEverywhereElseAndRecurringOnesStayApart)
+{
+    // Names as the claim header holds them, against the program's one casing
+    // rule; Latin-1 letters too. Each name comes twice, the second time
+    // after others, and the two fields of a header are cased apart.
+    const QStringList lastNames{QStringLiteral("O'BRIEN-SMITH"), QStringLiteral("D'ARCY"),   QStringLiteral("DON'T"),
+                                QStringLiteral("'OHARA"),        QStringLiteral("MC DONALD"), QStringLiteral("VAN DER BERG"),
+                                QStringLiteral("X2Y"),           QStringLiteral("o'neil"),    QStringLiteral("  LEADING"),
+                                QString::fromLatin1("\xc9MILE-\xc9TIENNE"), QString::fromLatin1("STRA\xdf""E")};
+    RaGenerator g;
+    g.hr1();
+    int n = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& name : lastNames) {
+            RaGenClaim c;
+            c.claimNum = QStringLiteral("AB%1").arg(++n, 9, 10, QLatin1Char('0'));
+            c.lastName = name;
+            c.firstName = name.left(5);
+            g.hr4(c).hr5();
+        }
+    }
+    const auto ra = read(g.file());
+    ASSERT_EQ(ra->claims.size(), size_t(2 * lastNames.size()));
+    for (size_t i = 0; i < ra->claims.size(); ++i) {
+        const QString name = lastNames[qsizetype(i % size_t(lastNames.size()))];
+        EXPECT_EQ(ra->claims[i].sLName, ProperCaseName(name.left(14).trimmed())) << name.toStdString();
+        EXPECT_EQ(ra->claims[i].sFName, ProperCaseName(name.left(5).trimmed())) << name.toStdString();
+    }
+}
+
+TEST_F(RecordsTest, FieldsOfTheSameBytesAreReadByTheirOwnRule)
+{
+    // "05" is five services with its leading zero dropped, but an
+    // explanatory code as it stands, whichever comes first; the same for
+    // blanks, which an explanatory code drops.
+    RaGenerator g;
+    g.hr1().hr4();
+    g.hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("A007A"), 3370, 3000, QStringLiteral("05")});
+    g.hr5(RaGenItem{QDate(2024, 1, 2), 5, QStringLiteral("A007A"), 3370, 3370, {}});
+    g.hr5(RaGenItem{QDate(2024, 1, 2), 12, QStringLiteral("A007A"), 3370, 3000, QStringLiteral("12")});
+    const auto ra = read(g.file());
+    ASSERT_EQ(ra->items.size(), 3u);
+    EXPECT_EQ(ra->items[0].sExplCode, QStringLiteral("05"));
+    EXPECT_EQ(ra->items[0].sNumServ, QStringLiteral("1"));
+    EXPECT_EQ(ra->items[1].sNumServ, QStringLiteral("5"));
+    EXPECT_EQ(ra->items[1].sExplCode, QString());
+    EXPECT_EQ(ra->items[2].sNumServ, QStringLiteral("12"));
+    EXPECT_EQ(ra->items[2].sExplCode, QStringLiteral("12"));
 }
 
 TEST_F(RecordsTest, HeaderFieldsOfTheOlderLayout)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTest>
 
 namespace {
@@ -165,6 +166,48 @@ TEST_F(ViewerTest, MessagesPrintOnlyWhenAskedAndNotBlank)
     recorder->clear();
     read(g.file());
     EXPECT_TRUE(recorder->documents().empty());
+}
+
+TEST_F(ViewerTest, ManyMessagePagesShareOneBoxAndPageThroughInOrder)
+{
+    constexpr int kPages = 40;
+    RaGenerator g;
+    g.hr1();
+    for (int p = 1; p <= kPages; ++p) {
+        if (p > 1)
+            g.hr8(QStringLiteral("*"));
+        g.hr8(QStringLiteral("PAGE %1 -- TEXT").arg(p));
+    }
+    const auto pageText = [](int p) { return QStringLiteral("PAGE %1 -- TEXT\n").arg(p); };
+    gPrintRAMessages = true;
+    read(g.file(), [&](frmView& v) {
+        ASSERT_EQ(v.MessagePageCount(), kPages);
+        EXPECT_EQ(v.SSTab1.TabCaption(3), QStringLiteral("Messages (40)"));
+        // The address box and the one box of the pages: no box per page.
+        EXPECT_EQ(v.findChildren<QPlainTextEdit*>().size(), 2);
+        // A page not shown still reads as it would be shown.
+        EXPECT_EQ(v.txtMessage[17]->toPlainText(), pageText(18));
+        EXPECT_TRUE(v.txtMessage[17]->isHidden());
+        for (int p = 1; p <= kPages; ++p) {
+            EXPECT_EQ(v.lblPage.text(), QStringLiteral("Page %1 out of 40").arg(p));
+            EXPECT_EQ(v.txtMessage.Box().toPlainText(), pageText(p)) << p;
+            EXPECT_FALSE(v.txtMessage[size_t(p - 1)]->isHidden()) << p;
+            v.imgArrow_Click(1);
+        }
+        EXPECT_EQ(v.iMessagePage, 0);
+        v.imgArrow_Click(0);
+        EXPECT_EQ(v.txtMessage.Box().toPlainText(), pageText(kPages));
+    });
+    gPrintRAMessages = false;
+    // Printed page after page, each under its own heading.
+    const RecordedDocument& doc = recorder->lastDocument();
+    ASSERT_EQ(doc.pages.size(), size_t(kPages));
+    for (int p = 1; p <= kPages; ++p) {
+        const QStringList texts = doc.pages[size_t(p - 1)].texts();
+        ASSERT_GE(texts.size(), 2) << p;
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("OHIP Message %1 out of 40 - File name: PS1234.001").arg(p))) << p;
+        EXPECT_EQ(texts[1], QStringLiteral("PAGE %1 -- TEXT").arg(p)) << p;
+    }
 }
 
 TEST_F(ViewerTest, StatisticsOneRowPerCodeOneColumnPerProvider)

@@ -135,9 +135,16 @@ TEST_F(ClaimFileTest, FieldCases)
     lowerSex.Sex = "m";
     ClaimRow male = lowerSex;
     male.Sex = "M";
+    ClaimRow lowerFemale = lowerSex;
+    lowerFemale.Sex = " f ";
+    ClaimRow otherSex = lowerSex;
+    otherSex.Sex = "x";
     ClaimRow accented = lowerSex;
-    accented.LName = QStringLiteral("\u00c9\u00e8\u00ef");
-    accented.FName = "12345";
+    accented.LName = QStringLiteral("C\u00f4t\u00e9-Lef\u00e8bvre");
+    accented.FName = QStringLiteral("Zo\u00eb");
+    ClaimRow digits = lowerSex;
+    digits.LName = "12345";
+    digits.FName = "678";
     ClaimRow wcb = claimRow("99999999", "WCB", "123456789012", "AB", QDateTime(QDate(2001, 2, 3), QTime(10, 30)));
 
     const FieldCase cases[] = {
@@ -148,10 +155,13 @@ TEST_F(ClaimFileTest, FieldCases)
          4, "1234567890AB"},
         {"WCB pays the provider", BuildHEH(wcb), 32, "WCBP"},
         {"a date with a time gives the day", BuildHEH(wcb), 16, "20010203"},
-        {"sex m gives a blank", BuildHER(lowerSex), 30, " "},
+        {"sex m gives 1", BuildHER(lowerSex), 30, "1"},
         {"sex M gives 1", BuildHER(male), 30, "1"},
+        {"sex f with blanks gives 2", BuildHER(lowerFemale), 30, "2"},
+        {"another sex gives a blank", BuildHER(otherSex), 30, " "},
         {"HER keeps 12 of the health number", BuildHER(lowerSex), 4, "123456789012"},
-        {"accented or digit names give blanks", BuildHER(accented), 16, "              "},
+        {"accented names keep their base letters", BuildHER(accented), 16, "COTELEFEBZOE  "},
+        {"digit names give blanks", BuildHER(digits), 16, "              "},
         {"fee 9999.99", BuildHET(itemRow(1, "A1", money(999999), 99, QVariant(), QVariant())), 4, "A1     99999999"},
         {"fee 0", BuildHET(itemRow(1, "A1", money(0), 0, QVariant(), QVariant())), 11, "00000000"},
         {"Null in every optional claim column", BuildHEH(onlyPayProg), 1,

@@ -102,7 +102,7 @@ TEST_F(WriteRecordTest, AFailedWriteRaises)
 
 // ---- Names and fields -----------------------------------------------------------
 
-TEST_F(ClaimFileTest, NameLettersKeepsPlainLettersOnly)
+TEST_F(ClaimFileTest, NameLettersFoldsAccentsToBaseLettersAndKeepsLettersOnly)
 {
     const struct {
         QString name;
@@ -111,10 +111,17 @@ TEST_F(ClaimFileTest, NameLettersKeepsPlainLettersOnly)
         {"O'Brien-Smith", "OBRIENSMITH"},
         {"  jean paul ", "JEANPAUL"},
         {"St. John", "STJOHN"},
-        {QStringLiteral("\u00c9lo\u00efse"), "LOSE"},
-        {QStringLiteral("\u00c9\u00c8\u00c0"), ""},
+        {QStringLiteral("C\u00f4t\u00e9"), "COTE"},
+        {QStringLiteral("Zo\u00eb"), "ZOE"},
+        {QStringLiteral("\u00c9lise"), "ELISE"},
+        {QStringLiteral("Lef\u00e8bvre"), "LEFEBVRE"},
+        {QStringLiteral("E\u0301lise"), "ELISE"},   // already decomposed
+        {QStringLiteral("\u00c9lo\u00efse"), "ELOISE"},
+        {QStringLiteral("\u00c9\u00c8\u00c0"), "EEA"},
+        {QStringLiteral("\u00c6sa \u00e6"), "AESAAE"},
+        {QStringLiteral("\u00d8ster\u00f8"), "OSTERO"},
+        {QStringLiteral("Stra\u00dfe"), "STRASSE"},
         {"12345", ""},
-        {QStringLiteral("Stra\u00dfe"), "STRAE"},   // never two letters for one
         {"", ""},
     };
     for (const auto& c : cases)

@@ -207,7 +207,8 @@ TEST_F(EdtLogTest, ALoadedSessionFormMeansTheLineIsBusy)
 {
     dialogs->answer(vbOK);
     EXPECT_TRUE(ModemSessionBusy());
-    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("A modem session is already in progress.")});
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("A modem session is already running. Please wait until "
+                                                              "it has finished and try again.")});
     UnloadForm<frmEDT>();
     EXPECT_FALSE(ModemSessionBusy());
     EXPECT_EQ(dialogs->asked().size(), 1u);

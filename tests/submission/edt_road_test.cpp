@@ -264,6 +264,46 @@ TEST_F(ClaimRoadTest, AnUnknownProviderIsReportedAndTheWindowComesBack)
     EXPECT_FALSE(prep().fraMain.isHidden());
 }
 
+TEST_F(ClaimRoadTest, ARunningSessionRefusesTheStartAndTheResendAndKeepsItsLine)
+{
+    addClaim(1, QStringLiteral("S"), QStringLiteral("00000101"), QStringLiteral("HCP - P"), QStringLiteral("1234567890"));
+    addItem(1, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 1));
+    // The reconciliation's download, say, holds the line.
+    frmEDT& other = FormInstance<frmEDT>();
+    other.SaxComm1.setPortNumber(3);
+    other.SaxComm1.setSettings(QStringLiteral("57600,n,8,1"));
+    other.SaxComm1.setPortOpen(true);
+    const QString busy = QStringLiteral("A modem session is already running. Please wait until it has finished and "
+                                        "try again.");
+
+    frmPrepare& f = prep();
+    f.txtDoctor->SetText(QStringLiteral("S"));
+    f.txtMethod->SetListIndex(1);
+    f.cmdStart_Click();
+    ASSERT_FALSE(dialogs->asked().empty());
+    EXPECT_EQ(dialogs->last().text, busy);
+    EXPECT_EQ(f.sBatchFileName, "HC333333.001") << "the batch is prepared, to be sent later";
+    EXPECT_TRUE(f.cmdStart.isEnabled());
+    EXPECT_TRUE(f.cmdClose.isEnabled());
+
+    // Re-send (EDT) of the unsent batch.
+    dialogs->clear();
+    f.LoadBatches();
+    f.gridBatches->SetRow(1);
+    f.cmdSubmitEDT_Click();
+    EXPECT_EQ(dialogs->messages(), QStringList{busy});
+
+    EXPECT_TRUE(modem->received().isEmpty()) << "nothing dialled";
+    EXPECT_TRUE(transfer.sent.empty());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches Where SubmitDate Is Null")), 1);
+    ASSERT_TRUE(IsLoaded<frmEDT>());
+    EXPECT_EQ(&FormInstance<frmEDT>(), &other);
+    EXPECT_TRUE(other.SaxComm1.portOpen()) << "the other session keeps its line";
+    EXPECT_TRUE(f.fraEDT.isHidden());
+    EXPECT_FALSE(f.fraMain.isHidden());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("EDT-LOG.HTM"))));
+}
+
 TEST_F(ClaimRoadTest, StartWithTheDialUpMethodSendsThePreparedFile)
 {
     addClaim(1, QStringLiteral("S"), QStringLiteral("00000101"), QStringLiteral("HCP - P"), QStringLiteral("1234567890"));

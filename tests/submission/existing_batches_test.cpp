@@ -1,4 +1,5 @@
 // The page of earlier batches: re-sending and reversing.
+#include "claims/entry/frmClaim.h"
 #include "tests/submission/PrepareFixture.h"
 #include "tests/support/FakeProcesses.h"
 
@@ -207,6 +208,30 @@ protected:
         f.ReverseSubmission();
     }
 };
+
+TEST_F(ReverseTest, TheClaimWindowsListsFollowTheReversal)
+{
+    addDoctor(QStringLiteral("S"), QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("00"));
+    addClaim(1, QStringLiteral("S"), QStringLiteral("00000101"), QStringLiteral("HCP - P"),
+             QStringLiteral("2222222222"), QDate(1970, 1, 1), QString::fromLatin1(kBatch));
+    addItem(1, 1, QStringLiteral("A001A"), 1000, QDate(2024, 3, 1));
+    const auto listed = [](const FlexGrid& grid) {
+        for (int r = 1; r < grid.Rows(); ++r)
+            for (int c = 0; c < grid.Cols(); ++c)
+                if (grid.TextMatrix(r, c) == QLatin1String("00000101"))
+                    return true;
+        return false;
+    };
+    frmClaim& claims = FormInstance<frmClaim>();
+    claims.LoadPendingClaims();
+    claims.LoadOutstandingClaims();
+    ASSERT_FALSE(listed(*claims.gridPending));
+    ASSERT_TRUE(listed(*claims.gridOutstanding));
+    reverse();
+    EXPECT_EQ(batchOf(1), "000000000000");
+    EXPECT_TRUE(listed(*claims.gridPending)) << "the reversed claim is pending again";
+    EXPECT_FALSE(listed(*claims.gridOutstanding));
+}
 
 TEST_F(ReverseTest, FeesComeFromTheScheduleByModifierSuffixAndSpecialty)
 {

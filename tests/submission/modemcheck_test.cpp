@@ -57,7 +57,8 @@ TEST_F(ModemCheckTest, AModemInASessionIsLeftAlone)
 {
     FormInstance<frmEDT>();
     EXPECT_FALSE(CheckModemPort(QStringLiteral("3"), QString()));
-    EXPECT_EQ(dialogs->last().text, "A modem session is already in progress.");
+    EXPECT_EQ(dialogs->last().text,
+              "A modem session is already running. Please wait until it has finished and try again.");
     EXPECT_TRUE(modem->received().isEmpty());
 }
 

@@ -283,6 +283,31 @@ TEST_F(ObecTest, WithTheEdtMethodTheRequestGoesThroughTheValidationMenu)
     EXPECT_FALSE(IsLoaded<frmEDT>());
 }
 
+TEST_F(ObecTest, ARunningSessionRefusesTheUploadAndKeepsItsLine)
+{
+    edtSetup();
+    logon(QStringLiteral("AB"), QStringLiteral("abuser"));
+    addPatient(1, QStringLiteral("1234567890"), QStringLiteral("AB"));
+    book(1, QStringLiteral("AB"), 1, 540);
+    gSubmitMethod = 0;
+    // The modem synchronisation, say, holds the line.
+    frmEDT& other = FormInstance<frmEDT>();
+    other.SaxComm1.setPortNumber(3);
+    other.SaxComm1.setSettings(QStringLiteral("57600,n,8,1"));
+    other.SaxComm1.setPortOpen(true);
+    FrmCheckHealth& f = ready(QStringLiteral("AB"));
+    f.cmdStart_Click();
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("A modem session is already running. Please wait until "
+                                                              "it has finished and try again.")});
+    EXPECT_TRUE(modem->received().isEmpty()) << "nothing dialled";
+    EXPECT_EQ(batchRows(), (QStringList{"20240316AB|1|OBECA.txt|-"})) << "the request waits, unsent";
+    ASSERT_TRUE(IsLoaded<frmEDT>());
+    EXPECT_TRUE(other.SaxComm1.portOpen());
+    EXPECT_TRUE(f.cmdStart->isEnabled());
+    EXPECT_TRUE(f.cmdClose.isEnabled());
+    EXPECT_FALSE(f.fraMain.isHidden());
+}
+
 TEST_F(ObecTest, AnUnattendedUploadTellsNothingAndHangsUpAfterAFailedDial)
 {
     edtSetup();

@@ -4,13 +4,17 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "submission/DisketteDrive.h"
+#include "core/modSettings.h"
 #include "tests/submission/PrepareFixture.h"
+#include "tests/support/MountTable.h"
+#include "tests/support/RecordingPrinter.h"
 
 #include <QDir>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -24,13 +28,20 @@ protected:
         addClaim(1, QStringLiteral("S"), QStringLiteral("00000101"), QStringLiteral("HCP - P"),
                  QStringLiteral("1234567890"));
         addItem(1, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 1));
+        // No disk of this machine takes part: the mounts are the case's own.
+        mounts = std::make_unique<MountTable>(path(QStringLiteral("mountinfo")),
+                                              QStringList{media(), path(QStringLiteral("run/media/clerk"))});
     }
 
     void TearDown() override
     {
         diskette::SetCopier(nullptr);
+        mounts.reset();
         PrepareTest::TearDown();
     }
+
+    QString media() const { return path(QStringLiteral("media/clerk")); }
+    std::unique_ptr<MountTable> mounts;
 
     // The window ready to start for S with the method of that index.
     frmPrepare& ready(int method)
@@ -116,6 +127,8 @@ TEST_F(SubmitStartTest, StartPreparesThenRunsTheChosenMethodAndStoresTheChoices)
     const Case cases[] = {
         {1, true, false, false}, {1, false, true, false}, {-1, false, false, false}, {0, true, false, true},
     };
+    // The ticked box prints each batch's claims.
+    InstalledRecordingPrinter printer;
     long claim = 1;
     for (const Case& c : cases) {
         if (claim > 1) {
@@ -144,6 +157,10 @@ TEST_F(SubmitStartTest, StartPreparesThenRunsTheChosenMethodAndStoresTheChoices)
         EXPECT_EQ(copies, c.diskRuns ? 1 : 0) << c.method;
         EXPECT_EQ(gSubmitMethod, c.method);
         EXPECT_TRUE(gPrintSubmittedClaims);
+        ASSERT_EQ(printer.recorder->documents().size(), size_t(claim)) << c.method;
+        EXPECT_TRUE(printer.recorder->lastDocument().pages.at(0).texts().contains(
+            QStringLiteral("0000010") + QString::number(claim)))
+            << c.method;
         EXPECT_TRUE(f.cmdStart.isEnabled());
         EXPECT_TRUE(f.cmdClose.isEnabled());
         ++claim;
@@ -256,6 +273,57 @@ TEST_F(SubmitStartTest, CancelGivesUpWithNothingRecordedAndAnUnreadyDriveHasNoDi
         EXPECT_TRUE(submitDate(QStringLiteral("202403150001")).isNull());
     }
     EXPECT_TRUE(QDir(notMounted).isEmpty());
+}
+
+TEST_F(SubmitStartTest, WithoutTheSettingTheOneMountedDiskIsDriveA)
+{
+    addBatch(QStringLiteral("202403150001"), QStringLiteral("HC123456.001"));
+    QFile(path(QStringLiteral("HC123456.001"))).open(QIODevice::WriteOnly);
+    frmPrepare& f = prep();
+    f.sBatchFolder = path(QString());
+    f.sBatchFileName = QStringLiteral("HC123456.001");
+    const QString stick = media() + QStringLiteral("/CLAIMS DISK");
+    const QString card = media() + QStringLiteral("/CARD");
+    const QString settings = SettingsFilePath(AppName());
+    const QString noDisk = QStringLiteral("There is no disk in floppy drive A:\r\nIf you already have a disk inserted,"
+                                          "\r\nit may be full or defective.");
+    QDir().mkpath(media() + QStringLiteral("/PLAIN"));  // a folder, not a mount
+    struct Case {
+        const char* name;
+        QString drive;  // Drives/A
+        QStringList mounted;
+        QString text;   // the message, empty: copied onto stick
+    } const cases[] = {
+        {"no disk", QString(), {},
+         noDisk + QStringLiteral("\r\nNo disk is mounted in ") + media() + QStringLiteral(" or ") +
+             path(QStringLiteral("run/media/clerk")) + QStringLiteral("; the setting Drives/A in ") + settings +
+             QStringLiteral(" can name the drive's folder.")},
+        {"two disks", QString(), {stick, card},
+         noDisk + QStringLiteral("\r\nSeveral disks are mounted (") + stick + QStringLiteral(", ") + card +
+             QStringLiteral("); the setting Drives/A in ") + settings + QStringLiteral(" can name the one to use.")},
+        {"the setting names an empty drive", media() + QStringLiteral("/PLAIN"), {stick}, noDisk},
+        {"one disk", QString(), {stick}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), c.drive);
+        mounts->mount(c.mounted);
+        dialogs->clear();
+        if (c.text.isEmpty()) {
+            EXPECT_TRUE(f.SubmitToDisk());
+            EXPECT_TRUE(dialogs->asked().empty());
+            EXPECT_FALSE(submitDate(QStringLiteral("202403150001")).isNull());
+        } else {
+            dialogs->answer(vbCancel);
+            EXPECT_FALSE(f.SubmitToDisk());
+            ASSERT_EQ(dialogs->asked().size(), 1u);
+            EXPECT_EQ(dialogs->last().title, QStringLiteral("Error - No Disk"));
+            EXPECT_EQ(dialogs->last().text, c.text);
+            EXPECT_TRUE(submitDate(QStringLiteral("202403150001")).isNull());
+        }
+        EXPECT_EQ(QDir(stick).entryList(QDir::Files), c.text.isEmpty() ? QStringList{"HC123456.001"} : QStringList{});
+        EXPECT_TRUE(QDir(media() + QStringLiteral("/PLAIN")).isEmpty());
+    }
 }
 
 TEST_F(SubmitStartTest, ACopyThatFailsLeavesNoPartialFile)

@@ -3,6 +3,7 @@
 #include "submission/SyncFiles.h"
 #include "tests/submission/SyncFixture.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +73,52 @@ TEST_F(SyncTest, AMissingLineThatIsNoNumberFailsThePreparation)
         EXPECT_TRUE(e.description().contains("\"x\""));
     }
     EXPECT_FALSE(QFile::exists(path("Sync-Send/ADD.TXT")));  // no half file for the peer
+}
+
+// The PatientID of each record of an ADD.TXT, in file order.
+QStringList answeredIds(const QString& add)
+{
+    static const QRegularExpression id(QStringLiteral("^Insert Into patients \\(PatientID,.*\\) Values \\((-?\\d+)[,)]"));
+    QStringList ids;
+    for (const QString& line : add.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = id.match(line);
+        ids << (m.hasMatch() ? m.captured(1) : QStringLiteral("<bad line: ") + line + QLatin1Char('>'));
+    }
+    return ids;
+}
+
+TEST_F(SyncTest, EachMissingNumberIsAnsweredOnceInTheOrderFirstAskedFor)
+{
+    // More patients than one look-up takes; every tenth number is not held.
+    gMainDb->BeginTrans();
+    for (int id = 1; id <= 1200; ++id)
+        if (id % 10 != 0)
+            gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (?, ?)"), {id, QStringLiteral("P%1").arg(id)},
+                             dao::dbFailOnError);
+    gMainDb->CommitTrans();
+    QStringList downTwice, downExpected;
+    for (int id = 1200; id >= 1; --id) {
+        downTwice << QString::number(id) << QString::number(id);
+        if (id % 10 != 0)
+            downExpected << QString::number(id);
+    }
+    struct Case {
+        const char* name;
+        QStringList missing;
+        QStringList answered;
+    };
+    const Case cases[] = {
+        {"a repeated number is answered once", {"6", "4", "6", "4", "4"}, {"6", "4"}},
+        {"blank lines and numbers not held give nothing", {"", "10", "3", " ", "3", "20", "7"}, {"3", "7"}},
+        {"one number however it is written", {"05", "5", "005"}, {"5"}},
+        {"order kept across look-ups, every number twice", downTwice, downExpected},
+        {"nothing asked", {}, {}},
+    };
+    for (const Case& c : cases) {
+        writeLines("Sync-Receive/MISSING.TXT", c.missing);
+        WriteAddFile(*gMainDb, path("Sync-Receive/MISSING.TXT"), path("Sync-Send/ADD.TXT"));
+        EXPECT_EQ(answeredIds(text("Sync-Send/ADD.TXT")), c.answered) << c.name;
+    }
 }
 
 // --- applying -----------------------------------------------------------------------------------

@@ -1,0 +1,119 @@
+#include "claims/history/ClaimsReport.h"
+
+#include "core/Conversions.h"
+
+namespace claimsreport {
+
+namespace {
+
+const QString kFrom = QStringLiteral(" From items I,Claims C");
+const QString kThirdPartyJoin = QStringLiteral(",ThirdParty T");
+const QString kLink = QStringLiteral(" Where I.ClaimID=C.ClaimID And ");
+const QString kThirdPartyLink = QStringLiteral("C.ThirdPartyID=T.ThirdPartyID And ");
+
+QString FromWhere(const QString& where, bool thirdPartyGrouping)
+{
+    if (thirdPartyGrouping)
+        return kFrom + kThirdPartyJoin + kLink + kThirdPartyLink + where;
+    return kFrom + kLink + where;
+}
+
+}  // namespace
+
+QString OrderClause(const QString& orderBy, bool thirdPartyGrouping)
+{
+    if (orderBy.isEmpty())
+        return thirdPartyGrouping ? QStringLiteral(" Order By T.Name") : QString();
+    if (!thirdPartyGrouping)
+        return QLatin1Char(' ') + orderBy;
+    QString list = orderBy.trimmed().mid(8).trimmed();
+    if (list.left(4).toUpper() != QLatin1String("NAME"))
+        list = QStringLiteral("T.Name,") + list;
+    return QStringLiteral(" Order By ") + list;
+}
+
+QString RowQuery(const QString& where, const QString& orderBy, bool thirdPartyGrouping, bool lastNameFirst,
+                 const QString& extraColumns)
+{
+    const QString name = lastNameFirst ? QStringLiteral("C.LName & ', ' & C.FName,")
+                                       : QStringLiteral("C.FName & ' ' & C.LName,");
+    const QString type = thirdPartyGrouping ? QStringLiteral("T.Name,") : QStringLiteral("C.PayProg,");
+    return QStringLiteral("Select C.DoctorID,C.PatientID,") + name + type +
+           QStringLiteral("I.ServiceCode,I.DiagCode,I.ServiceDate,I.FeeSubm,I.FeePaid,I.Errors,C.AcctNum") +
+           extraColumns + FromWhere(where, thirdPartyGrouping) + OrderClause(orderBy, thirdPartyGrouping);
+}
+
+QString ProviderQuery(const QString& where, bool thirdPartyGrouping)
+{
+    return QStringLiteral("Select Distinct C.DoctorID") + FromWhere(where, thirdPartyGrouping);
+}
+
+QString CountQuery(const QString& where, bool thirdPartyGrouping)
+{
+    return QStringLiteral("Select Count(*)") + FromWhere(where, thirdPartyGrouping);
+}
+
+std::vector<Column> Columns(bool providerLabel, bool showErrors, bool thirdPartyGrouping)
+{
+    std::vector<Column> columns;
+    if (!providerLabel)
+        columns.push_back({QStringLiteral("Doc."), 70, 0, std::nullopt});
+    columns.push_back({QStringLiteral("Account"), 100, 0, std::nullopt});
+    columns.push_back({QStringLiteral("Pat. ID"), 80, 1, std::nullopt});
+    // The name always ends at 430, a little apart from the number.
+    if (providerLabel)
+        columns.push_back({QStringLiteral("Patient"), 240, 0, 190});
+    else
+        columns.push_back({QStringLiteral("Patient"), 170, 0, 260});
+    if (!showErrors && !thirdPartyGrouping)
+        columns.push_back({QStringLiteral("Ch.To"), 100, 0, std::nullopt});
+    columns.push_back({QStringLiteral("Service"), 80, 0, std::nullopt});
+    columns.push_back({QStringLiteral("Diag"), 70, 0, std::nullopt});
+    columns.push_back({QStringLiteral("Date"), 120, 1, std::nullopt});
+    const long amount = thirdPartyGrouping ? 150 : 100;
+    columns.push_back({QStringLiteral("Fee"), amount, 1, std::nullopt});
+    columns.push_back({QStringLiteral("Paid"), amount, 1, std::nullopt});
+    if (showErrors)
+        columns.push_back({QStringLiteral("Errors"), 100, 1, std::nullopt});
+    return columns;
+}
+
+Layout PrintLayout(bool providerLabel, bool showErrors, bool thirdPartyGrouping)
+{
+    return {!providerLabel, !showErrors && !thirdPartyGrouping, showErrors};
+}
+
+Layout GridLayout(bool showErrors, bool thirdPartyGrouping)
+{
+    return {true, !showErrors && !thirdPartyGrouping, showErrors};
+}
+
+QStringList RowCells(const Layout& layout, const QStringList& values, const QString& shortName)
+{
+    QStringList cells;
+    cells.reserve(11);
+    if (layout.doctorCell)
+        cells << values[colDoctorID];
+    cells << values[colAcctNum] << values[colPatientID] << values[colPatientName];
+    if (layout.chargeToCell)
+        cells << shortName;
+    cells << values[colServiceCode] << values[colDiagCode] << values[colServiceDate] << values[colFeeSubm]
+          << values[colFeePaid];
+    if (layout.errorsCell)
+        cells << values[colErrors];
+    return cells;
+}
+
+QString SubtotalRow(const Layout& layout, Currency fee, Currency paid)
+{
+    QStringList cells;
+    if (layout.doctorCell)
+        cells << QString();
+    cells << QString() << QString() << QStringLiteral("Claim subtotal:");
+    if (layout.chargeToCell)
+        cells << QString();
+    cells << QString() << QString() << QString() << FormatCurrency(fee) << FormatCurrency(paid);
+    return cells.join(QLatin1Char('\t'));
+}
+
+}  // namespace claimsreport

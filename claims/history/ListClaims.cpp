@@ -1,0 +1,422 @@
+#include "claims/history/ListClaims.h"
+
+#include "claims/history/ClaimCategories.h"
+#include "claims/history/ClaimsReport.h"
+#include "core/Conversions.h"
+#include "core/ErrorReporting.h"
+#include "core/controls/FlexGrid.h"
+#include "core/controls/Twips.h"
+#include "core/frmWorking.h"
+#include "core/modDatabase.h"
+#include "core/modLogin.h"
+#include "core/modLookups.h"
+#include "core/modSettings.h"
+#include "platform/AppError.h"
+#include "platform/Dialogs.h"
+#include "platform/db/Dao.h"
+#include "platform/db/TextRows.h"
+#include "printing/PrintHelpers.h"
+#include "printing/modPrint.h"
+
+#include <QLabel>
+#include <QSet>
+#include <optional>
+#include <vector>
+
+using namespace claimsreport;
+
+namespace {
+
+constexpr int kOption3 = 2;  // "Use "LastName, FirstName" format on printouts"
+constexpr int kCategories = 6;
+constexpr int kThirdPartyCategory = 5;
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Per category: whether a row fell in it, and its sums (kept at full access only).
+struct CategoryTotals {
+    bool seen[kCategories] = {};
+    Currency fee[kCategories], paid[kCategories];
+};
+
+// One print job at a time: a Print pressed while a report lets events run
+// would otherwise end the running job.
+bool gPrinting = false;
+
+void ShowNothingFound()
+{
+    MsgBox(QStringLiteral("No claims were found."), vbInformation, QStringLiteral("Claims"));
+}
+
+// "" or, when every row belongs to one provider, its name and identifier.
+QString ProviderLabel(const ListPrintArguments& a)
+{
+    QString id;
+    {
+        auto rs = OpenMainRecordset(ProviderQuery(a.where, a.thirdPartyGrouping), dao::dbOpenForwardOnly);
+        if (rs->EOF_())
+            return QString();
+        id = FieldText(rs->Fields(0));
+        rs->MoveNext();
+        if (!rs->EOF_())
+            return QString();
+    }
+    return DoctorName(id) + QStringLiteral(" (") + id + QLatin1Char(')');
+}
+
+long CategoryOf(const ListPrintArguments& a, const QString& type)
+{
+    return a.thirdPartyGrouping ? kThirdPartyCategory : PayProgIndex(type);
+}
+
+// The lines "Total: (HCP-P)" ... of each category seen, then "Grand Total:".
+template <class Line>
+void ForEachTotalLine(const CategoryTotals& totals, Line line)
+{
+    Currency fee, paid;
+    for (int k = 0; k < kCategories; ++k) {
+        if (!totals.seen[k])
+            continue;
+        fee += totals.fee[k];
+        paid += totals.paid[k];
+        line(QStringLiteral("Total: (") + PayProgShortName(k) + QLatin1Char(')'), totals.fee[k], totals.paid[k], false);
+    }
+    line(QStringLiteral("Grand Total:"), fee, paid, true);
+}
+
+// --- modes 0 and 1: the printed report -----------------------------------------------------------
+
+void PrintClosingBlock(long patients, long rows, const CategoryTotals& totals)
+{
+    long lines = 1;
+    for (bool seen : totals.seen)
+        lines += seen ? 1 : 0;
+    // The rule, the counts and the totals stay together, on a new page when they do not fit.
+    if ((PrnY + 2 * PrnRuleHeight + std::max(lines, 2L) * PrnLineHeight) * PrnScaleY > PrnHeight)
+        NewPage();
+    PrintRule(PrnRuleHeight);
+    const long top = PrnY;
+    PrintText(QString::number(patients) + QStringLiteral(" unique patients found."), 0, 0);
+    PrintText(QString::number(rows) + QStringLiteral(" claim records found."), 0, 0);
+    PrnY = top;
+    ForEachTotalLine(totals, [](const QString& label, Currency fee, Currency paid, bool) {
+        const long y = PrnY;
+        PrintText(label, 0, 500);
+        PrnY = y;
+        PrintText(FormatCurrency(fee), 1, 850);
+        PrnY = y;
+        PrintText(FormatCurrency(paid), 1, 1000);
+    });
+}
+
+// One row of the report as read: its texts (amounts as shown) and its amounts.
+struct PrintedRow {
+    QStringList values;
+    Currency fee, paid;
+};
+
+PrintedRow ReadRow(dao::Recordset& rs)
+{
+    PrintedRow row;
+    row.values.reserve(kRowColumns);
+    row.fee = NullToCurrency(rs.Fields(colFeeSubm));
+    row.paid = NullToCurrency(rs.Fields(colFeePaid));
+    for (int c = 0; c < kRowColumns; ++c) {
+        if (c == colFeeSubm)
+            row.values << FormatCurrency(row.fee);
+        else if (c == colFeePaid)
+            row.values << FormatCurrency(row.paid);
+        else
+            row.values << FieldText(rs.Fields(c));
+    }
+    return row;
+}
+
+QString ThirdPartyHeading(const QString& name)
+{
+    return QStringLiteral("Claims for Third Party: ") + name;
+}
+
+// Room for a group's heading block and its first row below the current line.
+bool HeadingFits()
+{
+    return (PrnY + 4 * PrnLineHeight + 4 * PrnRuleHeight) * PrnScaleY <= PrnHeight;
+}
+
+void PrintReport(const ListPrintArguments& a)
+{
+    const bool progress = a.mode == 1;
+    bool progressShown = false;
+    try {
+        PrnHeaderOnEachPage = false;
+        PrnPageNumbers = false;
+        const QString label = ProviderLabel(a);
+        auto rs = OpenMainRecordset(RowQuery(a.where, a.orderBy, a.thirdPartyGrouping, gOptions[kOption3]),
+                                    dao::dbOpenForwardOnly);
+        if (rs->EOF_()) {
+            rs.reset();
+            ShowNothingFound();
+            return;
+        }
+        if (progress) {
+            // The bar needs the number of rows, which a forward-only read cannot tell.
+            auto count = OpenMainRecordset(CountQuery(a.where, a.thirdPartyGrouping), dao::dbOpenForwardOnly);
+            const long expected = NullToLong(count->Fields(0));
+            count.reset();
+            ShowProgress(0, expected, QStringLiteral("Printing Claims"), 0);
+            progressShown = true;
+        }
+        PrnHeaderOnEachPage = true;
+        PrnPageNumbers = true;
+        PrnDC = PrinterSetupDC;
+        BeginPrint(QString());
+        ApplyPrintSettings();
+        for (const Column& c : Columns(!label.isEmpty(), a.showErrors, a.thirdPartyGrouping))
+            AddColumn(c.header, c.width, c.align, c.left);
+        PrnTitle = label.isEmpty() ? a.title : a.title + QStringLiteral(" - ") + label;
+
+        const Layout layout = PrintLayout(!label.isEmpty(), a.showErrors, a.thirdPartyGrouping);
+        const bool sums = gAccessLevel == 0;
+        CategoryTotals totals;
+        QSet<QString> patients;
+        long rows = 0;
+        QString group;
+        bool groupUnderWay = false;
+        long pageOfLastRow = 0;
+        QString account;
+        bool accountUnderWay = false;
+        Currency accountFee, accountPaid;
+        std::optional<PrintedRow> next = ReadRow(*rs);
+        while (next) {
+            const PrintedRow row = std::move(*next);
+            rs->MoveNext();
+            next = rs->EOF_() ? std::nullopt : std::optional<PrintedRow>(ReadRow(*rs));
+            const QStringList& values = row.values;
+
+            // A claim's subtotal stands under its own lines, before a new group's heading.
+            if (a.claimSubtotals && (!accountUnderWay || values[colAcctNum] != account)) {
+                if (accountUnderWay) {
+                    PrintRow(SubtotalRow(layout, accountFee, accountPaid));
+                    PrintRule(PrnRuleHeight);
+                }
+                accountFee = Currency();
+                accountPaid = Currency();
+                account = values[colAcctNum];
+                accountUnderWay = true;
+            }
+            if (a.thirdPartyGrouping && (!groupUnderWay || values[colType] != group)) {
+                // The first group's heading comes with the page's title block, and so
+                // does the heading of a group whose page the last row began.
+                if (groupUnderWay && PrnPageCount == pageOfLastRow) {
+                    if (HeadingFits())
+                        PrintHeadingBlock();
+                    else
+                        NewPage();
+                }
+                group = values[colType];
+                groupUnderWay = true;
+            }
+            const long category = CategoryOf(a, values[colType]);
+            totals.seen[category] = true;
+            if (sums) {
+                totals.fee[category] += row.fee;
+                totals.paid[category] += row.paid;
+            }
+            patients.insert(values[colPatientID]);
+            if (a.claimSubtotals) {
+                accountFee += row.fee;
+                accountPaid += row.paid;
+            }
+            if (a.thirdPartyGrouping) {
+                PrnSubtitle = ThirdPartyHeading(group);
+                if (PrnY == -1)
+                    NewPage();
+                // A page this row fills up begins under the heading of the row after it.
+                PrnSubtitle = ThirdPartyHeading(next ? next->values[colType] : group);
+            }
+            pageOfLastRow = PrnPageCount;
+            PrintRow(RowCells(layout, values, PayProgShortName(category)).join(QLatin1Char('\t')));
+            ++rows;
+            if (progress) {
+                frmWorking& working = FormInstance<frmWorking>();
+                working.StepOne();
+                // Rows added since the count still fit the bar.
+                if (rows > working.Max)
+                    working.Max = double(rows);
+            }
+        }
+        rs.reset();
+        if (accountUnderWay)
+            PrintRow(SubtotalRow(layout, accountFee, accountPaid));
+        PrintClosingBlock(long(patients.size()), rows, totals);
+        EndPrint();
+        if (progressShown)
+            UnloadForm<frmWorking>();
+    } catch (const AppError& e) {
+        // Nothing of a report that failed half-way is printed.
+        AbortPrint();
+        if (progressShown)
+            UnloadForm<frmWorking>();
+        ReportError(e, QStringLiteral("ListClaims"));
+    } catch (const std::exception& e) {
+        AbortPrint();
+        if (progressShown)
+            UnloadForm<frmWorking>();
+        ReportError(e, QStringLiteral("ListClaims"));
+    }
+}
+
+// --- mode 2: the result grid and its totals -------------------------------------------------------
+
+// A cell of the grid: amounts in the currency format, dates in the short-date format.
+QString GridText(const QVariant& value)
+{
+    if (value.userType() == qMetaTypeId<Currency>())
+        return FormatCurrency(value.value<Currency>());
+    return FieldText(value);
+}
+
+// The sums are read with the rows: for each of the categories 0 to 4 the
+// amounts of its rows (the claim type compared exactly, as PayProgIndex
+// does), then the amounts of every row; an empty amount counts 0, so that
+// each category's count is its number of rows.
+QString CategorySumColumns(bool thirdPartyGrouping, int& summed)
+{
+    QString columns;
+    summed = 2;
+    if (!thirdPartyGrouping) {
+        for (int k = 0; k < kThirdPartyCategory; ++k) {
+            const QString test = QStringLiteral("IIf(StrComp(C.PayProg,'") + PayProgOfIndex(k) + QStringLiteral("',0)=0,");
+            columns += QLatin1Char(',') + test + QStringLiteral("Nz(I.FeeSubm,0),Null)");
+            columns += QLatin1Char(',') + test + QStringLiteral("Nz(I.FeePaid,0),Null)");
+        }
+        summed += 2 * kThirdPartyCategory;
+    }
+    return columns + QStringLiteral(",Nz(I.FeeSubm,0),Nz(I.FeePaid,0)");
+}
+
+CategoryTotals TotalsOf(const std::vector<dao::MoneyColumnTotal>& sums, long rows, bool thirdPartyGrouping)
+{
+    CategoryTotals totals;
+    const bool full = gAccessLevel == 0;
+    const size_t grand = sums.size() - 2;
+    Currency fee = NullToCurrency(sums[grand].sum), paid = NullToCurrency(sums[grand + 1].sum);
+    long long counted = 0;
+    if (!thirdPartyGrouping) {
+        for (int k = 0; k < kThirdPartyCategory; ++k) {
+            const dao::MoneyColumnTotal& f = sums[size_t(2 * k)];
+            const dao::MoneyColumnTotal& p = sums[size_t(2 * k + 1)];
+            totals.seen[k] = f.count > 0;
+            counted += f.count;
+            totals.fee[k] = NullToCurrency(f.sum);
+            totals.paid[k] = NullToCurrency(p.sum);
+            fee -= totals.fee[k];
+            paid -= totals.paid[k];
+        }
+    }
+    // Every other claim type is a third party.
+    totals.seen[kThirdPartyCategory] = rows > counted;
+    totals.fee[kThirdPartyCategory] = fee;
+    totals.paid[kThirdPartyCategory] = paid;
+    if (!full)
+        for (int k = 0; k < kCategories; ++k)
+            totals.fee[k] = totals.paid[k] = Currency();
+    return totals;
+}
+
+void SetTwipsGeometry(QLabel& label, int top, int height)
+{
+    label.setGeometry(label.x(), TwipsToPixels(top), label.width(), std::max(0, TwipsToPixels(height)));
+}
+
+void ShowTotals(ClaimResultTarget& t, long patients, long rows, const CategoryTotals& totals)
+{
+    QString names, fees, paids;
+    const int line = t.TotalsLineHeight();
+    int height = 0;
+    ForEachTotalLine(totals, [&](const QString& label, Currency fee, Currency paid, bool last) {
+        const QString end = last ? QString() : kCrLf;
+        names += label + end;
+        fees += FormatCurrency(fee) + end;
+        paids += FormatCurrency(paid) + end;
+        height += line;
+    });
+    t.TotalsLabel(0).setText(QString::number(patients) + QStringLiteral(" unique patients found.") + kCrLf +
+                             QString::number(rows) + QStringLiteral(" claim records found."));
+    t.TotalsLabel(1).setText(names);
+    t.TotalsLabel(2).setText(fees);
+    t.TotalsLabel(3).setText(paids);
+    // The totals stand on the bottom of the frame; the grid ends above them.
+    const QLabel& border = t.BorderLabel();
+    const int top = TopTwips(border) + HeightTwips(border) - height - 120;
+    for (int k = 0; k < 4; ++k)
+        SetTwipsGeometry(t.TotalsLabel(k), top, height);
+    FlexGrid& grid = t.ResultGrid();
+    grid.Move(grid.Left(), grid.Top(), grid.Width(), top - TopTwips(border) - 120);
+}
+
+void FillTarget(const ListPrintArguments& a, ClaimResultTarget& t)
+{
+    try {
+        int summed = 0;
+        const QString sums = CategorySumColumns(a.thirdPartyGrouping, summed);
+        dao::TextRows read = dao::ReadTexts(
+            *gMainDb, RowQuery(a.where, a.orderBy, a.thirdPartyGrouping, gOptions[kOption3], sums), GridText, summed);
+        FlexGrid& grid = t.ResultGrid();
+        if (read.rows.empty()) {
+            ShowNothingFound();
+            t.NoClaimsHint().setVisible(true);
+            t.ClearPage();
+            grid.SetTextMatrix(1, 1, QString());
+            return;
+        }
+        if (read.totals.size() != size_t(summed))
+            RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("ListClaims"));
+        for (int k = 0; k < 4; ++k) {
+            t.TotalsLabel(k).clear();
+            SetTwipsGeometry(t.TotalsLabel(k), TopTwips(t.TotalsLabel(k)), 0);
+        }
+        grid.SetRows(2);
+
+        const Layout layout = GridLayout(a.showErrors, a.thirdPartyGrouping);
+        const QString zero = FormatCurrency(Currency());
+        const long rows = long(read.rows.size());
+        QSet<QString> patients;
+        QLabel& percent = t.PercentLabel();
+        long done = 0;
+        for (QStringList& values : read.rows) {
+            for (int c : {int(colFeeSubm), int(colFeePaid)})
+                if (values[c].isEmpty())
+                    values[c] = zero;
+            patients.insert(values[colPatientID]);
+            values = RowCells(layout, values, PayProgShortName(CategoryOf(a, values[colType])));
+            if (++done % 32 == 0) {
+                percent.setText(QString::number(done * 100 / rows) + QLatin1Char('%'));
+                percent.repaint();
+            }
+        }
+        const int cols = int(read.rows.front().size());
+        // Replaces the empty first row as well.
+        grid.LoadTexts(cols, std::move(read.rows));
+        ShowTotals(t, long(patients.size()), rows, TotalsOf(read.totals, rows, a.thirdPartyGrouping));
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("ListClaims"));
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("ListClaims"));
+    }
+}
+
+}  // namespace
+
+void ListClaims(const ListPrintArguments& arguments, ClaimResultTarget* target)
+{
+    if (arguments.mode == 2) {
+        if (target)
+            FillTarget(arguments, *target);
+        return;
+    }
+    if (gPrinting)
+        return;
+    gPrinting = true;
+    PrintReport(arguments);
+    gPrinting = false;
+}
