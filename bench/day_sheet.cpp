@@ -1,7 +1,9 @@
 // The day sheet over a large practice: a million appointments of five
 // providers over nine years and 100,000 patients. Each run loads one
 // provider's day of 60 appointments with their patients, as the appointment
-// book does for every provider column on every change of day.
+// book does for every provider column on every change of day. The paint
+// benchmark draws a full sheet of 300 boxes with their texts, five side by side,
+// into an image.
 #include "appointments/controls/CoolSheet.h"
 #include "appointments/controls/SheetMetrics.h"
 #include "appointments/details/modApp.h"
@@ -12,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -86,6 +89,52 @@ void BM_LoadDay(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPerDay);
 }
 BENCHMARK(BM_LoadDay)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_PaintDay(benchmark::State& state)
+{
+    gSlotsPerHour = 12;
+    gSlotHeight = 255;
+    gSlotTypes = {{0, QStringLiteral("Appointment"), 0xC0FFFF, 0}, {1, QStringLiteral("Empty"), 0xFFFFFF, 1},
+                  {2, QStringLiteral("Break"), 0xC0C0C0, 2}};
+    gSlotTypeMax = 2;
+    CoolSheet sheet;
+    sheet.resize(600, 24 * 12 * 17);
+    sheet.lTemplateCount = 20;
+    for (long band = 0; band < 20; ++band)
+        sheet.Templates[size_t(band)] = {420 + band * 40, band % 3};
+    std::vector<AppItem> apps(CoolSheet::kMaxApps);
+    for (int i = 0; i < int(apps.size()); ++i) {
+        AppItem& app = apps[size_t(i)];
+        app.AppID = i + 1;
+        const bool block = i % 25 == 0;
+        app.NoPatient = block;
+        app.Color = block ? 0xC0C0C0 : i % 9 == 0 ? 255 : 0xC0FFFF;
+        if (block) {
+            app.NoteLine = app.Notes = QStringLiteral("Staff meeting");
+        } else {
+            app.PatientID = 1000 + i * 37;
+            app.PatientName = QStringLiteral("Firstname%1 Lastname%2").arg(i).arg(i % 50);
+            app.PatientPhone = QStringLiteral("613-555-%1").arg(1000 + i);
+            app.Notes = QStringLiteral("Follow-up of blood pressure, bring the list of medications");
+            app.NoteLine = QStringLiteral("DOB:17/05/1960 ") + app.Notes + QStringLiteral("[+]");
+            app.Status = i % 10;
+        }
+        // From 6:00, one every three minutes, ten or fifteen minutes long.
+        PlaceAppItem(app, 360 + i * 3, i % 2 == 0 ? 10 : 15, 5, gSlotHeight);
+    }
+    LayOutOverlaps(apps, sheet.AreaWidth(), sheet.ScaleWidth());
+    std::move(apps.begin(), apps.end(), sheet.Apps.begin() + 1);
+    sheet.lAppCount = CoolSheet::kMaxApps;
+    sheet.bLoaded = true;
+    QImage image(sheet.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        sheet.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * CoolSheet::kMaxApps);
+    gSlotTypes.clear();
+}
+BENCHMARK(BM_PaintDay)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 

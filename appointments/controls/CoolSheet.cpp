@@ -95,6 +95,7 @@ CoolSheet::CoolSheet(QWidget* parent, const QString& name) : QWidget(parent), m_
     setFont(DesignFont(QStringLiteral("Tahoma"), 8.25));
     setAutoFillBackground(true);
     SetBackColor(m_backColor);
+    InitPainting();
     lblDragSize = new QLabel(this);
     lblDragSize->setObjectName(QStringLiteral("lblDragSize"));
     lblDragSize->resize(TwipsToPixels(30), TwipsToPixels(30));
@@ -139,8 +140,7 @@ QRect CoolSheet::AppRect(long i) const
 {
     if (i < 1 || i > lAppCount)
         return QRect();
-    const AppItem& app = Apps[size_t(i)];
-    return TwipsToPixels(int(app.Left), int(app.Top), int(app.Width), int(app.Height));
+    return BoxPixels(Apps[size_t(i)]);
 }
 
 void CoolSheet::resizeEvent(QResizeEvent* event)
@@ -196,16 +196,20 @@ void CoolSheet::LoadDay(long lGotoAppID)
         lAppCount = long(read.apps.size());
         std::move(read.apps.begin(), read.apps.end(), Apps.begin() + 1);
 
-        if (bHasFocus && gotoAppID > 0) {
-            for (long i = 1; i <= lAppCount; ++i) {
-                if (Apps[size_t(i)].AppID == gotoAppID) {
-                    iFocusApp = int(i);
-                    break;
-                }
+        if (bHasFocus && gotoAppID >= 0) {
+            long noted = 0;
+            for (long i = 1; gotoAppID > 0 && i <= lAppCount && noted == 0; ++i)
+                if (Apps[size_t(i)].AppID == gotoAppID)
+                    noted = i;
+            if (noted != 0) {
+                iFocusApp = int(noted);
+                lFocusRow = RowOf(Apps[size_t(noted)].AppTime);
+            } else {
+                // Without the noted box the focus row's own box, or the row
+                // cursor, is taken by the sheet's keyboard focus.
+                FocusRow(false, false, 0, false);
             }
         }
-        // Without the noted box the focus row's own box, or the row cursor,
-        // is taken by the sheet's keyboard focus.
         bLoaded = true;
         update();
         if (read.tooMany)
@@ -347,7 +351,7 @@ void CoolSheet::FocusHide()
     if (iFocusApp >= 1 && iFocusApp <= lAppCount) {
         const int focused = iFocusApp;
         iFocusApp = 0;
-        update(AppRect(focused));
+        DrawApp(focused);
     } else if (bRowCursor) {
         // The row shows again what the sheet paints there: its band and boxes.
         bRowCursor = false;

@@ -10,6 +10,7 @@
 //
 // The host sets the grid globals and calls LoadSlotTypes before the first
 // load. Geometry is twips; times are minutes after midnight.
+#include "appointments/controls/SheetDrawing.h"
 #include "appointments/controls/SheetChanges.h"
 #include "appointments/controls/SheetLayout.h"
 
@@ -18,8 +19,11 @@
 #include <QVariantList>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <vector>
 
+class QFocusEvent;
+class QPaintEvent;
 class QLabel;
 class QResizeEvent;
 namespace dao {
@@ -123,6 +127,84 @@ public:
     long lAppCount = 0;
     std::array<AppItem, kMaxApps + 1> Apps{};  // 1 to lAppCount; element 0 unused
 
+    // --- painting and the keyboard focus ------------------------------------------
+public:
+    // Paints the whole sheet again; a sheet never loaded paints nothing.
+    void Refresh();
+    // The sheet as it stands, as far as it meets the pixel rectangle clip:
+    // template bands, row lines, the boxes in table order (later ones cover
+    // earlier ones), the row cursor.
+    void Paint(SheetCanvas& canvas, const QRect& clip) const;
+    // Box iApp in the state it is in: the select colour while it is focused
+    // and the sheet holds the keyboard focus, else its own (the field colour for 0).
+    void DrawApp(SheetCanvas& canvas, long iApp) const;
+    // Has the sheet draw box iApp again, and nothing else.
+    void DrawApp(long iApp);
+    void DrawBox(SheetCanvas& canvas, long iApp, long lColor) const;
+    // Writes sText into the pixel rectangle with word wrap; sets lTextHeight.
+    void TextOutCR(SheetCanvas& hDC, long X, long xs, long Y, long ys, const QString& sText);
+    // Where box iApp's texts are drawn, for the in-place editor.
+    BoxTextLayout AppTextLayout(long iApp) const;
+    // Texts are measured in the sheet's font unless a test sets its own.
+    const TextMeasure& TextMeasurer() const { return *m_measure; }
+    void SetTextMeasure(std::shared_ptr<const TextMeasure> measure);
+
+    // The focus row, for the sheet the focus moves to.
+    long GetFocus() const { return lFocusRow; }
+    // Takes the keyboard focus onto row iNewFocus: the first box there coming
+    // from the left, the last coming from the right (bBackwards), else the
+    // row cursor, without scrolling to it.
+    void SetFocus2(long iNewFocus, bool bBackwards);
+    // Focuses the first box (the last when bBackwards) covering lFocusRow,
+    // with its left (or, bRightEdge, right) edge at lEdgeX unless that is 0;
+    // else the row cursor, scrolled into view when bScroll.
+    void FocusRow(bool bScroll, bool bBackwards, long lEdgeX, bool bRightEdge);
+    // Box iApp becomes the focused box and is scrolled into view; the caller
+    // takes the focus mark away first.
+    void FocusApp(long iApp);
+    void ScrollRowIntoView();
+    // Asks the host to scroll to hour NewValue and lets it do so before going on.
+    void RaiseScrollTo(long NewValue);
+
+    long lDragX = 0;  // twips; the press point a move drag may start from
+    long lDragY = 0;
+    long lTextHeight = 0;  // pixels, set by TextOutCR
+
+Q_SIGNALS:
+    // (KeyDown, KeyDownApp and AppChanged stand with the sheet's changes.)
+    void KeyPress(short& KeyAscii);
+    void MouseDown(short& Button, short& Shift, float& X, float& Y);
+    void MouseDownApp(long& AppID, short& Button, short& Shift, float& X, float& Y);
+    // Scroll so that hour NewValue is the first one in view.
+    void ScrollTo(long& NewValue);
+    void StartDrag(float& X, float& Y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // The focus draws only what it changes, not the whole sheet.
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void InitPainting();
+    // Enter and exit follow the focus into and out of the sheet with its own
+    // edit boxes, not between them.
+    void OnFocusChanged(QWidget* old, QWidget* now);
+    void EnterFocus();
+    void ExitFocus();
+    // The row a minute lies in, rounded.
+    long RowOf(long minute) const;
+
+    struct ScopedConnection {
+        QMetaObject::Connection connection;
+        ~ScopedConnection() { QObject::disconnect(connection); }
+    };
+    std::shared_ptr<const TextMeasure> m_measure;
+    // Dropped before the widget part goes, which may still move the focus.
+    ScopedConnection m_focusTracking;
+    // --- end of painting and the keyboard focus -----------------------------------
+
+public:
 Q_SIGNALS:
     // A property written, by its name ("DoctorID", "sDate").
     void PropertyChanged(const QString& name);
