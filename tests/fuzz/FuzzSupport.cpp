@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/db/Dao.h"
+#include "tests/support/RowsText.h"
 #include "tests/support/SettingsMirrors.h"
 
 #include <QApplication>
@@ -229,17 +230,7 @@ QString Tables()
     for (const char* sql : {"Select * From claims Order By ClaimID", "Select * From items Order By ClaimID, ItemID",
                             "Select * From patients Order By PatientID",
                             "Select * From ministryfiles Order By FileName, Kind, Digest"}) {
-        auto rs = gMainDb->OpenRecordset(QString::fromLatin1(sql), dao::dbOpenSnapshot);
-        for (; !rs->EOF_(); rs->MoveNext()) {
-            for (int i = 0; i < rs->FieldCount(); ++i) {
-                const QVariant v = rs->Fields(i);
-                out += v.isNull() ? QStringLiteral("<null>") : v.toString();
-                out += QLatin1Char('|');
-            }
-            out += QLatin1Char('\n');
-        }
-        rs->Close();
-        out += QStringLiteral("--\n");
+        out += RowsText(*gMainDb, QString::fromLatin1(sql)) + QStringLiteral("--\n");
     }
     return out;
 }

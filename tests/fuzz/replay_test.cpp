@@ -3,6 +3,7 @@
 // reader without a crash, a sanitizer report or a refused file that changed
 // rows. The fuzzing itself is ./dev fuzz.
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/MinistryFuzz.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -17,11 +18,14 @@ protected:
     {
         ProgramFolderTest::SetUp();
         fuzz::SetFailureHandler([this](const QString& what) { ADD_FAILURE() << current << ": " << what.toStdString(); });
+        // The whole road, viewers included: the fuzzer mostly takes the short one.
+        fuzz::SetThroughWindows(true);
     }
     void TearDown() override
     {
         fuzz::Stop();
         fuzz::SetFailureHandler(nullptr);
+        fuzz::SetThroughWindows(false);
         ProgramFolderTest::TearDown();
     }
     std::string current;
