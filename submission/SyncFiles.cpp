@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
+#include <charconv>
 
 namespace {
 
@@ -582,17 +583,33 @@ void WriteMissingFile(dao::Database& db, const QString& comparePath, const QStri
     }
     const std::vector<std::int64_t> local = LocalIds(db);
     TextOut out(missingPath, "PerformFullCompareFile");
+    // Up to ten million lines: the numbers are put together as bytes and
+    // handed over a run of lines at a time.
+    QByteArray run;
+    const auto flush = [&out, &run] {
+        if (run.isEmpty())
+            return;
+        run.chop(2);  // line() ends the run's last line itself
+        out.line(QString::fromLatin1(run));
+        run.clear();
+    };
     size_t k = 0;
     for (const auto& [first, last] : ranges) {
         for (std::int64_t id = first; id <= last; ++id) {
             while (k < local.size() && local[k] < id)
                 ++k;
-            if (k < local.size() && local[k] == id)
+            if (k < local.size() && local[k] == id) {
                 ++k;
-            else
-                out.line(QString::number(id));
+                continue;
+            }
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+            run.append(digits, end - digits).append("\r\n", 2);
+            if (run.size() > (1 << 16))
+                flush();
         }
     }
+    flush();
     out.commit();
 }
 
