@@ -6,6 +6,8 @@
 #include "reconciliation/RemittanceReconcile.h"
 #include "tests/fuzz/FuzzSupport.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <exception>
 
@@ -88,6 +90,9 @@ void ReadMinistryFile(const QString& name, const std::uint8_t* data, std::size_t
         in.lblWait = &wait;
         in.lblCount = &count;
         through = LoadData(in).bReadThrough;
+        // The viewers unloaded are deleted by the event loop, which a fuzzer
+        // never returns to: thousands of them would slow every later input.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } else {
         through = ReadStraight(path, count);
     }
