@@ -8,8 +8,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QLocale>
 #include <QSaveFile>
 #include <algorithm>
+#include <charconv>
 #include <unordered_set>
 
 namespace {
@@ -547,12 +549,24 @@ void WriteCompareFile(dao::Database& db, const QString& path)
     out.commit();
 }
 
+namespace {
+
+// What an earlier session answered is no answer to a damaged file either.
+[[noreturn]] void RefuseCompareFile(const QString& missingPath, long number, const QString& description)
+{
+    QFile::remove(missingPath);
+    RaiseError(number, description, QStringLiteral("PerformFullCompareFile"));
+}
+
+}  // namespace
+
 void WriteMissingFile(dao::Database& db, const QString& comparePath, const QString& missingPath)
 {
-    const std::vector<std::int64_t> local = LocalIds(db);
     const QStringList lines = ReadLines(comparePath, "PerformFullCompareFile");
-    TextOut out(missingPath, "PerformFullCompareFile");
-    size_t k = 0;
+    // The whole file is checked and what it covers added up before a line is
+    // written: a damaged range would otherwise write until the disk is full.
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    std::int64_t covered = 0;
     for (const QString& line : lines) {
         if (line.startsWith(QLatin1Char('#')))
             break;
@@ -561,18 +575,44 @@ void WriteMissingFile(dao::Database& db, const QString& comparePath, const QStri
             continue;
         const auto first = WholeNumber(line.left(dash));
         const auto last = WholeNumber(line.mid(dash + 1));
-        if (!first || !last)
-            RaiseError(vbErrTypeMismatch, QStringLiteral("Not a range of patient numbers: ") + line,
-                       QStringLiteral("PerformFullCompareFile"));
-        for (std::int64_t id = *first; id <= *last; ++id) {
+        if (!first || !last || *first < 1 || *last > kLastPatientNumber || *first > *last)
+            RefuseCompareFile(missingPath, vbErrTypeMismatch, QStringLiteral("Not a range of patient numbers: ") + line);
+        covered += *last - *first + 1;
+        if (covered > kMostComparedNumbers)
+            RefuseCompareFile(missingPath, kErrDamagedCompareFile,
+                              QStringLiteral("COMPARE.TXT is damaged: its ranges cover more than %1 patient numbers")
+                                  .arg(QLocale(QLocale::English).toString(qlonglong(kMostComparedNumbers))));
+        ranges.emplace_back(*first, *last);
+    }
+    const std::vector<std::int64_t> local = LocalIds(db);
+    TextOut out(missingPath, "PerformFullCompareFile");
+    // Up to ten million lines: the numbers are put together as bytes and
+    // handed over a run of lines at a time.
+    QByteArray run;
+    const auto flush = [&out, &run] {
+        if (run.isEmpty())
+            return;
+        run.chop(2);  // line() ends the run's last line itself
+        out.line(QString::fromLatin1(run));
+        run.clear();
+    };
+    size_t k = 0;
+    for (const auto& [first, last] : ranges) {
+        for (std::int64_t id = first; id <= last; ++id) {
             while (k < local.size() && local[k] < id)
                 ++k;
-            if (k < local.size() && local[k] == id)
+            if (k < local.size() && local[k] == id) {
                 ++k;
-            else
-                out.line(QString::number(id));
+                continue;
+            }
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+            run.append(digits, end - digits).append("\r\n", 2);
+            if (run.size() > (1 << 16))
+                flush();
         }
     }
+    flush();
     out.commit();
 }
 

@@ -28,9 +28,18 @@ inline constexpr char kCompareEndMarker[] = "### [end-of-file]";
 QStringList CompareRanges(const std::vector<std::int64_t>& ascendingIds);
 // COMPARE.TXT of every PatientID of db, replacing path. AppError on failure.
 void WriteCompareFile(dao::Database& db, const QString& path);
+// Patient numbers are Longs.
+inline constexpr std::int64_t kLastPatientNumber = 2147483647;
+// More numbers than any practice holds: a COMPARE.TXT covering more is damaged.
+inline constexpr std::int64_t kMostComparedNumbers = 10'000'000;
+// "Invalid file format": a COMPARE.TXT over that limit.
+inline constexpr long kErrDamagedCompareFile = 321;
 // MISSING.TXT: every identifier of the peer's ranges that db lacks, one a line,
 // ascending. A range line without "-" is skipped; reading stops at a line
-// beginning with "#". AppError on failure.
+// beginning with "#". A range that is not two patient numbers, first to last,
+// is AppError 13 naming the line, ranges covering more than
+// kMostComparedNumbers AppError kErrDamagedCompareFile; either leaves no file
+// at missingPath. AppError on failure.
 void WriteMissingFile(dao::Database& db, const QString& comparePath, const QString& missingPath);
 // ADD.TXT: the patient record of each identifier of MISSING.TXT that db holds,
 // once each, in the order of the identifier's first line.

@@ -29,12 +29,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -279,6 +280,12 @@ void frmPrepare::Form_Load()
 
     chkPrintClaims->setChecked(gPrintSubmittedClaims);
     chkPrintSummary->setChecked(gPrintSubmitSummary);
+    // A preparation killed on the way is put right before the batches are listed.
+    try {
+        FinishClaimFileMoves(*gMainDb, GetAppPath());
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("Form_Load"));
+    }
     LoadBatches();
 }
 
@@ -656,14 +663,18 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
     const QString fromDate = yyyymmdd(txtFromDate->Text().trimmed());
     const bool byBilledDate = gOptions[kOption18] && !OptDate[0].isChecked();
 
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<QFile> file;
+    QString writing, committing;       // the file's temporary names, in the program folder
+    bool committed = false;
     std::vector<Batch> batches;
     std::vector<NoItemsNote> noItems;
     QStringList leftPending;           // "account: reason" of claims the file cannot hold
     QStringList lastDoctorSet;         // the doctor set of the last combination
     QStringList everyDoctor;           // of all doctor sets, for the parked claims
-    bool placed = false;
     try {
+        // What a preparation killed on the way left: its file finished or removed.
+        FinishClaimFileMoves(db, GetAppPath());
+
         // Provider numbers, each once, ascending.
         QStringList providers;
         if (profile || groupNum.toString() == QLatin1String("0000")) {
@@ -742,9 +753,10 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
         SaveAllSettings();
         sBatchFolder = GetAppPath();
         sBatchFileName = name.value;
-        file = std::make_unique<QSaveFile>(sBatchFolder + sBatchFileName);
-        file->setDirectWriteFallback(false);
-        if (!file->open(QIODevice::WriteOnly))
+        // The file takes its own name only once its batches are committed.
+        writing = sBatchFolder + ClaimFileWritingName(sBatchFileName);
+        file = std::make_unique<QFile>(writing);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
             RaiseError(75, QStringLiteral("The claim file %1 could not be created: %2").arg(sBatchFileName, file->errorString()),
                        QStringLiteral("PrepareBatch"));
 
@@ -834,8 +846,8 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
         std::erase_if(batches, [](const Batch& b) { return b.claimIDs.empty(); });
 
         if (batches.empty()) {
-            file->cancelWriting();
             file.reset();
+            QFile::remove(writing);
             fraWorking->hide();
             --gDiskIDCounter;
             if (!leftPending.isEmpty())
@@ -845,6 +857,12 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             MsgBox(QStringLiteral("No claims to submit."), vbInformation);
             return false;
         }
+
+        // On the disk before the batches that name it are committed.
+        if (!file->flush() || ::fsync(file->handle()) != 0)
+            RaiseError(57, QStringLiteral("The claim file %1 could not be written: %2").arg(sBatchFileName, file->errorString()),
+                       QStringLiteral("PrepareBatch"));
+        file.reset();
 
         // Everything the database keeps of the file, in one unit.
         WriteTransaction trans(db);
@@ -897,15 +915,26 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                            .arg(ParameterMarks(everyDoctor.size())),
                        params, dao::dbFailOnError);
         }
-        if (!file->commit())
-            RaiseError(57, QStringLiteral("The claim file %1 could not be written: %2").arg(sBatchFileName, file->errorString()),
-                       QStringLiteral("PrepareBatch"));
-        placed = true;
+        // Named after its batch, the file tells the next preparation whether
+        // the commit happened when this one is stopped before the move.
+        committing = sBatchFolder + ClaimFileCommittingName(sBatchFileName, batches.front().batchID);
+        if (const int error = ReplaceFile(writing, committing))
+            RaiseFileError(QStringLiteral("The claim file could not be renamed"), writing, error);
         trans.Commit();
+        committed = true;
+        if (const int error = ReplaceFile(committing, sBatchFolder + sBatchFileName))
+            RaiseFileError(QStringLiteral("The claim file of the recorded batches could not be put in place; the next "
+                                          "preparation does it"),
+                           committing, error);
     } catch (const AppError& e) {
-        if (placed)
-            QFile::remove(sBatchFolder + sBatchFileName);
         file.reset();
+        // Until the commit no file is a batch's; after it the file stays for the next preparation.
+        if (!committed) {
+            if (!writing.isEmpty())
+                QFile::remove(writing);
+            if (!committing.isEmpty())
+                QFile::remove(committing);
+        }
         fraWorking->hide();
         sLastBatchID.clear();
         ReportError(e, QStringLiteral("Prepare Batch\r\n") + lastStatement);

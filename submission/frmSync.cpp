@@ -552,7 +552,8 @@ bool frmSync::SyncReceive()
         if (!GetFile(QStringLiteral("COMPARE.TXT")))
             return false;
         ShowEvent(QStringLiteral("Processing"));
-        PerformFullCompareFile();
+        if (!PerformFullCompareFile())
+            return false;
         ArchiveSyncFile(ReceiveFolder(), QStringLiteral("COMPARE"), QStringLiteral("TXT"));
         if (!SendFile(SendFolder(), QStringLiteral("MISSING"), QStringLiteral("TXT")))
             return false;
@@ -581,16 +582,23 @@ void frmSync::CreateFullCompareFile()
     }
 }
 
-void frmSync::PerformFullCompareFile()
+bool frmSync::PerformFullCompareFile()
 {
     const QString compare = ReceiveFolder() + QStringLiteral("COMPARE.TXT");
     if (!QFileInfo(compare).isFile())
-        return;  // the peer had nothing to compare
+        return true;  // the peer had nothing to compare
     try {
         WriteMissingFile(*gMainDb, compare, SendFolder() + QStringLiteral("MISSING.TXT"));
     } catch (const AppError& e) {
-        ReportError(e, QStringLiteral("PerformFullCompareFile"));
+        if (e.number() != vbErrTypeMismatch && e.number() != kErrDamagedCompareFile) {
+            ReportError(e, QStringLiteral("PerformFullCompareFile"));
+            return true;
+        }
+        // A damaged file ends the session like any other; it stays to be looked at.
+        addError(e.number(), QStringLiteral("COMPARE.TXT not answered: ") + e.description());
+        return false;
     }
+    return true;
 }
 
 void frmSync::PrepareMissingRecords()

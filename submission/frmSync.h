@@ -69,7 +69,8 @@ public:
     bool GetFile(const QString& fileName);
     bool SendAndWait(const QString& word, const QString& answer);
     void CreateFullCompareFile();
-    void PerformFullCompareFile();
+    // False when the peer's file is damaged: it is listed in the errors and the half ends.
+    bool PerformFullCompareFile();
     void PrepareMissingRecords();
     // False when the file could not be applied as a whole (it then stays).
     bool ApplyReceivedFile(const QString& fileName);

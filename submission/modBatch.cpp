@@ -5,7 +5,13 @@
 #include "platform/AppError.h"
 #include "platform/db/Dao.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -152,4 +158,56 @@ void ApplyFeeModifier(dao::Database& db, const QString& batchID, const QStringLi
                        {QVariant::fromValue(modified), QVariant::fromValue(claimID), item.itemID}, dao::dbFailOnError);
         }
     }
+}
+
+QString ClaimFileWritingName(const QString& fileName)
+{
+    return fileName + QStringLiteral(".part");
+}
+
+QString ClaimFileCommittingName(const QString& fileName, const QString& batchID)
+{
+    return fileName + QLatin1Char('.') + batchID + QStringLiteral(".part");
+}
+
+int ReplaceFile(const QString& from, const QString& to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return errno;
+    return 0;
+}
+
+QStringList FinishClaimFileMoves(dao::Database& db, const QString& folder)
+{
+    // Only names a claim file can have: H, the month's letter, the group or
+    // provider number, the counter; then the batch identifier when committing.
+    static const QRegularExpression temporary(
+        QStringLiteral("^(H[A-L](?:[A-Za-z0-9]{4}|[A-Za-z0-9]{6})\\.[0-9]{3})(?:\\.([0-9]{12}))?\\.part$"));
+    QStringList placed;
+    const QStringList names = QDir(folder).entryList({QStringLiteral("H*.part")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = temporary.match(name);
+        if (!m.hasMatch())
+            continue;
+        const QString fileName = m.captured(1);
+        const QString batchID = m.captured(2);
+        bool committed = false;
+        if (!batchID.isEmpty()) {
+            auto rs = db.OpenRecordset(QStringLiteral("Select BatchID From batches Where BatchID = ? And FileName = ?"),
+                                       {batchID, fileName}, dao::dbOpenSnapshot);
+            committed = !rs->EOF_();
+            rs->Close();
+        }
+        if (committed) {
+            if (const int error = ReplaceFile(folder + name, folder + fileName))
+                RaiseError(75, QStringLiteral("The claim file %1 could not be put in place: %2")
+                                   .arg(fileName, QString::fromLocal8Bit(std::strerror(error))),
+                           QStringLiteral("PrepareBatch"));
+            placed << fileName;
+        } else if (!QFile::remove(folder + name)) {
+            RaiseError(75, QStringLiteral("The unfinished claim file %1 could not be removed").arg(name),
+                       QStringLiteral("PrepareBatch"));
+        }
+    }
+    return placed;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The rules of a batch preparation that need no window: batch identifiers and
-// the provider's fee modifier.
+// The rules of a batch preparation that need no window: batch identifiers,
+// the provider's fee modifier and the claim file's way into place.
 #include "platform/Currency.h"
 
 #include <QString>
@@ -44,3 +44,18 @@ bool IsModifierExemptCode(const QString& serviceCode);
 // items of the claims of those doctors that carry batchID. Runs in the
 // caller's transaction; failures go to the caller.
 void ApplyFeeModifier(dao::Database& db, const QString& batchID, const QStringList& doctorIDs);
+
+// The claim file reaches its own name only for a committed batch. It is
+// written as <name>.part; the transaction that records its batches renames it
+// <name>.<first BatchID>.part before it commits, and the move to <name>
+// follows the commit. A preparation killed on the way leaves one of the two.
+QString ClaimFileWritingName(const QString& fileName);
+QString ClaimFileCommittingName(const QString& fileName, const QString& batchID);
+// Puts right what a killed preparation left in folder (ending in "/"): a
+// claim file waiting under the name of a batch that db holds with that file
+// name is moved to its own name (replacing an older file of that name), every
+// other claim file under a temporary name is removed. The files put in place.
+// AppError 75 when a file can be neither moved nor removed.
+QStringList FinishClaimFileMoves(dao::Database& db, const QString& folder);
+// Moves from to to, replacing a file there; errno on failure, else 0.
+int ReplaceFile(const QString& from, const QString& to);

@@ -6,6 +6,7 @@
 #include "core/controls/Form.h"
 #include "reconciliation/RemittanceReconcile.h"
 #include "reconciliation/frmView.h"
+#include "tests/support/RowsText.h"
 #include "tests/support/SettingsMirrors.h"
 
 #include <QFile>
@@ -92,17 +93,7 @@ long ReconcileTest::ministryFileRows() const
 QString ReconcileTest::snapshot(bool withFiles) const
 {
     QString out;
-    const auto rows = [&out](const QString& sql) {
-        auto rs = gMainDb->OpenRecordset(sql, dao::dbOpenSnapshot);
-        for (; !rs->EOF_(); rs->MoveNext()) {
-            for (int i = 0; i < rs->FieldCount(); ++i) {
-                const QVariant v = rs->Fields(i);
-                out += v.isNull() ? QStringLiteral("<null>") : v.toString();
-                out += QLatin1Char('|');
-            }
-            out += QLatin1Char('\n');
-        }
-    };
+    const auto rows = [&out](const QString& sql) { out += RowsText(*gMainDb, sql); };
     rows(QStringLiteral("SELECT ClaimID, AcctNum, RA, MOHClaim, LName, FName FROM claims ORDER BY ClaimID"));
     rows(QStringLiteral("SELECT ClaimID, ItemID, ServiceCode, ServiceDate, FeeSubm, FeePaid, Status, Errors FROM items "
                         "ORDER BY ClaimID, ItemID"));

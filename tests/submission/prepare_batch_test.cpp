@@ -292,6 +292,58 @@ TEST_F(PrepareBatchTest, AClaimSavedElsewhereWhileTheFileIsWrittenStaysPending)
     other->Close();
 }
 
+// ---- a preparation killed on the way -------------------------------------------------------
+
+class KilledPreparationTest : public PrepareBatchTest {
+protected:
+    // What preparations killed at different moments left, and a file that is
+    // no claim file's: batch 202403140007 was committed for HC123456.009.
+    void leftovers()
+    {
+        exec(QStringLiteral("Insert Into batches (BatchID, MOHOffice, Operator, GroupNum, ProviderNum, SpecCode, H, R, T, "
+                            "Records, Total, FileName) Values ('202403140007', 'N', '', '0000', '123456', '00', 1, 0, 1, "
+                            "4, 33.7, 'HC123456.009')"));
+        writeFile(QStringLiteral("HC123456.009"), "an older file of the same name\r\n");
+        writeFile(QStringLiteral("HC123456.009.202403140007.part"), "HEB committed\r\n");  // killed after the commit
+        writeFile(QStringLiteral("HC123456.002.part"), "HEB half written");                // killed while writing
+        writeFile(QStringLiteral("HC123456.003.202403150009.part"), "HEB rolled back\r\n"); // killed before the commit
+        writeFile(QStringLiteral("HC123456.004.202403140007.part"), "HEB of another file\r\n");
+        writeFile(QStringLiteral("Heading.part"), "not a claim file");
+    }
+    void expectPutRight()
+    {
+        EXPECT_EQ(fileBytes(QStringLiteral("HC123456.009")), "HEB committed\r\n");
+        const QStringList left = QDir(path(QString())).entryList({QStringLiteral("*.part")}, QDir::Files);
+        EXPECT_EQ(left, QStringList{QStringLiteral("Heading.part")});
+        for (const char* never : {"HC123456.002", "HC123456.003", "HC123456.004"})
+            EXPECT_FALSE(QFile::exists(path(QString::fromLatin1(never)))) << never;
+    }
+};
+
+TEST_F(KilledPreparationTest, TheNextPreparationFinishesACommittedFileAndRemovesTheRest)
+{
+    soloFixture();
+    prep();  // loaded before the leftovers appear
+    leftovers();
+    ASSERT_TRUE(prepare(QStringLiteral("S")));
+    expectPutRight();
+    // The preparation itself then goes its usual way, under its own name only.
+    EXPECT_EQ(fileBytes(QStringLiteral("HC123456.001")), fixture(QStringLiteral("prepare_solo.txt")));
+    EXPECT_EQ(value(QStringLiteral("Select FileName From batches Where BatchID = '202403150008'")).toString(),
+              QStringLiteral("HC123456.001"));
+}
+
+TEST_F(KilledPreparationTest, TheSubmissionWindowsLoadPutsThemRightToo)
+{
+    leftovers();
+    prep();
+    expectPutRight();
+    // Only files of the claim file's names are touched: nothing else was found.
+    EXPECT_EQ(FinishClaimFileMoves(*gMainDb, path(QString())), QStringList());
+    writeFile(QStringLiteral("HC123456.009.202403140007.part"), "again\r\n");
+    EXPECT_EQ(FinishClaimFileMoves(*gMainDb, path(QString())), QStringList{QStringLiteral("HC123456.009")});
+}
+
 // ---- identifiers and the modifier's arithmetic ------------------------------------------
 
 TEST(BatchIdentifiers, ContinueFromTheHighestAndSkipTakenOnes)

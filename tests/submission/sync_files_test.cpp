@@ -46,6 +46,45 @@ TEST_F(SyncTest, MissingFileHoldsWhatThePeersRangesHaveAndWeLack)
     }
 }
 
+TEST_F(SyncTest, ADamagedCompareFileIsRefusedWholeAndLeavesNoMissingFile)
+{
+    struct Case {
+        const char* name;
+        QStringList compare;
+        long number;
+        const char* named;  // in the message
+    } cases[] = {
+        {"too large a range", {"1-9223372036854775807"}, vbErrTypeMismatch, "1-9223372036854775807"},
+        {"no 64-bit number", {"1-99999999999999999999"}, vbErrTypeMismatch, "1-99999999999999999999"},
+        {"first above last", {"1-3", "9-4"}, vbErrTypeMismatch, "9-4"},
+        {"beyond a Long", {"2147483647-2147483648"}, vbErrTypeMismatch, "2147483647-2147483648"},
+        {"below the first number", {"0-2"}, vbErrTypeMismatch, "0-2"},
+        {"a negative first number", {"-5-2"}, vbErrTypeMismatch, "-5-2"},
+        {"the total over the limit", {"1-6000000", "6000001-10000001"}, kErrDamagedCompareFile, "10,000,000"},
+    };
+    addPatients({1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A stale answer of an earlier session does not stay for the peer either.
+        writeLines("Sync-Send/MISSING.TXT", {"7"});
+        writeLines("Sync-Receive/COMPARE.TXT", c.compare + QStringList{"### [end-of-file]", ""});
+        try {
+            WriteMissingFile(*gMainDb, path("Sync-Receive/COMPARE.TXT"), path("Sync-Send/MISSING.TXT"));
+            ADD_FAILURE() << "no error";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_EQ(e.source(), "PerformFullCompareFile");
+            EXPECT_TRUE(e.description().contains(QLatin1String(c.named))) << e.description().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(path("Sync-Send/MISSING.TXT")));
+    }
+
+    // The largest Long is a patient number still.
+    writeLines("Sync-Receive/COMPARE.TXT", {"1-2", "2147483646-2147483647", "### [end-of-file]"});
+    WriteMissingFile(*gMainDb, path("Sync-Receive/COMPARE.TXT"), path("Sync-Send/MISSING.TXT"));
+    EXPECT_EQ(text("Sync-Send/MISSING.TXT"), "2\r\n2147483646\r\n2147483647\r\n");
+}
+
 TEST_F(SyncTest, AddFileSendsThePatientsAskedForThatExist)
 {
     exec("Insert Into patients (PatientID, HealthNum, FName, LName, DOB, Notes, AdmitDate, Status, Flag, City) "

@@ -22,6 +22,7 @@ const char* const kPeerHome = "CV_SYNC_PEER_HOME";
 const char* const kPeerPort = "CV_SYNC_PEER_PORT";
 const char* const kPeerCarrier = "CV_SYNC_PEER_CARRIER";
 const char* const kPeerExpect = "CV_SYNC_PEER_EXPECT";
+const char* const kPeerErrors = "CV_SYNC_PEER_ERRORS";
 
 // The answering installation, run only as the peer of a session test.
 TEST(SyncPeerProcess, Answers)
@@ -49,8 +50,17 @@ TEST(SyncPeerProcess, Answers)
     if (qEnvironmentVariable(kPeerExpect) == QLatin1String("Finished!")) {
         EXPECT_TRUE(errors.reports.empty()) << errors.messages().join("\n").toStdString();
     }
-    for (const AskedDialog& d : dialogs.asked())
+    // The one question expected: the error list naming what was given.
+    const QString listed = qEnvironmentVariable(kPeerErrors);
+    bool sawList = false;
+    for (const AskedDialog& d : dialogs.asked()) {
+        if (!listed.isEmpty() && !sawList && d.title == QLatin1String("Errors") && d.text.contains(listed)) {
+            sawList = true;
+            continue;
+        }
         ADD_FAILURE() << "asked: " << d.title.toStdString() << ": " << d.text.toStdString();
+    }
+    EXPECT_EQ(sawList, !listed.isEmpty()) << "no error list naming " << listed.toStdString();
     CloseMainDatabase();
 }
 
@@ -105,7 +115,7 @@ protected:
         return out;
     }
     // Starts the peer, calls it and waits for both ends; the caller's last status.
-    QString session(const QString& peerExpects)
+    QString session(const QString& peerExpects, const QString& peerErrors = QString())
     {
         QProcess peer;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -113,6 +123,7 @@ protected:
         env.insert(QString::fromLatin1(kPeerPort), pair->slavePath(1));
         env.insert(QString::fromLatin1(kPeerCarrier), path(QStringLiteral("carrier")));
         env.insert(QString::fromLatin1(kPeerExpect), peerExpects);
+        env.insert(QString::fromLatin1(kPeerErrors), peerErrors);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         peer.setProcessEnvironment(env);
         peer.setProcessChannelMode(QProcess::MergedChannels);
@@ -200,6 +211,24 @@ TEST_F(SyncSessionTest, ARelayDroppedMidTransferFailsBothSidesAndKeepsTheLog)
     rs->Close();
     db->Close();
     errors.clear();
+}
+
+TEST_F(SyncSessionTest, ADamagedCompareFileEndsTheSessionWithItsErrorListedWhereItArrived)
+{
+    // Patient 0 is no patient number: our COMPARE.TXT begins "0-1".
+    addPatients({0, 1});
+    peerExec("Insert Into patients (PatientID, LName) Values (1, 'P1')");
+    EXPECT_EQ(session(QStringLiteral("Failed, Try Again"),
+                      QStringLiteral("13 COMPARE.TXT not answered: Not a range of patient numbers: 0-1")),
+              "Failed, Try Again");
+    // The answer never came, so nothing was prepared or sent here.
+    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_TRUE(errors.reports.empty()) << errors.messages().join("\n").toStdString();
+    EXPECT_FALSE(QFile::exists(path("Sync-Send/ADD.TXT")));
+    EXPECT_TRUE(names(peerHome + "Sync-Send").filter(QStringLiteral("MISSING")).isEmpty());
+    // The peer keeps the damaged file to be looked at, and added nobody.
+    EXPECT_TRUE(QFile::exists(peerHome + QStringLiteral("Sync-Receive/COMPARE.TXT")));
+    EXPECT_EQ(peerIds(), QStringList{"1"});
 }
 
 }  // namespace

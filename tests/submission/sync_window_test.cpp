@@ -256,6 +256,64 @@ TEST_F(SyncWindowTest, FailuresEndTheSessionWithTryAgain)
     }
 }
 
+TEST_F(SyncWindowTest, ADamagedCompareFileEndsEitherRoleWithItsErrorListed)
+{
+    const QByteArray damaged = "1-3\r\n1-9223372036854775807\r\n### [end-of-file]\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(SyncWindowTest&)> script;
+        void (frmSync::*role)();
+    };
+    const Case cases[] = {
+        {"calling: the peer's file in the second half",
+         [&damaged](SyncWindowTest& t) {
+             t.modem->connects("5551234");
+             t.modem->expect("NONEWS", 5000).reply("FINE");  // no LOG here
+             t.peerTakes();                                  // our COMPARE
+             t.peerSends("MISSING.TXT", "");
+             t.peerTakes();                                  // an empty ADD.TXT
+             t.peerHasNothing();                             // its LOG
+             t.peerSends("COMPARE.TXT", damaged);
+         },
+         &frmSync::cmdDial_Click},
+        {"answering: the caller's file in the first half",
+         [&damaged](SyncWindowTest& t) {
+             t.modem->silence(1000).reply("RING\r\n").expect("ATA\r", 2000).reply("CONNECT\r\n").carrier(true);
+             t.peerHasNothing();
+             t.peerSends("COMPARE.TXT", damaged);
+         },
+         &frmSync::cmdWait_Click},
+    };
+    addPatients({1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("Sync-Send/MISSING.TXT"));
+        modem.reset();
+        modem = std::make_unique<FakeModem>(clock());
+        useTransfer(0);
+        dialogs->clear();
+        c.script(*this);
+        frmSync& f = window();
+        (f.*c.role)();
+        expectScriptDone();
+        EXPECT_EQ(f.lblEvent->text(), "Failed, Try Again");
+        ASSERT_EQ(dialogs->asked().size(), 1u);
+        EXPECT_EQ(dialogs->asked()[0].title, "Errors");
+        EXPECT_EQ(dialogs->asked()[0].text,
+                  "The following errors occurred:\r\n\r\n13 COMPARE.TXT not answered: Not a range of patient numbers: "
+                  "1-9223372036854775807\r\n");
+        // Nothing answered it: no MISSING.TXT, not even an announcement of one.
+        EXPECT_FALSE(QFile::exists(path("Sync-Send/MISSING.TXT")));
+        EXPECT_EQ(files("Sync-Send").filter("MISSING").size(), 0);
+        const QByteArray after = modem->received().mid(modem->received().lastIndexOf("READY"));
+        EXPECT_FALSE(after.contains("SEND")) << modem->transcript().join("\n").toStdString();
+        EXPECT_FALSE(after.contains("NONEWS")) << modem->transcript().join("\n").toStdString();
+        EXPECT_TRUE(errors.reports.empty()) << errors.messages().join("\n").toStdString();
+        EXPECT_FALSE(IsLoaded<frmEDT>());
+        UnloadForm<frmSync>();
+    }
+}
+
 TEST_F(SyncWindowTest, CloseDuringTheRingWaitAnswersNothing)
 {
     frmSync& f = window();
