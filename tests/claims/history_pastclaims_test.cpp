@@ -338,6 +338,8 @@ TEST_F(PastClaimsTest, BadFiltersAreToldInOneBoxAndNothingFoundLeavesTheHint)
 
 TEST_F(PastClaimsTest, ClaimsWithoutAProviderOnlyWithTheSwitch)
 {
+    // An empty provider is a provider row of its own.
+    exec("Insert Into doctors (DoctorID, FName, LName) Values ('', 'No', 'One')");
     line(claim("A", "HCP - P"), "2024/03/01", "10");
     line(claim("Null", "HCP - P"), "2024/03/01", "20");
     line(claim("", "HCP - P"), "2024/03/01", "30");
@@ -381,16 +383,21 @@ TEST_F(PastClaimsTest, TheListsAndTheirEntries)
         EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
 
     // Payee 5 picked with "+" from the blank.
-    short plus = kKeyPlus;
-    Q_EMIT f.txtThirdParty.KeyPress(plus);
-    Q_EMIT f.txtThirdParty.KeyPress(plus);
-    EXPECT_EQ(plus, 0);
+    const auto press = [&f](short key) {
+        Q_EMIT f.txtThirdParty.KeyPress(key);
+        return key;
+    };
+    EXPECT_EQ(press(kKeyPlus), 0);
+    EXPECT_EQ(press(kKeyPlus), 0);
     EXPECT_EQ(f.txtThirdParty.Text(), "005 - Acme Insurance");
     EXPECT_TRUE(f.BuildFilterWhere().contains(" C.ThirdPartyID=5 ")) << f.BuildFilterWhere().toStdString();
-    short minus = kKeyMinus;
-    Q_EMIT f.txtThirdParty.KeyPress(minus);
-    Q_EMIT f.txtThirdParty.KeyPress(minus);
+    EXPECT_EQ(press('x'), 0) << "no typing";
+    press(kKeyMinus);
+    press(kKeyMinus);
     EXPECT_EQ(f.txtThirdParty.Text(), " ") << "from the first entry the text stays";
+    EXPECT_EQ(f.txtThirdParty.ListIndex(), -1);
+    press(kKeyPlus);
+    EXPECT_EQ(f.txtThirdParty.ListIndex(), 0);
 
     // A new provider appears after LoadDoctors; the box keeps its text.
     f.txtDoctor.SetText(QStringLiteral("B"));
@@ -533,14 +540,15 @@ TEST_F(PastClaimsTest, ExportWritesTheGridWithSemicolonsOrTellsWhyNot)
     EXPECT_EQ(dialogs->last().text, "Error: 32755");
     EXPECT_EQ(dialogs->last().icon(), vbCritical);
 
-    const QString locked = path(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkpath(locked));
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    dialogs->answer(vbYes).answerText(locked + QStringLiteral("/claims.txt"));
+    // A folder nobody can write into, whoever runs the test: a file stands where it should be.
+    const QString blocked = path(QStringLiteral("claims.txt/again.txt"));
+    dialogs->answer(vbYes).answerText(blocked);
     f.cmdExport.click();
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(dialogs->last().text.startsWith(QStringLiteral("Could not write "))) << dialogs->last().text.toStdString();
-    EXPECT_FALSE(QFile::exists(locked + QStringLiteral("/claims.txt")));
+    EXPECT_FALSE(QFile::exists(blocked));
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().startsWith("Doc.;")) << "the earlier file is untouched";
 }
 
 TEST_F(PastClaimsTest, OpensFromTheMainWindowTheMenuAndTheMonthlyTotals)
