@@ -22,8 +22,6 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QHeaderView>
-#include <QMouseEvent>
 #include <QScreen>
 
 using namespace pastclaims;
@@ -79,30 +77,6 @@ void UpperCase(short& KeyAscii)
 }
 
 }  // namespace
-
-// Presses on the header row reach the header view, not the grid: they are
-// handed to the window's press and double-click handling in grid twips.
-class frmPastClaims::HeaderPresses : public QObject {
-public:
-    HeaderPresses(frmPastClaims& form, FlexGrid& grid) : QObject(&grid), m_form(form), m_grid(grid) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
-            return QObject::eventFilter(watched, e);
-        auto* me = static_cast<QMouseEvent*>(e);
-        const QPoint p = m_grid.horizontalHeader()->viewport()->mapTo(&m_grid, me->position().toPoint());
-        m_form.Grid_MouseDown(m_grid, float(PixelsToTwipsF(p.x())), float(PixelsToTwipsF(p.y())));
-        if (e->type() == QEvent::MouseButtonDblClick)
-            m_form.Grid_DblClick(m_grid);
-        return true;
-    }
-
-private:
-    frmPastClaims& m_form;
-    FlexGrid& m_grid;
-};
 
 frmPastClaims::frmPastClaims(QWidget* parent) : Form(parent)
 {
@@ -283,7 +257,11 @@ frmPastClaims::frmPastClaims(QWidget* parent) : Form(parent)
         connect(grid, &FlexGrid::MouseDown, this,
                 [this, grid](short&, short&, float& X, float& Y) { Grid_MouseDown(*grid, X, Y); });
         connect(grid, &FlexGrid::DblClick, this, [this, grid] { Grid_DblClick(*grid); });
-        grid->horizontalHeader()->viewport()->installEventFilter(new HeaderPresses(*this, *grid));
+        OnHeaderPresses(*grid, [this, grid](float X, float Y, bool doubleClick) {
+            Grid_MouseDown(*grid, X, Y);
+            if (doubleClick)
+                Grid_DblClick(*grid);
+        });
     }
     connect(&gridClaims, &FlexGrid::RowColChange, this, &frmPastClaims::gridClaims_RowColChange);
     connect(&cmdClear, &QPushButton::clicked, this, &frmPastClaims::cmdClear_Click);

@@ -137,7 +137,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    class HeaderPresses;
     void SetupGrids();
     void LoadThirdParties();
     void LoadBatchList();
