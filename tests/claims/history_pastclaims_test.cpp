@@ -336,6 +336,33 @@ TEST_F(PastClaimsTest, BadFiltersAreToldInOneBoxAndNothingFoundLeavesTheHint)
               "Fill out any or all boxes above and press enter. Hit Alt E to export data to a file.");
 }
 
+TEST_F(PastClaimsTest, TypedCodesAreCapitalsAndEnterSearches)
+{
+    line(claim("A", "HCP - P"), "2024/03/01", "10", "A007A");
+    line(claim("A", "HCP - P"), "2024/03/01", "10", "A008A");
+    frmPastClaims& f = window();
+    f.txtDate[0].SetText(QStringLiteral("2024/03/01"));
+    f.txtServCode.SetFocus();
+    QTest::keyClicks(f.txtServCode.textBox(), QStringLiteral("a007"));
+    EXPECT_EQ(f.txtServCode.Text(), "A007");
+    f.txtDiagCode.SetFocus();
+    QTest::keyClicks(f.txtDiagCode.textBox(), QStringLiteral("c12"));
+    EXPECT_EQ(f.txtDiagCode.Text(), "C12");
+    f.txtDiagCode.SetText(QString());
+    QTest::keyClick(f.txtServCode.textBox(), Qt::Key_Return);
+    ASSERT_TRUE(f.gridClaims.isVisible());
+    EXPECT_EQ(column(f.gridClaims, 5), (QStringList{"A007A"})) << "a prefix";
+
+    // "+" steps the start date a day on and the search follows the next Enter.
+    f.txtDate[0].SetFocus();
+    QTest::keyClick(f.txtDate[0].textBox(), Qt::Key_Plus);
+    EXPECT_FALSE(f.gridClaims.isVisible()) << "a changed date clears the result";
+    EXPECT_TRUE(ParseDate(f.txtDate[0].Text()) == QDate(2024, 3, 2)) << f.txtDate[0].Text().toStdString();
+    f.txtDate[1].SetText(QString());
+    QTest::keyClick(f.txtDate[0].textBox(), Qt::Key_Return);
+    EXPECT_EQ(dialogs->messages(), QStringList{"No claims were found."});
+}
+
 TEST_F(PastClaimsTest, ClaimsWithoutAProviderOnlyWithTheSwitch)
 {
     // An empty provider is a provider row of its own.
