@@ -165,12 +165,7 @@ void frmClaim::RunFind(int n, bool fromDatabase)
 
 void frmClaim::ListGrid_MouseDown(FlexGrid& grid, float X, float Y)
 {
-    std::vector<int> lefts, widths;
-    for (int c = 0; c < grid.Cols(); ++c) {
-        lefts.push_back(grid.ColPos(c));
-        widths.push_back(grid.ColWidth(c));
-    }
-    lMouseCol = claimlists::ColumnAt(lefts, widths, X);
+    lMouseCol = claimlists::ColumnAt(grid, X);
     bMouseBelowHeader = Y > grid.RowHeight(0);
 }
 

@@ -778,12 +778,7 @@ void frmPastClaims::chkPat_Click()
 
 void frmPastClaims::Grid_MouseDown(FlexGrid& grid, float X, float Y)
 {
-    std::vector<int> lefts, widths;
-    for (int c = 0; c < grid.Cols(); ++c) {
-        lefts.push_back(grid.ColPos(c));
-        widths.push_back(grid.ColWidth(c));
-    }
-    m_mouseCol = claimlists::ColumnAt(lefts, widths, X);
+    m_mouseCol = claimlists::ColumnAt(grid, X);
     m_mouseOnHeader = Y <= grid.RowHeight(0);
 }
 
