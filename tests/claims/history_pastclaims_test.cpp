@@ -363,6 +363,32 @@ TEST_F(PastClaimsTest, TypedCodesAreCapitalsAndEnterSearches)
     EXPECT_EQ(dialogs->messages(), QStringList{"No claims were found."});
 }
 
+TEST_F(PastClaimsTest, TheBilledDateBasisAndARecordedInvoice)
+{
+    // Served on the 1st, billed on the 20th (the fixture's creation date).
+    line(claim("A", "HCP - P", 1, "Roe", ", InvoiceNum", ", '3!12!'"), "2024/03/01", "10");
+    line(claim("A", "HCP - P", 2, "Doe", ", InvoiceNum", ", '120!'"), "2024/03/01", "20");
+    exec("Insert Into Invoices (ID, InvoiceNum) Values (12, 'INV-12')");
+    frmPastClaims& f = search("2024/03/20");
+    EXPECT_EQ(dialogs->messages(), QStringList{"No claims were found."}) << "by service date";
+    dialogs->clear();
+
+    f.cmdPulldown.click();
+    EXPECT_TRUE(f.lstPulldown.isVisible());
+    f.lstPulldown.setCurrentRow(1);
+    f.lstPulldown_Click();
+    EXPECT_TRUE(f.lstPulldown.isHidden());
+    EXPECT_EQ(column(f.gridClaims, 1), (QStringList{"ACC2", "ACC1"}));
+
+    f.txtInv.SetText(QStringLiteral("INV-12"));
+    f.DisplayClaims();
+    EXPECT_EQ(column(f.gridClaims, 1), (QStringList{"ACC1"})) << "invoice 12, not 120";
+    f.txtInv.SetText(QStringLiteral("INV-99"));
+    f.DisplayClaims();
+    EXPECT_EQ(column(f.gridClaims, 1).size(), 2) << "an unknown invoice restricts nothing";
+    EXPECT_TRUE(dialogs->asked().empty());
+}
+
 TEST_F(PastClaimsTest, ClaimsWithoutAProviderOnlyWithTheSwitch)
 {
     // An empty provider is a provider row of its own.
