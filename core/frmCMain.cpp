@@ -1,6 +1,7 @@
 #include "core/frmCMain.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmMonthlyTotals.h"
+#include "claims/history/frmPastClaims.h"
 #include "claims/history/frmPrintTodayClaims.h"
 #include "core/controls/DesignFont.h"
 
@@ -601,7 +602,9 @@ void frmCMain::OpenIcon(int n)
     case 9:   // frmAppBook, tab 2: monthly view
     case 10:  // frmAppBook, tab 3: find
     case 11:  // ask, then the appointment book's print menu
-    case 13:  // frmPastClaims
+        break;
+    case 13:
+        FormInstance<frmPastClaims>().Show();
         break;
     case 12:
         FormInstance<frmPrintTodayClaims>().Show();

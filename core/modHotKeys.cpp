@@ -2,6 +2,7 @@
 
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmMonthlyTotals.h"
+#include "claims/history/frmPastClaims.h"
 #include "claims/history/frmPrintTodayClaims.h"
 
 #include "core/Startup.h"
@@ -206,6 +207,9 @@ void RunMenuAction(long action, long param)
     case 5:
         FormInstance<frmPrintTodayClaims>().Show();
         break;
+    case 6:
+        FormInstance<frmPastClaims>().Show();
+        break;
     case 7:
         FormInstance<frmMonthlyTotals>().Show();
         break;
@@ -268,7 +272,6 @@ void RunMenuAction(long action, long param)
         break;
     // Wired as their windows are built:
     // 3 frmAppBook on its daily tab; 4 today's appointments print;
-    // 6 frmPastClaims;
     // 16 frmSystem; 25 frmTable;
     // 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate
     // (errors ignored); 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.

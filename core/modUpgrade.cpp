@@ -80,10 +80,12 @@ const TableCreation kTables[] = {
 // The monthly totals read the items of a month by their service date; the
 // index carries what they sum, so the items themselves are not read. The
 // claim lists read the open and the rejected items, a few among many paid ones.
+// The claim history searches by billed date as well as by service date.
 // The day sheet reads one provider's appointments of one day.
 const char* const kIndexes[] = {
     "CREATE INDEX items_ServiceDate ON items (ServiceDate, ClaimID, FeeSubm, FeePaid);",
     "CREATE INDEX items_Status ON items (Status, ClaimID);",
+    "CREATE INDEX claims_DateCreated ON claims (DateCreated);",
     "CREATE INDEX appointments_DoctorDate ON appointments (DoctorID, AppDate);",
 };
 // The engine's number for an index that is there already.

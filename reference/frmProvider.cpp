@@ -1,6 +1,7 @@
 #include "reference/frmProvider.h"
 
 #include "claims/entry/frmClaim.h"
+#include "claims/history/frmPastClaims.h"
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
@@ -496,10 +497,12 @@ void frmProvider::cmdSave_Click()
         ClearProviderPage();
         // The provider lists of the other windows are brought up to date, in
         // this order: claim entry's, here the appointment book's columns
-        // (bDocRefresh), the submission's, the claim history's once it
-        // exists, and the EDT settings'.
+        // (bDocRefresh), the submission's, the claim history's and the EDT
+        // settings'.
         FormInstance<frmClaim>().LoadDoctors();
         FormInstance<frmPrepare>().LoadDoctors();
+        if (IsLoaded<frmPastClaims>())
+            FormInstance<frmPastClaims>().LoadDoctors();
         if (IsLoaded<frmEDTSetup>())
             FormInstance<frmEDTSetup>().LoadDoctors();
     } catch (const AppError& e) {

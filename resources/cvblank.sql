@@ -121,6 +121,7 @@ CREATE INDEX claims_PatientID ON claims (PatientID);
 CREATE INDEX claims_BatchID ON claims (BatchID);
 CREATE INDEX claims_AcctNum ON claims (AcctNum);
 CREATE INDEX claims_DoctorID ON claims (DoctorID);
+CREATE INDEX claims_DateCreated ON claims (DateCreated);
 
 CREATE TABLE items (
   ClaimID Long,

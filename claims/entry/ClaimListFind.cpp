@@ -104,6 +104,16 @@ int ColumnAt(const std::vector<int>& lefts, const std::vector<int>& widths, doub
     return shown;
 }
 
+int ColumnAt(const FlexGrid& grid, double x)
+{
+    std::vector<int> lefts, widths;
+    for (int c = 0; c < grid.Cols(); ++c) {
+        lefts.push_back(grid.ColPos(c));
+        widths.push_back(grid.ColWidth(c));
+    }
+    return ColumnAt(lefts, widths, x);
+}
+
 QString SortKeyOfHeader(const QString& header)
 {
     static const std::pair<const char*, const char*> keys[] = {

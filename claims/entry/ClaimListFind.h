@@ -33,6 +33,8 @@ int FindNextRow(const FlexGrid& grid, const FindTarget& target, bool pendingList
 // The column of a press at x (twips from the grid's left): the last column
 // whose left edge lies left of x, never a hidden one (width 0).
 int ColumnAt(const std::vector<int>& lefts, const std::vector<int>& widths, double x);
+// The same for the grid's columns as it shows them now.
+int ColumnAt(const FlexGrid& grid, double x);
 
 // The database column behind a list header; "LName" for the computed ones.
 QString SortKeyOfHeader(const QString& header);

@@ -504,7 +504,6 @@ public:
     // The Find box's Enter; one started by FindAccountInDatabase never hands over again.
     void RunFind(int n, bool fromDatabase);
     void ShowAccountInList(int n, const QString& account);
-    class ListHeaderPresses;
     void cmdCloseAcct2_Click();
     void cmdCloseAcct3_Click();
     void CloseAccounts(FlexGrid& grid, CoolBox& findBox);

@@ -41,35 +41,6 @@ void SelectWholeRow(FlexGrid& grid)
 
 }  // namespace
 
-// Presses on the header row reach the header view, not the grid: they are
-// handed to the grid's own press and double-click handling in grid twips.
-class frmClaim::ListHeaderPresses : public QObject {
-public:
-    ListHeaderPresses(frmClaim& form, FlexGrid& grid) : QObject(&grid), m_form(form), m_grid(grid) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
-            return QObject::eventFilter(watched, e);
-        auto* me = static_cast<QMouseEvent*>(e);
-        const QPoint p = m_grid.horizontalHeader()->viewport()->mapTo(&m_grid, me->position().toPoint());
-        m_form.ListGrid_MouseDown(m_grid, float(PixelsToTwipsF(p.x())), float(PixelsToTwipsF(p.y())));
-        // A press in the header row makes the first data row current.
-        if (m_grid.Rows() > 1) {
-            m_grid.SetRow(1);
-            SelectWholeRow(m_grid);
-        }
-        if (e->type() == QEvent::MouseButtonDblClick)
-            m_form.ListGrid_DblClick(m_grid);
-        return true;
-    }
-
-private:
-    frmClaim& m_form;
-    FlexGrid& m_grid;
-};
-
 void frmClaim::ConnectListActions()
 {
     onLookupByClaimID = [this](const QString& claimId, const QString& batchId) {
@@ -88,7 +59,16 @@ void frmClaim::ConnectListActions()
         connect(grid, &FlexGrid::MouseDown, this,
                 [this, grid](short&, short&, float& X, float& Y) { ListGrid_MouseDown(*grid, X, Y); });
         connect(grid, &FlexGrid::DblClick, this, [this, grid] { ListGrid_DblClick(*grid); });
-        grid->horizontalHeader()->viewport()->installEventFilter(new ListHeaderPresses(*this, *grid));
+        OnHeaderPresses(*grid, [this, grid](float X, float Y, bool doubleClick) {
+            ListGrid_MouseDown(*grid, X, Y);
+            // A press in the header row makes the first data row current.
+            if (grid->Rows() > 1) {
+                grid->SetRow(1);
+                SelectWholeRow(*grid);
+            }
+            if (doubleClick)
+                ListGrid_DblClick(*grid);
+        });
     }
     connect(gridPending, &FlexGrid::KeyDown, this, &frmClaim::gridPending_KeyDown);
     connect(gridOutstanding, &FlexGrid::KeyPress, this, &frmClaim::gridOutstanding_KeyPress);
@@ -186,12 +166,7 @@ void frmClaim::RunFind(int n, bool fromDatabase)
 
 void frmClaim::ListGrid_MouseDown(FlexGrid& grid, float X, float Y)
 {
-    std::vector<int> lefts, widths;
-    for (int c = 0; c < grid.Cols(); ++c) {
-        lefts.push_back(grid.ColPos(c));
-        widths.push_back(grid.ColWidth(c));
-    }
-    lMouseCol = claimlists::ColumnAt(lefts, widths, X);
+    lMouseCol = claimlists::ColumnAt(grid, X);
     bMouseBelowHeader = Y > grid.RowHeight(0);
 }
 

@@ -24,7 +24,7 @@ public:
     // Set by the past-claims window: shows it with the first and last day of
     // the selected months ("yyyy/mm/dd") and lists their claims. While it is
     // empty Show Details only checks the selection.
-    static inline std::function<void(const QString& startDate, const QString& endDate)> onShowPastClaims;
+    static std::function<void(const QString& startDate, const QString& endDate)> onShowPastClaims;
 
     // True when both boxes hold usable months; otherwise the warning is shown.
     bool CheckDateRange();

@@ -915,6 +915,40 @@ void FlexGrid::scrollContentsBy(int dx, int dy)
     Q_EMIT Scroll();
 }
 
+// --- header presses -------------------------------------------------------------------------------
+
+namespace {
+
+class HeaderPressFilter : public QObject {
+public:
+    HeaderPressFilter(FlexGrid& grid, std::function<void(float, float, bool)> handler)
+        : QObject(&grid), m_grid(grid), m_handler(std::move(handler))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
+            return QObject::eventFilter(watched, e);
+        auto* me = static_cast<QMouseEvent*>(e);
+        const QPoint p = m_grid.horizontalHeader()->viewport()->mapTo(&m_grid, me->position().toPoint());
+        m_handler(float(PixelsToTwipsF(p.x())), float(PixelsToTwipsF(p.y())), e->type() == QEvent::MouseButtonDblClick);
+        return true;
+    }
+
+private:
+    FlexGrid& m_grid;
+    std::function<void(float, float, bool)> m_handler;
+};
+
+}  // namespace
+
+void OnHeaderPresses(FlexGrid& grid, std::function<void(float X, float Y, bool doubleClick)> handler)
+{
+    grid.horizontalHeader()->viewport()->installEventFilter(new HeaderPressFilter(grid, std::move(handler)));
+}
+
 // --- cell from point -------------------------------------------------------------------------------
 
 void GridCellFromPoint(long x, long y, long& col, long& row, FlexGrid& grid)

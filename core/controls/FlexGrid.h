@@ -12,6 +12,7 @@
 //     connect(&gridItems, &FlexGrid::Click, this, &frmX::gridItems_Click);
 #include <QStringList>
 #include <QTableWidget>
+#include <functional>
 #include <vector>
 
 namespace dao { class Recordset; }
@@ -233,6 +234,11 @@ private:
     bool m_wordWrap = false;
     QString m_tag;
 };
+
+// Presses on the header row reach the header view, not the grid: each press
+// and double-click there goes to handler with the point in grid twips (the
+// grid's own coordinates) and whether it was the double-click's second press.
+void OnHeaderPresses(FlexGrid& grid, std::function<void(float X, float Y, bool doubleClick)> handler);
 
 // The cell under a point of the grid (twips, in the grid's own coordinates):
 // the last column whose left edge lies left of x and the last row whose top

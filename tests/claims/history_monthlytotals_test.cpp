@@ -27,10 +27,12 @@ protected:
         const long d = addClaim("A", "Direct");
         addItem(d, "2005/02/15", "5", "5");
         addItem(d, "2004/02/29", "7", "7");
+        m_showPastClaims = frmMonthlyTotals::onShowPastClaims;
     }
     void TearDown() override
     {
-        frmMonthlyTotals::onShowPastClaims = nullptr;
+        // The past-claims window's hook stays for the tests after these.
+        frmMonthlyTotals::onShowPastClaims = m_showPastClaims;
         HistoryTest::TearDown();
     }
 
@@ -66,6 +68,9 @@ protected:
             cells << f.gridTotal.TextMatrix(0, c);
         return cells.join(QLatin1Char('|'));
     }
+
+private:
+    std::function<void(const QString&, const QString&)> m_showPastClaims;
 };
 
 TEST_F(MonthlyTotalsTest, OneRowPerMonthWithExactSumsAndATotalsRow)

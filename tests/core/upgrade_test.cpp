@@ -162,6 +162,19 @@ TEST_F(UpgradeTest, AppointmentsGainTheProviderAndDayIndexOnce)
     EXPECT_TRUE(TableIndexes("appointments").contains(index));
 }
 
+TEST_F(UpgradeTest, ClaimsGainTheBilledDateIndexOnce)
+{
+    const QString index = QStringLiteral("claims_DateCreated");
+    openOldSchema();
+    ASSERT_FALSE(TableIndexes("claims").contains(index));
+    UpgradeDatabase();
+    UpgradeDatabase();
+    EXPECT_EQ(TableIndexes("claims").count(index), 1);
+
+    openAsMain(copyTemplate(QStringLiteral("blank.mdb")));
+    EXPECT_TRUE(TableIndexes("claims").contains(index));
+}
+
 // The planner figures of an index, as the file keeps them ("" when none).
 QString IndexFigures(const char* index)
 {

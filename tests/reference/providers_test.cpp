@@ -1,3 +1,4 @@
+#include "claims/history/frmPastClaims.h"
 #include "core/modDatabase.h"
 #include "core/modHotKeys.h"
 #include "core/modLogin.h"
@@ -162,6 +163,22 @@ TEST_F(ProvidersTest, ANewProviderIsInsertedWithNullForEmptyBoxesAndThePageClear
         EXPECT_TRUE(f.txtFields[box].Text().isEmpty()) << box;
     EXPECT_TRUE(f.sOrigDoctorID.isEmpty());
     EXPECT_FALSE(f.ProvidersLoaded);
+}
+
+TEST_F(ProvidersTest, ASavedProviderReachesTheOpenPastClaimsList)
+{
+    frmPastClaims& history = FormInstance<frmPastClaims>();
+    const auto listed = [&history] {
+        QStringList entries;
+        for (int i = 0; i < history.txtDoctor.ListCount(); ++i)
+            entries << history.txtDoctor.List(i);
+        return entries;
+    };
+    ASSERT_FALSE(listed().contains(QStringLiteral("ABC      - Anne Brown")));
+    frmProvider& f = open();
+    fillValid(f);
+    f.cmdSave.click();
+    EXPECT_TRUE(listed().contains(QStringLiteral("ABC      - Anne Brown"))) << listed().join('|').toStdString();
 }
 
 TEST_F(ProvidersTest, InvalidPageShowsOneErrorAndKeepsWhatWasTyped)
