@@ -165,7 +165,7 @@ bool FillContent(const BagLabelRequest& request, BagLabelContent& c, QDate& upTo
         auto rs = gMainDb->OpenRecordset(
             QStringLiteral("Select PatientID, LName, FName, DOB, Sex, HealthNum, Address, City, Province, "
                            "PostalCode, HPhone, RefDoc, Notes From patients Where PatientID=?"),
-            {patientId}, dao::dbOpenForwardOnly);
+            QVariantList{QVariant(patientId)}, dao::dbOpenForwardOnly);
         if (rs->EOF_()) {
             if (!window)
                 return false;
@@ -378,7 +378,7 @@ std::vector<BagService> ReadBagSpecimens(qint64 patientId, const QDate& upTo, co
     QString sql = QStringLiteral(
         "Select i.ServiceCode, i.ServiceDate, i.PlacerID, i.Description2, i.NumServ From items As i "
         "Inner Join claims As c On i.ClaimID = c.ClaimID Where c.PatientID=? And i.ServiceDate<=?");
-    QVariantList values{patientId, upTo};
+    QVariantList values{QVariant(patientId), QVariant(upTo)};
     if (placer) {
         sql += QStringLiteral(" And i.PlacerID=?");
         values << *placer;
