@@ -25,6 +25,8 @@ struct Practice {
     {
         OpenTemplateCopy(dir.path());
         gMainDb->BeginTrans();
+        gMainDb->Execute(QStringLiteral("Insert Into doctors (DoctorID, FName, LName) Values ('001', 'F', 'L')"),
+                         QVariantList{}, dao::dbFailOnError);
         const QDate first(2003, 1, 1);
         for (int claim = 1; claim <= kItems / kItemsPerClaim; ++claim) {
             // The patient's claims are spread through the table.
