@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
+#include <QDate>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -68,7 +69,7 @@ public:
     // A stored patient is shown, and a box of it was changed since.
     bool Editing = false;
     bool Modified = false;
-    // Set by the bag label's provider dialog.
+    // Kept for callers of old; the bag label's provider choice is frmPrintBag's.
     QString BagDoc;
     int BagFlag = 0;
     bool bSkipLookupAsk = false;
@@ -168,6 +169,13 @@ public:
     void LoadReminders();
     // The listed reminders on the printer of the print setup.
     void PrintReminders();
+    // The specimen bag label (patients/printing/BagLabel.h): the shown patient
+    // for sPat "-1"; in record mode (gBagFromClaim) the stored patient with
+    // provider sDoc ("" asks, "-1" the remembered one) and placer sPlacer
+    // ("-1" none). True when the page printed.
+    bool PrintBag(const QDate& sDate, const QString& sPat, const QString& sDoc, const QString& sPlacer);
+    // The system's default printer, upper-cased; "" when there is none.
+    static QString DefaultPrinter();
 
     // --- event handlers ---------------------------------------------------------------------
     void tabPatient_Click(short PreviousTab);

@@ -2,7 +2,7 @@
 
 #include "claims/entry/frmClaim.h"
 #include "core/Conversions.h"
-#include "core/ErrorReporting.h"
+#include "platform/Dialogs.h"
 #include "platform/printer/Printer.h"
 
 #include "core/controls/Twips.h"
@@ -33,45 +33,74 @@ frmPatientNotes::frmPatientNotes(QWidget* parent) : Form(parent)
              (PixelsToTwips(screen->geometry().height()) - Height()) / 2);
 }
 
-QStringList frmPatientNotes::NoteLines() const
+std::vector<QStringList> frmPatientNotes::NoteSteps() const
 {
     QStringList field = Tag.split(QLatin1Char('~'));
+    // A provider without a phone or address still gets the note, with the field empty.
     while (field.size() < 7)
         field << QString();
     const frmClaim& claim = FormInstance<frmClaim>();
+    const QString blank;
+    QStringList note = Text1.toPlainText().split(QLatin1Char('\n'));
+    note << blank << QStringLiteral("See attached claim printout.");
+    return {
+        {QLocale().toString(Today(), QLocale::LongFormat), blank, blank},
+        {field[0] + QLatin1Char(' ') + field[1]},
+        {field[2]},
+        {field[3] + QLatin1Char(' ') + field[4] + QStringLiteral(", ") + field[5]},
+        {field[6], blank, blank, blank},
+        {QString(29, QLatin1Char(' ')) + QStringLiteral("Manual Review Notes - PatientID: ") +
+             claim.txtPatientID->Text() + QStringLiteral(" (Acct #: ") + claim.txtAcctNum->Text() + QLatin1Char(')'),
+         blank, blank, blank},
+        {QStringLiteral("Patient: ") + claim.txtFName->Text() + QLatin1Char(' ') + claim.txtLName->Text()},
+        {QStringLiteral("Health#: ") + claim.txtHealthNum->Text() + QLatin1Char(' ') + claim.txtVerCode->Text()},
+        // The typed note keeps its own line breaks.
+        note,
+    };
+}
+
+QStringList frmPatientNotes::NoteLines() const
+{
     QStringList lines;
-    lines << QLocale().toString(Today(), QLocale::LongFormat) << QString() << QString();
-    lines << field[0] + QLatin1Char(' ') + field[1] << field[2]
-          << field[3] + QLatin1Char(' ') + field[4] + QStringLiteral(", ") + field[5];
-    lines << field[6] << QString() << QString() << QString();
-    lines << QString(29, QLatin1Char(' ')) + QStringLiteral("Manual Review Notes - PatientID: ") +
-                 claim.txtPatientID->Text() + QStringLiteral(" (Acct #: ") + claim.txtAcctNum->Text() +
-                 QLatin1Char(')');
-    lines << QString() << QString() << QString();
-    lines << QStringLiteral("Patient: ") + claim.txtFName->Text() + QLatin1Char(' ') + claim.txtLName->Text();
-    lines << QStringLiteral("Health#: ") + claim.txtHealthNum->Text() + QLatin1Char(' ') + claim.txtVerCode->Text();
-    // The typed note keeps its own line breaks.
-    lines << Text1.toPlainText().split(QLatin1Char('\n'));
-    lines << QString() << QStringLiteral("See attached claim printout.");
+    for (const QStringList& step : NoteSteps())
+        lines << step;
     return lines;
 }
+
+namespace {
+
+// Throws away the printer's unfinished document; a printer that cannot be reached has none.
+void AbandonDocument()
+{
+    try {
+        Printer().KillDoc();
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
 
 void frmPatientNotes::Command1_Click()
 {
     int step = 0;
     try {
+        const std::vector<QStringList> steps = NoteSteps();
         PrinterObject& printer = Printer();
         step = 1;
         printer.KillDoc();
-        step = 2;
-        for (const QString& line : NoteLines())
-            printer.Print(line);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            step = int(i) + 2;
+            for (const QString& line : steps[i])
+                printer.Print(line);
+        }
         step = 11;
         printer.EndDoc();
         step = 12;
-    } catch (const std::exception& e) {
-        Printer().KillDoc();
-        ReportError(e, QStringLiteral("Manual Review Note\r\nStep: ") + QString::number(step));
+    } catch (const std::exception&) {
+        AbandonDocument();
+        MsgBox(QStringLiteral("There was an error. Please contact technical support.\r\n\r\nPlease Quote: PatReview [") +
+                   QString::number(step) + QLatin1Char(']'),
+               vbCritical);
     }
     Unload();
 }

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <vector>
 
 class frmPatientNotes : public Form {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
     void Command1_Click();
     void Command2_Click();
 
-    // The lines of the note's page, as printed.
+    // The lines of the note's page, as printed: NoteSteps() in order.
     QStringList NoteLines() const;
+    // The lines printed by each counted step, from step 2 on.
+    std::vector<QStringList> NoteSteps() const;
 };

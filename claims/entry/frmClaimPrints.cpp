@@ -12,6 +12,8 @@
 #include "core/frmWorking.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
+#include "patients/frmPatients.h"
+#include "patients/printing/BagLabel.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Currency.h"
@@ -500,8 +502,18 @@ void frmClaim::PrintAfterSave(long claimId, bool newClaim)
         if (print)
             PrintInvoice(claimId, receipt ? 1 : 0);
     }
-    if (newClaim && OptionText(QStringLiteral("BagType")) == QLatin1String("1"))
+    if (!newClaim)
+        return;
+    const QString bagType = OptionText(QStringLiteral("BagType"));
+    if (bagType == QLatin1String("1")) {
         PrintClaimLabels(QString::number(claimId));
+    } else if (bagType == QLatin1String("2")) {
+        // From the stored patient, so a patient being edited in the patient window stays as it is.
+        BagLabelRequest request;
+        request.patient = txtPatientID->Text();
+        request.source = BagLabelRequest::PatientRow;
+        PrintBagLabel(request);
+    }
 }
 
 // ---- requisition labels ------------------------------------------------------------------------
@@ -584,6 +596,17 @@ void frmClaim::cmdPrintService_Click()
         const QString choice = FormInstance<frmRadioLabel>().Choose(this);
         if (choice != QLatin1String("CANCEL") && !choice.isEmpty())
             PrintServiceLabel(txtClaimID->Text().isEmpty() ? txtAcctNum->Text() : txtClaimID->Text(), choice.left(1));
+    } else if (OptionText(QStringLiteral("BagType")) == QLatin1String("2")) {
+        QDate latest(1930, 1, 1);
+        for (int i : txtServiceDate.Indexes())
+            if (const std::optional<QDate> date = ParseDate(txtServiceDate[i].Text()); date && *date > latest)
+                latest = *date;
+        if (latest == QDate(1930, 1, 1))
+            return;
+        // An office without placer identifiers leaves the box empty: no placer, not the empty one.
+        const QString placer = txtPlacer->Text().isEmpty() ? QStringLiteral("-1") : txtPlacer->Text();
+        BagRecordMode recordMode;
+        FormInstance<frmPatients>().PrintBag(latest, txtPatientID->Text(), txtDoctor->Text(), placer);
     }
 }
 

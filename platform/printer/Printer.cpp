@@ -79,6 +79,13 @@ const InstalledPrinter* FindPrinter(const QString& deviceName)
     return nullptr;
 }
 
+QString DefaultPrinterName()
+{
+    const auto& list = Printers();
+    const int i = Registry().defaultIndex;
+    return i >= 0 && i < int(list.size()) ? list[size_t(i)].DeviceName() : QString();
+}
+
 PrinterDCHandle CreatePrinterDC(const QString& deviceName)
 {
     const InstalledPrinter* p = FindPrinter(deviceName);

@@ -34,6 +34,8 @@ const std::vector<InstalledPrinter>& Printers();
 QStringList PrinterDeviceNames();
 // The installed printer of that device name, compared without regard to case.
 const InstalledPrinter* FindPrinter(const QString& deviceName);
+// The device name of the system's default printer; "" when none is installed.
+QString DefaultPrinterName();
 // A new device context on the installed printer of that name; empty when none is installed by that name.
 PrinterDCHandle CreatePrinterDC(const QString& deviceName);
 

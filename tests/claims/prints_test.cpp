@@ -4,6 +4,7 @@
 #include "platform/printer/Printer.h"
 #include "platform/printer/PrinterBackends.h"
 #include "printing/PrintHelpers.h"
+#include "printing/frmPrintBag.h"
 #include "printing/frmRadioLabel.h"
 #include "printing/modPrint.h"
 #include "printing/modPrintNew.h"
@@ -536,6 +537,12 @@ TEST_F(ClaimPrintsTest, CopiesAndLabelTypesOfTheSaveLabels)
         {0, "1", nullptr, 0}, {2, "1", nullptr, 0}, {1, "2", nullptr, 0}, {1, "", nullptr, 0},
     };
     frmClaim& f = showClaim(QStringLiteral("HCP - P"));
+    // BagType "2" is the bag label, which asks for its provider: cancelled here.
+    int bagAsks = 0;
+    SetModalFormRunner([&bagAsks](Form& form) {
+        ++bagAsks;
+        dynamic_cast<frmPrintBag&>(form).Command2_Click();
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("LabelType %1, BagType '%2', SimpleG %3")
                          .arg(c.labelType)
@@ -551,6 +558,8 @@ TEST_F(ClaimPrintsTest, CopiesAndLabelTypesOfTheSaveLabels)
         f.PrintAfterSave(1, true);
         EXPECT_EQ(labels().size(), c.labels);
     }
+    SetModalFormRunner(nullptr);
+    EXPECT_EQ(bagAsks, 1);
     EXPECT_TRUE(recorder->documents().empty());
 }
 

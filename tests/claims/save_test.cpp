@@ -10,6 +10,7 @@
 #include "platform/printer/PrinterBackends.h"
 #include "printing/frmPatientNotes.h"
 #include "printing/modPrint.h"
+#include "tests/support/FailingPrinterDC.h"
 #include "tests/support/RecordingPrinter.h"
 #include "tests/claims/ClaimsFixture.h"
 
@@ -617,6 +618,36 @@ TEST_F(ClaimSaveAndPrintTest, ACancelledReviewNotePrintsOnlyTheSheet)
     SetModalFormRunner(nullptr);
     EXPECT_EQ(recorder->documents().size(), 1u);
     EXPECT_EQ(count("claims"), 1);
+}
+
+TEST_F(ClaimSaveAndPrintTest, APrinterFailureInTheReviewNoteIsQuotedWithItsStepAndTheSheetStillPrints)
+{
+    exec(QStringLiteral("Update doctors Set Address='1 Main St', Phone='613-555-0100' Where DoctorID='AB'"));
+    const auto inner = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Office"));
+    ScopedInstalledPrinters failing(std::vector<InstalledPrinter>{InstalledPrinter(
+        QStringLiteral("Office"), std::make_shared<TextFailingPrinterDC>(inner, QStringLiteral("Manual Review Notes")))});
+    PrinterSetupDC.reset();
+    frmClaim& f = typed();
+    f.txtReview->SetText(QStringLiteral("Yes"));
+    SetModalFormRunner([](Form& form) {
+        auto& note = dynamic_cast<frmPatientNotes&>(form);
+        note.Text1.setPlainText(QStringLiteral("Please review."));
+        note.Command1_Click();
+    });
+    f.cmdPrintClaim_Click();
+    SetModalFormRunner(nullptr);
+    const auto box = std::find_if(dialogs->asked().begin(), dialogs->asked().end(), [](const AskedDialog& d) {
+        return d.text.startsWith(QLatin1String("There was an error."));
+    });
+    ASSERT_NE(box, dialogs->asked().end());
+    EXPECT_EQ(box->text, "There was an error. Please contact technical support.\r\n\r\nPlease Quote: PatReview [7]");
+    EXPECT_EQ(box->flags, vbCritical);
+    ASSERT_EQ(inner->documents().size(), 2u);
+    EXPECT_TRUE(inner->documents().front().aborted) << "no page of the note reaches paper";
+    EXPECT_FALSE(inner->documents().front().ended);
+    EXPECT_TRUE(inner->documents().back().ended);
+    EXPECT_TRUE(inner->documents().back().pages.at(0).texts().contains("Jo")) << "the claim sheet follows";
+    EXPECT_FALSE(IsLoaded<frmPatientNotes>());
 }
 
 TEST_F(ClaimSaveTest, TwoClashesInARowAreReportedOnceAndWriteNothing)
