@@ -10,6 +10,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "tests/claims/HistoryFixture.h"
+#include "tests/support/FailingPrinterDC.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -386,52 +387,11 @@ TEST_F(ListClaimsTest, TheCountsAndTotalsStayTogetherAboveTheFooter)
             EXPECT_LE(t->y2, 6600 - 420) << t->text.toStdString();
 }
 
-// A printer that fails on drawing one text.
-class FailingPrinterDC final : public PrinterDC {
-public:
-    FailingPrinterDC(std::shared_ptr<RecordingPrinterDC> inner, QString failOn)
-        : m_inner(std::move(inner)), m_failOn(std::move(failOn))
-    {
-    }
-    QString deviceName() const override { return m_inner->deviceName(); }
-    PrinterMetrics metrics() const override { return m_inner->metrics(); }
-    bool startDoc(const QString& name) override { return sync(m_inner->startDoc(name)); }
-    bool startPage() override { return sync(m_inner->startPage()); }
-    bool endPage() override { return sync(m_inner->endPage()); }
-    bool endDoc() override { return sync(m_inner->endDoc()); }
-    bool abortDoc() override { return sync(m_inner->abortDoc()); }
-    QSize textExtent(const QString& text) const override { return m_inner->textExtent(text); }
-    void textOut(int x, int y, const QString& text) override
-    {
-        if (text == m_failOn)
-            RaiseError(482, QStringLiteral("Printer error"), QStringLiteral("Printer"));
-        m_inner->textOut(x, y, text);
-    }
-    void rectangle(int l, int t, int r, int b) override { m_inner->rectangle(l, t, r, b); }
-
-protected:
-    void drawLine(int x1, int y1, int x2, int y2) override
-    {
-        m_inner->moveTo(x1, y1);
-        m_inner->lineTo(x2, y2);
-    }
-    void fontChanged() override { m_inner->selectFont(currentFont()); }
-
-private:
-    bool sync(bool result)
-    {
-        setDocumentState(m_inner->inDocument(), m_inner->inPage());
-        return result;
-    }
-    std::shared_ptr<RecordingPrinterDC> m_inner;
-    QString m_failOn;
-};
-
 TEST_F(ListClaimsTest, APrinterFailureHalfWayThrowsTheJobAwayAndClosesTheProgressWindow)
 {
     for (int i = 0; i < 8; ++i)
         line(claim("A", "HCP - P", i), "1");
-    PrinterSetupDC = std::make_shared<FailingPrinterDC>(recorder, QStringLiteral("ACC5"));
+    PrinterSetupDC = std::make_shared<TextFailingPrinterDC>(recorder, QStringLiteral("ACC5"));
     ListClaims(report());
     ASSERT_EQ(errors.reports.size(), 1u);
     EXPECT_EQ(errors.last().number, 482);
