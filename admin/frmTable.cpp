@@ -274,10 +274,10 @@ void frmTable::SetRowHeightMin(int twips)
     grid.verticalHeader()->setDefaultSectionSize(std::max(pixels, 1));
 }
 
-void frmTable::grid_KeyDown(short& KeyCode, short& Shift, bool keypad)
+void frmTable::grid_KeyDown(short& KeyCode, short& Shift)
 {
-    if (keypad && (KeyCode == Qt::Key_Plus || KeyCode == Qt::Key_Minus)) {
-        const bool grow = KeyCode == Qt::Key_Plus;
+    if (KeyCode == vbKeyAdd || KeyCode == vbKeySubtract) {
+        const bool grow = KeyCode == vbKeyAdd;
         KeyCode = 0;
         if (!grow && FontSize() <= 1)
             return;
@@ -289,7 +289,7 @@ void frmTable::grid_KeyDown(short& KeyCode, short& Shift, bool keypad)
         return;
     const int col = CurrentCol();
     switch (KeyCode) {
-    case Qt::Key_Left: {
+    case vbKeyLeft: {
         KeyCode = 0;
         if (Cols() == 0)
             return;
@@ -298,14 +298,14 @@ void frmTable::grid_KeyDown(short& KeyCode, short& Shift, bool keypad)
         SetCurrentCol(n.current);
         return;
     }
-    case Qt::Key_Right:
+    case vbKeyRight:
         KeyCode = 0;
         if (Cols() > 0)
             SetColWidth(col, ColWidth(col) + 60);
         return;
-    case Qt::Key_Up:
-    case Qt::Key_Down: {
-        const int step = KeyCode == Qt::Key_Up ? -15 : 15;
+    case vbKeyUp:
+    case vbKeyDown: {
+        const int step = KeyCode == vbKeyUp ? -15 : 15;
         KeyCode = 0;
         const int base = m_rowHeightMin > 0 ? m_rowHeightMin : PixelsToTwips(grid.horizontalHeader()->height());
         SetRowHeightMin(base + step);
@@ -320,11 +320,9 @@ bool frmTable::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == &grid && e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
-        short code = short(key->key());
-        const Qt::KeyboardModifiers m = key->modifiers() & ~Qt::KeypadModifier;
-        short shift = short((m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
-                            (m & Qt::AltModifier ? 4 : 0));
-        grid_KeyDown(code, shift, key->modifiers() & Qt::KeypadModifier);
+        short code = KeyCodeOf(*key);
+        short shift = ShiftOf(*key);
+        grid_KeyDown(code, shift);
         if (code == 0)
             return true;
     }

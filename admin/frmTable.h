@@ -61,7 +61,7 @@ public:
     void grid_RightClick(int col, long row, int globalX = 0, int globalY = 0);
     void mnuPopupItems1_Click(int Index);
     // The key handling of the grid; KeyCode 0 when it took the key.
-    void grid_KeyDown(short& KeyCode, short& Shift, bool keypad);
+    void grid_KeyDown(short& KeyCode, short& Shift);
     void cmdColumns_Click();
     void cmdOK_Click();
     void chkUnCheck_Click();
