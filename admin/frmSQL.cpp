@@ -50,7 +50,6 @@ frmSQL::frmSQL(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmSQL"));
     SetBorderStyle(vbBSNone);
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
     SetClientSize(kWidth, kClosedHeight);
     SetDragByBody(true);
 

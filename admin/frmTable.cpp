@@ -454,8 +454,7 @@ void frmTable::chkUnCheck_Click()
 void frmTable::cmdCheck_Click()
 {
     for (QCheckBox* box : chkColumn)
-        if (box->isVisible() || box != chkColumn[0])
-            box->setChecked(true);
+        box->setChecked(true);
 }
 
 void frmTable::cmdOK_Click()

@@ -158,8 +158,9 @@ TEST_F(TableViewerTest, ThePopupSortsAndFiltersByTheClickedCell)
     EXPECT_EQ(f.txtSQL.Text(), QStringLiteral("Select * From x Order By name Desc"));
     EXPECT_EQ(f.TextMatrix(1, 1), QStringLiteral("Smith"));
 
-    // Row 3 is O'Brien now: the quote is doubled and the sort stays last.
-    pick(1, 3, 7);
+    // Row 2 is O'Brien now: the quote is doubled and the sort stays last.
+    EXPECT_EQ(f.TextMatrix(2, 1), QStringLiteral("O'Brien"));
+    pick(1, 2, 7);
     EXPECT_EQ(f.txtSQL.Text(), QStringLiteral("Select * From x Where name<>'O''Brien' Order By name Desc"));
     EXPECT_EQ(f.Rows(), 3);
     pick(1, 1, 6);
