@@ -34,13 +34,6 @@ constexpr int kBoxLeft = 4080;
 constexpr int kBoxWidth = 3375, kBoxHeight = 375;
 constexpr int kResetWidth = 1200;
 
-struct BusyPointer {
-    BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
-
 void PaintButtonFace(QWidget& panel)
 {
     panel.setAutoFillBackground(true);
@@ -179,7 +172,7 @@ void frmTable::OpenSQL(const QString& statement)
     grid.hide();
     txtSQL.SetText(statement);
     DoEvents();
-    BusyPointer busy;
+    WaitCursor busy;
     try {
         if (!gMainDb)
             RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."));

@@ -1,7 +1,9 @@
 // The table viewer: statement edits, filter literals, the grid over the
 // result set, the pop-up menu, the column chooser, keys, export and access.
 #include "admin/TableViewer.h"
+#include "core/frmWorking.h"
 #include "tests/admin/AdminFixture.h"
+#include "tests/support/RecordingPrinter.h"
 
 #include <QDate>
 #include <QDir>
@@ -312,4 +314,23 @@ TEST_F(TableViewerTest, Level4IsRefusedAtActivation)
     gAccessLevel = 2;
     RunMenuAction(25, 0);
     EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(TableViewerTest, PrintLeavesHiddenColumnsOut)
+{
+    InstalledRecordingPrinter printer(QStringLiteral("Recorder"));
+    fillPeople();
+    frmTable& f = viewer();
+    f.OpenSQL(QStringLiteral("Select id, name, notes From x Order By id"));
+    f.SetColWidth(1, 0);
+    f.cmdPrint_Click();
+    const RecordedDocument& printed = printer.recorder->lastDocument();
+    EXPECT_TRUE(printed.ended);
+    ASSERT_FALSE(printed.pages.empty());
+    const QStringList texts = printed.pages[0].texts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("notes"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("other")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Smith")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("name")));
+    EXPECT_FALSE(IsLoaded<frmWorking>());
 }
