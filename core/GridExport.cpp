@@ -20,15 +20,23 @@ QString ExportCellText(const QString& text, QChar separator)
 
 bool WriteGridText(const FlexGrid& grid, QChar separator, const QString& path, QString* error)
 {
+    return WriteRowsText(
+        grid.Rows(), grid.Cols(), [&grid](int r, int c) { return grid.TextMatrix(r, c); }, separator, path, error);
+}
+
+bool WriteRowsText(int rows, int cols, const std::function<QString(int row, int col)>& cell, QChar separator,
+                   const QString& path, QString* error, bool userOnly)
+{
     QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);
-    const int rows = grid.Rows(), cols = grid.Cols();
+    if (ok && userOnly)
+        ok = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     for (int r = 0; ok && r < rows; ++r) {
         QString line;
         for (int c = 0; c < cols; ++c) {
             if (c > 0)
                 line += separator;
-            line += ExportCellText(grid.TextMatrix(r, c), separator);
+            line += ExportCellText(cell(r, c), separator);
         }
         line += QStringLiteral("\r\n");
         ok = file.write(line.toUtf8()) >= 0;

@@ -5,6 +5,7 @@
 // (RFC 4180), so amounts with thousands separators stay one cell.
 #include <QChar>
 #include <QString>
+#include <functional>
 
 class FlexGrid;
 
@@ -14,6 +15,10 @@ QString ExportCellText(const QString& text, QChar separator);
 // one, and an existing file is replaced only once the new one is complete.
 // False with the reason in *error when it could not be written.
 bool WriteGridText(const FlexGrid& grid, QChar separator, const QString& path, QString* error = nullptr);
+// The same for rows that are not in a FlexGrid: cell(row, col) gives the
+// shown text; userOnly makes the file readable by its owner alone.
+bool WriteRowsText(int rows, int cols, const std::function<QString(int row, int col)>& cell, QChar separator,
+                   const QString& path, QString* error = nullptr, bool userOnly = false);
 // Asks for the file (title "Export Data"), writes the grid and says how it
 // went: "Error: 32755" when the choice is cancelled, the file name on success.
 void ExportGridToChosenFile(const FlexGrid& grid, QChar separator);

@@ -1,5 +1,7 @@
 #include "core/modHotKeys.h"
 
+#include "admin/frmSQL.h"
+#include "admin/frmTable.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmMonthlyTotals.h"
 #include "claims/history/frmPastClaims.h"
@@ -254,6 +256,9 @@ void RunMenuAction(long action, long param)
                    vbOKOnly | vbInformation, QStringLiteral("Open Corvantile Folder"));
         break;
     }
+    case 25:
+        FormInstance<frmTable>().Show();
+        break;
     case 26:
         OpenSqlConsole();
         break;
@@ -272,7 +277,7 @@ void RunMenuAction(long action, long param)
         break;
     // Wired as their windows are built:
     // 3 frmAppBook on its daily tab; 4 today's appointments print;
-    // 16 frmSystem; 25 frmTable;
+    // 16 frmSystem;
     // 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate
     // (errors ignored); 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.
     default:
@@ -295,8 +300,17 @@ void ShowPatientHistory()
 
 void OpenSqlConsole()
 {
-    // frmSQL modal, then frmTable when its ShowTable flag is set, once the
-    // console exists; every error in it is ignored.
+    try {
+        frmSQL& console = FormInstance<frmSQL>();
+        console.Show(vbModal);
+        DoEvents();
+        if (!IsLoaded<frmSQL>() || !FormInstance<frmSQL>().ShowTable)
+            return;
+        if (Form* system = FindLoadedForm(QStringLiteral("frmSystem")); system && system->Visible())
+            system->Unload();
+        FormInstance<frmTable>().Show();
+    } catch (...) {
+    }
 }
 
 QString Command()

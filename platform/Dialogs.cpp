@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -115,6 +116,19 @@ DialogProvider* g_provider = nullptr;
 QString g_defaultTitle = QStringLiteral("Corvantile");
 
 } // namespace
+
+std::optional<int> DialogProvider::popupMenu(const QStringList& items, int globalX, int globalY)
+{
+    QMenu menu;
+    std::vector<QAction*> actions;
+    for (const QString& item : items)
+        actions.push_back(item.isEmpty() ? menu.addSeparator() : menu.addAction(item));
+    QAction* chosen = menu.exec(QPoint(globalX, globalY));
+    for (size_t i = 0; i < actions.size(); ++i)
+        if (chosen && actions[i] == chosen)
+            return int(i);
+    return std::nullopt;
+}
 
 DialogProvider& Dialogs()
 {

@@ -37,6 +37,9 @@ public:
     // Picks one of the installed printers; nullopt on Cancel.
     virtual std::optional<QString> choosePrinter(const QStringList& printers, const QString& current) = 0;
     virtual std::optional<QColor> chooseColor(const QColor& initial) = 0;
+    // A pop-up menu at a point of the screen (pixels); an empty item is a
+    // separator. The index of the chosen item, nullopt when none was chosen.
+    virtual std::optional<int> popupMenu(const QStringList& items, int globalX, int globalY);
 };
 
 // The provider in force; the interactive one unless a test installed another.

@@ -114,3 +114,14 @@ std::optional<QColor> ScriptedDialogs::chooseColor(const QColor& initial)
     ADD_FAILURE() << "Colour dialog was scripted with a wrong answer";
     return std::nullopt;
 }
+
+std::optional<int> ScriptedDialogs::popupMenu(const QStringList& items, int, int)
+{
+    const auto a = take({QStringLiteral("popup"), QString(), QString(), 0, QString(), items});
+    if (!a || std::holds_alternative<Cancel>(*a))
+        return std::nullopt;
+    if (const int* index = std::get_if<int>(&*a))
+        return *index;
+    ADD_FAILURE() << "Pop-up menu was scripted with a wrong answer";
+    return std::nullopt;
+}

@@ -9,7 +9,7 @@
 #include <vector>
 
 struct AskedDialog {
-    QString kind;    // "msgbox", "input", "password", "open", "save", "folder", "printer", "color"
+    QString kind;    // "msgbox", "input", "password", "open", "save", "folder", "printer", "color", "popup"
     QString title;
     QString text;    // prompt, or the request's title for choosers
     int flags = 0;   // MsgBox flags
@@ -49,6 +49,8 @@ public:
     std::optional<QString> chooseFolder(const QString& title, const QString& startFolder) override;
     std::optional<QString> choosePrinter(const QStringList& printers, const QString& current) override;
     std::optional<QColor> chooseColor(const QColor& initial) override;
+    // Answered by answer(index of the item), or answerCancel() for none.
+    std::optional<int> popupMenu(const QStringList& items, int globalX, int globalY) override;
 
 private:
     struct Cancel {};
