@@ -27,8 +27,12 @@ set(CV_UNITY_BATCH_SIZE 16 CACHE STRING "Most sources in one unity batch")
 # if the source's using-directives or macros would reach the sources after it.
 function(_cv_unity_scan src out_names out_leaks)
   file(READ ${src} _text)
-  # One list element per line: semicolons would split lines themselves.
+  # One list element per line: semicolons would split lines themselves, and
+  # brackets or a backslash would join them.
   string(REPLACE ";" " " _text "${_text}")
+  string(REPLACE "\\" " " _text "${_text}")
+  string(REPLACE "[" "<" _text "${_text}")
+  string(REPLACE "]" ">" _text "${_text}")
   string(REPLACE "\n" ";" _lines "${_text}")
   set(_names "")
   set(_leaks FALSE)
@@ -45,8 +49,13 @@ function(_cv_unity_scan src out_names out_leaks)
       continue()
     endif()
     string(REPLACE "::" "@@" _decl "${_line}")
-    string(REGEX REPLACE "[(={;:[].*$" "" _decl "${_decl}")
+    string(REGEX REPLACE "[(={:].*$" "" _decl "${_decl}")
     string(REPLACE "@@" "::" _decl "${_decl}")
+    string(REGEX REPLACE "[ \t]+(final|override)[ \t]*$" "" _decl "${_decl}")
+    # A member defined outside its class (Fixture::SetUp) is no file-scope name.
+    if(_decl MATCHES "::[ \t~]*[A-Za-z_][A-Za-z0-9_]*[^A-Za-z0-9_:]*$")
+      continue()
+    endif()
     if(_decl MATCHES "([A-Za-z_][A-Za-z0-9_]*)[^A-Za-z0-9_]*$")
       set(_name ${CMAKE_MATCH_1})
       if(NOT _name MATCHES "^(static_assert|return|else|if|for|while|do|switch|case|default|const|constexpr|static|inline)$")
