@@ -1,6 +1,7 @@
-# Unity batches for the test programs: a test folder's sources compile as a few
-# large files instead of one each, so the shared headers are read and their
-# inline code compiled once per batch rather than once per source.
+# Unity batches: a folder's sources compile as a few large files instead of one
+# each, so the shared headers are read and their inline code compiled once per
+# batch rather than once per source. The program library's subsystem folders
+# and the test folders are batched this way.
 #
 # Sources written separately may clash once they are compiled as one. Before it
 # batches, cv_unity_sources reads every source and keeps apart
@@ -10,9 +11,12 @@
 #     stand in this code's layout;
 #   - a source with a file-scope `using namespace` or `#define`, which would
 #     reach the sources after it: it closes its batch;
+#   - a source whose own helper (anonymous namespace or static) has the name of
+#     something a project header declares, which would make that name ambiguous
+#     beside a source including the header: it compiles by itself;
 #   - a source that includes its own .moc, which compiles by itself.
 # The reading is cautious: a line it misreads only costs a batch more. The
-# batches are written whenever CMake runs, and every source's content is a
+# batches are written whenever CMake runs, and every source and header is a
 # configure dependency, so an edit that brings a clash re-batches before the
 # compilation. The batch files name their sources relative to the source
 # folder, which keeps them the same in every clone (shared compiler cache).
@@ -20,12 +24,13 @@
 # A source still has to compile by itself (includes of its own, no reliance on
 # another source's declarations): -DCV_UNITY_BUILD=OFF builds each alone.
 
-option(CV_UNITY_BUILD "Compile each test folder in a few unity batches" ON)
+option(CV_UNITY_BUILD "Compile each source folder in a few unity batches" ON)
 set(CV_UNITY_BATCH_SIZE 16 CACHE STRING "Most sources in one unity batch")
 
-# The file-scope names a source defines, into ${out_names}; ${out_leaks} is TRUE
-# if the source's using-directives or macros would reach the sources after it.
-function(_cv_unity_scan src out_names out_leaks)
+# The file-scope names a file declares, into ${out_names}, and of them those
+# local to it (anonymous namespace, static) into ${out_locals}; ${out_leaks} is
+# TRUE if its using-directives or macros would reach the sources after it.
+function(_cv_unity_scan src out_names out_locals out_leaks)
   file(READ ${src} _text)
   # One list element per line: semicolons would split lines themselves, and
   # brackets or a backslash would join them.
@@ -33,12 +38,24 @@ function(_cv_unity_scan src out_names out_leaks)
   string(REPLACE "\\" " " _text "${_text}")
   string(REPLACE "[" "<" _text "${_text}")
   string(REPLACE "]" ">" _text "${_text}")
-  string(REPLACE "\n" ";" _lines "${_text}")
+  # Only lines at the first column matter (see below); taking just those keeps
+  # the reading quick.
+  string(REGEX MATCHALL "\n[A-Za-z_}#][^\n]*" _lines "\n${_text}")
+  list(TRANSFORM _lines REPLACE "^\n" "")
   set(_names "")
+  set(_locals "")
   set(_leaks FALSE)
+  set(_anonymous FALSE)
   foreach(_line IN LISTS _lines)
     if(_line MATCHES "^(#[ \t]*define|using[ \t]+namespace)[ \t]")
       set(_leaks TRUE)
+      continue()
+    endif()
+    if(_line MATCHES "^namespace[ \t]*{")
+      set(_anonymous TRUE)
+      continue()
+    elseif(_line MATCHES "^}[ \t]*//[ \t]*namespace[ \t]*$")
+      set(_anonymous FALSE)
       continue()
     endif()
     # Only lines at the first column can declare at file scope; leave out
@@ -60,6 +77,9 @@ function(_cv_unity_scan src out_names out_leaks)
       set(_name ${CMAKE_MATCH_1})
       if(NOT _name MATCHES "^(static_assert|return|else|if|for|while|do|switch|case|default|const|constexpr|static|inline)$")
         list(APPEND _names ${_name})
+        if(_anonymous OR _line MATCHES "^static[ \t]")
+          list(APPEND _locals ${_name})
+        endif()
       endif()
     endif()
   endforeach()
@@ -67,12 +87,41 @@ function(_cv_unity_scan src out_names out_leaks)
     list(REMOVE_DUPLICATES _names)
   endif()
   set(${out_names} "${_names}" PARENT_SCOPE)
+  set(${out_locals} "${_locals}" PARENT_SCOPE)
   set(${out_leaks} ${_leaks} PARENT_SCOPE)
 endfunction()
 
-# Adds ${sources} to ${target}: in unity batches written to the target's build
-# folder where CV_UNITY_BUILD is on, each by itself otherwise.
-function(cv_unity_sources target)
+# The names every project header declares at file scope, read once per CMake run.
+function(_cv_unity_header_names out)
+  get_property(_done GLOBAL PROPERTY CV_UNITY_HEADER_NAMES_READ)
+  if(NOT _done)
+    # The source folders, not the build folders that may lie in the clone.
+    file(GLOB _tops LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/*)
+    set(_headers "")
+    foreach(_top IN LISTS _tops)
+      get_filename_component(_top_name ${_top} NAME)
+      if(IS_DIRECTORY ${_top} AND NOT _top_name MATCHES "^(build|\\.)" AND NOT _top STREQUAL CMAKE_BINARY_DIR)
+        file(GLOB_RECURSE _h CONFIGURE_DEPENDS ${_top}/*.h)
+        list(APPEND _headers ${_h})
+      endif()
+    endforeach()
+    set(_all "")
+    foreach(_h IN LISTS _headers)
+      _cv_unity_scan(${_h} _n _l _k)
+      list(APPEND _all ${_n})
+    endforeach()
+    list(REMOVE_DUPLICATES _all)
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_headers})
+    set_property(GLOBAL PROPERTY CV_UNITY_HEADER_NAMES "${_all}")
+    set_property(GLOBAL PROPERTY CV_UNITY_HEADER_NAMES_READ TRUE)
+  endif()
+  get_property(_all GLOBAL PROPERTY CV_UNITY_HEADER_NAMES)
+  set(${out} "${_all}" PARENT_SCOPE)
+endfunction()
+
+# Adds ${sources} to ${target}: in unity batches ${target}_unity/${name}_<n>.cpp
+# in the build folder where CV_UNITY_BUILD is on, each by itself otherwise.
+function(cv_unity_sources target name)
   set(_sources ${ARGN})
   list(SORT _sources)
   if(NOT CV_UNITY_BUILD)
@@ -80,6 +129,7 @@ function(cv_unity_sources target)
     return()
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_sources})
+  _cv_unity_header_names(_header_names)
 
   set(_batches 0)     # batches made so far
   set(_alone "")      # sources compiled by themselves
@@ -89,7 +139,18 @@ function(cv_unity_sources target)
       list(APPEND _alone ${_src})
       continue()
     endif()
-    _cv_unity_scan(${_src} _names _leaks)
+    _cv_unity_scan(${_src} _names _locals _leaks)
+    set(_shadows FALSE)
+    foreach(_name IN LISTS _locals)
+      if(_name IN_LIST _header_names)
+        set(_shadows TRUE)
+        break()
+      endif()
+    endforeach()
+    if(_shadows)
+      list(APPEND _alone ${_src})
+      continue()
+    endif()
     # The first batch still open that has room and none of the names.
     set(_chosen -1)
     set(_b 0)
@@ -141,9 +202,12 @@ function(cv_unity_sources target)
         # Listed for the editors and for AUTOMOC, compiled through the batch.
         set_source_files_properties(${_src} PROPERTIES HEADER_FILE_ONLY ON)
       endforeach()
-      set(_file ${_dir}/batch_${_b}.cpp)
+      set(_file ${_dir}/${name}_${_b}.cpp)
       # Rewritten only when it changes, so that CMake runs recompile nothing.
       file(CONFIGURE OUTPUT ${_file} CONTENT "${_content}" @ONLY)
+      # The sources are whole files of their own, not headers: a type in their
+      # anonymous namespace under a test's class is no hazard across files.
+      set_source_files_properties(${_file} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
       target_sources(${target} PRIVATE ${_file} ${_files_${_b}})
       list(APPEND _written ${_file})
     endif()
@@ -151,7 +215,7 @@ function(cv_unity_sources target)
   endwhile()
   target_sources(${target} PRIVATE ${_alone})
   # Batch files left from an earlier grouping would only confuse a reader.
-  file(GLOB _old ${_dir}/batch_*.cpp)
+  file(GLOB _old ${_dir}/${name}_*.cpp)
   foreach(_f IN LISTS _old)
     if(NOT _f IN_LIST _written)
       file(REMOVE ${_f})
