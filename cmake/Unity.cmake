@@ -74,7 +74,17 @@ function(_cv_unity_scan src out_names out_locals out_leaks)
     # preprocessor lines, comments, braces, namespaces, templates' heads and
     # macro calls (TEST_F, INSTANTIATE_TEST_SUITE_P, Q_DECLARE_METATYPE, ...).
     if(_line MATCHES "^([ \t#/*{}()]|$)" OR _line MATCHES "^(namespace|template|extern \"|public:|private:|protected:)"
-       OR _line MATCHES "^[A-Z_0-9]+[ \t]*\\(")
+       OR _line MATCHES "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P|BENCHMARK|BENCHMARK_MAIN)[ \t]*\\(")
+      continue()
+    endif()
+    # Another macro at file scope (INSTANTIATE_TEST_SUITE_P, Q_DECLARE_METATYPE)
+    # defines what its arguments name: the same use twice clashes. Its name
+    # stands for arguments on the lines after.
+    if(_line MATCHES "^([A-Z_0-9]+)[ \t]*\\((.*)$")
+      set(_macro ${CMAKE_MATCH_1})
+      string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" _args "${CMAKE_MATCH_2}")
+      list(TRANSFORM _args PREPEND "${_macro}:")
+      list(APPEND _names ${_macro} ${_args})
       continue()
     endif()
     # Every name given a value on the line, for lists (int kTop = 1, kLeft = 2).
