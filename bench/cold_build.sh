@@ -3,7 +3,7 @@
 # named) into a temporary folder and times there, with the compiler cache off,
 #   1. ./dev test -N   configure and build everything the tests need (ctest only lists)
 #   2. ./dev test      run every test (the build is up to date by then)
-#   3. ./dev build     what ./dev run would build on top
+#   3. ./dev build     what ./dev build adds on top (./dev run: nothing)
 # and prints wall and CPU (user + system) time for each, the number of compilations
 # and links, and the sizes of the precompiled headers and of the test programs.
 #
@@ -53,8 +53,9 @@ for ref in "$@"; do
   T_WALL=0 T_CPU=0
   phase "build" "$log" "$dir/dev" test -N
   phase "test" "$log" "$dir/dev" test
+  awk -v w="$T_WALL" -v c="$T_CPU" 'BEGIN { printf "   %-12s wall %7.1f s   cpu %7.1f s (%.1f min)\n", "build+test", w, c, c / 60 }'
+  TEST_WALL=$T_WALL TEST_CPU=$T_CPU
   phase "then build" "$log" "$dir/dev" build
-  awk -v w="$T_WALL" -v c="$T_CPU" 'BEGIN { printf "   %-12s wall %7.1f s   cpu %7.1f s (%.1f min)\n", "total", w, c, c / 60 }'
   grep -E '^(100% tests passed|[0-9]+% tests passed)' "$log" | tail -1 | sed 's/^/   /'
 
   # Every build folder the clone made: compilations, links, precompiled headers, programs.
@@ -74,7 +75,8 @@ for ref in "$@"; do
     echo "   $(basename "$f"): $(mib "$s")"
   done < <(find "$dir" -path '*/bin/test_*' -type f -perm -u+x -print0 | sort -z)
   ((n)) && echo "   test programs: $n, $(mib "$total") together"
-  SUMMARY+=("$(printf '%-12s wall %7.1f s   cpu %7.1f s' "$ref" "$T_WALL" "$T_CPU")")
+  SUMMARY+=("$(printf '%-12s build+test: wall %7.1f s   cpu %7.1f s   with ./dev build after: cpu %7.1f s' \
+    "$ref" "$TEST_WALL" "$TEST_CPU" "$T_CPU")")
   [ -n "${CV_BENCH_KEEP:-}" ] || rm -rf "$dir"
 done
 if ((${#SUMMARY[@]} > 1)); then
