@@ -12,6 +12,7 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QRegularExpression>
 #include <QTest>
 #include <memory>

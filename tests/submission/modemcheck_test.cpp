@@ -3,6 +3,8 @@
 #include "submission/frmEDTSetup.h"
 #include "tests/submission/EdtSessionFixture.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 class ModemCheckTest : public EdtSessionTest {
