@@ -322,7 +322,7 @@ bool frmSQL::CountAndConfirm(const QString& statement)
     const QString table = ConsoleTargetTable(kind, statement);
     const long total = CountOf(ConsoleTotalCountSql(table));
     const QString where = ConsoleWherePart(statement);
-    // The Part's own count opened every matching row; the engine counts them.
+    // The engine counts the matching rows; opening each of them would be slow.
     const long affected = where.isEmpty() || total == 0 ? total : CountOf(ConsoleAffectedCountSql(table, where));
     const ConsoleCountDecision d = DecideOnCounts(kind, total, affected);
     if (!d.ask) {

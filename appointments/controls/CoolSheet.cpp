@@ -455,8 +455,8 @@ void CoolSheet::SaveApp(int iApp)
             if (app.AppID == 0)
                 lEditAppID = written.appID;
             if (written.stored) {
-                // With the HL7 interface on, the stored row is announced here
-                // (BuildAppointmentHL7 with "(None)").
+                // The HL7 writer, once built, announces the stored row here
+                // (BuildAppointmentHL7 with "(None)"); until then nothing is sent.
                 LoadDay(0);
                 return;
             }
@@ -540,8 +540,8 @@ void CoolSheet::StartResize(int iApp, float X, float Y)
     lblDragSize->move(TwipsToPixels(X), TwipsToPixels(Y));
     bSizeFrameShown = false;
     DoEvents();
-    // From here the sheets' drag controller drags lblDragSize: the sheets
-    // under the pointer follow it and the drop calls FinishResize.
+    // From here the drag controller, once built, drags lblDragSize and its
+    // drop calls FinishResize; until then the length changes by key only.
     DoEvents();
 }
 
@@ -583,9 +583,9 @@ void CoolSheet::DeleteApp(long lAppID)
         if (MsgBox(QStringLiteral("Are you sure you want to\r\ndelete this appointment?"), vbYesNo | vbQuestion,
                    QStringLiteral("Delete Appointment")) != vbYes)
             return;
-        // With the HL7 interface on, the "Deleted" message is built here from
-        // the row as it stands (BuildAppointmentHL7), and written only once
-        // the delete below has succeeded.
+        // The HL7 writer, once built, builds the "Deleted" message here from
+        // the row as it stands (BuildAppointmentHL7) and writes it only once
+        // the delete below has succeeded; until then nothing is sent.
         statement = QStringLiteral("Delete From appointments Where AppID=") + QString::number(lAppID);
         db->Execute(QStringLiteral("Delete From appointments Where AppID=?"), QVariantList{qlonglong(lAppID)},
                          dao::dbFailOnError);
