@@ -271,15 +271,16 @@ ClaimOutcome SplitClaimByHand(qint64 id, const QString& source, const QString& t
     return {long(moving.size()), false};
 }
 
-void SplitOrderClaim(qint64 id, const SplitRule& rule)
+// Whether the claim was marked or changed.
+bool SplitOrderClaim(qint64 id, const SplitRule& rule)
 {
     WriteTransaction trans(*gMainDb);
     const std::optional<ClaimRow> claim = ReadCandidate(id, rule.source, true);
     if (!claim)
-        return;
+        return false;
     const std::vector<LineRow> lines = ReadLines(id);
     if (!FromOrder(lines))
-        return;
+        return false;
     std::vector<qint64> moving;
     for (const LineRow& line : lines)
         if (IsSplitLine(line.code, rule.pass))
@@ -289,7 +290,7 @@ void SplitOrderClaim(qint64 id, const SplitRule& rule)
     if (!moving.empty()) {
         state = CompanionOf(*claim, companion);
         if (state == Companion::Taken)
-            return;
+            return false;
     }
     // Marked first, so the companion inserted below copies the mark.
     MarkSplit(id);
@@ -298,13 +299,14 @@ void SplitOrderClaim(qint64 id, const SplitRule& rule)
     for (const qint64 rowid : moving)
         MoveLine(rowid, id, companion);
     trans.Commit();
+    return true;
 }
 
 // --- rule mode, file mode and the repair ------------------------------------------------------
 
 void RunRuleMode(const std::vector<SplitRule>& rules)
 {
-    bool candidatesFound = false;
+    bool changed = false;
     // A source's candidates are read once a run: the split of each claim
     // checks again, under the lock, that an earlier rule has not marked it.
     std::map<QString, std::vector<Candidate>> candidatesOf;
@@ -315,13 +317,13 @@ void RunRuleMode(const std::vector<SplitRule>& rules)
         auto it = candidatesOf.find(key);
         if (it == candidatesOf.end())
             it = candidatesOf.emplace(key, ReadCandidates(rule.source, true)).first;
-        candidatesFound = candidatesFound || !it->second.empty();
         for (const Candidate& c : it->second)
-            if (c.mayBeFromOrder)
-                SplitOrderClaim(c.id, rule);
+            if (c.mayBeFromOrder && SplitOrderClaim(c.id, rule))
+                changed = true;
     }
-    // No events run between the passes, so one refresh shows them all.
-    if (candidatesFound)
+    // No events run between the passes, so one refresh shows them all; a tick
+    // that changed nothing leaves the list (and the user's place in it) alone.
+    if (changed)
         FormInstance<frmClaim>().LoadPendingClaims();
 }
 

@@ -103,6 +103,21 @@ TEST_F(AutoSplitTest, TheFirstRuleForASourceMarksItsClaimsForTheRest)
     EXPECT_EQ(count("claims Where ClaimID > 70000000"), 2);
 }
 
+TEST_F(AutoSplitTest, ATickThatChangesNothingLeavesThePendingListAlone)
+{
+    rule(1, "AB!TEC");
+    // The source has waiting claims, but none from an order.
+    addClaim({.id = 1});
+    line(1, 1, "X100B");
+    addClaim({.id = 4});
+    line(4, 1, "X100B");
+    line(4, 2, "A007A", "P4");
+    AutoSplitClaims();
+    EXPECT_FALSE(marked(1));
+    EXPECT_FALSE(marked(4));
+    EXPECT_FALSE(claimWindowLoaded()) << "nothing split or marked: no refresh";
+}
+
 TEST_F(AutoSplitTest, RulesThatCannotBeUsedAreSkippedAndTheListEndsAtTheFirstEmptyOne)
 {
     orderClaim(3);
