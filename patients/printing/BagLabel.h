@@ -3,10 +3,11 @@
 // specimens of one patient (service lines whose code ends in "B", either
 // case), printed on the bag printer of Options/BagPrinter.
 //
-// The two upper labels name the provider, the placer identifier with the
-// number of specimens, the patient and the procedure; the lower left one the
-// patient's card, address and referring doctor with the specimens and their
-// quantities; the lower right one lists up to 15 specimens.
+// Four labels go on one bag: the two at the top identify the order (provider,
+// placer and how many specimens, patient, procedure); the bottom left one
+// carries what the laboratory needs to bill (health card, address, referrer)
+// beside the specimens and quantities; the bottom right one is the specimen
+// list itself, at most 15 lines.
 //
 // PrintBagLabel prints one request. The patient window's PrintBag maps its
 // four arguments onto a request by the record-mode flag gBagFromClaim, which
