@@ -49,19 +49,9 @@ struct Practice {
     ~Practice() { CloseMainDatabase(); }
 };
 
-std::unique_ptr<Practice> gPractice;
-
-void SharedPractice()
-{
-    if (gPractice)
-        return;
-    gPractice = std::make_unique<Practice>();
-    qAddPostRoutine([] { gPractice.reset(); });
-}
-
 void RunSelections(benchmark::State& state, const std::optional<QString>& placer)
 {
-    SharedPractice();
+    SharedPractice<Practice>();
     size_t listed = 0;
     for (auto _ : state) {
         const BagSelections s = SelectBagServices(kPatient, QDate(2030, 1, 1), placer);

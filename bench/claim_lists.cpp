@@ -65,19 +65,10 @@ struct Practice {
 };
 
 // Built once for all the benchmarks, gone before the application.
-std::unique_ptr<Practice> gPractice;
-
-void SharedPractice()
-{
-    if (gPractice)
-        return;
-    gPractice = std::make_unique<Practice>();
-    qAddPostRoutine([] { gPractice.reset(); });
-}
 
 void RunList(benchmark::State& state, void (frmClaim::*load)(), FlexGrid* frmClaim::*grid)
 {
-    SharedPractice();
+    SharedPractice<Practice>();
     frmClaim& window = FormInstance<frmClaim>();
     window.Load();
     for (auto _ : state) {

@@ -49,16 +49,6 @@ struct Practice {
     ~Practice() { CloseMainDatabase(); }
 };
 
-std::unique_ptr<Practice> gPractice;
-
-void SharedPractice()
-{
-    if (gPractice)
-        return;
-    gPractice = std::make_unique<Practice>();
-    qAddPostRoutine([] { gPractice.reset(); });
-}
-
 ClaimInput SixLines(bool placers)
 {
     ClaimInput in;
@@ -83,7 +73,7 @@ ClaimInput SixLines(bool placers)
 
 void Save(benchmark::State& state, bool placers)
 {
-    SharedPractice();
+    SharedPractice<Practice>();
     const ClaimInput in = SixLines(placers);
     for (auto _ : state) {
         const ClaimWriteResult r = WriteClaim(*gMainDb, in);

@@ -71,16 +71,6 @@ struct Practice {
     ~Practice() { CloseMainDatabase(); }
 };
 
-std::unique_ptr<Practice> gPractice;
-
-void SharedPractice()
-{
-    if (gPractice)
-        return;
-    gPractice = std::make_unique<Practice>();
-    qAddPostRoutine([] { gPractice.reset(); });
-}
-
 ListPrintArguments BatchReport(int mode)
 {
     ListPrintArguments a;
@@ -94,7 +84,7 @@ ListPrintArguments BatchReport(int mode)
 void BM_ReportToPdf(benchmark::State& state)
 {
     const int mode = int(state.range(0));
-    SharedPractice();
+    SharedPractice<Practice>();
     QTemporaryDir dir;
     const QString file = dir.path() + QStringLiteral("/claims.pdf");
     // The fonts, the PDF engine and the database's page cache load once; that is not growth with rows.
@@ -114,7 +104,7 @@ void BM_ReportToPdf(benchmark::State& state)
 }
 void BM_ReportToRecorder(benchmark::State& state)
 {
-    SharedPractice();
+    SharedPractice<Practice>();
     for (auto _ : state) {
         PrinterSetupDC = std::make_shared<RecordingPrinterDC>();
         ListClaims(BatchReport(int(state.range(0))));
@@ -150,7 +140,7 @@ public:
 
 void BM_SearchIntoGrid(benchmark::State& state)
 {
-    SharedPractice();
+    SharedPractice<Practice>();
     Target target;
     for (auto _ : state) {
         ListClaims(BatchReport(2), &target);

@@ -1,7 +1,10 @@
 #pragma once
 // What the benchmarks of the program's windows share: a headless
 // application with settings of its own, errors printed instead of shown.
+#include <QCoreApplication>
 #include <QString>
+
+#include <memory>
 
 // Service code number n as "A000", "A001", ... "B000": code order is number order.
 QString BenchServiceCode(int n);
@@ -18,3 +21,16 @@ void OpenFreshCopy(const QString& source, const QString& work);
 
 // Runs the benchmarks named on the command line; the body of main().
 int RunWindowBenchmarks(int argc, char** argv);
+
+// The practice of type T a benchmark program builds once, on first use, and
+// keeps until the application ends.
+template <class T>
+T& SharedPractice()
+{
+    static std::unique_ptr<T> practice;
+    if (!practice) {
+        practice = std::make_unique<T>();
+        qAddPostRoutine([] { practice.reset(); });
+    }
+    return *practice;
+}
