@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 using namespace pastclaims;
@@ -264,6 +265,16 @@ frmPastClaims::frmPastClaims(QWidget* parent) : Form(parent)
         });
     }
     connect(&gridClaims, &FlexGrid::RowColChange, this, &frmPastClaims::gridClaims_RowColChange);
+    connect(&cmdPrint, &QPushButton::clicked, this, &frmPastClaims::cmdPrint_Click);
+    connect(&cmdClaimDetails, &QPushButton::clicked, this, &frmPastClaims::cmdClaimDetails_Click);
+    connect(&cmdLabels, &QPushButton::clicked, this, &frmPastClaims::cmdLabels_Click);
+    connect(&lstLabels, &QListWidget::itemDoubleClicked, this, &frmPastClaims::lstLabels_DblClick);
+    lstLabels.installEventFilter(this);
+    connect(&cmdShowReject, &QPushButton::clicked, this, &frmPastClaims::cmdShowReject_Click);
+    connect(&txtInv, &CoolBox::KeyPress, this, &frmPastClaims::txtInv_KeyPress);
+    connect(&cmdInvDrop, &QPushButton::clicked, this, &frmPastClaims::cmdInvDrop_Click);
+    connect(&cmdLInv, &QPushButton::clicked, this, &frmPastClaims::cmdLInv_Click);
+    connect(&cmdMark, &QPushButton::clicked, this, &frmPastClaims::cmdMark_Click);
     connect(&cmdClear, &QPushButton::clicked, this, &frmPastClaims::cmdClear_Click);
     connect(&cmdClose, &QPushButton::clicked, this, &frmPastClaims::cmdClose_Click);
     connect(&cmdExport, &QPushButton::clicked, this, &frmPastClaims::cmdExport_Click);
@@ -336,10 +347,10 @@ void frmPastClaims::Form_Load()
         txtRA.show();
         lblRA.show();
     }
-    // The invoice list itself is the invoice actions' (FillInv).
     if (SwitchOn("BatchInvoice"))
         for (QWidget* w : std::initializer_list<QWidget*>{&lblInvoice, &txtInv, &cmdLInv, &cmdInvDrop})
             w->show();
+    RunLoader([this] { FillInv(false, QString()); }, "FillInv");
     if (SwitchOn("EnablePastFac")) {
         lblFac.show();
         txtFac.show();
@@ -523,6 +534,18 @@ bool frmPastClaims::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == &lstPulldown && e->type() == QEvent::FocusOut)
         lstPulldown.hide();
+    if (watched == &lstLabels) {
+        if (e->type() == QEvent::FocusOut) {
+            lstLabels_LostFocus();
+        } else if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                short KeyAscii = vbKeyReturn;
+                lstLabels_KeyPress(KeyAscii);
+                return true;
+            }
+        }
+    }
     return Form::eventFilter(watched, e);
 }
 
@@ -731,6 +754,8 @@ void frmPastClaims::DisplayClaims(bool PatOnly)
                 lblTotals[k].setVisible(full);
             gridClaims.setFocus();
             ApplyClaimDetailsRule();
+            if (SwitchOn("PatList"))
+                FillPatientGrid();
             chkPat.setChecked(PatOnly);
             chkPat_Click();
             if (PatOnly)

@@ -45,6 +45,21 @@ public:
     // Claim Details for the current row (billing secretary with BSEdit on).
     void ApplyClaimDetailsRule();
 
+    // The by-patient grid from the lines grid: one row per patient with the
+    // latest line's code and date and the sums of fee and paid.
+    void FillPatientGrid();
+    // The title of Print and Invoice from the status, batch and date boxes.
+    QString ReportTitle() const;
+    // The by-patient report of the grid's rows, under title + " by Patient".
+    void PrintPatientSummary(const QString& title);
+    // One mailing label per patient of the shown result.
+    void PrintSearchMailingLabels();
+    // One chart label per patient the boxes select; no result needs to be shown.
+    void PrintSearchChartLabels();
+    // Refills the invoice list with the numbers beginning with the box text
+    // followed by c; with b the list is closed before and opened after.
+    void FillInv(bool b, const QString& c);
+
     // The sort list a search passes after "Order By ".
     QString sOrderBy;
 
@@ -126,6 +141,17 @@ public:
     void cmdClear_Click();
     void cmdClose_Click();
     void cmdExport_Click();
+    void cmdPrint_Click();
+    void cmdClaimDetails_Click();
+    void cmdLabels_Click();
+    void lstLabels_DblClick();
+    void lstLabels_KeyPress(short& KeyAscii);
+    void lstLabels_LostFocus();
+    void cmdShowReject_Click();
+    void txtInv_KeyPress(short& KeyAscii);
+    void cmdInvDrop_Click();
+    void cmdLInv_Click();
+    void cmdMark_Click();
 
 protected:
     void Form_Load() override;
@@ -147,6 +173,9 @@ private:
     template <class Loader>
     void RunLoader(Loader loader, const char* name);
     void ExportClaimsGrid();
+    // The lines grid or the by-patient grid's row in claim details or the patient window.
+    void OpenClaimDetails();
+    void OpenPatientHistory();
     // "+" and "-" in a list box; stepBackToNone: "-" from the first entry leaves none selected.
     void StepListEntry(CoolBox& box, short& KeyAscii, bool stepBackToNone);
 
