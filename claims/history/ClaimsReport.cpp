@@ -18,6 +18,11 @@ QString FromWhere(const QString& where, bool thirdPartyGrouping)
     return kFrom + kLink + where;
 }
 
+QString NameColumn(bool lastNameFirst)
+{
+    return lastNameFirst ? QStringLiteral("C.LName & ', ' & C.FName,") : QStringLiteral("C.FName & ' ' & C.LName,");
+}
+
 }  // namespace
 
 QString OrderClause(const QString& orderBy, bool thirdPartyGrouping)
@@ -35,8 +40,7 @@ QString OrderClause(const QString& orderBy, bool thirdPartyGrouping)
 QString RowQuery(const QString& where, const QString& orderBy, bool thirdPartyGrouping, bool lastNameFirst,
                  const QString& extraColumns)
 {
-    const QString name = lastNameFirst ? QStringLiteral("C.LName & ', ' & C.FName,")
-                                       : QStringLiteral("C.FName & ' ' & C.LName,");
+    const QString name = NameColumn(lastNameFirst);
     const QString type = thirdPartyGrouping ? QStringLiteral("T.Name,") : QStringLiteral("C.PayProg,");
     return QStringLiteral("Select C.DoctorID,C.PatientID,") + name + type +
            QStringLiteral("I.ServiceCode,I.DiagCode,I.ServiceDate,I.FeeSubm,I.FeePaid,I.Errors,C.AcctNum") +
@@ -46,6 +50,27 @@ QString RowQuery(const QString& where, const QString& orderBy, bool thirdPartyGr
 QString ProviderQuery(const QString& where, bool thirdPartyGrouping)
 {
     return QStringLiteral("Select Distinct C.DoctorID") + FromWhere(where, thirdPartyGrouping);
+}
+
+QString InvoiceRowQuery(const QString& where, const QString& orderBy, bool lastNameFirst)
+{
+    return QStringLiteral("Select ") + NameColumn(lastNameFirst) +
+           QStringLiteral("C.DOB,I.PlacerID,I.ServiceDate,I.Description2,I.NumServ,C.RefDoc,I.FeeSubm,I.FeePaid,"
+                          "C.ThirdPartyID,C.ClaimID,C.PatientID") +
+           FromWhere(where, false) + (orderBy.isEmpty() ? QString() : QLatin1Char(' ') + orderBy);
+}
+
+std::vector<Column> InvoiceColumns()
+{
+    const struct {
+        const char* header;
+        long width, align;
+    } cols[] = {{"Patient", 180, 0}, {"DOB", 100, 0}, {"Placer ID", 100, 0}, {"Date", 100, 0}, {"Description", 200, 0},
+                {"#", 40, 0},        {"Doc", 70, 0},  {"Fee", 70, 1},       {"Paid", 70, 1}, {"Due", 70, 1}};
+    std::vector<Column> columns;
+    for (const auto& c : cols)
+        columns.push_back({QLatin1String(c.header), c.width, c.align, std::nullopt});
+    return columns;
 }
 
 QString CountQuery(const QString& where, bool thirdPartyGrouping)

@@ -39,6 +39,23 @@ QString RowQuery(const QString& where, const QString& orderBy, bool thirdPartyGr
                  const QString& extraColumns = QString());
 // The providers of the rows RowQuery reads (one row per provider).
 QString ProviderQuery(const QString& where, bool thirdPartyGrouping);
+// The invoice's rows (columns as InvoiceColumn) for the condition.
+enum InvoiceColumn : int {
+    invPatientName = 0,
+    invDOB,
+    invPlacerID,
+    invServiceDate,
+    invDescription,
+    invNumServ,
+    invRefDoc,
+    invFeeSubm,
+    invFeePaid,
+    invThirdPartyID,
+    invClaimID,
+    invPatientID,
+    kInvoiceColumns
+};
+QString InvoiceRowQuery(const QString& where, const QString& orderBy, bool lastNameFirst);
 // The number of rows RowQuery reads.
 QString CountQuery(const QString& where, bool thirdPartyGrouping);
 
@@ -51,6 +68,9 @@ struct Column {
 // The printed columns: "Doc." only without a provider label, "Ch.To" only
 // without showErrors and thirdPartyGrouping, "Errors" only with showErrors.
 std::vector<Column> Columns(bool providerLabel, bool showErrors, bool thirdPartyGrouping);
+
+// The ten columns of an invoice; they fill the width.
+std::vector<Column> InvoiceColumns();
 
 // What the cells of a row are made of.
 struct Layout {

@@ -2,6 +2,7 @@
 
 #include "claims/history/ClaimCategories.h"
 #include "claims/history/ClaimsReport.h"
+#include "claims/history/Invoices.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/controls/FlexGrid.h"
@@ -12,12 +13,14 @@
 #include "core/modLookups.h"
 #include "core/modSettings.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/db/Dao.h"
 #include "platform/db/TextRows.h"
 #include "printing/PrintHelpers.h"
 #include "printing/modPrint.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QSet>
 #include <optional>
@@ -85,7 +88,8 @@ void ForEachTotalLine(const CategoryTotals& totals, Line line)
 
 // --- modes 0 and 1: the printed report -----------------------------------------------------------
 
-void PrintClosingBlock(long patients, long rows, const CategoryTotals& totals)
+// An invoice's total lines carry fee, paid and due; a report's fee and paid.
+void PrintClosingBlock(long patients, long rows, const CategoryTotals& totals, bool invoice = false)
 {
     long lines = 1;
     for (bool seen : totals.seen)
@@ -98,13 +102,19 @@ void PrintClosingBlock(long patients, long rows, const CategoryTotals& totals)
     PrintText(QString::number(patients) + QStringLiteral(" unique patients found."), 0, 0);
     PrintText(QString::number(rows) + QStringLiteral(" claim records found."), 0, 0);
     PrnY = top;
-    ForEachTotalLine(totals, [](const QString& label, Currency fee, Currency paid, bool) {
+    ForEachTotalLine(totals, [invoice](const QString& label, Currency fee, Currency paid, bool) {
         const long y = PrnY;
         PrintText(label, 0, 500);
         PrnY = y;
-        PrintText(FormatCurrency(fee), 1, 850);
+        PrintText(FormatCurrency(fee), 1, invoice ? 860 : 850);
         PrnY = y;
-        PrintText(FormatCurrency(paid), 1, 1000);
+        if (invoice) {
+            PrintText(FormatCurrency(paid), 1, 930);
+            PrnY = y;
+            PrintText(FormatCurrency(fee - paid), 1, 1000);
+        } else {
+            PrintText(FormatCurrency(paid), 1, 1000);
+        }
     });
 }
 
@@ -253,6 +263,173 @@ void PrintReport(const ListPrintArguments& a)
             UnloadForm<frmWorking>();
     } catch (const AppError& e) {
         // Nothing of a report that failed half-way is printed.
+        AbortPrint();
+        if (progressShown)
+            UnloadForm<frmWorking>();
+        ReportError(e, QStringLiteral("ListClaims"));
+    } catch (const std::exception& e) {
+        AbortPrint();
+        if (progressShown)
+            UnloadForm<frmWorking>();
+        ReportError(e, QStringLiteral("ListClaims"));
+    }
+}
+
+// --- the invoice to a third party --------------------------------------------------------------
+
+struct InvoiceLine {
+    QStringList cells;
+    Currency fee, paid;
+    QVariant thirdParty;
+    qint64 claimId = 0;
+    QString patientId;
+};
+
+// "Dr. " + the last name of the referring doctor, or the bare number when unknown.
+QString ReferringDoctorCell(const QString& refDoc, QHash<QString, QString>& known)
+{
+    auto it = known.find(refDoc);
+    if (it != known.end())
+        return *it;
+    QString cell = refDoc;
+    if (!refDoc.isEmpty()) {
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select LName From doctorsother Where ProviderNum = ?"),
+                                         {refDoc}, dao::dbOpenForwardOnly);
+        if (!rs->EOF_())
+            cell = QStringLiteral("Dr. ") + FieldText(rs->Fields(0));
+    }
+    known.insert(refDoc, cell);
+    return cell;
+}
+
+std::vector<InvoiceLine> ReadInvoiceLines(const ListPrintArguments& a)
+{
+    std::vector<InvoiceLine> lines;
+    QHash<QString, QString> doctors;
+    auto rs = OpenMainRecordset(InvoiceRowQuery(a.where, a.orderBy, gOptions[kOption3]), dao::dbOpenForwardOnly);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        InvoiceLine line;
+        line.fee = NullToCurrency(rs->Fields(invFeeSubm));
+        line.paid = NullToCurrency(rs->Fields(invFeePaid));
+        for (int c : {int(invPatientName), int(invDOB), int(invPlacerID), int(invServiceDate), int(invDescription),
+                      int(invNumServ)})
+            line.cells << FieldText(rs->Fields(c));
+        line.cells << ReferringDoctorCell(FieldText(rs->Fields(invRefDoc)), doctors);
+        line.cells << FormatCurrency(line.fee) << FormatCurrency(line.paid) << FormatCurrency(line.fee - line.paid);
+        line.thirdParty = rs->Fields(invThirdPartyID);
+        line.claimId = rs->Fields(invClaimID).toLongLong();
+        line.patientId = FieldText(rs->Fields(invPatientID));
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// The four centred lines of the invoice provider (General/InvDoc), or none.
+QStringList Letterhead()
+{
+    const QString id = GetSetting(AppName(), QStringLiteral("General"), QStringLiteral("InvDoc")).left(8).trimmed();
+    auto rs = gMainDb->OpenRecordset(
+        QStringLiteral("Select Title, Address, City, Province, PostalCode, Phone, Fax From doctors Where DoctorID = ?"),
+        {id}, dao::dbOpenForwardOnly);
+    if (rs->EOF_())
+        return {};
+    const auto f = [&rs](int c) { return FieldText(rs->Fields(c)); };
+    return {f(0), f(1), f(2) + QStringLiteral(", ") + f(3) + QLatin1Char(' ') + f(4),
+            QStringLiteral("Phone No. ") + f(5) + QStringLiteral(" Fax No. ") + f(6)};
+}
+
+struct Payee {
+    QString name;
+    QStringList lines;
+};
+
+// The payee of the first line; none when it has no third party or an unknown one.
+std::optional<Payee> PayeeOf(const QVariant& thirdParty)
+{
+    if (thirdParty.isNull() || FieldText(thirdParty).trimmed().isEmpty())
+        return std::nullopt;
+    auto rs = gMainDb->OpenRecordset(
+        QStringLiteral("Select Name, Address, City, Province, PostalCode From ThirdParty Where ThirdPartyID = ?"),
+        {thirdParty}, dao::dbOpenForwardOnly);
+    if (rs->EOF_())
+        return std::nullopt;
+    const auto f = [&rs](int c) { return FieldText(rs->Fields(c)); };
+    return Payee{f(0), {f(0), f(1), f(2) + QStringLiteral(", ") + f(3) + QLatin1Char(' ') + f(4)}};
+}
+
+void PrintInvoice(const ListPrintArguments& a)
+{
+    const bool progress = a.mode == 1;
+    bool progressShown = false;
+    try {
+        PrnHeaderOnEachPage = false;
+        PrnPageNumbers = false;
+        const std::vector<InvoiceLine> lines = ReadInvoiceLines(a);
+        if (lines.empty()) {
+            ShowNothingFound();
+            return;
+        }
+        const QStringList letterhead = Letterhead();
+        const std::optional<Payee> payee = PayeeOf(lines.front().thirdParty);
+        std::vector<qint64> claims;
+        QSet<qint64> seen;
+        for (const InvoiceLine& line : lines)
+            if (!seen.contains(line.claimId)) {
+                seen.insert(line.claimId);
+                claims.push_back(line.claimId);
+            }
+        // Recorded, claims marked, before the first line prints: a printer
+        // failure later leaves an invoice that a reprint gives again.
+        const invoices::InvoiceRecord invoice = invoices::RecordInvoice(
+            *gMainDb, a.invoiceBox, payee ? std::optional<QString>(payee->name) : std::nullopt, Now(), claims);
+
+        if (progress) {
+            ShowProgress(0, long(lines.size()), QStringLiteral("Printing Claims"), 0);
+            progressShown = true;
+        }
+        PrnDC = PrinterSetupDC;
+        BeginPrint(QString());
+        ApplyPrintSettings();
+        for (const QString& l : letterhead)
+            PrintText(l, 2, 0);
+        PrintText(QString(), 2, 0);
+        PrintText(QStringLiteral("Invoice No.: ") + invoice.number);
+        PrintText(QStringLiteral("Invoice Date: ") + FormatShortDate(QVariant(Today())));
+        if (payee) {
+            PrintText(QStringLiteral("Payee: "));
+            for (const QString& l : payee->lines)
+                PrintText(QStringLiteral("       ") + l);
+        }
+        PrintText(QStringLiteral("Page ") + QString::number(PrnPageCount), 1, 0);
+        PrnY -= PrnLineHeight;
+        for (const Column& c : InvoiceColumns())
+            AddColumn(c.header, c.width, c.align, c.left);
+        PrnTitle = QString();
+        PrintTitleBlock();
+        PrnHeaderOnEachPage = true;
+        PrnPageNumbers = true;
+
+        const bool sums = gAccessLevel == 0;
+        CategoryTotals totals;
+        totals.seen[kThirdPartyCategory] = true;
+        QSet<QString> patients;
+        long rows = 0;
+        for (const InvoiceLine& line : lines) {
+            if (sums) {
+                totals.fee[kThirdPartyCategory] += line.fee;
+                totals.paid[kThirdPartyCategory] += line.paid;
+            }
+            patients.insert(line.patientId);
+            PrintRow(line.cells.join(QLatin1Char('\t')));
+            ++rows;
+            if (progress)
+                FormInstance<frmWorking>().StepOne();
+        }
+        PrintClosingBlock(long(patients.size()), rows, totals, true);
+        EndPrint();
+        if (progressShown)
+            UnloadForm<frmWorking>();
+    } catch (const AppError& e) {
         AbortPrint();
         if (progressShown)
             UnloadForm<frmWorking>();
@@ -417,6 +594,9 @@ void ListClaims(const ListPrintArguments& arguments, ClaimResultTarget* target)
     if (gPrinting)
         return;
     gPrinting = true;
-    PrintReport(arguments);
+    if (arguments.invoiceFlag)
+        PrintInvoice(arguments);
+    else
+        PrintReport(arguments);
     gPrinting = false;
 }

@@ -27,9 +27,10 @@ struct ListPrintArguments {
     bool claimSubtotals = false;
     // Not read; callers pass "".
     QString text;
-    // An invoice to a third party instead of the report: not read yet, the
-    // invoices to third parties add that road.
+    // An invoice to a third party instead of the report.
     bool invoiceFlag = false;
+    // With invoiceFlag: the invoice box's text; a recorded number is reprinted.
+    QString invoiceBox;
 };
 
 // Where mode 2 writes: the past-claims window, or a test's grid and labels.
