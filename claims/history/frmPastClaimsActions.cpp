@@ -53,6 +53,9 @@ void frmPastClaims::FillPatientGrid()
 {
     try {
         gridPatClaims.SetRows(1);
+        const char* const headers[] = {"Pat.ID", "Patient Name", "Last Serv.", "Date", "Period Fees", "Paid"};
+        for (int c = 0; c < gridPatClaims.Cols() && c < 6; ++c)
+            gridPatClaims.SetTextMatrix(0, c, QLatin1String(headers[c]));
         FormatGridHeader(&gridPatClaims, false);
         gridPatClaims.LoadTexts(gridPatClaims.Cols(), PatientRows(DataRows(gridClaims)));
     } catch (const AppError&) {
