@@ -26,6 +26,7 @@ frmPastClaimsReject::frmPastClaimsReject(QWidget* parent) : Form(parent)
     setWindowFlag(Qt::WindowSystemMenuHint, false);
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    DrawTitleBand(this, QStringLiteral("Rejected Claims"));
     SetWidth(5295);
     SetHeight(4890);
 

@@ -54,6 +54,8 @@ protected:
     }
 
     const RecordedDocument& printed() const { return recorder->lastDocument(); }
+    // Engine units across the printable width (inside 0.7-inch margins) as device pixels.
+    static int DevX(double x) { return int(PrnRound(x * 4.26 + 420)); }
 
     std::shared_ptr<RecordingPrinterDC> recorder;
     std::unique_ptr<InstalledRecordingPrinter> printer;

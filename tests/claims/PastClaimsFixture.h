@@ -91,6 +91,7 @@ protected:
         f.DisplayClaims(false);
         return f;
     }
+    using HistoryTest::column;
     static QStringList column(const FlexGrid& grid, int col)
     {
         QStringList out;

@@ -21,12 +21,6 @@ namespace {
 
 using namespace claimsreport;
 
-// Engine units across the printable width (inside 0.7-inch margins) as device pixels.
-int DevX(double x)
-{
-    return int(PrnRound(x * 4.26 + 420));
-}
-
 class ListClaimsTest : public HistoryTest {
 protected:
     void SetUp() override

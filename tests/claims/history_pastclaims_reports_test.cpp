@@ -24,12 +24,6 @@ QString LongDate(int y, int m, int d)
     return QLocale().toString(QDate(y, m, d), QLocale::LongFormat);
 }
 
-// Engine units across the printable width of the recording printer as device pixels.
-int DevX(double x)
-{
-    return int(PrnRound(x * 4.26 + 420));
-}
-
 // --- pure rules --------------------------------------------------------------------------------
 
 class PastClaimsRules : public ProgramFolderTest {
