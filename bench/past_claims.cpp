@@ -1,8 +1,8 @@
 // The past-claims window over a large practice: a million service lines of
 // five providers over four years (about 690 a day, 21,000 a month). One day's
 // search by service date and by billed date, and a whole month of every
-// provider into the grid with its totals, each through the window's own
-// check, condition and fill.
+// provider into the grid with its totals (and with the by-patient grid), each
+// through the window's own check, condition and fill.
 #include "bench/support/WindowBench.h"
 #include "claims/history/frmPastClaims.h"
 #include "core/modDatabase.h"
@@ -98,6 +98,16 @@ void BM_MonthOfEveryProviderIntoTheGrid(benchmark::State& state)
     Search(state, QStringLiteral("2005/06/01"), QStringLiteral("2005/06/30"), false);
 }
 BENCHMARK(BM_MonthOfEveryProviderIntoTheGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The month again with the by-patient grid built from its lines.
+void BM_MonthWithTheByPatientGrid(benchmark::State& state)
+{
+    SaveSetting(AppName(), QStringLiteral("Options"), QStringLiteral("PatList"), QStringLiteral("1"));
+    Search(state, QStringLiteral("2005/06/01"), QStringLiteral("2005/06/30"), false);
+    SaveSetting(AppName(), QStringLiteral("Options"), QStringLiteral("PatList"), QString());
+    state.counters["patients"] = double(Window().gridPatClaims.Rows() - 1);
+}
+BENCHMARK(BM_MonthWithTheByPatientGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -31,15 +31,23 @@ const QString kChartLabelColumns = QStringLiteral(
 const QString kPatientJoin = QStringLiteral(
     " From patients P,Claims C,Items I Where P.PatientID=C.PatientID And C.ClaimID=I.ClaimID And ");
 
-std::vector<QStringList> DataRows(const FlexGrid& grid)
+// The data rows of a grid; with columns, only those cells are read (the others empty).
+std::vector<QStringList> DataRows(const FlexGrid& grid, std::initializer_list<int> columns = {})
 {
     std::vector<QStringList> rows;
     rows.reserve(size_t(std::max(0, grid.Rows() - 1)));
     for (int r = 1; r < grid.Rows(); ++r) {
         QStringList cells;
-        cells.reserve(grid.Cols());
-        for (int c = 0; c < grid.Cols(); ++c)
-            cells << grid.TextMatrix(r, c);
+        if (columns.size() == 0) {
+            for (int c = 0; c < grid.Cols(); ++c)
+                cells << grid.TextMatrix(r, c);
+        } else {
+            for (int c = 0; c < grid.Cols(); ++c)
+                cells << QString();
+            for (int c : columns)
+                if (c < grid.Cols())
+                    cells[c] = grid.TextMatrix(r, c);
+        }
         rows.push_back(std::move(cells));
     }
     return rows;
@@ -57,7 +65,9 @@ void frmPastClaims::FillPatientGrid()
         for (int c = 0; c < gridPatClaims.Cols() && c < 6; ++c)
             gridPatClaims.SetTextMatrix(0, c, QLatin1String(headers[c]));
         FormatGridHeader(&gridPatClaims, false);
-        gridPatClaims.LoadTexts(gridPatClaims.Cols(), PatientRows(DataRows(gridClaims)));
+        gridPatClaims.LoadTexts(gridPatClaims.Cols(),
+                                PatientRows(DataRows(gridClaims, {lineColPatientID, lineColPatientName, lineColServiceCode,
+                                                                  lineColServiceDate, lineColFee, lineColPaid})));
     } catch (const AppError&) {
         // The rows built so far stay.
     } catch (const std::exception&) {
