@@ -16,7 +16,7 @@
 #include "core/modFiles.h"
 #include "core/modLogin.h"
 #include "core/modSql.h"
-#include "patients/frmPatients.h"
+#include "patients/PatientHistoryPage.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
@@ -394,16 +394,7 @@ void frmClaim::FindAccountInDatabase(const QString& account)
                    vbInformation, QStringLiteral("No Patient Record"));
             return;
         }
-        frmPatients& patients = FormInstance<frmPatients>();
-        patients.Show();
-        patients.tabPatient.SetTab(frmPatients::pageGeneral);
-        DoEvents();
-        patients.ClearPage();
-        patients.txtFields[0].SetText(patientId);
-        patients.cmdOK_Click();
-        DoEvents();
-        patients.tabPatient.SetTab(frmPatients::pageHistory);
-        patients.gridHistory->setFocus();
+        ShowPatientHistoryPage(patientId);
     } catch (const std::exception& e) {
         ReportError(e);
     }

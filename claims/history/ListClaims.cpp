@@ -118,6 +118,14 @@ void PrintClosingBlock(long patients, long rows, const CategoryTotals& totals, b
     });
 }
 
+// Nothing of a print that failed half-way is printed, and its progress window closes.
+void EndFailedPrint(bool progressShown)
+{
+    AbortPrint();
+    if (progressShown)
+        UnloadForm<frmWorking>();
+}
+
 // One row of the report as read: its texts (amounts as shown) and its amounts.
 struct PrintedRow {
     QStringList values;
@@ -262,15 +270,10 @@ void PrintReport(const ListPrintArguments& a)
         if (progressShown)
             UnloadForm<frmWorking>();
     } catch (const AppError& e) {
-        // Nothing of a report that failed half-way is printed.
-        AbortPrint();
-        if (progressShown)
-            UnloadForm<frmWorking>();
+        EndFailedPrint(progressShown);
         ReportError(e, QStringLiteral("ListClaims"));
     } catch (const std::exception& e) {
-        AbortPrint();
-        if (progressShown)
-            UnloadForm<frmWorking>();
+        EndFailedPrint(progressShown);
         ReportError(e, QStringLiteral("ListClaims"));
     }
 }
@@ -430,14 +433,10 @@ void PrintInvoice(const ListPrintArguments& a)
         if (progressShown)
             UnloadForm<frmWorking>();
     } catch (const AppError& e) {
-        AbortPrint();
-        if (progressShown)
-            UnloadForm<frmWorking>();
+        EndFailedPrint(progressShown);
         ReportError(e, QStringLiteral("ListClaims"));
     } catch (const std::exception& e) {
-        AbortPrint();
-        if (progressShown)
-            UnloadForm<frmWorking>();
+        EndFailedPrint(progressShown);
         ReportError(e, QStringLiteral("ListClaims"));
     }
 }

@@ -9,7 +9,7 @@
 #include "core/ErrorReporting.h"
 #include "core/Validation.h"
 #include "core/modDatabase.h"
-#include "patients/frmPatients.h"
+#include "patients/PatientHistoryPage.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -281,17 +281,7 @@ void frmPastClaims::OpenPatientHistory()
         const QString patientId = gridPatClaims.TextMatrix(row, 0);
         if (patientId.isEmpty() || !IsAllDigits(patientId))
             return;
-        frmPatients& patients = FormInstance<frmPatients>();
-        patients.Show();
-        patients.tabPatient.SetTab(frmPatients::pageGeneral);
-        DoEvents();
-        patients.ClearPage();
-        patients.txtFields[0].SetText(patientId);
-        patients.cmdOK_Click();
-        DoEvents();
-        patients.tabPatient.SetTab(frmPatients::pageHistory);
-        if (patients.gridHistory)
-            patients.gridHistory->setFocus();
+        ShowPatientHistoryPage(patientId);
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("cmdClaimDetails_Click"));
     } catch (const std::exception& e) {

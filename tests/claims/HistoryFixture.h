@@ -9,6 +9,9 @@
 #include "tests/reference/CodesFixture.h"
 
 #include <QLocale>
+#include <QStringList>
+#include <algorithm>
+#include <vector>
 #include <memory>
 
 class HistoryTest : public CodesTest {
@@ -54,6 +57,27 @@ protected:
     }
 
     const RecordedDocument& printed() const { return recorder->lastDocument(); }
+    // The texts printed on the line of the first text equal to label, left to right.
+    std::vector<const RecordedItem*> itemsOnLineOf(const QString& label) const
+    {
+        for (const RecordedPage& p : printed().pages)
+            if (const RecordedItem* at = p.findText(label)) {
+                std::vector<const RecordedItem*> same;
+                for (const RecordedItem* t : p.itemsOfKind(RecordedItem::Text))
+                    if (t->y == at->y)
+                        same.push_back(t);
+                std::sort(same.begin(), same.end(), [](auto* a, auto* b) { return a->x < b->x; });
+                return same;
+            }
+        return {};
+    }
+    QStringList lineOf(const QString& label) const
+    {
+        QStringList out;
+        for (const RecordedItem* t : itemsOnLineOf(label))
+            out << t->text;
+        return out;
+    }
     // Engine units across the printable width (inside 0.7-inch margins) as device pixels.
     static int DevX(double x) { return int(PrnRound(x * 4.26 + 420)); }
 

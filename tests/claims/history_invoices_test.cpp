@@ -100,20 +100,6 @@ protected:
             out << p.texts();
         return out;
     }
-    // The texts on the line of the first text equal to label, left to right.
-    std::vector<const RecordedItem*> lineOf(const QString& label) const
-    {
-        for (const RecordedPage& p : printed().pages)
-            if (const RecordedItem* at = p.findText(label)) {
-                std::vector<const RecordedItem*> same;
-                for (const RecordedItem* t : p.itemsOfKind(RecordedItem::Text))
-                    if (t->y == at->y)
-                        same.push_back(t);
-                std::sort(same.begin(), same.end(), [](auto* a, auto* b) { return a->x < b->x; });
-                return same;
-            }
-        return {};
-    }
 
 private:
     decltype(gPrintFontSize) m_fontSize{};
@@ -240,14 +226,9 @@ TEST_F(InvoicesTest, TheInvoiceHasItsLetterheadHeaderColumnsAndThreeTotals)
     EXPECT_TRUE(t.contains("Office visit") && t.contains("PL1") && t.contains("1970-01-02"));
     EXPECT_TRUE(t.contains("$500.00")) << "the line's due";
 
-    QStringList total, grand;
-    for (const RecordedItem* i : lineOf("Total: (3rd.P.)"))
-        total << i->text;
-    for (const RecordedItem* i : lineOf("Grand Total:"))
-        grand << i->text;
-    EXPECT_EQ(total, (QStringList{"2 unique patients found.", "Total: (3rd.P.)", "$1,000.00", "$150.00", "$850.00"}));
-    EXPECT_EQ(grand, (QStringList{"3 claim records found.", "Grand Total:", "$1,000.00", "$150.00", "$850.00"}));
-    const std::vector<const RecordedItem*> amounts = lineOf("Grand Total:");
+    EXPECT_EQ(lineOf("Total: (3rd.P.)"), (QStringList{"2 unique patients found.", "Total: (3rd.P.)", "$1,000.00", "$150.00", "$850.00"}));
+    EXPECT_EQ(lineOf("Grand Total:"), (QStringList{"3 claim records found.", "Grand Total:", "$1,000.00", "$150.00", "$850.00"}));
+    const std::vector<const RecordedItem*> amounts = itemsOnLineOf("Grand Total:");
     EXPECT_EQ(amounts[2]->x2, DevX(860));
     EXPECT_EQ(amounts[3]->x2, DevX(930));
     EXPECT_EQ(amounts[4]->x2, DevX(1000));
@@ -256,10 +237,7 @@ TEST_F(InvoicesTest, TheInvoiceHasItsLetterheadHeaderColumnsAndThreeTotals)
     gAccessLevel = 2;
     f.txtInv.SetText(QStringLiteral("Acm240315090000"));
     f.cmdLInv.click();
-    QStringList zero;
-    for (const RecordedItem* i : lineOf("Grand Total:"))
-        zero << i->text;
-    EXPECT_EQ(zero.mid(1), (QStringList{"Grand Total:", "$0.00", "$0.00", "$0.00"}));
+    EXPECT_EQ(lineOf("Grand Total:").mid(1), (QStringList{"Grand Total:", "$0.00", "$0.00", "$0.00"}));
     EXPECT_TRUE(texts().contains("$600.00"));
     EXPECT_TRUE(dialogs->asked().empty());
 }

@@ -84,23 +84,6 @@ protected:
                 out << (item.kind == RecordedItem::Rectangle ? QStringLiteral("RULE") : item.text);
         return out;
     }
-    // The texts printed on the line of the first text equal to label, left to right.
-    QStringList lineOf(const QString& label) const
-    {
-        for (const RecordedPage& p : printed().pages)
-            if (const RecordedItem* at = p.findText(label)) {
-                std::vector<const RecordedItem*> same;
-                for (const RecordedItem* t : p.itemsOfKind(RecordedItem::Text))
-                    if (t->y == at->y)
-                        same.push_back(t);
-                std::sort(same.begin(), same.end(), [](auto* a, auto* b) { return a->x < b->x; });
-                QStringList out;
-                for (const RecordedItem* t : same)
-                    out << t->text;
-                return out;
-            }
-        return {};
-    }
     int count(const QString& text) const { return int(tokens().count(text)); }
 
 private:
