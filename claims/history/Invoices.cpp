@@ -12,10 +12,10 @@ namespace invoices {
 namespace {
 
 // Rolls back unless committed; the transaction is begun by the caller.
-class Rollback {
+class RollbackUnlessCommitted {
 public:
-    explicit Rollback(dao::Database& db) : m_db(db) {}
-    ~Rollback()
+    explicit RollbackUnlessCommitted(dao::Database& db) : m_db(db) {}
+    ~RollbackUnlessCommitted()
     {
         if (!m_done) {
             try {
@@ -96,7 +96,7 @@ InvoiceRecord RecordInvoice(dao::Database& db, const QString& boxText, const std
     // The identifier and the number are taken under the write lock, so two
     // workstations never take the same ones.
     dao::BeginTransImmediate(db);
-    Rollback guard(db);
+    RollbackUnlessCommitted guard(db);
     {
         auto rs = db.OpenRecordset(QStringLiteral("Select Max(ID) From Invoices"), dao::dbOpenForwardOnly);
         r.id = (rs->EOF_() ? 0 : WholeOf(rs->Fields(0))) + 1;
@@ -133,7 +133,7 @@ long CloseInvoicePaid(qint64 invoiceId, const BeforeClaim& beforeClaim)
     const long options = dao::dbFailOnError;
     const QString n = QString::number(invoiceId);
     dao::BeginTransImmediate(db);
-    Rollback guard(db);
+    RollbackUnlessCommitted guard(db);
     std::vector<qint64> claims;
     {
         // n is a number read from the table: nothing typed reaches the pattern.

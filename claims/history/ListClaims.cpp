@@ -360,7 +360,7 @@ std::optional<Payee> PayeeOf(const QVariant& thirdParty)
     return Payee{f(0), {f(0), f(1), f(2) + QStringLiteral(", ") + f(3) + QLatin1Char(' ') + f(4)}};
 }
 
-void PrintInvoice(const ListPrintArguments& a)
+void PrintThirdPartyInvoice(const ListPrintArguments& a)
 {
     const bool progress = a.mode == 1;
     bool progressShown = false;
@@ -594,7 +594,7 @@ void ListClaims(const ListPrintArguments& arguments, ClaimResultTarget* target)
         return;
     gPrinting = true;
     if (arguments.invoiceFlag)
-        PrintInvoice(arguments);
+        PrintThirdPartyInvoice(arguments);
     else
         PrintReport(arguments);
     gPrinting = false;

@@ -13,7 +13,7 @@ using namespace pastclaims;
 
 namespace {
 
-constexpr int kHeaderHeight = 450;
+constexpr int kRejectHeaderHeight = 450;
 
 }  // namespace
 
@@ -68,7 +68,7 @@ void frmPastClaimsReject::Fill(const std::vector<RejectRow>& rows)
 {
     SetupGrid(&flexReject, 3);
     flexReject.SetRows(1);
-    flexReject.SetRowHeight(0, kHeaderHeight);
+    flexReject.SetRowHeight(0, kRejectHeaderHeight);
     const struct {
         const char* header;
         int width;
