@@ -287,6 +287,19 @@ TEST_F(InvoicesTest, NoPayeeBlockForALineWithoutAThirdPartyAndThePayeeIsAsked)
     EXPECT_EQ(dialogs->last().icon(), vbExclamation);
     EXPECT_EQ(recorder->documents().size(), 0u);
 
+    // Boxes the check refuses: its message, then the payee's; with a payee its message alone.
+    f.txtDate[0].SetText(QStringLiteral("2024/13/45"));
+    dialogs->clear();
+    f.cmdLInv.click();
+    EXPECT_EQ(dialogs->messages(), (QStringList{"Invalid Start Date.\r\n",
+                                                "Please select a Third Party"}));
+    f.txtThirdParty.SetText(QStringLiteral("005 - Acme Insurance"));
+    dialogs->clear();
+    f.cmdLInv.click();
+    EXPECT_EQ(dialogs->messages().size(), 1);
+    EXPECT_EQ(recorder->documents().size(), 0u);
+    EXPECT_EQ(count("Invoices"), 0);
+
     dialogs->clear();
     ListPrintArguments a;
     a.where = QStringLiteral("C.ClaimID=") + QString::number(id);

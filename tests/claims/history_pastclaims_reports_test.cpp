@@ -287,6 +287,11 @@ TEST_F(PastClaimsReportsTest, MailingLabelsNeedAShownResultAndGiveNamesakesOneLa
     f.DisplayClaims();
     f.cmdLabels.click();
     EXPECT_TRUE(f.lstLabels.isVisible());
+    f.txtServCode.SetFocus();
+    EXPECT_FALSE(f.lstLabels.isVisible()) << "the list goes with its focus";
+    EXPECT_EQ(documents(), 0);
+    f.cmdLabels.click();
+    EXPECT_TRUE(f.lstLabels.isVisible());
     EXPECT_EQ(f.lstLabels.currentRow(), 0);
     short enter = vbKeyReturn;
     f.lstLabels_KeyPress(enter);
