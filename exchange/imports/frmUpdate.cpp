@@ -77,12 +77,10 @@ frmUpdate::frmUpdate(QWidget* parent) : Form(parent)
     SetBorderStyle(vbFixedSingle);
     setFont(DesignFont(QStringLiteral("Tahoma"), 8.25));
     DrawTitleBand(this, QStringLiteral("Update"));
-    int left = 0, top = 0;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        left = (PixelsToTwips(screen->geometry().width()) - kWidth) / 2;
-        top = (PixelsToTwips(screen->geometry().height()) - kHeight) / 2;
-    }
-    Move(left, top, kWidth, kHeight);
+    SetClientSize(kWidth, kHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        Move((PixelsToTwips(screen->geometry().width()) - Width()) / 2,
+             (PixelsToTwips(screen->geometry().height()) - Height()) / 2);
 
     lblInstructions.setObjectName(QStringLiteral("lblInstructions"));
     MoveTwips(lblInstructions, 240, 720, 1695, 255);
