@@ -450,7 +450,7 @@ QString ListedLinesText(const std::vector<ListedLine>& listed)
         text << QStringLiteral("Line %1: %2").arg(listed[size_t(i)].line).arg(listed[size_t(i)].reason);
     if (int(listed.size()) > shown)
         text << QStringLiteral("... and %1 more lines.").arg(int(listed.size()) - shown);
-    return QStringLiteral("These lines were not imported:\r\n\r\n") + text.join(QStringLiteral("\r\n"));
+    return text.join(QStringLiteral("\r\n"));
 }
 
 QString PatientImportFinishedText(long added, long updated)

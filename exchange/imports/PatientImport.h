@@ -103,7 +103,7 @@ struct PatientImportHooks {
 // Applies the records to the main database in one transaction; never throws.
 PatientImportResult ApplyPatientImport(const ParsedPatients& parsed, const PatientImportHooks& hooks = {});
 
-// The listed lines as one message; a long list ends with how many more there are.
+// The listed lines, one "Line n: reason" each; a long list ends with how many more there are.
 QString ListedLinesText(const std::vector<ListedLine>& listed);
 // The "Finished" message's text.
 QString PatientImportFinishedText(long added, long updated);

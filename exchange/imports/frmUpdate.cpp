@@ -3,6 +3,8 @@
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
 #include "core/controls/DesignFont.h"
+#include "claims/entry/ClaimListsReload.h"
+#include "exchange/imports/BillingImport.h"
 #include "exchange/imports/PatientImport.h"
 #include "platform/AppError.h"
 
@@ -64,7 +66,7 @@ void ShowPatientResult(const PatientImportResult& r)
         return;
     }
     if (!r.listed.empty())
-        MsgBox(ListedLinesText(r.listed), vbExclamation, QStringLiteral("Import Patient Demographics"));
+        MsgBox(QStringLiteral("These lines were not imported:\r\n\r\n") + ListedLinesText(r.listed), vbExclamation, QStringLiteral("Import Patient Demographics"));
     MsgBox(PatientImportFinishedText(r.added, r.updated), vbInformation, QStringLiteral("Finished"));
 }
 
@@ -250,7 +252,29 @@ void frmUpdate::ImportFenwicke(const QString& path)
 
 void frmUpdate::ImportLarchmeade(const QString& path)
 {
-    Q_UNUSED(path);
+    const std::optional<QStringList> lines = ReadImportFile(path);
+    if (!lines)
+        return;
+    const ParsedBilling parsed = ReadHospitalBilling(*lines);
+    if (parsed.fatal) {
+        ReportError(AppError(vbErrInvalidCall, *parsed.fatal, QStringLiteral("ImportLarchmeade")),
+                    QStringLiteral("Nothing was imported."));
+        return;
+    }
+    if (!parsed.listed.empty()) {
+        MsgBox(QStringLiteral("Nothing was imported. Correct these lines of the export and import the file again.") +
+                   QStringLiteral("\r\n\r\n") + ListedLinesText(parsed.listed),
+               vbExclamation, QStringLiteral("Import Billing"));
+        return;
+    }
+    const BillingImportResult r = ApplyHospitalBilling(parsed);
+    if (r.error) {
+        ReportError(*r.error, QStringLiteral("Line #:") + QString::number(r.failedLine) +
+                                  QStringLiteral("\r\nNothing was imported: the file can be imported again."));
+        return;
+    }
+    ReloadClaimLists();
+    MsgBox(BillingFinishedText(r), vbInformation, QStringLiteral("Finished"));
 }
 
 void OpenImportWindow()
