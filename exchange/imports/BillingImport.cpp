@@ -66,6 +66,40 @@ void Run(const QString& sql, const QVariantList& values)
     gMainDb->Execute(sql, values, dao::dbFailOnError);
 }
 
+// A pending service as the engine compares texts: without case and trailing blanks.
+QString DuplicateKey(const QString& healthNum, const QString& version, const QString& code, const QVariant& date)
+{
+    const auto text = [](const QString& t) {
+        qsizetype n = t.size();
+        while (n > 0 && t[n - 1] == u' ')
+            --n;
+        return t.left(n).toUpper();
+    };
+    QString day;
+    if (date.typeId() == QMetaType::QDateTime && date.toDateTime().time() != QTime(0, 0))
+        day = date.toDateTime().toString(Qt::ISODate);
+    else if (const std::optional<QDate> d = ToDate(date))
+        day = d->toString(Qt::ISODate);
+    return text(healthNum) + QChar(0x1f) + text(version) + QChar(0x1f) + text(code) + QChar(0x1f) + day;
+}
+
+// Every service of a pending claim, read once under the lock: one pass over
+// the pending claims instead of a join per line, which without an index on
+// the claims' health numbers reads every pending claim for each line.
+QSet<QString> PendingServices()
+{
+    QSet<QString> services;
+    auto rs = gMainDb->OpenRecordset(
+        QStringLiteral("Select C.HealthNum, C.VersionCode, I.ServiceCode, I.ServiceDate From claims As C "
+                       "Inner Join items As I On I.ClaimID=C.ClaimID Where C.BatchID=?"),
+        QVariantList{kPending}, dao::dbOpenForwardOnly);
+    for (; !rs->EOF_(); rs->MoveNext())
+        services.insert(DuplicateKey(rs->Fields(0).toString(), rs->Fields(1).toString(), rs->Fields(2).toString(),
+                                     rs->Fields(3)));
+    rs->Close();
+    return services;
+}
+
 struct OpenClaim {
     qint64 claimId = 0;
     qint64 nextItem = 1;
@@ -175,6 +209,7 @@ BillingImportResult ApplyHospitalBilling(const ParsedBilling& parsed, const Bill
         qint64 lastAccount = LeadingNumber(Scalar(QStringLiteral("Select Max(AcctNum) From claims Where AcctNum<?"),
                                                   {QString::number(kSplitKeyBase)}).toString());
 
+        QSet<QString> pending = PendingServices();
         QHash<QString, OpenClaim> claims;
         QSet<QString> doctors;
         QHash<QString, std::optional<FeeRow>> fees;
@@ -198,12 +233,7 @@ BillingImportResult ApplyHospitalBilling(const ParsedBilling& parsed, const Bill
                 ++r.patientsAdded;
             }
 
-            const QVariant pending = Scalar(
-                QStringLiteral("Select Count(*) From items As I Inner Join claims As C On I.ClaimID=C.ClaimID "
-                               "Where I.ServiceDate=? And I.ServiceCode=? And C.BatchID=? And C.HealthNum=? "
-                               "And Nz(C.VersionCode,'')=?"),
-                {b.serviceDate, b.serviceCode, kPending, b.healthNum, b.versionCode});
-            if (pending.toLongLong() > 0) {
+            if (pending.contains(DuplicateKey(b.healthNum, b.versionCode, b.serviceCode, b.serviceDate))) {
                 ++r.duplicateClaims;
                 continue;
             }
@@ -243,6 +273,7 @@ BillingImportResult ApplyHospitalBilling(const ParsedBilling& parsed, const Bill
                 {open->claimId, open->nextItem, Text(b.serviceCode), Text(b.diagCode), b.numServ,
                  (unit * qint64(b.numServ)).toVariant(), b.serviceDate});
             ++open->nextItem;
+            pending.insert(DuplicateKey(b.healthNum, b.versionCode, b.serviceCode, b.serviceDate));
         }
         r.failedLine = 0;
         began = false;

@@ -118,6 +118,11 @@ TEST_F(BillingImportTest, PendingServicesAreDuplicatesUntilSubmitted)
     run(file);
     EXPECT_EQ(finished(), "Added 0 patients and 2 claims\r\nDuplicate Patients: 3 Duplicate claims: 0.");
     EXPECT_EQ(count("Select Count(*) From claims"), 4);
+
+    // Within one file too, and the texts compare as the engine compares them.
+    run({CsvLine({{2, "8888888888"}, {3, "ab"}}), CsvLine({{2, "8888888888"}, {3, "AB"}}),
+         CsvLine({{2, "8888888888"}, {3, "AC"}})});
+    EXPECT_EQ(finished(), "Added 1 patients and 1 claims\r\nDuplicate Patients: 2 Duplicate claims: 1.");
 }
 
 TEST_F(BillingImportTest, ANewPatientWhoseServiceIsPendingIsAddedAndTheLineCountedAsDuplicate)
