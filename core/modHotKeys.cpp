@@ -1,5 +1,6 @@
 #include "core/modHotKeys.h"
 
+#include "admin/demo/DemoDatabase.h"
 #include "admin/frmSQL.h"
 #include "admin/frmTable.h"
 #include "claims/entry/frmClaim.h"
@@ -272,6 +273,12 @@ void RunMenuAction(long action, long param)
     case 27:
         FormInstance<frmSync>().Show(vbModal);
         break;
+    case 30:
+        CreateDemoDatabase();
+        break;
+    case 31:
+        RemoveDemoDatabase();
+        break;
     case 33:
         OpenImportWindow();
         break;
@@ -282,7 +289,6 @@ void RunMenuAction(long action, long param)
     // Wired as their windows are built:
     // 3 frmAppBook on its daily tab; 4 today's appointments print;
     // 16 frmSystem;
-    // 30 CreateDemoDatabase; 31 RemoveDemoDatabase;
     // 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.
     default:
         break;  // 0, 28 and unknown numbers: nothing
