@@ -40,18 +40,6 @@ QVariant Scalar(const QString& sql, const QVariantList& values = {})
     return v;
 }
 
-// The leading digits of a stored text as a number.
-qint64 LeadingNumber(const QString& text)
-{
-    qint64 value = 0;
-    for (const QChar c : text.trimmed()) {
-        if (c < u'0' || c > u'9')
-            break;
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    return value;
-}
-
 // An insert whose texts are cut to their columns: the place lists hold a
 // three-letter "ONT" for two-letter province columns, and a long company
 // name would refuse the row.
@@ -266,10 +254,10 @@ QString DemoAppointmentNote()
 void DemoAddReferringDoctors(DemoRun& run)
 {
     Stage stage(run, QStringLiteral("Creating Demo Referring Doctor Database"), kReferringDoctors);
-    // Six characters beginning "555".
-    const QVariant highest = Scalar(QStringLiteral("Select Max(ProviderNum) From doctorsother Where ProviderNum Like ?"),
-                                    {QStringLiteral("555") + QString(3, QLatin1Char('?'))});
-    run.refDocBase = highest.isNull() ? 555000 : LeadingNumber(highest.toString());
+    // Six digits beginning "555".
+    const QVariant highest =
+        Scalar(QStringLiteral("Select Max(ProviderNum) From doctorsother Where ProviderNum Like '555###'"));
+    run.refDocBase = highest.isNull() ? 555000 : highest.toString().toLongLong();
     for (int i = 1; i <= kReferringDoctors; ++i) {
         const QString number = QStringLiteral("%1").arg(run.refDocBase + i, 6, 10, QLatin1Char('0'));
         DemoInsert row(QStringLiteral("doctorsother"));
@@ -447,10 +435,9 @@ void DemoAddClaims(DemoRun& run)
     if (codes.isEmpty() || run.patients.empty() || run.doctors.isEmpty())
         RaiseError(vbErrInvalidCall, QStringLiteral("The demonstration claims need service codes, patients and doctors."));
     // New claims stay below the split companions' numbers, as every claim writer does.
-    qint64 claimId = Scalar(QStringLiteral("Select Max(ClaimID) From claims Where ClaimID<?"), {kSplitKeyBase}).toLongLong();
-    qint64 account = LeadingNumber(
-        Scalar(QStringLiteral("Select Max(AcctNum) From claims Where AcctNum<?"), {QString::number(kSplitKeyBase)})
-            .toString());
+    const ClaimNumbers highest = HighestClaimNumbers(*gMainDb);
+    qint64 claimId = highest.claimId;
+    qint64 account = highest.acctNum;
     const QString doctor = run.doctors.back();
     const QDate today = Today();
     size_t position = 0;

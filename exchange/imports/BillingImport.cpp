@@ -49,18 +49,6 @@ QVariant Scalar(const QString& sql, const QVariantList& values = {})
     return v;
 }
 
-// The leading digits of a stored account number.
-qint64 LeadingNumber(const QString& text)
-{
-    qint64 value = 0;
-    for (const QChar c : text.trimmed()) {
-        if (c < u'0' || c > u'9')
-            break;
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    return value;
-}
-
 void Run(const QString& sql, const QVariantList& values)
 {
     gMainDb->Execute(sql, values, dao::dbFailOnError);
@@ -188,10 +176,7 @@ ParsedBilling ReadHospitalBilling(const QStringList& lines)
 BillingImportResult ApplyHospitalBilling(const ParsedBilling& parsed, const BillingImportHooks& hooks)
 {
     BillingImportResult r;
-    bool began = false;
-    try {
-        dao::BeginTransImmediate(*gMainDb);
-        began = true;
+    r.error = InLockedTransaction([&] {
         bool haveTable = false;
         for (const dao::TableDef& t : gMainDb->TableDefs())
             haveTable = haveTable || t.Name == QLatin1String("LarchmeadeClaim");
@@ -204,10 +189,9 @@ BillingImportResult ApplyHospitalBilling(const ParsedBilling& parsed, const Bill
 
         // Read under the lock: no other workstation can take these numbers now.
         qint64 lastPatient = Scalar(QStringLiteral("Select Max(PatientID) From patients")).toLongLong();
-        qint64 lastClaim = Scalar(QStringLiteral("Select Max(ClaimID) From claims Where ClaimID<?"),
-                                  {kSplitKeyBase}).toLongLong();
-        qint64 lastAccount = LeadingNumber(Scalar(QStringLiteral("Select Max(AcctNum) From claims Where AcctNum<?"),
-                                                  {QString::number(kSplitKeyBase)}).toString());
+        const ClaimNumbers highest = HighestClaimNumbers(*gMainDb);
+        qint64 lastClaim = highest.claimId;
+        qint64 lastAccount = highest.acctNum;
 
         QSet<QString> pending = PendingServices();
         QHash<QString, OpenClaim> claims;
@@ -276,23 +260,10 @@ BillingImportResult ApplyHospitalBilling(const ParsedBilling& parsed, const Bill
             pending.insert(DuplicateKey(b.healthNum, b.versionCode, b.serviceCode, b.serviceDate));
         }
         r.failedLine = 0;
-        began = false;
-        gMainDb->CommitTrans();
-    } catch (const AppError& e) {
-        r.error = e;
-    } catch (const std::exception& e) {
-        r.error = AppError(vbErrInvalidCall, QString::fromLocal8Bit(e.what()));
-    }
-    if (r.error) {
-        if (began) {
-            try {
-                gMainDb->Rollback();
-            } catch (...) {
-                // A closed database has nothing left to roll back.
-            }
-        }
+        return true;
+    });
+    if (r.error)
         r.patientsAdded = r.claimsAdded = r.duplicatePatients = r.duplicateClaims = 0;
-    }
     return r;
 }
 

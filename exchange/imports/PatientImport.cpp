@@ -349,6 +349,34 @@ ParsedPatients ReadFixedColumnPatients(const QStringList& lines, FixedLayoutKind
     return parsed;
 }
 
+std::optional<AppError> InLockedTransaction(const std::function<bool()>& work)
+{
+    bool began = false;
+    std::optional<AppError> error;
+    try {
+        dao::BeginTransImmediate(*gMainDb);
+        began = true;
+        const bool keep = work();
+        began = false;
+        if (keep)
+            gMainDb->CommitTrans();
+        else
+            gMainDb->Rollback();
+    } catch (const AppError& e) {
+        error = e;
+    } catch (const std::exception& e) {
+        error = AppError(vbErrInvalidCall, QString::fromLocal8Bit(e.what()));
+    }
+    if (error && began) {
+        try {
+            gMainDb->Rollback();
+        } catch (...) {
+            // A closed database has nothing left to roll back.
+        }
+    }
+    return error;
+}
+
 PatientImportResult ApplyPatientImport(const ParsedPatients& parsed, const PatientImportHooks& hooks)
 {
     PatientImportResult r;
@@ -357,10 +385,9 @@ PatientImportResult ApplyPatientImport(const ParsedPatients& parsed, const Patie
         r.fatal = parsed.fatal;
         return r;
     }
-    bool began = false;
-    try {
+    std::vector<const PatientRecord*> accepted;
+    r.error = InLockedTransaction([&] {
         const dao::TableDef& patients = gMainDb->TableDefs(QStringLiteral("patients"));
-        std::vector<const PatientRecord*> accepted;
         accepted.reserve(parsed.records.size());
         for (const PatientRecord& rec : parsed.records) {
             if (const QString reason = TooLong(rec, patients); !reason.isEmpty())
@@ -368,9 +395,6 @@ PatientImportResult ApplyPatientImport(const ParsedPatients& parsed, const Patie
             else
                 accepted.push_back(&rec);
         }
-
-        dao::BeginTransImmediate(*gMainDb);
-        began = true;
         for (const PatientRecord* rec : accepted) {
             r.failedLine = rec->line;
             if (hooks.beforeRecord)
@@ -386,7 +410,7 @@ PatientImportResult ApplyPatientImport(const ParsedPatients& parsed, const Patie
                                              "is not a number, so the patient can be neither found nor added.")
                                   .arg(rec->line)
                                   .arg(rec->idText);
-                    break;
+                    return false;
                 }
                 QVariant storedHealth;
                 target = FirstId(QStringLiteral("Select PatientID, HealthNum From patients Where PatientID=?"),
@@ -413,30 +437,11 @@ PatientImportResult ApplyPatientImport(const ParsedPatients& parsed, const Patie
                     hooks.progress(r.added);
             }
         }
-        if (r.fatal) {
-            began = false;
-            gMainDb->Rollback();
-            r.added = r.updated = 0;
-            return r;
-        }
         r.failedLine = 0;
-        began = false;
-        gMainDb->CommitTrans();
-    } catch (const AppError& e) {
-        r.error = e;
-    } catch (const std::exception& e) {
-        r.error = AppError(vbErrInvalidCall, QString::fromLocal8Bit(e.what()));
-    }
-    if (r.error) {
-        if (began) {
-            try {
-                gMainDb->Rollback();
-            } catch (...) {
-                // A closed database has nothing left to roll back.
-            }
-        }
+        return true;
+    });
+    if (r.error || r.fatal)
         r.added = r.updated = 0;
-    }
     std::stable_sort(r.listed.begin(), r.listed.end(),
                      [](const ListedLine& a, const ListedLine& b) { return a.line < b.line; });
     return r;

@@ -19,6 +19,11 @@
 #include <optional>
 #include <vector>
 
+// Runs work in one transaction of the main database that takes the write
+// lock first: committed when work returns true, rolled back when it returns
+// false or throws. The failure, if one; never throws.
+std::optional<AppError> InLockedTransaction(const std::function<bool()>& work);
+
 // The file's lines: Windows-1252 bytes, each line ended by CR LF, LF or CR.
 QStringList ImportFileLines(const QByteArray& bytes);
 // Returns the first count characters and leaves what follows in text; a count
