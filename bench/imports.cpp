@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
+#include <utility>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -101,7 +103,9 @@ struct Fixture {
     }
 };
 
-void BM_FixedColumnPatientImport(benchmark::State& state)
+// Runs the import on a fresh copy in each iteration; the import returns its counters, or none after a failure.
+template <class Import>
+void MeasureImport(benchmark::State& state, Import import)
 {
     auto& f = Fixture::get();
     const QString work = f.dir.path() + QStringLiteral("/medical.mdb");
@@ -109,37 +113,42 @@ void BM_FixedColumnPatientImport(benchmark::State& state)
         state.PauseTiming();
         OpenFreshCopy(f.prepared, work);
         state.ResumeTiming();
-        const PatientImportResult r =
-            ApplyPatientImport(ReadFixedColumnPatients(ImportFileLines(f.patientFile), FixedLayoutKind::Meditech));
+        const std::optional<std::pair<long, long>> counts = import(f);
         state.PauseTiming();
-        if (r.error || r.fatal || r.added + r.updated != kLines)
+        if (!counts)
             state.SkipWithError("the import failed");
-        state.counters["added"] = double(r.added);
-        state.counters["updated"] = double(r.updated);
+        else {
+            state.counters["first"] = double(counts->first);
+            state.counters["second"] = double(counts->second);
+        }
         CloseMainDatabase();
         state.ResumeTiming();
     }
 }
+
+// Counters: added and updated patients.
+void BM_FixedColumnPatientImport(benchmark::State& state)
+{
+    MeasureImport(state, [](Fixture& f) -> std::optional<std::pair<long, long>> {
+        const PatientImportResult r =
+            ApplyPatientImport(ReadFixedColumnPatients(ImportFileLines(f.patientFile), FixedLayoutKind::Meditech));
+        if (r.error || r.fatal || r.added + r.updated != kLines)
+            return std::nullopt;
+        return std::pair{r.added, r.updated};
+    });
+}
 BENCHMARK(BM_FixedColumnPatientImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Counters: claims and patients added.
 void BM_HospitalBillingImport(benchmark::State& state)
 {
-    auto& f = Fixture::get();
-    const QString work = f.dir.path() + QStringLiteral("/medical.mdb");
-    for (auto _ : state) {
-        state.PauseTiming();
-        OpenFreshCopy(f.prepared, work);
-        state.ResumeTiming();
+    MeasureImport(state, [](Fixture& f) -> std::optional<std::pair<long, long>> {
         const ParsedBilling parsed = ReadHospitalBilling(ImportFileLines(f.billingFile));
         const BillingImportResult r = ApplyHospitalBilling(parsed);
-        state.PauseTiming();
         if (r.error || !parsed.listed.empty() || r.claimsAdded == 0)
-            state.SkipWithError("the import failed");
-        state.counters["claims"] = double(r.claimsAdded);
-        state.counters["patients"] = double(r.patientsAdded);
-        CloseMainDatabase();
-        state.ResumeTiming();
-    }
+            return std::nullopt;
+        return std::pair{r.claimsAdded, r.patientsAdded};
+    });
 }
 BENCHMARK(BM_HospitalBillingImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 

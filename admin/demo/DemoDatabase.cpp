@@ -148,6 +148,25 @@ private:
     bool m_open = false;
 };
 
+// One RandomCity draw.
+struct Place {
+    QString city, province, postal, country;
+    Place() { RandomCity(city, province, postal, country); }
+};
+
+// The address and contact columns the doctors and the third parties share.
+void AddAddressAndContacts(DemoInsert& row, const Place& place, const QString& first, const QString& last)
+{
+    row.text(QStringLiteral("Address"), RandomStreet());
+    row.text(QStringLiteral("City"), place.city);
+    row.text(QStringLiteral("Province"), place.province);
+    row.text(QStringLiteral("PostalCode"), place.postal);
+    row.text(QStringLiteral("Country"), place.country);
+    row.text(QStringLiteral("Phone"), RandomPhone());
+    row.text(QStringLiteral("Fax"), RandomPhone());
+    row.text(QStringLiteral("Email"), RandomEmail(first, last));
+}
+
 QDate DateOf(const QString& text)
 {
     return ParseDate(text).value_or(QDate());
@@ -365,8 +384,7 @@ void DemoAddDoctors(DemoRun& run)
     Stage stage(run, QStringLiteral("Creating Demo Doctor Database"), kDoctors);
     run.doctors.clear();
     while (run.doctors.size() < kDoctors) {
-        QString city, province, postal, country;
-        RandomCity(city, province, postal, country);
+        const Place place;
         const QString first = RandomMaleName();
         const QString last = RandomLastName();
         const QString id = (first.left(1) + last.left(1)).toUpper();
@@ -381,14 +399,7 @@ void DemoAddDoctors(DemoRun& run)
         row.text(QStringLiteral("FName"), QStringLiteral("Dr. ") + first);
         row.text(QStringLiteral("LName"), last);
         row.text(QStringLiteral("Title"), QStringLiteral("General Practice"));
-        row.text(QStringLiteral("Address"), RandomStreet());
-        row.text(QStringLiteral("City"), city);
-        row.text(QStringLiteral("Province"), province);
-        row.text(QStringLiteral("PostalCode"), postal);
-        row.text(QStringLiteral("Country"), country);
-        row.text(QStringLiteral("Phone"), RandomPhone());
-        row.text(QStringLiteral("Fax"), RandomPhone());
-        row.text(QStringLiteral("Email"), RandomEmail(first, last));
+        AddAddressAndContacts(row, place, first, last);
         row.text(QStringLiteral("FacilityNum"), RandomDigits(4));
         row.run(run);
         Record(QStringLiteral("doctors"), id);
@@ -403,22 +414,14 @@ void DemoAddThirdParties(DemoRun& run)
     Stage stage(run, QStringLiteral("Creating Demo Third Party Database"), kThirdParties);
     qint64 id = Scalar(QStringLiteral("Select Max(ThirdPartyID) From thirdparty")).toLongLong();
     for (int i = 1; i <= kThirdParties; ++i) {
-        QString city, province, postal, country;
-        RandomCity(city, province, postal, country);
+        const Place place;
         const QString first = RandomFirstName();
         const QString last = RandomLastName();
         DemoInsert row(QStringLiteral("thirdparty"));
         row.number(QStringLiteral("ThirdPartyID"), ++id);
         row.text(QStringLiteral("Name"), RandomCompany().left(50));
         row.text(QStringLiteral("Contact"), first + QLatin1Char(' ') + last);
-        row.text(QStringLiteral("Address"), RandomStreet());
-        row.text(QStringLiteral("City"), city);
-        row.text(QStringLiteral("Province"), province);
-        row.text(QStringLiteral("PostalCode"), postal);
-        row.text(QStringLiteral("Country"), country);
-        row.text(QStringLiteral("Phone"), RandomPhone());
-        row.text(QStringLiteral("Fax"), RandomPhone());
-        row.text(QStringLiteral("Email"), RandomEmail(first, last));
+        AddAddressAndContacts(row, place, first, last);
         row.run(run);
         Record(QStringLiteral("thirdparty"), QString::number(id));
         stage.step();
