@@ -207,6 +207,18 @@ TEST_F(PatientImportTest, LinesThatCannotBeTakenAreListedOnceAndNotWritten)
     EXPECT_EQ(count("Select Count(*) From patients"), 2);
 }
 
+TEST_F(PatientImportTest, ALinePastAHundredColumnsIsAnInvalidLine)
+{
+    QStringList words;
+    for (int i = 0; i < 100; ++i)
+        words << QStringLiteral("w%1").arg(i % 10);
+    const QString header = words.join(' ');
+    runHeader({header, header + " extra", "77 ON 123 AB"});
+    EXPECT_EQ(listing().toStdString(), "These lines were not imported:\r\n\r\nLine 2: Invalid line!");
+    EXPECT_EQ(finished(), finishedText(1, 0));
+    EXPECT_EQ(patientText(77, "HealthNum"), "123");
+}
+
 TEST_F(PatientImportTest, AnEmptyHealthNumberMatchesByTheIdentifier)
 {
     addPatient(512, "", "OLD", "NAME");
