@@ -222,7 +222,9 @@ BillingImportResult ApplyHospitalBilling(const ParsedBilling& parsed, const Bill
                 continue;
             }
 
-            auto open = claims.find(b.billingCodeId);
+            // Billing codes compare as the engine compares texts: without case.
+            const QString group = b.billingCodeId.toUpper();
+            auto open = claims.find(group);
             if (open == claims.end()) {
                 const qint64 claimId = ++lastClaim;
                 const qint64 account = ++lastAccount;
@@ -243,7 +245,7 @@ BillingImportResult ApplyHospitalBilling(const ParsedBilling& parsed, const Bill
                      Text(b.lName), Text(b.sex), Text(b.province), Text(b.refDoc), b.serviceDate, Text(b.sli),
                      b.doctorId, Text(b.facility), b.admitDate ? QVariant(*b.admitDate) : QVariant(), true});
                 ++r.claimsAdded;
-                open = claims.insert(b.billingCodeId, OpenClaim{claimId, 1});
+                open = claims.insert(group, OpenClaim{claimId, 1});
             }
 
             const QString key = b.serviceCode.left(4);

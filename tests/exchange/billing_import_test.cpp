@@ -61,7 +61,7 @@ TEST_F(BillingImportTest, LinesOfOneBillingCodeBecomeOneClaimWithItemsPricedBySu
 {
     addPatient(7, "7777777777", "Stored");
     run({CsvLine({{6, "A007A"}}), CsvLine({{6, "A001B"}, {0, "ANNE"}, {2, "2222222222"}}),
-         CsvLine({{6, "A005C"}, {2, "7777777777"}, {10, "2024/02/27"}})});
+         CsvLine({{6, "A005C"}, {2, "7777777777"}, {10, "2024/02/27"}, {17, "bc1"}})});
     EXPECT_EQ(finished(), "Added 2 patients and 1 claims\r\nDuplicate Patients: 1 Duplicate claims: 0.");
     EXPECT_EQ(count("Select Count(*) From claims"), 1);
     EXPECT_EQ(count("Select Count(*) From items Where ClaimID=1"), 3);
