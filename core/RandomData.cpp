@@ -26,6 +26,38 @@ const char* const kFemaleNames[22] = {
     "Andrea", "Ann", "Bing", "Eva", "Fiona", "Heather", "Holly", "Ivana", "Jenny", "Jane", "Kate",
     "Laura", "Maria", "Mavis", "Melinda", "Melissa", "Pat", "Rebecca", "Sally", "Tania", "Yolanda", "Zoe"};
 
+const char* const kColors[9] = {"black", "blue", "brown", "gray", "green", "purple", "red", "white", "yellow"};
+const char* const kNameWords[12] = {"north", "east", "south", "west", "old", "new", "super", "hyper", "cyber",
+                                    "fast", "universal", "international"};
+const char* const kCompanyEndings[6] = {"Inc.", "Incorporated", "Comp.", "Company", "Ltd.", "Limited"};
+const char* const kStreetTypes[5] = {" Rd.", " Ave.", " St.", " Alley", " Drive"};
+const char* const kMailEndings[3] = {".com", ".net", ".org"};
+// Reserved for examples: no made-up address can reach a real mailbox.
+const char* const kMailDomains[3] = {"example.com", "example.net", "example.org"};
+
+const char* const kOntario[9] = {"Toronto", "Missassauga", "Barrie", "London", "Bradford", "New Liskerd",
+                                 "Peterborough", "Belleville", "Whitby"};
+const char* const kBritishColumbia[5] = {"Vancouver", "Kitimat", "Kamloops", "Seattle", "Portland"};
+const char* const kAlberta[3] = {"Edmonton", "Calgary", "Saskatchewan"};
+
+struct State {
+    const char* code;
+    std::initializer_list<const char*> cities;
+};
+const State kStates[6] = {
+    {"FL", {"Tampa", "Miami", "Orlando", "Melbourne"}},
+    {"AR", {"Pine Bluff", "Little Rock", "Hot Springs"}},
+    {"NV", {"Las Vegas", "Sparks", "Eureka", "Boulder City"}},
+    {"NY", {"New York"}},
+    {"MI", {"Columbus", "Jackson"}},
+    {"GA", {"Columbus", "Athens", "Albany"}},
+};
+
+QString Capitalised(const QString& word)
+{
+    return word.left(1).toUpper() + word.mid(1).toLower();
+}
+
 std::function<double()>& replacedSource()
 {
     static std::function<double()> source;
@@ -145,6 +177,123 @@ QString RandomFirstName()
     const QString male = RandomMaleName();
     const QString female = RandomFemaleName();
     return c == 1 ? male : female;
+}
+
+QString RandomPhone()
+{
+    return QStringLiteral("(%1) 555-%2").arg(RandomInt(899) + 100).arg(RandomInt(9999), 4, 10, QLatin1Char('0'));
+}
+
+QString RandomEmail(const std::optional<QString>& firstName, const std::optional<QString>& lastName)
+{
+    QString address;
+    if (!firstName || firstName->isNull() || !lastName || lastName->isNull()) {
+        address = RandomWord();
+    } else {
+        switch (RandomInt(3)) {
+        case 1:
+            address = firstName->left(1) + *lastName;
+            break;
+        case 2:
+            address = *firstName + QString::number(RandomInt(8999) + 1000);
+            break;
+        default:
+            address = *firstName + QLatin1Char('_') + *lastName;
+            break;
+        }
+    }
+    address += QLatin1Char('@');
+    const long d = RandomInt(4);
+    if (d <= 3) {
+        address += QLatin1String(kMailDomains[d - 1]);
+    } else {
+        address += RandomWord();
+        address += QLatin1String(kMailEndings[RandomInt(3) - 1]);
+    }
+    return address.toLower();
+}
+
+QString RandomColor()
+{
+    return QString::fromLatin1(kColors[RandomInt(9) - 1]);
+}
+
+QString RandomNameWord()
+{
+    if (RandomInt(2) == 1)
+        return RandomColor();
+    return QString::fromLatin1(kNameWords[RandomInt(12) - 1]);
+}
+
+QString RandomCompany()
+{
+    QString name;
+    do {
+        name += Capitalised(RandomNameWord()) + QLatin1Char(' ');
+    } while (RandomInt(4) == 1);
+    name += RandomWord() + QLatin1Char(' ');
+    name += QLatin1String(kCompanyEndings[RandomInt(6) - 1]);
+    return name;
+}
+
+QString RandomStreet()
+{
+    const long c = RandomInt(3);
+    QString street = QString::number(RandomInt(c == 1 ? 99 : 999));
+    if (RandomInt(3) > 1)
+        street += QLatin1Char(' ') + Capitalised(RandomNameWord());
+    street += QLatin1Char(' ') + RandomWord();
+    const long t = RandomInt(6);
+    if (t <= 5)
+        street += QLatin1String(kStreetTypes[t - 1]);
+    return street;
+}
+
+void RandomCity(QString& city, QString& province, QString& postalCode, QString& country)
+{
+    const long r = RandomInt(11);
+    if (r <= 5) {
+        switch (RandomInt(3)) {
+        case 1:
+            province = QStringLiteral("ONT");
+            city = QString::fromLatin1(kOntario[RandomInt(9) - 1]);
+            break;
+        case 2:
+            province = QStringLiteral("BC");
+            city = QString::fromLatin1(kBritishColumbia[RandomInt(5) - 1]);
+            break;
+        default:
+            province = QStringLiteral("AB");
+            city = QString::fromLatin1(kAlberta[RandomInt(3) - 1]);
+            break;
+        }
+        const auto letter = [] { return QChar(u'A' + char16_t(RandomInt(25) - 1)); };
+        const auto digit = [] { return QChar(u'0' + char16_t(RandomInt(9))); };
+        postalCode.clear();
+        postalCode += letter();
+        postalCode += digit();
+        postalCode += letter();
+        postalCode += QLatin1Char(' ');
+        postalCode += digit();
+        postalCode += letter();
+        postalCode += digit();
+        country = QStringLiteral("Canada");
+    } else if (r <= 10) {
+        const State& state = kStates[RandomInt(6) - 1];
+        province = QString::fromLatin1(state.code);
+        const long n = long(state.cities.size());
+        // New York is the only city of its state and takes no draw.
+        city = QString::fromLatin1(n == 1 ? *state.cities.begin() : state.cities.begin()[RandomInt(n) - 1]);
+        const long first = RandomInt(89) + 10;
+        postalCode = QString::number(first) + QString::number(RandomInt(899) + 100);
+        country = QStringLiteral("USA");
+    } else {
+        city = QStringLiteral("Tokyo");
+        province.clear();
+        const long first = RandomInt(89) + 10;
+        postalCode = QString::number(first) + QLatin1Char('-') + QString::number(RandomInt(89) + 10);
+        country = QStringLiteral("Japan");
+    }
 }
 
 QString RandomHealthNumber()

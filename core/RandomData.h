@@ -37,6 +37,22 @@ QString RandomFemaleName();
 QString RandomFirstName();
 // A made-up surname: a word with perhaps a prefix and an ending.
 QString RandomLastName();
+// "(" area code 101-999 ") 555-" and four digits 0001-9999.
+QString RandomPhone();
+// An address in lower case. Without a first name, or without a last name, the
+// part before "@" is a made-up word; the domain is one of the reserved
+// example domains or a made-up word with ".com", ".net" or ".org".
+QString RandomEmail(const std::optional<QString>& firstName = std::nullopt,
+                    const std::optional<QString>& lastName = std::nullopt);
+QString RandomColor();
+// A colour or one of the name words ("north", "cyber", ...), lower case.
+QString RandomNameWord();
+// One or more capitalised name words, a made-up word and a company ending.
+QString RandomCompany();
+// A house number, perhaps a name word, a made-up word and perhaps a street type.
+QString RandomStreet();
+// A place: Canada (postal code without "Z" or "0"), the United States or Japan.
+void RandomCity(QString& city, QString& province, QString& postalCode, QString& country);
 // Nine random digits and the check digit that makes an Ontario health number.
 QString RandomHealthNumber();
 

@@ -89,5 +89,8 @@ void frmWorking::UpdateProgressBar()
     // not shown as 28 for want of a bit.
     const double percent = Max > 0 ? std::min(100.0, std::floor(Value * 100.0 / Max)) : 0.0;
     lblPercent.setText(QString::number(long(std::max(0.0, percent))) + QLatin1Char('%'));
-    DoEvents();
+    if (LetEventsRun)
+        DoEvents();
+    else
+        repaint();
 }

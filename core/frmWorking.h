@@ -14,6 +14,9 @@ public:
     double Min = 0;
     double Max = 0;
     double Value = 0;
+    // Off while a loop holds the database's write lock: a step then only
+    // repaints, so no timer or click can run inside the transaction.
+    bool LetEventsRun = true;
 
     QLabel lblCaption{this};
     QLabel lblProgBar{this};

@@ -1,5 +1,6 @@
 #include "core/modHotKeys.h"
 
+#include "admin/demo/DemoDatabase.h"
 #include "admin/frmSQL.h"
 #include "admin/frmTable.h"
 #include "claims/entry/frmClaim.h"
@@ -12,6 +13,7 @@
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
 #include "core/modLogin.h"
+#include "exchange/imports/frmUpdate.h"
 #include "patients/frmPatients.h"
 #include "patients/swipe/frmSwipe.h"
 #include "platform/AppError.h"
@@ -271,6 +273,15 @@ void RunMenuAction(long action, long param)
     case 27:
         FormInstance<frmSync>().Show(vbModal);
         break;
+    case 30:
+        CreateDemoDatabase();
+        break;
+    case 31:
+        RemoveDemoDatabase();
+        break;
+    case 33:
+        OpenImportWindow();
+        break;
     case 40:
         if (Command() == QLatin1String("ORMID"))
             FormInstance<frmOrmid>().Show();
@@ -278,8 +289,7 @@ void RunMenuAction(long action, long param)
     // Wired as their windows are built:
     // 3 frmAppBook on its daily tab; 4 today's appointments print;
     // 16 frmSystem;
-    // 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate
-    // (errors ignored); 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.
+    // 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.
     default:
         break;  // 0, 28 and unknown numbers: nothing
     }

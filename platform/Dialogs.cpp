@@ -74,7 +74,13 @@ public:
     std::optional<QString> openFile(const FileDialogRequest& r) override
     {
         const QString start = r.fileName.isEmpty() ? r.folder : QDir(r.folder).filePath(r.fileName);
-        const QString f = QFileDialog::getOpenFileName(nullptr, r.title, start, r.filter);
+        QFileDialog dialog(nullptr, r.title, start, r.filter);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setDefaultSuffix(r.defaultSuffix);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString f = dialog.selectedFiles().first();
         return f.isEmpty() ? std::nullopt : std::optional<QString>(f);
     }
 

@@ -20,6 +20,7 @@ struct FileDialogRequest {
     QString folder;     // starting folder
     QString fileName;   // proposed name
     QString filter;     // Qt filter text, e.g. "Text files (*.txt)"
+    QString defaultSuffix;  // added to a typed name without one, e.g. "TXT"
 };
 
 class DialogProvider {

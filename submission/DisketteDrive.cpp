@@ -23,6 +23,12 @@ Copier& CurrentCopier()
     return copier;
 }
 
+std::function<QString()>& ReadyFolderSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+
 struct MountSources {
     QString table;
     QStringList mediaFolders;
@@ -167,6 +173,8 @@ bool IsMountPoint(const QString& folder)
 
 DriveSearch FindDrive()
 {
+    if (ReadyFolderSource())
+        return {ReadyFolderSource()(), QString()};
     const QString folder = DriveFolder();
     if (!folder.isEmpty())
         return {IsMountPoint(folder) ? folder : QString(), QString()};
@@ -238,6 +246,11 @@ CopyResult CopyInto(const QString& folder, const QString& source, const QString&
     if (!result.ok())
         ::unlink(temporary.constData());
     return result;
+}
+
+void SetReadyFolder(std::function<QString()> folder)
+{
+    ReadyFolderSource() = std::move(folder);
 }
 
 void SetCopier(Copier copier)

@@ -31,6 +31,9 @@ struct DriveSearch {
 DriveSearch FindDrive();
 // FindDrive's folder.
 QString ReadyFolder();
+// Tests give the ready drive's folder (with a trailing "/", or empty for no
+// disk) in place of the search; an empty function restores the search.
+void SetReadyFolder(std::function<QString()> folder);
 
 // Tests read the mounts from a table of their own (the mountinfo layout) and
 // look for disks in their own media folders; empty values restore the system's.

@@ -2,6 +2,8 @@
 // printing a batch's claims, and reversing a batch back to pending claims.
 #include "submission/frmPrepare.h"
 
+#include "admin/demo/DemoRADisk.h"
+
 #include "claims/entry/ClaimListsReload.h"
 #include "claims/entry/ScheduleFee.h"
 #include "claims/entry/frmClaim.h"
@@ -62,13 +64,16 @@ void frmPrepare::gridBatches_KeyPress(short& KeyAscii)
     if (key == QLatin1Char('P')) {
         ReverseSubmission();
     } else if (key == QLatin1Char('R')) {
-        // The demonstration disk itself is made elsewhere; Yes has nothing to run yet.
-        MsgBox(QStringLiteral("This will erase all files from the floppy disk") + kCR +
-                   QStringLiteral("and create a demo Remittance Advice file.") + kCR +
-                   QStringLiteral("The disk then can be used to reconcile your claims.") + kCR + kCR +
-                   QStringLiteral("*** This is for demonstraion purposes only! ***") + kCR + kCR +
-                   QStringLiteral("Continue?"),
-               vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Create RA Disk"));
+        const int row = gridBatches->Row();
+        if (row <= 0 || row >= gridBatches->Rows())
+            return;
+        if (MsgBox(QStringLiteral("This will erase all files from the floppy disk") + kCR +
+                       QStringLiteral("and create a demo Remittance Advice file.") + kCR +
+                       QStringLiteral("The disk then can be used to reconcile your claims.") + kCR + kCR +
+                       QStringLiteral("*** This is for demonstraion purposes only! ***") + kCR + kCR +
+                       QStringLiteral("Continue?"),
+                   vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Create RA Disk")) == vbYes)
+            CreateDemoRADisk(gridBatches->TextMatrix(row, kBatchCol));
     } else if (key == QLatin1Char('V')) {
         // Only a plain name of the program folder: a stored name cannot lead elsewhere.
         const QString name = CurrentBatchFile();

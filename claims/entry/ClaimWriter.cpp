@@ -215,6 +215,17 @@ InsertBuilder ClaimInsert(const ClaimInput& in, qint64 claimId, qint64 acctNum)
     return b;
 }
 
+ClaimNumbers HighestClaimNumbers(dao::Database& db)
+{
+    QString statement;
+    ClaimNumbers n;
+    n.claimId = Scalar(db, QStringLiteral("Select Max(ClaimID) From claims Where ClaimID<?"), QVariantList{kSplitKeyBase},
+                       statement);
+    n.acctNum = Scalar(db, QStringLiteral("Select Max(AcctNum) From claims Where AcctNum<?"),
+                       QVariantList{QString::number(kSplitKeyBase)}, statement);
+    return n;
+}
+
 ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const ClaimWriteHooks& hooks)
 {
     ClaimWriteResult r;

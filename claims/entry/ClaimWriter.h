@@ -89,6 +89,14 @@ QString BatchIdFor(const QString& payProg);
 // The claim row's insert for the claim and account numbers.
 InsertBuilder ClaimInsert(const ClaimInput& in, qint64 claimId, qint64 acctNum);
 
+// The highest claim and account numbers below the split companions' range
+// (0 when there are none): a new claim takes each plus one. Read them under
+// the write lock.
+struct ClaimNumbers {
+    qint64 claimId = 0, acctNum = 0;
+};
+ClaimNumbers HighestClaimNumbers(dao::Database& db);
+
 // Writes the claim; never throws. A claim identifier taken meanwhile (3022)
 // is tried once more with both numbers one higher.
 ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const ClaimWriteHooks& hooks = {});

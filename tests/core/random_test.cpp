@@ -220,3 +220,93 @@ TEST_F(RandomTest, PauseSecondsIgnoresTheWallClockGoingBack)
 }
 
 }  // namespace
+
+TEST_F(RandomTest, PhonesCompaniesAndStreetsDrawByDraw)
+{
+    struct Case {
+        const char* name;
+        std::function<QString()> make;
+        std::initializer_list<std::pair<long, long>> draws;
+        const char* expected;
+    };
+    // Words: length (of 3), start (of 2), then the letters; "Tama" is t23 a1 m13 a1.
+    const Case cases[] = {
+        {"phone", RandomPhone, {{1, 899}, {7, 9999}}, "(101) 555-0007"},
+        {"phone at the top", RandomPhone, {{899, 899}, {9999, 9999}}, "(999) 555-9999"},
+        {"colour", RandomColor, {{9, 9}}, "yellow"},
+        {"name word", RandomNameWord, {{2, 2}, {12, 12}}, "international"},
+        {"company of two words",
+         RandomCompany,
+         {{1, 2}, {3, 9}, {1, 4}, {2, 2}, {9, 12}, {2, 4}, {1, 3}, {2, 2}, {23, 26}, {1, 12}, {13, 26}, {1, 12}, {6, 6}},
+         "Brown Cyber Tama Limited"},
+        {"street with a name word and no type",
+         RandomStreet,
+         {{1, 3}, {99, 99}, {2, 3}, {2, 2}, {1, 12}, {1, 3}, {2, 2}, {23, 26}, {1, 12}, {13, 26}, {1, 12}, {6, 6}},
+         "99 North Tama"},
+        {"street without a name word",
+         RandomStreet,
+         {{2, 3}, {999, 999}, {1, 3}, {1, 3}, {2, 2}, {23, 26}, {1, 12}, {13, 26}, {1, 12}, {5, 6}},
+         "999 Tama Drive"},
+        {"mail with a made-up domain",
+         [] { return RandomEmail(QStringLiteral("Ann"), QStringLiteral("O'Neil")); },
+         {{3, 3}, {4, 4}, {1, 3}, {2, 2}, {23, 26}, {1, 12}, {13, 26}, {1, 12}, {2, 3}},
+         "ann_o'neil@tama.net"},
+        {"mail with a number", [] { return RandomEmail(QStringLiteral("Ann"), QStringLiteral("Lee")); },
+         {{2, 3}, {8999, 8999}, {2, 4}}, "ann9999@example.net"},
+        {"mail without a last name", [] { return RandomEmail(QStringLiteral("Ann"), std::nullopt); },
+         {{1, 3}, {2, 2}, {23, 26}, {1, 12}, {13, 26}, {1, 12}, {1, 4}}, "tama@example.com"},
+    };
+    for (const Case& c : cases) {
+        script(c.draws);
+        EXPECT_EQ(c.make().toStdString(), c.expected) << c.name;
+        EXPECT_EQ(unusedDraws(), 0u) << c.name;
+    }
+}
+
+TEST_F(RandomTest, PlacesByCountry)
+{
+    struct Case {
+        std::initializer_list<std::pair<long, long>> draws;
+        const char *city, *province, *postal, *country;
+    };
+    const Case cases[] = {
+        {{{1, 11}, {1, 3}, {9, 9}, {25, 25}, {9, 9}, {1, 25}, {1, 9}, {13, 25}, {5, 9}}, "Whitby", "ONT", "Y9A 1M5",
+         "Canada"},
+        {{{5, 11}, {3, 3}, {3, 3}, {1, 25}, {1, 9}, {1, 25}, {1, 9}, {1, 25}, {1, 9}}, "Saskatchewan", "AB", "A1A 1A1",
+         "Canada"},
+        {{{6, 11}, {4, 6}, {1, 89}, {899, 899}}, "New York", "NY", "11999", "USA"},
+        {{{10, 11}, {6, 6}, {3, 3}, {89, 89}, {1, 899}}, "Albany", "GA", "99101", "USA"},
+        {{{11, 11}, {1, 89}, {89, 89}}, "Tokyo", "", "11-99", "Japan"},
+    };
+    for (const Case& c : cases) {
+        script(c.draws);
+        QString city, province, postal, country;
+        RandomCity(city, province, postal, country);
+        EXPECT_EQ(city.toStdString(), c.city);
+        EXPECT_EQ(province.toStdString(), c.province);
+        EXPECT_EQ(postal.toStdString(), c.postal);
+        EXPECT_EQ(country.toStdString(), c.country);
+        EXPECT_EQ(unusedDraws(), 0u) << c.city;
+    }
+    SetRandomSource({});
+    const QRegularExpression canadian(QStringLiteral("^[A-Y][1-9][A-Y] [1-9][A-Y][1-9]$"));
+    for (int i = 0; i < 3000; ++i) {
+        QString city, province, postal, country;
+        RandomCity(city, province, postal, country);
+        if (country == QLatin1String("Canada")) {
+            EXPECT_TRUE(canadian.match(postal).hasMatch()) << postal.toStdString();
+        }
+        const QString mail = RandomEmail(RandomFirstName(), RandomLastName());
+        EXPECT_EQ(mail, mail.toLower());
+        EXPECT_EQ(mail.count(QLatin1Char('@')), 1);
+    }
+}
+
+TEST_F(RandomTest, HealthNumbersPassTheCheck)
+{
+    for (int i = 0; i < 10000; ++i) {
+        const QString number = RandomHealthNumber();
+        ASSERT_EQ(number.size(), 10);
+        ASSERT_TRUE(IsOntarioHealthNumber(number)) << number.toStdString();
+    }
+}

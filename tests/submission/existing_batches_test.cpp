@@ -1,8 +1,10 @@
 // The page of earlier batches: re-sending and reversing.
 #include "claims/entry/frmClaim.h"
+#include "submission/DisketteDrive.h"
 #include "tests/submission/PrepareFixture.h"
 #include "tests/support/FakeProcesses.h"
 
+#include <QDir>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -183,6 +185,26 @@ TEST_F(ExistingBatchesTest, DemoDiskQuestionAndNoDoesNothing)
                              "file.\r\nThe disk then can be used to reconcile your claims.\r\n\r\n*** This is for "
                              "demonstraion purposes only! ***\r\n\r\nContinue?"));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), 1);
+}
+
+TEST_F(ExistingBatchesTest, DemoDiskYesWritesTheSelectedBatchOntoTheDiskette)
+{
+    addBatch(QStringLiteral("202403150001"), QStringLiteral("HC123456.001"));
+    addBatch(QStringLiteral("202403150002"), QStringLiteral("HC123456.002"));
+    const QString disk = path(QStringLiteral("Drives/A/"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    diskette::SetReadyFolder([disk] { return disk; });
+    frmPrepare& f = onRow(2);
+    const QString batch = f.gridBatches->TextMatrix(2, 2);
+    dialogs->answer(vbYes);
+    dialogs->answer(vbOK);
+    short r = 'R';
+    f.gridBatches_KeyPress(r);
+    diskette::SetReadyFolder({});
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Done"));
+    const QString expected = batch == QLatin1String("202403150002") ? QStringLiteral("PC123456.002")
+                                                                     : QStringLiteral("PC123456.001");
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files), QStringList{expected});
 }
 
 // --- reversing ---------------------------------------------------------------------------------

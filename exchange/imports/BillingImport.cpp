@@ -1,0 +1,278 @@
+#include "exchange/imports/BillingImport.h"
+
+#include "claims/entry/ClaimWriter.h"
+#include "claims/entry/FeeCalc.h"
+#include "claims/entry/ScheduleFee.h"
+#include "core/Conversions.h"
+#include "core/Validation.h"
+#include "core/modDatabase.h"
+#include "platform/db/Dao.h"
+#include "platform/db/ImmediateTrans.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+constexpr int kFields = 19;
+constexpr int kMaxServices = 32767;
+const QString kPending = QStringLiteral("000000000000");
+
+struct FieldLimit {
+    int field;
+    const char* name;
+    int length;
+};
+
+// The columns the text fields land in, and what they hold.
+constexpr FieldLimit kLimits[] = {
+    {0, "first name", 50}, {1, "last name", 50}, {2, "health number", 12}, {3, "version code", 2},
+    {6, "service code", 5}, {7, "diagnostic code", 4}, {12, "sex", 1}, {14, "province", 2},
+    {16, "provider", 3}, {17, "billing code", 12}, {18, "service location indicator", 4},
+};
+
+QString FieldName(int field, const char* name)
+{
+    return QStringLiteral("field %1 (%2)").arg(field).arg(QLatin1String(name));
+}
+
+QVariant Text(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QVariant Scalar(const QString& sql, const QVariantList& values = {})
+{
+    auto rs = gMainDb->OpenRecordset(sql, values, dao::dbOpenForwardOnly);
+    const QVariant v = rs->EOF_() ? QVariant() : rs->Fields(0);
+    rs->Close();
+    return v;
+}
+
+void Run(const QString& sql, const QVariantList& values)
+{
+    gMainDb->Execute(sql, values, dao::dbFailOnError);
+}
+
+// A pending service as the engine compares texts: without case and trailing blanks.
+QString DuplicateKey(const QString& healthNum, const QString& version, const QString& code, const QVariant& date)
+{
+    const auto text = [](const QString& t) {
+        qsizetype n = t.size();
+        while (n > 0 && t[n - 1] == u' ')
+            --n;
+        return t.left(n).toUpper();
+    };
+    QString day;
+    if (date.typeId() == QMetaType::QDateTime && date.toDateTime().time() != QTime(0, 0))
+        day = date.toDateTime().toString(Qt::ISODate);
+    else if (const std::optional<QDate> d = ToDate(date))
+        day = d->toString(Qt::ISODate);
+    return text(healthNum) + QChar(0x1f) + text(version) + QChar(0x1f) + text(code) + QChar(0x1f) + day;
+}
+
+// Every service of a pending claim, read once under the lock: one pass over
+// the pending claims instead of a join per line, which without an index on
+// the claims' health numbers reads every pending claim for each line.
+QSet<QString> PendingServices()
+{
+    QSet<QString> services;
+    auto rs = gMainDb->OpenRecordset(
+        QStringLiteral("Select C.HealthNum, C.VersionCode, I.ServiceCode, I.ServiceDate From claims As C "
+                       "Inner Join items As I On I.ClaimID=C.ClaimID Where C.BatchID=?"),
+        QVariantList{kPending}, dao::dbOpenForwardOnly);
+    for (; !rs->EOF_(); rs->MoveNext())
+        services.insert(DuplicateKey(rs->Fields(0).toString(), rs->Fields(1).toString(), rs->Fields(2).toString(),
+                                     rs->Fields(3)));
+    rs->Close();
+    return services;
+}
+
+struct OpenClaim {
+    qint64 claimId = 0;
+    qint64 nextItem = 1;
+};
+
+}  // namespace
+
+QString BillingRefDoc(const QString& field)
+{
+    return field.size() == 5 ? QLatin1Char('0') + field : field.left(6);
+}
+
+ParsedBilling ReadHospitalBilling(const QStringList& lines)
+{
+    ParsedBilling parsed;
+    if (lines.isEmpty()) {
+        parsed.fatal = QStringLiteral("The file is empty.");
+        return parsed;
+    }
+    qsizetype end = lines.size();
+    while (end > 1 && lines[end - 1].trimmed().isEmpty())
+        --end;
+    for (qsizetype n = 1; n < end; ++n) {
+        const int lineNo = int(n + 1);
+        QStringList f = lines[n].split(QLatin1Char(','));
+        for (QString& field : f)
+            field = field.trimmed();
+        const auto list = [&parsed, lineNo](const QString& reason) { parsed.listed.push_back({lineNo, reason}); };
+        if (f.size() < kFields) {
+            list(QStringLiteral("%1 fields, %2 are needed.").arg(f.size()).arg(kFields));
+            continue;
+        }
+        const size_t before = parsed.listed.size();
+        BillingLine b;
+        b.line = lineNo;
+        if (f[2].isEmpty())
+            list(FieldName(2, "health number") + QStringLiteral(" is empty."));
+        for (const FieldLimit& l : kLimits)
+            if (f[l.field].size() > l.length)
+                list(FieldName(l.field, l.name) + QStringLiteral(" '%1' is longer than %2 characters.")
+                                                      .arg(f[l.field])
+                                                      .arg(l.length));
+        if (f[16].isEmpty())
+            list(FieldName(16, "provider") + QStringLiteral(" is empty."));
+        const std::optional<qint64> services = WholeNumber(f[4]);
+        if (!services || *services > kMaxServices)
+            list(FieldName(4, "number of services") + QStringLiteral(" '%1' is not a whole number.").arg(f[4]));
+        else
+            b.numServ = int(*services);
+        if (!IsAllDigits(f[15]) || f[15].size() > 4)
+            list(FieldName(15, "facility number") +
+                 QStringLiteral(" '%1' is not a whole number of up to four digits.").arg(f[15]));
+        const std::optional<QDate> service = ParseDate(f[5]);
+        if (!service)
+            list(FieldName(5, "service date") + QStringLiteral(" '%1' is not a date.").arg(f[5]));
+        const std::optional<QDate> dob = ParseDate(f[8]);
+        if (!dob)
+            list(FieldName(8, "birth date") + QStringLiteral(" '%1' is not a date.").arg(f[8]));
+        if (!f[10].isEmpty()) {
+            b.admitDate = ParseDate(f[10]);
+            if (!b.admitDate)
+                list(FieldName(10, "admission date") + QStringLiteral(" '%1' is not a date.").arg(f[10]));
+        }
+        if (parsed.listed.size() != before)
+            continue;
+        b.fName = f[0];
+        b.lName = f[1];
+        b.healthNum = f[2];
+        b.versionCode = f[3];
+        b.serviceDate = *service;
+        b.serviceCode = f[6];
+        b.diagCode = f[7];
+        b.dob = *dob;
+        b.refDoc = BillingRefDoc(f[9]);
+        b.sex = f[12];
+        b.province = f[14];
+        b.facility = f[15];
+        b.doctorId = f[16];
+        b.billingCodeId = f[17];
+        b.sli = f[18];
+        parsed.lines.push_back(std::move(b));
+    }
+    return parsed;
+}
+
+BillingImportResult ApplyHospitalBilling(const ParsedBilling& parsed, const BillingImportHooks& hooks)
+{
+    BillingImportResult r;
+    r.error = InLockedTransaction([&] {
+        bool haveTable = false;
+        for (const dao::TableDef& t : gMainDb->TableDefs())
+            haveTable = haveTable || t.Name == QLatin1String("LarchmeadeClaim");
+        if (haveTable)
+            gMainDb->Execute(QStringLiteral("Delete * from LarchmeadeClaim"), dao::dbFailOnError);
+        else
+            gMainDb->Execute(QStringLiteral("Create Table LarchmeadeClaim(ClaimID Long Constraint ClaimID_PK Primary Key,"
+                                            "BillingCodeID Text(12) Not Null);"),
+                             dao::dbFailOnError);
+
+        // Read under the lock: no other workstation can take these numbers now.
+        qint64 lastPatient = Scalar(QStringLiteral("Select Max(PatientID) From patients")).toLongLong();
+        const ClaimNumbers highest = HighestClaimNumbers(*gMainDb);
+        qint64 lastClaim = highest.claimId;
+        qint64 lastAccount = highest.acctNum;
+
+        QSet<QString> pending = PendingServices();
+        QHash<QString, OpenClaim> claims;
+        QSet<QString> doctors;
+        QHash<QString, std::optional<FeeRow>> fees;
+        for (const BillingLine& b : parsed.lines) {
+            r.failedLine = b.line;
+            if (hooks.beforeLine)
+                hooks.beforeLine(b.line);
+
+            qint64 patientId = 0;
+            const QVariant found = Scalar(
+                QStringLiteral("Select PatientID From patients Where HealthNum=? Order By PatientID"), {b.healthNum});
+            if (!found.isNull()) {
+                patientId = found.toLongLong();
+                ++r.duplicatePatients;
+            } else {
+                patientId = ++lastPatient;
+                Run(QStringLiteral("Insert Into patients (PatientID, HealthNum, VersionCode, FName, LName, DOB, Sex, "
+                                   "Province) Values (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {patientId, b.healthNum, Text(b.versionCode), Text(b.fName), Text(b.lName), b.dob, Text(b.sex),
+                     Text(b.province)});
+                ++r.patientsAdded;
+            }
+
+            if (pending.contains(DuplicateKey(b.healthNum, b.versionCode, b.serviceCode, b.serviceDate))) {
+                ++r.duplicateClaims;
+                continue;
+            }
+
+            // Billing codes compare as the engine compares texts: without case.
+            const QString group = b.billingCodeId.toUpper();
+            auto open = claims.find(group);
+            if (open == claims.end()) {
+                const qint64 claimId = ++lastClaim;
+                const qint64 account = ++lastAccount;
+                Run(QStringLiteral("Insert Into LarchmeadeClaim (ClaimID, BillingCodeID) Values (?, ?)"),
+                    {claimId, b.billingCodeId});
+                if (!doctors.contains(b.doctorId)) {
+                    if (Scalar(QStringLiteral("Select Count(*) From doctors Where DoctorID=?"), {b.doctorId})
+                            .toLongLong() == 0)
+                        Run(QStringLiteral("Insert Into doctors (DoctorID) Values (?)"), {b.doctorId});
+                    doctors.insert(b.doctorId);
+                }
+                Run(QStringLiteral("Insert Into claims (ClaimID, BatchID, AcctNum, PayProg, PatientID, HealthNum, "
+                                   "VersionCode, DOB, FName, LName, Sex, Province, RefDoc, DateCreated, SLI, DoctorID, "
+                                   "FacilityNum, AdmitDate, ACFlag) "
+                                   "Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {claimId, kPending, QStringLiteral("%1").arg(account, 8, 10, QLatin1Char('0')),
+                     QStringLiteral("HCP - P"), patientId, b.healthNum, Text(b.versionCode), b.dob, Text(b.fName),
+                     Text(b.lName), Text(b.sex), Text(b.province), Text(b.refDoc), b.serviceDate, Text(b.sli),
+                     b.doctorId, Text(b.facility), b.admitDate ? QVariant(*b.admitDate) : QVariant(), true});
+                ++r.claimsAdded;
+                open = claims.insert(group, OpenClaim{claimId, 1});
+            }
+
+            const QString key = b.serviceCode.left(4);
+            auto fee = fees.find(key);
+            if (fee == fees.end())
+                fee = fees.insert(key, FeeRowOf(key));
+            const QChar suffix = b.serviceCode.isEmpty() ? QChar() : b.serviceCode.back();
+            const Currency unit = ScheduleFeeOf(suffix, *fee, 0).value_or(Currency());
+            Run(QStringLiteral("Insert Into items (ClaimID, ItemID, ServiceCode, DiagCode, NumServ, FeeSubm, "
+                               "ServiceDate, Status) Values (?, ?, ?, ?, ?, ?, ?, 0)"),
+                {open->claimId, open->nextItem, Text(b.serviceCode), Text(b.diagCode), b.numServ,
+                 (unit * qint64(b.numServ)).toVariant(), b.serviceDate});
+            ++open->nextItem;
+            pending.insert(DuplicateKey(b.healthNum, b.versionCode, b.serviceCode, b.serviceDate));
+        }
+        r.failedLine = 0;
+        return true;
+    });
+    if (r.error)
+        r.patientsAdded = r.claimsAdded = r.duplicatePatients = r.duplicateClaims = 0;
+    return r;
+}
+
+QString BillingFinishedText(const BillingImportResult& r)
+{
+    return QStringLiteral("Added ") + QString::number(r.patientsAdded) + QStringLiteral(" patients and ") +
+           QString::number(r.claimsAdded) + QStringLiteral(" claims") + QStringLiteral("\r\n") +
+           QStringLiteral("Duplicate Patients: ") + QString::number(r.duplicatePatients) +
+           QStringLiteral(" Duplicate claims: ") + QString::number(r.duplicateClaims) + QLatin1Char('.');
+}

@@ -1,0 +1,114 @@
+#pragma once
+// Patients from other systems' text exports: the file read as Windows-1252
+// lines, the header-defined layout (the header's words mark where columns
+// begin) and the four fixed-column layouts, each line becoming one patient
+// record; then the records applied to `patients` all or nothing.
+//
+// Reading checks the whole file before anything is written: a line that
+// cannot be taken (too many fields, a value longer than its column) is listed
+// with its number and left out, so the counts say what was written. The
+// records are then applied in one transaction that holds the write lock from
+// its start; a database failure rolls the whole file back.
+#include "platform/AppError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Runs work in one transaction of the main database that takes the write
+// lock first: committed when work returns true, rolled back when it returns
+// false or throws. The failure, if one; never throws.
+std::optional<AppError> InLockedTransaction(const std::function<bool()>& work);
+
+// The file's lines: Windows-1252 bytes, each line ended by CR LF, LF or CR.
+QStringList ImportFileLines(const QByteArray& bytes);
+// Returns the first count characters and leaves what follows in text; a count
+// at or above the length takes the whole text, 0 takes nothing.
+QString CutLeft(QString& text, int count);
+
+// One column of `patients` and its value; a null value writes an empty
+// column (left out of an insert).
+struct PatientValue {
+    QString column;
+    QVariant value;
+};
+
+struct PatientRecord {
+    int line = 0;              // 1-based line of the file
+    QString healthNum;         // the value looked up
+    bool lookUpHealth = false;
+    // Header-defined: matched by the file's identifier too; a new patient takes it.
+    bool byIdentifier = false;
+    std::optional<qint64> patientId;
+    QString idText;            // the identifier field as read
+    std::vector<PatientValue> values;
+};
+
+// A line left out, and why.
+struct ListedLine {
+    int line = 0;
+    QString reason;
+};
+
+struct ParsedPatients {
+    std::vector<PatientRecord> records;
+    std::vector<ListedLine> listed;
+    bool tooManyHeaders = false;   // the header had more than 100 words: nothing read
+    std::optional<QString> fatal;  // the file cannot be imported at all
+};
+
+// The header's column widths: a column begins at the first character and at
+// every non-blank after a blank. nullopt when the header has more than 100.
+std::optional<std::vector<int>> HeaderColumnWidths(const QString& header);
+// The name field, last name first, split at its first comma.
+void SplitImportName(const QString& field, QString& last, QString& first);
+
+ParsedPatients ReadHeaderDefinedPatients(const QStringList& lines);
+
+enum class FixedLayoutKind { Meditech, MeditechPB, Northvalley, Fenwicke };
+
+// One fixed-column layout: the widths of the fields that differ between the
+// four, and which of the value rules apply.
+struct FixedLayout {
+    FixedLayoutKind kind;
+    int secondUnused;     // the second leading field that is not used
+    int name, gap, address, city;
+    int tailUnused;       // after the version code; 0: the rest of the line is dropped
+    int extraUnused;      // before the referring doctor; 0: no referring doctor or facility
+    bool meditechRules;   // cased address and city, "ON", phone, notes, day/month/year birth date
+};
+const FixedLayout& FixedLayoutOf(FixedLayoutKind kind);
+
+ParsedPatients ReadFixedColumnPatients(const QStringList& lines, FixedLayoutKind kind);
+
+// The phone of a Meditech-shaped line: empty for "N/A…", "UNK…" and anything
+// holding "0000", else formatted.
+QString ImportPhone(const QString& field);
+
+struct PatientImportResult {
+    long added = 0, updated = 0;
+    std::vector<ListedLine> listed;  // by line: the reading's and those refused under the lock
+    std::optional<QString> fatal;   // the error dialog's text; nothing written
+    std::optional<AppError> error;  // a database failure; nothing written
+    int failedLine = 0;
+};
+
+struct PatientImportHooks {
+    // Runs before each record is applied, under the lock (a test's failure).
+    std::function<void(int line)> beforeRecord;
+    // The count of added patients at every multiple of step.
+    std::function<void(long added)> progress;
+    int progressStep = 0;
+};
+
+// Applies the records to the main database in one transaction; never throws.
+PatientImportResult ApplyPatientImport(const ParsedPatients& parsed, const PatientImportHooks& hooks = {});
+
+// The listed lines, one "Line n: reason" each; a long list ends with how many more there are.
+QString ListedLinesText(const std::vector<ListedLine>& listed);
+// The "Finished" message's text.
+QString PatientImportFinishedText(long added, long updated);

@@ -1,0 +1,240 @@
+// The demonstration database: what a creation adds on an empty database and
+// after another, what removal takes (exactly what creations recorded), the
+// Master level, and a failing stage.
+#include "admin/demo/DemoDatabase.h"
+#include "core/RandomData.h"
+#include "core/frmWorking.h"
+#include "core/modHotKeys.h"
+#include "core/modLogin.h"
+#include "platform/Clock.h"
+#include "tests/exchange/ImportFixture.h"
+
+#include <deque>
+#include <random>
+
+class DemoDatabaseTest : public ImportDbTest {
+protected:
+    void SetUp() override
+    {
+        ImportDbTest::SetUp();
+        gLoginRequired = false;
+        gAccessLevel = 0;
+        clock().setNow(QDateTime(QDate(2025, 6, 18), QTime(10, 0)));
+        exec("Insert Into servicecodes (ServiceCode, FeeGeneral) Values ('A007', 33.70)");
+        exec("Insert Into servicecodes (ServiceCode, FeeGeneral, ReqFacilityNum, ReqAdmitDate) "
+             "Values ('H003', 20.00, True, True)");
+        exec("Insert Into diagcodes (DiagCode, Description) Values ('900', 'Test')");
+        // Scripted draws first, then a seeded source: repeatable runs.
+        SetRandomSource([this] {
+            if (!scripted.empty()) {
+                const double d = scripted.front();
+                scripted.pop_front();
+                return d;
+            }
+            return double(engine() >> 11) * (1.0 / 9007199254740992.0);
+        });
+    }
+    void TearDown() override
+    {
+        SetRandomSource({});
+        gAccessLevel = 0;
+        ImportDbTest::TearDown();
+    }
+    // The next draws give these RandomInt results (result, out of n).
+    void script(std::initializer_list<std::pair<long, long>> results)
+    {
+        for (const auto& [k, n] : results)
+            scripted.push_back((double(k) - 0.5) / double(n));
+    }
+    static long min(const QString& column, const QString& table)
+    {
+        return long(scalar("Select Min(" + column + ") From " + table).toLongLong());
+    }
+    static long max(const QString& column, const QString& table)
+    {
+        return long(scalar("Select Max(" + column + ") From " + table).toLongLong());
+    }
+    DemoRun create()
+    {
+        DemoRun run;
+        run.onStage = [this](const QString& caption, long n) { stages << QStringLiteral("%1 %2").arg(caption).arg(n); };
+        EXPECT_TRUE(RunDemoStages(run));
+        return run;
+    }
+
+    std::mt19937_64 engine{20250618};
+    std::deque<double> scripted;
+    QStringList stages;
+};
+
+TEST_F(DemoDatabaseTest, AFirstRunFillsAnEmptyDatabase)
+{
+    const DemoRun run = create();
+    EXPECT_EQ(stages, (QStringList{"Creating Demo Referring Doctor Database 100", "Creating Demo Patient Database 5000",
+                                   "Creating Demo Doctor Database 2", "Creating Demo Third Party Database 5",
+                                   "Creating Demo Pending claims and items 1000", "Creating Demo appointments 50"}));
+    EXPECT_FALSE(IsLoaded<frmWorking>());
+    EXPECT_TRUE(errors->reports.empty());
+
+    EXPECT_EQ(count("Select Count(*) From doctorsother"), 100);
+    EXPECT_EQ(scalar("Select Min(ProviderNum) From doctorsother").toString(), "555001");
+    EXPECT_EQ(scalar("Select Max(ProviderNum) From doctorsother").toString(), "555100");
+    EXPECT_EQ(count("Select Count(*) From patients"), 5000);
+    EXPECT_EQ(min("PatientID", "patients"), 1);
+    EXPECT_EQ(max("PatientID", "patients"), 5000);
+    EXPECT_EQ(count("Select Count(*) From patients Where Val(RefDoc)<555001 Or Val(RefDoc)>555100"), 0)
+        << "every referring doctor is one of the run's own";
+    EXPECT_EQ(count("Select Count(*) From patients Where HPhone Not Like '(*) 555-*'"), 0);
+    EXPECT_EQ(count("Select Count(*) From thirdparty"), 5);
+    EXPECT_EQ(min("ThirdPartyID", "thirdparty"), 1);
+    EXPECT_EQ(max("ThirdPartyID", "thirdparty"), 5);
+    EXPECT_EQ(count("Select Count(*) From doctors"), 2);
+    ASSERT_EQ(run.doctors.size(), 2);
+
+    EXPECT_EQ(count("Select Count(*) From claims"), 1000);
+    EXPECT_EQ(min("ClaimID", "claims"), 1);
+    EXPECT_EQ(max("ClaimID", "claims"), 1000);
+    EXPECT_EQ(scalar("Select Min(AcctNum) From claims").toString(), "00000001");
+    EXPECT_EQ(scalar("Select Max(AcctNum) From claims").toString(), "00001000");
+    EXPECT_EQ(count("Select Count(*) From claims Where DoctorID<>'" + run.doctors[1] + "' Or BatchID<>'000000000000'"), 0);
+    EXPECT_EQ(count("Select Count(*) From claims Where ACFlag=False"), 0);
+    EXPECT_EQ(count("Select Count(*) From items Where ItemID=1"), 1000);
+    EXPECT_EQ(count("Select Count(*) From claims As C Inner Join patients As P On C.PatientID=P.PatientID "
+                    "Where C.HealthNum & ''=P.HealthNum & '' And C.LName=P.LName"),
+              1000);
+
+    EXPECT_EQ(min("AppID", "appointments"), 1);
+    EXPECT_EQ(min("AppTime", "appointments"), 540);
+    EXPECT_LE(max("AppTime", "appointments"), 1005);
+    EXPECT_EQ(count("Select Count(*) From appointments Where AppTime Mod 15<>0"), 0);
+    EXPECT_EQ(scalar("Select Max(AppDate) From appointments").toDate(), QDate(2025, 6, 27));
+    EXPECT_EQ(scalar("Select Min(AppDate) From appointments").toDate(), QDate(2025, 5, 9));
+    EXPECT_GE(min("PatientID", "appointments"), 109);
+    EXPECT_LE(max("PatientID", "appointments"), 202);
+    EXPECT_EQ(count("Select Count(*) From demodata Where TableName='patients'"), 5000);
+}
+
+TEST_F(DemoDatabaseTest, ASecondRunFollowsTheFirstAndKeepsToItsOwnRows)
+{
+    create();
+    const DemoRun second = create();
+    EXPECT_EQ(scalar("Select Max(ProviderNum) From doctorsother").toString(), "555200");
+    EXPECT_EQ(count("Select Count(*) From doctorsother Where ProviderNum Between '555101' And '555200'"), 100);
+    EXPECT_EQ(count("Select Count(*) From patients Where PatientID>5000 And (Val(RefDoc)<555101 Or Val(RefDoc)>555200)"),
+              0);
+    EXPECT_EQ(count("Select Count(*) From claims Where ClaimID>1000 And (PatientID<=5000 Or DoctorID<>'" +
+                    second.doctors[1] + "')"),
+              0);
+    EXPECT_EQ(count("Select Count(*) From claims Where ClaimID>1000 And (Val(RefDoc)<555101 Or Val(RefDoc)>555109)"), 0);
+    EXPECT_EQ(count("Select Count(*) From appointments Where DoctorID='" + second.doctors[1] +
+                    "' And (PatientID<5109 Or PatientID>5202)"),
+              0);
+    EXPECT_EQ(count("Select Count(*) From doctors"), 4);
+}
+
+TEST_F(DemoDatabaseTest, ADrawnDoctorIdentifierOnFileIsSkipped)
+{
+    exec("Insert Into doctors (DoctorID, FName) Values ('AT', 'Real')");
+    DemoRun run;
+    // First attempt: Tokyo, Andrew, Tama (no prefix, no ending): "AT", on file.
+    script({{11, 11}, {1, 89}, {1, 89}, {1, 28}, {1, 3}, {2, 2}, {23, 26}, {1, 12}, {13, 26}, {1, 12}, {1, 4},
+            {5, 10}, {5, 10}, {5, 10}, {5, 10}});
+    DemoAddDoctors(run);
+    EXPECT_TRUE(scripted.empty());
+    EXPECT_EQ(run.doctors.size(), 2);
+    EXPECT_FALSE(run.doctors.contains("AT"));
+    EXPECT_EQ(count("Select Count(*) From doctors"), 3);
+    EXPECT_EQ(scalar("Select FName From doctors Where DoctorID='AT'").toString(), "Real");
+}
+
+TEST_F(DemoDatabaseTest, RemovalTakesExactlyWhatCreationsAdded)
+{
+    exec("Insert Into patients (PatientID, LName, HPhone) Values (1, 'Real', '(416) 555-1234')");
+    exec("Insert Into doctorsother (ProviderNum, LName) Values ('551234', 'Real')");
+    exec("Insert Into doctors (DoctorID, Phone) Values ('ZZ', '(416) 555-9999')");
+    exec("Insert Into claims (ClaimID, BatchID, AcctNum, DoctorID, PatientID) Values (1, '000000000000', '00000001', 'ZZ', 1)");
+    exec("Insert Into items (ClaimID, ItemID, ServiceCode) Values (1, 1, 'A007A')");
+    exec("Insert Into thirdparty (ThirdPartyID, Name, Phone) Values (1, 'Real', '(905) 555-0001')");
+    create();
+    create();
+    EXPECT_EQ(count("Select Count(*) From patients"), 10001);
+
+    // The Secretary level is refused, both ways.
+    gAccessLevel = 4;
+    RunMenuAction(31, 0);
+    CreateDemoDatabase();
+    ASSERT_EQ(dialogs->asked().size(), 2u);
+    EXPECT_EQ(count("Select Count(*) From patients"), 10001);
+    gAccessLevel = 0;
+    dialogs->clear();
+
+    dialogs->answer(vbYes);
+    RemoveDemoDatabase();
+    EXPECT_EQ(dialogs->asked().front().title, "Demo");
+    EXPECT_EQ(dialogs->asked().front().text, "Remove Demo Database?");
+    const std::pair<const char*, long> left[] = {
+        {"Select Count(*) From patients", 1}, {"Select Count(*) From doctorsother", 1},
+        {"Select Count(*) From doctors", 1}, {"Select Count(*) From claims", 1}, {"Select Count(*) From items", 1},
+        {"Select Count(*) From thirdparty", 1}, {"Select Count(*) From appointments", 0},
+        {"Select Count(*) From demodata", 0},
+    };
+    for (const auto& [sql, n] : left)
+        EXPECT_EQ(count(sql), n) << sql;
+    EXPECT_EQ(scalar("Select HPhone From patients").toString(), "(416) 555-1234");
+    EXPECT_EQ(scalar("Select ProviderNum From doctorsother").toString(), "551234");
+
+    dialogs->answer(vbYes);
+    RemoveDemoDatabase();
+    for (const auto& [sql, n] : left)
+        EXPECT_EQ(count(sql), n) << sql;
+    EXPECT_TRUE(errors->reports.empty());
+}
+
+TEST_F(DemoDatabaseTest, TheQuestionTheCodesItNeedsAndAFailedStage)
+{
+    dialogs->answer(vbNo);
+    RunMenuAction(30, 0);
+    EXPECT_EQ(dialogs->last().title, "Create Demo");
+    EXPECT_EQ(dialogs->last().flags, vbYesNo | vbQuestion | vbDefaultButton2);
+    EXPECT_TRUE(dialogs->last().text.endsWith("\r\n\r\nCreate Demo Database?"));
+    EXPECT_EQ(count("Select Count(*) From patients"), 0);
+
+    exec("Delete From servicecodes");
+    dialogs->answer(vbYes);
+    CreateDemoDatabase();
+    EXPECT_TRUE(dialogs->last().text.contains("A003 to A007, H003 to H007 or R000 to R999"));
+    EXPECT_EQ(count("Select Count(*) From patients"), 0);
+    EXPECT_FALSE(gMainDb->TableExists("demodata"));
+
+    // A third-party table that refuses the rows: that stage goes back, the earlier ones stay recorded.
+    exec("Insert Into servicecodes (ServiceCode, FeeGeneral) Values ('R123', 10.00)");
+    exec("Drop Table thirdparty");
+    exec("Create Table thirdparty (ThirdPartyID Long, Name Text(50))");
+    dialogs->answer(vbYes);
+    CreateDemoDatabase();
+    ASSERT_EQ(errors->reports.size(), 1u);
+    EXPECT_TRUE(errors->last().details.startsWith("Insert Into thirdparty")) << errors->last().details.toStdString();
+    EXPECT_FALSE(IsLoaded<frmWorking>());
+    EXPECT_EQ(count("Select Count(*) From thirdparty"), 0);
+    EXPECT_EQ(count("Select Count(*) From patients"), 5000);
+    EXPECT_EQ(count("Select Count(*) From claims"), 0);
+    dialogs->answer(vbYes);
+    RemoveDemoDatabase();
+    EXPECT_EQ(count("Select Count(*) From patients"), 0);
+    EXPECT_EQ(count("Select Count(*) From doctors"), 0);
+    EXPECT_EQ(count("Select Count(*) From doctorsother"), 0);
+}
+
+TEST_F(DemoDatabaseTest, NotesDrawByDraw)
+{
+    // Sentence 1 with the word "Tama" and brown; sentence 4 with red and "Tama"; then the end.
+    script({{1, 12}, {1, 3}, {2, 2}, {23, 26}, {1, 12}, {13, 26}, {1, 12}, {3, 9},
+            {4, 12}, {7, 9}, {1, 3}, {2, 2}, {23, 26}, {1, 12}, {13, 26}, {1, 12}, {6, 12}});
+    EXPECT_EQ(DemoPatientNote("Ann", true).toStdString(),
+              "Cash patient.\r\nThe patients' tama is brown. Has to see specialist about red tama. ");
+    EXPECT_TRUE(scripted.empty());
+    script({{2, 5}, {2, 2}, {1, 28}});
+    EXPECT_EQ(DemoAppointmentNote().toStdString(), "Also coming husband Andrew.");
+    script({{4, 5}});
+    EXPECT_TRUE(DemoAppointmentNote().isEmpty());
+}

@@ -1,0 +1,233 @@
+// Hospital billing: the comma-separated lines checked whole, then patients,
+// placeholder providers, pending claims grouped by billing code and their
+// priced items written in one transaction.
+#include "claims/entry/frmClaim.h"
+#include "core/controls/FlexGrid.h"
+#include "exchange/imports/BillingImport.h"
+#include "exchange/imports/frmUpdate.h"
+#include "tests/exchange/ImportFixture.h"
+
+#include <map>
+
+namespace {
+
+const QString kHeader = QStringLiteral("First,Last,HN,VC,Num,Date,Code,Diag,DOB,Ref,Admit,x,Sex,x,Prov,Fac,Doc,Bill,SLI");
+
+// One line of the export: the defaults with the given fields replaced.
+QString CsvLine(const std::map<int, QString>& changes = {})
+{
+    QStringList f = {"JOHN", "SMITH", "1234567890", "AB", "1", "2024/03/01", "A007A", "401", "1960/12/25",
+                     "12345", "", "unused", "M", "unused", "ON", "0042", "ABC", "BC1", "HIP"};
+    for (const auto& [field, value] : changes)
+        f[field] = value;
+    return f.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+class BillingImportTest : public ImportDbTest {
+protected:
+    void SetUp() override
+    {
+        ImportDbTest::SetUp();
+        // A007: general fee; A001: assistant's; A005: anaesthetist's empty, the other's set; A008: specialist only.
+        for (const char* row : {"'A007', 33.70, 40.00, 1.00, 2.00, 3.00", "'A001', 9.00, 9.00, 12.50, 0, 0",
+                                "'A005', 0, 0, 0, 0, 20.25", "'A008', 0, 50.00, 0, 0, 0"})
+            exec(QStringLiteral("Insert Into servicecodes (ServiceCode, FeeGeneral, FeeSpecialist, FeeAssistant, "
+                                "FeeAna, FeeNonAna) Values (") + QLatin1String(row) + QLatin1Char(')'));
+    }
+    void run(const QStringList& lines)
+    {
+        QStringList all{kHeader};
+        all << lines;
+        FormInstance<frmUpdate>().ImportLarchmeade(importFile(QStringLiteral("billing.csv"), all));
+    }
+    std::string finished() const
+    {
+        return dialogs->asked().empty() || dialogs->last().title != QLatin1String("Finished")
+                   ? std::string()
+                   : dialogs->last().text.toStdString();
+    }
+    static std::string text(const QString& sql) { return scalar(sql).toString().toStdString(); }
+    static QString fee(long claim, long item)
+    {
+        return Currency::fromVariant(scalar("Select FeeSubm From items Where ClaimID=? And ItemID=?",
+                                            {qlonglong(claim), qlonglong(item)}))
+            .toString();
+    }
+};
+
+TEST_F(BillingImportTest, LinesOfOneBillingCodeBecomeOneClaimWithItemsPricedBySuffix)
+{
+    addPatient(7, "7777777777", "Stored");
+    run({CsvLine({{6, "A007A"}}), CsvLine({{6, "A001B"}, {0, "ANNE"}, {2, "2222222222"}}),
+         CsvLine({{6, "A005C"}, {2, "7777777777"}, {10, "2024/02/27"}, {17, "bc1"}})});
+    EXPECT_EQ(finished(), "Added 2 patients and 1 claims\r\nDuplicate Patients: 1 Duplicate claims: 0.");
+    EXPECT_EQ(count("Select Count(*) From claims"), 1);
+    EXPECT_EQ(count("Select Count(*) From items Where ClaimID=1"), 3);
+    EXPECT_EQ(text("Select ServiceCode From items Where ClaimID=1 And ItemID=3"), "A005C");
+    EXPECT_EQ(fee(1, 1), Currency::parse("33.70").toString());
+    EXPECT_EQ(fee(1, 2), Currency::parse("12.50").toString());
+    EXPECT_EQ(fee(1, 3), Currency::parse("20.25").toString());
+
+    const std::map<QString, QString> claim = {
+        {"BatchID", "000000000000"}, {"AcctNum", "00000001"}, {"PayProg", "HCP - P"}, {"PatientID", "8"},
+        {"HealthNum", "1234567890"}, {"VersionCode", "AB"}, {"FName", "JOHN"}, {"LName", "SMITH"}, {"Sex", "M"},
+        {"Province", "ON"}, {"RefDoc", "012345"}, {"SLI", "HIP"}, {"DoctorID", "ABC"}, {"FacilityNum", "0042"},
+    };
+    for (const auto& [column, value] : claim)
+        EXPECT_EQ(text("Select " + column + " From claims Where ClaimID=1"), value.toStdString()) << column.toStdString();
+    EXPECT_EQ(scalar("Select DateCreated From claims").toDate(), QDate(2024, 3, 1));
+    EXPECT_EQ(scalar("Select DOB From claims").toDate(), QDate(1960, 12, 25));
+    EXPECT_TRUE(scalar("Select AdmitDate From claims").isNull()) << "the first line's admission date is empty";
+    EXPECT_TRUE(scalar("Select ACFlag From claims").toBool()) << "a complete claim, not one left to the HL7 run";
+    EXPECT_EQ(count("Select Count(*) From doctors Where DoctorID='ABC'"), 1);
+    EXPECT_EQ(text("Select BillingCodeID From LarchmeadeClaim Where ClaimID=1"), "BC1");
+    EXPECT_EQ(count("Select Count(*) From patients"), 3);
+    EXPECT_EQ(text("Select FName From patients Where HealthNum='2222222222'"), "ANNE");
+    EXPECT_EQ(text("Select LName From patients Where PatientID=7"), "Stored") << "a found patient is not changed";
+}
+
+TEST_F(BillingImportTest, FeesBySuffixTimesServices)
+{
+    struct Case { QString code, services, fee; };
+    const Case cases[] = {
+        {"A008A", "2", "100.00"},  // no general fee: the specialist's
+        {"A007A", "3", "101.10"}, {"A007B", "1", "1.00"}, {"A007C", "2", "4.00"}, {"A005C", "1", "20.25"},
+        {"A007D", "5", "0.00"},  // no fee column for the suffix
+        {"Z999A", "1", "0.00"},  // no such code
+    };
+    QStringList lines;
+    for (const Case& c : cases)
+        lines << CsvLine({{6, c.code}, {4, c.services}, {17, c.code}});
+    run(lines);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(fee(long(i + 1), 1), Currency::parse(cases[i].fee).toString()) << cases[i].code.toStdString();
+}
+
+TEST_F(BillingImportTest, PendingServicesAreDuplicatesUntilSubmitted)
+{
+    const QStringList file = {CsvLine(), CsvLine({{6, "A001B"}}), CsvLine({{2, "3333333333"}, {17, "BC2"}})};
+    run(file);
+    EXPECT_EQ(finished(), "Added 2 patients and 2 claims\r\nDuplicate Patients: 1 Duplicate claims: 0.");
+    run(file);
+    EXPECT_EQ(finished(), "Added 0 patients and 0 claims\r\nDuplicate Patients: 3 Duplicate claims: 3.");
+    EXPECT_EQ(count("Select Count(*) From items"), 3);
+
+    exec("Update claims Set BatchID='000000000042'");
+    run(file);
+    EXPECT_EQ(finished(), "Added 0 patients and 2 claims\r\nDuplicate Patients: 3 Duplicate claims: 0.");
+    EXPECT_EQ(count("Select Count(*) From claims"), 4);
+
+    // Within one file too, and the texts compare as the engine compares them.
+    run({CsvLine({{2, "8888888888"}, {3, "ab"}}), CsvLine({{2, "8888888888"}, {3, "AB"}}),
+         CsvLine({{2, "8888888888"}, {3, "AC"}})});
+    EXPECT_EQ(finished(), "Added 1 patients and 1 claims\r\nDuplicate Patients: 2 Duplicate claims: 1.");
+}
+
+TEST_F(BillingImportTest, ANewPatientWhoseServiceIsPendingIsAddedAndTheLineCountedAsDuplicate)
+{
+    exec("Insert Into doctors (DoctorID) Values ('ABC')");
+    exec("Insert Into claims (ClaimID, BatchID, AcctNum, HealthNum, VersionCode, DoctorID) "
+         "Values (5, '000000000000', '00000005', '1234567890', 'AB', 'ABC')");
+    exec("Insert Into items (ClaimID, ItemID, ServiceCode, ServiceDate) Values (5, 1, 'A007A', #2024/03/01#)");
+    run({CsvLine()});
+    EXPECT_EQ(finished(), "Added 1 patients and 0 claims\r\nDuplicate Patients: 0 Duplicate claims: 1.");
+    EXPECT_EQ(count("Select Count(*) From patients Where HealthNum='1234567890'"), 1);
+}
+
+TEST_F(BillingImportTest, NewClaimsTakeTheNumbersAboveTheOrdinaryClaims)
+{
+    exec("Insert Into claims (ClaimID, BatchID, AcctNum) Values (41, '000000000001', '00000041')");
+    exec("Insert Into claims (ClaimID, BatchID, AcctNum) Values (70000005, '000000000001', '70000005')");
+    run({CsvLine()});
+    EXPECT_EQ(count("Select Max(ClaimID) From claims Where ClaimID<70000000"), 42);
+    EXPECT_EQ(text("Select AcctNum From claims Where ClaimID=42"), "00000042");
+    EXPECT_EQ(text("Select BillingCodeID From LarchmeadeClaim"), "BC1");
+}
+
+TEST(BillingRules, ReferringDoctor)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"12345", "012345"}, {"1234567", "123456"}, {"123456", "123456"}, {"1234", "1234"}, {"", ""}};
+    for (const auto& [field, refDoc] : cases)
+        EXPECT_EQ(BillingRefDoc(field), refDoc) << field.toStdString();
+}
+
+TEST_F(BillingImportTest, LinesThatDoNotFitAreListedAndNothingIsImported)
+{
+    addPatient(1, "", "No number");
+    struct Case { QString line, reason; };
+    const Case cases[] = {
+        {CsvLine().section(',', 0, 17), "Line 2: 18 fields, 19 are needed."},
+        {CsvLine({{4, "2x"}}), "Line 2: field 4 (number of services) '2x' is not a whole number."},
+        {CsvLine({{5, "2024/02/31"}}), "Line 2: field 5 (service date) '2024/02/31' is not a date."},
+        {CsvLine({{8, "soon"}}), "Line 2: field 8 (birth date) 'soon' is not a date."},
+        {CsvLine({{16, "ABCD"}}), "Line 2: field 16 (provider) 'ABCD' is longer than 3 characters."},
+        {CsvLine({{17, "ABCDEFGHIJKLM"}}), "Line 2: field 17 (billing code) 'ABCDEFGHIJKLM' is longer than 12 characters."},
+        {CsvLine({{2, ""}}), "Line 2: field 2 (health number) is empty."},
+        {CsvLine({{15, "42a"}}), "Line 2: field 15 (facility number) '42a' is not a whole number of up to four digits."},
+    };
+    for (const Case& c : cases) {
+        dialogs->clear();
+        run({c.line, CsvLine({{2, "9999999999"}})});
+        ASSERT_EQ(dialogs->asked().size(), 1u) << c.reason.toStdString();
+        EXPECT_TRUE(dialogs->last().text.endsWith("\r\n\r\n" + c.reason)) << dialogs->last().text.toStdString();
+        EXPECT_TRUE(dialogs->last().text.startsWith("Nothing was imported."));
+        EXPECT_EQ(count("Select Count(*) From patients"), 1) << c.reason.toStdString();
+        EXPECT_EQ(count("Select Count(*) From claims"), 0);
+        EXPECT_FALSE(gMainDb->TableExists("LarchmeadeClaim"));
+    }
+}
+
+TEST_F(BillingImportTest, EmptyFilesAndTrailingEmptyLines)
+{
+    FormInstance<frmUpdate>().ImportLarchmeade(importFile("empty.csv", {}));
+    ASSERT_EQ(errors->reports.size(), 1u);
+    EXPECT_TRUE(errors->last().message.startsWith("The file is empty")) << errors->last().message.toStdString();
+    EXPECT_TRUE(dialogs->asked().empty());
+
+    run({CsvLine(), "", ""});
+    EXPECT_EQ(finished(), "Added 1 patients and 1 claims\r\nDuplicate Patients: 0 Duplicate claims: 0.");
+}
+
+TEST_F(BillingImportTest, AFailureHalfWayWritesNothingAndAFinishedImportReloadsTheClaimLists)
+{
+    BillingImportHooks failFirst;
+    failFirst.beforeLine = [](int) { RaiseError(3167, QStringLiteral("Record is locked.")); };
+    EXPECT_TRUE(ApplyHospitalBilling(ReadHospitalBilling({kHeader, CsvLine()}), failFirst).error);
+    EXPECT_FALSE(gMainDb->TableExists("LarchmeadeClaim")) << "its creation is undone with the rest";
+
+    run({CsvLine()});
+    ASSERT_EQ(count("Select Count(*) From LarchmeadeClaim"), 1);
+    QStringList lines{kHeader};
+    for (int i = 1; i <= 50; ++i)
+        lines << CsvLine({{2, QString::number(5000000000LL + i)}, {17, QStringLiteral("G%1").arg(i % 7)}});
+    BillingImportHooks hooks;
+    hooks.beforeLine = [](int line) {
+        if (line == 41)  // the fortieth line after the header
+            RaiseError(3167, QStringLiteral("Record is locked."));
+    };
+    const BillingImportResult r = ApplyHospitalBilling(ReadHospitalBilling(lines), hooks);
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.failedLine, 41);
+    EXPECT_EQ(count("Select Count(*) From patients"), 1);
+    EXPECT_EQ(count("Select Count(*) From claims"), 1);
+    EXPECT_EQ(count("Select Count(*) From items"), 1);
+    EXPECT_EQ(count("Select Count(*) From LarchmeadeClaim"), 1) << "the grouping table is not emptied either";
+
+    // Through the window the claim window's pending list shows the new claims at once.
+    frmClaim& claims = FormInstance<frmClaim>();
+    claims.LoadPendingClaims();
+    const auto listed = [&claims](const QString& account) {
+        for (int row = 1; row < claims.gridPending->Rows(); ++row)
+            for (int col = 0; col < claims.gridPending->Cols(); ++col)
+                if (claims.gridPending->TextMatrix(row, col) == account)
+                    return true;
+        return false;
+    };
+    ASSERT_FALSE(listed("00000002"));
+    run({CsvLine({{2, "4444444444"}, {17, "NEW"}})});
+    EXPECT_EQ(finished(), "Added 1 patients and 1 claims\r\nDuplicate Patients: 0 Duplicate claims: 0.");
+    EXPECT_TRUE(listed("00000002"));
+}

@@ -1,0 +1,430 @@
+// Patients from other systems' exports: the header-defined file and the four
+// fixed-column layouts, read whole and checked first, then applied in one
+// transaction. Fixture lines are placed by the columns of each layout.
+#include "exchange/imports/PatientImport.h"
+#include "exchange/imports/frmUpdate.h"
+#include "tests/exchange/ImportFixture.h"
+
+#include <map>
+
+namespace {
+
+// A line with each text placed at its 1-based column, blanks between.
+QString Placed(std::initializer_list<std::pair<int, QString>> pieces, int width = 0)
+{
+    QString line;
+    for (const auto& [column, text] : pieces) {
+        if (line.size() < column - 1)
+            line += QString(column - 1 - line.size(), QLatin1Char(' '));
+        line = line.left(column - 1) + text;
+    }
+    if (line.size() < width)
+        line += QString(width - line.size(), QLatin1Char(' '));
+    while (width == 0 && line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    return line;
+}
+
+// The header-defined fixture's columns: identifier, province, health number,
+// version, name, birth date, sex, (unused), address, city, (unused), country,
+// postal code, notes.
+constexpr int kCol[] = {0, 1, 8, 13, 26, 29, 49, 60, 62, 64, 84, 96, 98, 108, 116};
+constexpr int kHeaderWidth = 140;
+
+QString Header()
+{
+    return Placed({{kCol[1], "PatID"}, {kCol[2], "Prov"}, {kCol[3], "HealthNum"}, {kCol[4], "VC"},
+                   {kCol[5], "Name"}, {kCol[6], "Born"}, {kCol[7], "S"}, {kCol[8], "X"}, {kCol[9], "Address"},
+                   {kCol[10], "City"}, {kCol[11], "Y"}, {kCol[12], "Country"}, {kCol[13], "Postal"},
+                   {kCol[14], "Notes"}},
+                  kHeaderWidth);
+}
+
+QString DataLine(const QString& id, const QString& province = {}, const QString& health = {},
+                 const QString& version = {}, const QString& name = {}, const QString& born = {},
+                 const QString& sex = {}, const QString& address = {}, const QString& city = {},
+                 const QString& country = {}, const QString& postal = {}, const QString& notes = {})
+{
+    return Placed({{kCol[1], id}, {kCol[2], province}, {kCol[3], health}, {kCol[4], version}, {kCol[5], name},
+                   {kCol[6], born}, {kCol[7], sex}, {kCol[9], address}, {kCol[10], city}, {kCol[12], country},
+                   {kCol[13], postal}, {kCol[14], notes}});
+}
+
+}  // namespace
+
+class PatientImportTest : public ImportDbTest {
+protected:
+    // Runs an import of the window on a file of these lines.
+    void runHeader(const QStringList& lines)
+    {
+        FormInstance<frmUpdate>().ImportPatients(importFile(QStringLiteral("in.txt"), lines));
+    }
+    void runFixed(FixedLayoutKind kind, const QStringList& lines)
+    {
+        frmUpdate& w = FormInstance<frmUpdate>();
+        const QString file = importFile(QStringLiteral("in.txt"), lines);
+        switch (kind) {
+        case FixedLayoutKind::Meditech: w.ImportMeditech(file); break;
+        case FixedLayoutKind::MeditechPB: w.ImportMeditechPB(file); break;
+        case FixedLayoutKind::Northvalley: w.ImportNorthvalley(file); break;
+        case FixedLayoutKind::Fenwicke: w.ImportFenwicke(file); break;
+        }
+    }
+    std::string finished() const
+    {
+        for (auto it = dialogs->asked().rbegin(); it != dialogs->asked().rend(); ++it)
+            if (it->title == QLatin1String("Finished"))
+                return it->text.toStdString();
+        return {};
+    }
+    static std::string finishedText(long added, long dups)
+    {
+        return QStringLiteral("Added %1 patients.\r\nDuplicates: %2.").arg(added).arg(dups).toStdString();
+    }
+    // The text of the listing shown before "Finished", "" when none.
+    QString listing() const
+    {
+        for (const AskedDialog& d : dialogs->asked())
+            if (d.text.startsWith(QLatin1String("These lines were not imported")))
+                return d.text;
+        return {};
+    }
+};
+
+// ---- reading -------------------------------------------------------------
+
+TEST(ImportReading, LinesAreWindows1252AndEndByCrLfLfOrCr)
+{
+    const QStringList lines = ImportFileLines(QByteArray("O\x92" "Brien\r\nCaf\xe9\nx\ry\r\n\r\nlast"));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("O\u2019Brien"), QStringLiteral("Caf\u00e9"), "x", "y", "", "last"}));
+    EXPECT_TRUE(ImportFileLines(QByteArray()).isEmpty());
+}
+
+TEST(ImportReading, CutLeftTakesFromTheFront)
+{
+    struct Case { QString text; int count; QString taken, left; };
+    const Case cases[] = {
+        {"abcdef", 2, "ab", "cdef"}, {"abc", 3, "abc", ""}, {"abc", 9, "abc", ""}, {"abc", 0, "", "abc"},
+        {" a ", 1, " ", "a "},
+    };
+    for (const Case& c : cases) {
+        QString text = c.text;
+        EXPECT_EQ(frmUpdate::CutLeft(text, c.count), c.taken) << c.text.toStdString() << c.count;
+        EXPECT_EQ(text, c.left) << c.text.toStdString() << c.count;
+    }
+}
+
+TEST(ImportReading, HeaderColumnsBeginAtEachWordAndTheLastRunsToTheEnd)
+{
+    using W = std::vector<int>;
+    EXPECT_EQ(HeaderColumnWidths("PatID  Prov"), (W{7, 4}));
+    EXPECT_EQ(HeaderColumnWidths("A\tB C   "), (W{4, 4}));  // a tab is no separator; trailing blanks count
+    EXPECT_EQ(HeaderColumnWidths("A"), (W{1}));
+    QStringList words;
+    for (int i = 0; i < 100; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    EXPECT_EQ(HeaderColumnWidths(words.join(' '))->size(), 100u);
+    words << QStringLiteral("one-too-many");
+    EXPECT_FALSE(HeaderColumnWidths(words.join(' ')));
+}
+
+TEST(ImportReading, MeditechPhones)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"416 555 1234", "(416) 555-1234"}, {"416-555-1234", "(416) 555-1234"}, {" 416  555 1234  ", "(416) 555-1234"},
+        {"N/A", ""}, {"UNK", ""}, {"UNKNOWN", ""}, {"905 555 0000", ""}, {"n/a", "n/a"},
+        {"(416) 555-1234", "(416) 555-1234"}, {"", ""},
+    };
+    for (const auto& [field, phone] : cases)
+        EXPECT_EQ(ImportPhone(field), phone) << field.toStdString();
+}
+
+// ---- header-defined file -------------------------------------------------
+
+TEST_F(PatientImportTest, HeaderDefinedLineFillsEveryColumn)
+{
+    runHeader({Header(),
+               DataLine("101", "ON", "1234567890", "AB", "SMITH, JOHN", "1960/12/25", "M", "12 MAIN  STREET",
+                         "TORONTO", "CANADA", "M5V 2T6", "Two  blanks kept")});
+    EXPECT_EQ(finished(), finishedText(1, 0));
+    const std::map<QString, QString> expected = {
+        {"Province", "ON"}, {"HealthNum", "1234567890"}, {"VersionCode", "AB"}, {"LName", "Smith"},
+        {"FName", "John"}, {"DOB", "1960/12/25"}, {"Sex", "M"}, {"Address", "12 Main  Street"},
+        {"City", "Toronto"}, {"Country", "Canada"}, {"PostalCode", "M5V 2T6"}, {"Notes", "Two  blanks kept"},
+    };
+    for (const auto& [column, value] : expected)
+        EXPECT_EQ(patientText(101, column), value.toStdString()) << column.toStdString();
+    EXPECT_TRUE(listing().isEmpty());
+}
+
+TEST_F(PatientImportTest, NamesAreSplitAtTheFirstCommaAndCasedWhetherAddedOrUpdated)
+{
+    addPatient(7, "2222222222", "OLD");
+    runHeader({Header(), DataLine("5", "ON", "1111111111", "", "SMITH, JOHN"),
+               DataLine("9", "ON", "2222222222", "", "O'BRIEN,MARY"),
+               DataLine("6", "ON", "3333333333", "", "MADONNA"), DataLine("8", "ON", "4444444444", "", "O'BRIEN,MARY")});
+    EXPECT_EQ(finished(), finishedText(3, 1));
+    const std::tuple<long, std::string, std::string> cases[] = {
+        {5, "Smith", "John"}, {7, "O'Brien", "Mary"}, {6, "Madonna", ""}, {8, "O'Brien", "Mary"}};
+    for (const auto& [id, last, first] : cases) {
+        EXPECT_EQ(patientText(id, "LName"), last) << id;
+        EXPECT_EQ(patientText(id, "FName"), first) << id;
+    }
+    EXPECT_EQ(count("Select Count(*) From patients Where PatientID=9"), 0) << "the stored identifier stays";
+}
+
+TEST_F(PatientImportTest, TooManyColumnHeadersReadsNoPatient)
+{
+    QStringList words;
+    for (int i = 0; i < 101; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    runHeader({words.join(' '), DataLine("5", "ON", "1111111111", "", "SMITH, JOHN")});
+    ASSERT_EQ(dialogs->asked().size(), 2u);
+    EXPECT_EQ(dialogs->asked()[0].text, "Too many column headers!");
+    EXPECT_EQ(dialogs->asked()[0].icon(), vbCritical);
+    EXPECT_EQ(finished(), finishedText(0, 0));
+    EXPECT_EQ(count("Select Count(*) From patients"), 0);
+}
+
+TEST_F(PatientImportTest, LinesThatCannotBeTakenAreListedOnceAndNotWritten)
+{
+    const QString tooLong = DataLine("12", "ON", "1212121212121", "", "LONG, NUMBER");
+    runHeader({Header(), DataLine("10", "ON", "1010101010", "", "FIRST, ONE"),
+               Placed({{kCol[1], "11"}, {kCol[5], "PAST, END"}, {kHeaderWidth + 1, "x"}}), tooLong,
+               "  abcde  ", DataLine("13", "ON", "1313131313", "", "LAST, ONE")});
+    EXPECT_EQ(listing().toStdString(), "These lines were not imported:\r\n\r\n"
+                                       "Line 3: Too many fields!\r\n"
+                                       "Line 4: HealthNum has 13 characters, more than its 12.");
+    EXPECT_EQ(dialogs->asked().front().icon(), vbExclamation);
+    EXPECT_EQ(finished(), finishedText(2, 0)) << "the five-character line is skipped without a word";
+    EXPECT_EQ(count("Select Count(*) From patients Where PatientID In (11, 12)"), 0);
+
+    // A second run finds every patient again.
+    dialogs->clear();
+    runHeader({Header(), DataLine("10", "ON", "1010101010", "", "FIRST, ONE"),
+               DataLine("13", "ON", "1313131313", "", "LAST, ONE")});
+    EXPECT_EQ(finished(), finishedText(0, 2));
+    EXPECT_EQ(count("Select Count(*) From patients"), 2);
+}
+
+TEST_F(PatientImportTest, ALinePastAHundredColumnsIsAnInvalidLine)
+{
+    QStringList words;
+    for (int i = 0; i < 100; ++i)
+        words << QStringLiteral("w%1").arg(i % 10);
+    const QString header = words.join(' ');
+    runHeader({header, header + " extra", "77 ON 123 AB"});
+    EXPECT_EQ(listing().toStdString(), "These lines were not imported:\r\n\r\nLine 2: Invalid line!");
+    EXPECT_EQ(finished(), finishedText(1, 0));
+    EXPECT_EQ(patientText(77, "HealthNum"), "123");
+}
+
+TEST_F(PatientImportTest, AnEmptyHealthNumberMatchesByTheIdentifier)
+{
+    addPatient(512, "", "OLD", "NAME");
+    runHeader({Header(), DataLine("512", "ON", "", "", "NEW, NAME"), DataLine("513", "ON", "", "", "OTHER, ONE")});
+    EXPECT_EQ(finished(), finishedText(1, 1));
+    EXPECT_EQ(patientText(512, "LName"), "New");
+    EXPECT_EQ(patientText(513, "LName"), "Other");
+}
+
+TEST_F(PatientImportTest, AnIdentifierOfAnotherPersonIsListedAndChangesNothing)
+{
+    addPatient(40, "4040404040", "KEEP", "ME");
+    runHeader({Header(), DataLine("40", "ON", "9999999999", "", "INTRUDER, ANNE"),
+               DataLine("41", "ON", "4141414141", "", "FINE, ONE")});
+    EXPECT_EQ(listing(), "These lines were not imported:\r\n\r\n"
+                         "Line 2: patient 40 has the health number 4040404040, not 9999999999; nothing was changed.");
+    EXPECT_EQ(finished(), finishedText(1, 0));
+    EXPECT_EQ(patientText(40, "LName"), "KEEP");
+    EXPECT_EQ(patientText(40, "HealthNum"), "4040404040");
+    EXPECT_EQ(count("Select Count(*) From patients Where HealthNum='9999999999'"), 0);
+}
+
+TEST_F(PatientImportTest, AShortLineEmptiesTheLaterColumnsOfAnUpdatedPatient)
+{
+    exec("Insert Into patients (PatientID, HealthNum, LName, City, PostalCode, Notes, DOB) "
+         "Values (3, '3030303030', 'X', 'Ottawa', 'K1A 0B1', 'old notes', #1950/01/02#)");
+    runHeader({Header(), DataLine("3", "ON", "3030303030", "", "SHORT, LINE")});
+    EXPECT_EQ(finished(), finishedText(0, 1));
+    EXPECT_EQ(patientText(3, "LName"), "Short");
+    for (const char* column : {"City", "PostalCode", "Notes", "Sex"})
+        EXPECT_EQ(patientText(3, column), "") << column;
+    EXPECT_EQ(patientText(3, "DOB"), "1950/01/02") << "no birth date in the line leaves the stored one";
+}
+
+TEST_F(PatientImportTest, RunsThatCannotStartOrFindAPatientEndInTheErrorDialogWithNothingWritten)
+{
+    struct Case { QStringList lines; QString message; };
+    const Case cases[] = {
+        {{}, "The file is empty"},
+        {{" PatID Prov", DataLine("1", "ON", "1111111111")}, "Line 1: the header line begins with a blank"},
+        {{Header(), DataLine("1", "ON", "1111111111", "", "WRITTEN, FIRST"), DataLine("", "ON", "", "", "NO, KEYS")},
+         "Line 3: no patient has its health number, and its patient number '' is not a number"},
+        {{Header(), DataLine("1", "ON", "1111111111", "", "WRITTEN, FIRST"),
+          DataLine("x7", "ON", "5555555555", "", "NOT, FOUND")},
+         "Line 3: no patient has its health number, and its patient number 'x7' is not a number"},
+    };
+    for (const Case& c : cases) {
+        errors->clear();
+        dialogs->clear();
+        runHeader(c.lines);
+        ASSERT_EQ(errors->reports.size(), 1u) << c.message.toStdString();
+        EXPECT_TRUE(errors->last().message.startsWith(c.message)) << errors->last().message.toStdString();
+        EXPECT_TRUE(dialogs->asked().empty()) << "no Finished after " << c.message.toStdString();
+        EXPECT_EQ(count("Select Count(*) From patients"), 0) << c.message.toStdString();
+    }
+}
+
+// ---- fixed-column files --------------------------------------------------
+
+namespace {
+
+struct FixedCase {
+    FixedLayoutKind kind;
+    QString line;
+    std::map<QString, QString> expected;
+};
+
+const QString kJunk10 = QStringLiteral("XXXXXXXXXX");
+
+std::vector<FixedCase> FixedCases()
+{
+    const std::map<QString, QString> meditech = {
+        {"LName", "Smith"}, {"FName", "John Paul"}, {"Sex", "M"}, {"DOB", "1960/12/25"},
+        {"Address", "12 Main Street"}, {"City", "North York"}, {"PostalCode", "M5V 2T6"}, {"Province", "ON"},
+        {"HPhone", "(416) 555-1234"}, {"HealthNum", "1234567890"}, {"VersionCode", "AB"}, {"RefDoc", ""},
+        {"FacilityNum", ""}, {"Notes", "Some  notes"}, {"Country", ""},
+    };
+    std::map<QString, QString> withReferral = meditech;
+    withReferral["RefDoc"] = "012345";
+    withReferral["FacilityNum"] = "0042";
+    withReferral["Notes"] = "After the facility";
+    return {
+        {FixedLayoutKind::Meditech,
+         Placed({{1, kJunk10}, {11, kJunk10}, {21, "SMITH,JOHN  PAUL"}, {51, "M"}, {52, "25/12/1960"}, {62, "ZZZ"},
+                 {65, "12  MAIN STREET"}, {95, "NORTH YORK"}, {110, "M5V 2T6"}, {117, "416 555 1234"},
+                 {131, "1234567890"}, {141, "Z"}, {142, "AB"}, {144, QString(39, 'Z')}, {183, "  Some  notes  "}}),
+         meditech},
+        {FixedLayoutKind::MeditechPB,
+         Placed({{1, kJunk10}, {11, kJunk10 + "X"}, {22, "SMITH,JOHN  PAUL"}, {52, "M"}, {53, "25/12/1960"},
+                 {63, "ZZZ"}, {66, "12  MAIN STREET"}, {96, "NORTH YORK"}, {111, "M5V 2T6"}, {118, "416-555-1234"},
+                 {132, "1234567890"}, {142, "Z"}, {143, "AB"}, {145, QString(39, 'Z')}, {184, kJunk10},
+                 {194, "012345"}, {200, "0042"}, {204, " After the facility "}}),
+         withReferral},
+        {FixedLayoutKind::Northvalley,
+         Placed({{1, kJunk10}, {11, kJunk10}, {21, "SMITH,JOHN  PAUL"}, {51, "M"}, {52, "25/12/1960"}, {62, "ZZZ"},
+                 {65, "12  MAIN STREET"}, {95, "NORTH YORK"}, {110, "M5V 2T6"}, {117, "416 555 1234"},
+                 {131, "1234567890"}, {141, "Z"}, {142, "AB"}, {144, QString(39, 'Z')}, {183, kJunk10},
+                 {193, "012345"}, {199, "0042"}, {203, "After the facility"}}),
+         withReferral},
+        {FixedLayoutKind::Fenwicke,
+         Placed({{1, kJunk10}, {11, kJunk10}, {21, "SMITH,JOHN  PAUL"}, {49, "F"}, {50, "1960/12/25"}, {60, "ZZ"},
+                 {62, "12  MAIN ST"}, {93, "north york"}, {106, "M5V 2T6"}, {113, "416 555 1234"},
+                 {127, "1234567890"}, {137, "Z"}, {138, "CD"}, {140, "ignored notes"}}),
+         {{"LName", "Smith"}, {"FName", "John Paul"}, {"Sex", "F"}, {"DOB", "1960/12/25"},
+          {"Address", "12  MAIN ST" + QString(20, ' ')}, {"City", "north york" + QString(3, ' ')},
+          {"PostalCode", "M5V 2T6"}, {"Province", ""}, {"HPhone", ""}, {"HealthNum", "1234567890"},
+          {"VersionCode", "CD"}, {"RefDoc", ""}, {"FacilityNum", ""}, {"Notes", ""}}},
+    };
+}
+
+}  // namespace
+
+TEST_F(PatientImportTest, EachFixedLayoutFillsItsColumnsWhenAddingAndWhenUpdating)
+{
+    for (const FixedCase& c : FixedCases()) {
+        exec("Delete From patients");
+        dialogs->clear();
+        runFixed(c.kind, {c.line});
+        ASSERT_EQ(finished(), finishedText(1, 0)) << int(c.kind);
+        const long id = count("Select Max(PatientID) From patients");
+        for (const auto& [column, value] : c.expected)
+            EXPECT_EQ(patientText(id, column), value.toStdString()) << int(c.kind) << " " << column.toStdString();
+
+        // The same line again updates that patient in place, every column rewritten.
+        exec("Update patients Set LName='Changed', City='Elsewhere', VersionCode='ZZ' Where PatientID=?",
+             {qlonglong(id)});
+        dialogs->clear();
+        runFixed(c.kind, {c.line});
+        EXPECT_EQ(finished(), finishedText(0, 1)) << int(c.kind);
+        EXPECT_EQ(count("Select Count(*) From patients"), 1);
+        for (const char* column : {"LName", "City", "VersionCode"})
+            EXPECT_EQ(patientText(id, column), c.expected.at(column).toStdString()) << int(c.kind) << " " << column;
+        EXPECT_TRUE(FormInstance<frmUpdate>().lblCount.text().isEmpty() || c.kind == FixedLayoutKind::Fenwicke);
+    }
+}
+
+TEST_F(PatientImportTest, MeditechBirthDatesAndBlankLines)
+{
+    exec("Insert Into patients (PatientID, HealthNum, LName, DOB) Values (50, '5050505050', 'Kept', #1950/01/02#)");
+    const auto line = [](const QString& name, const QString& dob, const QString& health) {
+        return Placed({{21, name}, {52, dob}, {131, health}});
+    };
+    runFixed(FixedLayoutKind::Meditech, {line("DATED, ONE", "25/12/1960", "1111111111"), "", "      ",
+                                         line("BLANK, DATE", "          ", "2222222222"),
+                                         line("KEPT, DATE", "31/02/1960", "5050505050")});
+    EXPECT_EQ(finished(), finishedText(2, 1)) << "blank lines add nobody";
+    EXPECT_EQ(scalar("Select DOB From patients Where HealthNum='1111111111'").toDate(), QDate(1960, 12, 25));
+    EXPECT_TRUE(scalar("Select DOB From patients Where HealthNum='2222222222'").isNull());
+    EXPECT_EQ(patientText(50, "DOB"), "1950/01/02") << "an impossible date leaves the stored one";
+    EXPECT_EQ(patientText(50, "LName"), "Kept");
+}
+
+TEST_F(PatientImportTest, FenwickeLooksUpOnlyTenDigitsAndKeepsABirthDateThatIsNoDate)
+{
+    exec("Insert Into patients (PatientID, HealthNum, LName, DOB) Values (1, '123456789', 'Nine', #1950/01/02#)");
+    exec("Insert Into patients (PatientID, HealthNum, LName, DOB) Values (2, '9876543210', 'Ten', #1951/03/04#)");
+    const auto line = [](const QString& name, const QString& dob, const QString& health) {
+        return Placed({{21, name}, {50, dob}, {127, health}, {138, "AB"}});
+    };
+    runFixed(FixedLayoutKind::Fenwicke, {line("NINE, AGAIN", "1960/12/25", "123456789 "),
+                                         line("TEN, AGAIN", "not a date", "9876543210"),
+                                         line("LETTER, ONE", "1960/12/25", "98765432A0")});
+    EXPECT_EQ(finished(), finishedText(2, 1));
+    EXPECT_EQ(patientText(1, "LName"), "Nine") << "nine digits and a blank are not looked up";
+    EXPECT_EQ(patientText(2, "LName"), "Ten");
+    EXPECT_EQ(patientText(2, "FName"), "Again");
+    EXPECT_EQ(patientText(2, "DOB"), "1951/03/04");
+    EXPECT_EQ(count("Select Count(*) From patients"), 4);
+}
+
+TEST_F(PatientImportTest, ProgressCountsAddedPatientsInStepsOfSixteen)
+{
+    ParsedPatients parsed;
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << Placed({{21, QStringLiteral("P%1, X").arg(i)}, {131, QStringLiteral("%1").arg(1000000000 + i)}});
+    lines << Placed({{21, "UPDATE, ONE"}, {131, "1000000000"}});
+    std::vector<long> shown;
+    PatientImportHooks hooks;
+    hooks.progressStep = 16;
+    hooks.progress = [&shown](long added) { shown.push_back(added); };
+    const PatientImportResult r =
+        ApplyPatientImport(ReadFixedColumnPatients(lines, FixedLayoutKind::Meditech), hooks);
+    EXPECT_EQ(r.added, 40);
+    EXPECT_EQ(r.updated, 1);
+    EXPECT_EQ(shown, (std::vector<long>{16, 32}));
+}
+
+TEST_F(PatientImportTest, ADatabaseFailureHalfWayLeavesEveryRowAsItWas)
+{
+    addPatient(1, "1000000001", "Stored");
+    QStringList lines;
+    for (int i = 1; i <= 1000; ++i)
+        lines << Placed({{21, QStringLiteral("NEW, P%1").arg(i)}, {131, QStringLiteral("%1").arg(1000000000 + i)}});
+    PatientImportHooks hooks;
+    hooks.beforeRecord = [](int line) {
+        if (line == 500)
+            RaiseError(3167, QStringLiteral("Record is locked."));
+    };
+    const PatientImportResult r =
+        ApplyPatientImport(ReadFixedColumnPatients(lines, FixedLayoutKind::Meditech), hooks);
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.error->number(), 3167);
+    EXPECT_EQ(r.failedLine, 500);
+    EXPECT_EQ(r.added + r.updated, 0);
+    EXPECT_EQ(count("Select Count(*) From patients"), 1);
+    EXPECT_EQ(patientText(1, "LName"), "Stored");
+    EXPECT_FALSE(gMainDb->InTransaction());
+}
