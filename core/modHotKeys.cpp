@@ -12,6 +12,7 @@
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
 #include "core/modLogin.h"
+#include "exchange/modHL7.h"
 #include "patients/frmPatients.h"
 #include "patients/swipe/frmSwipe.h"
 #include "platform/AppError.h"
@@ -271,6 +272,10 @@ void RunMenuAction(long action, long param)
     case 27:
         FormInstance<frmSync>().Show(vbModal);
         break;
+    case 38:
+        if (!gHL7On)
+            StartHL7();
+        break;
     case 40:
         if (Command() == QLatin1String("ORMID"))
             FormInstance<frmOrmid>().Show();
@@ -279,7 +284,7 @@ void RunMenuAction(long action, long param)
     // 3 frmAppBook on its daily tab; 4 today's appointments print;
     // 16 frmSystem;
     // 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate
-    // (errors ignored); 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.
+    // (errors ignored); 35 OpenPellorand(0).
     default:
         break;  // 0, 28 and unknown numbers: nothing
     }
