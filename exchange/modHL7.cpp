@@ -135,7 +135,7 @@ void StartHL7()
     SkipOnFailure([&] { link.CloseListener(); });
     std::optional<quint16> port;
     SkipOnFailure([&] {
-        gListenPort = GetSetting(gAppName, QStringLiteral("HL7"), QStringLiteral("Port"), QString()).trimmed();
+        gListenPort = GetSetting(AppName(), QStringLiteral("HL7"), QStringLiteral("Port"), QString()).trimmed();
         if (gListenPort.isEmpty())
             gListenPort = QString::number(kDefaultPort);
         port = ListenPortNumber(gListenPort);
@@ -189,7 +189,7 @@ void WriteHL7Message(double& patientID, const QString& messageType, const QStrin
         rs->Close();
 
         std::optional<QString> outside;
-        if (GetSetting(gAppName, QStringLiteral("Options"), QStringLiteral("HL7AlphaPat"), QString()) ==
+        if (GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("HL7AlphaPat"), QString()) ==
             QLatin1String("1"))
             outside = OutsidePatientID(hl7PatID, PatientIDText(patientID));
         patientID = Apply777Rule(patientID);

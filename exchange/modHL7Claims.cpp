@@ -32,7 +32,7 @@ const QString kWaitCaption = QStringLiteral("Please Wait While HL7 Processes you
 
 QString Option(const QString& key)
 {
-    return GetSetting(gAppName, QStringLiteral("Options"), key, QString());
+    return GetSetting(AppName(), QStringLiteral("Options"), key, QString());
 }
 
 bool Switch(const QString& key)
@@ -128,7 +128,7 @@ RunSettings ReadRunSettings()
 {
     RunSettings s;
     Quietly([&] { s.claimSql = ClaimSqlLines(); });
-    s.lastInvDoc = GetSetting(gAppName, QStringLiteral("General"), QStringLiteral("LastInvDoc"), QString());
+    s.lastInvDoc = GetSetting(AppName(), QStringLiteral("General"), QStringLiteral("LastInvDoc"), QString());
     s.ppList = Option(QStringLiteral("PPList"));
     s.autoInvoice = Switch(QStringLiteral("AutoInvoicePrinting"));
     s.paid = Switch(QStringLiteral("HL7Paid"));

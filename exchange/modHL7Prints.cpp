@@ -44,19 +44,19 @@ bool PrintBagOf(const QDate& date, const QString& patient, const QString& doctor
 
 QString Slot(int n)
 {
-    return GetSetting(gAppName, kQueue, kQueue + QString::number(n), QString());
+    return GetSetting(AppName(), kQueue, kQueue + QString::number(n), QString());
 }
 
 void SetSlot(int n, const QString& value)
 {
-    SaveSetting(gAppName, kQueue, kQueue + QString::number(n), value);
+    SaveSetting(AppName(), kQueue, kQueue + QString::number(n), value);
 }
 
 QStringList BagLabelCodes()
 {
     QStringList codes;
     for (int n = 1;; ++n) {
-        const QString code = GetSetting(gAppName, QStringLiteral("SC"), QStringLiteral("SC") + QString::number(n));
+        const QString code = GetSetting(AppName(), QStringLiteral("SC"), QStringLiteral("SC") + QString::number(n));
         if (code.isEmpty())
             return codes;
         codes << code;
