@@ -34,6 +34,7 @@ class HL7Environment {
 public:
     explicit HL7Environment(const QString& home) : m_home(home)
     {
+        SetSettingsAppName();  // the main window's timers read gAppName's settings
         ResetHL7Interface();
         gHL7On = true;
         SetProcessListSource([this] { return processes; });
