@@ -14,6 +14,7 @@
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "exchange/HL7Rules.h"
+#include "platform/Clock.h"
 #include "platform/ProcessList.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
@@ -208,20 +209,44 @@ void CompleteClaim(const OpenClaim& claim, const RunSettings& s)
     SpreadPlacerAndOrderIDs(claim.claimID);
 }
 
-// One claim's statements commit together: a thousand claims cost a thousand
-// commits, not one per statement. When the write lock cannot be had, the
-// statements run on their own, each skipped when it fails.
-void CompleteClaimInTransaction(const OpenClaim& claim, const RunSettings& s)
-{
-    std::optional<WriteTransaction> trans;
-    try {
-        trans.emplace(*gMainDb);
-    } catch (const std::exception&) {
+// Claims are completed in runs that commit together, of at most 64 claims or
+// a quarter of a second, and events run only between runs, never while the
+// write lock is held: a thousand claims cost a few commits, not one per
+// statement. When the lock cannot be had, the statements run on their own,
+// each skipped when it fails.
+class CompletionRun {
+public:
+    static constexpr int kClaims = 64;
+    static constexpr qint64 kMilliseconds = 250;
+
+    void Before()
+    {
+        if (m_claims > 0)
+            return;
+        m_start = TickCount();
+        try {
+            m_trans.emplace(*gMainDb);
+        } catch (const std::exception&) {
+        }
     }
-    CompleteClaim(claim, s);
-    if (trans)
-        Quietly([&] { trans->Commit(); });
-}
+    // After a claim; true when the run ended and events may run.
+    bool After(bool last)
+    {
+        ++m_claims;
+        if (!last && m_claims < kClaims && TickCount() - m_start < kMilliseconds)
+            return false;
+        if (m_trans)
+            Quietly([&] { m_trans->Commit(); });
+        m_trans.reset();
+        m_claims = 0;
+        return true;
+    }
+
+private:
+    std::optional<WriteTransaction> m_trans;
+    int m_claims = 0;
+    qint64 m_start = 0;
+};
 
 std::vector<OpenClaim> ReadOpenClaims()
 {
@@ -352,11 +377,14 @@ void CompleteHl7Claims()
     if (!claims.empty()) {
         const RunSettings settings = ReadRunSettings();
         long finished = 0;
+        CompletionRun run;
         for (const OpenClaim& claim : claims) {
             pause.ShowDone(finished, total);
-            CompleteClaimInTransaction(claim, settings);
+            run.Before();
+            CompleteClaim(claim, settings);
             ++finished;
-            DoEvents();
+            if (run.After(finished == long(claims.size())))
+                DoEvents();
         }
         if (IsLoaded<frmClaim>())
             Quietly([] { ReloadClaimLists(); });

@@ -317,8 +317,8 @@ TEST_F(HL7ClaimsTest, TheWaitingPanelShowsTheShareDoneAndTheClaimWindowMarksItsR
     };
     claims.Timer1_Timer();
     EXPECT_FALSE(claims.InspectLoadBar);
+    // Two claims commit as one run: the panel is painted before it and after it.
     EXPECT_EQ(painted, (QStringList{"Please Wait While HL7 Processes your Claims...",
-                                    "Please Wait While HL7 Processes your Claims... 0%",
                                     "Please Wait While HL7 Processes your Claims... 50%"}));
     EXPECT_TRUE(main.Picture1->isHidden());
     EXPECT_TRUE(completed(1) && completed(2));
