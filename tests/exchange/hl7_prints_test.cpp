@@ -1,6 +1,7 @@
 // What completed HL7 claims print by themselves: the invoice queue of
 // section "AIP" and the two-pass bag labels of the service's orders.
 #include "tests/exchange/HL7ClaimsFixture.h"
+#include "tests/support/RecordingPrinter.h"
 
 namespace {
 
@@ -192,4 +193,33 @@ TEST_F(HL7PrintsTest, AnUnchangedCountRunsOnlyTheBagPass)
     EXPECT_EQ(hl7->bags.size(), 1u);
     EXPECT_EQ(itemText(1, 1, QStringLiteral("Description1")), "done");
     EXPECT_EQ(heard(), "");
+}
+
+// The program's own printers behind the queue and the bag pass: claim
+// entry's invoice on the print setup's printer, the bag label on the bag
+// printer in record mode for the claim's patient.
+TEST_F(HL7PrintsTest, TheProgramsOwnInvoiceAndBagLabelPrint)
+{
+    SetHL7Printers({});
+    InstalledRecordingPrinter printer(QStringLiteral("Office"));
+    SetOption(QStringLiteral("BagPrinter"), QStringLiteral("Office"));
+    SetSettingOf(QStringLiteral("General"), QStringLiteral("LastBagDoctor"), QStringLiteral("D1"));
+    SetSettingOf(QStringLiteral("SC"), QStringLiteral("SC1"), QStringLiteral("G001B"));
+    exec(QStringLiteral("Update claims Set DoctorID='D1' Where ClaimID=17"));
+    exec(QStringLiteral("Update claims Set PatientID=1234"));
+    addItem({.claim = 17, .item = 2, .code = "G001B", .placer = "LAB17", .state = "waiting"});
+    exec(QStringLiteral("Update items Set PlacerID='LAB17' Where ClaimID=17"));
+
+    QueueAutoInvoice(QStringLiteral("17"));
+    PrintQueuedInvoices();
+    ASSERT_EQ(printer.recorder->documents().size(), 1u);
+    EXPECT_EQ(printer.recorder->lastDocument().pages.at(0).texts().value(0), "Invoice");
+
+    PrintHL7BagLabels();
+    ASSERT_EQ(printer.recorder->documents().size(), 2u);
+    EXPECT_TRUE(printer.recorder->lastDocument().ended);
+    EXPECT_TRUE(printer.recorder->lastDocument().pages.at(0).texts().join(QLatin1Char('\n')).contains("O'Neil"));
+    EXPECT_EQ(itemText(17, 2, QStringLiteral("Description1")), "done");
+    EXPECT_FALSE(gBagFromClaim);
+    EXPECT_TRUE(hl7->errors.reports.empty());
 }
