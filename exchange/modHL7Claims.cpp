@@ -20,9 +20,6 @@
 #include "platform/db/Dao.h"
 #include "submission/modBatch.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QStringDecoder>
 #include <cmath>
 #include <vector>
 
@@ -78,24 +75,8 @@ frmCMain* MainWindow()
 // "ClaimSQL.txt" of the database folder as lines, up to the first blank one.
 QStringList ClaimSqlLines()
 {
-    QString folder = DatabaseFolderOnDisk(gDbPath);
-    if (folder.isEmpty())
-        folder = QFileInfo(gMainDb->Name()).absolutePath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    QFile file(folder + QStringLiteral("ClaimSQL.txt"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
     QStringList lines;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    for (const QString& line : ReadDatabaseFolderLines(QStringLiteral("ClaimSQL.txt")).value_or(QStringList())) {
         if (line.trimmed().isEmpty())
             break;
         lines << line;
