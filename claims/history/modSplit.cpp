@@ -10,8 +10,6 @@
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <exception>
 #include <map>
