@@ -148,24 +148,27 @@ void CompleteClaim(const OpenClaim& claim, const RunSettings& s)
         patient = values;
     });
     SetClaimBatchAndPayProg(claim.claimID, claim.payProg);
-    SetClaimRefDocBySalutation(claim.claimID, claim.refDoc);
-    Quietly([&] { RunClaimSqlLines(s.claimSql, key); });
-
-    // The claim as the type and batch rules left it.
-    QString payProg, batchID, doctorID;
+    // The claim type and batch as those rules left them decide the rest.
+    QString payProg, batchID;
     bool read = false;
     Quietly([&] {
-        auto rs = Read(QStringLiteral("Select PayProg, BatchID, DoctorID From claims Where ClaimID=?"), {key});
+        auto rs = Read(QStringLiteral("Select PayProg, BatchID From claims Where ClaimID=?"), {key});
         if (rs->EOF_())
             return;
         payProg = FieldText(rs->Fields(0));
         batchID = FieldText(rs->Fields(1));
-        doctorID = FieldText(rs->Fields(2));
         read = true;
     });
-    if (read && !s.lastInvDoc.isEmpty() && doctorID.isEmpty() &&
+    SetClaimRefDocBySalutation(claim.claimID, claim.refDoc);
+    Quietly([&] { RunClaimSqlLines(s.claimSql, key); });
+
+    // A provider the office's statements gave is kept.
+    if (read && !s.lastInvDoc.isEmpty() &&
         (batchID == QLatin1String("Direct") || batchID == QLatin1String("thirdparty")))
-        Quietly([&] { Run(QStringLiteral("Update claims Set DoctorID=? Where ClaimID=?"), {s.lastInvDoc, key}); });
+        Quietly([&] {
+            Run(QStringLiteral("Update claims Set DoctorID=? Where ClaimID=? And (DoctorID Is Null Or DoctorID='')"),
+                {s.lastInvDoc, key});
+        });
     ZeroNullItemStatus(claim.claimID);
     if (read && PayProgInList(payProg, s.ppList))
         RecalcItemFees(claim.claimID);
