@@ -67,7 +67,7 @@ bool ClaimExists(const QVariant& key)
     return !Read(QStringLiteral("Select ClaimID From claims Where ClaimID=?"), {key})->EOF_();
 }
 
-frmCMain* MainWindow()
+frmCMain* CompletionMainWindow()
 {
     return qobject_cast<frmCMain*>(FindLoadedForm(QStringLiteral("frmCMain")));
 }
@@ -266,7 +266,7 @@ public:
     ServicePause()
     {
         Quietly([&] {
-            if (frmCMain* main = MainWindow()) {
+            if (frmCMain* main = CompletionMainWindow()) {
                 main->raise();
                 main->Label1->setText(kWaitCaption);
                 main->Picture1->show();
@@ -280,7 +280,7 @@ public:
     ~ServicePause()
     {
         Quietly([&] {
-            if (frmCMain* main = MainWindow())
+            if (frmCMain* main = CompletionMainWindow())
                 main->Picture1->hide();
         });
         SendToHL7Service(QStringLiteral("GO!!!"));
@@ -292,7 +292,7 @@ public:
     void ShowDone(long done, long total)
     {
         Quietly([&] {
-            frmCMain* main = MainWindow();
+            frmCMain* main = CompletionMainWindow();
             if (!main || total <= 0)
                 return;
             const long percent = long(RoundHalfEven(double(done) / double(total) * 100.0));
