@@ -15,6 +15,7 @@
 #include "core/modNorv.h"
 #include "core/modSettings.h"
 #include "core/modUpgrade.h"
+#include "exchange/modHL7.h"
 #include "patients/frmAlarm.h"
 #include "patients/frmPatients.h"
 #include "platform/AppError.h"
@@ -273,6 +274,8 @@ void Main()
 
         WaitForMinimumStartupTime();
 
+        // The main window's load starts the interface by Options/AutoHL7.
+        frmCMain::onStartHL7 = StartHL7;
         FormInstance<frmCMain>();  // loading shows it
         InstallHCVService(FormInstance<frmCMain>().timers);
         InstallValidationWindow(FormInstance<frmCMain>().timers);

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -199,6 +200,29 @@ QString DatabaseFolderOnDisk(const QString& folder)
     if (folder.trimmed().startsWith(QLatin1String("\\\\")))
         return ResolveNetworkFolder(folder);
     return folder;
+}
+
+std::optional<QStringList> ReadDatabaseFolderLines(const QString& fileName)
+{
+    QString folder = DatabaseFolderOnDisk(gDbPath);
+    if (folder.isEmpty() && gMainDb)
+        folder = QFileInfo(gMainDb->Name()).absolutePath();
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    QFile file(folder + fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    return lines;
 }
 
 long OpenDatabaseFile(const QString& path)

@@ -8,7 +8,9 @@
 // reached here as the mounted folder <network root>/computer/share; the root
 // is CORVANTILE_NETWORK_ROOT, or /mnt.
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace dao {
 class Database;
@@ -43,6 +45,11 @@ QString ShareFolderText(const QString& networkFolder);
 // a share "\\computer\share" becomes its mounted folder ("" when it cannot
 // be resolved), any other folder stays as it is.
 QString DatabaseFolderOnDisk(const QString& folder);
+// The lines of an office's text file in the database folder (gDbPath on this
+// workstation, else the open file's folder), read whole so that it is closed
+// before any line is used: UTF-8, or Latin-1 when it is not; CR LF or LF.
+// nullopt when it cannot be read.
+std::optional<QStringList> ReadDatabaseFolderLines(const QString& fileName);
 
 // Result codes of OpenDatabaseFile besides the engine's own error numbers.
 enum : long { kOpenOk = 0, kOpenFileNotFound = 3024, kOpenFailed = 2, kOpenPermissionDenied = 3051 };

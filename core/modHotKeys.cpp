@@ -14,6 +14,7 @@
 #include "core/modFiles.h"
 #include "core/modLogin.h"
 #include "exchange/imports/frmUpdate.h"
+#include "exchange/modHL7.h"
 #include "patients/frmPatients.h"
 #include "patients/swipe/frmSwipe.h"
 #include "platform/AppError.h"
@@ -282,6 +283,10 @@ void RunMenuAction(long action, long param)
     case 33:
         OpenImportWindow();
         break;
+    case 38:
+        if (!gHL7On)
+            StartHL7();
+        break;
     case 40:
         if (Command() == QLatin1String("ORMID"))
             FormInstance<frmOrmid>().Show();
@@ -289,7 +294,7 @@ void RunMenuAction(long action, long param)
     // Wired as their windows are built:
     // 3 frmAppBook on its daily tab; 4 today's appointments print;
     // 16 frmSystem;
-    // 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.
+    // 35 OpenPellorand(0).
     default:
         break;  // 0, 28 and unknown numbers: nothing
     }

@@ -82,11 +82,14 @@ const TableCreation kTables[] = {
 // claim lists read the open and the rejected items, a few among many paid ones.
 // The claim history searches by billed date as well as by service date.
 // The day sheet reads one provider's appointments of one day.
+// The HL7 timer's bag-label pass reads, each minute, the few lines whose label
+// state is still open among a practice's million.
 const char* const kIndexes[] = {
     "CREATE INDEX items_ServiceDate ON items (ServiceDate, ClaimID, FeeSubm, FeePaid);",
     "CREATE INDEX items_Status ON items (Status, ClaimID);",
     "CREATE INDEX claims_DateCreated ON claims (DateCreated);",
     "CREATE INDEX appointments_DoctorDate ON appointments (DoctorID, AppDate);",
+    "CREATE INDEX items_Description1 ON items (Description1);",
 };
 // The engine's number for an index that is there already.
 constexpr long errIndexExists = 3375;

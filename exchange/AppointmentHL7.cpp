@@ -27,12 +27,23 @@ QString Fields(const QStringList& fields)
 
 AppointmentHL7 AppointmentHL7Fields(const AppointmentRecord& record, const QString& firstName,
                                     const QString& lastName, const HL7ProviderBlock& provider,
-                                    const QString& statusWord, const QDateTime& now)
+                                    const QString& statusWord, const QDateTime& now, HL7NameOrder names)
 {
     AppointmentHL7 message;
     message.PatientID = record.PatientID;
     message.MessageType = QStringLiteral("BAR");
-    QStringList patient{QString(), record.PatientName, firstName, lastName};
+    QStringList patient{QString()};
+    switch (names) {
+    case HL7NameOrder::AppointmentNameFirst:
+        patient << record.PatientName << firstName << lastName;
+        break;
+    case HL7NameOrder::AppointmentNameLast:
+        patient << firstName << lastName << record.PatientName;
+        break;
+    case HL7NameOrder::AppointmentNameOnly:
+        patient << record.PatientName << record.PatientName << record.PatientName;
+        break;
+    }
     for (int i = 0; i < 6; ++i)
         patient << QString();
     patient << record.PatientPhone;
@@ -73,7 +84,7 @@ std::optional<AppointmentRecord> ReadAppointmentRecord(dao::Database& db, long a
 }
 
 std::optional<AppointmentHL7> BuildAppointmentHL7(dao::Database& db, const AppointmentRecord& record,
-                                                  const QString& statusWord)
+                                                  const QString& statusWord, HL7NameOrder names)
 {
     if (record.PatientID == 0)
         return std::nullopt;
@@ -90,19 +101,20 @@ std::optional<AppointmentHL7> BuildAppointmentHL7(dao::Database& db, const Appoi
         const HL7ProviderBlock provider{TextOf(doctor->Fields(0)), TextOf(doctor->Fields(1)),
                                         TextOf(doctor->Fields(2))};
         return AppointmentHL7Fields(record, TextOf(patient->Fields(0)), TextOf(patient->Fields(1)), provider,
-                                    statusWord, Now());
+                                    statusWord, Now(), names);
     } catch (const AppError&) {
         return std::nullopt;
     }
 }
 
-std::optional<AppointmentHL7> BuildAppointmentHL7(dao::Database& db, long appID, const QString& statusWord)
+std::optional<AppointmentHL7> BuildAppointmentHL7(dao::Database& db, long appID, const QString& statusWord,
+                                                  HL7NameOrder names)
 {
     try {
         const std::optional<AppointmentRecord> record = ReadAppointmentRecord(db, appID);
         if (!record)
             return std::nullopt;
-        return BuildAppointmentHL7(db, *record, statusWord);
+        return BuildAppointmentHL7(db, *record, statusWord, names);
     } catch (const AppError&) {
         return std::nullopt;
     }

@@ -32,14 +32,20 @@ struct AppointmentHL7 {
     QString OrderFields{};    // ten fields, the eighth the caller's word
 };
 
-// The fields themselves: an empty field, the appointment's name, the
-// patient's first and last names, six empty fields, the appointment's phone,
-// six empty fields; the start ("yyyymmdd000000.0000-hhmm"), length and
-// status; AppID, DoctorID, SlotType, Notes, the provider block, statusWord,
-// ServiceCode and DiagCode.
+// The order of the three name fields: a booking, change or deletion on the
+// sheet and a look-up that made a new patient give the appointment's name
+// first; a move and a look-up of a stored patient give it last; the details
+// dialog gives its name text in all three.
+enum class HL7NameOrder { AppointmentNameFirst, AppointmentNameLast, AppointmentNameOnly };
+
+// The fields themselves: an empty field, the three names, six empty fields,
+// the appointment's phone, six empty fields; the start
+// ("yyyymmdd000000.0000-hhmm"), length and status; AppID, DoctorID,
+// SlotType, Notes, the provider block, statusWord, ServiceCode and DiagCode.
 AppointmentHL7 AppointmentHL7Fields(const AppointmentRecord& record, const QString& firstName,
                                     const QString& lastName, const HL7ProviderBlock& provider,
-                                    const QString& statusWord, const QDateTime& now);
+                                    const QString& statusWord, const QDateTime& now,
+                                    HL7NameOrder names = HL7NameOrder::AppointmentNameFirst);
 
 // The stored row of appID, nullopt when there is none. Failures reach the caller.
 std::optional<AppointmentRecord> ReadAppointmentRecord(dao::Database& db, long appID);
@@ -50,6 +56,8 @@ std::optional<AppointmentRecord> ReadAppointmentRecord(dao::Database& db, long a
 // without a patient (PatientID 0), a patient or provider without a row, or a
 // failure while reading them; nothing is reported.
 std::optional<AppointmentHL7> BuildAppointmentHL7(dao::Database& db, const AppointmentRecord& record,
-                                                  const QString& statusWord);
+                                                  const QString& statusWord,
+                                                  HL7NameOrder names = HL7NameOrder::AppointmentNameFirst);
 // The same for the row of appID as it is stored now.
-std::optional<AppointmentHL7> BuildAppointmentHL7(dao::Database& db, long appID, const QString& statusWord);
+std::optional<AppointmentHL7> BuildAppointmentHL7(dao::Database& db, long appID, const QString& statusWord,
+                                                  HL7NameOrder names = HL7NameOrder::AppointmentNameFirst);

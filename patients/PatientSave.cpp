@@ -45,6 +45,11 @@ QString PatientHL7Fields(const QStringList& boxes)
     return text;
 }
 
+QString PatientHL7OrderFields(const QStringList& boxes)
+{
+    return QLatin1Char('!') + (kRefDoc < boxes.size() ? boxes[kRefDoc] : QString());
+}
+
 QString AppointmentPatientName(const QString& fname, const QString& lname, bool lastFirst)
 {
     return lastFirst ? lname + QStringLiteral(", ") + fname : fname + QLatin1Char(' ') + lname;

@@ -11,6 +11,8 @@
 // sex, address, city, province, postal code, home phone, work phone, country,
 // expiry date, version code, referring doctor.
 QString PatientHL7Fields(const QStringList& boxes);
+// The order fields of the same message: an empty field and the referring doctor.
+QString PatientHL7OrderFields(const QStringList& boxes);
 // A box's date as "yyyymmdd000000.0000-hhmm" (midnight), "" when it is no date.
 QString HL7PatientDate(const QString& text);
 // An appointment's start as "yyyymmdd000000.0000-hhmm": the date at minutes

@@ -17,6 +17,7 @@
 #include "core/modFiles.h"
 #include "core/modSettings.h"
 #include "core/modSql.h"
+#include "exchange/modHL7.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -982,6 +983,7 @@ bool frmPatients::InsertPatient()
     }
     LogSyncSql(logged);
     const QString id = idBox.Text();
+    WritePatientHL7(id.toDouble(), BoxTexts());
     lLastPatID = id.toDouble();
     lblPatID->setText(QStringLiteral("Patient saved with following ID: ") + id);
     lblPatID->show();
@@ -1071,6 +1073,7 @@ bool frmPatients::UpdatePatient()
         return false;
     }
     LogSyncSql(logged);
+    WritePatientHL7(id.toDouble(), BoxTexts());
     lLastPatID = id.toDouble();
     cmdBack.setEnabled(true);
     lblPatID->setText(QStringLiteral("Patient Updated with the following ID: ") + id);
@@ -1127,11 +1130,17 @@ void frmPatients::ShowSavedPatientOnClaim(const QVariant& patientId)
 
 // --- validation --------------------------------------------------------------------------------
 
-bool frmPatients::ValidatePatient()
+QStringList frmPatients::BoxTexts() const
 {
     QStringList texts;
     for (int box = 0; box < kBoxCount; ++box)
         texts << txtFields[box].Text();
+    return texts;
+}
+
+bool frmPatients::ValidatePatient()
+{
+    const QStringList texts = BoxTexts();
     QStringList problems;
     const QString number = texts[boxHealthNum].trimmed();
     const QString province = texts[boxProvince];

@@ -260,6 +260,8 @@ private:
     // reported and the page, its marks and Editing are as they were).
     bool InsertPatient();
     bool UpdatePatient();
+    // The General page's twenty boxes as typed.
+    QStringList BoxTexts() const;
     // The header of a claim being typed for this patient follows the saved boxes.
     void CopyToClaimHeader();
     // The text a box stores: the health number and version code trimmed.

@@ -147,6 +147,7 @@ CREATE INDEX items_ClaimID ON items (ClaimID);
 CREATE INDEX items_PlacerID ON items (PlacerID);
 CREATE INDEX items_ServiceDate ON items (ServiceDate, ClaimID, FeeSubm, FeePaid);
 CREATE INDEX items_Status ON items (Status, ClaimID);
+CREATE INDEX items_Description1 ON items (Description1);
 
 CREATE TABLE doctorsother (
   ProviderNum Text(6),

@@ -12,6 +12,8 @@
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "core/modSql.h"
+#include "core/Startup.h"
+#include "exchange/modHL7.h"
 #include "exchange/modOVComm.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -455,8 +457,8 @@ void CoolSheet::SaveApp(int iApp)
             if (app.AppID == 0)
                 lEditAppID = written.appID;
             if (written.stored) {
-                // The HL7 writer, once built, announces the stored row here
-                // (BuildAppointmentHL7 with "(None)"); until then nothing is sent.
+                if (gHL7On)
+                    WriteAppointmentHL7(BuildAppointmentHL7(*db, written.appID, QStringLiteral("(None)")));
                 LoadDay(0);
                 return;
             }
@@ -583,12 +585,14 @@ void CoolSheet::DeleteApp(long lAppID)
         if (MsgBox(QStringLiteral("Are you sure you want to\r\ndelete this appointment?"), vbYesNo | vbQuestion,
                    QStringLiteral("Delete Appointment")) != vbYes)
             return;
-        // The HL7 writer, once built, builds the "Deleted" message here from
-        // the row as it stands (BuildAppointmentHL7) and writes it only once
-        // the delete below has succeeded; until then nothing is sent.
+        // The message is built from the row as it stands and written only
+        // once the delete has succeeded.
+        const std::optional<AppointmentHL7> deleted =
+            gHL7On ? BuildAppointmentHL7(*db, lAppID, QStringLiteral("Deleted")) : std::nullopt;
         statement = QStringLiteral("Delete From appointments Where AppID=") + QString::number(lAppID);
         db->Execute(QStringLiteral("Delete From appointments Where AppID=?"), QVariantList{qlonglong(lAppID)},
                          dao::dbFailOnError);
+        WriteAppointmentHL7(deleted);
         LoadDay(0);
     } catch (const AppError& e) {
         ReportError(e, statement);

@@ -105,6 +105,7 @@ frmClaim::frmClaim(QWidget* parent) : Form(parent)
     connect(&cmdPrintClaim, &QPushButton::clicked, this, &frmClaim::cmdPrintClaim_Click);
     connect(&cmdCancel, &QPushButton::clicked, this, &frmClaim::cmdCancel_Click);
     connect(&chkSaveAsPaid, &QCheckBox::clicked, this, &frmClaim::chkSaveAsPaid_Click);
+    connect(&Timer1, &ClockTimer::timeout, this, &frmClaim::Timer1_Timer);
     DrawTitleBand(this, QStringLiteral("Claims"));
 }
 
@@ -323,6 +324,18 @@ void frmClaim::Form_Load()
     Timer1.setEnabled(false);
     tabClaims.SetTab(tabEntry);
     Step([this] { tabClaims_Click(); });
+}
+
+void frmClaim::Timer1_Timer()
+{
+    InspectLoadBar = true;
+    struct Lowered {
+        bool& flag;
+        ~Lowered() { flag = false; }
+    } lowered{InspectLoadBar};
+    auto* main = qobject_cast<frmCMain*>(FindLoadedForm(QStringLiteral("frmCMain")));
+    if (main && main->timers)
+        main->timers->tmrHL7AutoC_Timer();
 }
 
 void frmClaim::SetUpListGrids()

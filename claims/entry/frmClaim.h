@@ -219,6 +219,9 @@ public:
     bool bMouseBelowHeader = false;
     // Off at load; set around the main window's completion of claims from HL7.
     ClockTimer Timer1{this};
+    // One completion run of the main window's HL7 timer, InspectLoadBar true
+    // while it runs.
+    void Timer1_Timer();
 
     // --- controls: below the tabs ---------------------------------------------------
     QPushButton cmdBack{QStringLiteral("&Back"), this};

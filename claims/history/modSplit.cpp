@@ -10,9 +10,6 @@
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QStringDecoder>
 #include <algorithm>
 #include <exception>
 #include <map>
@@ -396,34 +393,11 @@ void RunFileRule(const SplitFileRule& rule, std::optional<qint64>& lastCompanion
     }
 }
 
-QString RulesFilePath()
-{
-    QString folder = DatabaseFolderOnDisk(gDbPath);
-    if (folder.isEmpty())
-        folder = QFileInfo(gMainDb->Name()).absolutePath();
-    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-        folder += QLatin1Char('/');
-    return folder + QStringLiteral("SplitSQL.txt");
-}
-
 // The file's lines, read whole so that it is closed before any rule runs;
 // nullopt when it cannot be read.
 std::optional<QStringList> ReadRulesFile()
 {
-    QFile file(RulesFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    return lines;
+    return ReadDatabaseFolderLines(QStringLiteral("SplitSQL.txt"));
 }
 
 // False when the rules file cannot be read.

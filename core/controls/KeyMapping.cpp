@@ -124,6 +124,15 @@ short KeyAsciiFromChar(QChar c)
     return '?';  // Windows types a character outside the code page as "?"
 }
 
+QByteArray TextToCp1252(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text)
+        bytes.append(char(KeyAsciiFromChar(c) & 0xFF));
+    return bytes;
+}
+
 QString TextFromKeyAscii(short keyAscii)
 {
     const int b = keyAscii & 0xFF;

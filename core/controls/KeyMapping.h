@@ -44,6 +44,9 @@ short KeyAsciiOf(const QKeyEvent& event);
 // The character of a KeyAscii (Windows-1252), as text a text box can insert.
 QString TextFromKeyAscii(short keyAscii);
 short KeyAsciiFromChar(QChar c);
+// A text in Windows-1252 bytes, as files for the other programs of the office
+// are written; a character outside the code page becomes "?".
+QByteArray TextToCp1252(const QString& text);
 
 // A key event that types keyAscii instead of the original character, for
 // handlers that replace the character they were passed.

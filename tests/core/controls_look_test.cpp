@@ -353,6 +353,11 @@ TEST_F(LookTest, KeyMapping)
     EXPECT_EQ(TextFromKeyAscii(0x80), QString(QChar(0x20AC)));
     EXPECT_EQ(KeyAsciiFromChar(QChar(0x4E00)), '?');
     EXPECT_EQ(QtKeyFromVirtualKey(vbKeyF5), Qt::Key_F5);
+    // A whole text in the code page's bytes: Latin-1 letters as they are, the
+    // page's own signs by its table, anything else (a C1 control too) "?".
+    EXPECT_EQ(TextToCp1252(QString::fromUtf8("C\xC3\xB4t\xC3\xA9 \xE2\x82\xAC\xE2\x80\x9C\xCE\xA9") +
+                           QChar(0x81)),
+              QByteArray("C\xF4t\xE9 \x80\x93??"));
 }
 
 TEST_F(LookTest, ButtonControls)

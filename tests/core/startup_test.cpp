@@ -1,7 +1,10 @@
 #include "core/ErrorReporting.h"
 #include "core/Startup.h"
 #include "core/controls/Form.h"
+#include "core/frmCMain.h"
 #include "core/frmDatabase.h"
+#include "exchange/HL7ServiceLink.h"
+#include "exchange/modHL7.h"
 #include "core/WindowLook.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
@@ -19,6 +22,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTest>
 #include <QTextStream>
 
@@ -164,6 +168,30 @@ TEST_F(StartupTest, FirstRunWithoutEarlierDatabaseAsksNothingAndCopiesTheTemplat
     EXPECT_EQ(setting("HL7", "LCl"), QStringLiteral("0"));
     EXPECT_EQ(gStatusText, QStringLiteral("Corvantile 3.1.4"));
     EXPECT_EQ(gExecOptions, 128);
+}
+
+TEST_F(StartupTest, TheMainWindowsLoadStartsTheHL7InterfaceWhenTheSettingSaysSo)
+{
+    installTemplate();
+    QTcpServer probe;  // a port nothing else listens on
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("Options"), QStringLiteral("AutoHL7"), QStringLiteral("1"));
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("HL7"), QStringLiteral("Port"), port);
+    ScriptedDialogs dialogs;
+    Main();
+    EXPECT_TRUE(exits.empty());
+    EXPECT_TRUE(gHL7On);
+    EXPECT_TRUE(gStatusText.endsWith(QStringLiteral(" |HL7^Started|")));
+    auto* main = qobject_cast<frmCMain*>(FindLoadedForm(QStringLiteral("frmCMain")));
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->lblStatus->text(), gStatusText);
+    EXPECT_TRUE(main->timers->tmrHL7AutoC.isEnabled());
+    EXPECT_EQ(HL7Link().CVSocket.serverPort(), port.toUShort());
+    ResetHL7Interface();
+    gHL7On = false;
+    frmCMain::onStartHL7 = {};
 }
 
 TEST_F(StartupTest, OnlyANameWithNothingOrAnEmptyFileMayTakeANewDatabase)

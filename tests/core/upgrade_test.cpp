@@ -162,6 +162,19 @@ TEST_F(UpgradeTest, AppointmentsGainTheProviderAndDayIndexOnce)
     EXPECT_TRUE(TableIndexes("appointments").contains(index));
 }
 
+TEST_F(UpgradeTest, ItemsGainTheLabelStateIndexOnce)
+{
+    const QString index = QStringLiteral("items_Description1");
+    openOldSchema();
+    ASSERT_FALSE(ItemIndexes().contains(index));
+    UpgradeDatabase();
+    UpgradeDatabase();
+    EXPECT_EQ(ItemIndexes().count(index), 1);
+
+    openAsMain(copyTemplate(QStringLiteral("blank.mdb")));
+    EXPECT_TRUE(ItemIndexes().contains(index));
+}
+
 TEST_F(UpgradeTest, ClaimsGainTheBilledDateIndexOnce)
 {
     const QString index = QStringLiteral("claims_DateCreated");
