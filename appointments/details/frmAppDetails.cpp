@@ -1,5 +1,9 @@
 #include "appointments/details/frmAppDetails.h"
 
+#include "appointments/details/frmAppQuickCode.h"
+#include "appointments/details/frmAppTimeSlots.h"
+#include "reference/frmAppDoctors.h"
+
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/Validation.h"
@@ -161,6 +165,7 @@ frmAppDetails::frmAppDetails(QWidget* parent) : Form(parent)
     txtNotes.setObjectName(QStringLiteral("txtNotes"));
     txtNotes.setTabChangesFocus(true);
     txtNotes.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    txtNotes.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MoveTwips(&txtNotes, kLeft, kNotesTop, 3240, kNotesHeight);
     lblFieldNames[boxNotes].setBuddy(&txtNotes);
     txtNotes.installEventFilter(this);
@@ -197,6 +202,8 @@ frmAppDetails::frmAppDetails(QWidget* parent) : Form(parent)
     connect(&txtStatus, &CoolBox::Change, this, &frmAppDetails::txtStatus_Change);
     connect(&txtStatus, &CoolBox::KeyPress, this, &frmAppDetails::txtStatus_KeyPress);
     connect(&txtTimeSlot, &CoolBox::KeyPress, this, &frmAppDetails::txtTimeSlot_KeyPress);
+    txtFields.Connect(&CoolBox::PullDown, this, &frmAppDetails::txtFields_PullDown);
+    connect(&txtTimeSlot, &CoolBox::PullDown, this, &frmAppDetails::txtTimeSlot_PullDown);
     for (CoolBox* box : {&txtHour, &txtMinute, &txtAMPM})
         connect(box, &CoolBox::LostFocus, this, &frmAppDetails::ReadTimeBoxes);
     const auto arrows = [this](DetailBox from) {
@@ -683,6 +690,54 @@ void frmAppDetails::txtTimeSlot_KeyPress(short& KeyAscii)
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("txtTimeSlot_KeyPress"));
     }
+}
+
+// --- the pickers --------------------------------------------------------------------------
+
+void frmAppDetails::txtFields_PullDown(int Index)
+{
+    CoolBox& box = txtFields[Index];
+    const int left = Left() + box.Left();
+    const int top = Top() + box.Top() + box.Height();
+    if (Index == boxDoctorID) {
+        frmAppDoctors& picker = FormInstance<frmAppDoctors>();
+        picker.Move(left, top);
+        picker.bSingleSelect = true;
+        picker.sDoctors = box.Text();
+        picker.Show(vbModal);
+        if (picker.iDoctors > 0)
+            box.SetText(picker.sDoctors);
+        UnloadForm<frmAppDoctors>();
+    } else if (Index == boxServiceCode) {
+        frmAppQuickCode& picker = FormInstance<frmAppQuickCode>();
+        picker.Move(left, top);
+        picker.bSingleSelect = false;
+        // The box holds the first ticked code; the picker shows them all again.
+        const bool kept = !sQuickCodes.isEmpty() && sQuickCodes.section(QLatin1Char(','), 0, 0) == box.Text();
+        picker.sDoctors = kept ? sQuickCodes : box.Text();
+        picker.Show(vbModal);
+        if (picker.iDoctors > 0) {
+            sQuickCodes = picker.sDoctors;
+            box.SetText(picker.sDoctors.section(QLatin1Char(','), 0, 0));
+        }
+        if (lQCodeLength != 0) {
+            txtFields[boxAppLength].SetText(QString::number(lQCodeLength));
+            txtFields[boxAppLength].SetFocus();
+            bLengthFocus = true;
+        }
+        UnloadForm<frmAppQuickCode>();
+    }
+}
+
+void frmAppDetails::txtTimeSlot_PullDown()
+{
+    frmAppTimeSlots& picker = FormInstance<frmAppTimeSlots>();
+    picker.Move(Left() + PixelsToTwips(lblTimeSlotBorder.x()), Top() + txtTimeSlot.Top() + txtTimeSlot.Height());
+    picker.iTimeSlot = BoxNumber(txtFields[boxSlotType].Text());
+    picker.Show(vbModal);
+    if (picker.iTimeSlot >= 0)
+        txtFields[boxSlotType].SetText(QString::number(picker.iTimeSlot));
+    UnloadForm<frmAppTimeSlots>();
 }
 
 // --- the notes ----------------------------------------------------------------------------

@@ -52,6 +52,9 @@ public:
     long lQCodeLength = 0;
     // The next activation leaves the focus where the quick-code pull-down put it.
     bool bLengthFocus = false;
+    // Every code the quick-code picker ticked last; the service-code box
+    // holds the first, as the column takes one code.
+    QString sQuickCodes;
 
     // --- controls -------------------------------------------------------------------------
     ControlArray<CoolBox> txtFields;
@@ -104,6 +107,10 @@ public:
     void txtStatus_KeyPress(short& KeyAscii);
     void txtTimeSlot_KeyPress(short& KeyAscii);
     void txtNotes_KeyPress(short& KeyAscii);
+    // The provider and quick-code pickers under boxes 1 and 11.
+    void txtFields_PullDown(int Index);
+    // The slot-type picker under the slot-type box.
+    void txtTimeSlot_PullDown();
 
     // The notes as stored: line breaks CR LF.
     QString NotesText() const;
