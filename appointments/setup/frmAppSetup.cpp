@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kWidth = 8535, kHeight = 5790;
 constexpr int kPageWidth = 8175, kPageHeight = 4650;
+constexpr int kTemplateWidth = 3600;
 
 // Template list columns.
 enum TemplateColumn : int { colKey = 0, colTime, colStart, colEnd, colSlot, colSwatch, colName, kTemplateColumns };
@@ -189,35 +190,35 @@ void frmAppSetup::BuildTemplates(QWidget* page)
 {
     lblDoctor = new QLabel(QStringLiteral("&Doctor"), page);
     MoveTwips(lblDoctor, 120, 120, 2000, 255);
-    Line4 = AddLine(page, 120, 390, 3000);
+    Line4 = AddLine(page, 120, 390, 2640);
     gridTemplateDoctors = new FlexGrid(page, QStringLiteral("gridTemplateDoctors"));
-    gridTemplateDoctors->Move(120, 480, 3000, 3600);
+    gridTemplateDoctors->Move(120, 480, 2640, 3480);
     lblDoctor->setBuddy(gridTemplateDoctors);
 
     lblDay = new QLabel(QStringLiteral("Da&y"), page);
-    MoveTwips(lblDay, 3240, 120, 1500, 255);
-    Line5 = AddLine(page, 3240, 390, 1560);
+    MoveTwips(lblDay, 2880, 120, 1440, 255);
+    Line5 = AddLine(page, 2880, 390, 1440);
     gridTemplateDays = new FlexGrid(page, QStringLiteral("gridTemplateDays"));
-    gridTemplateDays->Move(3240, 480, 1560, 8 * 300 + 420 + 60);
+    gridTemplateDays->Move(2880, 480, 1440, 8 * 300 + 420 + 60);
     lblDay->setBuddy(gridTemplateDays);
 
     lblTemplate = new QLabel(QStringLiteral("&Template"), page);
-    MoveTwips(lblTemplate, 4920, 120, 2000, 255);
-    LineTemplate = AddLine(page, 4920, 390, 3120);
+    MoveTwips(lblTemplate, 4440, 120, 2000, 255);
+    LineTemplate = AddLine(page, 4440, 390, kTemplateWidth);
     gridTemplate = new FlexGrid(page, QStringLiteral("gridTemplate"));
-    gridTemplate->Move(4920, 480, 3120, 3480);
+    gridTemplate->Move(4440, 480, kTemplateWidth, 3480);
     lblTemplate->setBuddy(gridTemplate);
     lblNoTemplate = new QLabel(page);
     lblNoTemplate->setObjectName(QStringLiteral("lblNoTemplate"));
     lblNoTemplate->setAlignment(Qt::AlignCenter);
-    MoveTwips(lblNoTemplate, 4920, 1800, 3120, 255);
+    MoveTwips(lblNoTemplate, 4440, 1800, kTemplateWidth, 255);
 
     cmdTemplateInsert = new QPushButton(QStringLiteral("&Insert"), page);
     cmdTemplateInsert->setObjectName(QStringLiteral("cmdTemplateInsert"));
-    MoveTwips(cmdTemplateInsert, 4920, 4080, 1095, 375);
+    MoveTwips(cmdTemplateInsert, 4440, 4080, 1095, 375);
     cmdTemplateDelete = new QPushButton(QStringLiteral("D&elete"), page);
     cmdTemplateDelete->setObjectName(QStringLiteral("cmdTemplateDelete"));
-    MoveTwips(cmdTemplateDelete, 6120, 4080, 1095, 375);
+    MoveTwips(cmdTemplateDelete, 5640, 4080, 1095, 375);
     for (QPushButton* b : {cmdTemplateInsert, cmdTemplateDelete})
         b->setAutoDefault(false);
 
@@ -270,14 +271,14 @@ void frmAppSetup::Form_Load()
     gridTemplateDoctors->SetGridLines(0);
     SetGridColumn(gridTemplateDoctors, 0, QStringLiteral("ID"), 15, flexAlignLeftCenter);
     SetGridColumn(gridTemplateDoctors, 1, QStringLiteral("ID"), 600, flexAlignLeftCenter);
-    SetGridColumn(gridTemplateDoctors, 2, QStringLiteral("Name"), 3000 - 615 - 300, flexAlignLeftCenter);
+    SetGridColumn(gridTemplateDoctors, 2, QStringLiteral("Name"), 2640 - 615 - 300, flexAlignLeftCenter);
     FormatGridHeader(gridTemplateDoctors, false);
     SetupGrid(gridTemplateDays, 2);
     gridTemplateDays->SetGridLines(0);
     gridTemplateDays->SetScrollBars(0);
     gridTemplateDays->SetRows(9);
     SetGridColumn(gridTemplateDays, 0, QStringLiteral("ID"), 15, flexAlignLeftCenter);
-    SetGridColumn(gridTemplateDays, 1, QStringLiteral("Day"), 1560 - 45, flexAlignCenterCenter);
+    SetGridColumn(gridTemplateDays, 1, QStringLiteral("Day"), 1440 - 45, flexAlignCenterCenter);
     FormatGridHeader(gridTemplateDays, false);
     SetupGrid(gridTemplate, kTemplateColumns);
     gridTemplate->SetSelectionMode(flexSelectionFree);
@@ -291,7 +292,7 @@ void frmAppSetup::Form_Load()
     SetGridColumn(gridTemplate, colSlot, QString(), 0, flexAlignLeftCenter);
     gridTemplate->SetColWidth(colSlot, 0);
     SetGridColumn(gridTemplate, colSwatch, QString(), 390, flexAlignLeftCenter);
-    SetGridColumn(gridTemplate, colName, QStringLiteral("Slot Type"), 3120 - 15 - 1620 - 390 - 300,
+    SetGridColumn(gridTemplate, colName, QStringLiteral("Slot Type"), kTemplateWidth - 15 - 1620 - 390 - 300,
                   flexAlignLeftCenter);
     FormatGridHeader(gridTemplate, false);
     lblNoTemplate->setText(QStringLiteral("(default template)"));
@@ -476,6 +477,7 @@ void frmAppSetup::LoadTemplate()
         return;
     gridTemplate->hide();
     LineTemplate->hide();
+    lblNoTemplate->show();
     gridTemplate->SetRows(2);
     for (int col = 0; col < kTemplateColumns; ++col)
         gridTemplate->SetTextMatrix(1, col, QString());
@@ -523,6 +525,7 @@ void frmAppSetup::LoadTemplate()
         gridTemplate->SetCol(colStart);
         gridTemplate->show();
         LineTemplate->show();
+        lblNoTemplate->hide();
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("LoadTemplate"));
     }
