@@ -92,10 +92,9 @@ frmAppSetup::frmAppSetup(QWidget* parent) : Form(parent)
     }
     BuildAppearance(fra[tabAppearance]);
     BuildTemplates(fra[tabTemplates]);
+    BuildColumns(fra[tabDefaultPrint]);
     BuildPrinting(fra[tabPrinting]);
-    // The column layout and slot-type pages come with their own editors.
-    tabSetup.SetTabVisible(tabDefaultPrint, false);
-    tabSetup.SetTabVisible(tabTimeSlots, false);
+    BuildTimeSlots(fra[tabTimeSlots]);
 
     cmdClose.setObjectName(QStringLiteral("cmdClose"));
     cmdClose.setAutoDefault(false);
@@ -261,6 +260,7 @@ void frmAppSetup::BuildTemplates(QWidget* page)
 
 void frmAppSetup::Form_Load()
 {
+    SetupTimeSlotsLook();
     for (QWidget* frame : fra)
         SetWidgetBackColor(*frame, vbButtonFace);
     for (FlexGrid* list : {gridTemplateDoctors, gridTemplateDays, gridTemplate}) {
@@ -295,7 +295,12 @@ void frmAppSetup::Form_Load()
     SetGridColumn(gridTemplate, colName, QStringLiteral("Slot Type"), kTemplateWidth - 15 - 1620 - 390 - 300,
                   flexAlignLeftCenter);
     FormatGridHeader(gridTemplate, false);
+    SetupColumnsLook();
     lblNoTemplate->setText(QStringLiteral("(default template)"));
+    // The book's own prints leave a shortened layout in memory: the list
+    // starts from the stored one, so a Save never writes it short.
+    LoadColumns();
+    RefreshColumns();
 
     AppointmentSettings& s = gAppBookSettings;
     m_step = AppSlotStep();
@@ -304,6 +309,7 @@ void frmAppSetup::Form_Load()
     // A slot length or sort order outside the buttons selects none and is kept.
     if (s.iTimeSlot >= 0 && s.iTimeSlot < long(optTimeSlots.size()))
         optTimeSlots[size_t(s.iTimeSlot)]->setChecked(true);
+    LoadTimeSlots();
     LoadDoctors();
     InitTemplateDays();
     txtLineHeight->SetText(QString::number(s.dLineHeight));
@@ -326,6 +332,8 @@ void frmAppSetup::Form_Activate()
         SelectFirstTemplate();
         if (gridTemplate->isVisible())
             gridTemplate->setFocus();
+    } else if (tabSetup.Tab() == tabTimeSlots) {
+        gridTimeSlots->setFocus();
     }
 }
 
@@ -334,8 +342,20 @@ void frmAppSetup::tabSetup_Click(short)
     const int tab = tabSetup.Tab();
     for (int i = 0; i < int(fra.size()); ++i)
         fra[size_t(i)]->setEnabled(i == tab);
-    if (tab == tabTemplates)
-        SelectFirstTemplate();
+    try {
+        if (tab == tabTemplates) {
+            SelectFirstTemplate();
+        } else if (tab == tabDefaultPrint) {
+            LoadColumns();
+            RefreshColumns();
+            gridColumns->setFocus();
+        } else if (tab == tabTimeSlots && gridTimeSlots->isVisible() && gridTimeSlots->isEnabled()) {
+            gridTimeSlots->setFocus();
+            gridTimeSlots_Click();
+        }
+    } catch (const AppError&) {
+        // The tab shows as it can.
+    }
 }
 
 void frmAppSetup::SelectFirstTemplate()
@@ -357,11 +377,16 @@ void frmAppSetup::SelectFirstTemplate()
 
 void frmAppSetup::cmdClose_Click()
 {
+    // A pending slot-type edit is dropped, as its Cancel does.
+    if (m_tsChanged)
+        cmdTimeSlotCancel_Click();
     Hide();
 }
 
 bool frmAppSetup::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == lblTimeSlotColor && e->type() == QEvent::MouseButtonDblClick)
+        TimeSlotChanged();
     if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
         const bool in = e->type() == QEvent::FocusIn;
         if (watched == gridTemplateDoctors)
