@@ -68,13 +68,14 @@ protected:
         return rs->EOF_() ? QVariant(QStringLiteral("<no row>")) : rs->Fields(0);
     }
     // Takes back a refusal of RefuseWrites.
-    void allowWrites(const QString& operation) const
+    void allowWrites(const QString& operation) const { allowWritesOn(QStringLiteral("appointments"), operation); }
+    void allowWritesOn(const QString& table, const QString& operation) const
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open_v2(path(QStringLiteral("medical.mdb")).toUtf8().constData(), &db, SQLITE_OPEN_READWRITE,
                                   nullptr),
                   SQLITE_OK);
-        const QByteArray sql = "DROP TRIGGER refuse_appointments_" + operation.toUtf8();
+        const QByteArray sql = "DROP TRIGGER refuse_" + table.toUtf8() + "_" + operation.toUtf8();
         EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     }
