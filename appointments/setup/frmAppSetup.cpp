@@ -131,20 +131,17 @@ void frmAppSetup::BuildAppearance(QWidget* page)
     for (int i = 0; i < 6; ++i)
         optTimeSlots[size_t(i)] = AddOption(fraTimeSlots, slots[i], 300 + 300 * i);
 
-    for (int i = 0; i < 2; ++i) {
-        connect(optDailyCalendar[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+    ConnectOptions(optDailyCalendar.data(), int(optDailyCalendar.size()), &frmAppSetup::optDailyCalendar_Click);
+    ConnectOptions(optWeek.data(), int(optWeek.size()), &frmAppSetup::optWeek_Click);
+    ConnectOptions(optTimeSlots.data(), int(optTimeSlots.size()), &frmAppSetup::optTimeSlots_Click);
+}
+
+void frmAppSetup::ConnectOptions(QRadioButton* const* options, int count, void (frmAppSetup::*handler)(int))
+{
+    for (int i = 0; i < count; ++i)
+        connect(options[i], &QRadioButton::toggled, this, [this, handler, i](bool on) {
             if (on)
-                optDailyCalendar_Click(i);
-        });
-        connect(optWeek[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on)
-                optWeek_Click(i);
-        });
-    }
-    for (int i = 0; i < 6; ++i)
-        connect(optTimeSlots[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on)
-                optTimeSlots_Click(i);
+                (this->*handler)(i);
         });
 }
 
@@ -174,11 +171,7 @@ void frmAppSetup::BuildPrinting(QWidget* page)
     chkAppPrintOptions->setObjectName(QStringLiteral("chkAppPrintOptions"));
     MoveTwips(chkAppPrintOptions, 2160, 1890, 3600, 255);
 
-    for (int i = 0; i < 2; ++i)
-        connect(optSort[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on)
-                optSort_Click(i);
-        });
+    ConnectOptions(optSort.data(), int(optSort.size()), &frmAppSetup::optSort_Click);
     connect(chkAppPrintColor, &QCheckBox::toggled, this, &frmAppSetup::chkAppPrintColor_Click);
     connect(chkAppPrintOptions, &QCheckBox::toggled, this, &frmAppSetup::chkAppPrintOptions_Click);
     connect(txtLineHeight, &CoolBox::Change, this, &frmAppSetup::txtLineHeight_Change);

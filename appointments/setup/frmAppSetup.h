@@ -153,6 +153,8 @@ private:
     void BuildPrinting(QWidget* page);
     void BuildTemplates(QWidget* page);
     void BuildColumns(QWidget* page);
+    // A choice among the buttons runs handler with the chosen index.
+    void ConnectOptions(QRadioButton* const* options, int count, void (frmAppSetup::*handler)(int));
     void BuildTimeSlots(QWidget* page);
     void SetupColumnsLook();
     void SetupTimeSlotsLook();

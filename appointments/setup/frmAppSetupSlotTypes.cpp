@@ -73,11 +73,8 @@ void frmAppSetup::BuildTimeSlots(QWidget* page)
     for (int i = 0; i < 3; ++i) {
         optTimeSlotType[size_t(i)] = new QRadioButton(QString::fromLatin1(types[i]), fraType);
         MoveTwips(optTimeSlotType[size_t(i)], 240, 300 * i, 2700, 255);
-        connect(optTimeSlotType[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on)
-                optTimeSlotType_Click(i);
-        });
     }
+    ConnectOptions(optTimeSlotType.data(), int(optTimeSlotType.size()), &frmAppSetup::optTimeSlotType_Click);
     lblTimeSlotFields[4].setBuddy(optTimeSlotType[0]);
     const auto button = [page](const char* caption, const char* name, int left) {
         auto* b = new QPushButton(QString::fromLatin1(caption), page);
