@@ -6,6 +6,7 @@
 #include "appointments/setup/SlotTypeRules.h"
 #include "appointments/setup/frmAppSetup.h"
 #include "core/Conversions.h"
+#include "core/controls/VbColor.h"
 #include "tests/reference/RefuseWrites.h"
 
 namespace {
@@ -411,6 +412,60 @@ TEST_F(SetupTabsTest, TheColumnListTogglesCyclesSwapsAndSaves)
     EXPECT_EQ(aligns[4], 1) << "Left after the cycle";
     EXPECT_EQ(aligns[2], 2) << "\"...\" is stored as 2";
     EXPECT_EQ(aligns[0], 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SetupTabsTest, PickColorPaintsTheSwatchUnderItsButton)
+{
+    addSlotType(7, QStringLiteral("Clinic"), RGB(9, 9, 9), QStringLiteral("K"), 15);
+    frmAppSetup& f = onTab(frmAppSetup::tabTimeSlots);
+    show(f, 7);
+    int pickerTop = 0;
+    SetModalFormRunner([&pickerTop](Form& window) {
+        auto& p = static_cast<frmAppColorPicker&>(window);
+        pickerTop = p.Top();
+        p.gridColors.SetRow(0);
+        p.gridColors.SetCol(1);
+        p.cmdOK.click();
+    });
+    f.cmdTimeSlotPick->click();
+    const QPoint corner = f.cmdTimeSlotPick->mapToGlobal(QPoint(0, f.cmdTimeSlotPick->height()));
+    EXPECT_EQ(pickerTop, PixelsToTwips(corner.y()));
+    EXPECT_EQ(f.lblTimeSlotColor->palette().color(QPalette::Window), VbColorToQColor(RGB(255, 235, 235)));
+    EXPECT_TRUE(f.TimeSlotPending());
+    f.txtFieldsTimeSlot[5].SetFocus();
+    type(f.txtFieldsTimeSlot[5], QStringLiteral("+"));
+    EXPECT_EQ(f.txtFieldsTimeSlot[5].Text(), QStringLiteral("16"));
+    f.cmdTimeSlotSave->click();
+    EXPECT_EQ(column(7, "Color").toLongLong(), RGB(255, 235, 235));
+    EXPECT_EQ(column(7, "DefaultLength").toLongLong(), 16);
+
+    // Cancelled: the colour stays.
+    SetModalFormRunner([](Form& window) { static_cast<frmAppColorPicker&>(window).cmdCancel.click(); });
+    f.cmdTimeSlotPick->click();
+    EXPECT_EQ(f.lblTimeSlotColor->palette().color(QPalette::Window), VbColorToQColor(RGB(255, 235, 235)));
+}
+
+TEST_F(SetupTabsTest, ViewKeysChangeOnlyTheDisplay)
+{
+    frmAppSetup& f = onTab(frmAppSetup::tabDefaultPrint);
+    FlexGrid& grid = *f.gridColumns;
+    grid.SetCol(1);
+    const int width = grid.ColWidth(1);
+    short code = vbKeyRight, alt = vbAltMask;
+    f.gridColumns_KeyDown(code, alt);
+    EXPECT_EQ(grid.ColWidth(1), width + 60);
+    grid.SetCol(4);  // the hidden width column
+    code = vbKeyLeft;
+    f.gridColumns_KeyDown(code, alt);
+    EXPECT_EQ(grid.Col(), 5) << "a column too narrow hands the cursor on";
+    code = vbKeyRight;
+    f.gridColumns_KeyDown(code, alt);
+    EXPECT_EQ(grid.ColWidth(5), 60) << "the alignment column comes into view";
+    f.cmdClose.click();
 }
 
 }  // namespace
