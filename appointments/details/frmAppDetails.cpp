@@ -358,6 +358,8 @@ std::vector<AppColumnValue> frmAppDetails::MarkedValues(int from) const
 void frmAppDetails::cmdSave_Click()
 {
     DoEvents();
+    // Saved by its access key the notes keep the focus: take what they show.
+    SyncNotes();
     const bool isNew = txtFields[boxAppID].Text().isEmpty();
     try {
         // A new appointment has no key the requisition program could hold.
@@ -749,6 +751,14 @@ QString frmAppDetails::NotesText() const
     return text;
 }
 
+void frmAppDetails::SyncNotes()
+{
+    // Box 9 is marked only when the text differs.
+    m_inNotesEdit = true;
+    txtFields[boxNotes].SetText(NotesText());
+    m_inNotesEdit = false;
+}
+
 void frmAppDetails::SetNotesColor(long color)
 {
     QPalette palette = txtNotes.palette();
@@ -774,9 +784,7 @@ void frmAppDetails::KeepNotesLength()
 void frmAppDetails::txtNotes_KeyPress(short& KeyAscii)
 {
     if (KeyAscii == vbKeyReturn) {
-        m_inNotesEdit = true;
-        txtFields[boxNotes].SetText(NotesText());
-        m_inNotesEdit = false;
+        SyncNotes();
         txtFields[boxNotes].SetTag(QStringLiteral("1"));
         bEdited = true;
         if (GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("Option20")) == QLatin1String("1"))
@@ -803,9 +811,7 @@ bool frmAppDetails::eventFilter(QObject* watched, QEvent* e)
         break;
     case QEvent::FocusOut:
         SetNotesColor(gFieldColor);
-        m_inNotesEdit = true;
-        txtFields[boxNotes].SetText(NotesText());
-        m_inNotesEdit = false;
+        SyncNotes();
         break;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(e);

@@ -135,6 +135,8 @@ private:
     void MoveByArrow(DetailBox from, short& KeyCode);
     QWidget* BoxWidget(DetailBox box);
     void SetNotesColor(long color);
+    // Box 9 takes the notes as they are shown.
+    void SyncNotes();
     void KeepNotesLength();
     bool m_inNotesEdit = false;
 };

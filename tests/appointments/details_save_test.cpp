@@ -106,6 +106,29 @@ TEST_F(AppSaveTest, AnUpdateWritesTheMarkedColumnsOnly)
     EXPECT_TRUE(stored(5, "Notes").isNull()) << "emptied: Null";
 }
 
+TEST_F(AppSaveTest, NotesKeepTheirLineBreaksAndTheirLength)
+{
+    frmAppDetails& f = opened(5);
+    showModal(f, [](frmAppDetails& w) {
+        w.txtNotes.setFocus();
+        w.txtNotes.setPlainText(QStringLiteral("Fasting\nBring the list"));
+        w.txtFields[frmAppDetails::boxDiagCode].SetFocus();
+        EXPECT_EQ(w.txtFields[frmAppDetails::boxNotes].Text(), QStringLiteral("Fasting\r\nBring the list"));
+        // The column holds 250 characters, a line break counting two.
+        w.txtNotes.setPlainText(QString(240, QLatin1Char('x')) + QStringLiteral("\n") + QString(20, QLatin1Char('y')));
+        EXPECT_EQ(w.NotesText().size(), frmAppDetails::kNotesLength);
+        // Saved by the access key while the notes keep the focus.
+        w.txtNotes.setFocus();
+        w.txtNotes.setPlainText(QStringLiteral("Fasting\nBring the list\nand water"));
+        w.cmdSave_Click();
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_EQ(stored(5, "Notes").toString(), QStringLiteral("Fasting\r\nBring the list\r\nand water"));
+    UnloadForm<frmAppDetails>();
+    frmAppDetails& g = opened(5);
+    EXPECT_EQ(g.txtNotes.toPlainText(), QStringLiteral("Fasting\nBring the list\nand water"));
+}
+
 TEST_F(AppSaveTest, NoChangeWritesNothingAndTheOptionOpensThePatient)
 {
     addPatient(42, QStringLiteral("Pat"), QStringLiteral("Lee"));
