@@ -64,6 +64,7 @@ void frmAppSetup::BuildTimeSlots(QWidget* page)
     cmdTimeSlotPick = new QPushButton(QStringLiteral("&Pick Color"), page);
     cmdTimeSlotPick->setObjectName(QStringLiteral("cmdTimeSlotPick"));
     MoveTwips(cmdTimeSlotPick, kLeft + 720, 450, 1215, 375);
+    lblTimeSlotFields[2].setBuddy(cmdTimeSlotPick);
     lblTimeSlotFields[4].setText(QStringLiteral("T&ype"));
     lblTimeSlotFields[4].setVisible(true);
     auto* fraType = new QWidget(page);
