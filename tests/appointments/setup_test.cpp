@@ -417,3 +417,29 @@ TEST_F(TemplateEditorTest, TheDaySheetDrawsWhatIsStoredHere)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TemplateEditorTest, EnterMovesBetweenTheListsAndTheHeadingShowsTheFocus)
+{
+    addTemplate(QStringLiteral("(d)"), 0, 0, 3);
+    frmAppSetup& f = editor();
+    f.gridTemplateDoctors->setFocus();
+    EXPECT_TRUE(f.lblDoctor->font().bold());
+    EXPECT_FALSE(f.lblDay->font().bold());
+    QTest::keyClick(f.gridTemplateDoctors, Qt::Key_Return);
+    EXPECT_TRUE(f.gridTemplateDays->hasFocus());
+    EXPECT_FALSE(f.lblDoctor->font().bold());
+    EXPECT_TRUE(f.lblDay->font().bold());
+    QTest::keyClick(f.gridTemplateDays, Qt::Key_Return);
+    EXPECT_TRUE(f.gridTemplate->hasFocus());
+    EXPECT_TRUE(f.lblTemplate->font().bold());
+
+    // Without a template there is no list to go to.
+    f.gridTemplateDays->SetRow(2);
+    f.gridTemplateDays->setFocus();
+    QTest::keyClick(f.gridTemplateDays, Qt::Key_Return);
+    EXPECT_TRUE(f.gridTemplateDays->hasFocus());
+}
+
+}  // namespace
