@@ -7,10 +7,16 @@
 
 void HighlightPickLine(const ControlArray<QLabel>& boxes, int& highlighted, int line)
 {
+    HighlightPickLine(boxes, highlighted, line, [](int) { return gFieldColor; });
+}
+
+void HighlightPickLine(const ControlArray<QLabel>& boxes, int& highlighted, int line,
+                       const std::function<long(int line)>& ownColor)
+{
     if (line == highlighted)
         return;
     if (boxes.Contains(highlighted))
-        SetWidgetBackColor(boxes[highlighted], gFieldColor);
+        SetWidgetBackColor(boxes[highlighted], ownColor(highlighted));
     highlighted = line;
     if (line >= 0 && boxes.Contains(line))
         SetWidgetBackColor(boxes[line], gFocusColor);

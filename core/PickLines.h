@@ -12,6 +12,9 @@ class QEvent;
 // Gives the box of `line` the focus colour and the one of `highlighted` the
 // field colour again; `highlighted` becomes line (-1 for none).
 void HighlightPickLine(const ControlArray<QLabel>& boxes, int& highlighted, int line);
+// The same where a line has a colour of its own, which it gets back.
+void HighlightPickLine(const ControlArray<QLabel>& boxes, int& highlighted, int line,
+                       const std::function<long(int line)>& ownColor);
 
 // The mouse over one part of a line: a click toggles the line; a
 // double-click toggles it again, except on the box, where it highlights;

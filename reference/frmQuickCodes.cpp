@@ -1,5 +1,6 @@
 #include "reference/frmQuickCodes.h"
 
+#include "appointments/details/frmAppColorPicker.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/Validation.h"
@@ -10,7 +11,7 @@
 #include "platform/db/Dao.h"
 #include "reference/modCodes.h"
 
-std::function<long()> frmQuickCodes::PickColour;
+std::function<long()> frmQuickCodes::PickColour = PickColourCentred;
 
 namespace {
 

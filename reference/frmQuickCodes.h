@@ -15,9 +15,9 @@ public:
     // True while an existing quick code is changed: its code stays.
     bool Editing = false;
 
-    // The colour picker of the appointment setup: shows it modally and
-    // returns the colour chosen, 0 when it was cancelled. Set by the window
-    // that builds it; while it is empty Pick Colour does nothing.
+    // The colour picker of the appointment setup, centred: shows it modally
+    // and returns the colour chosen, 0 when it was cancelled. While it is
+    // empty Pick Colour does nothing.
     static std::function<long()> PickColour;
 
     QLabel Label2{this};  // shows the colour of box 7

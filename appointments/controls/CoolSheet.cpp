@@ -3,6 +3,7 @@
 #include "appointments/controls/SheetMetrics.h"
 #include "appointments/controls/SheetStore.h"
 #include "appointments/details/modApp.h"
+#include "appointments/details/frmAppDetails.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
@@ -573,6 +574,25 @@ void CoolSheet::EditBoxKeyDown(short& KeyCode, short& Shift)
 {
     if (EditBoxPassesKey(KeyCode, bEditing))
         Q_EMIT KeyDown(KeyCode, Shift);
+}
+
+void CoolSheet::AppProperties(long lAppID)
+{
+    frmAppDetails& details = FormInstance<frmAppDetails>();
+    details.lAppID = lAppID;
+    if (details.LoadAppointment()) {
+        DoEvents();
+        details.Show(vbModal);
+        const bool edited = details.bEdited;
+        const bool moved = details.bEditedF;
+        if (edited) {
+            DoEvents();
+            LoadDay(0);
+        }
+        if (moved)
+            Q_EMIT AppChanged();
+    }
+    UnloadForm<frmAppDetails>();
 }
 
 void CoolSheet::DeleteApp(long lAppID)

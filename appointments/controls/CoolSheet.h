@@ -63,6 +63,9 @@ public:
     // Deletes a stored appointment after the question, unless the
     // requisition program made it; reloads after a deletion.
     void DeleteApp(long lAppID);
+    // Shows the details dialog of a stored appointment; reloads the day
+    // after an edit and raises AppChanged when its provider or day changed.
+    void AppProperties(long lAppID);
 
     // --- the sheet's own procedures, shared by its editing and saving ---------
     // Drops the new, never-saved appointment an edit added as the last box.

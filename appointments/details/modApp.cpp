@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
+#include "core/WriteTransaction.h"
 #include "core/modDatabase.h"
 #include "platform/db/Dao.h"
 
@@ -146,5 +147,33 @@ void LoadColumns()
         RepairColumnOrder(gAppColumns);
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("LoadColumns"));
+    }
+}
+
+bool SaveColumns()
+{
+    const size_t n = std::min(size_t(std::max(gAppColumnCount, 0L)), gAppColumns.size());
+    if (n == 0)
+        return true;
+    const QString insert = QStringLiteral(
+        "Insert Into appcolumns (ID, Name, Visible, Print, Width, Align, ColumnOrder) Values (?, ?, ?, ?, ?, ?, ?)");
+    QString statement = QStringLiteral("Delete From appcolumns");
+    try {
+        WriteTransaction trans(*gMainDb);
+        gMainDb->Execute(statement, dao::dbFailOnError);
+        for (size_t i = 0; i < n; ++i) {
+            const AppColumnRecord& c = gAppColumns[i];
+            const QVariantList values{qlonglong(c.ID), c.Name.isEmpty() ? QVariant() : QVariant(c.Name),
+                                      c.Visible ? -1 : 0, c.Print ? -1 : 0, qlonglong(c.Width), qlonglong(c.Align),
+                                      qlonglong(c.ColumnOrder)};
+            statement = insert + QStringLiteral("\r\n") + QString::number(c.ID) + QStringLiteral(", '") + c.Name +
+                        QStringLiteral("'");
+            gMainDb->Execute(insert, values, dao::dbFailOnError);
+        }
+        trans.Commit();
+        return true;
+    } catch (const AppError& e) {
+        ReportError(e, statement);
+        return false;
     }
 }

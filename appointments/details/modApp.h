@@ -67,6 +67,10 @@ extern long gAppColumnCount;
 // printed, 1200 wide, left, their own place). A failure is reported
 // ("LoadColumns"); the layout stays as far as it got.
 void LoadColumns();
+// Replaces every row of appcolumns with the first gAppColumnCount entries,
+// all or nothing: a failure rolls back, is reported once with the statement
+// and answers false. An empty layout writes nothing.
+bool SaveColumns();
 // Makes the places 0 to n - 1, each once: a place already taken by an
 // earlier entry, or outside 0 to n - 1, is cleared, then the cleared entries
 // take the smallest free places in entry order (0, 3, 3, 9 gives 0, 3, 1, 2).

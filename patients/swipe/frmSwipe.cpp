@@ -1,5 +1,6 @@
 #include "patients/swipe/frmSwipe.h"
 
+#include "appointments/details/frmAppDetails.h"
 #include "claims/entry/frmClaim.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
@@ -42,7 +43,7 @@ void OpenClaimForCard(const SwipedCard& card)
 } // namespace
 
 std::function<void(const SwipedCard&)> frmSwipe::onOpenClaimForCard = OpenClaimForCard;
-std::function<void(const SwipedCard&)> frmSwipe::onOpenAppointmentForCard;
+std::function<void(const SwipedCard&)> frmSwipe::onOpenAppointmentForCard = OpenAppointmentForCard;
 
 namespace {
 
@@ -411,7 +412,6 @@ void frmSwipe::ProcessSwipe(const QString& text)
 
 void frmSwipe::SetCardButtons(bool stored)
 {
-    // The appointment details take the card once they exist.
     const bool claims = bool(onOpenClaimForCard);
     cmdAddClaim.setVisible(stored && claims);
     cmdShowPatient.setVisible(stored);

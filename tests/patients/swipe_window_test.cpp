@@ -36,17 +36,19 @@ protected:
         PatientsTest::SetUp();
         gTcpFlags[1] = false;
         openClaim = frmSwipe::onOpenClaimForCard;
+        openAppointment = frmSwipe::onOpenAppointmentForCard;
     }
     void TearDown() override
     {
         frmSwipe::onOpenClaimForCard = openClaim;
-        frmSwipe::onOpenAppointmentForCard = nullptr;
+        frmSwipe::onOpenAppointmentForCard = openAppointment;
         onWriteHCVRequest = nullptr;
         gTcpFlags[1] = false;
         PatientsTest::TearDown();
     }
 
     std::function<void(const SwipedCard&)> openClaim;
+    std::function<void(const SwipedCard&)> openAppointment;
 
     frmSwipe& swipe()
     {
@@ -129,9 +131,9 @@ TEST_F(SwipeWindowTest, AStoredPatientIsBroughtUpToDateAndReported)
     EXPECT_TRUE(f.cmdShowPatient.isVisible());
     EXPECT_FALSE(f.cmdAddPatient.isVisible());
     EXPECT_FALSE(f.cmdAddSave.isVisible());
-    // The appointments are not built: their button stays hidden.
     EXPECT_TRUE(f.cmdAddClaim.isVisible());
-    EXPECT_FALSE(f.cmdAddAppt.isVisible());
+    // The appointment details take the card: their button shows.
+    EXPECT_TRUE(f.cmdAddAppt.isVisible());
     EXPECT_TRUE(f.fraOHIPCard.isVisible());
     EXPECT_EQ(f.txtName.text(), QStringLiteral("John  Smith"));
     EXPECT_EQ(f.txtExpiryDate.text().left(4), QStringLiteral("2030"));

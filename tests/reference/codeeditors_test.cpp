@@ -213,6 +213,8 @@ TEST_F(CodeEditorTest, TypingInTheQuickCodeBoxes)
 
 TEST_F(CodeEditorTest, PickColourWithoutAPickerAndACancelledOneChangeNothing)
 {
+    const std::function<long()> picker = frmQuickCodes::PickColour;
+    frmQuickCodes::PickColour = nullptr;
     frmQuickCodes& f = FormInstance<frmQuickCodes>();
     f.txtFields[7].SetText(QStringLiteral("255"));
     f.cmdColour.click();
@@ -223,7 +225,7 @@ TEST_F(CodeEditorTest, PickColourWithoutAPickerAndACancelledOneChangeNothing)
     frmQuickCodes::PickColour = [] { return 65280L; };
     f.cmdColour.click();
     EXPECT_EQ(box(f, 7), QStringLiteral("65280"));
-    frmQuickCodes::PickColour = nullptr;
+    frmQuickCodes::PickColour = picker;
 }
 
 // --- the small editors --------------------------------------------------------------------------
