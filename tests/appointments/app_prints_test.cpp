@@ -363,9 +363,13 @@ TEST_F(RejectedListTest, OnlyStatusTwoIsListedOncePerAppointment)
     EXPECT_EQ(rows, QStringList({"1|Roe, Ann|1234567890 AB|1970-05-04|H1|W1|65", "6|Roe, Flo|9876543210|1970-05-04|H1|W1|65"}));
 }
 
-TEST_F(RejectedListTest, AnEmptyDayStillPrintsTheCountAndTheLegend)
+TEST_F(RejectedListTest, AnEmptyDayStillPrintsTheCountAndTheLegendOnTheCurrentPrinter)
 {
+    // The print setup's choice is not used for this list.
+    auto chosen = std::make_shared<RecordingPrinterDC>();
+    PrinterSetupDC = chosen;
     PrintRejectedPatients(QStringLiteral("A1"), QStringLiteral("2024-01-17"));
+    EXPECT_TRUE(chosen->documents().empty());
     ASSERT_EQ(documents().size(), 1u);
     const QStringList all = texts(documents()[0]);
     const qsizetype at = all.indexOf(QStringLiteral("0 patients."));
@@ -374,6 +378,41 @@ TEST_F(RejectedListTest, AnEmptyDayStillPrintsTheCountAndTheLegend)
     QStringList expected{"0 patients.", " ", "Legend", " "};
     expected << RejectedLegendLines() << QStringLiteral(" ");
     EXPECT_EQ(tail.mid(0, expected.size()), expected);
+    EXPECT_TRUE(errors->reports.empty());
+}
+
+// PDFs of the four prints, written where CV_GRAB_DIR names.
+TEST_F(RejectedListTest, PdfsOfThePrints)
+{
+    const QString folder = qEnvironmentVariable("CV_GRAB_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "CV_GRAB_DIR names no folder";
+    exec("Insert Into patients (PatientID, FName, LName, HealthNum, VersionCode, DOB, Sex, RefDoc, HPhone, WPhone, "
+         "Address, City, Province, Status, Response) Values (5, 'Ann', 'Roe', '1234567890', 'AB', #1970/05/04#, 'F', "
+         "'012345', '(416) 555-0005', '(416) 555-0006', '1 Main Street', 'Toronto', 'ON', 2, '65')");
+    for (int i = 0; i < 30; ++i) {
+        AppRow r = app(i + 1, "A1", 480 + i * 15, i % 4 ? qlonglong(5) : qlonglong(0), QStringLiteral("Walk In %1").arg(i));
+        r.slotType = i % 9 == 4 ? 2 : 0;
+        r.notes = i % 9 == 4 ? QStringLiteral("Staff meeting") : QStringLiteral("Follow-up of blood pressure");
+        r.status = i % 8;
+        addAppointment(r);
+    }
+    const struct {
+        const char* file;
+        void (*print)(QString&, const QString&, const QString&, long, long);
+    } prints[] = {{"daysheet.pdf", &PrintAppointments},
+                  {"billing.pdf", &PrintAppointmentsBilling},
+                  {"information.pdf", &PrintAppointmentsInformation}};
+    for (const auto& p : prints) {
+        PrinterSetupDC = CreatePdfPrinterDC(folder + QLatin1Char('/') + QLatin1String(p.file));
+        QString docs = QStringLiteral("A1");
+        p.print(docs, QStringLiteral("2024/1/17"), QStringLiteral("2024/1/17"), 0, 1440);
+    }
+    {
+        ScopedInstalledPrinters pdf({InstalledPrinter(QStringLiteral("PDF"),
+                                                      CreatePdfPrinterDC(folder + QStringLiteral("/rejected.pdf")))});
+        PrintRejectedPatients(QStringLiteral("A1"), QStringLiteral("2024-01-17"));
+    }
     EXPECT_TRUE(errors->reports.empty());
 }
 
