@@ -231,13 +231,20 @@ void frmAppPrint::AmPmKey(CoolBox& box, short& KeyAscii)
     box.SetSelLength(2);
 }
 
+bool frmAppPrint::EnterMovesTo(short& KeyAscii, CoolBox* next)
+{
+    if (KeyAscii != kEnter)
+        return false;
+    KeyAscii = 0;
+    if (next)
+        next->SetFocus();
+    return true;
+}
+
 void frmAppPrint::DateKey(CoolBox& box, short& KeyAscii, CoolBox& next)
 {
-    if (KeyAscii == kEnter) {
-        KeyAscii = 0;
-        next.SetFocus();
+    if (EnterMovesTo(KeyAscii, &next))
         return;
-    }
     const QString text = HandleDateKey(box.Text(), KeyAscii);
     if (KeyAscii == 0)
         box.SetText(text);
@@ -245,10 +252,7 @@ void frmAppPrint::DateKey(CoolBox& box, short& KeyAscii, CoolBox& next)
 
 void frmAppPrint::txtDoctors_KeyPress(short& KeyAscii)
 {
-    if (KeyAscii == kEnter) {
-        KeyAscii = 0;
-        txtStartDate.SetFocus();
-    }
+    EnterMovesTo(KeyAscii, &txtStartDate);
 }
 
 void frmAppPrint::txtStartDate_KeyPress(short& KeyAscii)
@@ -263,60 +267,38 @@ void frmAppPrint::txtEndDate_KeyPress(short& KeyAscii)
 
 void frmAppPrint::txtSHour_KeyPress(short& KeyAscii)
 {
-    if (KeyAscii == kEnter) {
-        KeyAscii = 0;
-        txtSMinute.SetFocus();
-        return;
-    }
-    StepTime(1, txtSHour, KeyAscii, 60);
+    if (!EnterMovesTo(KeyAscii, &txtSMinute))
+        StepTime(1, txtSHour, KeyAscii, 60);
 }
 
 void frmAppPrint::txtSMinute_KeyPress(short& KeyAscii)
 {
-    if (KeyAscii == kEnter) {
-        KeyAscii = 0;
-        txtSAMPM.SetFocus();
-        return;
-    }
-    StepTime(1, txtSMinute, KeyAscii, 15);
+    if (!EnterMovesTo(KeyAscii, &txtSAMPM))
+        StepTime(1, txtSMinute, KeyAscii, 15);
 }
 
 void frmAppPrint::txtSAMPM_KeyPress(short& KeyAscii)
 {
-    if (KeyAscii == kEnter) {
-        KeyAscii = 0;
-        txtEHour.SetFocus();
-        return;
-    }
-    AmPmKey(txtSAMPM, KeyAscii);
+    if (!EnterMovesTo(KeyAscii, &txtEHour))
+        AmPmKey(txtSAMPM, KeyAscii);
 }
 
 void frmAppPrint::txtEHour_KeyPress(short& KeyAscii)
 {
-    if (KeyAscii == kEnter) {
-        KeyAscii = 0;
-        txtEMinute.SetFocus();
-        return;
-    }
-    StepTime(2, txtEHour, KeyAscii, 60);
+    if (!EnterMovesTo(KeyAscii, &txtEMinute))
+        StepTime(2, txtEHour, KeyAscii, 60);
 }
 
 void frmAppPrint::txtEMinute_KeyPress(short& KeyAscii)
 {
     // Enter moves on to the am/pm box, as in the start row.
-    if (KeyAscii == kEnter) {
-        KeyAscii = 0;
-        txtEAMPM.SetFocus();
-        return;
-    }
-    StepTime(2, txtEMinute, KeyAscii, 15);
+    if (!EnterMovesTo(KeyAscii, &txtEAMPM))
+        StepTime(2, txtEMinute, KeyAscii, 15);
 }
 
 void frmAppPrint::txtEAMPM_KeyPress(short& KeyAscii)
 {
-    if (KeyAscii == kEnter) {
-        KeyAscii = 0;
-        return;
-    }
-    AmPmKey(txtEAMPM, KeyAscii);
+    // The last box: Enter is dropped and the focus stays.
+    if (!EnterMovesTo(KeyAscii, nullptr))
+        AmPmKey(txtEAMPM, KeyAscii);
 }

@@ -77,4 +77,6 @@ private:
     void StepTime(int i, CoolBox& box, short& KeyAscii, long step);
     void AmPmKey(CoolBox& box, short& KeyAscii);
     void DateKey(CoolBox& box, short& KeyAscii, CoolBox& next);
+    // Enter is dropped and the focus moves to next (none: it stays); false for any other key.
+    bool EnterMovesTo(short& KeyAscii, CoolBox* next);
 };

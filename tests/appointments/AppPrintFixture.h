@@ -13,7 +13,6 @@
 #include "tests/support/RecordingPrinter.h"
 
 #include <QLocale>
-#include <algorithm>
 
 class AppPrintTest : public AppointmentsDbTest {
 protected:
@@ -68,16 +67,7 @@ protected:
     // The texts on the line of the first text equal to label, left to right.
     static std::vector<const RecordedItem*> line(const RecordedDocument& d, const QString& label)
     {
-        for (const RecordedPage& p : d.pages)
-            if (const RecordedItem* at = p.findText(label)) {
-                std::vector<const RecordedItem*> same;
-                for (const RecordedItem* t : p.itemsOfKind(RecordedItem::Text))
-                    if (t->y == at->y)
-                        same.push_back(t);
-                std::sort(same.begin(), same.end(), [](auto* a, auto* b) { return a->x < b->x; });
-                return same;
-            }
-        return {};
+        return ItemsOnLineOf(d, label);
     }
     static QStringList lineTexts(const RecordedDocument& d, const QString& label)
     {
@@ -93,8 +83,6 @@ protected:
                 return at;
         return nullptr;
     }
-    // Pixels of a thousandth of the printable width.
-    static double unitX() { return PrnScaleX; }
 
     std::unique_ptr<InstalledRecordingPrinter> printer;
     std::shared_ptr<RecordingPrinterDC> recorder;

@@ -62,10 +62,6 @@ protected:
                     out << t;
         return out;
     }
-    static void press(frmAppPrint& dialog, void (frmAppPrint::*handler)(short&), short key)
-    {
-        (dialog.*handler)(key);
-    }
 
     AppBookPrintContext book;
     int metricsCalls = 0;

@@ -363,6 +363,33 @@ TEST_F(RejectedListTest, OnlyStatusTwoIsListedOncePerAppointment)
     EXPECT_EQ(rows, QStringList({"1|Roe, Ann|1234567890 AB|1970-05-04|H1|W1|65", "6|Roe, Flo|9876543210|1970-05-04|H1|W1|65"}));
 }
 
+TEST_F(RejectedListTest, AFailureEndsTheJobAndIsReportedOnce)
+{
+    patient(1, "Ann", 2);
+    patient(2, "Bob", 2);
+    addAppointment(app(1, "A1", 540, 1));
+    addAppointment(app(2, "A1", 600, 2));
+    {
+        ScopedInstalledPrinters failing(
+            {InstalledPrinter(QStringLiteral("Office"), std::make_shared<TextFailingPrinterDC>(recorder, QStringLiteral("Bob")))});
+        PrintRejectedPatients(QStringLiteral("A1"), QStringLiteral("2024-01-17"));
+    }
+    ASSERT_EQ(documents().size(), 1u);
+    EXPECT_TRUE(documents()[0].aborted);
+    EXPECT_FALSE(PrnDC && PrnDC->inDocument());
+    ASSERT_EQ(errors->reports.size(), 1u);
+    EXPECT_EQ(errors->last().number, 482);
+    EXPECT_TRUE(errors->last().details.startsWith(QStringLiteral("Print Rejected\r\n")));
+
+    // A date box that holds no date prints nothing and says so.
+    errors->clear();
+    recorder->clear();
+    PrintRejectedPatients(QStringLiteral("A1"), QStringLiteral("someday"));
+    EXPECT_TRUE(documents().empty());
+    ASSERT_EQ(errors->reports.size(), 1u);
+    EXPECT_EQ(errors->last().number, 13);
+}
+
 TEST_F(RejectedListTest, AnEmptyDayStillPrintsTheCountAndTheLegendOnTheCurrentPrinter)
 {
     // The print setup's choice is not used for this list.
