@@ -50,7 +50,6 @@ frmAppPrint::frmAppPrint(QWidget* parent) : Form(parent)
         l.label->setObjectName(QLatin1String(l.name));
         l.label->setFont(bold);
         l.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l.label->setAttribute(Qt::WA_TranslucentBackground);
         MoveTwips(*l.label, 840, l.top, 1095, 255);
         l.label->setBuddy(l.buddy->textBox());
     }

@@ -301,4 +301,18 @@ TEST_F(AppPrintMenuTest, TheMainWindowsQuestionBeforeTodaysAppointments)
     EXPECT_EQ(dialogs->last().flags, vbYesNo + vbQuestion);
 }
 
+// A picture of the dialog as the commands fill it, written where CV_GRAB_DIR names.
+TEST_F(AppPrintMenuTest, GrabOfTheDialog)
+{
+    const QString folder = qEnvironmentVariable("CV_GRAB_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "CV_GRAB_DIR names no folder";
+    answerDialog([&](frmAppPrint& d) {
+        d.Show();
+        EXPECT_TRUE(d.grab().toImage().save(folder + QStringLiteral("/frmAppPrint.png")));
+        d.cmdCancel_Click();
+    });
+    RunAppPrintCommand(AppPrintCommand::Default, book);
+}
+
 }  // namespace
