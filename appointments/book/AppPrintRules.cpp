@@ -15,11 +15,15 @@ constexpr std::array<bool, kSheetPositions> kFixedWidth{true, true, false, false
 constexpr std::array<long, kSheetPositions> kBaseWidth{100, 40, 0, 160, 160, 60, 100, 180, 100, 100};
 constexpr int kNotPrinted = 2;
 
-QString Cells(const QStringList& cells)
-{
-    return cells.join(QLatin1Char('\t'));
-}
 }  // namespace
+
+QString JoinCells(const QStringList& cells)
+{
+    QStringList clean = cells;
+    for (QString& cell : clean)
+        cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return clean.join(QLatin1Char('\t'));
+}
 
 QStringList SplitProviderList(QString& sDocs)
 {
@@ -100,22 +104,22 @@ QString AppListRowText(AppListKind kind, const ListAppointment& app, const Print
     if (!patientColumn)
         return app.time;
     if (app.patientID <= 0)
-        return Cells({app.time, QStringLiteral("0 ") + app.bookedName, {}, {}, {}, {}});
+        return JoinCells({app.time, QStringLiteral("0 ") + app.bookedName, {}, {}, {}, {}});
     const QString id = QLatin1Char('[') + QString::number(app.patientID) + QStringLiteral("] ");
     const QString notes = kind == AppListKind::Information ? InformationStatusTag(app.status) + app.notes : QString();
     if (!patient.found)
-        return Cells({app.time, id + app.bookedName, {}, {}, {}, notes});
+        return JoinCells({app.time, id + app.bookedName, {}, {}, {}, notes});
     const QString name = id + patient.lastName + QStringLiteral(", ") + patient.firstName;
     if (kind == AppListKind::Billing) {
         const QString health = patient.healthNum.isEmpty() ? QString() : patient.healthNum + patient.versionCode;
-        return Cells({app.time, name, health, patient.dob, patient.sex, patient.refDoc});
+        return JoinCells({app.time, name, health, patient.dob, patient.sex, patient.refDoc});
     }
     QString health = patient.healthNum + patient.versionCode;
     if (!patient.dob.isEmpty())
         health += QStringLiteral(" [") + patient.dob + QLatin1Char(']');
     const QString phone = patient.homePhone + QStringLiteral(" [") + patient.address + QStringLiteral(", ") + patient.city +
                           QLatin1Char(',') + patient.province + QLatin1Char(']');
-    return Cells({app.time, name, health, phone, {}, notes});
+    return JoinCells({app.time, name, health, phone, {}, notes});
 }
 
 QString RejectedName(const PrintPatient& patient, bool lastNameFirst)

@@ -19,6 +19,10 @@ std::vector<QDate> PrintDates(const QDate& start, const QDate& end);
 // The rows' order: by patient name for sort order 1, by time for any other.
 QString AppPrintOrderBy(long sortOrder);
 
+// Cells joined by TAB for PrintRow; a TAB inside a text (a pasted note)
+// becomes a blank, so the cells after it stay in their own columns.
+QString JoinCells(const QStringList& cells);
+
 // --- the day sheet ----------------------------------------------------------------
 struct DaySheetColumn {
     long position = 0;   // place in the column layout (0 to 9, never 2)

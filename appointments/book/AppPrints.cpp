@@ -144,7 +144,7 @@ void PrintReport(AppPrintKind kind, PrintPlace& place, const QDate& date, const 
         const QString notes = Text(*rs, QStringLiteral("Notes"));
         if (kind == AppPrintKind::DaySheet && slot.Type != 0) {
             // Blocked time: its start and length, its notes centred in italics on the same line.
-            PrintRow(time + QLatin1Char('\t') + Text(*rs, QStringLiteral("AppLength")));
+            PrintRow(JoinCells({time, Text(*rs, QStringLiteral("AppLength"))}));
             PrnItalic = true;
             SetPrintFont();
             PrnY -= PrnLineHeight;
@@ -172,7 +172,7 @@ void PrintReport(AppPrintKind kind, PrintPlace& place, const QDate& date, const 
                 default: cells << Text(*rs, QStringLiteral("DiagCode")); break;
                 }
             }
-            PrintRow(cells.join(QLatin1Char('\t')));
+            PrintRow(JoinCells(cells));
             ++count;
         } else {
             if (s.bPrintColor)
@@ -320,11 +320,10 @@ void PrintRejectedPatients(const QString& sDoctorList, const QString& dateText)
             patient.versionCode = Text(*p, QStringLiteral("VersionCode"));
             const QVariant dob = p->Fields(QStringLiteral("DOB"));
             ++count;
-            PrintRow(QStringList{QString::number(patientID), RejectedName(patient, lastNameFirst),
-                                 RejectedHealthCard(patient), dob.isNull() ? QString() : FormatShortDate(dob),
-                                 Text(*p, QStringLiteral("HPhone")), Text(*p, QStringLiteral("WPhone")),
-                                 Text(*p, QStringLiteral("Response"))}
-                         .join(QLatin1Char('\t')));
+            PrintRow(JoinCells({QString::number(patientID), RejectedName(patient, lastNameFirst),
+                                RejectedHealthCard(patient), dob.isNull() ? QString() : FormatShortDate(dob),
+                                Text(*p, QStringLiteral("HPhone")), Text(*p, QStringLiteral("WPhone")),
+                                Text(*p, QStringLiteral("Response"))}));
         }
         PrintRule(PrnRuleHeight);
         for (const QString& line : QStringList{QString::number(count) + QStringLiteral(" patients."),

@@ -118,6 +118,7 @@ TEST(AppListCellsRule, BillingAndInformationCellsByWhatThePatientRowHolds)
     const PrintPatient missing;
     const ListAppointment seven{QStringLiteral(" 9:00 am"), 7, QStringLiteral("Booked Name"), 2, QStringLiteral("knee")};
     const ListAppointment typed{QStringLiteral(" 9:00 am"), 0, QStringLiteral("Walk In"), 1, QStringLiteral("n")};
+    const ListAppointment pasted{QStringLiteral(" 9:00 am"), 7, QStringLiteral("Booked\tName"), 4, QStringLiteral("a\tb")};
     const struct {
         AppListKind kind;
         const ListAppointment* app;
@@ -140,6 +141,8 @@ TEST(AppListCellsRule, BillingAndInformationCellsByWhatThePatientRowHolds)
         // The patient row is gone: the booked name, the appointment's own notes.
         {AppListKind::Billing, &seven, &missing, true, " 9:00 am\t[7] Booked Name\t\t\t\t"},
         {AppListKind::Information, &seven, &missing, true, " 9:00 am\t[7] Booked Name\t\t\t\t[Confirmed] knee"},
+        // A TAB typed or pasted into a text moves no cell.
+        {AppListKind::Information, &pasted, &missing, true, " 9:00 am\t[7] Booked Name\t\t\t\t[Seen] a b"},
         // A typed name only.
         {AppListKind::Billing, &typed, &missing, true, " 9:00 am\t0 Walk In\t\t\t\t"},
         {AppListKind::Information, &typed, &missing, true, " 9:00 am\t0 Walk In\t\t\t\t"},

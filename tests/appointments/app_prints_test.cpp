@@ -190,7 +190,7 @@ TEST_F(AppPrintsTest, PatientAndPhoneCellsFromThePatientRowOrTheBooking)
     ownPhone.phone = QStringLiteral("555-9999");
     addAppointment(ownPhone);
     AppRow typed = app(4, "A1", 720, 0, QStringLiteral("Walk In"));
-    typed.notes = QStringLiteral("cough");
+    typed.notes = QStringLiteral("cough\tsore");
     typed.status = 3;
     addAppointment(typed);
     setPrinted({5, 8, 9}, false);
@@ -200,7 +200,7 @@ TEST_F(AppPrintsTest, PatientAndPhoneCellsFromThePatientRowOrTheBooking)
     EXPECT_EQ(lineTexts(d, QStringLiteral(" 9:00 am")), QStringList({" 9:00 am", "15", "[5] Ann Roe", "(416) 555-0005", "(None)"}));
     EXPECT_EQ(lineTexts(d, QStringLiteral("10:00 am")), QStringList({"10:00 am", "15", "[7] Booked Bo", "(None)"}));
     EXPECT_EQ(lineTexts(d, QStringLiteral("11:00 am")), QStringList({"11:00 am", "15", "[5] Ann Roe", "555-9999", "(None)"}));
-    EXPECT_EQ(lineTexts(d, QStringLiteral("12:00 pm")), QStringList({"12:00 pm", "15", "Walk In", "Waiting", "cough"}));
+    EXPECT_EQ(lineTexts(d, QStringLiteral("12:00 pm")), QStringList({"12:00 pm", "15", "Walk In", "Waiting", "cough sore"}));
     // The missing patient's cells stay in their own columns: the status under its header.
     EXPECT_EQ(find(d, QStringLiteral("(None)"))->x, line(d, QStringLiteral("10:00 am")).back()->x);
 
