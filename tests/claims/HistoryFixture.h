@@ -60,16 +60,7 @@ protected:
     // The texts printed on the line of the first text equal to label, left to right.
     std::vector<const RecordedItem*> itemsOnLineOf(const QString& label) const
     {
-        for (const RecordedPage& p : printed().pages)
-            if (const RecordedItem* at = p.findText(label)) {
-                std::vector<const RecordedItem*> same;
-                for (const RecordedItem* t : p.itemsOfKind(RecordedItem::Text))
-                    if (t->y == at->y)
-                        same.push_back(t);
-                std::sort(same.begin(), same.end(), [](auto* a, auto* b) { return a->x < b->x; });
-                return same;
-            }
-        return {};
+        return ItemsOnLineOf(printed(), label);
     }
     QStringList lineOf(const QString& label) const
     {

@@ -5,6 +5,7 @@
 #include "platform/printer/PrinterBackends.h"
 
 #include <memory>
+#include <vector>
 
 class InstalledRecordingPrinter {
 public:
@@ -18,3 +19,7 @@ public:
 private:
     ScopedInstalledPrinters m_printers;
 };
+
+// The texts printed on the line of the first text equal to label (the first
+// page that has it), left to right; none when no text is label.
+std::vector<const RecordedItem*> ItemsOnLineOf(const RecordedDocument& document, const QString& label);
