@@ -351,8 +351,7 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     connect(&cmdClose, &QPushButton::clicked, this, &frmPatients::cmdClose_Click);
     connect(&cmdBack, &QPushButton::clicked, this, &frmPatients::cmdBack_Click);
     connect(&cmdLook, &QPushButton::clicked, this, &frmPatients::cmdLook_Click);
-    connect(&cmdPrintPulldown, &QPushButton::clicked, this,
-            [this] { mnuPrint->popup(cmdPrintPulldown.mapToGlobal(QPoint(0, cmdPrintPulldown.height()))); });
+    connect(&cmdPrintPulldown, &QPushButton::clicked, this, &frmPatients::cmdPrintPulldown_Click);
     connect(cmdRef1, &QPushButton::clicked, this, &frmPatients::cmdRef1_Click);
     connect(cmdRef2, &QPushButton::clicked, this, &frmPatients::cmdRef2_Click);
     connect(gridPatients, &FlexGrid::DblClick, this, &frmPatients::gridPatients_DblClick);
