@@ -235,6 +235,11 @@ public:
     // 0 the brief, 1 the detailed patient list.
     void mnuPrintF_Click(int Index);
     void mnuPrintLabels_Click();
+    // The document print row (patients/DocumentPrintRow.h), for the patient
+    // last shown from the database.
+    void cmdPLPrint_Click();
+    void cmdDocMenu_Click();
+    void txtDoc_Change();
     // Any mouse button pops up the copy menu at the pointer.
     void Command3_MouseDown(short& Button, short& Shift, float& X, float& Y);
     // Copies layout N, A, NA or F of the boxes to the clipboard.
@@ -328,6 +333,8 @@ private:
     void ExportFindList();
 
     QString sFindWhere;
+    // The PatientID of the stored patient shown; 0 while none is.
+    double m_shownPatientID = 0;
     QString sLoadedHealthNum;
     QString sPhoneArea;
     int iFocusField = 0;

@@ -6,6 +6,7 @@
 #include "core/ErrorReporting.h"
 #include "core/modFiles.h"
 #include "core/modSettings.h"
+#include "patients/DocumentPrintRow.h"
 #include "patients/frmPatients.h"
 #include "patients/printing/PatientPrints.h"
 #include "patients/printing/frmPrintReferral.h"
@@ -276,4 +277,24 @@ void frmPatients::PrintNameLabel()
     default:
         break;
     }
+}
+
+// --- the document print row ---------------------------------------------------------------------------
+
+void frmPatients::cmdDocMenu_Click()
+{
+    ChooseDocument(txtDoc);
+}
+
+void frmPatients::txtDoc_Change()
+{
+    DocumentChanged(txtDoc, txtPrinter);
+}
+
+void frmPatients::cmdPLPrint_Click()
+{
+    // The number of the patient read from the database, whatever box 0 shows now.
+    if (m_shownPatientID <= 0)
+        return;
+    PrintPatientDocument(txtDoc, txtPrinter, m_shownPatientID);
 }
