@@ -92,6 +92,32 @@ QString TextOf(const dao::Recordset& rs, const char* column)
     return FieldText(rs.Fields(QString::fromLatin1(column)));
 }
 
+// A print's columns: header, left, width, alignment (0 left, 1 right, 2 centre).
+struct ColumnSpec {
+    const char* header;
+    long left, width, align;
+};
+
+template <size_t N>
+void DefineColumns(const ColumnSpec (&columns)[N])
+{
+    ClearColumns();
+    for (const ColumnSpec& c : columns)
+        AddColumn(QString::fromLatin1(c.header), c.width, c.align, c.left);
+}
+
+constexpr ColumnSpec PatientBlockColumns[] = {{"", 0, 190, 1}, {"", 200, 300, 0}, {"", 500, 190, 1}, {"", 700, 300, 0}};
+constexpr ColumnSpec SheetColumns[] = {{"", 0, 200, 1}, {"", 250, 750, 0}};
+constexpr ColumnSpec HistoryColumns[] = {
+    {"Doc.", 0, 80, 0},   {"Account", 80, 125, 0}, {"Claim Type", 205, 125, 0}, {"Service", 330, 100, 2},
+    {"Diag.", 430, 80, 2}, {"Date", 510, 130, 1},   {"Fee", 640, 130, 1},        {"Paid", 770, 130, 1},
+    {"Status", 900, 100, 2}};
+constexpr ColumnSpec BriefListColumns[] = {{"ID", 0, 90, 1},           {"Name", 100, 280, 0},
+                                           {"Health Card No.", 380, 180, 0}, {"D.O.B", 560, 120, 0},
+                                           {"Home Phone", 680, 160, 0},   {"Work Phone", 840, 160, 0}};
+constexpr ColumnSpec DetailedListColumns[] = {
+    {"ID", 0, 90, 1}, {"Name / HIN-DOB", 100, 300, 0}, {"Address", 400, 400, 0}, {"Phone Home/Work", 800, 200, 0}};
+
 }  // namespace
 
 // --- the record prints ----------------------------------------------------------------------------
@@ -101,11 +127,7 @@ void PrintPatientHeader(const ShownPatient& p, const QString& title, long progre
     RecordPrintGuard guard;
     ShowProgress(0, progressMax, QStringLiteral("Printing ") + title, 0);
     StartRecordJob(title);
-    ClearColumns();
-    AddColumn(QString(), 190, 1, 0);
-    AddColumn(QString(), 300, 0, 200);
-    AddColumn(QString(), 190, 1, 500);
-    AddColumn(QString(), 300, 0, 700);
+    DefineColumns(PatientBlockColumns);
     PrintRow(Cells({QStringLiteral("Patient ID:"), p[F::PatientID], QString(), QString()}));
     PrintRow(Cells({QStringLiteral("Name:"), p[F::FName] + QStringLiteral(" ") + p[F::LName],
                     QStringLiteral("Address:"), p[F::Address]}));
@@ -156,16 +178,7 @@ void PrintServiceHistory(const ShownPatient& patient, bool gridShown, const std:
     RecordPrintGuard guard;
     PrintPatientHeader(patient, QStringLiteral("Service History"), long(lines.size()) - 1);
     frmWorking& working = FormInstance<frmWorking>();
-    ClearColumns();
-    AddColumn(QStringLiteral("Doc."), 80, 0, 0);
-    AddColumn(QStringLiteral("Account"), 125, 0, 80);
-    AddColumn(QStringLiteral("Claim Type"), 125, 0, 205);
-    AddColumn(QStringLiteral("Service"), 100, 2, 330);
-    AddColumn(QStringLiteral("Diag."), 80, 2, 430);
-    AddColumn(QStringLiteral("Date"), 130, 1, 510);
-    AddColumn(QStringLiteral("Fee"), 130, 1, 640);
-    AddColumn(QStringLiteral("Paid"), 130, 1, 770);
-    AddColumn(QStringLiteral("Status"), 100, 2, 900);
+    DefineColumns(HistoryColumns);
     PrnY += PrnLineHeight;
     PrintColumnHeaders();
     PrintRule(PrnRuleHeight);
@@ -214,9 +227,7 @@ void PrintGeneralInformation(const ShownPatient& p)
     RecordPrintGuard guard;
     ShowProgress(0, 1, QStringLiteral("Printing General Information"), 0);
     StartRecordJob(QStringLiteral("General Patient Information"));
-    ClearColumns();
-    AddColumn(QString(), 200, 1, 0);
-    AddColumn(QString(), 750, 0, 250);
+    DefineColumns(SheetColumns);
     const auto row = [](const QString& label, const QString& value) { PrintRow(label + Tab + value); };
     row(QStringLiteral("Patient ID:"), p[F::PatientID]);
     QString card = p[F::HealthNum];
@@ -339,21 +350,11 @@ bool PrintPatientList(const QString& findWhere, PatientListKind kind)
             expected = NullToLong(count->Fields(0));
         }
         auto rs = OpenMainRecordset(PatientListSql(findWhere), dao::dbOpenForwardOnly);
-        ClearColumns();
         const bool detailed = kind == PatientListKind::Detailed;
-        if (detailed) {
-            AddColumn(QStringLiteral("ID"), 90, 1, 0);
-            AddColumn(QStringLiteral("Name / HIN-DOB"), 300, 0, 100);
-            AddColumn(QStringLiteral("Address"), 400, 0, 400);
-            AddColumn(QStringLiteral("Phone Home/Work"), 200, 0, 800);
-        } else {
-            AddColumn(QStringLiteral("ID"), 90, 1, 0);
-            AddColumn(QStringLiteral("Name"), 280, 0, 100);
-            AddColumn(QStringLiteral("Health Card No."), 180, 0, 380);
-            AddColumn(QStringLiteral("D.O.B"), 120, 0, 560);
-            AddColumn(QStringLiteral("Home Phone"), 160, 0, 680);
-            AddColumn(QStringLiteral("Work Phone"), 160, 0, 840);
-        }
+        if (detailed)
+            DefineColumns(DetailedListColumns);
+        else
+            DefineColumns(BriefListColumns);
         const long step = detailed ? 8 : 4;
         long printed = 0;
         for (; !rs->EOF_(); rs->MoveNext()) {

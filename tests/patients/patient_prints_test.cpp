@@ -5,62 +5,29 @@
 #include "core/frmWorking.h"
 #include "core/modSettings.h"
 #include "patients/printing/PatientPrints.h"
-#include "platform/Clock.h"
-#include "platform/printer/Printer.h"
-#include "platform/printer/PrinterBackends.h"
-#include "printing/modPrint.h"
-#include "tests/patients/PatientsFixture.h"
+#include "tests/patients/PrintsFixture.h"
 #include "tests/support/FailingPrinterDC.h"
-
-#include <QLocale>
-#include <algorithm>
 
 namespace {
 
 using F = ShownPatient::Field;
 
-// Engine units across the printable width (inside 0.7-inch margins) as device pixels.
-int DevX(double x)
-{
-    return int(PrnRound(x * 4.26 + 420));
-}
-
-class PatientPrintsTest : public PatientsTest {
+class PatientPrintsTest : public PatientPrintTest {
 protected:
     void SetUp() override
     {
-        PatientsTest::SetUp();
-        m_locale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::Canada));  // short dates "2026-12-01"
-        clock().setNow(QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
-        office = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Office"));
+        PatientPrintTest::SetUp();
+        // The record prints go to the print setup's printer, the lists to the current one.
         setup = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Setup"));
-        // Narrow characters, so the cells' texts stand on one line unless a case wants them wrapped.
-        for (auto* r : {office.get(), setup.get()})
-            r->setCharWidthRatio(0.2);
+        setup->setCharWidthRatio(0.2);
         install(office);
         PrinterSetupDC = setup;
-        PrnDC.reset();
         gOptions[2] = false;
-    }
-    void TearDown() override
-    {
-        if (PrnDC && PrnDC->inDocument())
-            AbortPrint();
-        PrnDC.reset();
-        PrinterSetupDC.reset();
-        printers.reset();
-        QLocale::setDefault(m_locale);
-        PatientsTest::TearDown();
     }
     void install(PrinterDCHandle current)
     {
-        printers.reset();
-        printers = std::make_unique<ScopedInstalledPrinters>(
-            std::vector<InstalledPrinter>{InstalledPrinter(QStringLiteral("Office"), std::move(current)),
-                                          InstalledPrinter(QStringLiteral("Setup"), setup)},
-            0);
-        SetPrinterByName(QStringLiteral("Office"));
+        PatientPrintTest::install({InstalledPrinter(QStringLiteral("Office"), std::move(current)),
+                                   InstalledPrinter(QStringLiteral("Setup"), setup)});
     }
 
     static ShownPatient jane()
@@ -84,48 +51,7 @@ protected:
         return p;
     }
 
-    static const RecordedDocument& doc(const RecordingPrinterDC& r) { return r.lastDocument(); }
-    // Every page's texts in drawing order, a rule as "RULE", without the pages' footer lines.
-    static QStringList tokens(const RecordingPrinterDC& r)
-    {
-        QStringList out;
-        for (const RecordedPage& p : doc(r).pages)
-            for (const RecordedItem& item : p.items)
-                if (item.text != PrintFooterText())
-                    out << (item.kind == RecordedItem::Rectangle ? QStringLiteral("RULE") : item.text);
-        return out;
-    }
-    // The texts on the line of the first text equal to label, left to right.
-    static QStringList lineOf(const RecordingPrinterDC& r, const QString& label)
-    {
-        for (const RecordedPage& p : doc(r).pages)
-            if (const RecordedItem* at = p.findText(label)) {
-                std::vector<const RecordedItem*> same;
-                for (const RecordedItem* t : p.itemsOfKind(RecordedItem::Text))
-                    if (t->y == at->y)
-                        same.push_back(t);
-                std::sort(same.begin(), same.end(), [](auto* a, auto* b) { return a->x < b->x; });
-                QStringList out;
-                for (const RecordedItem* t : same)
-                    out << t->text;
-                return out;
-            }
-        return {};
-    }
-    static const RecordedItem* find(const RecordingPrinterDC& r, const QString& text)
-    {
-        for (const RecordedPage& p : doc(r).pages)
-            if (const RecordedItem* at = p.findText(text))
-                return at;
-        return nullptr;
-    }
-
-    std::shared_ptr<RecordingPrinterDC> office;
     std::shared_ptr<RecordingPrinterDC> setup;
-    std::unique_ptr<ScopedInstalledPrinters> printers;
-
-private:
-    QLocale m_locale;
 };
 
 // --- the patient block and the general information sheet ---------------------------------------------
@@ -264,7 +190,7 @@ TEST_F(PatientPrintsTest, DoctorBlocksOnTheSheet)
 
 // --- the service history ---------------------------------------------------------------------------------
 
-QStringList HistoryLine(int n)
+static QStringList HistoryLine(int n)
 {
     return {"AB", QString("ACC%1").arg(n), "OHIP", "A007A", "401", "2026-12-01", "$33.70", "$0.00", "Pend."};
 }

@@ -5,18 +5,13 @@
 #include "core/frmWorking.h"
 #include "core/modSettings.h"
 #include "patients/printing/frmPrintReferral.h"
-#include "platform/Clock.h"
-#include "platform/printer/Printer.h"
-#include "platform/printer/PrinterBackends.h"
 #include "printing/frmPrintBag.h"
-#include "printing/modPrint.h"
 #include "printing/modPrintLabel.h"
-#include "tests/patients/PatientsFixture.h"
+#include "tests/patients/PrintsFixture.h"
 #include "tests/support/FailingPrinterDC.h"
 #include "tests/support/ScriptedLabelProgram.h"
 
 #include <QFile>
-#include <QLocale>
 
 namespace {
 
@@ -28,24 +23,14 @@ const QStringList kPatientMenu{"&General Information", "&Patient Profile", "Serv
                                "Label: Patient &Name", "", "Label: R&ef.Doc. Address"};
 const QStringList kFindMenu{"Patient List - &Brief", "Patient List - &Detailed", "Mailing &Labels (Avery #08160)"};
 
-class PrintMenuTest : public PatientsTest {
+class PrintMenuTest : public PatientPrintTest {
 protected:
     void SetUp() override
     {
-        PatientsTest::SetUp();
-        m_locale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::Canada));
-        clock().setNow(QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
-        office = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Office"));
+        PatientPrintTest::SetUp();
         label = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("LabelWriter 450"));
-        office->setCharWidthRatio(0.2);
-        printers = std::make_unique<ScopedInstalledPrinters>(
-            std::vector<InstalledPrinter>{InstalledPrinter(QStringLiteral("Office"), office),
-                                          InstalledPrinter(QStringLiteral("LabelWriter 450"), label)},
-            0);
-        SetPrinterByName(QStringLiteral("Office"));
-        PrinterSetupDC = office;
-        PrnDC.reset();
+        install({InstalledPrinter(QStringLiteral("Office"), office),
+                 InstalledPrinter(QStringLiteral("LabelWriter 450"), label)});
         std::fill(std::begin(gChartLabelOptions), std::end(gChartLabelOptions), false);
         LabelType = 0;
         LabelCount = 1;
@@ -62,26 +47,12 @@ protected:
     }
     void TearDown() override
     {
-        if (PrnDC && PrnDC->inDocument())
-            AbortPrint();
-        PrnDC.reset();
-        PrinterSetupDC.reset();
-        printers.reset();
         std::fill(std::begin(gChartLabelOptions), std::end(gChartLabelOptions), false);
         LabelType = 0;
         LabelCount = 1;
-        QLocale::setDefault(m_locale);
-        PatientsTest::TearDown();
+        PatientPrintTest::TearDown();
     }
-    frmPatients& shown()
-    {
-        frmPatients& f = open();
-        f.ClearPage();
-        f.txtFields[Box::boxPatientID].SetText("123");
-        f.cmdOK_Click();
-        dialogs->clear();
-        return f;
-    }
+    frmPatients& shown() { return shownStored("123"); }
     static QString backupPrinter()
     {
         return GetSetting(AppName(), QStringLiteral("General"), QStringLiteral("BackupDymoPrinter"));
@@ -98,12 +69,7 @@ protected:
         return out;
     }
 
-    std::shared_ptr<RecordingPrinterDC> office;
     std::shared_ptr<RecordingPrinterDC> label;
-    std::unique_ptr<ScopedInstalledPrinters> printers;
-
-private:
-    QLocale m_locale;
 };
 
 // --- which menu ---------------------------------------------------------------------------------

@@ -4,43 +4,23 @@
 #include "core/controls/KeyMapping.h"
 #include "patients/DocumentPrintRow.h"
 #include "patients/printing/frmPrintReferral.h"
-#include "platform/Clock.h"
-#include "platform/printer/Printer.h"
-#include "platform/printer/PrinterBackends.h"
 #include "platform/wordproc/ScriptedWordProcessor.h"
-#include "printing/PrintHelpers.h"
 #include "printing/modMerge.h"
-#include "printing/modPrint.h"
-#include "tests/patients/PatientsFixture.h"
+#include "tests/patients/PrintsFixture.h"
 #include "tests/support/FailingPrinterDC.h"
 
 #include <QFile>
 #include <QKeyEvent>
-#include <QLocale>
 
 namespace {
 
 using Box = frmPatients::Box;
 
-int DevX(double x)
-{
-    return int(PrnRound(x * 4.26 + 420));
-}
-
-class ReferralTest : public PatientsTest {
+class ReferralTest : public PatientPrintTest {
 protected:
     void SetUp() override
     {
-        PatientsTest::SetUp();
-        m_locale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::Canada));
-        clock().setNow(QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
-        office = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Office"));
-        office->setCharWidthRatio(0.2);
-        printers = std::make_unique<ScopedInstalledPrinters>(
-            std::vector<InstalledPrinter>{InstalledPrinter(QStringLiteral("Office"), office)}, 0);
-        PrinterSetupDC = office;
-        PrnDC.reset();
+        PatientPrintTest::SetUp();
         exec("Insert Into doctors (DoctorID, FName, LName, Title, Address, City, Province, PostalCode, Phone, Fax, "
              "Email, ProviderNum) Values ('AB', 'Ann', 'Lee', '', '', '', '', '', '613-555-0100', '', "
              "'ann@clinic.ca', '012345')");
@@ -58,13 +38,7 @@ protected:
     {
         gReferralFormMessage = m_message;
         gLastDoctor.clear();
-        if (PrnDC && PrnDC->inDocument())
-            AbortPrint();
-        PrnDC.reset();
-        PrinterSetupDC.reset();
-        printers.reset();
-        QLocale::setDefault(m_locale);
-        PatientsTest::TearDown();
+        PatientPrintTest::TearDown();
     }
     static frmPrintReferral& referral(const QString& refDoc, const QString& patient)
     {
@@ -73,23 +47,10 @@ protected:
         r.txtFields[2].SetText(patient);
         return r;
     }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const RecordedItem& item : office->lastDocument().pages.at(0).items)
-            if (item.text != PrintFooterText())
-                out << (item.kind == RecordedItem::Rectangle ? QStringLiteral("RULE")
-                        : item.kind == RecordedItem::Line    ? QStringLiteral("LINE")
-                                                             : item.text);
-        return out;
-    }
-    const RecordedItem* find(const QString& text) const { return office->lastDocument().pages.at(0).findText(text); }
-
-    std::shared_ptr<RecordingPrinterDC> office;
-    std::unique_ptr<ScopedInstalledPrinters> printers;
+    QStringList texts() const { return tokens(*office); }
+    const RecordedItem* find(const QString& text) const { return PatientPrintTest::find(*office, text); }
 
 private:
-    QLocale m_locale;
     QString m_message;
 };
 
@@ -208,16 +169,14 @@ TEST_F(ReferralTest, TypingAidsAndTheProviderKeptWhenReopened)
 
 // --- the document print row ---------------------------------------------------------------------
 
-class DocumentRowTest : public PatientsTest {
+class DocumentRowTest : public PatientPrintTest {
 protected:
     void SetUp() override
     {
-        PatientsTest::SetUp();
+        PatientPrintTest::SetUp();
         setOption("EnablePLPrint", "1");
-        printers = std::make_unique<ScopedInstalledPrinters>(
-            std::vector<InstalledPrinter>{InstalledPrinter("Front", std::function<PrinterDCHandle()>()),
-                                          InstalledPrinter("Laser", std::function<PrinterDCHandle()>())},
-            0);
+        install({InstalledPrinter("Front", std::function<PrinterDCHandle()>()),
+                 InstalledPrinter("Laser", std::function<PrinterDCHandle()>())});
         slot(1, "/docs/a.docx", "Front");
         slot(2, "/docs/b.docx", "Back");
         word.documents.insert("/docs/a.docx", "Dear #FName#");
@@ -237,21 +196,7 @@ protected:
     {
         return GetSetting(AppName(), section, key);
     }
-    frmPatients& shownJane()
-    {
-        frmPatients& f = open();
-        f.ClearPage();
-        f.txtFields[Box::boxPatientID].SetText("123");
-        f.cmdOK_Click();
-        dialogs->clear();
-        return f;
-    }
-    void TearDown() override
-    {
-        printers.reset();
-        PatientsTest::TearDown();
-    }
-    std::unique_ptr<ScopedInstalledPrinters> printers;
+    frmPatients& shownJane() { return shownStored("123"); }
     ScriptedWordProcessor word;
 };
 
