@@ -28,11 +28,6 @@ constexpr int kAllCapsOption = 7;
 const QStringList FindMenuItems{QStringLiteral("Patient List - &Brief"), QStringLiteral("Patient List - &Detailed"),
                                 QStringLiteral("Mailing &Labels (Avery #08160)")};
 
-// A failure of the backup label printer: the print menu forgets that printer.
-struct BackupLabelFailure {
-    std::exception_ptr cause;
-};
-
 }  // namespace
 
 ShownPatient frmPatients::ShownForPrint() const
@@ -131,6 +126,12 @@ void frmPatients::mnuPrint_Click(int Index)
     if (Index < 0 || Index >= items.size() || !items[Index]->isEnabled() || items[Index]->isSeparator())
         return;
     const auto box = [this](int i) { return txtFields[i].Text(); };
+    // A failure on the backup label printer makes the next label ask for that printer again.
+    const auto forgetFailedBackupPrinter = [] {
+        if (TakeBackupLabelFailure())
+            SaveSetting(AppName(), QStringLiteral("General"), QStringLiteral("BackupDymoPrinter"), QString());
+    };
+    TakeBackupLabelFailure();
     try {
         switch (Index) {
         case 0:
@@ -187,19 +188,11 @@ void frmPatients::mnuPrint_Click(int Index)
         default:
             break;
         }
-    } catch (const BackupLabelFailure& failure) {
-        // The next backup label asks for its printer again.
-        SaveSetting(AppName(), QStringLiteral("General"), QStringLiteral("BackupDymoPrinter"), QString());
-        try {
-            std::rethrow_exception(failure.cause);
-        } catch (const AppError& e) {
-            ReportError(e);
-        } catch (const std::exception& e) {
-            ReportError(e);
-        }
     } catch (const AppError& e) {
+        forgetFailedBackupPrinter();
         ReportError(e);
     } catch (const std::exception& e) {
+        forgetFailedBackupPrinter();
         ReportError(e);
     }
 }
@@ -211,32 +204,28 @@ namespace {
 // One name label on the backup label printer; false when no printer was chosen.
 bool PrintNameLabelOnBackupPrinter(const QString& name, const QString& idLine)
 {
-    try {
-        BackupLabelJob job;
-        if (!job.Begin())
-            return false;
-        PrinterObject& p = Printer();
-        p.Orientation = vbPRORLandscape;
-        const QString size = GetSetting(AppName(), QStringLiteral("General"), QStringLiteral("NameLabelSize"));
-        if (size.isEmpty()) {
-            p.FontSize = 26;
-        } else {
-            bool ok = false;
-            const double points = size.trimmed().toDouble(&ok);
-            if (!ok)
-                RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("PrintNameLabel"));
-            p.FontSize = points;
-        }
-        p.FontBold = true;
-        p.Print(name);
-        if (!idLine.isEmpty())
-            p.Print(idLine);
-        p.FontBold = false;
-        // The job's end sends the page and gives the previous printer back.
-        return true;
-    } catch (...) {
-        throw BackupLabelFailure{std::current_exception()};
+    BackupLabelJob job;
+    if (!job.Begin())
+        return false;
+    PrinterObject& p = Printer();
+    p.Orientation = vbPRORLandscape;
+    const QString size = GetSetting(AppName(), QStringLiteral("General"), QStringLiteral("NameLabelSize"));
+    if (size.isEmpty()) {
+        p.FontSize = 26;
+    } else {
+        bool ok = false;
+        const double points = size.trimmed().toDouble(&ok);
+        if (!ok)
+            RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("PrintNameLabel"));
+        p.FontSize = points;
     }
+    p.FontBold = true;
+    p.Print(name);
+    if (!idLine.isEmpty())
+        p.Print(idLine);
+    p.FontBold = false;
+    // The job's end sends the page and gives the previous printer back.
+    return true;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "printing/frmPrintBag.h"
 #include "printing/modPrintLabel.h"
 #include "tests/patients/PrintsFixture.h"
+#include "tests/printing/BackupPrinterWindow.h"
 #include "tests/support/FailingPrinterDC.h"
 #include "tests/support/ScriptedLabelProgram.h"
 
@@ -363,6 +364,41 @@ TEST_F(PrintMenuTest, OnlyABackupLabelFailureForgetsTheBackupPrinter)
     EXPECT_EQ(backupPrinter(), "");
     EXPECT_EQ(Printer().DeviceName(), "Office");
     errors.clear();
+
+    // The chart label's failure on the backup printer does the same.
+    install({InstalledPrinter(QStringLiteral("Office"), office),
+             InstalledPrinter(QStringLiteral("LabelWriter 450"),
+                              std::make_shared<TextFailingPrinterDC>(label, QStringLiteral("P.ID")))});
+    SaveSetting(AppName(), QStringLiteral("General"), QStringLiteral("BackupDymoPrinter"),
+                QStringLiteral("LabelWriter 450"));
+    f.mnuPrint_Click(7);
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(backupPrinter(), "");
+    EXPECT_EQ(Printer().DeviceName(), "Office");
+    errors.clear();
+}
+
+TEST_F(PrintMenuTest, NameLabelsAskForTheBackupPrinterOnceAJob)
+{
+    setOption("SkipDymoSoftware", "1");
+    SaveSetting(AppName(), QStringLiteral("General"), QStringLiteral("BackupDymoPrinter"), QString());
+    frmPatients& f = shown();
+    LabelCount = 3;
+    {
+        BackupPrinterWindow window;
+        window.cancel();
+        f.mnuPrint_Click(8);
+        EXPECT_EQ(window.shown, 1);
+    }
+    EXPECT_TRUE(label->documents().empty());
+    {
+        BackupPrinterWindow window;
+        window.choose(QStringLiteral("LabelWriter 450"));
+        f.mnuPrint_Click(8);
+        EXPECT_EQ(window.shown, 1);
+    }
+    EXPECT_EQ(label->documents().size(), 3u);
+    EXPECT_EQ(backupPrinter(), "LabelWriter 450");
 }
 
 }  // namespace
