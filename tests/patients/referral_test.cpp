@@ -6,6 +6,7 @@
 #include "patients/printing/frmPrintReferral.h"
 #include "platform/wordproc/ScriptedWordProcessor.h"
 #include "printing/modMerge.h"
+#include "reference/frmAppDoctors.h"
 #include "tests/patients/PrintsFixture.h"
 #include "tests/support/FailingPrinterDC.h"
 
@@ -165,6 +166,44 @@ TEST_F(ReferralTest, TypingAidsAndTheProviderKeptWhenReopened)
     EXPECT_FALSE(r.isVisible());
     EXPECT_TRUE(office->documents().empty());
     EXPECT_EQ(referral("654321", "5").txtFields[0].Text(), "CD");
+}
+
+TEST_F(ReferralTest, ProviderPullDownAndArrowKeys)
+{
+    exec("Insert Into doctors (DoctorID, FName, LName) Values ('CD', 'Cy', 'Doe')");
+    frmPrintReferral& r = referral("654321", "123");
+    r.Show();
+    QString preset;
+    bool single = false;
+    SetModalFormRunner([&](Form& shown) {
+        auto& picker = dynamic_cast<frmAppDoctors&>(shown);
+        preset = picker.sDoctors;
+        single = picker.bSingleSelect;
+        picker.sDoctors = QStringLiteral("CD");
+        picker.iDoctors = 1;
+        picker.Hide();
+    });
+    r.txtFields_PullDown(1);  // only the provider box has a picker
+    EXPECT_EQ(preset, "");
+    r.txtFields_PullDown(0);
+    SetModalFormRunner(nullptr);
+    EXPECT_EQ(preset, "AB");
+    EXPECT_TRUE(single);
+    EXPECT_EQ(r.txtFields[0].Text(), "CD");
+    EXPECT_FALSE(IsLoaded<frmAppDoctors>());
+
+    QApplication::setActiveWindow(&r);
+    r.txtFields[1].SetFocus();
+    struct Step {
+        short key;
+        int from, to;
+    } steps[] = {{38, 1, 0}, {38, 0, 0}, {40, 0, 1}, {40, 1, 2}, {40, 2, 2}};
+    for (const Step& s : steps) {
+        r.txtFields[s.from].SetFocus();
+        short key = s.key, shift = 0;
+        r.txtFields_KeyDown(s.from, key, shift);
+        EXPECT_TRUE(r.txtFields[s.to].textBox()->hasFocus()) << s.key << " from " << s.from;
+    }
 }
 
 // --- the document print row ---------------------------------------------------------------------
