@@ -192,6 +192,7 @@ frmPrintReferral::frmPrintReferral(QWidget* parent) : Form(parent)
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     DrawTitleBand(this, QStringLiteral("Print"));
+    // A press anywhere on its surface drags it.
     SetDragByBody(true);
     SetClientSize(kWidth, kHeight);
 
@@ -274,12 +275,6 @@ void frmPrintReferral::Form_Activate()
     } else if (cmdPrint.isVisible()) {
         cmdPrint.setFocus();
     }
-}
-
-void frmPrintReferral::Form_MouseDown(short Button, short, float, float)
-{
-    if (Button == 1)
-        BeginCaptionDrag();
 }
 
 void frmPrintReferral::FocusBox(int index)

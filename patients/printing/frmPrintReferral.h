@@ -59,7 +59,6 @@ public:
 protected:
     void Form_Load() override;
     void Form_Activate() override;
-    void Form_MouseDown(short Button, short Shift, float X, float Y) override;
 
 private:
     // One message box with every problem; false when there was one.

@@ -421,6 +421,13 @@ TEST_F(PatientListsTest, WindowListsAndLabelsFollowTheFindTabsLastSearch)
     EXPECT_EQ(t.filter("Cole").size(), 2);
     EXPECT_LT(t.indexOf("Carl Cole"), t.indexOf("Dana Cole"));
     EXPECT_FALSE(t.contains("Ben Baker"));
+
+    // The print button on the Find tab reaches the same prints through the find menu.
+    f.tabPatient.SetTab(frmPatients::pageFind);
+    dialogs->answer(0);
+    f.cmdPrint_Click();
+    EXPECT_EQ(tokens(*office).last(), "2 patients.");
+    EXPECT_TRUE(tokens(*office).contains("Carl  Cole"));
 }
 
 }  // namespace
