@@ -754,6 +754,8 @@ void frmPatients::ShowPrintRowIfStored()
                                      QVariantList{id.toLongLong()}, dao::dbOpenSnapshot);
     if (rs->EOF_())
         return;
+    // PL Print merges for this stored patient, whatever box 0 holds later.
+    m_shownPatientID = double(id.toLongLong());
     SetHeight(kPrintRowHeight);
     for (QWidget* w : PrintRow())
         w->show();
