@@ -2,6 +2,7 @@
 // to the recording device. The PDF back-end writes page by page: the growth
 // of resident memory during a job must not depend on the number of pages
 // (compare the counters of the 2,000 and the 10,000 row runs).
+#include "bench/support/WindowBench.h"
 #include "platform/printer/PrinterBackends.h"
 #include "printing/modPrint.h"
 
@@ -10,19 +11,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <fstream>
 
 namespace {
-
-long ResidentKb()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // Prints the report; returns the largest growth of resident memory seen, in kB.
 long PrintReport(const PrinterDCHandle& dc, int rows)

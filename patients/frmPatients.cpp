@@ -352,8 +352,10 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     connect(&cmdClose, &QPushButton::clicked, this, &frmPatients::cmdClose_Click);
     connect(&cmdBack, &QPushButton::clicked, this, &frmPatients::cmdBack_Click);
     connect(&cmdLook, &QPushButton::clicked, this, &frmPatients::cmdLook_Click);
-    connect(&cmdPrintPulldown, &QPushButton::clicked, this,
-            [this] { mnuPrint->popup(cmdPrintPulldown.mapToGlobal(QPoint(0, cmdPrintPulldown.height()))); });
+    connect(&cmdPrintPulldown, &QPushButton::clicked, this, &frmPatients::cmdPrintPulldown_Click);
+    connect(&cmdPLPrint, &QPushButton::clicked, this, &frmPatients::cmdPLPrint_Click);
+    connect(&cmdDocMenu, &QPushButton::clicked, this, &frmPatients::cmdDocMenu_Click);
+    connect(&txtDoc, &CoolBox::Change, this, &frmPatients::txtDoc_Change);
     connect(cmdRef1, &QPushButton::clicked, this, &frmPatients::cmdRef1_Click);
     connect(cmdRef2, &QPushButton::clicked, this, &frmPatients::cmdRef2_Click);
     connect(gridPatients, &FlexGrid::DblClick, this, &frmPatients::gridPatients_DblClick);
@@ -719,6 +721,7 @@ void frmPatients::ClearPage()
     Modified = false;
     txtFields[boxPatientID].SetLocked(false);
     iFocusField = 0;
+    m_shownPatientID = 0;
     SetPrintMenuEnabled(false);
     gridHistory->hide();
     for (QLabel* l : {lblHistID, txtHistID, lblHistName, txtHistName, lblHistDOB, txtHistDOB, lblHistHCN, txtHistHCN})
@@ -752,6 +755,8 @@ void frmPatients::ShowPrintRowIfStored()
                                      QVariantList{id.toLongLong()}, dao::dbOpenSnapshot);
     if (rs->EOF_())
         return;
+    // PL Print merges for this stored patient, whatever box 0 holds later.
+    m_shownPatientID = double(id.toLongLong());
     SetHeight(kPrintRowHeight);
     for (QWidget* w : PrintRow())
         w->show();
@@ -1313,6 +1318,7 @@ void frmPatients::DisplayPatient(const dao::Recordset& fields, bool bNoFocus)
             if (!txtFields[box].Text().isEmpty())
                 txtFields[box].SetText(RefDocText(txtFields[box].Text()));
         txtFields[boxPatientID].SetLocked(true);
+        m_shownPatientID = fields.Fields(0).toDouble();
         if (!bNoFocus && txtNotes->isVisible() && txtNotes->isEnabled())
             txtNotes->setFocus();
         Editing = true;

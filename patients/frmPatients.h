@@ -29,6 +29,7 @@
 namespace dao {
 class Recordset;
 }
+struct ShownPatient;
 
 class frmPatients : public Form {
     Q_OBJECT
@@ -176,6 +177,18 @@ public:
     bool PrintBag(const QDate& sDate, const QString& sPat, const QString& sDoc, const QString& sPlacer);
     // The system's default printer, upper-cased; "" when there is none.
     static QString DefaultPrinter();
+    // The condition ("Where ...") of the Find tab's last list; empty before
+    // the first since the window was loaded. The lists print its patients.
+    const QString& FindWhere() const { return sFindWhere; }
+    // The General page as the prints read it: the boxes and notes as shown.
+    ShownPatient ShownForPrint() const;
+    // The record prints of patients/printing/PatientPrints.h over the shown
+    // boxes and grids; a failure reaches the caller with the job thrown away.
+    void PrintGeneralInformation();
+    void PrintPatientProfile();
+    void PrintServiceHistory();
+    // The name label on the medium of LabelType.
+    void PrintNameLabel();
 
     // --- event handlers ---------------------------------------------------------------------
     void tabPatient_Click(short PreviousTab);
@@ -212,7 +225,21 @@ public:
     void cmdDeleteReminder_Click();
     void txtRemStart_KeyPress(short& KeyAscii);
     void txtRemEnd_KeyPress(short& KeyAscii);
+    // On Reminders the reminders; elsewhere the pull-down's menu.
     void cmdPrint_Click();
+    // The find print menu on the Find tab, else the patient print menu.
+    void cmdPrintPulldown_Click();
+    // Item Index of the patient print menu (separators 5 and 9); a failure
+    // is reported, and forgets the backup label printer only when it failed.
+    void mnuPrint_Click(int Index);
+    // 0 the brief, 1 the detailed patient list.
+    void mnuPrintF_Click(int Index);
+    void mnuPrintLabels_Click();
+    // The document print row (patients/DocumentPrintRow.h), for the patient
+    // last shown from the database.
+    void cmdPLPrint_Click();
+    void cmdDocMenu_Click();
+    void txtDoc_Change();
     // Any mouse button pops up the copy menu at the pointer.
     void Command3_MouseDown(short& Button, short& Shift, float& X, float& Y);
     // Copies layout N, A, NA or F of the boxes to the clipboard.
@@ -308,6 +335,8 @@ private:
     void ExportFindList();
 
     QString sFindWhere;
+    // The PatientID of the stored patient shown; 0 while none is.
+    double m_shownPatientID = 0;
     QString sLoadedHealthNum;
     QString sPhoneArea;
     int iFocusField = 0;

@@ -169,13 +169,6 @@ void frmPatients::RemDateKeyPress(bool bStart, short& KeyAscii)
     LoadReminders();
 }
 
-void frmPatients::cmdPrint_Click()
-{
-    // The other pages' prints are the patient prints' own.
-    if (tabPatient.Tab() == pageReminders)
-        PrintReminders();
-}
-
 void frmPatients::PrintReminders()
 {
     const FlexGrid& grid = *gridReminders;

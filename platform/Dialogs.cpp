@@ -125,11 +125,24 @@ QString g_defaultTitle = QStringLiteral("Corvantile");
 
 std::optional<int> DialogProvider::popupMenu(const QStringList& items, int globalX, int globalY)
 {
+    return popupMenu(items, {}, globalX, globalY, false);
+}
+
+std::optional<int> DialogProvider::popupMenu(const QStringList& items, const QList<bool>& enabled, int globalX,
+                                             int globalY, bool alignRight)
+{
     QMenu menu;
     std::vector<QAction*> actions;
-    for (const QString& item : items)
-        actions.push_back(item.isEmpty() ? menu.addSeparator() : menu.addAction(item));
-    QAction* chosen = menu.exec(QPoint(globalX, globalY));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QAction* action = items[i].isEmpty() ? menu.addSeparator() : menu.addAction(items[i]);
+        if (i < enabled.size() && !enabled[i])
+            action->setEnabled(false);
+        actions.push_back(action);
+    }
+    QPoint at(globalX, globalY);
+    if (alignRight)
+        at.rx() -= menu.sizeHint().width();
+    QAction* chosen = menu.exec(at);
     for (size_t i = 0; i < actions.size(); ++i)
         if (chosen && actions[i] == chosen)
             return int(i);

@@ -41,6 +41,11 @@ public:
     // A pop-up menu at a point of the screen (pixels); an empty item is a
     // separator. The index of the chosen item, nullopt when none was chosen.
     virtual std::optional<int> popupMenu(const QStringList& items, int globalX, int globalY);
+    // The same with items shown greyed (enabled[i] false; a missing entry is
+    // enabled), which cannot be chosen, and with alignRight the menu's right
+    // edge at globalX.
+    virtual std::optional<int> popupMenu(const QStringList& items, const QList<bool>& enabled, int globalX,
+                                         int globalY, bool alignRight);
 };
 
 // The provider in force; the interactive one unless a test installed another.

@@ -1,5 +1,7 @@
 #include "printing/modPrintLabel.h"
 
+#include <exception>
+
 #include "core/modSettings.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -254,8 +256,20 @@ void RestorePreviousLabelPrinter()
         SetPrinterByName(LabelPreviousPrinter);
 }
 
+namespace {
+bool g_backupLabelFailed = false;
+}
+
+bool TakeBackupLabelFailure()
+{
+    const bool failed = g_backupLabelFailed;
+    g_backupLabelFailed = false;
+    return failed;
+}
+
 bool BackupLabelJob::Begin()
 {
+    m_failuresUnderWay = std::uncaught_exceptions();
     // The printer object keeps these through a change of printer, so they are
     // the office's until the label sets its own.
     const PrinterObject& p = Printer();
@@ -275,6 +289,8 @@ BackupLabelJob::~BackupLabelJob()
 {
     if (!m_begun)
         return;
+    if (std::uncaught_exceptions() > m_failuresUnderWay)
+        g_backupLabelFailed = true;
     PrinterObject& p = Printer();
     try {
         p.EndDoc();

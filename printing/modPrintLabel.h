@@ -74,6 +74,7 @@ public:
 
 private:
     bool m_begun = false;
+    int m_failuresUnderWay = 0;   // exceptions in flight when the job began
     int m_orientation = vbPRORPortrait;
     QString m_fontName;
     double m_fontSize = 0;
@@ -83,6 +84,11 @@ private:
     double m_currentX = 0;
     double m_currentY = 0;
 };
+
+// Whether a begun backup label job has ended by a failure since the last
+// call; clears the mark. Lets a caller tell a failure of the backup label
+// printer from its other ones.
+bool TakeBackupLabelFailure();
 
 // The machine keys where the label program records its install folder, in the order they are read.
 struct LabelProgramKey {

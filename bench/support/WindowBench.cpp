@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +48,14 @@ void OpenFreshCopy(const QString& source, const QString& work)
     QFile::copy(source, work);
     gOpenedDb = dao::Database::Open(work);
     gMainDb = gOpenedDb;
+}
+
+long ResidentKb()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 int RunWindowBenchmarks(int argc, char** argv)

@@ -19,6 +19,9 @@ void OpenTemplateCopy(const QString& folder);
 // so each run of a writing benchmark starts from the same data.
 void OpenFreshCopy(const QString& source, const QString& work);
 
+// The resident memory of this process, in kB.
+long ResidentKb();
+
 // Runs the benchmarks named on the command line; the body of main().
 int RunWindowBenchmarks(int argc, char** argv);
 

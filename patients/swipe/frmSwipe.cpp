@@ -13,9 +13,7 @@
 #include "patients/frmPatients.h"
 #include "patients/swipe/SwipeMatching.h"
 #include "platform/Dialogs.h"
-#include "printing/modMerge.h"
 
-#include <QDir>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -59,11 +57,6 @@ constexpr int kPrintTop = 4935;
 int ButtonLeft(int slot)
 {
     return kLeft + slot * (kButtonWidth + kButtonGap);
-}
-
-QString PLSetting(const char* key, int n)
-{
-    return GetSetting(AppName(), QStringLiteral("PLPrint"), QString::fromLatin1(key) + QString::number(n));
 }
 
 void StyleCardBox(QLineEdit& box)
@@ -307,13 +300,6 @@ void frmSwipe::Form_Activate()
     txtSwipe.setFocus();
 }
 
-void frmSwipe::LoadDocumentList()
-{
-    txtDoc.Clear();
-    for (const QString& doc : RememberedDocuments())
-        txtDoc.AddItem(doc);
-}
-
 void frmSwipe::StartWithPercent()
 {
     Show();
@@ -555,21 +541,12 @@ void frmSwipe::cmdClose_Click()
 
 QString frmSwipe::DocumentFolder()
 {
-    return QDir(GetAppPath()).filePath(QStringLiteral("Pellorand/PRT"));
+    return ::DocumentFolder();
 }
 
 void frmSwipe::cmdDocMenu_Click()
 {
-    try {
-        FileDialogRequest request;
-        request.title = QStringLiteral("Select Document");
-        request.folder = DocumentFolder();
-        request.filter = QStringLiteral("Documents (*.docx *.odt *.doc);;All files (*)");
-        if (const auto chosen = Dialogs().openFile(request))
-            txtDoc.SetText(*chosen);
-    } catch (const std::exception&) {
-        // The dialog's failures leave the document as it was.
-    }
+    ChooseDocument(txtDoc);
 }
 
 void frmSwipe::cmdPrinterMenu_Click()
@@ -583,41 +560,10 @@ void frmSwipe::cmdPrinterMenu_Click()
 
 void frmSwipe::txtDoc_Change()
 {
-    const QString doc = txtDoc.Text();
-    for (int n = 1;; ++n) {
-        const QString remembered = PLSetting("PLDoc", n);
-        if (remembered.isEmpty())
-            break;
-        if (remembered == doc)
-            txtPrinter.SetText(PLSetting("PLPrinter", n));
-    }
+    DocumentChanged(txtDoc, txtPrinter);
 }
 
 void frmSwipe::cmdPLPrint_Click()
 {
-    const QString doc = txtDoc.Text();
-    if (doc.isEmpty() || doc == QLatin1String("Select Document")) {
-        MsgBox(QStringLiteral("Please specify a document to print."), vbCritical | vbOKOnly);
-        return;
-    }
-    const QString printer = txtPrinter.Text();
-    int n = 1;
-    for (;; ++n) {
-        const QString remembered = PLSetting("PLDoc", n);
-        if (remembered.isEmpty() || remembered == doc)
-            break;
-    }
-    const QString section = QStringLiteral("PLPrint");
-    SaveSetting(AppName(), section, QStringLiteral("PLDoc") + QString::number(n), doc);
-    SaveSetting(AppName(), section, QStringLiteral("PLPrinter") + QString::number(n), printer);
-    SaveSetting(AppName(), QStringLiteral("Options"), QStringLiteral("PLPrintDoc"), doc);
-    SaveSetting(AppName(), QStringLiteral("Options"), QStringLiteral("PLPrintPrinter"), printer);
-    const bool opened = OpenMergeDocument(doc);
-    LoadDocumentList();
-    if (opened) {
-        MergeAndPrintDocument(card.PatientID, printer);
-        CloseMergeDocument();
-    } else {
-        MsgBox(QStringLiteral("Failed to open specified file."), vbCritical | vbOKOnly);
-    }
+    PrintPatientDocument(txtDoc, txtPrinter, card.PatientID);
 }

@@ -115,7 +115,6 @@ private:
     void ShowCard();
     void ShowPrintRow();
     void SetCardButtons(bool stored);
-    void LoadDocumentList();
     QList<QWidget*> PrintRow();
     QList<QWidget*> CardBoxes();
 };

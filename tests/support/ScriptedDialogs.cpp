@@ -115,13 +115,23 @@ std::optional<QColor> ScriptedDialogs::chooseColor(const QColor& initial)
     return std::nullopt;
 }
 
-std::optional<int> ScriptedDialogs::popupMenu(const QStringList& items, int, int)
+std::optional<int> ScriptedDialogs::popupMenu(const QStringList& items, int globalX, int globalY)
 {
+    return popupMenu(items, {}, globalX, globalY, false);
+}
+
+std::optional<int> ScriptedDialogs::popupMenu(const QStringList& items, const QList<bool>& enabled, int globalX,
+                                              int globalY, bool alignRight)
+{
+    m_menus.push_back({items, enabled, globalX, globalY, alignRight});
     const auto a = take({QStringLiteral("popup"), QString(), QString(), 0, QString(), items});
     if (!a || std::holds_alternative<Cancel>(*a))
         return std::nullopt;
-    if (const int* index = std::get_if<int>(&*a))
+    if (const int* index = std::get_if<int>(&*a)) {
+        if (*index >= 0 && *index < enabled.size() && !enabled[*index])
+            ADD_FAILURE() << "Pop-up menu item " << *index << " is greyed and cannot be chosen";
         return *index;
+    }
     ADD_FAILURE() << "Pop-up menu was scripted with a wrong answer";
     return std::nullopt;
 }

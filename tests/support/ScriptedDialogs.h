@@ -14,9 +14,17 @@ struct AskedDialog {
     QString text;    // prompt, or the request's title for choosers
     int flags = 0;   // MsgBox flags
     QString defaultText;
-    QStringList choices;  // printers offered
+    QStringList choices;  // printers offered, a pop-up menu's items
     int buttons() const { return flags & 0x7; }
     int icon() const { return flags & 0x70; }
+};
+
+// A pop-up menu as it was asked for.
+struct AskedMenu {
+    QStringList items;
+    QList<bool> enabled;      // false where greyed; empty: all enabled
+    int x = 0, y = 0;         // screen pixels
+    bool alignRight = false;  // the menu's right edge at x
 };
 
 class ScriptedDialogs final : public DialogProvider {
@@ -36,9 +44,15 @@ public:
 
     const std::vector<AskedDialog>& asked() const { return m_asked; }
     const AskedDialog& last() const;
+    // Every pop-up menu asked for, in order.
+    const std::vector<AskedMenu>& menus() const { return m_menus; }
     // Prompts of every message box asked so far.
     QStringList messages() const;
-    void clear() { m_asked.clear(); }
+    void clear()
+    {
+        m_asked.clear();
+        m_menus.clear();
+    }
     size_t pending() const { return m_script.size(); }
 
     int messageBox(const QString& prompt, int flags, const QString& title) override;
@@ -51,6 +65,9 @@ public:
     std::optional<QColor> chooseColor(const QColor& initial) override;
     // Answered by answer(index of the item), or answerCancel() for none.
     std::optional<int> popupMenu(const QStringList& items, int globalX, int globalY) override;
+    // As above; choosing a greyed item fails the test.
+    std::optional<int> popupMenu(const QStringList& items, const QList<bool>& enabled, int globalX, int globalY,
+                                 bool alignRight) override;
 
 private:
     struct Cancel {};
@@ -60,5 +77,6 @@ private:
 
     std::deque<Answer> m_script;
     std::vector<AskedDialog> m_asked;
+    std::vector<AskedMenu> m_menus;
     bool m_autoOk = true;
 };
