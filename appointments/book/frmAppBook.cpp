@@ -1,0 +1,802 @@
+#include "appointments/book/frmAppBook.h"
+
+#include "appointments/book/AppDetailsLink.h"
+#include "appointments/book/BookRules.h"
+#include "appointments/controls/SheetMetrics.h"
+#include "appointments/details/modApp.h"
+#include "core/Conversions.h"
+#include "core/ErrorReporting.h"
+#include "core/WindowLook.h"
+#include "core/controls/DesignFont.h"
+#include "core/controls/VbColor.h"
+#include "core/frmCMain.h"
+#include "core/modDatabase.h"
+#include "core/modHotKeys.h"
+#include "core/modLookups.h"
+#include "core/modSettings.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/db/Dao.h"
+#include "reference/frmAppDoctors.h"
+#include "reference/frmProvider.h"
+#include "submission/FrmCheckHealth.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kSection = QStringLiteral("Appointment");
+
+void Place(QWidget* w, const LayoutBox& b)
+{
+    MoveTwips(w, int(b.left), int(b.top), int(b.width), int(b.height));
+}
+
+QString Text(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+}  // namespace
+
+frmAppBook::frmAppBook(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmAppBook"));
+    SetCaption(QStringLiteral(
+        "Appointment Book [Right Click on a Patient's Appointment For Options],     F5 - Return to Appointment Book"));
+    setFont(DesignFont(QStringLiteral("Tahoma"), 8.25));
+    SetKeyPreview(true);
+    SetClientSize(9735, 7655);
+    BuildDailyPage();
+    tabAppBook.AddTab(QStringLiteral("Weekly"));
+    tabAppBook.AddTab(QStringLiteral("Monthly"));
+    tabAppBook.AddTab(QStringLiteral("Find"));
+    connect(&tabAppBook, &TabStrip::Click, this, [this](short) { tabAppBook_Click(); });
+}
+
+frmAppBook::~frmAppBook() = default;
+
+void frmAppBook::BuildDailyPage()
+{
+    pageDaily = tabAppBook.AddTab(QStringLiteral("Daily"));
+    lblDailyBorder = new QLabel(pageDaily);
+    lblDailyBorder->setObjectName(QStringLiteral("lblDailyBorder"));
+    lblDailyBorder->setFrameShape(QFrame::Box);
+    lblDailyBorder->setAutoFillBackground(true);
+    fraDoctorNames = new QWidget(pageDaily);
+    fraDoctorNames->setObjectName(QStringLiteral("fraDoctorNames"));
+    fraDoctorNames->setAutoFillBackground(true);
+    lblDoctorNamePad = new QLabel(QStringLiteral("Time"), fraDoctorNames);
+    lblDoctorNamePad->setObjectName(QStringLiteral("lblDoctorNamePad"));
+    lblDoctorNamePad->setAlignment(Qt::AlignCenter);
+    lblDoctorNamePad->setAutoFillBackground(true);
+    auto* heading = new QLabel(fraDoctorNames);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setAutoFillBackground(true);
+    lblDoctorName.Add(0, heading);
+    fraDaily = new QWidget(pageDaily);
+    fraDaily->setObjectName(QStringLiteral("fraDaily"));
+    fraDaily->setAutoFillBackground(true);
+    fraTime = new QWidget(fraDaily);
+    fraTime->setObjectName(QStringLiteral("fraTime"));
+    fraTime->setAutoFillBackground(true);
+    lblHour.Add(0, new CoolHour(fraTime, QStringLiteral("lblHour")));
+    fraApp.Add(0, new CoolSheet(fraDaily, QStringLiteral("fraApp")));
+    vsDaily = new QScrollBar(Qt::Vertical, pageDaily);
+    vsDaily->setObjectName(QStringLiteral("vsDaily"));
+    connect(vsDaily, &QScrollBar::valueChanged, this, [this](int) { vsDaily_Change(); });
+
+    fraDailySide = new QWidget(pageDaily);
+    fraDailySide->setObjectName(QStringLiteral("fraDailySide"));
+    fraDailySide->setAutoFillBackground(true);
+    calDaily = new CoolCalendar(fraDailySide, QStringLiteral("calDaily"));
+    txtDate = new CoolBox(fraDailySide, QStringLiteral("txtDate"));
+    auto button = [this](const QString& caption, const QString& name) {
+        auto* b = new QPushButton(caption, fraDailySide);
+        b->setObjectName(name);
+        return b;
+    };
+    cmdDoctors = button(QStringLiteral("&Doctors"), QStringLiteral("cmdDoctors"));
+    cmdSetup = button(QStringLiteral("&Setup"), QStringLiteral("cmdSetup"));
+    cmdPrint = button(QStringLiteral("&Print"), QStringLiteral("cmdPrint"));
+    cmdClose = button(QStringLiteral("&Close"), QStringLiteral("cmdClose"));
+    cmdRefresh = button(QStringLiteral("&Refresh"), QStringLiteral("cmdRefresh"));
+    cmdHN = button(QStringLiteral("OBEC"), QStringLiteral("cmdHN"));
+    cmdToday = button(QStringLiteral("&Today"), QStringLiteral("cmdToday"));
+    Label2 = new QLabel(QStringLiteral("Start Hour"), fraDailySide);
+    Label3 = new QLabel(QStringLiteral("End Hour"), fraDailySide);
+    Label4 = new QLabel(fraDailySide);
+    Label4->hide();
+    auto hourBox = [this](const QString& name, int maxLength) {
+        auto* b = new CoolBox(fraDailySide, name);
+        b->SetMaxLength(maxLength);
+        return b;
+    };
+    txtSTime = hourBox(QStringLiteral("txtSTime"), 2);
+    txtSAMPM = hourBox(QStringLiteral("txtSAMPM"), 2);
+    txtETime = hourBox(QStringLiteral("txtETime"), 2);
+    txtEAMPM = hourBox(QStringLiteral("txtEAMPM"), 2);
+    lblAppCount = new QLabel(QStringLiteral("# of Appointments:"), fraDailySide);
+    lblAppCount->setObjectName(QStringLiteral("lblAppCount"));
+    lblInfo = new QLabel(fraDailySide);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    m_daily = DesignedDailyPage();
+    ApplyDailyLayout();
+
+    connect(cmdDoctors, &QPushButton::clicked, this, &frmAppBook::cmdDoctors_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmAppBook::cmdClose_Click);
+    connect(calDaily, &CoolCalendar::DayClick, this, &frmAppBook::calDaily_DayClick);
+    connect(calDaily, &CoolCalendar::ClickLeft, this, &frmAppBook::calDaily_ClickLeft);
+    connect(calDaily, &CoolCalendar::ClickRight, this, &frmAppBook::calDaily_ClickRight);
+    connect(calDaily, &CoolCalendar::KeyPress, this, &frmAppBook::calDaily_KeyPress);
+    connect(txtDate, &CoolBox::KeyPress, this, &frmAppBook::txtDate_KeyPress);
+    connect(txtSTime, &CoolBox::KeyPress, this, &frmAppBook::txtSTime_KeyPress);
+    connect(txtETime, &CoolBox::KeyPress, this, &frmAppBook::txtETime_KeyPress);
+    connect(txtSAMPM, &CoolBox::KeyPress, this, &frmAppBook::txtSAMPM_KeyPress);
+    connect(txtEAMPM, &CoolBox::KeyPress, this, &frmAppBook::txtEAMPM_KeyPress);
+    connect(txtSTime, &CoolBox::LostFocus, this, &frmAppBook::txtSTime_LostFocus);
+    connect(txtETime, &CoolBox::LostFocus, this, &frmAppBook::txtETime_LostFocus);
+    connect(txtSAMPM, &CoolBox::LostFocus, this, &frmAppBook::txtSAMPM_LostFocus);
+    connect(txtEAMPM, &CoolBox::LostFocus, this, &frmAppBook::txtEAMPM_LostFocus);
+}
+
+void frmAppBook::ApplyDailyLayout()
+{
+    const DailyPageLayout& p = m_daily;
+    Place(lblDailyBorder, p.lblDailyBorder);
+    Place(fraDoctorNames, p.fraDoctorNames);
+    Place(fraDaily, p.fraDaily);
+    Place(vsDaily, p.vsDaily);
+    Place(fraDailySide, p.fraDailySide);
+    Place(calDaily, p.calDaily);
+    calDaily->setVisible(p.calendarVisible);
+    Place(txtDate, p.txtDate);
+    txtDate->SetBorderStyle(p.txtDateBorder ? 1 : 0);
+    txtDate->SetBackColor(p.txtDateBorder ? gFieldColor : vbButtonFace);
+    txtDate->SetBackColorFocus(p.txtDateBorder ? gFocusColor : vbButtonFace);
+    Place(cmdDoctors, p.cmdDoctors);
+    Place(cmdSetup, p.cmdSetup);
+    Place(cmdPrint, p.cmdPrint);
+    Place(cmdClose, p.cmdClose);
+    Place(cmdRefresh, p.cmdRefresh);
+    Place(cmdHN, p.cmdHN);
+    Place(cmdToday, p.cmdToday);
+    Place(Label2, p.Label2);
+    Place(Label3, p.Label3);
+    Place(txtSTime, p.txtSTime);
+    Place(txtSAMPM, p.txtSAMPM);
+    Place(txtETime, p.txtETime);
+    Place(txtEAMPM, p.txtEAMPM);
+    Place(lblAppCount, p.lblAppCount);
+    Place(lblInfo, p.lblInfo);
+}
+
+// --- the window ------------------------------------------------------------------------------
+
+void frmAppBook::Form_Initialize()
+{
+    bActivated = false;
+    iMonthlyMode = 0;
+    iLastMonthly = 0;
+    bMonthliesCreated = false;
+}
+
+void frmAppBook::Form_Load()
+{
+    const HourBoxes start =
+        HourBoxesOfStored(GetSetting(AppName(), kSection, QStringLiteral("HourS"), QString()));
+    const HourBoxes end = HourBoxesOfStored(GetSetting(AppName(), kSection, QStringLiteral("HourE"), QString()));
+    txtSTime->SetText(start.hour);
+    txtSAMPM->SetText(start.ampm);
+    txtETime->SetText(end.hour);
+    txtEAMPM->SetText(end.ampm);
+    SetWindowState(vbMaximized);
+    CalcSlotsPerHour();
+    for (CoolBox* box : {txtDate, txtSTime, txtSAMPM, txtETime, txtEAMPM}) {
+        box->SetBackColor(gFieldColor);
+        box->SetBackColorFocus(gFocusColor);
+    }
+    LoadSlotTypes();
+    LoadColumns();
+    SetBoxMetrics();
+    LoadTimeSlots();
+    txtDate->SetText(FormatShortDate(Today()));
+    auto colour = [](QWidget* w, long color) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, VbColorToQColor(color));
+        w->setPalette(p);
+    };
+    colour(fraDaily, gFieldColor);
+    colour(lblDailyBorder, gFieldColor);
+    colour(fraDoctorNames, vbButtonShadow);
+    colour(lblDoctorNamePad, gHeaderColor);
+    colour(fraDailySide, vbButtonFace);
+    MoveTwips(lblDoctorNamePad, 0, PixelsToTwips(1), -1, HeightTwips(*fraDoctorNames));
+    MoveTwips(lblDoctorName[0], LeftTwips(lblDoctorName[0]), 0, -1, HeightTwips(*fraDoctorNames));
+    MoveTwips(fraTime, 0, 0);
+    sDoctorList = gLastDoctorApp;
+    LoadDoctorColumns();
+    calDaily->SetButtonsVisible(true);
+    calDaily->SetDayDefaultBackColor(gFieldColor);
+    calDaily->SetDayUnusedBackColor(gFieldColor);
+    calDaily->SetWeekDayBackColor(gFieldColor);
+    calDaily->SetHeaderBackColor(gHeaderColor);
+    calDaily->SetHeaderForeColor(0);
+    calDaily->SetHeaderHeight(225);
+    lblInfo->setText(QStringLiteral(" +  = Forward 1 day\n  -  = Back 1 day"));
+    FrmCheckHealth::onFirstBookHeading = [] {
+        if (!IsLoaded<frmAppBook>() || !FormInstance<frmAppBook>().lblDoctorName.Contains(0))
+            return QString();
+        return FormInstance<frmAppBook>().lblDoctorName[0].text();
+    };
+}
+
+void frmAppBook::Form_Activate()
+{
+    const bool obec = GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("OBECOpt"), QString()) ==
+                      QLatin1String("1");
+    cmdHN->setVisible(obec);
+    if (!obec)
+        Label4->hide();
+    if (bDocRefresh) {
+        LoadDoctorColumns();
+        bDocRefresh = false;
+        // A new column would stand unplaced and empty until the next layout.
+        if (!sDoctorList.isEmpty()) {
+            ArrangeAppFrames();
+            if (!bRefresh)
+                LoadFullDay();
+        }
+    }
+    vsDaily_Change();
+    CountAppointments();
+    if (sDoctorList.isEmpty()) {
+        Hide();
+        MsgBox(QStringLiteral("Please enter at least one provider."), vbInformation, QStringLiteral("Corvantile"));
+        FormInstance<frmProvider>().Show();
+        Unload();
+        return;
+    }
+    if (bRefresh) {
+        LoadFullDay();
+        bRefresh = false;
+    } else if (bActivated) {
+        for (CoolSheet* sheet : fraApp)
+            sheet->Refresh();
+    }
+    if (tabAppBook.Tab() == 0) {
+        iCurrentColumn = std::min<long>(iCurrentColumn, fraApp.UBound());
+        iCurrentColumn = std::max(0L, iCurrentColumn);
+        if (fraApp.Contains(int(iCurrentColumn)) && fraApp[int(iCurrentColumn)].isVisible()) {
+            CoolSheet& sheet = fraApp[int(iCurrentColumn)];
+            const long row = sheet.GetFocus() != 0 ? sheet.GetFocus() : gSlotsPerHour * 9;
+            sheet.SetFocus2(row, false);
+        }
+    }
+    bActivated = true;
+    gLastActiveForm = 3;
+}
+
+void frmAppBook::Form_Resize()
+{
+    if (!isVisible() || WindowState() == vbMinimized)
+        return;
+    tabAppBook.Move(0, 0, std::max(0, ScaleWidth() - 600), std::max(0, ScaleHeight() - 200));
+    const int shown = tabAppBook.Tab();
+    for (int p = 0; p < 4; ++p)
+        if (p != shown)
+            bTabArranged[size_t(p)] = false;
+    ArrangeTab(shown);
+}
+
+void frmAppBook::Form_KeyDown(short& KeyCode, short& Shift)
+{
+    HandleHotKey(KeyCode, Shift);
+}
+
+void frmAppBook::Form_KeyPress(short& KeyAscii)
+{
+    if (KeyAscii == '%') {
+        KeyAscii = 0;
+        StartCardSwipe();
+    }
+}
+
+void frmAppBook::Form_QueryUnload(short& Cancel, short UnloadMode)
+{
+    if (UnloadMode == vbFormControlMenu) {
+        Cancel = 1;
+        Hide();
+    }
+}
+
+void frmAppBook::Form_Unload(short&)
+{
+    iMonthlyMode = 0;
+    iLastMonthly = 0;
+    bMonthliesCreated = false;
+}
+
+void frmAppBook::cmdClose_Click()
+{
+    Hide();
+}
+
+void frmAppBook::ShowPage(int tab)
+{
+    if (Visible()) {
+        if (WindowState() == vbMinimized)
+            SetWindowState(vbMaximized);
+    } else {
+        Show();
+        if (!Loaded())
+            return;  // no provider: the book has unloaded itself
+    }
+    if (tabAppBook.Tab() != tab)
+        tabAppBook.SetTab(tab);
+    activateWindow();
+    setFocus();
+}
+
+void frmAppBook::SetBoxMetrics()
+{
+    gBoxTextTop = 1;
+    gBoxNameLeft = 60;
+    gBoxPhoneLeft = 150;
+    const bool phoneShown = gAppColumns.size() < 5 || gAppColumns[4].Visible;
+    gBoxNotesLeft = phoneShown ? std::lround(1200.0 / TwipsPerPixelX()) + 150 : 150;
+    gBoxDragWidth = 8L * TwipsPerPixelX();
+    gBoxLineHeight = 13;
+}
+
+// --- metrics and rulers ---------------------------------------------------------------------
+
+void frmAppBook::CalcSlotsPerHour()
+{
+    SetDayGrid(SlotsPerHourOf(gAppBookSettings.iTimeSlot), gSlotHeight);
+}
+
+void frmAppBook::SetupDailyView()
+{
+    SetDayGrid(gSlotsPerHour, PixelsToTwips(17));
+    CalcVisibleHours();
+    gRulerHourWidth = gRulerMinuteWidth = PixelsToTwips(26);
+    MoveTwips(fraDaily, LeftTwips(*fraDoctorNames), TopTwips(*fraDoctorNames) + HeightTwips(*fraDoctorNames));
+    m_daily.fraDaily.left = LeftTwips(*fraDaily);
+    m_daily.fraDaily.top = TopTwips(*fraDaily);
+    MoveTwips(lblDoctorNamePad, 0, TopTwips(*lblDoctorNamePad),
+              std::max(0, int(gRulerHourWidth + gRulerMinuteWidth) - PixelsToTwips(1)),
+              HeightTwips(*lblDoctorNamePad));
+    ArrangeHours();
+    if (vsDaily->minimum() <= 9 && 9 <= vsDaily->maximum() && vsDaily->value() != 9)
+        vsDaily->setValue(9);
+    else
+        vsDaily_Change();
+}
+
+void frmAppBook::CalcVisibleHours()
+{
+    if (gSlotHeight <= 0)
+        return;
+    const VisibleHours v = VisibleHoursFor(ScaleHeight(), gSlotsPerHour, gSlotHeight);
+    gVisibleHours = v.hours;
+    SetDayGrid(gSlotsPerHour, v.slotHeight);
+    ResetScrollBar();
+}
+
+void frmAppBook::LoadTimeSlots()
+{
+    for (int i = 0; i < 24; ++i) {
+        if (!lblHour.Contains(i))
+            lblHour.Add(i, new CoolHour(fraTime, QStringLiteral("lblHour")));
+        CoolHour& cell = lblHour[i];
+        cell.SetCaptionHour(Hour12(i));
+        cell.SetCaptionAMPM(AmPm(i));
+        cell.SetBackColor(gFocusColor);
+        cell.SetShowAMPM(i == 0 || i == 12);
+        cell.show();
+    }
+}
+
+void frmAppBook::ArrangeHours()
+{
+    fraTime->hide();
+    for (int i = 0; i < 24; ++i) {
+        CoolHour& cell = lblHour[i];
+        cell.Move(0, i * gHourHeight, gRulerHourWidth + gRulerMinuteWidth, gHourHeight);
+        cell.SetHourWidth(TwipsToPixels(double(gRulerHourWidth)));
+    }
+    fraTime->show();
+}
+
+void frmAppBook::ArrangeTimeFrame()
+{
+    MoveTwips(fraTime, 0, TopTwips(*fraTime), int(gRulerHourWidth + gRulerMinuteWidth), int(24 * gHourHeight));
+    QPalette p = fraTime->palette();
+    p.setColor(QPalette::Window, VbColorToQColor(gSheetColors[0]));
+    fraTime->setPalette(p);
+}
+
+void frmAppBook::ArrangeAppFrames()
+{
+    const bool shown = tabAppBook.isVisible();
+    tabAppBook.setVisible(false);
+    const int n = std::max(1, fraApp.Count());
+    const long ruler = gRulerHourWidth + gRulerMinuteWidth;
+    const long w = std::lround(double(m_daily.fraDaily.width - ruler) / n);
+    const long pixel = TwipsPerPixelX();
+    const long column = w < 20 * pixel ? 20 * pixel : (w / pixel) * pixel;
+    const int top = fraApp.Contains(0) ? TopTwips(fraApp[0]) : 0;
+    for (int i : fraApp.Indexes()) {
+        const long left = ruler + i * column;
+        MoveTwips(fraApp[i], int(left), top, int(column), int(24 * gHourHeight));
+        if (lblDoctorName.Contains(i))
+            MoveTwips(lblDoctorName[i], int(left), TopTwips(lblDoctorName[i]), int(column - pixel),
+                      HeightTwips(*fraDoctorNames));
+    }
+    tabAppBook.setVisible(shown);
+}
+
+void frmAppBook::ResetScrollBar()
+{
+    const ScrollRange r = DailyScrollRange(StartHour(), EndHour(), gVisibleHours);
+    vsDaily->setSingleStep(1);
+    vsDaily->setPageStep(5);
+    vsDaily->setRange(int(r.min), int(r.max));
+}
+
+long frmAppBook::StartHour() const
+{
+    return StartHourOf(txtSTime->Text(), txtSAMPM->Text());
+}
+
+long frmAppBook::EndHour() const
+{
+    return EndHourOf(txtETime->Text(), txtEAMPM->Text());
+}
+
+// --- columns and the day ----------------------------------------------------------------------
+
+void frmAppBook::LoadDoctorColumns()
+{
+    try {
+        QStringList kept;
+        for (const QString& id : sDoctorList.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            auto rs = gMainDb->OpenRecordset(QStringLiteral("Select DoctorID From doctors Where DoctorID=?"),
+                                             QVariantList{id}, dao::dbOpenForwardOnly);
+            if (!rs->EOF_())
+                kept << id;
+        }
+        if (kept.isEmpty()) {
+            auto rs = gMainDb->OpenRecordset(QStringLiteral("Select DoctorID From doctors"), dao::dbOpenForwardOnly);
+            if (!rs->EOF_())
+                kept << Text(rs->Fields(0));
+        }
+        sDoctorList = kept.join(QLatin1Char(','));
+        if (sDoctorList.isEmpty())
+            return;
+        gLastDoctorApp = sDoctorList;
+        for (int i = 0; i < kept.size(); ++i) {
+            if (!fraApp.Contains(i)) {
+                fraApp.Add(i, new CoolSheet(fraDaily, QStringLiteral("fraApp")))->show();
+                auto* heading = new QLabel(fraDoctorNames);
+                heading->setAlignment(Qt::AlignCenter);
+                heading->setAutoFillBackground(true);
+                lblDoctorName.Add(i, heading)->show();
+            }
+            CoolSheet& sheet = fraApp[i];
+            sheet.SetDoctorID(kept[i]);
+            sheet.SetBackColor(gFieldColor);
+            QLabel& label = lblDoctorName[i];
+            label.setText(DoctorName(kept[i]) + QStringLiteral(" (") + kept[i] + QLatin1Char(')'));
+            QPalette p = label.palette();
+            p.setColor(QPalette::Window, VbColorToQColor(gHeaderColor));
+            label.setPalette(p);
+        }
+        for (int i = fraApp.UBound(); i >= kept.size(); --i) {
+            fraApp.Remove(i);
+            if (lblDoctorName.Contains(i))
+                lblDoctorName.Remove(i);
+        }
+    } catch (const AppError& e) {
+        ReportError(e);
+    }
+}
+
+void frmAppBook::LoadFullDay()
+{
+    std::optional<QDate> day = ParseDate(txtDate->Text());
+    if (!day) {
+        day = Today();
+        txtDate->SetText(FormatShortDate(*day));
+    }
+    const QString date = txtDate->Text();
+    if (gAppBookSettings.bDailyCalendar) {
+        if (calDaily->Year() != day->year())
+            calDaily->SetYear(day->year());
+        if (calDaily->Month() != day->month())
+            calDaily->SetMonth(day->month());
+        if (iMarkedDay != 0) {
+            calDaily->SetDayColor(iMarkedDay, calDaily->DayDefaultBackColor());
+            calDaily->SetDayForeColor(iMarkedDay, calDaily->DayDefaultForeColor());
+        }
+        calDaily->SetDayColor(day->day(), gHeaderColor);
+        calDaily->SetDayForeColor(day->day(), 0);
+        iMarkedDay = day->day();
+    }
+    {
+        std::optional<WaitCursor> hourglass;
+        const bool hide = fraApp.Count() >= 2 && fraDaily->isVisible();
+        if (fraApp.Count() >= 2)
+            hourglass.emplace();
+        if (hide)
+            fraDaily->hide();
+        for (CoolSheet* sheet : fraApp) {
+            sheet->SetsDate(date);
+            sheet->LoadDay();
+        }
+        if (hide)
+            fraDaily->show();
+    }
+    if (tabAppBook.Tab() == 0 && fraApp.Count() > 0) {
+        const int column = fraApp.Contains(int(iCurrentColumn)) ? int(iCurrentColumn) : 0;
+        if (fraApp.Contains(column) && fraApp[column].isVisible())
+            fraApp[column].setFocus();
+    }
+}
+
+void frmAppBook::CountAppointments()
+{
+    try {
+        const std::optional<QDate> day = ParseDate(txtDate->Text());
+        if (!day)
+            RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("CountAppointments"));
+        QStringList doctors;
+        QVariantList values{*day, qlonglong(StartHour() * 60), qlonglong(EndHour() * 60)};
+        for (const QString& id : sDoctorList.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            doctors << QStringLiteral("DoctorID=?");
+            values << id;
+        }
+        if (doctors.isEmpty())
+            doctors << QStringLiteral("False");
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From appointments Where AppDate=? And "
+                                                        "AppTime Between ? And ? And (") +
+                                             doctors.join(QStringLiteral(" Or ")) + QLatin1Char(')'),
+                                         values, dao::dbOpenForwardOnly);
+        lblAppCount->setText(QStringLiteral("# of Appointments: ") + QString::number(NullToLong(rs->Fields(0))));
+    } catch (const std::exception&) {
+        lblAppCount->setText(QString());
+    }
+}
+
+void frmAppBook::cmdDoctors_Click()
+{
+    frmAppDoctors& picker = FormInstance<frmAppDoctors>();
+    const QPoint button = cmdDoctors->mapToGlobal(QPoint(0, 0));
+    const int left = PixelsToTwips(button.x()) + 30;
+    const int top = gAppBookSettings.bDailyCalendar ? PixelsToTwips(button.y() + cmdDoctors->height()) + 30
+                                                    : PixelsToTwips(button.y() + cmdDoctors->height()) -
+                                                          picker.Height();
+    picker.Move(left, std::max(0, top));
+    picker.bSingleSelect = false;
+    picker.sDoctors = sDoctorList;
+    picker.Show(vbModal);
+    if (picker.iDoctors > 0 && picker.sDoctors != sDoctorList) {
+        sDoctorList = picker.sDoctors;
+        LoadDoctorColumns();
+        ArrangeAppFrames();
+        LoadFullDay();
+    }
+    UnloadForm<frmAppDoctors>();
+    CountAppointments();
+}
+
+// --- the side panel --------------------------------------------------------------------------
+
+void frmAppBook::calDaily_DayClick(long& iDay)
+{
+    const QDate day(int(calDaily->Year()), int(calDaily->Month()), int(iDay));
+    if (!day.isValid())
+        return;
+    txtDate->SetText(FormatShortDate(day));
+    LoadFullDay();
+    CountAppointments();
+}
+
+void frmAppBook::StepMonth(int delta)
+{
+    std::optional<QDate> typed = ParseDate(txtDate->Text());
+    if (!typed) {
+        typed = Today();
+        txtDate->SetText(FormatShortDate(*typed));
+    }
+    // The calendar's month is the one stepped from; the typed day is kept.
+    const QDate shown(int(calDaily->Year()), int(calDaily->Month()),
+                      std::min(typed->day(), QDate(int(calDaily->Year()), int(calDaily->Month()), 1).daysInMonth()));
+    const QDate next = MonthStep(shown.isValid() ? shown : *typed, delta);
+    calDaily->SetMonth(next.month());
+    calDaily->SetYear(next.year());
+    txtDate->SetText(FormatShortDate(QDate(next.year(), next.month(), std::min(typed->day(), next.daysInMonth()))));
+    LoadFullDay();
+    CountAppointments();
+}
+
+void frmAppBook::calDaily_ClickLeft()
+{
+    StepMonth(-1);
+}
+
+void frmAppBook::calDaily_ClickRight()
+{
+    StepMonth(1);
+}
+
+void frmAppBook::calDaily_KeyPress(short& KeyAscii)
+{
+    txtDate_KeyPress(KeyAscii);
+}
+
+void frmAppBook::txtDate_KeyPress(short& KeyAscii)
+{
+    if (KeyAscii != 13 && KeyAscii != '+' && KeyAscii != '-')
+        return;
+    const short key = KeyAscii;
+    KeyAscii = 0;
+    const std::optional<QDate> day = ParseDate(txtDate->Text());
+    if (!day)
+        return;
+    const QDate shown = key == '+' ? day->addDays(1) : key == '-' ? day->addDays(-1) : *day;
+    txtDate->SetText(FormatShortDate(shown));
+    CountAppointments();
+    LoadFullDay();
+}
+
+void frmAppBook::HourBoxKeyPress(CoolBox& box, short& KeyAscii, bool ampm)
+{
+    if (KeyAscii == 13) {
+        KeyAscii = 0;
+        HourRangeEntered();
+        return;
+    }
+    const std::optional<QString> typed = ampm ? AmPmTyped(box.Text(), KeyAscii) : HourDigitTyped(box.Text(), KeyAscii);
+    KeyAscii = 0;
+    if (typed && *typed != box.Text()) {
+        box.SetText(*typed);
+        box.SetSelStart(int(typed->size()));
+    }
+}
+
+void frmAppBook::HourRangeEntered()
+{
+    SaveHourRange();
+    AdjustEndHour();
+    ResetScrollBar();
+}
+
+void frmAppBook::txtSTime_KeyPress(short& KeyAscii)
+{
+    HourBoxKeyPress(*txtSTime, KeyAscii, false);
+}
+
+void frmAppBook::txtETime_KeyPress(short& KeyAscii)
+{
+    HourBoxKeyPress(*txtETime, KeyAscii, false);
+}
+
+void frmAppBook::txtSAMPM_KeyPress(short& KeyAscii)
+{
+    HourBoxKeyPress(*txtSAMPM, KeyAscii, true);
+}
+
+void frmAppBook::txtEAMPM_KeyPress(short& KeyAscii)
+{
+    HourBoxKeyPress(*txtEAMPM, KeyAscii, true);
+}
+
+void frmAppBook::txtSTime_LostFocus()
+{
+    if (txtSAMPM->Text().isEmpty())
+        txtSAMPM->SetText(QStringLiteral("am"));
+}
+
+void frmAppBook::txtETime_LostFocus()
+{
+    if (txtEAMPM->Text().isEmpty())
+        txtEAMPM->SetText(QStringLiteral("pm"));
+}
+
+void frmAppBook::txtSAMPM_LostFocus()
+{
+    if (txtSAMPM->Text().isEmpty())
+        txtSAMPM->SetText(QStringLiteral("am"));
+}
+
+void frmAppBook::txtEAMPM_LostFocus()
+{
+    if (txtEAMPM->Text().isEmpty())
+        txtEAMPM->SetText(QStringLiteral("am"));
+}
+
+void frmAppBook::SaveHourRange()
+{
+    try {
+        SaveSetting(AppName(), kSection, QStringLiteral("HourS"),
+                    QString::number(StoredHourOf(txtSTime->Text(), txtSAMPM->Text())));
+        SaveSetting(AppName(), kSection, QStringLiteral("HourE"),
+                    QString::number(StoredHourOf(txtETime->Text(), txtEAMPM->Text())));
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("SaveHourRange"));
+    }
+    CountAppointments();
+}
+
+void frmAppBook::AdjustEndHour()
+{
+    if (const std::optional<HourBoxes> end = AdjustedEndBoxes(StartHour(), EndHour(), gVisibleHours)) {
+        txtETime->SetText(end->hour);
+        txtEAMPM->SetText(end->ampm);
+    }
+}
+
+// --- pages --------------------------------------------------------------------------------
+
+void frmAppBook::ArrangeTab(int p)
+{
+    const long W = WidthTwips(tabAppBook);
+    const long H = HeightTwips(tabAppBook);
+    if (p == 0) {
+        tabAppBook.setVisible(false);
+        if (lblHour.Contains(1) && lblHour[0].y() == lblHour[1].y())
+            SetupDailyView();
+        m_daily = ArrangeDailyPage(m_daily, W, H, gAppBookSettings.bDailyCalendar);
+        ApplyDailyLayout();
+        CalcVisibleHours();
+        ArrangeTimeFrame();
+        ArrangeAppFrames();
+        LoadFullDay();
+        tabAppBook.setVisible(true);
+    }
+    if (p >= 0 && p < 4)
+        bTabArranged[size_t(p)] = true;
+}
+
+void frmAppBook::tabAppBook_Click()
+{
+    const int p = tabAppBook.Tab();
+    fraDaily->setEnabled(p == 0);
+    fraDailySide->setEnabled(p == 0);
+    if (p == 0) {
+        LoadFullDay();
+        if (fraApp.Contains(int(iCurrentColumn)))
+            fraApp[int(iCurrentColumn)].setFocus();
+    }
+    if (p >= 0 && p < 4 && !bTabArranged[size_t(p)])
+        ArrangeTab(p);
+}
+
+void frmAppBook::vsDaily_Change()
+{
+    const long v = vsDaily->value();
+    const long t = -(v * gHourHeight);
+    MoveTwips(fraTime, LeftTwips(*fraTime), int(t));
+    for (CoolHour* cell : lblHour) {
+        const long i = lblHour.IndexOf(cell);
+        cell->SetShowAMPM(i == v || i == 12 || i == 0);
+    }
+    for (CoolSheet* sheet : fraApp)
+        MoveTwips(sheet, LeftTwips(*sheet), int(t));
+    gFirstVisibleMinute = v * 60;
+    gLastVisibleMinute = gFirstVisibleMinute + gVisibleHours * 60;
+}
+
+void frmAppBook::AppDetailsShow(long AppID)
+{
+    if (!fraApp.Contains(int(iCurrentColumn)))
+        return;
+    CoolSheet& sheet = fraApp[int(iCurrentColumn)];
+    if (OpenAppDetails(AppID, sheet.DoctorID(), sheet.sDate()))
+        LoadFullDay();
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The appointment book: the office's providers' appointments on the pages of
+// tabAppBook (0 daily, 1 weekly, 2 monthly, 3 find). One instance for the
+// whole run, loaded hidden at start-up; Close only hides it, so date,
+// columns and scroll position last until the program ends.
+//
+// Other windows act on it through bRefresh (appointments changed elsewhere)
+// and bDocRefresh (providers changed), which the next activation acts on.
+#include "appointments/book/BookLayout.h"
+#include "appointments/controls/CoolCalendar.h"
+#include "appointments/controls/CoolHour.h"
+#include "appointments/controls/CoolSheet.h"
+#include "core/controls/ControlArray.h"
+#include "core/controls/CoolBox.h"
+#include "core/controls/Form.h"
+#include "core/controls/TabStrip.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <array>
+
+class frmAppBook : public Form {
+    Q_OBJECT
+public:
+    explicit frmAppBook(QWidget* parent = nullptr);
+    ~frmAppBook() override;
+
+    // --- public variables ----------------------------------------------------------
+    bool bDocRefresh = false;  // providers changed: the columns are rebuilt on activation
+    bool bRefresh = false;     // appointments changed: the day is reloaded on activation
+
+    // --- public procedures ---------------------------------------------------------
+    void LoadTimeSlots();
+    void ArrangeHours();
+    void ArrangeTimeFrame();
+    void ArrangeAppFrames();
+    // Loads the date of txtDate (today when it is no date) into every column.
+    void LoadFullDay();
+    void ResetScrollBar();
+    // Opens the details of an appointment of the current daily sheet.
+    void AppDetailsShow(long AppID);
+    // Shows the book on page tab: restored when minimised, focused when shown.
+    void ShowPage(int tab);
+
+    // --- controls ------------------------------------------------------------------
+    TabStrip tabAppBook{this, QStringLiteral("tabAppBook")};
+    QWidget* pageDaily = nullptr;
+    QLabel* lblDailyBorder = nullptr;
+    QWidget* fraDoctorNames = nullptr;
+    QLabel* lblDoctorNamePad = nullptr;
+    ControlArray<QLabel> lblDoctorName;
+    QWidget* fraDaily = nullptr;
+    QWidget* fraTime = nullptr;
+    ControlArray<CoolHour> lblHour;
+    ControlArray<CoolSheet> fraApp;
+    QScrollBar* vsDaily = nullptr;
+    QWidget* fraDailySide = nullptr;
+    CoolCalendar* calDaily = nullptr;
+    CoolBox* txtDate = nullptr;
+    QPushButton* cmdDoctors = nullptr;
+    QPushButton* cmdSetup = nullptr;
+    QPushButton* cmdPrint = nullptr;
+    QPushButton* cmdClose = nullptr;
+    QPushButton* cmdRefresh = nullptr;
+    QPushButton* cmdHN = nullptr;
+    QPushButton* cmdToday = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    CoolBox* txtSTime = nullptr;
+    CoolBox* txtSAMPM = nullptr;
+    CoolBox* txtETime = nullptr;
+    CoolBox* txtEAMPM = nullptr;
+    QLabel* lblAppCount = nullptr;
+    QLabel* lblInfo = nullptr;
+
+    // --- state shared by the pages -------------------------------------------------------
+    QString sDoctorList;  // the daily columns' DoctorIDs, comma-separated, in column order
+    bool bActivated = false;
+    long iMarkedDay = 0;
+    long iCurrentColumn = 0;
+    long iCurrentWeekday = 0;
+    long lMenuAppID = 0;
+    std::array<bool, 4> bTabArranged{};
+    long iMonthlyMode = 0;
+    long iLastMonthly = 0;
+    bool bMonthliesCreated = false;
+    // The daily page as last laid out.
+    DailyPageLayout DailyLayout() const { return m_daily; }
+
+    // --- the daily page ------------------------------------------------------------------
+    void CalcSlotsPerHour();
+    void SetupDailyView();
+    void CalcVisibleHours();
+    void LoadDoctorColumns();
+    void AdjustEndHour();
+    void SaveHourRange();
+    void CountAppointments();
+    void SetBoxMetrics();
+    void ArrangeTab(int p);
+    void tabAppBook_Click();
+    void vsDaily_Change();
+    void cmdDoctors_Click();
+    void cmdClose_Click();
+    void calDaily_DayClick(long& iDay);
+    void calDaily_ClickLeft();
+    void calDaily_ClickRight();
+    void calDaily_KeyPress(short& KeyAscii);
+    void txtDate_KeyPress(short& KeyAscii);
+    void txtSTime_KeyPress(short& KeyAscii);
+    void txtETime_KeyPress(short& KeyAscii);
+    void txtSAMPM_KeyPress(short& KeyAscii);
+    void txtEAMPM_KeyPress(short& KeyAscii);
+    void txtSTime_LostFocus();
+    void txtETime_LostFocus();
+    void txtSAMPM_LostFocus();
+    void txtEAMPM_LostFocus();
+
+protected:
+    void Form_Initialize() override;
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_Resize() override;
+    void Form_KeyDown(short& KeyCode, short& Shift) override;
+    void Form_KeyPress(short& KeyAscii) override;
+    void Form_Unload(short& Cancel) override;
+    void Form_QueryUnload(short& Cancel, short UnloadMode) override;
+
+private:
+    void BuildDailyPage();
+    void ApplyDailyLayout();
+    void HourBoxKeyPress(CoolBox& box, short& KeyAscii, bool ampm);
+    void HourRangeEntered();
+    void StepMonth(int delta);
+    long StartHour() const;
+    long EndHour() const;
+    DailyPageLayout m_daily;
+};
