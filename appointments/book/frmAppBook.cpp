@@ -282,7 +282,8 @@ void frmAppBook::Form_Activate()
 
 void frmAppBook::Form_Resize()
 {
-    if (!isVisible() || WindowState() == vbMinimized)
+    // A resize pending while hidden arrives at the showing, already unhidden.
+    if (isHidden() || WindowState() == vbMinimized)
         return;
     tabAppBook.Move(0, 0, std::max(0, ScaleWidth() - 600), std::max(0, ScaleHeight() - 200));
     const int shown = tabAppBook.Tab();
