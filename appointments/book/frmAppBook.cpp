@@ -22,6 +22,7 @@
 #include "submission/FrmCheckHealth.h"
 
 #include <QApplication>
+#include <QTabBar>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -746,8 +747,9 @@ void frmAppBook::AdjustEndHour()
 
 void frmAppBook::ArrangeTab(int p)
 {
+    // Positions are the page's, below the tabs: the tabs' row is not the page's.
     const long W = WidthTwips(tabAppBook);
-    const long H = HeightTwips(tabAppBook);
+    const long H = std::max(0, HeightTwips(tabAppBook) - PixelsToTwips(tabAppBook.tabBar()->sizeHint().height()));
     if (p == 0) {
         tabAppBook.setVisible(false);
         if (lblHour.Contains(1) && lblHour[0].y() == lblHour[1].y())
