@@ -119,10 +119,18 @@ QString g_defaultTitle = QStringLiteral("Corvantile");
 
 std::optional<int> DialogProvider::popupMenu(const QStringList& items, int globalX, int globalY)
 {
+    return popupMenuWith(items, {}, globalX, globalY);
+}
+
+std::optional<int> DialogProvider::popupMenuWith(const QStringList& items, const QList<int>& disabled, int globalX,
+                                                 int globalY)
+{
     QMenu menu;
     std::vector<QAction*> actions;
-    for (const QString& item : items)
+    for (const QString& item : items) {
         actions.push_back(item.isEmpty() ? menu.addSeparator() : menu.addAction(item));
+        actions.back()->setEnabled(!disabled.contains(int(actions.size()) - 1));
+    }
     QAction* chosen = menu.exec(QPoint(globalX, globalY));
     for (size_t i = 0; i < actions.size(); ++i)
         if (chosen && actions[i] == chosen)

@@ -40,6 +40,9 @@ public:
     // A pop-up menu at a point of the screen (pixels); an empty item is a
     // separator. The index of the chosen item, nullopt when none was chosen.
     virtual std::optional<int> popupMenu(const QStringList& items, int globalX, int globalY);
+    // The same with the items of the indexes in disabled shown but not to be chosen.
+    virtual std::optional<int> popupMenuWith(const QStringList& items, const QList<int>& disabled, int globalX,
+                                             int globalY);
 };
 
 // The provider in force; the interactive one unless a test installed another.

@@ -1,12 +1,9 @@
 #include "appointments/book/AppDetailsLink.h"
 
 // The details and setup dialogs are linked in where they are built.
-bool OpenAppDetails(long, const QString&, const QString&)
-{
-    return false;
-}
+void OpenAppDetails(CoolSheet&, long) {}
 
-bool OpenAppSetup()
+AppSetupChanges OpenAppSetup()
 {
-    return false;
+    return {};
 }

@@ -1,10 +1,19 @@
 #pragma once
-// The book's one way into the appointment details dialog: the dialog opens
-// on the appointment AppID of the sheet's provider and date; the return tells
-// whether it stored a change, so the caller reloads.
-#include <QString>
+// The book's ways into the dialogs of the appointment details and setup.
+class CoolSheet;
 
-bool OpenAppDetails(long AppID, const QString& DoctorID, const QString& sDate);
-// The book's Setup button: the setup dialog; true when it changed the book's
-// settings, so the book lays its page out again.
-bool OpenAppSetup();
+// The details of appointment AppID of sheet; after a change the sheet
+// reloads its day, or raises AppChanged when the appointment left it.
+void OpenAppDetails(CoolSheet& sheet, long AppID);
+
+// What the setup dialog changed, read from its flags once it has closed.
+struct AppSetupChanges {
+    bool bTimeSlotsChanged = false;
+    bool bAppearanceChanged = false;
+    bool bSlotTypesChanged = false;
+    bool bColumnsChanged = false;
+    bool bTemplatesChanged = false;
+};
+// Shows the setup dialog modally and unloads it; nothing changed when it is
+// not there.
+AppSetupChanges OpenAppSetup();

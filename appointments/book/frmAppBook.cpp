@@ -16,12 +16,16 @@
 #include "core/modSettings.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
+#include "claims/entry/frmClaim.h"
+#include "patients/frmPatients.h"
 #include "reference/frmAppDoctors.h"
 #include "reference/frmProvider.h"
 #include "submission/FrmCheckHealth.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QStringList>
 #include <algorithm>
@@ -74,10 +78,7 @@ void frmAppBook::BuildDailyPage()
     lblDoctorNamePad->setObjectName(QStringLiteral("lblDoctorNamePad"));
     lblDoctorNamePad->setAlignment(Qt::AlignCenter);
     lblDoctorNamePad->setAutoFillBackground(true);
-    auto* heading = new QLabel(fraDoctorNames);
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setAutoFillBackground(true);
-    lblDoctorName.Add(0, heading);
+    NewHeading(0);
     fraDaily = new QWidget(pageDaily);
     fraDaily->setObjectName(QStringLiteral("fraDaily"));
     fraDaily->setAutoFillBackground(true);
@@ -127,6 +128,18 @@ void frmAppBook::BuildDailyPage()
     m_daily = DesignedDailyPage();
     ApplyDailyLayout();
 
+    fraApp.Connect(&CoolSheet::GotFocus, this, &frmAppBook::fraApp_GotFocus);
+    fraApp.Connect(&CoolSheet::KeyDownApp, this, &frmAppBook::fraApp_KeyDownApp);
+    fraApp.Connect(&CoolSheet::KeyDown, this, &frmAppBook::fraApp_KeyDown);
+    fraApp.Connect(&CoolSheet::KeyPress, this, &frmAppBook::fraApp_KeyPress);
+    fraApp.Connect(&CoolSheet::MouseDownApp, this, &frmAppBook::fraApp_MouseDownApp);
+    fraApp.Connect(&CoolSheet::ScrollTo, this, &frmAppBook::fraApp_ScrollTo);
+    fraApp.Connect(&CoolSheet::AppChanged, this, &frmAppBook::fraApp_AppChanged);
+    lblHour.Connect(&CoolHour::MouseDown, this, &frmAppBook::lblHour_MouseDown);
+    fraDailySide->installEventFilter(this);
+    connect(cmdRefresh, &QPushButton::clicked, this, &frmAppBook::cmdRefresh_Click);
+    connect(cmdSetup, &QPushButton::clicked, this, &frmAppBook::cmdSetup_Click);
+    connect(cmdToday, &QPushButton::clicked, this, &frmAppBook::cmdToday_Click);
     connect(cmdDoctors, &QPushButton::clicked, this, &frmAppBook::cmdDoctors_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmAppBook::cmdClose_Click);
     connect(calDaily, &CoolCalendar::DayClick, this, &frmAppBook::calDaily_DayClick);
@@ -228,6 +241,10 @@ void frmAppBook::Form_Load()
     calDaily->SetHeaderForeColor(0);
     calDaily->SetHeaderHeight(225);
     lblInfo->setText(QStringLiteral(" +  = Forward 1 day\n  -  = Back 1 day"));
+    CoolSheet::onAppDetailsShow = [](long AppID) {
+        if (IsLoaded<frmAppBook>())
+            FormInstance<frmAppBook>().AppDetailsShow(AppID);
+    };
     FrmCheckHealth::onFirstBookHeading = [] {
         if (!IsLoaded<frmAppBook>() || !FormInstance<frmAppBook>().lblDoctorName.Contains(0))
             return QString();
@@ -484,10 +501,8 @@ void frmAppBook::LoadDoctorColumns()
         for (int i = 0; i < kept.size(); ++i) {
             if (!fraApp.Contains(i)) {
                 fraApp.Add(i, new CoolSheet(fraDaily, QStringLiteral("fraApp")))->show();
-                auto* heading = new QLabel(fraDoctorNames);
-                heading->setAlignment(Qt::AlignCenter);
-                heading->setAutoFillBackground(true);
-                lblDoctorName.Add(i, heading)->show();
+                NewHeading(i);
+                lblDoctorName[i].show();
             }
             CoolSheet& sheet = fraApp[i];
             sheet.SetDoctorID(kept[i]);
@@ -795,11 +810,364 @@ void frmAppBook::vsDaily_Change()
     gLastVisibleMinute = gFirstVisibleMinute + gVisibleHours * 60;
 }
 
+void frmAppBook::NewHeading(int i)
+{
+    auto* heading = new QLabel(fraDoctorNames);
+    heading->setObjectName(QStringLiteral("lblDoctorName"));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setAutoFillBackground(true);
+    heading->installEventFilter(this);
+    lblDoctorName.Add(i, heading);
+}
+
+bool frmAppBook::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && watched == fraDailySide) {
+        fraDailySide_DblClick();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const int heading = lblDoctorName.IndexOf(watched);
+        if (heading >= 0 && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            lblDoctorName_Click(heading);
+            return true;
+        }
+    }
+    return Form::eventFilter(watched, event);
+}
+
+// --- the sheets' events ---------------------------------------------------------------------
+
+void frmAppBook::fraApp_GotFocus(int Index)
+{
+    iCurrentColumn = Index;
+}
+
+void frmAppBook::fraApp_KeyDownApp(int, long& AppID, double& PatientID, short& KeyCode, short& Shift)
+{
+    if (KeyCode != vbKeyReturn)
+        return;
+    if (Shift == vbCtrlMask) {
+        KeyCode = 0;
+        BillAppointment(AppID, PatientID);
+    } else if (Shift == vbAltMask) {
+        KeyCode = 0;
+        if (fraApp.Contains(int(iCurrentColumn)))
+            OpenAppDetails(fraApp[int(iCurrentColumn)], AppID);
+    }
+}
+
+void frmAppBook::fraApp_KeyDown(int Index, short& KeyCode, short& Shift)
+{
+    if (KeyCode == vbKeyReturn && Shift == vbCtrlMask) {
+        mnuAppViewClaims_Click();
+    } else if (KeyCode == vbKeyLeft) {
+        if (Index > 0 && fraApp.Contains(Index - 1))
+            fraApp[Index - 1].SetFocus2(fraApp[Index].GetFocus(), true);
+    } else if (KeyCode == vbKeyRight) {
+        if (Index < fraApp.UBound() && fraApp.Contains(Index + 1))
+            fraApp[Index + 1].SetFocus2(fraApp[Index].GetFocus(), false);
+    } else if (KeyCode == vbKeyAdd && Shift == vbAltMask) {
+        ChangeSlotHeight(1);
+    } else if (KeyCode == vbKeySubtract && Shift == vbAltMask) {
+        if (gSlotHeight > 180)
+            ChangeSlotHeight(-1);
+    }
+}
+
+void frmAppBook::fraApp_KeyPress(int, short& KeyAscii)
+{
+    if (KeyAscii == '+' || KeyAscii == '-')
+        txtDate_KeyPress(KeyAscii);
+}
+
+void frmAppBook::fraApp_MouseDownApp(int Index, long& AppID, short& Button, short&, float& X, float& Y)
+{
+    if (Button != vbRightButton)
+        return;
+    lMenuAppID = AppID;
+    try {
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select DoctorID From appointments Where AppID=?"),
+                                         QVariantList{qlonglong(AppID)}, dao::dbOpenForwardOnly);
+        // Claim entry shows the patient before anything is stored, so only the menu refuses.
+        m_billEnabled = rs->EOF_() || Text(rs->Fields(0)) != QLatin1String("DRQ");
+        rs->Close();
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("fraApp_MouseDownApp"));
+        return;
+    }
+    if (AppID == 0 || !fraApp.Contains(Index))
+        return;
+    const QList<int> disabled = m_billEnabled ? QList<int>{} : QList<int>{mnuAppViewClaims};
+    PopUp(kAppMenu, disabled, &fraApp[Index], X, Y, [this](int item) {
+        switch (item) {
+        case mnuAppViewClaims: mnuAppViewClaims_Click(); break;
+        case mnuAppViewPatient: mnuAppViewPatient_Click(); break;
+        case mnuAppViewHistory: mnuAppViewHistory_Click(); break;
+        case mnuAppDelete: mnuAppDelete_Click(0); break;
+        case mnuAppProperties: mnuAppProperties_Click(); break;
+        case mnuOpenPellorand: mnuOpenPellorand_Click(); break;
+        default: break;
+        }
+    });
+}
+
+void frmAppBook::PopUp(const QStringList& items, const QList<int>& disabled, QWidget* at, float X, float Y,
+                       const std::function<void(int)>& chosen)
+{
+    const QPoint global = at->mapToGlobal(QPoint(TwipsToPixels(X), TwipsToPixels(Y)));
+    if (const std::optional<int> item = Dialogs().popupMenuWith(items, disabled, global.x(), global.y()))
+        chosen(*item);
+}
+
+void frmAppBook::fraApp_ScrollTo(int, long& NewValue)
+{
+    if (NewValue < 0)
+        return;
+    vsDaily->setValue(int(std::min<long>(NewValue, 32767)));
+    DoEvents();
+}
+
+void frmAppBook::fraApp_AppChanged(int)
+{
+    LoadFullDay();
+}
+
+void frmAppBook::lblHour_MouseDown(int Index, short& Button, short&, float& X, float& Y)
+{
+    if (Button != vbRightButton || !lblHour.Contains(Index))
+        return;
+    PopUp(kTimeMenu, {}, &lblHour[Index], X, Y, [this](int item) { mnuTimePopup_Click(item); });
+}
+
+void frmAppBook::lblDoctorName_Click(int Index)
+{
+    // Only the last column goes, never the only one; the chosen list keeps it.
+    if (Index != lblDoctorName.UBound() || Index <= 0)
+        return;
+    lblDoctorName.Remove(Index);
+    if (fraApp.Contains(Index))
+        fraApp.Remove(Index);
+    ArrangeAppFrames();
+    LoadFullDay();
+}
+
+void frmAppBook::fraDailySide_DblClick()
+{
+    gAppBookSettings.bDailyCalendar = !gAppBookSettings.bDailyCalendar;
+    bTabArranged[size_t(std::clamp(tabAppBook.Tab(), 0, 3))] = false;
+    ArrangeTab(0);
+}
+
+// --- the appointment menu -------------------------------------------------------------------
+
+const QStringList frmAppBook::kAppMenu{
+    QStringLiteral("Go to Claims (&Bill) Ctrl+Enter"), QString(), QStringLiteral("&View Patient"),
+    QStringLiteral("View &History"), QStringLiteral("&Delete"), QString(),
+    QStringLiteral("&Appointment Details Alt+Enter"), QStringLiteral("Open Pellorand")};
+
+const QStringList frmAppBook::kTimeMenu{QStringLiteral("&5 minutes"),  QStringLiteral("1&0 minutes"),
+                                        QStringLiteral("&15 minutes"), QStringLiteral("&20 minutes"),
+                                        QStringLiteral("&30 minutes"), QStringLiteral("One &hour")};
+
+double frmAppBook::AppPatientID()
+{
+    try {
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select PatientID From appointments Where AppID=?"),
+                                         QVariantList{qlonglong(lMenuAppID)}, dao::dbOpenForwardOnly);
+        const double id = rs->EOF_() || rs->Fields(0).isNull() ? 0 : rs->Fields(0).toDouble();
+        rs->Close();
+        return id;
+    } catch (const AppError& e) {
+        ReportError(e);
+        return 0;
+    }
+}
+
+void frmAppBook::mnuAppViewClaims_Click()
+{
+    const double patient = AppPatientID();
+    if (patient > 0)
+        BillAppointment(lMenuAppID, patient);
+}
+
+void frmAppBook::BillAppointment(long AppID, double PatientID)
+{
+    if (PatientID <= 0)
+        return;
+    try {
+        auto rs = gMainDb->OpenRecordset(
+            QStringLiteral("Select DoctorID, AppDate, Status, ServiceCode, DiagCode From appointments Where AppID=?"),
+            QVariantList{qlonglong(AppID)}, dao::dbOpenSnapshot);
+        if (rs->EOF_())
+            return;
+        const QString doctor = Text(rs->Fields(0));
+        const QVariant date = rs->Fields(1);
+        const long status = NullToLong(rs->Fields(2));
+        const QString serviceCode = Text(rs->Fields(3));
+        const QString diagCode = Text(rs->Fields(4));
+        rs->Close();
+        if (status == 6 &&
+            !AskYesNo(QStringLiteral("This appointment is already marked as 'Billed'.\r\nAre you sure you want to bill it?")))
+            return;
+        frmClaim& claim = FormInstance<frmClaim>();
+        claim.Show();
+        claim.tabClaims.SetTab(frmClaim::tabEntry);
+        claim.ClearPage();
+        claim.Caller = 3;
+        const QString id = QString::number(qlonglong(PatientID));
+        claim.txtPatientID->SetText(id);
+        claim.rsPatient = gMainDb->OpenRecordset(QStringLiteral("Select * From patients Where PatientID=?"),
+                                                 QVariantList{qlonglong(PatientID)}, dao::dbOpenSnapshot);
+        if (claim.rsPatient->EOF_())
+            return;  // a patient gone since: only the number stands
+        claim.ShowPatient();
+        claim.ClaimDefaults();
+        claim.txtDoctor->SetText(doctor);
+        claim.txtServiceDate[0].SetText(FormatShortDate(date));
+        if (!serviceCode.isEmpty()) {
+            claim.txtServiceCode[0].SetText(serviceCode);
+            short line = 0;
+            claim.txtServiceCode_LostFocus(line);
+        }
+        if (!diagCode.isEmpty())
+            claim.txtDiagCode[0].SetText(diagCode);
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("BillAppointment"));
+    }
+}
+
+void frmAppBook::ShowPatientOfMenu(bool history)
+{
+    const double patient = AppPatientID();
+    if (patient <= 0)
+        return;
+    DoEvents();
+    frmPatients& f = FormInstance<frmPatients>();
+    f.Caller = 3;
+    f.Show();
+    DoEvents();
+    f.tabPatient.SetTab(frmPatients::pageGeneral);
+    f.ClearPage();
+    f.txtFields[0].SetText(QString::number(qlonglong(patient)));
+    f.cmdOK_Click();
+    if (history)
+        f.tabPatient.SetTab(frmPatients::pageHistory);
+}
+
+void frmAppBook::mnuAppViewPatient_Click()
+{
+    ShowPatientOfMenu(false);
+}
+
+void frmAppBook::mnuAppViewHistory_Click()
+{
+    ShowPatientOfMenu(true);
+}
+
+CoolSheet* frmAppBook::CurrentSheet()
+{
+    // The weekly page's sheets stand in for the daily ones once they exist.
+    return fraApp.Contains(int(iCurrentColumn)) ? fraApp.Item(int(iCurrentColumn)) : nullptr;
+}
+
+void frmAppBook::mnuAppDelete_Click(int)
+{
+    if (CoolSheet* sheet = CurrentSheet())
+        sheet->DeleteApp(lMenuAppID);
+}
+
+void frmAppBook::mnuAppProperties_Click()
+{
+    if (CoolSheet* sheet = CurrentSheet())
+        OpenAppDetails(*sheet, lMenuAppID);
+}
+
+void frmAppBook::mnuOpenPellorand_Click()
+{
+    // The records program's link opens AppPatientID() there, 0 included.
+}
+
+// --- slot length and row height -------------------------------------------------------------
+
+void frmAppBook::mnuTimePopup_Click(int Index)
+{
+    gAppBookSettings.iTimeSlot = Index;
+    TimeSlotsChanged();
+}
+
+void frmAppBook::TimeSlotsChanged()
+{
+    fraDaily->hide();
+    try {
+        CalcSlotsPerHour();
+        CalcVisibleHours();
+        ArrangeHours();
+        ArrangeTimeFrame();
+        ArrangeAppFrames();
+        bTabArranged[1] = false;
+        vsDaily_Change();
+        LoadFullDay();
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("TimeSlotsChanged"));
+    }
+    // Shown again on every way out: a hidden page would look empty.
+    fraDaily->show();
+}
+
+void frmAppBook::ChangeSlotHeight(int pixels)
+{
+    fraDaily->hide();
+    const long row = fraApp.Contains(int(iCurrentColumn)) ? fraApp[int(iCurrentColumn)].GetFocus() : 0;
+    SetDayGrid(gSlotsPerHour, gSlotHeight + PixelsToTwips(pixels));
+    CalcVisibleHours();
+    ArrangeHours();
+    ArrangeTimeFrame();
+    ArrangeAppFrames();
+    vsDaily_Change();
+    fraDaily->show();
+    LoadFullDay();
+    if (fraApp.Contains(int(iCurrentColumn)))
+        fraApp[int(iCurrentColumn)].SetFocus2(row, false);
+}
+
+// --- the side panel's buttons -----------------------------------------------------------------
+
+void frmAppBook::cmdRefresh_Click()
+{
+    tabAppBook_Click();
+}
+
+void frmAppBook::cmdSetup_Click()
+{
+    ApplySetupChanges(OpenAppSetup());
+}
+
+void frmAppBook::ApplySetupChanges(const AppSetupChanges& changes)
+{
+    if (changes.bTimeSlotsChanged)
+        TimeSlotsChanged();
+    if (changes.bAppearanceChanged)
+        ArrangeTab(0);
+    if (changes.bSlotTypesChanged)
+        LoadSlotTypes();
+    if (changes.bColumnsChanged) {
+        LoadColumns();
+        SetBoxMetrics();
+    }
+    if (changes.bColumnsChanged || changes.bSlotTypesChanged || changes.bTemplatesChanged)
+        LoadFullDay();
+}
+
+void frmAppBook::cmdToday_Click()
+{
+    txtDate->SetText(FormatShortDate(Today()));
+    LoadFullDay();
+    CountAppointments();
+}
+
 void frmAppBook::AppDetailsShow(long AppID)
 {
-    if (!fraApp.Contains(int(iCurrentColumn)))
-        return;
-    CoolSheet& sheet = fraApp[int(iCurrentColumn)];
-    if (OpenAppDetails(AppID, sheet.DoctorID(), sheet.sDate()))
-        LoadFullDay();
+    lMenuAppID = AppID;
+    mnuAppProperties_Click();
 }

@@ -6,6 +6,7 @@
 //
 // Other windows act on it through bRefresh (appointments changed elsewhere)
 // and bDocRefresh (providers changed), which the next activation acts on.
+#include "appointments/book/AppDetailsLink.h"
 #include "appointments/book/BookLayout.h"
 #include "appointments/controls/CoolCalendar.h"
 #include "appointments/controls/CoolHour.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <array>
+#include <functional>
 
 class frmAppBook : public Form {
     Q_OBJECT
@@ -117,7 +119,50 @@ public:
     void txtSAMPM_LostFocus();
     void txtEAMPM_LostFocus();
 
+    // --- the sheets' events, the menus and the buttons ---------------------------------
+    void fraApp_GotFocus(int Index);
+    void fraApp_KeyDownApp(int Index, long& AppID, double& PatientID, short& KeyCode, short& Shift);
+    void fraApp_KeyDown(int Index, short& KeyCode, short& Shift);
+    void fraApp_KeyPress(int Index, short& KeyAscii);
+    void fraApp_MouseDownApp(int Index, long& AppID, short& Button, short& Shift, float& X, float& Y);
+    void fraApp_ScrollTo(int Index, long& NewValue);
+    void fraApp_AppChanged(int Index);
+    void lblHour_MouseDown(int Index, short& Button, short& Shift, float& X, float& Y);
+    void lblDoctorName_Click(int Index);
+    void fraDailySide_DblClick();
+    void mnuAppViewClaims_Click();
+    void mnuAppViewPatient_Click();
+    void mnuAppViewHistory_Click();
+    void mnuAppDelete_Click(int Index);
+    void mnuAppProperties_Click();
+    void mnuOpenPellorand_Click();
+    void mnuTimePopup_Click(int Index);
+    // Lays the daily page out again for a changed slot length and reloads it.
+    void TimeSlotsChanged();
+    void cmdRefresh_Click();
+    void cmdSetup_Click();
+    // What the book does with the setup dialog's flags, in their order.
+    void ApplySetupChanges(const AppSetupChanges& changes);
+    void cmdToday_Click();
+    // The PatientID of lMenuAppID's appointment; 0 without one.
+    double AppPatientID();
+    // Fills claim entry with the appointment's patient, provider, date and codes.
+    void BillAppointment(long AppID, double PatientID);
+    // The sheet the menu's delete and details act on.
+    CoolSheet* CurrentSheet();
+    // Rows one pixel taller (1) or shorter (-1), the day laid out again.
+    void ChangeSlotHeight(int pixels);
+
+    // The pop-up menus' items, in their order ("" a separator).
+    static const QStringList kAppMenu;
+    static const QStringList kTimeMenu;
+    enum AppMenuItem : int {
+        mnuAppViewClaims = 0, mnuAppViewPatient = 2, mnuAppViewHistory = 3, mnuAppDelete = 4, mnuAppProperties = 6,
+        mnuOpenPellorand = 7,
+    };
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void Form_Initialize() override;
     void Form_Load() override;
     void Form_Activate() override;
@@ -133,6 +178,11 @@ private:
     void HourBoxKeyPress(CoolBox& box, short& KeyAscii, bool ampm);
     void HourRangeEntered();
     void StepMonth(int delta);
+    void ShowPatientOfMenu(bool history);
+    void PopUp(const QStringList& items, const QList<int>& disabled, QWidget* at, float X, float Y,
+               const std::function<void(int)>& chosen);
+    void NewHeading(int i);
+    bool m_billEnabled = true;
     long StartHour() const;
     long EndHour() const;
     DailyPageLayout m_daily;

@@ -74,13 +74,6 @@ bool SheetSqlFailed(const AppError& e)
     return false;
 }
 
-QString SameDayQuestion(const SameDayApp& first)
-{
-    return QStringLiteral("This patient already has\r\nan appointment for today\r\nwith ") + first.DoctorID +
-           QStringLiteral(" at ") + MinutesToTime(first.AppTime) +
-           QStringLiteral(".\r\n\r\nAre you sure you want to save it?");
-}
-
 }  // namespace
 
 struct CoolSheet::DayRead {
@@ -96,6 +89,7 @@ CoolSheet::CoolSheet(QWidget* parent, const QString& name) : QWidget(parent), m_
     setAutoFillBackground(true);
     SetBackColor(m_backColor);
     InitPainting();
+    InitEditing();
     lblDragSize = new QLabel(this);
     lblDragSize->setObjectName(QStringLiteral("lblDragSize"));
     lblDragSize->resize(TwipsToPixels(30), TwipsToPixels(30));
@@ -492,11 +486,16 @@ void CoolSheet::AppKeyDown(int iApp, short& KeyCode, short& Shift)
         break;
     }
     case AppKeyAction::MoveRowUp:
+        MoveRowUp();
+        break;
     case AppKeyAction::MoveRowDown:
+        MoveRowDown();
+        break;
     case AppKeyAction::FocusLeftBox:
+        FocusLeftBox();
+        break;
     case AppKeyAction::FocusRightBox:
-        // Moving the focus between rows and boxes is the sheet's keyboard
-        // input (MoveRowUp, MoveRowDown, FocusLeftBox, FocusRightBox).
+        FocusRightBox();
         break;
     case AppKeyAction::SetLength:
         StoreKeyMove(QStringLiteral("AppLength"), step.value, app.AppID);

@@ -250,6 +250,7 @@ void CoolSheet::OnFocusChanged(QWidget* old, QWidget* now)
 void CoolSheet::EnterFocus()
 {
     bHasFocus = true;
+    Q_EMIT GotFocus();
     if (iFocusApp != 0) {
         if (iFocusApp > lAppCount)
             return;
@@ -262,7 +263,8 @@ void CoolSheet::EnterFocus()
 
 void CoolSheet::ExitFocus()
 {
-    // An open edit is finished here, once the sheet edits in place.
+    if (bEditing)
+        EditingFinish();
     bHasFocus = false;
     if (iFocusApp != 0)
         DrawApp(iFocusApp);

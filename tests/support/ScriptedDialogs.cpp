@@ -115,13 +115,24 @@ std::optional<QColor> ScriptedDialogs::chooseColor(const QColor& initial)
     return std::nullopt;
 }
 
-std::optional<int> ScriptedDialogs::popupMenu(const QStringList& items, int, int)
+std::optional<int> ScriptedDialogs::popupMenu(const QStringList& items, int globalX, int globalY)
 {
+    return popupMenuWith(items, {}, globalX, globalY);
+}
+
+std::optional<int> ScriptedDialogs::popupMenuWith(const QStringList& items, const QList<int>& disabled, int, int)
+{
+    m_lastDisabled = disabled;
     const auto a = take({QStringLiteral("popup"), QString(), QString(), 0, QString(), items});
     if (!a || std::holds_alternative<Cancel>(*a))
         return std::nullopt;
-    if (const int* index = std::get_if<int>(&*a))
+    if (const int* index = std::get_if<int>(&*a)) {
+        if (disabled.contains(*index)) {
+            ADD_FAILURE() << "Pop-up menu item " << *index << " is disabled";
+            return std::nullopt;
+        }
         return *index;
+    }
     ADD_FAILURE() << "Pop-up menu was scripted with a wrong answer";
     return std::nullopt;
 }

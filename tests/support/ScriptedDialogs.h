@@ -14,7 +14,7 @@ struct AskedDialog {
     QString text;    // prompt, or the request's title for choosers
     int flags = 0;   // MsgBox flags
     QString defaultText;
-    QStringList choices;  // printers offered
+    QStringList choices;  // printers offered, a pop-up menu's items
     int buttons() const { return flags & 0x7; }
     int icon() const { return flags & 0x70; }
 };
@@ -40,6 +40,8 @@ public:
     QStringList messages() const;
     void clear() { m_asked.clear(); }
     size_t pending() const { return m_script.size(); }
+    // The items the last pop-up menu showed but did not let be chosen.
+    const QList<int>& lastPopupDisabled() const { return m_lastDisabled; }
 
     int messageBox(const QString& prompt, int flags, const QString& title) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
@@ -51,6 +53,9 @@ public:
     std::optional<QColor> chooseColor(const QColor& initial) override;
     // Answered by answer(index of the item), or answerCancel() for none.
     std::optional<int> popupMenu(const QStringList& items, int globalX, int globalY) override;
+    // The same; choosing a disabled item fails the test.
+    std::optional<int> popupMenuWith(const QStringList& items, const QList<int>& disabled, int globalX,
+                                     int globalY) override;
 
 private:
     struct Cancel {};
@@ -61,4 +66,5 @@ private:
     std::deque<Answer> m_script;
     std::vector<AskedDialog> m_asked;
     bool m_autoOk = true;
+    QList<int> m_lastDisabled;
 };
