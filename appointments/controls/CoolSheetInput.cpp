@@ -144,6 +144,8 @@ void CoolSheet::UserControl_KeyPress(short& KeyAscii)
     if (KeyAscii == 13 && iFocusApp != 0 && !bEditing) {
         KeyAscii = 0;
         EditingStart(iFocusApp);
+        // Typing goes on after what the box holds.
+        txtEditNotes->CaretToEnd();
         if (txtEditNotes->isVisible())
             txtEditNotes->setFocus();
         else if (txtEditPatientName->isVisible())
