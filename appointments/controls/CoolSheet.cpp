@@ -446,8 +446,10 @@ void CoolSheet::SaveApp(int iApp)
                 }
             }
             const SheetAppWriteResult written = WriteSheetApp(*db, in);
+            // A new row's number only once it is stored: the booking by name
+            // links nothing to a row that is not there.
             if (app.AppID == 0)
-                lEditAppID = written.appID;
+                lEditAppID = written.stored ? written.appID : 0;
             if (written.stored) {
                 // The HL7 writer, once built, announces the stored row here
                 // (BuildAppointmentHL7 with "(None)"); until then nothing is sent.

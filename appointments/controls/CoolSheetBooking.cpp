@@ -16,6 +16,8 @@
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kNewPatientAttempts = 3;
@@ -29,8 +31,11 @@ QString TextOf(const QVariant& value)
 // the one report of a failure. A number taken meanwhile takes the next.
 long InsertTypedPatient(dao::Database& db, const TypedNameParts& parts)
 {
+    long tried = 0;
     for (int attempt = 0;; ++attempt) {
-        const long id = NextPatientID();
+        // A number taken meanwhile is passed for the one after it.
+        const long id = std::max(NextPatientID(), tried + 1);
+        tried = id;
         try {
             db.Execute(QStringLiteral("Insert into Patients (PatientID, LName,FName) Values (?, ?, ?)"),
                        QVariantList{qlonglong(id), parts.last, parts.first}, dao::dbFailOnError);
