@@ -4,6 +4,7 @@
 #include "core/Conversions.h"
 #include "core/modSettings.h"
 #include "patients/swipe/frmSwipe.h"
+#include "reference/frmAppDoctors.h"
 #include "reference/frmProvider.h"
 #include "tests/appointments/AppBookFixture.h"
 
@@ -269,4 +270,57 @@ TEST_F(AppBookTest, StoredHourRangeShowsAtLoadAndEnterStoresAndPushesTheEnd)
     book.txtEAMPM->SetText(QString());
     book.txtETime_LostFocus();
     EXPECT_EQ(book.txtEAMPM->Text(), QStringLiteral("pm"));
+}
+
+TEST_F(AppBookTest, DoctorsButtonTakesThePickersProvidersAndCancelKeepsTheColumns)
+{
+    frmAppBook& book = open();
+    QString offered;
+    const struct {
+        const char* name;
+        QString picked;  // empty: Cancel
+        QStringList shown;
+    } cases[] = {
+        {"two chosen", QStringLiteral("C3,B2"), {"C3", "B2"}},
+        {"cancelled", QString(), {"C3", "B2"}},
+        {"one chosen", QStringLiteral("A1"), {"A1"}},
+    };
+    for (const auto& c : cases) {
+        SetModalFormRunner([&](Form& form) {
+            auto& picker = dynamic_cast<frmAppDoctors&>(form);
+            offered = picker.sDoctors;
+            EXPECT_FALSE(picker.bSingleSelect);
+            if (!c.picked.isEmpty()) {
+                picker.sDoctors = c.picked;
+                picker.iDoctors = long(c.picked.count(',') + 1);
+            } else {
+                picker.iDoctors = 0;
+            }
+            picker.Hide();
+        });
+        const QString before = gLastDoctorApp;
+        book.cmdDoctors->click();
+        EXPECT_EQ(offered, before) << c.name;
+        EXPECT_EQ(columns(book), c.shown) << c.name;
+        EXPECT_EQ(gLastDoctorApp, c.shown.join(QLatin1Char(','))) << c.name;
+        EXPECT_FALSE(IsLoaded<frmAppDoctors>()) << c.name;
+    }
+    SetModalFormRunner(nullptr);
+    // Each column is laid out and loaded for the day.
+    EXPECT_EQ(book.fraApp[0].sDate(), book.txtDate->Text());
+    EXPECT_GT(book.fraApp[0].width(), 0);
+}
+
+TEST_F(AppBookTest, ChoosingAPageEnablesOnlyItsFramesAndTheDailyPageReloads)
+{
+    addAppointment({.id = 1, .date = QDate(2024, 1, 15), .name = QStringLiteral("Ray")});
+    frmAppBook& book = open();
+    book.tabAppBook.SetTab(1);
+    EXPECT_FALSE(book.fraDaily->isEnabled());
+    EXPECT_FALSE(book.fraDailySide->isEnabled());
+    markBoxes(book);
+    book.tabAppBook.SetTab(0);
+    EXPECT_TRUE(book.fraDaily->isEnabled());
+    EXPECT_TRUE(book.fraDailySide->isEnabled());
+    EXPECT_TRUE(reloaded(book));
 }
