@@ -53,10 +53,22 @@ protected:
         typeInto(sheet->txtEditPatientName, typed.mid(1));
         enter(sheet->txtEditPatientName);
     }
+    // The next count inserts into patients fail with the engine's error.
+    void failPatientInserts(int count, const char* error)
+    {
+        collisions = count;
+        sqlite3* db = gMainDb->impl()->db;
+        ASSERT_EQ(sqlite3_create_function(db, "cv_collide", 0, SQLITE_UTF8, &collisions, Collide, nullptr, nullptr),
+                  SQLITE_OK);
+        const QByteArray trigger = QByteArray("CREATE TEMP TRIGGER refuse BEFORE INSERT ON patients WHEN cv_collide() "
+                                              "BEGIN SELECT RAISE(ABORT, '#") + error + "'); END";
+        ASSERT_EQ(sqlite3_exec(db, trigger.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
     static long patients() { return scalar(QStringLiteral("Select Count(*) From patients")).toInt(); }
 
     QList<long> details;
     QStringList chooserWhere;
+    int collisions = 0;
 };
 
 TEST(TypedNameTest, TheNameSplitsIntoLastAndFirstParts)
@@ -113,15 +125,7 @@ TEST_F(SheetBookingTest, NobodyOfThatNameAndNoCreatesNothingAndTheEditGoesOn)
 TEST_F(SheetBookingTest, ANumberTakenMeanwhileGivesTheNewPatientTheNextOne)
 {
     addPatient(7, QStringLiteral("Ann"), QStringLiteral("Lee"));
-    int collisions = 1;
-    sqlite3* db = gMainDb->impl()->db;
-    ASSERT_EQ(sqlite3_create_function(db, "cv_collide", 0, SQLITE_UTF8, &collisions, Collide, nullptr, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TEMP TRIGGER collide BEFORE INSERT ON patients WHEN cv_collide() "
-                           "BEGIN SELECT RAISE(ABORT, '#3022#Duplicate key.'); END",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    failPatientInserts(1, "3022#Duplicate key.");
     dialogs->answer(vbYes);
     book(QStringLiteral("Dunn"));
     EXPECT_EQ(scalar(QStringLiteral("Select PatientID From patients Where LName='Dunn'")).toInt(), 9);
@@ -131,15 +135,7 @@ TEST_F(SheetBookingTest, ANumberTakenMeanwhileGivesTheNewPatientTheNextOne)
 
 TEST_F(SheetBookingTest, AFailedNewPatientIsReportedOnceAndNotAskedAgain)
 {
-    int collisions = 1;
-    sqlite3* db = gMainDb->impl()->db;
-    ASSERT_EQ(sqlite3_create_function(db, "cv_collide", 0, SQLITE_UTF8, &collisions, Collide, nullptr, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TEMP TRIGGER refuse BEFORE INSERT ON patients WHEN cv_collide() "
-                           "BEGIN SELECT RAISE(ABORT, '#3027#Cannot update. Database or object is read-only.'); END",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    failPatientInserts(1, "3027#Cannot update. Database or object is read-only.");
     ErrorRecorder errors;
     dialogs->answer(vbYes);
     book(QStringLiteral("Dunn"));
