@@ -2,6 +2,7 @@
 
 #include "appointments/book/AppDetailsLink.h"
 #include "appointments/book/BookRules.h"
+#include "appointments/controls/SheetDrag.h"
 #include "appointments/controls/SheetMetrics.h"
 #include "appointments/details/modApp.h"
 #include "core/Conversions.h"
@@ -87,6 +88,9 @@ void frmAppBook::BuildDailyPage()
     fraTime->setAutoFillBackground(true);
     lblHour.Add(0, new CoolHour(fraTime, QStringLiteral("lblHour")));
     fraApp.Add(0, new CoolSheet(fraDaily, QStringLiteral("fraApp")));
+    lblDrag = new QLabel(fraDaily);
+    lblDrag->setObjectName(QStringLiteral("lblDrag"));
+    lblDrag->hide();
     vsDaily = new QScrollBar(Qt::Vertical, pageDaily);
     vsDaily->setObjectName(QStringLiteral("vsDaily"));
     connect(vsDaily, &QScrollBar::valueChanged, this, [this](int) { vsDaily_Change(); });
@@ -135,6 +139,7 @@ void frmAppBook::BuildDailyPage()
     fraApp.Connect(&CoolSheet::MouseDownApp, this, &frmAppBook::fraApp_MouseDownApp);
     fraApp.Connect(&CoolSheet::ScrollTo, this, &frmAppBook::fraApp_ScrollTo);
     fraApp.Connect(&CoolSheet::AppChanged, this, &frmAppBook::fraApp_AppChanged);
+    fraApp.Connect(&CoolSheet::StartDrag, this, &frmAppBook::fraApp_StartDrag);
     lblHour.Connect(&CoolHour::MouseDown, this, &frmAppBook::lblHour_MouseDown);
     fraDailySide->installEventFilter(this);
     connect(cmdRefresh, &QPushButton::clicked, this, &frmAppBook::cmdRefresh_Click);
@@ -241,6 +246,21 @@ void frmAppBook::Form_Load()
     calDaily->SetHeaderForeColor(0);
     calDaily->SetHeaderHeight(225);
     lblInfo->setText(QStringLiteral(" +  = Forward 1 day\n  -  = Back 1 day"));
+    CoolSheet::onDragTargets = [] {
+        std::vector<CoolSheet*> sheets;
+        if (IsLoaded<frmAppBook>())
+            for (CoolSheet* sheet : FormInstance<frmAppBook>().fraApp)
+                sheets.push_back(sheet);
+        return sheets;
+    };
+    CoolSheet::onReloadDragSource = [](bool doctorChanged, bool) {
+        // A move between days comes from the weekly page's sheets.
+        if (!IsLoaded<frmAppBook>())
+            return;
+        frmAppBook& book = FormInstance<frmAppBook>();
+        if (doctorChanged && book.fraApp.Contains(gDragSourceIndex))
+            book.fraApp[gDragSourceIndex].LoadDay();
+    };
     CoolSheet::onAppDetailsShow = [](long AppID) {
         if (IsLoaded<frmAppBook>())
             FormInstance<frmAppBook>().AppDetailsShow(AppID);
@@ -931,6 +951,19 @@ void frmAppBook::fraApp_ScrollTo(int, long& NewValue)
 void frmAppBook::fraApp_AppChanged(int)
 {
     LoadFullDay();
+}
+
+void frmAppBook::fraApp_StartDrag(int Index, float& X, float& Y)
+{
+    if (!fraApp.Contains(Index))
+        return;
+    const CoolSheet& sheet = fraApp[Index];
+    lblDrag->move(sheet.x() + TwipsToPixels(X), sheet.y() + TwipsToPixels(Y));
+    gDragSourceIndex = short(Index);
+    std::vector<CoolSheet*> sheets;
+    for (CoolSheet* s : fraApp)
+        sheets.push_back(s);
+    SheetDrag::Begin(lblDrag, sheets);
 }
 
 void frmAppBook::lblHour_MouseDown(int Index, short& Button, short&, float& X, float& Y)

@@ -76,6 +76,7 @@ public:
     CoolBox* txtEAMPM = nullptr;
     QLabel* lblAppCount = nullptr;
     QLabel* lblInfo = nullptr;
+    QLabel* lblDrag = nullptr;  // dragged while an appointment is moved
 
     // --- state shared by the pages -------------------------------------------------------
     QString sDoctorList;  // the daily columns' DoctorIDs, comma-separated, in column order
@@ -127,6 +128,8 @@ public:
     void fraApp_MouseDownApp(int Index, long& AppID, short& Button, short& Shift, float& X, float& Y);
     void fraApp_ScrollTo(int Index, long& NewValue);
     void fraApp_AppChanged(int Index);
+    // Drags lblDrag from the sheet's appointment to wherever it is dropped.
+    void fraApp_StartDrag(int Index, float& X, float& Y);
     void lblHour_MouseDown(int Index, short& Button, short& Shift, float& X, float& Y);
     void lblDoctorName_Click(int Index);
     void fraDailySide_DblClick();

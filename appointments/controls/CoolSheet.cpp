@@ -1,5 +1,6 @@
 #include "appointments/controls/CoolSheet.h"
 
+#include "appointments/controls/SheetDrag.h"
 #include "appointments/controls/SheetMetrics.h"
 #include "appointments/controls/SheetStore.h"
 #include "appointments/details/modApp.h"
@@ -12,6 +13,7 @@
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "core/modSql.h"
+#include "exchange/AppointmentHL7.h"
 #include "exchange/modOVComm.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -21,6 +23,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <algorithm>
+#include <cmath>
 #include <QResizeEvent>
 #include <optional>
 
@@ -541,8 +544,7 @@ void CoolSheet::StartResize(int iApp, float X, float Y)
     lblDragSize->move(TwipsToPixels(X), TwipsToPixels(Y));
     bSizeFrameShown = false;
     DoEvents();
-    // From here the drag controller, once built, drags lblDragSize and its
-    // drop calls FinishResize; until then the length changes by key only.
+    SheetDrag::Begin(lblDragSize, onDragTargets ? onDragTargets() : std::vector<CoolSheet*>{this});
     DoEvents();
 }
 
@@ -566,6 +568,97 @@ void CoolSheet::HideSizeFrame()
 {
     bSizeFrameShown = false;
     update();
+}
+
+void CoolSheet::ShowSizeFrame(long lMinute)
+{
+    if (bSizeFrameShown)
+        HideSizeFrame();
+    bSizeFrameShown = true;
+    lSizeFrameMinute = lMinute;
+    update();
+}
+
+void CoolSheet::TrackSizeDrag(float Y, short State)
+{
+    const long minutes = gSlotsPerHour > 0 ? 60 / gSlotsPerHour : 0;
+    if (minutes <= 0 || gSlotHeight <= 0)
+        return;
+    const long minute = long(std::floor(double(Y) / double(gSlotHeight))) * minutes;
+    switch (State) {
+    case 0:
+        ShowSizeFrame(minute);
+        break;
+    case 1:
+        if (bSizeFrameShown)
+            HideSizeFrame();
+        break;
+    case 2:
+        if (!bSizeFrameShown || minute != lSizeFrameMinute)
+            ShowSizeFrame(minute);
+        break;
+    default:
+        break;
+    }
+}
+
+void CoolSheet::UserControl_DragOver(QWidget* Source, float, float Y, short State)
+{
+    if (Source && Source->property("Tag").toString() == QLatin1String("!"))
+        TrackSizeDrag(Y, State);
+}
+
+void CoolSheet::UserControl_DragDrop(QWidget* Source, float, float Y)
+{
+    try {
+        const std::shared_ptr<dao::Database> db = MainDb(QStringLiteral("DragDrop"));
+        if (RequisitionGuardRefuses(gDragAppID, QStringLiteral(" tried to change App ID ")))
+            return;
+        if (Source && Source->property("Tag").toString() == QLatin1String("!")) {
+            Source->setProperty("Tag", QString());
+            FinishResize(Y);
+            return;
+        }
+        const long minutes = MinutesPerSlot();
+        const long start = long(std::floor(double(Y) / double(gSlotHeight))) * minutes;
+        const bool doctorChanged = gDragDoctorID != m_doctorID;
+        const bool dayChanged = gDragDate != m_sDate;
+        if (!doctorChanged && !dayChanged && start == gDragAppTime)
+            return;
+        const std::optional<AppointmentRecord> before = ReadAppointmentRecord(*db, gDragAppID);
+        if (!before)
+            return;
+        // As the keys refuse it: no appointment runs past midnight.
+        if (start < 0 || start + before->AppLength > 1440)
+            return;
+        const std::optional<QDate> day = ParseDate(m_sDate);
+        if (dayChanged && !day)
+            RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("DragDrop"));
+        QString sql = QStringLiteral("Update appointments Set AppTime=?");
+        QVariantList values{qlonglong(start)};
+        if (doctorChanged) {
+            sql += QStringLiteral(",DoctorID=?");
+            values << m_doctorID;
+        }
+        if (dayChanged) {
+            sql += QStringLiteral(",AppDate=?");
+            values << *day;
+        }
+        sql += QStringLiteral(" Where AppID=?");
+        values << qlonglong(gDragAppID);
+        db->Execute(sql, values, dao::dbFailOnError);
+        // The HL7 writer, once built, sends here, while the interface runs and
+        // two seconds apart, the move's two records (MovedAppointmentHL7 over
+        // the row as it was read before the update); a failed update never
+        // reaches this point.
+        if ((doctorChanged || dayChanged) && onReloadDragSource)
+            onReloadDragSource(doctorChanged, dayChanged);
+        setFocus(Qt::OtherFocusReason);
+        DoEvents();
+        LoadDay(gDragAppID);
+    } catch (const AppError& e) {
+        ReportError(e);
+    }
 }
 
 void CoolSheet::EditBoxKeyDown(short& KeyCode, short& Shift)

@@ -107,6 +107,8 @@ public:
     long AreaWidth() const { return ScaleWidth() - lRightGap; }
     // In pixels: the row cursor's bar and the box of item i.
     QRect FocusBarRect() const;
+    // The length drag's frame while it is shown.
+    QRect SizeFrameRect() const;
     QRect AppRect(long i) const;
 
     // --- state, read by the sheet's painting and input ---------------------------
@@ -248,6 +250,19 @@ public:
     SheetEditBox* txtEditPatientPhone = nullptr;
     SheetEditBox* txtEditNotes = nullptr;
     bool bNewPatient = false;
+
+    // --- dragging ------------------------------------------------------------------------
+    // A drag over the sheet: State 0 enter, 1 leave, 2 over; only a length
+    // drag (Source Tag "!") shows its frame.
+    void UserControl_DragOver(QWidget* Source, float X, float Y, short State);
+    // The drop of a move or a length drag at X, Y (twips).
+    void UserControl_DragDrop(QWidget* Source, float X, float Y);
+    void TrackSizeDrag(float Y, short State);
+    void ShowSizeFrame(long lMinute);
+    // The host's sheets a drag begun here may end on (this sheet alone
+    // without a host), and its reload of the sheet a move came from.
+    inline static std::function<std::vector<CoolSheet*>()> onDragTargets;
+    inline static std::function<void(bool doctorChanged, bool dayChanged)> onReloadDragSource;
 
     // The book's details of an appointment, opened after a booking by name.
     inline static std::function<void(long AppID)> onAppDetailsShow;

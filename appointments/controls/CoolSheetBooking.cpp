@@ -123,7 +123,7 @@ void CoolSheet::LookupByName()
             db->Execute(QStringLiteral("Update appointments Set PatientID=?,PatientName=?, PatientPhone=? Where AppID=?"),
                         QVariantList{patientID, patientName, phone, qlonglong(appID)}, dao::dbFailOnError);
             // The HL7 writer, once built, writes here, while the interface
-            // runs, the record of this link (ChosenPatientHL7 over the stored
+            // runs, the record of this link (SheetHL7Record over the stored
             // row, its patient and the first doctors row); its failures are
             // not the booking's.
             LoadDay(0);

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <utility>
 
 struct TypedNameParts {
     QString last;
@@ -24,8 +25,19 @@ TypedNameParts SplitTypedName(const QString& typed);
 QString TypedNameCondition(const TypedNameParts& parts);
 QString TypedNamePattern(const QString& part);
 
-// The "BAR" record of an appointment linked through the chooser: the
-// patient's first and last names, then the appointment's name; the provider
-// block of the first doctors row; "(None)".
-AppointmentHL7 ChosenPatientHL7(const AppointmentRecord& record, const QString& firstName, const QString& lastName,
-                                const HL7ProviderBlock& firstDoctor, const QDateTime& now);
+// The "BAR" record the sheet sends of an appointment linked through the
+// chooser ("(None)") or moved: the patient's first and last names, then the
+// appointment's name; the provider block given; the status word given.
+AppointmentHL7 SheetHL7Record(const AppointmentRecord& record, const QString& firstName, const QString& lastName,
+                              const HL7ProviderBlock& provider, const QString& statusWord, const QDateTime& now);
+
+// The word a moved appointment's new place carries for its status.
+QString MoveStatusWord(long status);
+
+// The two records of a move of before (the row as it was) to doctor, day and
+// start: the old place "Deleted", the new one with its status word, each
+// with its own provider's block. A patient or provider without a row gives
+// empty fields; failures reach the caller.
+std::pair<AppointmentHL7, AppointmentHL7> MovedAppointmentHL7(dao::Database& db, const AppointmentRecord& before,
+                                                              const QString& doctor, const QDate& day, long start,
+                                                              const QDateTime& now);

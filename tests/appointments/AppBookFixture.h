@@ -3,6 +3,7 @@
 // Chu) and C3 (Cy Dunn), the settings mirrors at their defaults, the clock's
 // day 15 January 2024 in the date box.
 #include "appointments/book/frmAppBook.h"
+#include "appointments/controls/SheetDrag.h"
 #include "core/frmCMain.h"
 #include "submission/FrmCheckHealth.h"
 #include "tests/appointments/AppointmentsDbFixture.h"
@@ -26,7 +27,12 @@ protected:
     }
     void TearDown() override
     {
+        if (SheetDrag* drag = SheetDrag::Current())
+            drag->Abandon();
         UnloadAllForms();
+        CoolSheet::onDragTargets = nullptr;
+        CoolSheet::onReloadDragSource = nullptr;
+        CoolSheet::onAppDetailsShow = nullptr;
         FrmCheckHealth::onFirstBookHeading = nullptr;
         gLastDoctorApp.clear();
         gLastActiveForm = 0;

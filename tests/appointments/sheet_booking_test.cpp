@@ -226,14 +226,14 @@ TEST_F(SheetBookingTest, AFailedSaveStopsTheLookUpBeforeTheChooser)
     EXPECT_FALSE(dialogs->asked().empty());  // the save said why
 }
 
-TEST(ChosenPatientHL7Test, TheRecordOfALinkThroughTheChooser)
+TEST(SheetHL7Test, TheRecordOfALinkThroughTheChooser)
 {
     AppointmentRecord record{.AppID = 12, .DoctorID = "B2", .PatientID = 7, .PatientName = "Lee, Ann",
                              .PatientPhone = "613-555-0107", .AppDate = QDate(2024, 1, 17), .AppTime = 570,
                              .AppLength = 15, .SlotType = 0, .Notes = "bp", .Status = 0, .ServiceCode = "A007",
                              .DiagCode = "401"};
     const QDateTime now(QDate(2024, 1, 17), QTime(8, 5, 9));
-    const AppointmentHL7 m = ChosenPatientHL7(record, "Ann", "Lee", {"1234", "00", "AB"}, now);
+    const AppointmentHL7 m = SheetHL7Record(record, "Ann", "Lee", {"1234", "00", "AB"}, "(None)", now);
     EXPECT_EQ(m.MessageType, QStringLiteral("BAR"));
     EXPECT_EQ(m.PatientID, 7);
     EXPECT_EQ(m.PatientFields, QStringLiteral("!Ann!Lee!Lee, Ann!!!!!!!613-555-0107!!!!!!!"));
