@@ -253,8 +253,13 @@ void CoolSheet::UserControl_MouseDown(short Button, short Shift, float X, float 
         }
     }
     if (!hasFocus() && !bHasFocus) {
+        // Taking the focus shows the box again, which would forget where a
+        // move drag may start: the first press on a sheet can drag too.
+        const long dragX = lDragX, dragY = lDragY;
         setFocus(Qt::MouseFocusReason);
         QCoreApplication::processEvents();
+        lDragX = dragX;
+        lDragY = dragY;
     }
     float x = X, y = Y;
     short button = Button, shift = Shift;
