@@ -1,7 +1,10 @@
 #include "appointments/book/BookRules.h"
 
 #include "appointments/controls/SheetMetrics.h"
+#include "core/Conversions.h"
 #include "core/controls/Twips.h"
+
+#include <QLocale>
 
 #include <algorithm>
 
@@ -162,4 +165,15 @@ QDate MonthStep(const QDate& date, int delta)
 {
     const QDate first = QDate(date.year(), date.month(), 1).addMonths(delta);
     return QDate(first.year(), first.month(), std::min(date.day(), first.daysInMonth()));
+}
+
+QDate WeekMonday(const QDate& day)
+{
+    return day.dayOfWeek() == Qt::Sunday ? day.addDays(1) : day.addDays(1 - day.dayOfWeek());
+}
+
+QString WeekDayHeading(const QDate& day)
+{
+    return QLocale::system().dayName(day.dayOfWeek(), QLocale::LongFormat) + QLatin1Char(' ') +
+           QString::number(day.month()) + SystemDateSeparator() + QString::number(day.day());
 }

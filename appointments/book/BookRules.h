@@ -69,3 +69,10 @@ std::optional<QString> AmPmTyped(const QString& text, short keyAscii);
 // --- dates ------------------------------------------------------------------------------
 // The day of date in the month delta months away, cut to that month's length.
 QDate MonthStep(const QDate& date, int delta);
+
+// The Monday of the week a day is shown in: a Sunday shows the week that
+// begins the day after it.
+QDate WeekMonday(const QDate& day);
+// A weekly sheet's heading: the weekday's full name in the system's
+// language, a blank, month and day without leading zeros ("Monday 3/4").
+QString WeekDayHeading(const QDate& day);

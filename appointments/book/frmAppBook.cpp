@@ -57,7 +57,7 @@ frmAppBook::frmAppBook(QWidget* parent) : Form(parent)
     SetKeyPreview(true);
     SetClientSize(9735, 7655);
     BuildDailyPage();
-    tabAppBook.AddTab(QStringLiteral("Weekly"));
+    BuildWeeklyPage();
     tabAppBook.AddTab(QStringLiteral("Monthly"));
     tabAppBook.AddTab(QStringLiteral("Find"));
     connect(&tabAppBook, &TabStrip::Click, this, [this](short) { tabAppBook_Click(); });
@@ -162,6 +162,61 @@ void frmAppBook::BuildDailyPage()
     connect(txtEAMPM, &CoolBox::LostFocus, this, &frmAppBook::txtEAMPM_LostFocus);
 }
 
+void frmAppBook::BuildWeeklyPage()
+{
+    pageWeekly = tabAppBook.AddTab(QStringLiteral("Weekly"));
+    lblWeeklyBorder = new QLabel(pageWeekly);
+    lblWeeklyBorder->setObjectName(QStringLiteral("lblWeeklyBorder"));
+    lblWeeklyBorder->setFrameShape(QFrame::Box);
+    lblWeeklyBorder->setAutoFillBackground(true);
+    MoveTwips(lblWeeklyBorder, 120, 120, 6000, 6900);
+    fraWeekDays = new QWidget(pageWeekly);
+    fraWeekDays->setObjectName(QStringLiteral("fraWeekDays"));
+    fraWeekDays->setAutoFillBackground(true);
+    MoveTwips(fraWeekDays, 135, 135, 5955, 285);
+    lblTimeW = new QLabel(QStringLiteral("Time"), fraWeekDays);
+    lblTimeW->setObjectName(QStringLiteral("lblTimeW"));
+    lblTimeW->setAlignment(Qt::AlignCenter);
+    lblTimeW->setAutoFillBackground(true);
+    NewWeekHeading(0);
+    fraWeekly = new QWidget(pageWeekly);
+    fraWeekly->setObjectName(QStringLiteral("fraWeekly"));
+    fraWeekly->setAutoFillBackground(true);
+    MoveTwips(fraWeekly, 135, 420, 5955, 6570);
+    fraTimeW = new QWidget(fraWeekly);
+    fraTimeW->setObjectName(QStringLiteral("fraTimeW"));
+    fraTimeW->setAutoFillBackground(true);
+    lblHourW.Add(0, new CoolHour(fraTimeW, QStringLiteral("lblHourW")));
+    csWeekly.Add(0, new CoolSheet(fraWeekly, QStringLiteral("csWeekly")));
+    lblDragW = new QLabel(fraWeekly);
+    lblDragW->setObjectName(QStringLiteral("lblDragW"));
+    lblDragW->hide();
+    vsWeekly = new QScrollBar(Qt::Vertical, pageWeekly);
+    vsWeekly->setObjectName(QStringLiteral("vsWeekly"));
+    MoveTwips(vsWeekly, 6105, 135, 255, 6855);
+    connect(vsWeekly, &QScrollBar::valueChanged, this, [this](int) { vsWeekly_Change(); });
+    csWeekly.Connect(&CoolSheet::GotFocus, this, &frmAppBook::csWeekly_GotFocus);
+    csWeekly.Connect(&CoolSheet::KeyDownApp, this, &frmAppBook::csWeekly_KeyDownApp);
+    csWeekly.Connect(&CoolSheet::KeyDown, this, &frmAppBook::csWeekly_KeyDown);
+    csWeekly.Connect(&CoolSheet::KeyPress, this, &frmAppBook::csWeekly_KeyPress);
+    csWeekly.Connect(&CoolSheet::MouseDownApp, this, &frmAppBook::csWeekly_MouseDownApp);
+    csWeekly.Connect(&CoolSheet::StartDrag, this, &frmAppBook::csWeekly_StartDrag);
+    csWeekly.Connect(&CoolSheet::AppChanged, this, &frmAppBook::csWeekly_AppChanged);
+}
+
+void frmAppBook::NewWeekHeading(int i)
+{
+    auto* heading = new QLabel(fraWeekDays);
+    heading->setObjectName(QStringLiteral("lblWeekDays"));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setAutoFillBackground(true);
+    heading->installEventFilter(this);
+    QPalette p = heading->palette();
+    p.setColor(QPalette::Window, VbColorToQColor(gHeaderColor));
+    heading->setPalette(p);
+    lblWeekDays.Add(i, heading);
+}
+
 void frmAppBook::ApplyDailyLayout()
 {
     const DailyPageLayout& p = m_daily;
@@ -248,18 +303,22 @@ void frmAppBook::Form_Load()
     lblInfo->setText(QStringLiteral(" +  = Forward 1 day\n  -  = Back 1 day"));
     CoolSheet::onDragTargets = [] {
         std::vector<CoolSheet*> sheets;
-        if (IsLoaded<frmAppBook>())
-            for (CoolSheet* sheet : FormInstance<frmAppBook>().fraApp)
-                sheets.push_back(sheet);
+        if (!IsLoaded<frmAppBook>())
+            return sheets;
+        frmAppBook& book = FormInstance<frmAppBook>();
+        for (CoolSheet* sheet : book.tabAppBook.Tab() == 1 ? book.csWeekly : book.fraApp)
+            sheets.push_back(sheet);
         return sheets;
     };
-    CoolSheet::onReloadDragSource = [](bool doctorChanged, bool) {
-        // A move between days comes from the weekly page's sheets.
+    CoolSheet::onReloadDragSource = [](bool doctorChanged, bool dayChanged) {
+        // Columns differ by provider, weekly sheets by day.
         if (!IsLoaded<frmAppBook>())
             return;
         frmAppBook& book = FormInstance<frmAppBook>();
         if (doctorChanged && book.fraApp.Contains(gDragSourceIndex))
             book.fraApp[gDragSourceIndex].LoadDay();
+        if (dayChanged && book.csWeekly.Contains(gDragSourceIndex))
+            book.csWeekly[gDragSourceIndex].LoadDay();
     };
     CoolSheet::onAppDetailsShow = [](long AppID) {
         if (IsLoaded<frmAppBook>())
@@ -437,6 +496,42 @@ void frmAppBook::LoadTimeSlots()
         cell.SetBackColor(gFocusColor);
         cell.SetShowAMPM(i == 0 || i == 12);
         cell.show();
+        if (!lblHourW.Contains(i))
+            lblHourW.Add(i, new CoolHour(fraTimeW, QStringLiteral("lblHourW")));
+        CoolHour& weekly = lblHourW[i];
+        weekly.SetCaptionHour(Hour12(i));
+        weekly.SetCaptionAMPM(AmPm(i));
+        weekly.SetBackColor(gFocusColor);
+        weekly.show();
+    }
+}
+
+void frmAppBook::ArrangeHoursW()
+{
+    fraTimeW->hide();
+    for (int i = 0; i < 24 && lblHourW.Contains(i); ++i) {
+        CoolHour& cell = lblHourW[i];
+        cell.Move(0, i * gHourHeight, gRulerHourWidth + gRulerMinuteWidth, gHourHeight);
+        cell.SetHourWidth(TwipsToPixels(double(gRulerHourWidth)));
+    }
+    MoveTwips(fraTimeW, LeftTwips(*fraTimeW), TopTwips(*fraTimeW), int(gRulerHourWidth + gRulerMinuteWidth),
+              int(24 * gHourHeight));
+    fraTimeW->show();
+}
+
+void frmAppBook::ArrangeAppFramesW()
+{
+    const int n = std::max(1, csWeekly.Count());
+    const long ruler = gRulerHourWidth + gRulerMinuteWidth;
+    const long w = std::lround(double(WidthTwips(*fraWeekly) - ruler) / n);
+    const long pixel = TwipsPerPixelX();
+    const long column = w < 20 * pixel ? 20 * pixel : (w / pixel) * pixel;
+    const int top = TopTwips(csWeekly[0]);
+    for (int i : csWeekly.Indexes()) {
+        const long left = ruler + i * column;
+        MoveTwips(csWeekly[i], int(left), top, int(column), int(24 * gHourHeight));
+        if (lblWeekDays.Contains(i))
+            MoveTwips(lblWeekDays[i], int(left), 0, int(column - pixel), HeightTwips(*fraWeekDays));
     }
 }
 
@@ -485,6 +580,9 @@ void frmAppBook::ResetScrollBar()
     vsDaily->setSingleStep(1);
     vsDaily->setPageStep(5);
     vsDaily->setRange(int(r.min), int(r.max));
+    vsWeekly->setSingleStep(1);
+    vsWeekly->setPageStep(5);
+    vsWeekly->setRange(0, int(std::max(0L, 24 - gVisibleHours)));
 }
 
 long frmAppBook::StartHour() const
@@ -797,6 +895,21 @@ void frmAppBook::ArrangeTab(int p)
         LoadFullDay();
         tabAppBook.setVisible(true);
     }
+    if (p == 1) {
+        const long vsLeft = std::max(0L, W - WidthTwips(*vsWeekly) - 390);
+        const long vsHeight = std::max(0L, H - 2 * TopTwips(*vsWeekly));
+        MoveTwips(vsWeekly, int(vsLeft), TopTwips(*vsWeekly), WidthTwips(*vsWeekly), int(vsHeight));
+        const long width = std::max(0L, vsLeft - LeftTwips(*fraWeekly));
+        const long height = std::max(0L, TopTwips(*vsWeekly) + vsHeight - TopTwips(*fraWeekly));
+        MoveTwips(fraWeekly, LeftTwips(*fraWeekly), TopTwips(*fraWeekly), int(width), int(height));
+        MoveTwips(fraWeekDays, LeftTwips(*fraWeekDays), TopTwips(*fraWeekDays), int(width), HeightTwips(*fraWeekDays));
+        MoveTwips(lblWeeklyBorder, LeftTwips(*lblWeeklyBorder), TopTwips(*lblWeeklyBorder),
+                  WidthTwips(*vsWeekly) + int(width) + 30, int(height) + HeightTwips(*fraWeekDays) + 30);
+        if (lblHourW[0].height() != lblHour[0].height())
+            ArrangeHoursW();
+        ArrangeAppFramesW();
+        ReloadWeek();
+    }
     if (p >= 0 && p < 4)
         bTabArranged[size_t(p)] = true;
 }
@@ -806,10 +919,24 @@ void frmAppBook::tabAppBook_Click()
     const int p = tabAppBook.Tab();
     fraDaily->setEnabled(p == 0);
     fraDailySide->setEnabled(p == 0);
+    fraWeekly->setEnabled(p == 1);
     if (p == 0) {
         LoadFullDay();
         if (fraApp.Contains(int(iCurrentColumn)))
             fraApp[int(iCurrentColumn)].setFocus();
+    } else if (p == 1) {
+        if (csWeekly.UBound() == 0)
+            CreateWeekSheets(gAppBookSettings.bSevenDayWeek ? 7 : 5);
+        const int column = fraApp.Contains(int(iCurrentColumn)) ? int(iCurrentColumn) : 0;
+        const QString doctor = fraApp.Contains(column) ? fraApp[column].DoctorID() : QString();
+        LoadFullWeek(txtDate->Text(), doctor, !bTabArranged[1]);
+        const std::optional<QDate> shown = ParseDate(txtDate->Text());
+        for (CoolSheet* sheet : csWeekly) {
+            if (shown && ParseDate(sheet->sDate()) == shown) {
+                sheet->SetFocus2(fraApp.Contains(column) ? fraApp[column].GetFocus() : 0, false);
+                break;
+            }
+        }
     }
     if (p >= 0 && p < 4 && !bTabArranged[size_t(p)])
         ArrangeTab(p);
@@ -830,6 +957,153 @@ void frmAppBook::vsDaily_Change()
     gLastVisibleMinute = gFirstVisibleMinute + gVisibleHours * 60;
 }
 
+void frmAppBook::vsWeekly_Change()
+{
+    const long t = -(vsWeekly->value() * gHourHeight);
+    MoveTwips(fraTimeW, LeftTwips(*fraTimeW), int(t));
+    for (CoolSheet* sheet : csWeekly)
+        MoveTwips(sheet, LeftTwips(*sheet), int(t));
+}
+
+// --- the weekly page ------------------------------------------------------------------------
+
+void frmAppBook::CreateWeekSheets(long count)
+{
+    const bool shown = tabAppBook.isVisible();
+    tabAppBook.setVisible(false);
+    {
+        WaitCursor hourglass;
+        ArrangeHoursW();
+        const long ruler = gRulerHourWidth + gRulerMinuteWidth;
+        MoveTwips(fraTimeW, 0, 0, int(ruler), int(24 * gHourHeight));
+        MoveTwips(lblTimeW, 0, 0, int(ruler) - PixelsToTwips(1), HeightTwips(*fraWeekDays));
+        MoveTwips(fraWeekDays, LeftTwips(*lblWeeklyBorder) + PixelsToTwips(1),
+                  TopTwips(*lblWeeklyBorder) + PixelsToTwips(1));
+        MoveTwips(vsWeekly, LeftTwips(*vsWeekly), TopTwips(*fraWeekDays));
+        MoveTwips(fraWeekly, LeftTwips(*fraWeekDays), TopTwips(*fraWeekDays) + HeightTwips(*fraWeekDays));
+        const long width = std::max(0L, ScaleWidth() - 600L - LeftTwips(*fraWeekly));
+        const long height = std::max(0L, long(TopTwips(*vsWeekly) + HeightTwips(*vsWeekly) - TopTwips(*fraWeekly)));
+        MoveTwips(fraWeekly, LeftTwips(*fraWeekly), TopTwips(*fraWeekly), int(width), int(height));
+        const long pixel = TwipsPerPixelX();
+        const long sheetWidth = std::max(pixel, ((width - ruler) / 5 / pixel) * pixel);
+        for (long i = 0; i < count; ++i) {
+            if (!csWeekly.Contains(int(i))) {
+                csWeekly.Add(int(i), new CoolSheet(fraWeekly, QStringLiteral("csWeekly")))->show();
+                NewWeekHeading(int(i));
+                lblWeekDays[int(i)].show();
+            }
+            CoolSheet& sheet = csWeekly[int(i)];
+            MoveTwips(sheet, int(ruler + i * sheetWidth), int(-9 * gHourHeight), int(sheetWidth),
+                      int(24 * gHourHeight));
+            sheet.SetBackColor(gFieldColor);
+            MoveTwips(lblWeekDays[int(i)], int(ruler + i * sheetWidth), 0, int(sheetWidth - pixel),
+                      HeightTwips(*fraWeekDays));
+        }
+        if (vsWeekly->maximum() >= 9 && vsWeekly->value() != 9)
+            vsWeekly->setValue(9);
+        else
+            vsWeekly_Change();
+    }
+    tabAppBook.setVisible(shown || isVisible());
+}
+
+void frmAppBook::LoadFullWeek(const QString& sDate, const QString& sDoctorID, bool bNoReload)
+{
+    const QDate monday = WeekMonday(ParseDate(sDate).value_or(Today()));
+    for (int i : csWeekly.Indexes()) {
+        const QDate day = monday.addDays(i);
+        CoolSheet& sheet = csWeekly[i];
+        sheet.SetsDate(FormatShortDate(day));
+        sheet.SetDoctorID(sDoctorID);
+        if (lblWeekDays.Contains(i))
+            lblWeekDays[i].setText(WeekDayHeading(day));
+    }
+    if (!bNoReload)
+        ReloadWeek();
+}
+
+void frmAppBook::ReloadWeek()
+{
+    fraWeekly->hide();
+    for (CoolSheet* sheet : csWeekly)
+        sheet->LoadDay(-1);
+    fraWeekly->show();
+    // A hidden book takes no focus; its sheets wait for the next showing.
+    if (isVisible() && csWeekly.Contains(int(iCurrentWeekday)))
+        csWeekly[int(iCurrentWeekday)].setFocus();
+}
+
+void frmAppBook::csWeekly_GotFocus(int Index)
+{
+    iCurrentWeekday = Index;
+    if (csWeekly.Contains(Index))
+        txtDate->SetText(FormatShortDate(csWeekly[Index].sDate()));
+}
+
+void frmAppBook::csWeekly_KeyDownApp(int, long& AppID, double& PatientID, short& KeyCode, short& Shift)
+{
+    if (KeyCode != vbKeyReturn)
+        return;
+    if (Shift == vbCtrlMask) {
+        KeyCode = 0;
+        BillAppointment(AppID, PatientID);
+    } else if (Shift == vbAltMask) {
+        KeyCode = 0;
+        if (csWeekly.Contains(int(iCurrentWeekday)))
+            OpenAppDetails(csWeekly[int(iCurrentWeekday)], AppID);
+    }
+}
+
+void frmAppBook::MoveFocusBetween(ControlArray<CoolSheet>& sheets, int Index, short KeyCode)
+{
+    if (!sheets.Contains(Index))
+        return;
+    if (KeyCode == vbKeyLeft && Index > 0 && sheets.Contains(Index - 1))
+        sheets[Index - 1].SetFocus2(sheets[Index].GetFocus(), true);
+    else if (KeyCode == vbKeyRight && Index < sheets.UBound() && sheets.Contains(Index + 1))
+        sheets[Index + 1].SetFocus2(sheets[Index].GetFocus(), false);
+}
+
+void frmAppBook::csWeekly_KeyDown(int Index, short& KeyCode, short&)
+{
+    MoveFocusBetween(csWeekly, Index, KeyCode);
+}
+
+void frmAppBook::csWeekly_KeyPress(int, short& KeyAscii)
+{
+    if ((KeyAscii != '+' && KeyAscii != '-') || !csWeekly.Contains(0))
+        return;
+    const std::optional<QDate> first = ParseDate(csWeekly[0].sDate());
+    if (!first)
+        return;
+    LoadFullWeek(FormatShortDate(first->addDays(KeyAscii == '+' ? 7 : -7)), csWeekly[0].DoctorID(), false);
+}
+
+void frmAppBook::csWeekly_MouseDownApp(int Index, long& AppID, short& Button, short&, float& X, float& Y)
+{
+    // An unsaved box has no row to read.
+    if (Button != vbRightButton)
+        return;
+    lMenuAppID = AppID;
+    if (AppID != 0 && csWeekly.Contains(Index))
+        AppMenu(csWeekly[Index], AppID, Button, X, Y);
+}
+
+void frmAppBook::csWeekly_StartDrag(int Index, float& X, float& Y)
+{
+    BeginMove(csWeekly, lblDragW, Index, X, Y);
+}
+
+void frmAppBook::csWeekly_AppChanged(int)
+{
+    ReloadWeek();
+}
+
+void frmAppBook::lblWeekDays_Click(int)
+{
+    tabAppBook.SetTab(0);
+}
+
 void frmAppBook::NewHeading(int i)
 {
     auto* heading = new QLabel(fraDoctorNames);
@@ -847,9 +1121,15 @@ bool frmAppBook::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease) {
+        const bool left = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
         const int heading = lblDoctorName.IndexOf(watched);
-        if (heading >= 0 && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (heading >= 0 && left) {
             lblDoctorName_Click(heading);
+            return true;
+        }
+        const int day = lblWeekDays.IndexOf(watched);
+        if (day >= 0 && left) {
+            lblWeekDays_Click(day);
             return true;
         }
     }
@@ -881,12 +1161,8 @@ void frmAppBook::fraApp_KeyDown(int Index, short& KeyCode, short& Shift)
 {
     if (KeyCode == vbKeyReturn && Shift == vbCtrlMask) {
         mnuAppViewClaims_Click();
-    } else if (KeyCode == vbKeyLeft) {
-        if (Index > 0 && fraApp.Contains(Index - 1))
-            fraApp[Index - 1].SetFocus2(fraApp[Index].GetFocus(), true);
-    } else if (KeyCode == vbKeyRight) {
-        if (Index < fraApp.UBound() && fraApp.Contains(Index + 1))
-            fraApp[Index + 1].SetFocus2(fraApp[Index].GetFocus(), false);
+    } else if (KeyCode == vbKeyLeft || KeyCode == vbKeyRight) {
+        MoveFocusBetween(fraApp, Index, KeyCode);
     } else if (KeyCode == vbKeyAdd && Shift == vbAltMask) {
         ChangeSlotHeight(1);
     } else if (KeyCode == vbKeySubtract && Shift == vbAltMask) {
@@ -906,6 +1182,12 @@ void frmAppBook::fraApp_MouseDownApp(int Index, long& AppID, short& Button, shor
     if (Button != vbRightButton)
         return;
     lMenuAppID = AppID;
+    if (fraApp.Contains(Index))
+        AppMenu(fraApp[Index], AppID, Button, X, Y);
+}
+
+void frmAppBook::AppMenu(CoolSheet& sheet, long AppID, short, float X, float Y)
+{
     try {
         auto rs = gMainDb->OpenRecordset(QStringLiteral("Select DoctorID From appointments Where AppID=?"),
                                          QVariantList{qlonglong(AppID)}, dao::dbOpenForwardOnly);
@@ -913,13 +1195,13 @@ void frmAppBook::fraApp_MouseDownApp(int Index, long& AppID, short& Button, shor
         m_billEnabled = rs->EOF_() || Text(rs->Fields(0)) != QLatin1String("DRQ");
         rs->Close();
     } catch (const AppError& e) {
-        ReportError(e, QStringLiteral("fraApp_MouseDownApp"));
+        ReportError(e, QStringLiteral("MouseDownApp"));
         return;
     }
-    if (AppID == 0 || !fraApp.Contains(Index))
+    if (AppID == 0)
         return;
     const QList<int> disabled = m_billEnabled ? QList<int>{} : QList<int>{mnuAppViewClaims};
-    PopUp(kAppMenu, disabled, &fraApp[Index], X, Y, [this](int item) {
+    PopUp(kAppMenu, disabled, &sheet, X, Y, [this](int item) {
         switch (item) {
         case mnuAppViewClaims: mnuAppViewClaims_Click(); break;
         case mnuAppViewPatient: mnuAppViewPatient_Click(); break;
@@ -955,15 +1237,20 @@ void frmAppBook::fraApp_AppChanged(int)
 
 void frmAppBook::fraApp_StartDrag(int Index, float& X, float& Y)
 {
-    if (!fraApp.Contains(Index))
+    BeginMove(fraApp, lblDrag, Index, X, Y);
+}
+
+void frmAppBook::BeginMove(ControlArray<CoolSheet>& sheets, QLabel* label, int Index, float X, float Y)
+{
+    if (!sheets.Contains(Index))
         return;
-    const CoolSheet& sheet = fraApp[Index];
-    lblDrag->move(sheet.x() + TwipsToPixels(X), sheet.y() + TwipsToPixels(Y));
+    const CoolSheet& from = sheets[Index];
+    label->move(from.x() + TwipsToPixels(X), from.y() + TwipsToPixels(Y));
     gDragSourceIndex = short(Index);
-    std::vector<CoolSheet*> sheets;
-    for (CoolSheet* s : fraApp)
-        sheets.push_back(s);
-    SheetDrag::Begin(lblDrag, sheets);
+    std::vector<CoolSheet*> targets;
+    for (CoolSheet* sheet : sheets)
+        targets.push_back(sheet);
+    SheetDrag::Begin(label, targets);
 }
 
 void frmAppBook::lblHour_MouseDown(int Index, short& Button, short&, float& X, float& Y)
@@ -1100,7 +1387,8 @@ void frmAppBook::mnuAppViewHistory_Click()
 
 CoolSheet* frmAppBook::CurrentSheet()
 {
-    // The weekly page's sheets stand in for the daily ones once they exist.
+    if (tabAppBook.Tab() != 0)
+        return csWeekly.Contains(int(iCurrentWeekday)) ? csWeekly.Item(int(iCurrentWeekday)) : nullptr;
     return fraApp.Contains(int(iCurrentColumn)) ? fraApp.Item(int(iCurrentColumn)) : nullptr;
 }
 

@@ -36,6 +36,8 @@ public:
     void LoadTimeSlots();
     void ArrangeHours();
     void ArrangeTimeFrame();
+    void ArrangeHoursW();
+    void ArrangeAppFramesW();
     void ArrangeAppFrames();
     // Loads the date of txtDate (today when it is no date) into every column.
     void LoadFullDay();
@@ -77,6 +79,18 @@ public:
     QLabel* lblAppCount = nullptr;
     QLabel* lblInfo = nullptr;
     QLabel* lblDrag = nullptr;  // dragged while an appointment is moved
+    // The weekly page: one sheet per day under its heading, beside its ruler.
+    QWidget* pageWeekly = nullptr;
+    QLabel* lblWeeklyBorder = nullptr;
+    QWidget* fraWeekDays = nullptr;
+    QLabel* lblTimeW = nullptr;
+    ControlArray<QLabel> lblWeekDays;
+    QWidget* fraWeekly = nullptr;
+    QWidget* fraTimeW = nullptr;
+    ControlArray<CoolHour> lblHourW;
+    ControlArray<CoolSheet> csWeekly;
+    QLabel* lblDragW = nullptr;
+    QScrollBar* vsWeekly = nullptr;
 
     // --- state shared by the pages -------------------------------------------------------
     QString sDoctorList;  // the daily columns' DoctorIDs, comma-separated, in column order
@@ -119,6 +133,22 @@ public:
     void txtETime_LostFocus();
     void txtSAMPM_LostFocus();
     void txtEAMPM_LostFocus();
+
+    // --- the weekly page -------------------------------------------------------------------
+    void CreateWeekSheets(long count);
+    // Points the day sheets at the week of sDate (today when it is no date)
+    // and provider sDoctorID; reloads them unless bNoReload.
+    void LoadFullWeek(const QString& sDate, const QString& sDoctorID, bool bNoReload);
+    void ReloadWeek();
+    void vsWeekly_Change();
+    void csWeekly_GotFocus(int Index);
+    void csWeekly_KeyDownApp(int Index, long& AppID, double& PatientID, short& KeyCode, short& Shift);
+    void csWeekly_KeyDown(int Index, short& KeyCode, short& Shift);
+    void csWeekly_KeyPress(int Index, short& KeyAscii);
+    void csWeekly_MouseDownApp(int Index, long& AppID, short& Button, short& Shift, float& X, float& Y);
+    void csWeekly_StartDrag(int Index, float& X, float& Y);
+    void csWeekly_AppChanged(int Index);
+    void lblWeekDays_Click(int Index);
 
     // --- the sheets' events, the menus and the buttons ---------------------------------
     void fraApp_GotFocus(int Index);
@@ -182,6 +212,11 @@ private:
     void HourRangeEntered();
     void StepMonth(int delta);
     void ShowPatientOfMenu(bool history);
+    void AppMenu(CoolSheet& sheet, long AppID, short Button, float X, float Y);
+    void BeginMove(ControlArray<CoolSheet>& sheets, QLabel* label, int Index, float X, float Y);
+    void MoveFocusBetween(ControlArray<CoolSheet>& sheets, int Index, short KeyCode);
+    void BuildWeeklyPage();
+    void NewWeekHeading(int i);
     void PopUp(const QStringList& items, const QList<int>& disabled, QWidget* at, float X, float Y,
                const std::function<void(int)>& chosen);
     void NewHeading(int i);
