@@ -174,6 +174,11 @@ QDate WeekMonday(const QDate& day)
 
 QString WeekDayHeading(const QDate& day)
 {
-    return QLocale::system().dayName(day.dayOfWeek(), QLocale::LongFormat) + QLatin1Char(' ') +
-           QString::number(day.month()) + SystemDateSeparator() + QString::number(day.day());
+    return WeekDayHeading(day, QLocale::system(), SystemDateSeparator());
+}
+
+QString WeekDayHeading(const QDate& day, const QLocale& locale, QChar separator)
+{
+    return locale.dayName(day.dayOfWeek(), QLocale::LongFormat) + QLatin1Char(' ') + QString::number(day.month()) +
+           separator + QString::number(day.day());
 }

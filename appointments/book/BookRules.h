@@ -3,6 +3,7 @@
 // hour range of the daily page as its four boxes hold it, the month steps of
 // the side calendar and the keys of the hour boxes. Sizes are twips.
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -73,6 +74,8 @@ QDate MonthStep(const QDate& date, int delta);
 // The Monday of the week a day is shown in: a Sunday shows the week that
 // begins the day after it.
 QDate WeekMonday(const QDate& day);
-// A weekly sheet's heading: the weekday's full name in the system's
-// language, a blank, month and day without leading zeros ("Monday 3/4").
+// A weekly sheet's heading: the weekday's full name in the locale's
+// language, a blank, month and day without leading zeros joined by the date
+// separator ("Monday 3/4"); the system's by default.
 QString WeekDayHeading(const QDate& day);
+QString WeekDayHeading(const QDate& day, const QLocale& locale, QChar separator);

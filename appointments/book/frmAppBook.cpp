@@ -1036,8 +1036,10 @@ void frmAppBook::ReloadWeek()
 void frmAppBook::csWeekly_GotFocus(int Index)
 {
     iCurrentWeekday = Index;
+    // A sheet not yet given its day leaves the book's date alone.
     if (csWeekly.Contains(Index))
-        txtDate->SetText(FormatShortDate(csWeekly[Index].sDate()));
+        if (const std::optional<QDate> day = ParseDate(csWeekly[Index].sDate()))
+            txtDate->SetText(FormatShortDate(*day));
 }
 
 void frmAppBook::csWeekly_KeyDownApp(int, long& AppID, double& PatientID, short& KeyCode, short& Shift)
