@@ -46,6 +46,13 @@ QString Text(const QVariant& v)
     return v.isNull() ? QString() : v.toString();
 }
 
+// An am/pm box left empty gets its word.
+void FillAmPm(CoolBox& box, const QString& word)
+{
+    if (box.Text().isEmpty())
+        box.SetText(word);
+}
+
 }  // namespace
 
 frmAppBook::frmAppBook(QWidget* parent) : Form(parent)
@@ -833,26 +840,22 @@ void frmAppBook::txtEAMPM_KeyPress(short& KeyAscii)
 
 void frmAppBook::txtSTime_LostFocus()
 {
-    if (txtSAMPM->Text().isEmpty())
-        txtSAMPM->SetText(QStringLiteral("am"));
+    FillAmPm(*txtSAMPM, QStringLiteral("am"));
 }
 
 void frmAppBook::txtETime_LostFocus()
 {
-    if (txtEAMPM->Text().isEmpty())
-        txtEAMPM->SetText(QStringLiteral("pm"));
+    FillAmPm(*txtEAMPM, QStringLiteral("pm"));
 }
 
 void frmAppBook::txtSAMPM_LostFocus()
 {
-    if (txtSAMPM->Text().isEmpty())
-        txtSAMPM->SetText(QStringLiteral("am"));
+    FillAmPm(*txtSAMPM, QStringLiteral("am"));
 }
 
 void frmAppBook::txtEAMPM_LostFocus()
 {
-    if (txtEAMPM->Text().isEmpty())
-        txtEAMPM->SetText(QStringLiteral("am"));
+    FillAmPm(*txtEAMPM, QStringLiteral("am"));
 }
 
 void frmAppBook::SaveHourRange()
