@@ -7,6 +7,7 @@
 #include "core/modFiles.h"
 #include "patients/PatientSave.h"
 #include "tests/appointments/AppBookFixture.h"
+#include "tests/support/ErrorRecorder.h"
 
 #include <QFile>
 
@@ -80,7 +81,6 @@ TEST_F(SheetDragTest, MovesWithinAColumnAndToAnotherProvider)
         {"two rows lower", 0, 40 * 255 + 200, "A1 600 30", false},
         {"the upper half of that row", 0, 40 * 255 + 5, "A1 600 30", false},
         {"another provider", 1, 36 * 255 + 100, "B2 540 30", true},
-        {"back, past midnight's limit", 0, 94 * 255, "B2 540 30", false},
     };
     for (const auto& c : cases) {
         const int from = columns(book).indexOf(stored(1).section(' ', 0, 0));
@@ -102,6 +102,41 @@ TEST_F(SheetDragTest, MovesWithinAColumnAndToAnotherProvider)
     // The moved box is focused where it landed.
     EXPECT_EQ(book.fraApp[1].Apps[size_t(book.fraApp[1].iFocusApp)].AppID, 1);
     EXPECT_TRUE(dialogs->asked().empty());
+}
+
+TEST_F(SheetDragTest, AMoveThatWouldRunPastMidnightIsRefused)
+{
+    addAppointment({.id = 1, .date = kToday, .time = 540, .length = 60, .name = QStringLiteral("Long")});
+    addAppointment({.id = 2, .date = kToday, .time = 600, .length = 30, .name = QStringLiteral("Short")});
+    frmAppBook& book = openAtNine();
+    CoolSheet& sheet = book.fraApp[0];
+    for (long id : {1L, 2L}) {
+        gDragAppID = id;
+        gDragAppTime = id == 1 ? 540 : 600;
+        gDragDoctorID = sheet.DoctorID();
+        gDragDate = sheet.sDate();
+        sheet.UserControl_DragDrop(book.lblDrag, 300, 94 * 255 + 10);  // 23:30
+    }
+    EXPECT_EQ(stored(1), QStringLiteral("A1 540 60"));
+    EXPECT_EQ(stored(2), QStringLiteral("A1 1410 30"));  // ends at midnight exactly
+    EXPECT_TRUE(dialogs->asked().empty());
+}
+
+TEST_F(SheetDragTest, AFailedMoveIsReportedAndReloadsNothing)
+{
+    addAppointment({.id = 1, .date = kToday, .time = 570, .length = 30, .name = QStringLiteral("Ray")});
+    frmAppBook& book = openAtNine();
+    grab(book, 0, 1);
+    markBoxes(book);
+    const QString file = gMainDb->Name();
+    gMainDb->Close();
+    gOpenedDb = dao::Database::Open(file, false, true);
+    gMainDb = gOpenedDb;
+    ErrorRecorder errors;
+    SheetDrag::Current()->DropAt(at(book.fraApp[1], 600, 40 * 255));
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_FALSE(reloaded(book));
+    EXPECT_EQ(stored(1), QStringLiteral("A1 570 30"));
 }
 
 TEST_F(SheetDragTest, AReleaseBesideEverySheetOrEscAbandonsTheMove)
