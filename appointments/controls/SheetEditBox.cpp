@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
+#include <algorithm>
 
 SheetEditBox::SheetEditBox(QWidget* sheet, const QString& name, bool multiLine, bool rightAligned)
     : QPlainTextEdit(sheet)
