@@ -1,6 +1,7 @@
 #include "appointments/controls/CoolSheet.h"
 
 #include "appointments/controls/SheetDrag.h"
+#include "appointments/controls/SheetEditBox.h"
 #include "appointments/controls/SheetMetrics.h"
 #include "appointments/controls/SheetStore.h"
 #include "appointments/details/modApp.h"
@@ -100,7 +101,15 @@ CoolSheet::CoolSheet(QWidget* parent, const QString& name) : QWidget(parent), m_
     lblDragSize->hide();
 }
 
-CoolSheet::~CoolSheet() = default;
+CoolSheet::~CoolSheet()
+{
+    // The edit boxes go with the widget part, after the sheet's own part:
+    // their events must not reach a sheet half taken down.
+    for (QWidget* box : {static_cast<QWidget*>(txtEditPatientID), static_cast<QWidget*>(txtEditPatientName),
+                         static_cast<QWidget*>(txtEditPatientPhone), static_cast<QWidget*>(txtEditNotes)})
+        if (box)
+            box->removeEventFilter(this);
+}
 
 void CoolSheet::SetDoctorID(const QString& New_DoctorID)
 {
