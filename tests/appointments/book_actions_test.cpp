@@ -140,6 +140,10 @@ TEST_F(BookActionsTest, TheAppointmentMenuOffersBillingExceptForDRQAndNoneForAnU
     ASSERT_TRUE(IsLoaded<frmPatients>());
     EXPECT_EQ(FormInstance<frmPatients>().txtFields[0].Text(), QStringLiteral("42"));
     EXPECT_EQ(FormInstance<frmPatients>().Caller, 3);
+    EXPECT_EQ(FormInstance<frmPatients>().tabPatient.Tab(), int(frmPatients::pageGeneral));
+    dialogs->answer(frmAppBook::mnuAppViewHistory);
+    book.fraApp_MouseDownApp(0, app, right, shift, x, y);
+    EXPECT_EQ(FormInstance<frmPatients>().tabPatient.Tab(), int(frmPatients::pageHistory));
 
     // An unsaved box or the left button: no menu.
     dialogs->clear();
