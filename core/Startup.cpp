@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 
+#include "appointments/book/frmAppBook.h"
 #include "claims/history/modSplit.h"
 #include "core/AppVersion.h"
 #include "core/Conversions.h"
@@ -266,7 +267,7 @@ void Main()
 
         DoEvents();
         DoEvents();
-        // The appointment book is loaded hidden here once it exists.
+        FormInstance<frmAppBook>();  // loaded hidden
         DoEvents();
         gDdeLabel = FormInstance<frmPatients>().lblDDE;
         SetAlarmWindow(ShowAlarmWindow);

@@ -1,4 +1,6 @@
 #include "core/frmCMain.h"
+
+#include "appointments/book/frmAppBook.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmMonthlyTotals.h"
 #include "claims/history/frmPastClaims.h"
@@ -597,10 +599,12 @@ void frmCMain::OpenIcon(int n)
     case 6:
         FormInstance<frmSwipe>().Show();
         break;
-    case 7:   // frmAppBook, tab 0: daily view
-    case 8:   // frmAppBook, tab 1: weekly view
-    case 9:   // frmAppBook, tab 2: monthly view
-    case 10:  // frmAppBook, tab 3: find
+    case 7:   // daily view
+    case 8:   // weekly view
+    case 9:   // monthly view
+    case 10:  // find
+        FormInstance<frmAppBook>().ShowPage(n - 7);
+        break;
     case 11:  // ask, then the appointment book's print menu
         break;
     case 13:
@@ -644,7 +648,9 @@ void frmCMain::lbltt_Click(int Index)
     case 1:
         ShowPatientsPage(frmPatients::pageGeneral);
         break;
-    case 2:  // frmAppBook on tab 0
+    case 2:
+        FormInstance<frmAppBook>().ShowPage(0);
+        break;
     case 3:
         FormInstance<frmPrintSetup>().Show();
         break;

@@ -3,6 +3,7 @@
 #include "admin/demo/DemoDatabase.h"
 #include "admin/frmSQL.h"
 #include "admin/frmTable.h"
+#include "appointments/book/frmAppBook.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmMonthlyTotals.h"
 #include "claims/history/frmPastClaims.h"
@@ -291,8 +292,11 @@ void RunMenuAction(long action, long param)
         if (Command() == QLatin1String("ORMID"))
             FormInstance<frmOrmid>().Show();
         break;
+    case 3:
+        FormInstance<frmAppBook>().ShowPage(0);
+        break;
     // Wired as their windows are built:
-    // 3 frmAppBook on its daily tab; 4 today's appointments print;
+    // 4 today's appointments print;
     // 16 frmSystem;
     // 35 OpenPellorand(0).
     default:

@@ -642,6 +642,9 @@ void LoadAllSettings()
     AppointmentSettings& a = gAppBookSettings;
     SetSettingsSection(QStringLiteral("Appointment"));
     whole(a.iTimeSlot, QStringLiteral("TimeSlot"), QStringLiteral("2"));
+    // An edited store's index past the six lengths would give rows of no minutes.
+    if (a.iTimeSlot < 0 || a.iTimeSlot > 5)
+        a.iTimeSlot = 2;
     text(a.sHourStart, QStringLiteral("HourStart"), QStringLiteral("08:00 AM"));
     text(a.sHourEnd, QStringLiteral("HourEnd"), QStringLiteral("05:00 PM"));
     sw(a.bPrintOnlyApps, QStringLiteral("PrintOnlyApps"));

@@ -1,5 +1,7 @@
 #include "appointments/controls/CoolSheet.h"
 
+#include "appointments/controls/SheetDrag.h"
+#include "appointments/controls/SheetEditBox.h"
 #include "appointments/controls/SheetMetrics.h"
 #include "appointments/controls/SheetStore.h"
 #include "appointments/details/modApp.h"
@@ -14,6 +16,7 @@
 #include "core/modSettings.h"
 #include "core/modSql.h"
 #include "core/Startup.h"
+#include "exchange/AppointmentHL7.h"
 #include "exchange/modHL7.h"
 #include "exchange/modOVComm.h"
 #include "platform/Clock.h"
@@ -24,6 +27,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <algorithm>
+#include <cmath>
 #include <QResizeEvent>
 #include <optional>
 
@@ -77,13 +81,6 @@ bool SheetSqlFailed(const AppError& e)
     return false;
 }
 
-QString SameDayQuestion(const SameDayApp& first)
-{
-    return QStringLiteral("This patient already has\r\nan appointment for today\r\nwith ") + first.DoctorID +
-           QStringLiteral(" at ") + MinutesToTime(first.AppTime) +
-           QStringLiteral(".\r\n\r\nAre you sure you want to save it?");
-}
-
 }  // namespace
 
 struct CoolSheet::DayRead {
@@ -99,6 +96,7 @@ CoolSheet::CoolSheet(QWidget* parent, const QString& name) : QWidget(parent), m_
     setAutoFillBackground(true);
     SetBackColor(m_backColor);
     InitPainting();
+    InitEditing();
     lblDragSize = new QLabel(this);
     lblDragSize->setObjectName(QStringLiteral("lblDragSize"));
     lblDragSize->resize(TwipsToPixels(30), TwipsToPixels(30));
@@ -106,7 +104,15 @@ CoolSheet::CoolSheet(QWidget* parent, const QString& name) : QWidget(parent), m_
     lblDragSize->hide();
 }
 
-CoolSheet::~CoolSheet() = default;
+CoolSheet::~CoolSheet()
+{
+    // The edit boxes go with the widget part, after the sheet's own part:
+    // their events must not reach a sheet half taken down.
+    for (QWidget* box : {static_cast<QWidget*>(txtEditPatientID), static_cast<QWidget*>(txtEditPatientName),
+                         static_cast<QWidget*>(txtEditPatientPhone), static_cast<QWidget*>(txtEditNotes)})
+        if (box)
+            box->removeEventFilter(this);
+}
 
 void CoolSheet::SetDoctorID(const QString& New_DoctorID)
 {
@@ -455,8 +461,10 @@ void CoolSheet::SaveApp(int iApp)
                 }
             }
             const SheetAppWriteResult written = WriteSheetApp(*db, in);
+            // A new row's number only once it is stored: the booking by name
+            // links nothing to a row that is not there.
             if (app.AppID == 0)
-                lEditAppID = written.appID;
+                lEditAppID = written.stored ? written.appID : 0;
             if (written.stored) {
                 if (gHL7On)
                     WriteAppointmentHL7(BuildAppointmentHL7(*db, written.appID, QStringLiteral("(None)")));
@@ -495,11 +503,16 @@ void CoolSheet::AppKeyDown(int iApp, short& KeyCode, short& Shift)
         break;
     }
     case AppKeyAction::MoveRowUp:
+        MoveRowUp();
+        break;
     case AppKeyAction::MoveRowDown:
+        MoveRowDown();
+        break;
     case AppKeyAction::FocusLeftBox:
+        FocusLeftBox();
+        break;
     case AppKeyAction::FocusRightBox:
-        // Moving the focus between rows and boxes is the sheet's keyboard
-        // input (MoveRowUp, MoveRowDown, FocusLeftBox, FocusRightBox).
+        FocusRightBox();
         break;
     case AppKeyAction::SetLength:
         StoreKeyMove(QStringLiteral("AppLength"), step.value, app.AppID);
@@ -543,8 +556,7 @@ void CoolSheet::StartResize(int iApp, float X, float Y)
     lblDragSize->move(TwipsToPixels(X), TwipsToPixels(Y));
     bSizeFrameShown = false;
     DoEvents();
-    // From here the drag controller, once built, drags lblDragSize and its
-    // drop calls FinishResize; until then the length changes by key only.
+    SheetDrag::Begin(lblDragSize, onDragTargets ? onDragTargets() : std::vector<CoolSheet*>{this});
     DoEvents();
 }
 
@@ -568,6 +580,97 @@ void CoolSheet::HideSizeFrame()
 {
     bSizeFrameShown = false;
     update();
+}
+
+void CoolSheet::ShowSizeFrame(long lMinute)
+{
+    if (bSizeFrameShown)
+        HideSizeFrame();
+    bSizeFrameShown = true;
+    lSizeFrameMinute = lMinute;
+    update();
+}
+
+void CoolSheet::TrackSizeDrag(float Y, short State)
+{
+    const long minutes = gSlotsPerHour > 0 ? 60 / gSlotsPerHour : 0;
+    if (minutes <= 0 || gSlotHeight <= 0)
+        return;
+    const long minute = long(std::floor(double(Y) / double(gSlotHeight))) * minutes;
+    switch (State) {
+    case 0:
+        ShowSizeFrame(minute);
+        break;
+    case 1:
+        if (bSizeFrameShown)
+            HideSizeFrame();
+        break;
+    case 2:
+        if (!bSizeFrameShown || minute != lSizeFrameMinute)
+            ShowSizeFrame(minute);
+        break;
+    default:
+        break;
+    }
+}
+
+void CoolSheet::UserControl_DragOver(QWidget* Source, float, float Y, short State)
+{
+    if (Source && Source->property("Tag").toString() == QLatin1String("!"))
+        TrackSizeDrag(Y, State);
+}
+
+void CoolSheet::UserControl_DragDrop(QWidget* Source, float, float Y)
+{
+    try {
+        const std::shared_ptr<dao::Database> db = MainDb(QStringLiteral("DragDrop"));
+        if (RequisitionGuardRefuses(gDragAppID, QStringLiteral(" tried to change App ID ")))
+            return;
+        if (Source && Source->property("Tag").toString() == QLatin1String("!")) {
+            Source->setProperty("Tag", QString());
+            FinishResize(Y);
+            return;
+        }
+        const long minutes = MinutesPerSlot();
+        const long start = long(std::floor(double(Y) / double(gSlotHeight))) * minutes;
+        const bool doctorChanged = gDragDoctorID != m_doctorID;
+        const bool dayChanged = gDragDate != m_sDate;
+        if (!doctorChanged && !dayChanged && start == gDragAppTime)
+            return;
+        const std::optional<AppointmentRecord> before = ReadAppointmentRecord(*db, gDragAppID);
+        if (!before)
+            return;
+        // As the keys refuse it: no appointment runs past midnight.
+        if (start < 0 || start + before->AppLength > 1440)
+            return;
+        const std::optional<QDate> day = ParseDate(m_sDate);
+        if (dayChanged && !day)
+            RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("DragDrop"));
+        QString sql = QStringLiteral("Update appointments Set AppTime=?");
+        QVariantList values{qlonglong(start)};
+        if (doctorChanged) {
+            sql += QStringLiteral(",DoctorID=?");
+            values << m_doctorID;
+        }
+        if (dayChanged) {
+            sql += QStringLiteral(",AppDate=?");
+            values << *day;
+        }
+        sql += QStringLiteral(" Where AppID=?");
+        values << qlonglong(gDragAppID);
+        db->Execute(sql, values, dao::dbFailOnError);
+        // The HL7 writer, once built, sends here, while the interface runs and
+        // two seconds apart, the move's two records (MovedAppointmentHL7 over
+        // the row as it was read before the update); a failed update never
+        // reaches this point.
+        if ((doctorChanged || dayChanged) && onReloadDragSource)
+            onReloadDragSource(doctorChanged, dayChanged);
+        setFocus(Qt::OtherFocusReason);
+        DoEvents();
+        LoadDay(gDragAppID);
+    } catch (const AppError& e) {
+        ReportError(e);
+    }
 }
 
 void CoolSheet::EditBoxKeyDown(short& KeyCode, short& Shift)

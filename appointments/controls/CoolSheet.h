@@ -19,11 +19,15 @@
 #include <QVariantList>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QFocusEvent;
+class QKeyEvent;
+class QMouseEvent;
 class QPaintEvent;
+class SheetEditBox;
 class QLabel;
 class QResizeEvent;
 namespace dao {
@@ -106,6 +110,8 @@ public:
     long AreaWidth() const { return ScaleWidth() - lRightGap; }
     // In pixels: the row cursor's bar and the box of item i.
     QRect FocusBarRect() const;
+    // The length drag's frame while it is shown.
+    QRect SizeFrameRect() const;
     QRect AppRect(long i) const;
 
     // --- state, read by the sheet's painting and input ---------------------------
@@ -207,6 +213,79 @@ private:
     ScopedConnection m_focusTracking;
     // --- end of painting and the keyboard focus -----------------------------------
 
+    // --- the keyboard and the mouse ------------------------------------------------
+public:
+    // The sheet's own key and mouse events, as the widget's events call them:
+    // keys on a focused box go to AppKeyDown; a character typed adds a box
+    // and opens its edit; a press focuses a box, starts a length drag in its
+    // corner or notes where a move drag may start.
+    void UserControl_KeyDown(short& KeyCode, short& Shift);
+    void UserControl_KeyPress(short& KeyAscii);
+    void UserControl_MouseDown(short Button, short Shift, float X, float Y);
+    void UserControl_MouseMove(short Button, short Shift, float X, float Y);
+    void UserControl_MouseUp(short Button, short Shift, float X, float Y);
+    void MoveRowUp();
+    void MoveRowDown();
+    void FocusLeftBox();
+    void FocusRightBox();
+    // Appends an unsaved box of slot type iSlotType on the focus row and
+    // focuses it; false, after a short message, when the day is full.
+    bool AddNewBox(long iSlotType);
+
+    // --- in-place editing ---------------------------------------------------------------
+    // Opens the edit on box Index for the key typed on it.
+    void SendKeyPress(int Index, short KeyAscii);
+    // The edit boxes over box iApp with its values; gives none the focus.
+    void EditingStart(long iApp);
+    // Hides and empties the edit boxes; a new box goes.
+    void EditingCancel();
+    // Writes what changed into the box and saves it; all empty cancels.
+    void EditingFinish();
+    // Fills the name and phone boxes from the patient of the typed number.
+    bool LookupByPatientID();
+    // Books the edited box for a patient found by the typed name (or a new
+    // one), then opens its details.
+    void LookupByName();
+    bool PhoneColumnShown() const;
+
+    SheetEditBox* txtEditPatientID = nullptr;
+    SheetEditBox* txtEditPatientName = nullptr;
+    SheetEditBox* txtEditPatientPhone = nullptr;
+    SheetEditBox* txtEditNotes = nullptr;
+    bool bNewPatient = false;
+
+    // --- dragging ------------------------------------------------------------------------
+    // A drag over the sheet: State 0 enter, 1 leave, 2 over; only a length
+    // drag (Source Tag "!") shows its frame.
+    void UserControl_DragOver(QWidget* Source, float X, float Y, short State);
+    // The drop of a move or a length drag at X, Y (twips).
+    void UserControl_DragDrop(QWidget* Source, float X, float Y);
+    void TrackSizeDrag(float Y, short State);
+    void ShowSizeFrame(long lMinute);
+    // The host's sheets a drag begun here may end on (this sheet alone
+    // without a host), and its reload of the sheet a move came from.
+    inline static std::function<std::vector<CoolSheet*>()> onDragTargets;
+    inline static std::function<void(bool doctorChanged, bool dayChanged)> onReloadDragSource;
+
+    // The book's details of an appointment, opened after a booking by name.
+    inline static std::function<void(long AppID)> onAppDetailsShow;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void InitEditing();
+    // An edit box's KeyDown and KeyPress; false when the key is used up.
+    bool EditBoxKey(SheetEditBox* box, QKeyEvent* event);
+    void EditBoxKeyPress(SheetEditBox* box, short& KeyAscii);
+    void txtEditNotes_Change();
+    void txtEditPatientPhone_LostFocus();
+    void HideEditBoxes();
+
 public:
 Q_SIGNALS:
     // A property written, by its name ("DoctorID", "sDate").
@@ -220,6 +299,8 @@ Q_SIGNALS:
     // The details dialog moved an appointment to another provider or day:
     // the host reloads every sheet.
     void AppChanged();
+    // The keyboard focus came onto the sheet or one of its edit boxes.
+    void GotFocus();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

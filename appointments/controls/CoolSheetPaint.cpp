@@ -115,6 +115,26 @@ void CoolSheet::Paint(SheetCanvas& canvas, const QRect& clip) const
     if (bRowCursor && bar.intersects(clip)) {
         canvas.FillRect(bar.left(), bar.top(), bar.right() + 1, bar.bottom() + 1, lForeColor);
     }
+
+    // The length being dragged: from the box's first row to the row under the pointer.
+    if (bSizeFrameShown && RowMinutes() > 0) {
+        const QRect frame = SizeFrameRect();
+        const long color = 0;
+        canvas.Line(frame.left(), frame.top(), frame.right(), frame.top(), color, 2);
+        canvas.Line(frame.right(), frame.top(), frame.right(), frame.bottom(), color, 2);
+        canvas.Line(frame.right(), frame.bottom(), frame.left(), frame.bottom(), color, 2);
+        canvas.Line(frame.left(), frame.bottom(), frame.left(), frame.top(), color, 2);
+    }
+}
+
+QRect CoolSheet::SizeFrameRect() const
+{
+    const long minutes = RowMinutes();
+    if (minutes <= 0)
+        return {};
+    const int top = TwipsPx(double(gDragAppTime / minutes * gSlotHeight));
+    const int bottom = TwipsPx(double(gSlotHeight + gSlotHeight * lSizeFrameMinute / minutes));
+    return QRect(QPoint(1, top), QPoint(TwipsPx(double(ScaleWidth() - TwipsPerPixelX())), bottom));
 }
 
 void CoolSheet::DrawApp(SheetCanvas& canvas, long iApp) const
@@ -250,6 +270,7 @@ void CoolSheet::OnFocusChanged(QWidget* old, QWidget* now)
 void CoolSheet::EnterFocus()
 {
     bHasFocus = true;
+    Q_EMIT GotFocus();
     if (iFocusApp != 0) {
         if (iFocusApp > lAppCount)
             return;
@@ -262,7 +283,8 @@ void CoolSheet::EnterFocus()
 
 void CoolSheet::ExitFocus()
 {
-    // An open edit is finished here, once the sheet edits in place.
+    if (bEditing)
+        EditingFinish();
     bHasFocus = false;
     if (iFocusApp != 0)
         DrawApp(iFocusApp);

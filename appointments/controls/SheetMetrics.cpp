@@ -2,6 +2,9 @@
 
 long gSlotsPerHour = 0;
 long gSlotHeight = 0;
+long gHourHeight = 0;
+long gRulerHourWidth = 390;
+long gRulerMinuteWidth = 390;
 
 long gDragAppID = 0;
 long gDragAppTime = 0;

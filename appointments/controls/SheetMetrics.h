@@ -8,6 +8,12 @@
 extern long gSlotsPerHour;
 // Twips per slot row (17 pixels at first). Both stay 0 until the book sets them.
 extern long gSlotHeight;
+// One hour of the book's ruler and of every sheet: gSlotsPerHour x
+// gSlotHeight, kept so by the book's SetDayGrid.
+extern long gHourHeight;
+// The two parts of an hour cell of the book's rulers (26 pixels each).
+extern long gRulerHourWidth;
+extern long gRulerMinuteWidth;
 
 extern long gDragAppID;
 extern long gDragAppTime;

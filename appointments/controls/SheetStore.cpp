@@ -1,5 +1,6 @@
 #include "appointments/controls/SheetStore.h"
 
+#include "appointments/details/modApp.h"
 #include "core/Conversions.h"
 #include "core/PlacerIds.h"
 #include "platform/db/Dao.h"
@@ -111,4 +112,11 @@ bool HasPlacerColumn(dao::Database& db)
         if (field.Name.toLower() == QLatin1String("placerid"))
             return true;
     return false;
+}
+
+QString SameDayQuestion(const SameDayApp& first)
+{
+    return QStringLiteral("This patient already has\r\nan appointment for today\r\nwith ") + first.DoctorID +
+           QStringLiteral(" at ") + MinutesToTime(first.AppTime) +
+           QStringLiteral(".\r\n\r\nAre you sure you want to save it?");
 }

@@ -51,6 +51,8 @@ struct SameDayApp {
     long AppTime = 0;
 };
 std::optional<SameDayApp> FirstSameDayApp(dao::Database& db, double patientID, const QDate& day);
+// The question before a second booking of the patient that day.
+QString SameDayQuestion(const SameDayApp& first);
 
 // Whether appointments carries the column PlacerID (any case).
 bool HasPlacerColumn(dao::Database& db);

@@ -1,6 +1,7 @@
 // The save of the entry page: the checks in their order, the patient, the one
 // write of the claim and its items, the prints, and the page left for the
 // next claim.
+#include "appointments/book/frmAppBook.h"
 #include "claims/entry/ClaimChecks.h"
 #include "claims/entry/ClaimWriter.h"
 #include "claims/entry/frmClaim.h"
@@ -127,8 +128,12 @@ bool frmClaim::cmdSave_Click()
         MarkAsBilled(txtPatientID->Text(), gLastDoctor, sLastServiceDate);
 
         if (Caller == 3) {
-            // Back to the appointment book, which is shown here.
+            // Back to the appointment book, which reloads the billed day on activation.
             cmdClear_Click();
+            frmAppBook& book = FormInstance<frmAppBook>();
+            book.Show();
+            book.activateWindow();
+            book.setFocus();
             return true;
         }
         sLastAcctNum = txtAcctNum->Text();
@@ -410,7 +415,8 @@ void frmClaim::MarkAsBilled(const QString& patientId, const QString& doctorId, c
                 rs->SetField(QStringLiteral("Status"), 6);
                 rs->Update();
             }
-            // The appointment book reloads its day on its next activation here.
+            if (IsLoaded<frmAppBook>())
+                FormInstance<frmAppBook>().bRefresh = true;
         }
         rs->Close();
     } catch (const AppError& e) {

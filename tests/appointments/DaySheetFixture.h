@@ -2,6 +2,7 @@
 // A day sheet of provider "A1" on the test day, 300 pixels (4500 twips)
 // wide, so its boxes share an area of 4290 twips beside the right gap.
 #include "appointments/controls/CoolSheet.h"
+#include "appointments/controls/SheetDrag.h"
 #include "core/Conversions.h"
 #include "tests/appointments/AppointmentsDbFixture.h"
 
@@ -23,6 +24,8 @@ protected:
     }
     void TearDown() override
     {
+        if (SheetDrag* drag = SheetDrag::Current())
+            drag->Abandon();
         sheet.reset();
         AppointmentsDbTest::TearDown();
     }

@@ -1,6 +1,7 @@
 // The save through the window: the steps in their order and what each stop
 // leaves, the new patient, the claim rows from the boxes, the failure that
 // keeps the screen, the appointment marked billed, and Save & Print.
+#include "appointments/book/frmAppBook.h"
 #include "core/Conversions.h"
 #include "core/modFiles.h"
 #include "core/modSettings.h"
@@ -498,6 +499,9 @@ TEST_F(ClaimSaveTest, FromTheAppointmentBookThePageIsClearedAndCallerReset)
     EXPECT_TRUE(f.txtFName->Text().isEmpty());
     EXPECT_FALSE(f.lblClaimStatus.text().startsWith("Last Saved"));
     EXPECT_EQ(f.sLastAcctNum, "00000001");
+    // The book the claim came from is in front again.
+    ASSERT_TRUE(IsLoaded<frmAppBook>());
+    EXPECT_TRUE(FormInstance<frmAppBook>().isVisible());
 }
 
 class ClaimSaveAndPrintTest : public ClaimSaveTest {

@@ -212,7 +212,7 @@ TEST_F(HotKeysTest, NoHotkeyRunsWhileLoggedOut)
 
 TEST_F(HotKeysTest, ActionsWithoutAWindowYetDoNothing)
 {
-    for (long action : {0L, 2L, 3L, 10L, 20L, 28L, 38L, 99L, -1L})
+    for (long action : {0L, 2L, 10L, 20L, 28L, 38L, 99L, -1L})
         RunMenuAction(action, 0);
     EXPECT_TRUE(dialogs->asked().empty());
     EXPECT_TRUE(processes->calls.empty());

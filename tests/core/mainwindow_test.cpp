@@ -1,9 +1,12 @@
+#include "appointments/book/frmAppBook.h"
 #include "printing/frmPrintSetup.h"
 #include "tests/core/MainWindowFixture.h"
 
 #include "core/controls/Form.h"
+#include "core/modHotKeys.h"
 
 #include <QImage>
+#include <functional>
 #include <QTest>
 
 namespace {
@@ -246,6 +249,45 @@ TEST_F(MainWindowTest, PrintSetupOpensFromItsIconAndHeading)
     EXPECT_FALSE(IsLoaded(QStringLiteral("frmPrintSetup")));
 }
 
+TEST_F(MainWindowTest, TheAppointmentBookOpensOnItsDailyPageFromIconHeadingAndHotKey)
+{
+    gMainDb->Execute(QStringLiteral("Insert Into doctors (DoctorID, FName, LName) Values ('A1', 'Ann', 'Lee')"),
+                     dao::dbFailOnError);
+    frmCMain& w = load();
+    w.LocalFocus = true;
+    const struct {
+        const char* how;
+        std::function<void()> open;
+    } ways[] = {
+        {"icon 7", [&] { w.Gif_MouseDown(7, vbLeftButton, 0, 0, 0); }},
+        {"heading 2", [&] { w.lbltt_Click(2); }},
+        {"hot key", [] { RunMenuAction(3, 0); }},
+    };
+    for (const auto& way : ways) {
+        frmAppBook& book = FormInstance<frmAppBook>();
+        book.Hide();
+        book.tabAppBook.SetTab(2);
+        way.open();
+        EXPECT_TRUE(book.isVisible()) << way.how;
+        EXPECT_EQ(book.tabAppBook.Tab(), 0) << way.how;
+        EXPECT_FALSE(IsLoaded(QStringLiteral("frmPrintSetup"))) << way.how;
+    }
+    // A minimised book comes back maximised on its daily page.
+    frmAppBook& book = FormInstance<frmAppBook>();
+    book.tabAppBook.SetTab(3);
+    book.SetWindowState(vbMinimized);
+    RunMenuAction(3, 0);
+    EXPECT_EQ(book.WindowState(), vbMaximized);
+    EXPECT_EQ(book.tabAppBook.Tab(), 0);
+    // The other icons show their pages.
+    for (int icon : {8, 9, 10}) {
+        w.Gif_MouseDown(icon, vbLeftButton, 0, 0, 0);
+        EXPECT_EQ(book.tabAppBook.Tab(), icon - 7) << icon;
+    }
+    w.lbltt_Click(3);
+    EXPECT_TRUE(IsLoaded(QStringLiteral("frmPrintSetup")));
+}
+
 // --- log-out and quit --------------------------------------------------------------------------
 
 TEST_F(MainWindowTest, LogOutCoversWithoutABackupQuestionUntilABackupCanBeMade)
@@ -306,8 +348,7 @@ TEST_F(MainWindowTest, LogOutLocksAndHidesOpenWindowsUntilTheNextLogIn)
     GuardedWindow patients(QStringLiteral("frmPatients")); // any level
     claims.Show();
     patients.Show();
-    GuardedWindow hiddenBook(QStringLiteral("frmAppBook"));
-    hiddenBook.Load();  // loaded without being shown
+    frmAppBook& hiddenBook = FormInstance<frmAppBook>();  // loaded without being shown
 
     dialogs->answer(vbYes);
     w.lblLogout_Click();

@@ -221,6 +221,8 @@ TEST_F(SettingsTest, StoredTextBecomesTheMirrorByItsKind)
         {"Appointment", "TimeSlot", "x", 3, 3},
         {"Appointment", "TimeSlot", " 5 ", 3, 5},
         {"Appointment", "TimeSlot", "2.5", 3, 2},  // halves to even
+        {"Appointment", "TimeSlot", "7", 3, 2},    // past the six lengths: 15 minutes
+        {"Appointment", "TimeSlot", "-1", 3, 2},
         {"Appointment", "LineHeight", "zz", 1.4, 1.4},
         {"Appointment", "LineHeight", "1.75", 1.4, 1.75},
         {"Print", "LineHeight", "abc", 1.7, 1.7},

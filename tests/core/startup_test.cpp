@@ -360,6 +360,10 @@ TEST_F(StartupTest, MainWaitsFiveSecondsOnTheMonotonicClockAndHandlesEvents)
     EXPECT_LT(waited, kMinimumStartupMs + 200);
     EXPECT_GE(ticks, 4);  // events ran during the wait
     EXPECT_EQ(Today(), QDate(2024, 1, 16));
+    // The appointment book was loaded on the way, and nothing of it shown.
+    ASSERT_TRUE(IsLoaded(QStringLiteral("frmAppBook")));
+    EXPECT_FALSE(FindLoadedForm(QStringLiteral("frmAppBook"))->isVisible());
+    EXPECT_TRUE(dialogs.asked().empty());
 }
 
 TEST_F(StartupTest, ColourOverridesAreWholeNumbersOrIgnored)

@@ -135,3 +135,15 @@ std::optional<int> ScriptedDialogs::popupMenu(const QStringList& items, const QL
     ADD_FAILURE() << "Pop-up menu was scripted with a wrong answer";
     return std::nullopt;
 }
+
+QList<int> ScriptedDialogs::lastPopupDisabled() const
+{
+    QList<int> disabled;
+    if (m_menus.empty())
+        return disabled;
+    const QList<bool>& enabled = m_menus.back().enabled;
+    for (qsizetype i = 0; i < enabled.size(); ++i)
+        if (!enabled[i])
+            disabled << int(i);
+    return disabled;
+}

@@ -54,6 +54,8 @@ public:
         m_menus.clear();
     }
     size_t pending() const { return m_script.size(); }
+    // The items the last pop-up menu showed but did not let be chosen.
+    QList<int> lastPopupDisabled() const;
 
     int messageBox(const QString& prompt, int flags, const QString& title) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;

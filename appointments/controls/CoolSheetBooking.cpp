@@ -1,0 +1,136 @@
+// Booking a typed name: the patients whose names begin with the typed parts,
+// a new patient when there is none, the chooser otherwise, the same-day
+// warning, the link of the stored appointment to the patient, and its details.
+#include "appointments/controls/CoolSheet.h"
+
+#include "appointments/controls/SheetBooking.h"
+#include "appointments/controls/SheetEditBox.h"
+#include "appointments/controls/SheetStore.h"
+#include "core/Conversions.h"
+#include "core/ErrorReporting.h"
+#include "core/controls/Form.h"
+#include "core/modDatabase.h"
+#include "core/modSql.h"
+#include "patients/frmPatientList.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "platform/db/Dao.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kNewPatientAttempts = 3;
+
+QString TextOf(const QVariant& value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+// A patients row of only number, last and first name; its number, or 0 after
+// the one report of a failure. A number taken meanwhile takes the next.
+long InsertTypedPatient(dao::Database& db, const TypedNameParts& parts)
+{
+    long tried = 0;
+    for (int attempt = 0;; ++attempt) {
+        // A number taken meanwhile is passed for the one after it.
+        const long id = std::max(NextPatientID(), tried + 1);
+        tried = id;
+        try {
+            db.Execute(QStringLiteral("Insert into Patients (PatientID, LName,FName) Values (?, ?, ?)"),
+                       QVariantList{qlonglong(id), parts.last, parts.first}, dao::dbFailOnError);
+            return id;
+        } catch (const AppError& e) {
+            if (e.number() != dao::errDuplicateKey || attempt + 1 >= kNewPatientAttempts) {
+                ReportError(e, QStringLiteral("LookupByName\r\nInsert into Patients"));
+                return 0;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void CoolSheet::LookupByName()
+{
+    const TypedNameParts parts = SplitTypedName(txtEditPatientName->Text());
+    const QString where = TypedNameCondition(parts);
+    try {
+        if (!gMainDb)
+            RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."),
+                       QStringLiteral("LookupByName"));
+        const std::shared_ptr<dao::Database> db = gMainDb;
+        auto counted = db->OpenRecordset(
+            QStringLiteral("Select Count(PatientID) From patients Where FName Like ? And LName Like ?"),
+            QVariantList{TypedNamePattern(parts.first), TypedNamePattern(parts.last)}, dao::dbOpenForwardOnly);
+        const long count = NullToLong(counted->Fields(0));
+        counted->Close();
+
+        if (count == 0) {
+            if (!AskYesNo(QStringLiteral("Patient not found in the database.\r\nIs this a new patient?")))
+                return;
+            txtEditPatientID->SetText(QString());
+            const long id = InsertTypedPatient(*db, parts);
+            if (id == 0)
+                return;
+            // The new patient's own number: another one may share the prefixes.
+            txtEditPatientID->SetText(QString::number(id));
+            if (LookupByPatientID())
+                EditingFinish();
+            if (lEditAppID != 0 && onAppDetailsShow)
+                onAppDetailsShow(lEditAppID);
+            return;
+        }
+        bNewPatient = false;
+
+        // The typed box is stored first, so the chooser's patient links a row.
+        if (bEditing)
+            EditingFinish();
+        if (lEditAppID == 0)
+            return;  // the save has said why
+        const long appID = lEditAppID;
+
+        double patientID = 0;
+        QString patientName;
+        {
+            frmPatientList& picker = FormInstance<frmPatientList>();
+            picker.sWhere = where;
+            picker.sOrder = QStringLiteral("Order By LName,FName");
+            picker.sFName = parts.first;
+            picker.sLName = parts.last;
+            picker.Show(vbModal);
+            patientID = picker.PatientID;
+            patientName = picker.PatientName;
+            UnloadForm<frmPatientList>();
+        }
+
+        if (patientID != 0) {
+            const std::optional<QDate> day = ParseDate(m_sDate);
+            if (!day)
+                RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("LookupByName"));
+            if (const std::optional<SameDayApp> first = FirstSameDayApp(*db, patientID, *day)) {
+                DoEvents();
+                if (!AskYesNo(SameDayQuestion(*first))) {
+                    DoEvents();
+                    LoadDay(0);
+                    return;
+                }
+            }
+            auto patient = db->OpenRecordset(QStringLiteral("Select HPhone From patients Where PatientID=?"),
+                                             QVariantList{patientID}, dao::dbOpenForwardOnly);
+            const QString phone = patient->EOF_() ? QString() : TextOf(patient->Fields(0));
+            patient->Close();
+            db->Execute(QStringLiteral("Update appointments Set PatientID=?,PatientName=?, PatientPhone=? Where AppID=?"),
+                        QVariantList{patientID, patientName, phone, qlonglong(appID)}, dao::dbFailOnError);
+            // The HL7 writer, once built, writes here, while the interface
+            // runs, the record of this link (SheetHL7Record over the stored
+            // row, its patient and the first doctors row); its failures are
+            // not the booking's.
+            LoadDay(0);
+        }
+        if (onAppDetailsShow)
+            onAppDetailsShow(appID);
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("LookupByName\r\n") + where);
+    }
+}
