@@ -189,7 +189,6 @@ frmAppDetails::frmAppDetails(QWidget* parent) : Form(parent)
     MoveTwips(&cmdLabelPrint, kLabelLeft, 3780, kLabelWidth, 345);
     cmdPL.setObjectName(QStringLiteral("cmdPL"));
     cmdPL.setAutoDefault(false);
-    cmdPL.setFocusPolicy(Qt::NoFocus);
     MoveTwips(&cmdPL, kLabelLeft, kButtonTop, 1320, kButtonHeight);
     cmdSave.setObjectName(QStringLiteral("cmdSave"));
     cmdCancel.setObjectName(QStringLiteral("cmdCancel"));
@@ -355,26 +354,26 @@ void frmAppDetails::SendHCVRequest()
     const std::optional<qint64> id = BoxPatientNumber(txtFields[boxPatientID].Text());
     if (!id)
         return;
-    QString healthNum, versionCode, province;
+    // The check runs behind the opening dialog: whatever fails sends nothing,
+    // shows nothing and never keeps the appointment from opening.
     try {
         auto rs = gMainDb->OpenRecordset(
             QStringLiteral("Select HealthNum, VersionCode, Province From patients Where PatientID=?"),
             QVariantList{qlonglong(*id)}, dao::dbOpenForwardOnly);
         if (rs->EOF_())
             return;
-        healthNum = FieldText(rs->Fields(0));
-        versionCode = FieldText(rs->Fields(1));
-        province = FieldText(rs->Fields(2));
-    } catch (const AppError&) {
-        // The check runs behind the opening dialog: a failed read sends nothing and shows nothing.
-        return;
+        const QString healthNum = FieldText(rs->Fields(0));
+        const QString versionCode = FieldText(rs->Fields(1));
+        const QString province = FieldText(rs->Fields(2));
+        rs->Close();
+        if (healthNum.isEmpty())
+            return;
+        // Only an Ontario number has a check here; the service judges the others.
+        if (province.toUpper() == QLatin1String("ON") && !IsValidHealthNumber(healthNum, QStringLiteral("ON")))
+            return;
+        WriteHCVRequest(healthNum, versionCode, false);
+    } catch (const std::exception&) {
     }
-    if (healthNum.isEmpty())
-        return;
-    // Only an Ontario number has a check here; the service judges the others.
-    if (province.toUpper() == QLatin1String("ON") && !IsValidHealthNumber(healthNum, QStringLiteral("ON")))
-        return;
-    WriteHCVRequest(healthNum, versionCode, false);
 }
 
 // --- saving -------------------------------------------------------------------------------

@@ -230,7 +230,7 @@ TEST_F(DetailsOutsideTest, F2AndTheButtonOpenTheRecordsOnTheBoxsPatient)
     struct Case {
         const char* patient;
         double expected;
-    } const cases[] = {{"42", 42}, {" 42 ", 42}, {"", 0}, {"4a", 0}};
+    } const cases[] = {{"42", 42}, {" 42 ", 42}, {"", 0}, {"4a", 0}, {"-5", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.patient);
         opens.clear();
