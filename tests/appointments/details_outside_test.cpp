@@ -95,11 +95,13 @@ TEST_F(DetailsOutsideTest, TheLabelTakesTheProviderAndTheAppointmentAsShown)
     f.cmdLabelPrint.click();
     const QString label = QString::fromLatin1(written());
     const QString date = f.txtFields[frmAppDetails::boxAppDate].Text();
-    EXPECT_TRUE(label.contains(QStringLiteral("App: ") + date.leftJustified(15) + QStringLiteral(" 9:30 am")))
+    const QString crlf = QStringLiteral("\r\n");
+    EXPECT_TRUE(label.startsWith(QStringLiteral("\rApp: ") + date.leftJustified(15) + QLatin1Char(' ') +
+                                 QStringLiteral("9:30 am").leftJustified(15) + crlf +
+                                 QStringLiteral("With: ") + QStringLiteral("Jane Lane").leftJustified(36) + crlf +
+                                 QStringLiteral("For: ") + QStringLiteral("Pat Lee").leftJustified(36) + crlf +
+                                 QStringLiteral("Notes: ") + QStringLiteral("Fasting").leftJustified(36) + crlf))
         << label.toStdString();
-    EXPECT_TRUE(label.contains(QStringLiteral("With: Jane Lane")));
-    EXPECT_TRUE(label.contains(QStringLiteral("For: Pat Lee")));
-    EXPECT_TRUE(label.contains(QStringLiteral("Notes: Fasting")));
 }
 
 TEST_F(DetailsOutsideTest, AfterTheLabelAnEditIsSavedAndOtherwiseTheDialogCloses)
