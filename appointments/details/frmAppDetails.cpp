@@ -1,5 +1,6 @@
 #include "appointments/details/frmAppDetails.h"
 
+#include "appointments/details/AppDetailsRecords.h"
 #include "appointments/details/frmAppQuickCode.h"
 #include "appointments/details/frmAppTimeSlots.h"
 #include "reference/frmAppDoctors.h"
@@ -8,10 +9,14 @@
 #include "core/ErrorReporting.h"
 #include "core/Validation.h"
 #include "core/WindowLook.h"
+#include "core/controls/KeyMapping.h"
 #include "core/controls/VbColor.h"
 #include "core/modDatabase.h"
 #include "core/modLookups.h"
+#include "core/Startup.h"
+#include "core/frmCMain.h"
 #include "core/modSettings.h"
+#include "exchange/modHL7.h"
 #include "exchange/modOVComm.h"
 #include "patients/frmPatients.h"
 #include "patients/swipe/SwipeCard.h"
@@ -19,6 +24,8 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
+#include "printing/AddressLabels.h"
+#include "submission/modHCV.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -76,6 +83,8 @@ void PaintBackground(QWidget& widget, long color)
 }
 
 }  // namespace
+
+std::function<void(double patientID)> onOpenPellorand;
 
 frmAppDetails::frmAppDetails(QWidget* parent) : Form(parent)
 {
@@ -176,11 +185,11 @@ frmAppDetails::frmAppDetails(QWidget* parent) : Form(parent)
     lblFieldNames[boxStatus].setBuddy(txtStatus.textBox());
 
     cmdLabelPrint.setObjectName(QStringLiteral("cmdLabelPrint"));
+    cmdLabelPrint.setAutoDefault(false);
     MoveTwips(&cmdLabelPrint, kLabelLeft, 3780, kLabelWidth, 345);
-    cmdLabelPrint.hide();
     cmdPL.setObjectName(QStringLiteral("cmdPL"));
-    MoveTwips(&cmdPL, kLabelLeft, kButtonTop, 495, kButtonHeight);
-    cmdPL.hide();
+    cmdPL.setAutoDefault(false);
+    MoveTwips(&cmdPL, kLabelLeft, kButtonTop, 1320, kButtonHeight);
     cmdSave.setObjectName(QStringLiteral("cmdSave"));
     cmdCancel.setObjectName(QStringLiteral("cmdCancel"));
     cmdSave.setAutoDefault(false);
@@ -191,6 +200,8 @@ frmAppDetails::frmAppDetails(QWidget* parent) : Form(parent)
 
     connect(&cmdSave, &QPushButton::clicked, this, &frmAppDetails::cmdSave_Click);
     connect(&cmdCancel, &QPushButton::clicked, this, &frmAppDetails::cmdCancel_Click);
+    connect(&cmdLabelPrint, &QPushButton::clicked, this, &frmAppDetails::cmdLabelPrint_Click);
+    connect(&cmdPL, &QPushButton::clicked, this, &frmAppDetails::cmdPL_Click);
     txtFields.Connect(&CoolBox::Change, this, &frmAppDetails::txtFields_Change);
     txtFields.Connect(&CoolBox::GotFocus, this, &frmAppDetails::txtFields_GotFocus);
     txtFields.Connect(&CoolBox::LostFocus, this, &frmAppDetails::txtFields_LostFocus);
@@ -227,6 +238,8 @@ void frmAppDetails::Form_Load()
     PaintBackground(lblTimeSlot, gFieldColor);
     for (const QString& status : AppDetailsStatusList())
         txtStatus.AddItem(status);
+    // Loaded fresh for each use: the link is either there for this showing or not.
+    cmdPL.setVisible(bool(onOpenPellorand));
 }
 
 void frmAppDetails::showEvent(QShowEvent* e)
@@ -241,6 +254,14 @@ void frmAppDetails::Form_Activate()
     if (!bLengthFocus && txtNotes.isVisible())
         txtNotes.setFocus();
     bLengthFocus = false;
+}
+
+void frmAppDetails::Form_KeyDown(short& KeyCode, short&)
+{
+    if (KeyCode != vbKeyF2)
+        return;
+    KeyCode = 0;
+    cmdPL_Click();
 }
 
 // --- loading ------------------------------------------------------------------------------
@@ -265,7 +286,7 @@ bool frmAppDetails::LoadAppointment()
                     break;
                 }
             }
-            // The health-card check of the appointment's patient follows here.
+            SendHCVRequest();
         }
         rs->Close();
         bEdited = false;
@@ -301,16 +322,12 @@ void frmAppDetails::LoadTypeDefaults()
 
 void frmAppDetails::CheckPatientName()
 {
-    const QString number = txtFields[boxPatientID].Text();
-    if (!IsAllDigits(number))
-        return;
-    bool ok = false;
-    const qlonglong id = number.toLongLong(&ok);
-    if (!ok)
+    const std::optional<qint64> id = BoxPatientNumber(txtFields[boxPatientID].Text());
+    if (!id)
         return;
     auto rs = gMainDb->OpenRecordset(
-        QStringLiteral("Select FName, LName, HPhone, DOB From patients Where PatientID=?"), QVariantList{id},
-        dao::dbOpenForwardOnly);
+        QStringLiteral("Select FName, LName, HPhone, DOB From patients Where PatientID=?"),
+        QVariantList{qlonglong(*id)}, dao::dbOpenForwardOnly);
     if (rs->EOF_())
         return;
     const PatientNameFill fill =
@@ -330,14 +347,56 @@ void frmAppDetails::CheckPatientName()
         put(boxNotes, fill.notes);
 }
 
+void frmAppDetails::SendHCVRequest()
+{
+    if (!gTcpFlags[1])
+        return;
+    const std::optional<qint64> id = BoxPatientNumber(txtFields[boxPatientID].Text());
+    if (!id)
+        return;
+    // The check runs behind the opening dialog: whatever fails sends nothing,
+    // shows nothing and never keeps the appointment from opening.
+    try {
+        auto rs = gMainDb->OpenRecordset(
+            QStringLiteral("Select HealthNum, VersionCode, Province From patients Where PatientID=?"),
+            QVariantList{qlonglong(*id)}, dao::dbOpenForwardOnly);
+        if (rs->EOF_())
+            return;
+        const QString healthNum = FieldText(rs->Fields(0));
+        const QString versionCode = FieldText(rs->Fields(1));
+        const QString province = FieldText(rs->Fields(2));
+        rs->Close();
+        if (healthNum.isEmpty())
+            return;
+        // Only an Ontario number has a check here; the service judges the others.
+        if (province.toUpper() == QLatin1String("ON") && !IsValidHealthNumber(healthNum, QStringLiteral("ON")))
+            return;
+        WriteHCVRequest(healthNum, versionCode, false);
+    } catch (const std::exception&) {
+    }
+}
+
 // --- saving -------------------------------------------------------------------------------
 
-bool frmAppDetails::CheckAppointmentFields()
+AppBoxTexts frmAppDetails::BoxTexts() const
 {
     AppBoxTexts boxes;
     for (int i = 0; i < kBoxCount; ++i)
         boxes[size_t(i)] = txtFields[i].Text();
-    const QString problems = AppointmentFieldProblems(boxes);
+    return boxes;
+}
+
+std::optional<AppointmentHL7> frmAppDetails::BoxesHL7(long appID) const
+{
+    const std::optional<AppointmentRecord> record = AppointmentFromBoxes(BoxTexts(), appID);
+    if (!record)
+        return std::nullopt;
+    return BuildAppointmentHL7(*gMainDb, *record, txtStatus.Text(), HL7NameOrder::AppointmentNameOnly);
+}
+
+bool frmAppDetails::CheckAppointmentFields()
+{
+    const QString problems = AppointmentFieldProblems(BoxTexts());
     if (problems.isEmpty())
         return true;
     MsgBox(problems, vbExclamation, QStringLiteral("Error"));
@@ -375,20 +434,29 @@ void frmAppDetails::cmdSave_Click()
                 ReportError(*r.error, r.statement);
                 return;
             }
-            // The HL7 record of the new appointment (r.appID) is written here.
+            if (gHL7On)
+                WriteAppointmentHL7(BoxesHL7(r.appID));
             Hide();
             return;
         }
         if (bEdited) {
             if (!CheckAppointmentFields())
                 return;
-            // The HL7 records of the stored and of the edited version are
-            // written here, before the update runs.
-            const AppointmentWriteResult r = UpdateAppointment(*gMainDb, lAppID, MarkedValues(boxAppID));
+            const std::vector<AppColumnValue> values = MarkedValues(boxAppID);
+            // The stored version is read before the update changes it, but
+            // both records go out only once the database took the change.
+            const bool records = gHL7On && !values.empty();
+            std::optional<AppointmentHL7> before;
+            if (records)
+                before = BuildAppointmentHL7(*gMainDb, lAppID, QStringLiteral("Deleted"),
+                                             HL7NameOrder::AppointmentNameOnly);
+            const AppointmentWriteResult r = UpdateAppointment(*gMainDb, lAppID, values);
             if (!r.stored) {
                 ReportError(*r.error, r.statement);
                 return;
             }
+            if (records)
+                WriteAppointmentHL7Pair(before, BoxesHL7(BoxNumber(txtFields[boxAppID].Text())));
         }
         Hide();
         if (GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("BW")) == QLatin1String("1"))
@@ -419,6 +487,45 @@ void frmAppDetails::cmdCancel_Click()
     bEdited = false;
     bEditedF = false;
     Hide();
+}
+
+// --- the label and the records link --------------------------------------------------------
+
+void frmAppDetails::cmdLabelPrint_Click()
+{
+    try {
+        auto rs = gMainDb->OpenRecordset(
+            QStringLiteral("Select Address, City, Province, Country, Phone, Fax From doctors Where DoctorID=?"),
+            QVariantList{txtFields[boxDoctorID].Text().trimmed()}, dao::dbOpenForwardOnly);
+        if (rs->EOF_())
+            return;
+        QStringList provider;
+        for (int i = 0; i < 6; ++i)
+            provider << FieldText(rs->Fields(i));
+        rs->Close();
+        const QString time = txtHour.Text() + QLatin1Char(':') + txtMinute.Text() + QLatin1Char(' ') + txtAMPM.Text();
+        PrintAppointmentLabel(lblDoctorID.text(), provider[0], provider[1], provider[2], provider[3], provider[4],
+                              provider[5], txtFields[boxPatientName].Text(), QString(), txtFields[boxAppDate].Text(),
+                              time, txtFields[boxAppLength].Text(), NotesText());
+    } catch (const std::exception& e) {
+        // Nothing printed: the dialog stays as it is.
+        ReportError(e, QStringLiteral("cmdLabelPrint_Click"));
+        return;
+    }
+    // Notes typed just now count as an edit, as they do for the save.
+    SyncNotes();
+    if (bEdited)
+        cmdSave_Click();
+    else
+        cmdCancel_Click();
+}
+
+void frmAppDetails::cmdPL_Click()
+{
+    if (!onOpenPellorand)
+        return;
+    const std::optional<qint64> id = BoxPatientNumber(txtFields[boxPatientID].Text());
+    onOpenPellorand(id ? double(*id) : 0.0);
 }
 
 // --- the boxes ----------------------------------------------------------------------------

@@ -19,15 +19,23 @@
 #include "core/controls/ControlArray.h"
 #include "core/controls/CoolBox.h"
 #include "core/controls/Form.h"
+#include "exchange/AppointmentHL7.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <vector>
 
 struct SwipedCard;
+
+// Opens the sibling records program on a patient (0: none given, the
+// program takes the patient or claim window's). The records button and F2
+// stay hidden and idle while it is empty.
+extern std::function<void(double patientID)> onOpenPellorand;
 
 class frmAppDetails : public Form {
     Q_OBJECT
@@ -75,9 +83,8 @@ public:
     CoolBox txtStatus{this, QStringLiteral("txtStatus")};
     QPushButton cmdSave{QStringLiteral("&Save"), this};
     QPushButton cmdCancel{QStringLiteral("Close"), this};
-    // The label print and the records link come with their own handlers.
     QPushButton cmdLabelPrint{QStringLiteral("&Print Appt. Label"), this};
-    QPushButton cmdPL{this};
+    QPushButton cmdPL{QStringLiteral("Pellorand[F2]"), this};
 
     // --- public procedures -----------------------------------------------------------------
     // Fills the boxes from row lAppID, by column name (a column without a box,
@@ -91,10 +98,17 @@ public:
     // each written only when it differs; typed notes other than an earlier
     // birth-date note stay. Failures reach the caller.
     void CheckPatientName();
+    // Asks the local validation service to check the card of box 2's
+    // patient, when the service is in use and the number can be sent.
+    void SendHCVRequest();
 
     // --- event handlers ----------------------------------------------------------------------
     void cmdSave_Click();
     void cmdCancel_Click();
+    // The appointment label, then the save of an edited appointment or the close.
+    void cmdLabelPrint_Click();
+    // The records program on box 2's patient.
+    void cmdPL_Click();
     void txtFields_Change(int Index);
     void txtFields_GotFocus(int Index);
     void txtFields_LostFocus(int Index);
@@ -118,6 +132,7 @@ public:
 protected:
     void Form_Load() override;
     void Form_Activate() override;
+    void Form_KeyDown(short& KeyCode, short& Shift) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
@@ -128,6 +143,9 @@ private:
     void ShowDoctorName();
     long StartTime() const;
     bool CheckAppointmentFields();
+    AppBoxTexts BoxTexts() const;
+    // The HL7 message of the appointment in the boxes under appID.
+    std::optional<AppointmentHL7> BoxesHL7(long appID) const;
     // The marked boxes from..12 with their column names and kinds.
     std::vector<AppColumnValue> MarkedValues(int from) const;
     void OpenPatientForm();
