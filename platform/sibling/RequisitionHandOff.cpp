@@ -1,6 +1,7 @@
 #include "platform/sibling/RequisitionHandOff.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -36,7 +37,7 @@ QString RequisitionSocketPath()
     QString folder = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder + QStringLiteral("/frmOVInvis");
+    return QDir(folder).filePath(QStringLiteral("frmOVInvis"));
 }
 
 namespace {
