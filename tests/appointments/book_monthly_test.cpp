@@ -7,6 +7,7 @@
 #include "tests/appointments/AppBookFixture.h"
 
 #include <QDateTime>
+#include <functional>
 
 TEST(MonthlyRulesTest, ADaysCaptionByView)
 {
@@ -63,6 +64,24 @@ TEST(MonthlyRulesTest, TheFourViewsAndTheMonthsTheirCalendarsShow)
     EXPECT_EQ(CalendarMonth(2024, 11, 3), QDate(2025, 2, 1));
     EXPECT_EQ(CalendarMonth(2024, 1, -1), QDate(2023, 12, 1));
     EXPECT_EQ(CalendarMonth(2023, 12, 12), QDate(2024, 12, 1));
+}
+
+TEST(MonthlyCalendarTest, ARefillWhileAnAncestorHoldsUpdatesOffDrawsOnceItAllowsThem)
+{
+    // A tab page switching holds its children's updates off while the book refills the calendar.
+    QWidget page;
+    CoolCalendar cal(&page, QStringLiteral("calMonthly"));
+    for (const auto& refill : std::vector<std::function<void()>>{[&] { cal.SetMonth(3); },
+                                                                 [&] { cal.Move(0, 0, 3000, 2400); }}) {
+        page.setUpdatesEnabled(false);
+        refill();
+        page.setUpdatesEnabled(true);
+        EXPECT_TRUE(cal.updatesEnabled());
+    }
+    // The calendar's own choice still holds.
+    cal.setUpdatesEnabled(false);
+    cal.SetMonth(4);
+    EXPECT_FALSE(cal.updatesEnabled());
 }
 
 class MonthCountsTest : public AppBookTest {
@@ -165,6 +184,7 @@ TEST_F(BookMonthlyTest, ThePageShowsTheBooksMonthAndProviderWithItsCounts)
     add(4, QDate(2024, 1, 4), 0);
     frmAppBook& book = openMonth(QDate(2024, 1, 3));
     EXPECT_EQ(book.cboMonthlyDoctors->Text(), QStringLiteral("B2"));
+    EXPECT_TRUE(book.calMonthly[0].updatesEnabled()) << "refilled during the page switch, drawn after it";
     EXPECT_EQ(monthOf(book, 0), QDate(2024, 1, 1));
     EXPECT_EQ(caption(book, 0, 3), QStringLiteral("1 appt's\r\n(+1)"));
     EXPECT_EQ(caption(book, 0, 15), QStringLiteral("1 Today"));
