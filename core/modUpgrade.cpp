@@ -81,12 +81,14 @@ const TableCreation kTables[] = {
 // index carries what they sum, so the items themselves are not read. The
 // claim lists read the open and the rejected items, a few among many paid ones.
 // The claim history searches by billed date as well as by service date.
-// The day sheet reads one provider's appointments of one day.
+// The day sheet reads one provider's appointments of one day; the book's
+// find page the appointments of a booked name.
 const char* const kIndexes[] = {
     "CREATE INDEX items_ServiceDate ON items (ServiceDate, ClaimID, FeeSubm, FeePaid);",
     "CREATE INDEX items_Status ON items (Status, ClaimID);",
     "CREATE INDEX claims_DateCreated ON claims (DateCreated);",
     "CREATE INDEX appointments_DoctorDate ON appointments (DoctorID, AppDate);",
+    "CREATE INDEX appointments_PatientName ON appointments (PatientName);",
 };
 // The engine's number for an index that is there already.
 constexpr long errIndexExists = 3375;

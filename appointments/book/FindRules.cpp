@@ -2,6 +2,7 @@
 
 #include "claims/entry/PickListEntries.h"
 #include "core/Validation.h"
+#include "platform/db/JetFunctions.h"
 
 #include <QStringList>
 #include <cmath>
@@ -20,10 +21,23 @@ FindQuery PatientNameQuery(const QString& lastName, const QString& firstName, bo
 {
     const QString lead = anywhere ? QStringLiteral("*") : QString();
     const QString last = LiteralLikeText(lastName);
-    return FindQuery{
-        QStringLiteral("(p.LName Like ? and p.FName Like ?) or (a.PatientName Like ?)"),
-        {lead + last + QLatin1Char('*'), lead + LiteralLikeText(firstName) + QLatin1Char('*'), last + QLatin1Char('*')},
-        true};
+    const QString first = lead + LiteralLikeText(firstName) + QLatin1Char('*');
+    // The patients' names are matched through their index; a name typed at
+    // its start also bounds both names' indexes by the JET range of the
+    // text, so neither table is read whole.
+    QString low, high;
+    const bool ranged = !lastName.isEmpty() && !lastName.endsWith(QLatin1Char(' ')) &&
+                        JetPrefixRange(lastName, &low, &high);
+    if (anywhere || !ranged)
+        return FindQuery{QStringLiteral("(a.PatientID In (Select PatientID From patients Where LName Like ? And "
+                                        "FName Like ?)) or (a.PatientName Like ?)"),
+                         {lead + last + QLatin1Char('*'), first, last + QLatin1Char('*')},
+                         true};
+    return FindQuery{QStringLiteral("(a.PatientID In (Select PatientID From patients Where LName>=? And LName<? And "
+                                    "LName Like ? And FName Like ?)) or "
+                                    "(a.PatientName>=? And a.PatientName<? And a.PatientName Like ?)"),
+                     {low, high, last + QLatin1Char('*'), first, low, high, last + QLatin1Char('*')},
+                     true};
 }
 
 FindQuery NotesQuery(const QString& notes)

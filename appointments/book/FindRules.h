@@ -18,8 +18,8 @@ struct FindQuery {
 // "PatientID=?" for an ID of digits only; nullopt for anything else.
 std::optional<FindQuery> PatientIdQuery(const QString& id);
 // The patient record's names (at their start, or anywhere) or the name
-// booked into the appointment (always at its start). Typed wildcards
-// stand for themselves.
+// booked into the appointment (always at its start), as the patients' or the
+// appointments' names. Typed wildcards stand for themselves.
 FindQuery PatientNameQuery(const QString& lastName, const QString& firstName, bool anywhere);
 // The notes containing the text; a "*" at either end of the typed text
 // stays a wildcard, the text between matches literally.

@@ -6,6 +6,7 @@
 #include "core/Conversions.h"
 #include "core/modSettings.h"
 #include "patients/frmPatients.h"
+#include "platform/db/JetFunctions.h"
 #include "platform/sibling/RequisitionHandOff.h"
 #include "printing/modPrint.h"
 #include "tests/appointments/AppBookFixture.h"
@@ -22,7 +23,21 @@ TEST(FindRulesTest, TheSearchesConditionsBindTheTypedTextsLiterally)
 
     const FindQuery start = PatientNameQuery(QStringLiteral("O'Br"), QStringLiteral("Ma"), false);
     EXPECT_TRUE(start.join);
-    EXPECT_EQ(start.values, (QVariantList{"O'Br*", "Ma*", "O'Br*"}));
+    ASSERT_EQ(start.values.size(), 7);
+    EXPECT_EQ(start.values.mid(2, 2), (QVariantList{"O'Br*", "Ma*"}));
+    EXPECT_EQ(start.values.mid(4), (QVariantList{start.values[0], start.values[1], "O'Br*"}));
+    // Both names' index ranges hold what the pattern matches, and not much more.
+    const QString low = start.values[0].toString();
+    const QString high = start.values[1].toString();
+    for (const char* inside : {"O'Br", "O'Brien", "o'brien", "O'Bré"})
+        EXPECT_TRUE(JetCompare(QString::fromUtf8(inside), low) >= 0 && JetCompare(QString::fromUtf8(inside), high) < 0)
+            << inside;
+    for (const char* outside : {"O'Ba", "O'C", "Smith"})
+        EXPECT_FALSE(JetCompare(QString::fromLatin1(outside), low) >= 0 &&
+                     JetCompare(QString::fromLatin1(outside), high) < 0)
+            << outside;
+    EXPECT_EQ(PatientNameQuery(QString(), QStringLiteral("Jo"), false).values,
+              (QVariantList{"*", "Jo*", "*"})) << "no range for an empty last name";
     const FindQuery anywhere = PatientNameQuery(QStringLiteral("s?i"), QString(), true);
     EXPECT_EQ(anywhere.values, (QVariantList{"*s[?]i*", "**", "s[?]i*"})) << "the booked name matches at its start";
 
@@ -45,8 +60,8 @@ TEST(FindRulesTest, TheSearchesConditionsBindTheTypedTextsLiterally)
     }
     EXPECT_EQ(FindStatement(start, QStringLiteral("PatientID Desc")),
               QStringLiteral("Select * From appointments as a left join patients as p on p.patientid = a.patientid "
-                             "Where (p.LName Like ? and p.FName Like ?) or (a.PatientName Like ?) "
-                             "Order By a.PatientID Desc"));
+                             "Where ") +
+                  start.where + QStringLiteral(" Order By a.PatientID Desc"));
 }
 
 TEST(FindRulesTest, SortFieldsOrdersIdStepsAndTheProviderListOfAnOpenedAppointment)
