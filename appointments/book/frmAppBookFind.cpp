@@ -279,10 +279,7 @@ void frmAppBook::FindAppointments(const FindQuery& query)
     } catch (const std::exception& e) {
         // The list shown stays.
         hourglass.reset();
-        if (const auto* app = dynamic_cast<const AppError*>(&e))
-            ReportError(*app, sql);
-        else
-            ReportError(e, sql);
+        ReportError(e, sql);
         return;
     }
     gridFindPatient->hide();
@@ -332,10 +329,7 @@ void frmAppBook::FindAppointments(const FindQuery& query)
         }
     } catch (const std::exception& e) {
         hourglass.reset();
-        if (const auto* app = dynamic_cast<const AppError*>(&e))
-            ReportError(*app, sql);
-        else
-            ReportError(e, sql);
+        ReportError(e, sql);
     }
 }
 
@@ -411,8 +405,6 @@ void frmAppBook::OpenFoundAppointment()
             tabAppBook.SetTab(0);
         else
             tabAppBook_Click();
-    } catch (const AppError& e) {
-        ReportError(e, QStringLiteral("OpenAppointment"));
     } catch (const std::exception& e) {
         ReportError(e, QStringLiteral("OpenAppointment"));
     }
@@ -573,9 +565,6 @@ void frmAppBook::cmdFindPrint_Click()
         // The engine stays usable for the next job.
         if (PrnDC && PrnDC->inDocument())
             EndPrintNoFooter();
-        if (const auto* app = dynamic_cast<const AppError*>(&e))
-            ReportError(*app, QStringLiteral("cmdFindPrint"));
-        else
-            ReportError(e, QStringLiteral("cmdFindPrint"));
+        ReportError(e, QStringLiteral("cmdFindPrint"));
     }
 }

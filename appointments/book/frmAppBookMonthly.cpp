@@ -175,8 +175,6 @@ void frmAppBook::LoadMonthCounts()
                 cal.SetDayColor(d, marked && *marked == date ? gHeaderColor : gFieldColor);
             }
         }
-    } catch (const AppError& e) {
-        ReportError(e, statement);
     } catch (const std::exception& e) {
         ReportError(e, statement);
     }

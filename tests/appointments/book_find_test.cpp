@@ -119,8 +119,7 @@ protected:
     void SetUp() override
     {
         AppBookTest::SetUp();
-        m_runtime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", home().toUtf8());
+        runtime = std::make_unique<RuntimeFolderAt>(home());
         addPatient(1, QStringLiteral("John"), QStringLiteral("Smith"));
         addPatient(2, QStringLiteral("Mary"), QStringLiteral("O'Brien"));
         addPatient(3, QStringLiteral("Jo"), QStringLiteral("Blacksmith"));
@@ -138,10 +137,7 @@ protected:
     }
     void TearDown() override
     {
-        if (m_runtime.isEmpty())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", m_runtime);
+        runtime.reset();
         AppBookTest::TearDown();
     }
     frmAppBook& openFind()
@@ -171,7 +167,7 @@ protected:
         book.gridFindPatient_MouseDown(float(grid.ColPos(c) + 30), 30.0f);
         book.gridFindPatient_DblClick();
     }
-    QByteArray m_runtime;
+    std::unique_ptr<RuntimeFolderAt> runtime;
 };
 
 TEST_F(BookFindTest, TheIdSearchAndItsKeys)

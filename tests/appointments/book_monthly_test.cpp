@@ -4,6 +4,7 @@
 #include "core/Conversions.h"
 #include "core/WindowLook.h"
 #include "core/modSettings.h"
+#include "reference/frmAppDoctors.h"
 #include "tests/appointments/AppBookFixture.h"
 
 #include <QDateTime>
@@ -285,4 +286,38 @@ TEST_F(BookMonthlyTest, WithoutAnAppointmentSlotTypeTheViewShowsZerosWithoutAnEr
     frmAppBook& book = openMonth(QDate(2024, 1, 20));
     EXPECT_EQ(caption(book, 0, 3), QStringLiteral("(+2)"));
     EXPECT_TRUE(dialogs->asked().empty());
+}
+
+TEST_F(BookMonthlyTest, TheProviderChooserOffersOneChoiceAndItsPickRecounts)
+{
+    add(1, QDate(2024, 1, 3), 0, QStringLiteral("C3"));
+    frmAppBook& book = openMonth(QDate(2024, 1, 20));
+    ASSERT_EQ(book.cboMonthlyDoctors->Text(), QStringLiteral("A1"));
+    const struct {
+        const char* name;
+        QString picked;  // empty: Cancel
+        QString shown;
+    } cases[] = {
+        {"picked", QStringLiteral("C3"), QStringLiteral("C3")},
+        {"cancelled", QString(), QStringLiteral("C3")},
+    };
+    for (const auto& c : cases) {
+        QString offered;
+        SetModalFormRunner([&](Form& form) {
+            auto& picker = dynamic_cast<frmAppDoctors&>(form);
+            offered = picker.sDoctors;
+            EXPECT_TRUE(picker.bSingleSelect) << c.name;
+            picker.iDoctors = c.picked.isEmpty() ? 0 : 1;
+            if (!c.picked.isEmpty())
+                picker.sDoctors = c.picked;
+            picker.Hide();
+        });
+        const QString before = book.cboMonthlyDoctors->Text();
+        Q_EMIT book.cboMonthlyDoctors->PullDown();
+        EXPECT_EQ(offered, before) << c.name;
+        EXPECT_EQ(book.cboMonthlyDoctors->Text(), c.shown) << c.name;
+        EXPECT_EQ(caption(book, 0, 3), QStringLiteral("1 appt's")) << c.name;
+        EXPECT_FALSE(IsLoaded<frmAppDoctors>()) << c.name;
+    }
+    SetModalFormRunner(nullptr);
 }

@@ -6,6 +6,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -15,18 +16,14 @@ protected:
     void SetUp() override
     {
         ProgramFolderTest::SetUp();
-        m_old = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", home().toUtf8());
+        runtime = std::make_unique<RuntimeFolderAt>(home());
     }
     void TearDown() override
     {
-        if (m_old.isEmpty())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", m_old);
+        runtime.reset();
         ProgramFolderTest::TearDown();
     }
-    QByteArray m_old;
+    std::unique_ptr<RuntimeFolderAt> runtime;
 };
 
 }  // namespace

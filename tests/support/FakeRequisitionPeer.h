@@ -46,3 +46,24 @@ public:
 private:
     int m_fd = -1;
 };
+
+// The user's runtime folder is folder for the life of the object.
+class RuntimeFolderAt {
+public:
+    explicit RuntimeFolderAt(const QString& folder) : m_old(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        qputenv("XDG_RUNTIME_DIR", folder.toUtf8());
+    }
+    ~RuntimeFolderAt()
+    {
+        if (m_old.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", m_old);
+    }
+    RuntimeFolderAt(const RuntimeFolderAt&) = delete;
+    RuntimeFolderAt& operator=(const RuntimeFolderAt&) = delete;
+
+private:
+    QByteArray m_old;
+};
