@@ -373,7 +373,8 @@ void frmAppBook::SortFoundList()
     const QString field = FindSortField(iFindColumn);
     SetCaption(field);
     sFindOrder = NextFindOrder(sFindOrder, field);
-    FindAppointments(sFindWhere);
+    if (!sFindWhere.where.isEmpty())
+        FindAppointments(sFindWhere);
 }
 
 void frmAppBook::OpenFoundAppointment()

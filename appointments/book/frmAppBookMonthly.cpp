@@ -93,8 +93,12 @@ void frmAppBook::ArrangeMonthlyPage(long W, long H)
 void frmAppBook::ReloadMonthlyPage()
 {
     const QDate day = ParseDate(txtDate->Text()).value_or(Today());
-    calMonthly[0].SetMonth(day.month());
-    calMonthly[0].SetYear(day.year());
+    // The recount sets every day's caption and colour; a refill of the same
+    // month would only lose them when the recount fails.
+    if (calMonthly[0].Month() != day.month() || calMonthly[0].Year() != day.year()) {
+        calMonthly[0].SetMonth(day.month());
+        calMonthly[0].SetYear(day.year());
+    }
     const int column = fraApp.Contains(int(iCurrentColumn)) ? int(iCurrentColumn) : 0;
     const QString doctor = fraApp.Contains(column) ? fraApp[column].DoctorID() : QString();
     if (cboMonthlyDoctors->Text() != doctor)

@@ -10,6 +10,7 @@
 #include "platform/sibling/RequisitionHandOff.h"
 #include "printing/modPrint.h"
 #include "tests/appointments/AppBookFixture.h"
+#include "tests/support/ErrorRecorder.h"
 #include "tests/support/FakeRequisitionPeer.h"
 #include "tests/support/RecordingPrinter.h"
 
@@ -414,4 +415,68 @@ TEST_F(BookFindTest, ActivationListsThePatientFormsPatientOnlyRightAfterIt)
     activate(book);
     EXPECT_TRUE(book.chkFindName->isChecked());
     EXPECT_EQ(book.tabAppBook.Tab(), 0) << "the patient form was not the last";
+}
+
+TEST_F(BookFindTest, KeysOnTheListAndInTheBoxes)
+{
+    frmAppBook& book = openFind();
+    type(*book.txtFindPatientName, QStringLiteral("Smith"));
+    book.cmdFind->click();
+    FlexGrid& grid = *book.gridFindPatient;
+    ASSERT_EQ(grid.Rows(), 5);
+    grid.SetRow(1);
+    short down = 40;  // the down arrow in a box moves the list
+    short shift = 0;
+    Q_EMIT book.txtFindNotes->KeyDown(down, shift);
+    EXPECT_EQ(down, 0);
+    EXPECT_EQ(grid.Row(), 2);
+    grid.SetRow(4);
+    down = 40;
+    Q_EMIT book.txtFindNotes->KeyDown(down, shift);
+    EXPECT_EQ(grid.Row(), 4) << "not past the last row";
+
+    const struct {
+        short key;
+        CoolBox* box;
+        const char* text;
+    } typed[] = {
+        {'7', book.txtFindPatientID, "7"},
+        {'b', book.txtFindNotes, "B"},  // the last-name box is empty by then
+    };
+    for (const auto& c : typed) {
+        short key = c.key;
+        book.gridFindPatient_KeyPress(key);
+        EXPECT_EQ(key, 0) << c.text;
+        EXPECT_EQ(c.box->Text(), QString::fromLatin1(c.text));
+    }
+    type(*book.txtFindPatientName, QStringLiteral("Sm"));
+    short letter = 'o';
+    book.gridFindPatient_KeyPress(letter);
+    EXPECT_EQ(book.txtFindPatientName->Text(), QStringLiteral("O")) << "the last name box when it holds text";
+    letter = 'q';
+    book.txtFindPatientID_KeyPress(letter);
+    EXPECT_EQ(letter, 0);
+    EXPECT_EQ(book.txtFindPatientName->Text(), QStringLiteral("Q"));
+    short space = ' ';
+    book.txtFindPatientID_KeyPress(space);
+    EXPECT_EQ(space, ' ') << "typed normally";
+    // A lower-case letter at the start of a name box becomes a capital.
+    book.txtFindPatientFirstName->SetText(QString());
+    short lower = 'j';
+    book.txtFindName_KeyPress(*book.txtFindPatientFirstName, lower);
+    EXPECT_EQ(lower, 'J');
+}
+
+TEST_F(BookFindTest, AFailingSearchIsReportedAndKeepsTheListShown)
+{
+    frmAppBook& book = openFind();
+    type(*book.txtFindPatientName, QStringLiteral("Smith"));
+    book.cmdFind->click();
+    ASSERT_EQ(column(book, 0).size(), 4);
+    exec(QStringLiteral("Drop Table patients"));
+    ErrorRecorder errors;
+    book.cmdFind->click();
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_TRUE(errors.last().details.contains(QStringLiteral("left join patients"))) << "the statement";
+    EXPECT_EQ(column(book, 0).size(), 4) << "the previous list stays";
 }

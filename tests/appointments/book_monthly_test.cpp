@@ -6,6 +6,7 @@
 #include "core/modSettings.h"
 #include "reference/frmAppDoctors.h"
 #include "tests/appointments/AppBookFixture.h"
+#include "tests/support/ErrorRecorder.h"
 
 #include <QDateTime>
 #include <functional>
@@ -320,4 +321,19 @@ TEST_F(BookMonthlyTest, TheProviderChooserOffersOneChoiceAndItsPickRecounts)
         EXPECT_FALSE(IsLoaded<frmAppDoctors>()) << c.name;
     }
     SetModalFormRunner(nullptr);
+}
+
+TEST_F(BookMonthlyTest, RefreshRecountsAndAFailureIsReportedOnce)
+{
+    frmAppBook& book = openMonth(QDate(2024, 1, 20));
+    add(1, QDate(2024, 1, 9), 0);
+    EXPECT_EQ(caption(book, 0, 9), QString()) << "changes elsewhere wait for a recount";
+    book.cmdRefresh_Click();
+    EXPECT_EQ(caption(book, 0, 9), QStringLiteral("1 appt's"));
+    exec(QStringLiteral("Drop Table apptimeslots"));
+    ErrorRecorder errors;
+    book.cmdRefresh_Click();
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_TRUE(errors.last().details.contains(QStringLiteral("apptimeslots"))) << "the statement";
+    EXPECT_EQ(caption(book, 0, 9), QStringLiteral("1 appt's")) << "the calendar keeps what it showed";
 }
