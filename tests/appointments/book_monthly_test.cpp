@@ -337,3 +337,16 @@ TEST_F(BookMonthlyTest, RefreshRecountsAndAFailureIsReportedOnce)
     EXPECT_TRUE(errors.last().details.contains(QStringLiteral("apptimeslots"))) << "the statement";
     EXPECT_EQ(caption(book, 0, 9), QStringLiteral("1 appt's")) << "the calendar keeps what it showed";
 }
+
+TEST_F(BookMonthlyTest, TheMainWindowsMonthlyIconShowsTheCountedPage)
+{
+    add(1, QDate(2024, 1, 9), 0);
+    FormInstance<frmAppBook>().ShowPage(2);  // icon 9
+    frmAppBook& book = FormInstance<frmAppBook>();
+    ASSERT_TRUE(book.isVisible());
+    EXPECT_EQ(book.tabAppBook.Tab(), 2);
+    EXPECT_EQ(book.cboMonthlyDoctors->Text(), QStringLiteral("A1"));
+    EXPECT_EQ(caption(book, 0, 9), QStringLiteral("1 appt's"));
+    EXPECT_TRUE(book.bTabArranged[2]);
+    EXPECT_GT(book.calMonthly[0].width(), 300) << "laid out over the page";
+}
