@@ -81,7 +81,8 @@ const TableCreation kTables[] = {
 // index carries what they sum, so the items themselves are not read. The
 // claim lists read the open and the rejected items, a few among many paid ones.
 // The claim history searches by billed date as well as by service date.
-// The day sheet reads one provider's appointments of one day.
+// The day sheet reads one provider's appointments of one day; the book's
+// find page the appointments of a booked name.
 // The HL7 timer's bag-label pass reads, each minute, the few lines whose label
 // state is still open among a practice's million.
 const char* const kIndexes[] = {
@@ -90,6 +91,7 @@ const char* const kIndexes[] = {
     "CREATE INDEX claims_DateCreated ON claims (DateCreated);",
     "CREATE INDEX appointments_DoctorDate ON appointments (DoctorID, AppDate);",
     "CREATE INDEX items_Description1 ON items (Description1);",
+    "CREATE INDEX appointments_PatientName ON appointments (PatientName);",
 };
 // The engine's number for an index that is there already.
 constexpr long errIndexExists = 3375;

@@ -288,6 +288,7 @@ CREATE TABLE appointments (
 
 CREATE INDEX appointments_DoctorDate ON appointments (DoctorID, AppDate);
 CREATE INDEX appointments_PatientDate ON appointments (PatientID, AppDate);
+CREATE INDEX appointments_PatientName ON appointments (PatientName);
 
 CREATE TABLE apptemplates (
   AppTempID Long CONSTRAINT AppTempID_PK PRIMARY KEY,

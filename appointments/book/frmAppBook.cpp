@@ -65,8 +65,8 @@ frmAppBook::frmAppBook(QWidget* parent) : Form(parent)
     SetClientSize(9735, 7655);
     BuildDailyPage();
     BuildWeeklyPage();
-    tabAppBook.AddTab(QStringLiteral("Monthly"));
-    tabAppBook.AddTab(QStringLiteral("Find"));
+    BuildMonthlyPage();
+    BuildFindPage();
     connect(&tabAppBook, &TabStrip::Click, this, [this](short) { tabAppBook_Click(); });
 }
 
@@ -308,6 +308,8 @@ void frmAppBook::Form_Load()
     calDaily->SetHeaderForeColor(0);
     calDaily->SetHeaderHeight(225);
     lblInfo->setText(QStringLiteral(" +  = Forward 1 day\n  -  = Back 1 day"));
+    SetupMonthlyPage();
+    SetupFindPage();
     CoolSheet::onDragTargets = [] {
         std::vector<CoolSheet*> sheets;
         if (!IsLoaded<frmAppBook>())
@@ -345,6 +347,7 @@ void frmAppBook::Form_Activate()
     cmdHN->setVisible(obec);
     if (!obec)
         Label4->hide();
+    ActivateFindPage();
     if (bDocRefresh) {
         LoadDoctorColumns();
         bDocRefresh = false;
@@ -381,6 +384,7 @@ void frmAppBook::Form_Activate()
         }
     }
     bActivated = true;
+    ListPatientOfPatientForm();
     gLastActiveForm = 3;
 }
 
@@ -913,6 +917,10 @@ void frmAppBook::ArrangeTab(int p)
         ArrangeAppFramesW();
         ReloadWeek();
     }
+    if (p == 2)
+        ArrangeMonthlyPage(W, H);
+    if (p == 3)
+        ArrangeFindPage(W, H);
     if (p >= 0 && p < 4)
         bTabArranged[size_t(p)] = true;
 }
@@ -923,6 +931,7 @@ void frmAppBook::tabAppBook_Click()
     fraDaily->setEnabled(p == 0);
     fraDailySide->setEnabled(p == 0);
     fraWeekly->setEnabled(p == 1);
+    fraFind->setEnabled(p == 3);
     if (p == 0) {
         LoadFullDay();
         if (fraApp.Contains(int(iCurrentColumn)))
@@ -940,6 +949,11 @@ void frmAppBook::tabAppBook_Click()
                 break;
             }
         }
+    } else if (p == 2) {
+        ReloadMonthlyPage();
+    } else if (p == 3) {
+        if (txtFindPatientID->isVisible())
+            txtFindPatientID->SetFocus();
     }
     if (p >= 0 && p < 4 && !bTabArranged[size_t(p)])
         ArrangeTab(p);

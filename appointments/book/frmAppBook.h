@@ -12,12 +12,16 @@
 #include "appointments/controls/CoolHour.h"
 #include "appointments/controls/CoolSheet.h"
 #include "core/controls/ControlArray.h"
+#include "appointments/book/FindRules.h"
 #include "core/controls/CoolBox.h"
+#include "core/controls/FlexGrid.h"
 #include "core/controls/Form.h"
 #include "core/controls/TabStrip.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <array>
 #include <functional>
@@ -150,6 +154,67 @@ public:
     void csWeekly_AppChanged(int Index);
     void lblWeekDays_Click(int Index);
 
+    // --- the monthly page (frmAppBookMonthly.cpp) ----------------------------------------
+    QWidget* pageMonthly = nullptr;
+    std::array<QRadioButton*, 4> optMonthly{};
+    QLabel* lblMonthlyDoctor = nullptr;
+    CoolBox* cboMonthlyDoctors = nullptr;
+    ControlArray<CoolCalendar> calMonthly;
+    void optMonthly_Click(int Index);
+    // Fills every calendar in use with the provider's counts.
+    void LoadMonthCounts();
+    void LoadMonthCalendars();
+    void calMonthly_ClickLeft(int Index);
+    void calMonthly_ClickRight(int Index);
+    void calMonthly_DayClick(int Index, long& iDay);
+    void cboMonthlyDoctors_Change();
+    void cboMonthlyDoctors_PullDown();
+
+    // --- the find page (frmAppBookFind.cpp) ------------------------------------------------
+    QWidget* pageFind = nullptr;
+    QWidget* fraFind = nullptr;
+    QRadioButton* optFindPatient = nullptr;
+    QRadioButton* optFindTime = nullptr;
+    QCheckBox* chkFindName = nullptr;
+    QWidget* fraFindPatient = nullptr;
+    QWidget* fraFindTime = nullptr;
+    QLabel* lblFindPatientID = nullptr;
+    QLabel* lblFindPatientName = nullptr;
+    QLabel* lblFindPatientFirstName = nullptr;
+    QLabel* lblFindNotes = nullptr;
+    CoolBox* txtFindPatientID = nullptr;
+    CoolBox* txtFindPatientName = nullptr;
+    CoolBox* txtFindPatientFirstName = nullptr;
+    CoolBox* txtFindNotes = nullptr;
+    QPushButton* cmdFind = nullptr;
+    QPushButton* cmdFindClear = nullptr;
+    QPushButton* cmdFindPrint = nullptr;
+    FlexGrid* gridFindPatient = nullptr;
+    QLabel* lblFindCount = nullptr;
+    QLabel* lblFindNotFound = nullptr;
+    FindQuery sFindWhere;
+    QString sFindOrder = QStringLiteral("AppDate Desc");
+    long iFindColumn = 0;
+    bool bFindOnRow = false;
+    // Runs the search the first filled box asks for: ID, last name, notes.
+    void cmdFind_Click();
+    void cmdFindClear_Click();
+    void cmdFindPrint_Click();
+    void FindAppointments(const FindQuery& query);
+    void FindByPatientID();
+    void FindByPatientName();
+    void FindByNotes();
+    void FindGridNextRow();
+    // Opens the grid's current appointment in the daily view, or hands it on.
+    void OpenFoundAppointment();
+    void SortFoundList();
+    void gridFindPatient_DblClick();
+    void gridFindPatient_KeyPress(short& KeyAscii);
+    void gridFindPatient_MouseDown(float X, float Y);
+    void txtFindPatientID_KeyPress(short& KeyAscii);
+    void txtFindName_KeyPress(CoolBox& box, short& KeyAscii);
+    void txtFindNotes_KeyPress(short& KeyAscii);
+
     // --- the sheets' events, the menus and the buttons ---------------------------------
     void fraApp_GotFocus(int Index);
     void fraApp_KeyDownApp(int Index, long& AppID, double& PatientID, short& KeyCode, short& Shift);
@@ -216,6 +281,18 @@ private:
     void BeginMove(ControlArray<CoolSheet>& sheets, QLabel* label, int Index, float X, float Y);
     void MoveFocusBetween(ControlArray<CoolSheet>& sheets, int Index, short KeyCode);
     void BuildWeeklyPage();
+    void BuildMonthlyPage();
+    void SetupMonthlyPage();
+    void ArrangeMonthlyPage(long W, long H);
+    void ReloadMonthlyPage();
+    void BuildFindPage();
+    void SetupFindPage();
+    void ArrangeFindPage(long W, long H);
+    // Activation: the find check box's setting, and the patient form's patient listed.
+    void ActivateFindPage();
+    void ListPatientOfPatientForm();
+    void FindBoxChanged(CoolBox& box);
+    void TypeIntoFindBox(CoolBox& box, const QString& text);
     void NewWeekHeading(int i);
     void PopUp(const QStringList& items, const QList<int>& disabled, QWidget* at, float X, float Y,
                const std::function<void(int)>& chosen);

@@ -450,8 +450,10 @@ void CoolCalendar::applyWeekDayColors()
 
 void CoolCalendar::MonthChanged()
 {
-    // The grid is drawn once, when it is whole again.
-    const bool wasUpdating = updatesEnabled();
+    // The grid is drawn once, when it is whole again. Only the calendar's own
+    // choice is restored: updates an ancestor holds off (a tab switching its
+    // page) must not stay off once the ancestor allows them again.
+    const bool wasHeld = testAttribute(Qt::WA_ForceUpdatesDisabled);
     setUpdatesEnabled(false);
     const CalendarMonthFill fill = FillCalendarMonth(m_year, m_month);
     m_lblMonth->setText(fill.header);
@@ -470,7 +472,7 @@ void CoolCalendar::MonthChanged()
             m_lblDayBack[c]->setBackColor(m_dayUnusedBackColor);
         }
     }
-    setUpdatesEnabled(wasUpdating);
+    setUpdatesEnabled(!wasHeld);
 }
 
 int CoolCalendar::cellOf(long iDay) const
@@ -528,7 +530,7 @@ void CoolCalendar::Move(long left, long top, long width, long height)
 
 void CoolCalendar::layOut()
 {
-    const bool wasUpdating = updatesEnabled();
+    const bool wasHeld = testAttribute(Qt::WA_ForceUpdatesDisabled);
     setUpdatesEnabled(false);
     CalendarLayoutInput in;
     in.width = PixelsToTwips(width());
@@ -561,7 +563,7 @@ void CoolCalendar::layOut()
         clipCell(c);
         placeCaption(c);
     }
-    setUpdatesEnabled(wasUpdating);
+    setUpdatesEnabled(!wasHeld);
 }
 
 void CoolCalendar::resizeEvent(QResizeEvent* e)
