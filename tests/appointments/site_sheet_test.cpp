@@ -6,6 +6,7 @@
 
 #include "core/controls/KeyMapping.h"
 #include "core/controls/Twips.h"
+#include "tests/support/ErrorRecorder.h"
 
 #include <QFile>
 
@@ -308,4 +309,39 @@ TEST_F(SiteSheetTest, ASaveStoresTheEditWithoutAPlacerOrANewRow)
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(item(2).Notes, "Fasting");
     EXPECT_TRUE(dialogs->asked().empty());
+}
+
+TEST_F(SiteSheetTest, FailedWritesAreReportedWithTheirStatementAndChangeNothing)
+{
+    addPatient(10, "John", "Smith");
+    addPatient(11, "Johnny", "Smithers");
+    addSiteApp(1, 540);
+    site->LoadDay();
+    reopenReadOnly();
+    ErrorRecorder errors;
+
+    // The chooser's link.
+    chooser(11, QStringLiteral("O'SMITHERS, JOHNNY"));
+    editBox(1);
+    site->txtEditPatientName->SetText(QStringLiteral("Smith"));
+    enter(site->txtEditPatientName);
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.last().details, "LookupByName\r\nUpdate appointments Set PatientID=11,"
+                                     "PatientName='O''SMITHERS, JOHNNY' Where AppID=1");
+    EXPECT_EQ(stored(1, QStringLiteral("PatientID & PatientName")), "0Walk-in");
+    site->EditingCancel();
+
+    // The deletion, with its statement; the drop, without details.
+    errors.clear();
+    dialogs->answer(vbYes);
+    site->DeleteApp(1);
+    gDragAppID = 1;
+    gDragAppTime = 540;
+    gDragDoctorID = QStringLiteral("S1");
+    gDragDate = site->sDate();
+    site->UserControl_DragDrop(nullptr, 600, 40 * 255 + 10);
+    ASSERT_EQ(errors.reports.size(), 2u);
+    EXPECT_EQ(errors.reports[0].details, "Delete From appointments Where AppID=1");
+    EXPECT_EQ(errors.reports[1].details, QString());
+    EXPECT_EQ(stored(1, QStringLiteral("AppTime")), "540");
 }
