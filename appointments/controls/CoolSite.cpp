@@ -1,16 +1,15 @@
 #include "appointments/controls/CoolSite.h"
 
 #include "appointments/controls/SheetBooking.h"
+#include "appointments/controls/SheetChooser.h"
 #include "appointments/controls/SheetEditBox.h"
 #include "appointments/controls/SheetEditing.h"
 #include "appointments/controls/SheetMetrics.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/Validation.h"
-#include "core/controls/Form.h"
 #include "core/modDatabase.h"
 #include "core/modSql.h"
-#include "patients/frmPatientList.h"
 #include "platform/Dialogs.h"
 #include "platform/db/Dao.h"
 
@@ -110,22 +109,11 @@ void CoolSite::LookupByName()
         }
 
         const long appID = lEditAppID;
-        double chosen = 0;
-        QString patientName;
-        {
-            frmPatientList& picker = FormInstance<frmPatientList>();
-            picker.sWhere = where;
-            picker.sOrder = QStringLiteral("Order By LName,FName");
-            picker.sFName = parts.first;
-            picker.sLName = parts.last;
-            picker.Show(vbModal);
-            chosen = picker.PatientID;
-            patientName = picker.PatientName;
-            UnloadForm<frmPatientList>();
-        }
-        if (chosen == 0 || appID == 0)
+        const ChosenPatient chosen = ChoosePatient(parts, where);
+        const QString& patientName = chosen.PatientName;
+        if (chosen.PatientID == 0 || appID == 0)
             return;  // the edit stays open for another name
-        const qint32 patientID = SitePatientID(chosen);
+        const qint32 patientID = SitePatientID(chosen.PatientID);
         if (patientID == 0) {
             MsgBox(QStringLiteral("Invalid Patient ID."), vbExclamation, QStringLiteral("Not Found"));
             return;

@@ -3,7 +3,6 @@
 // in an active window for typing, over a staging table that places
 // appointments at sites. The keys and characters it raises are recorded.
 #include "appointments/controls/CoolSite.h"
-#include "patients/frmPatientList.h"
 #include "tests/appointments/TypingFixture.h"
 
 class SiteSheetTest : public SheetTypingTest {
@@ -27,12 +26,6 @@ protected:
         QApplication::setActiveWindow(site);
         exec(QStringLiteral("Create Table RealReqStage (ApptID Text(20), SiteID Text(10))"));
     }
-    void TearDown() override
-    {
-        SetModalFormRunner(nullptr);
-        UnloadAllForms();
-        SheetTypingTest::TearDown();
-    }
 
     // A staging row placing the appointment numbered by text apptID at site.
     static void stage(const QString& apptID, const QString& siteID = QStringLiteral("S1"))
@@ -46,17 +39,6 @@ protected:
         addAppointment({.id = id, .doctor = doctor, .time = qlonglong(time), .length = qlonglong(length), .patientID = patient,
                         .name = name});
         stage(QString::number(id));
-    }
-    // The chooser answers with patient (0: Cancel) and counts its showings.
-    void chooser(double patient, const QString& name = QString())
-    {
-        SetModalFormRunner([this, patient, name](Form& form) {
-            auto& picker = dynamic_cast<frmPatientList&>(form);
-            chooserWhere << picker.sWhere;
-            picker.PatientID = patient;
-            picker.PatientName = name;
-            picker.Hide();
-        });
     }
     // Opens the edit on the loaded box of appID as Enter on it does.
     void editBox(long appID)
@@ -75,5 +57,4 @@ protected:
     CoolSite* site = nullptr;
     QStringList siteKeys;  // AppID/PatientID/KeyCode of the site's KeyDownApp
     int dayKeys = 0;       // the day sheet's KeyDownApp, never raised here
-    QStringList chooserWhere;
 };
