@@ -81,11 +81,7 @@ void CoolSite::LookupByName()
             RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."),
                        QStringLiteral("LookupByName"));
         const std::shared_ptr<dao::Database> db = gMainDb;
-        auto counted = db->OpenRecordset(
-            QStringLiteral("Select Count(*) From patients Where FName Like ? And LName Like ?"), patterns,
-            dao::dbOpenForwardOnly);
-        const long count = counted->EOF_() ? 0 : NullToLong(counted->Fields(0));
-        counted->Close();
+        const long count = TypedNameMatches(*db, parts);
 
         if (count == 0) {
             if (!AskYesNo(QStringLiteral("Patient not found in the database.\r\nIs this a new patient?")))
