@@ -26,9 +26,13 @@ CoolSite::CoolSite(QWidget* parent, const QString& name) : CoolSheet(parent, nam
 CoolSheet::DaySelection CoolSite::SelectDay(const QDate& day) const
 {
     // The staging table keeps the appointment's number as text of its own:
-    // only the same text links, so "0012" is not appointment 12.
+    // only the same text links, so "0012" is not appointment 12, and a row
+    // without a number links nothing. The number's value, compared first,
+    // lets each staging row of the site find its appointment by key instead
+    // of pairing every appointment with every staging row.
     return {QStringLiteral("appointments, RealReqStage"),
-            QStringLiteral("Where SiteID=? And AppDate=? And CStr(AppID) = CStr(ApptID)"), {DoctorID(), day}};
+            QStringLiteral("Where SiteID=? And AppDate=? And AppID = Val(ApptID & '') And CStr(AppID) = ApptID & ''"),
+            {DoctorID(), day}};
 }
 
 void CoolSite::RaiseKeyDownApp(const AppItem& app, short& KeyCode, short& Shift)

@@ -34,6 +34,7 @@ TEST_F(SiteSheetTest, TheSitesStagingRowsOfTheDayChooseTheBoxes)
     addAppointment({.id = 5, .date = kSheetDay.addDays(1), .time = 540});
     stage(QStringLiteral("5"));  // the next day
     addAppointment({.id = 6, .time = 540});  // no staging row
+    exec(QStringLiteral("Insert Into RealReqStage (ApptID, SiteID) Values (Null, 'S1')"));  // no number yet
 
     const struct {
         const char* name;
