@@ -552,7 +552,11 @@ void CoolSheet::StartResize(int iApp, float X, float Y)
     lblDragSize->move(TwipsToPixels(X), TwipsToPixels(Y));
     bSizeFrameShown = false;
     DoEvents();
-    SheetDrag::Begin(lblDragSize, onDragTargets ? onDragTargets() : std::vector<CoolSheet*>{this});
+    std::vector<CoolSheet*> targets = onDragTargets ? onDragTargets() : std::vector<CoolSheet*>{};
+    // A sheet the book does not host still takes its own length drag.
+    if (std::find(targets.begin(), targets.end(), this) == targets.end())
+        targets.push_back(this);
+    SheetDrag::Begin(lblDragSize, targets);
     DoEvents();
 }
 

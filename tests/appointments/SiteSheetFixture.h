@@ -27,6 +27,12 @@ protected:
         exec(QStringLiteral("Create Table RealReqStage (ApptID Text(20), SiteID Text(10))"));
     }
 
+    void TearDown() override
+    {
+        CoolSheet::onDragTargets = nullptr;
+        SheetTypingTest::TearDown();
+    }
+
     // A staging row placing the appointment numbered by text apptID at site.
     static void stage(const QString& apptID, const QString& siteID = QStringLiteral("S1"))
     {

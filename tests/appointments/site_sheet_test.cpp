@@ -219,6 +219,15 @@ TEST_F(SiteSheetTest, AStagedAppointmentMovesByKeysAndWithinTheSheetAndResizesBy
     SheetDrag::Current()->DropAt(site->mapToGlobal(QPoint(TwipsToPixels(600), TwipsToPixels(47 * 255 + 100))));
     EXPECT_EQ(stored(1, QStringLiteral("AppTime & '+' & AppLength")), "600+120");
 
+    // The same while the book, which does not host it, names its own sheets as drag targets.
+    CoolSheet::onDragTargets = [] { return std::vector<CoolSheet*>{}; };
+    const AppItem& longer = item(1);
+    site->UserControl_MouseDown(vbLeftButton, 0, float(longer.Left + longer.Width - 20),
+                                float(longer.Top + longer.Height - 20));
+    ASSERT_NE(SheetDrag::Current(), nullptr);
+    SheetDrag::Current()->DropAt(site->mapToGlobal(QPoint(TwipsToPixels(600), TwipsToPixels(43 * 255 + 100))));
+    EXPECT_EQ(stored(1, QStringLiteral("AppTime & '+' & AppLength")), "600+60");
+
     EXPECT_TRUE(dialogs->asked().empty());
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("CancelLog.txt"))));
 }
