@@ -76,7 +76,7 @@ public:
     void FocusDraw();
     // Deletes a stored appointment after the question, unless the
     // requisition program made it; reloads after a deletion.
-    virtual void DeleteApp(long lAppID);
+    void DeleteApp(long lAppID);
 
     // --- the sheet's own procedures, shared by its editing and saving ---------
     // Drops the new, never-saved appointment an edit added as the last box.
