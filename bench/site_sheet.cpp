@@ -5,6 +5,7 @@
 #include "appointments/controls/CoolSite.h"
 #include "appointments/controls/SheetMetrics.h"
 #include "appointments/details/modApp.h"
+#include "bench/support/AppointmentPractice.h"
 #include "bench/support/WindowBench.h"
 #include "core/Conversions.h"
 #include "core/modDatabase.h"
@@ -20,7 +21,7 @@ constexpr int kAppointments = 1000000;
 constexpr int kPatients = 100000;
 constexpr int kPerDay = 60;
 constexpr int kSites = 3;
-const char* const kDoctors[] = {"001", "002", "003", "004", "005"};
+const std::vector<QString> kDoctors{"001", "002", "003", "004", "005"};
 const QDate kFirstDay(2017, 1, 2);
 
 struct SitePractice {
@@ -32,33 +33,18 @@ struct SitePractice {
         gMainDb->Execute(QStringLiteral("Create Table RealReqStage (ApptID Text(20), SiteID Text(10))"),
                          dao::dbFailOnError);
         gMainDb->BeginTrans();
-        for (int i = 1; i <= kPatients; ++i)
-            gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID, FName, LName, DOB, HPhone, Status) "
-                                            "Values (?, ?, ?, #1960/05/17#, '613-555-0101', ?)"),
-                             {i, QStringLiteral("First%1").arg(i), QStringLiteral("Last%1").arg(i % 5000), i % 3},
-                             dao::dbFailOnError);
-        const int days = kAppointments / kPerDay / int(std::size(kDoctors)) + 1;
-        int id = 0;
-        for (int d = 0; d < days && id < kAppointments; ++d) {
-            const QDate date = kFirstDay.addDays(d);
-            for (const char* doctor : kDoctors) {
-                for (int slot = 0; slot < kPerDay && id < kAppointments; ++slot) {
-                    ++id;
-                    gMainDb->Execute(QStringLiteral("Insert Into appointments (AppID, DoctorID, PatientID, PatientName, "
-                                                    "PatientPhone, AppDate, AppTime, AppLength, SlotType, Notes, Status) "
-                                                    "Values (?, ?, ?, 'Typed Name', '', ?, ?, 10, 0, 'Blood work', 9)"),
-                                     {id, QString::fromLatin1(doctor), (id * 7919) % kPatients + 1, date,
-                                      480 + slot * 10},
-                                     dao::dbFailOnError);
-                    if (id % 5 == 0)
-                        gMainDb->Execute(QStringLiteral("Insert Into RealReqStage (ApptID, SiteID) Values (?, ?)"),
-                                         {QString::number(id), QStringLiteral("S%1").arg(id / 5 % kSites)},
-                                         dao::dbFailOnError);
-                }
-            }
-        }
+        AddBenchPatients(kPatients);
+        day = ForEachBenchAppointment(kAppointments, kPerDay, kDoctors, kFirstDay,
+                                      [](int id, const QString& doctor, const QDate& date, int slot) {
+            gMainDb->Execute(QStringLiteral("Insert Into appointments (AppID, DoctorID, PatientID, PatientName, "
+                                            "PatientPhone, AppDate, AppTime, AppLength, SlotType, Notes, Status) "
+                                            "Values (?, ?, ?, 'Typed Name', '', ?, ?, 10, 0, 'Blood work', 9)"),
+                             {id, doctor, (id * 7919) % kPatients + 1, date, 480 + slot * 10}, dao::dbFailOnError);
+            if (id % 5 == 0)
+                gMainDb->Execute(QStringLiteral("Insert Into RealReqStage (ApptID, SiteID) Values (?, ?)"),
+                                 {QString::number(id), QStringLiteral("S%1").arg(id / 5 % kSites)}, dao::dbFailOnError);
+        });
         gMainDb->CommitTrans();
-        day = kFirstDay.addDays(days / 2);
     }
     ~SitePractice() { CloseMainDatabase(); }
 };
