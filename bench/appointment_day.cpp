@@ -3,6 +3,7 @@
 // shown day into all six provider columns (40 appointments each), as every
 // change of day, Refresh and return from claim entry does.
 #include "appointments/book/frmAppBook.h"
+#include "bench/support/AppointmentPractice.h"
 #include "bench/support/WindowBench.h"
 #include "core/Conversions.h"
 #include "core/modDatabase.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr int kAppointments = 500000;
 constexpr int kPatients = 100000;
 constexpr int kPerDay = 40;
-const char* const kDoctors[] = {"001", "002", "003", "004", "005", "006"};
+const std::vector<QString> kDoctors{"001", "002", "003", "004", "005", "006"};
 const QDate kFirstDay(2019, 1, 7);
 
 struct Practice {
@@ -28,31 +29,19 @@ struct Practice {
     {
         OpenTemplateCopy(dir.path());
         gMainDb->BeginTrans();
-        for (const char* doctor : kDoctors)
+        for (const QString& doctor : kDoctors)
             gMainDb->Execute(QStringLiteral("Insert Into doctors (DoctorID, FName, LName) Values (?, 'Dr', ?)"),
-                             {QString::fromLatin1(doctor), QStringLiteral("Name%1").arg(doctor)}, dao::dbFailOnError);
-        for (int i = 1; i <= kPatients; ++i)
-            gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID, FName, LName, DOB, HPhone, Status) "
-                                            "Values (?, ?, ?, #1960/05/17#, '613-555-0101', ?)"),
-                             {i, QStringLiteral("First%1").arg(i), QStringLiteral("Last%1").arg(i % 5000), i % 3},
+                             {doctor, QStringLiteral("Name%1").arg(doctor)}, dao::dbFailOnError);
+        AddBenchPatients(kPatients);
+        day = ForEachBenchAppointment(kAppointments, kPerDay, kDoctors, kFirstDay,
+                                      [](int id, const QString& doctor, const QDate& date, int slot) {
+            gMainDb->Execute(QStringLiteral("Insert Into appointments (AppID, DoctorID, PatientID, PatientName, "
+                                            "PatientPhone, AppDate, AppTime, AppLength, SlotType, Notes, Status) "
+                                            "Values (?, ?, ?, 'Typed Name', '', ?, ?, 15, 0, 'Follow-up', 1)"),
+                             {id, doctor, id % 10 == 0 ? 0 : (id * 7919) % kPatients + 1, date, 480 + slot * 15},
                              dao::dbFailOnError);
-        const int days = kAppointments / kPerDay / int(std::size(kDoctors)) + 1;
-        int id = 0;
-        for (int d = 0; d < days && id < kAppointments; ++d) {
-            const QDate date = kFirstDay.addDays(d);
-            for (const char* doctor : kDoctors)
-                for (int slot = 0; slot < kPerDay && id < kAppointments; ++slot) {
-                    ++id;
-                    gMainDb->Execute(QStringLiteral("Insert Into appointments (AppID, DoctorID, PatientID, PatientName, "
-                                                    "PatientPhone, AppDate, AppTime, AppLength, SlotType, Notes, Status) "
-                                                    "Values (?, ?, ?, 'Typed Name', '', ?, ?, 15, 0, 'Follow-up', 1)"),
-                                     {id, QString::fromLatin1(doctor), id % 10 == 0 ? 0 : (id * 7919) % kPatients + 1,
-                                      date, 480 + slot * 15},
-                                     dao::dbFailOnError);
-                }
-        }
+        });
         gMainDb->CommitTrans();
-        day = kFirstDay.addDays(days / 2);
     }
     ~Practice() { CloseMainDatabase(); }
 };

@@ -7,6 +7,7 @@
 #include "appointments/controls/CoolSheet.h"
 #include "appointments/controls/SheetMetrics.h"
 #include "appointments/details/modApp.h"
+#include "bench/support/AppointmentPractice.h"
 #include "bench/support/WindowBench.h"
 #include "core/Conversions.h"
 #include "core/modDatabase.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr int kAppointments = 1000000;
 constexpr int kPatients = 100000;
 constexpr int kPerDay = 60;
-const char* const kDoctors[] = {"001", "002", "003", "004", "005"};
+const std::vector<QString> kDoctors{"001", "002", "003", "004", "005"};
 const QDate kFirstDay(2017, 1, 2);
 
 struct Practice {
@@ -34,36 +35,24 @@ struct Practice {
     {
         OpenTemplateCopy(dir.path());
         gMainDb->BeginTrans();
-        for (int i = 1; i <= kPatients; ++i)
-            gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID, FName, LName, DOB, HPhone, Status) "
-                                            "Values (?, ?, ?, #1960/05/17#, '613-555-0101', ?)"),
-                             {i, QStringLiteral("First%1").arg(i), QStringLiteral("Last%1").arg(i % 5000), i % 3},
-                             dao::dbFailOnError);
+        AddBenchPatients(kPatients);
         // The office's default day: a band every half hour from 8:00 to 18:00.
         for (int band = 0; band < 20; ++band)
             gMainDb->Execute(QStringLiteral("Insert Into apptemplates (AppTempID, DoctorID, Day, TemplateTime, TimeSlot) "
                                             "Values (?, '(d)', 0, ?, ?)"),
                              {band + 1, 480 + band * 30, band % 3}, dao::dbFailOnError);
-        const int days = kAppointments / kPerDay / int(std::size(kDoctors)) + 1;
-        int id = 0;
-        for (int d = 0; d < days && id < kAppointments; ++d) {
-            const QDate date = kFirstDay.addDays(d);
-            for (const char* doctor : kDoctors) {
-                for (int slot = 0; slot < kPerDay && id < kAppointments; ++slot) {
-                    ++id;
-                    // 10-minute bookings from 8:00, one in five overlapping
-                    // the next, one in ten with a typed name only.
-                    gMainDb->Execute(QStringLiteral("Insert Into appointments (AppID, DoctorID, PatientID, PatientName, "
-                                                    "PatientPhone, AppDate, AppTime, AppLength, SlotType, Notes, Status) "
-                                                    "Values (?, ?, ?, 'Typed Name', '', ?, ?, ?, ?, 'Follow-up', 1)"),
-                                     {id, QString::fromLatin1(doctor), id % 10 == 0 ? 0 : (id * 7919) % kPatients + 1,
-                                      date, 480 + slot * 10, slot % 5 == 0 ? 20 : 10, slot % 7 == 0 ? 1 : 0},
-                                     dao::dbFailOnError);
-                }
-            }
-        }
+        day = ForEachBenchAppointment(kAppointments, kPerDay, kDoctors, kFirstDay,
+                                      [](int id, const QString& doctor, const QDate& date, int slot) {
+            // 10-minute bookings from 8:00, one in five overlapping the
+            // next, one in ten with a typed name only.
+            gMainDb->Execute(QStringLiteral("Insert Into appointments (AppID, DoctorID, PatientID, PatientName, "
+                                            "PatientPhone, AppDate, AppTime, AppLength, SlotType, Notes, Status) "
+                                            "Values (?, ?, ?, 'Typed Name', '', ?, ?, ?, ?, 'Follow-up', 1)"),
+                             {id, doctor, id % 10 == 0 ? 0 : (id * 7919) % kPatients + 1, date, 480 + slot * 10,
+                              slot % 5 == 0 ? 20 : 10, slot % 7 == 0 ? 1 : 0},
+                             dao::dbFailOnError);
+        });
         gMainDb->CommitTrans();
-        day = kFirstDay.addDays(days / 2);
     }
     ~Practice() { CloseMainDatabase(); }
 };

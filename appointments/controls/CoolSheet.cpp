@@ -172,8 +172,7 @@ void CoolSheet::LoadDay(long lGotoAppID)
         const std::optional<QDate> day = ParseDate(m_sDate);
         if (!day)
             RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("LoadDay"));
-        const QString condition = QStringLiteral("Where DoctorID=? And AppDate=?");
-        const QVariantList values{m_doctorID, *day};
+        const DaySelection selection = SelectDay(*day);
 
         // The file's lock covers every table, so the guarded count comes
         // before anything else is read: a day another workstation holds
@@ -181,7 +180,7 @@ void CoolSheet::LoadDay(long lGotoAppID)
         if (!m_doctorID.isEmpty()) {
             bool counted = false;
             for (int attempt = 0; attempt < kCountAttempts && !counted; ++attempt)
-                counted = CountAppointments(condition, values);
+                counted = CountAppointments(selection.condition, selection.values, selection.tables);
             if (!counted) {
                 // What the sheet showed belongs to the day before; it goes.
                 ClearDay();
@@ -196,7 +195,7 @@ void CoolSheet::LoadDay(long lGotoAppID)
         DayRead read;
         ReadTemplates(read, day->dayOfWeek());
         if (!m_doctorID.isEmpty())
-            ReadAppointments(read, condition, values, minutesPerSlot);
+            ReadAppointments(read, selection, minutesPerSlot);
         LayOutOverlaps(read.apps, AreaWidth(), ScaleWidth());
 
         ClearDay();
@@ -231,6 +230,11 @@ void CoolSheet::LoadDay(long lGotoAppID)
     }
 }
 
+CoolSheet::DaySelection CoolSheet::SelectDay(const QDate& day) const
+{
+    return {QStringLiteral("appointments"), QStringLiteral("Where DoctorID=? And AppDate=?"), {m_doctorID, day}};
+}
+
 void CoolSheet::ClearDay()
 {
     for (long i = 1; i <= lAppCount; ++i)
@@ -257,12 +261,12 @@ void CoolSheet::ReadTemplates(DayRead& day, long weekday) const
     }
 }
 
-void CoolSheet::ReadAppointments(DayRead& day, const QString& condition, const QVariantList& values,
-                                 long minutesPerSlot) const
+void CoolSheet::ReadAppointments(DayRead& day, const DaySelection& selection, long minutesPerSlot) const
 {
-    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select * From appointments ") + condition +
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select * From ") + selection.tables + QLatin1Char(' ') +
+                                         selection.condition +
                                          QStringLiteral(" Order By AppTime Asc,AppLength Desc,AppID Asc"),
-                                     values, dao::dbOpenForwardOnly);
+                                     selection.values, dao::dbOpenForwardOnly);
     // The rows read are laid out, whatever the count said: another
     // workstation may have changed the day between the two.
     for (; !rs->EOF_(); rs->MoveNext()) {
@@ -315,7 +319,7 @@ AppItem CoolSheet::ReadAppItem(const dao::Recordset& rs, long minutesPerSlot) co
                     app.NoteLine = QStringLiteral("DOB:") + born;
                 else
                     app.NoteLine = QStringLiteral("DOB:") + born + QLatin1Char(' ') + notes;
-                switch (NullToLong(patient->Fields(5))) {
+                switch (ShowsCardStatus() ? NullToLong(patient->Fields(5)) : 0) {
                 case 1:
                     app.NoteLine += QStringLiteral("[+]");
                     break;
@@ -380,13 +384,13 @@ void CoolSheet::DropLastApp()
     FocusShow();
 }
 
-bool CoolSheet::CountAppointments(const QString& condition, const QVariantList& values)
+bool CoolSheet::CountAppointments(const QString& condition, const QVariantList& values, const QString& tables)
 {
     try {
         if (!gMainDb)
             return false;
-        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From appointments ") + condition, values,
-                                         dao::dbOpenForwardOnly);
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From ") + tables + QLatin1Char(' ') + condition,
+                                         values, dao::dbOpenForwardOnly);
         lCountedApps = rs->EOF_() ? 0 : NullToLong(rs->Fields(0));
         return true;
     } catch (const AppError& e) {
@@ -442,7 +446,7 @@ void CoolSheet::SaveApp(int iApp)
         for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
             // Only a patient's appointments of a day share a laboratory
             // order: a typed name never takes another walk-in's.
-            if (!placerColumn)
+            if (!placerColumn || !KeepsPlacer())
                 in.placer = PlacerStep::None;
             else if (app.AppID != 0)
                 in.placer = app.PatientID > 0 ? PlacerStep::Reuse : PlacerStep::None;
@@ -456,7 +460,7 @@ void CoolSheet::SaveApp(int iApp)
                         LoadDay(0);
                         return;
                     }
-                    if (placerColumn)
+                    if (placerColumn && KeepsPlacer())
                         in.placer = PlacerStep::Reuse;
                 }
             }
@@ -496,12 +500,9 @@ void CoolSheet::AppKeyDown(int iApp, short& KeyCode, short& Shift)
     case AppKeyAction::RaiseKeyDown:
         Q_EMIT KeyDown(KeyCode, Shift);
         break;
-    case AppKeyAction::RaiseKeyDownApp: {
-        long appID = app.AppID;
-        double patientID = app.PatientID;
-        Q_EMIT KeyDownApp(appID, patientID, KeyCode, Shift);
+    case AppKeyAction::RaiseKeyDownApp:
+        RaiseKeyDownApp(app, KeyCode, Shift);
         break;
-    }
     case AppKeyAction::MoveRowUp:
         MoveRowUp();
         break;
@@ -527,6 +528,13 @@ void CoolSheet::AppKeyDown(int iApp, short& KeyCode, short& Shift)
         DeleteApp(app.AppID);
         break;
     }
+}
+
+void CoolSheet::RaiseKeyDownApp(const AppItem& app, short& KeyCode, short& Shift)
+{
+    long appID = app.AppID;
+    double patientID = app.PatientID;
+    Q_EMIT KeyDownApp(appID, patientID, KeyCode, Shift);
 }
 
 void CoolSheet::StoreKeyMove(const QString& column, long value, long appID)
@@ -556,7 +564,11 @@ void CoolSheet::StartResize(int iApp, float X, float Y)
     lblDragSize->move(TwipsToPixels(X), TwipsToPixels(Y));
     bSizeFrameShown = false;
     DoEvents();
-    SheetDrag::Begin(lblDragSize, onDragTargets ? onDragTargets() : std::vector<CoolSheet*>{this});
+    std::vector<CoolSheet*> targets = onDragTargets ? onDragTargets() : std::vector<CoolSheet*>{};
+    // A sheet the book does not host still takes its own length drag.
+    if (std::find(targets.begin(), targets.end(), this) == targets.end())
+        targets.push_back(this);
+    SheetDrag::Begin(lblDragSize, targets);
     DoEvents();
 }
 
@@ -624,7 +636,7 @@ void CoolSheet::UserControl_DragDrop(QWidget* Source, float, float Y)
 {
     try {
         const std::shared_ptr<dao::Database> db = MainDb(QStringLiteral("DragDrop"));
-        if (RequisitionGuardRefuses(gDragAppID, QStringLiteral(" tried to change App ID ")))
+        if (GuardsRequisitions() && RequisitionGuardRefuses(gDragAppID, QStringLiteral(" tried to change App ID ")))
             return;
         if (Source && Source->property("Tag").toString() == QLatin1String("!")) {
             Source->setProperty("Tag", QString());
@@ -703,7 +715,7 @@ void CoolSheet::DeleteApp(long lAppID)
     QString statement;
     try {
         const std::shared_ptr<dao::Database> db = MainDb(QStringLiteral("DeleteApp"));
-        if (RequisitionGuardRefuses(lAppID, QStringLiteral(" tried to cancel App ID ")))
+        if (GuardsRequisitions() && RequisitionGuardRefuses(lAppID, QStringLiteral(" tried to cancel App ID ")))
             return;
         if (MsgBox(QStringLiteral("Are you sure you want to\r\ndelete this appointment?"), vbYesNo | vbQuestion,
                    QStringLiteral("Delete Appointment")) != vbYes)

@@ -14,6 +14,7 @@
 #include "appointments/controls/SheetChanges.h"
 #include "appointments/controls/SheetLayout.h"
 
+#include <QDate>
 #include <QRect>
 #include <QString>
 #include <QVariantList>
@@ -42,6 +43,15 @@ public:
 
     explicit CoolSheet(QWidget* parent = nullptr, const QString& name = QString());
     ~CoolSheet() override;
+
+    // The appointments a day shows: the tables after "From" (the
+    // appointments' columns first, read by position), the "Where" condition
+    // with "?" for values, and the values.
+    struct DaySelection {
+        QString tables;
+        QString condition;
+        QVariantList values;
+    };
 
     // --- properties: stored only; the host calls LoadDay afterwards ---------
     QString DoctorID() const { return m_doctorID; }
@@ -78,7 +88,8 @@ public:
     // values) into lCountedApps. A lock held by another workstation costs
     // one wait of two seconds with the hourglass; false on any failure,
     // never a message.
-    bool CountAppointments(const QString& condition, const QVariantList& values);
+    bool CountAppointments(const QString& condition, const QVariantList& values,
+                           const QString& tables = QStringLiteral("appointments"));
     // Runs one action statement all or nothing. False for a duplicate key
     // (the caller takes a new key), silently; false after one message box
     // for any other failure.
@@ -240,12 +251,12 @@ public:
     // Hides and empties the edit boxes; a new box goes.
     void EditingCancel();
     // Writes what changed into the box and saves it; all empty cancels.
-    void EditingFinish();
+    virtual void EditingFinish();
     // Fills the name and phone boxes from the patient of the typed number.
     bool LookupByPatientID();
     // Books the edited box for a patient found by the typed name (or a new
     // one), then opens its details.
-    void LookupByName();
+    virtual void LookupByName();
     bool PhoneColumnShown() const;
 
     SheetEditBox* txtEditPatientID = nullptr;
@@ -259,7 +270,7 @@ public:
     // drag (Source Tag "!") shows its frame.
     void UserControl_DragOver(QWidget* Source, float X, float Y, short State);
     // The drop of a move or a length drag at X, Y (twips).
-    void UserControl_DragDrop(QWidget* Source, float X, float Y);
+    virtual void UserControl_DragDrop(QWidget* Source, float X, float Y);
     void TrackSizeDrag(float Y, short State);
     void ShowSizeFrame(long lMinute);
     // The host's sheets a drag begun here may end on (this sheet alone
@@ -305,11 +316,24 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
+    // --- what a variant of the sheet does otherwise ------------------------------------
+    // The provider's appointments of the day.
+    virtual DaySelection SelectDay(const QDate& day) const;
+    // A patient's card status marks the note line ("[+]", "[-]") and a failed card the box.
+    virtual bool ShowsCardStatus() const { return true; }
+    // Typing on the sheet adds an unsaved box.
+    virtual bool AddsNewBoxes() const { return true; }
+    // The requisition program's appointments are read-only here.
+    virtual bool GuardsRequisitions() const { return true; }
+    // A save keeps the laboratory placer identifier of the patient's day.
+    virtual bool KeepsPlacer() const { return true; }
+    // Raises KeyDownApp for box app.
+    virtual void RaiseKeyDownApp(const AppItem& app, short& KeyCode, short& Shift);
+
 private:
     struct DayRead;
     void ReadTemplates(DayRead& day, long weekday) const;
-    void ReadAppointments(DayRead& day, const QString& condition, const QVariantList& values,
-                          long minutesPerSlot) const;
+    void ReadAppointments(DayRead& day, const DaySelection& selection, long minutesPerSlot) const;
     AppItem ReadAppItem(const dao::Recordset& rs, long minutesPerSlot) const;
     void ClearDay();
     void StoreKeyMove(const QString& column, long value, long appID);

@@ -4,14 +4,13 @@
 #include "appointments/controls/CoolSheet.h"
 
 #include "appointments/controls/SheetBooking.h"
+#include "appointments/controls/SheetChooser.h"
 #include "appointments/controls/SheetEditBox.h"
 #include "appointments/controls/SheetStore.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
-#include "core/controls/Form.h"
 #include "core/modDatabase.h"
 #include "core/modSql.h"
-#include "patients/frmPatientList.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
@@ -60,11 +59,7 @@ void CoolSheet::LookupByName()
             RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."),
                        QStringLiteral("LookupByName"));
         const std::shared_ptr<dao::Database> db = gMainDb;
-        auto counted = db->OpenRecordset(
-            QStringLiteral("Select Count(PatientID) From patients Where FName Like ? And LName Like ?"),
-            QVariantList{TypedNamePattern(parts.first), TypedNamePattern(parts.last)}, dao::dbOpenForwardOnly);
-        const long count = NullToLong(counted->Fields(0));
-        counted->Close();
+        const long count = TypedNameMatches(*db, parts);
 
         if (count == 0) {
             if (!AskYesNo(QStringLiteral("Patient not found in the database.\r\nIs this a new patient?")))
@@ -90,19 +85,9 @@ void CoolSheet::LookupByName()
             return;  // the save has said why
         const long appID = lEditAppID;
 
-        double patientID = 0;
-        QString patientName;
-        {
-            frmPatientList& picker = FormInstance<frmPatientList>();
-            picker.sWhere = where;
-            picker.sOrder = QStringLiteral("Order By LName,FName");
-            picker.sFName = parts.first;
-            picker.sLName = parts.last;
-            picker.Show(vbModal);
-            patientID = picker.PatientID;
-            patientName = picker.PatientName;
-            UnloadForm<frmPatientList>();
-        }
+        const ChosenPatient chosen = ChoosePatient(parts, where);
+        const double patientID = chosen.PatientID;
+        const QString& patientName = chosen.PatientName;
 
         if (patientID != 0) {
             const std::optional<QDate> day = ParseDate(m_sDate);

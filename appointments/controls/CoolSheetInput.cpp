@@ -137,7 +137,9 @@ void CoolSheet::UserControl_KeyDown(short& KeyCode, short& Shift)
 void CoolSheet::UserControl_KeyPress(short& KeyAscii)
 {
     if (KeyAscii >= 39 && KeyAscii != '+' && KeyAscii != '-') {
-        if (AddNewBox(0))
+        if (!AddsNewBoxes())
+            Q_EMIT KeyPress(KeyAscii);
+        else if (AddNewBox(0))
             SendKeyPress(int(lAppCount), KeyAscii);
         return;
     }
@@ -211,7 +213,7 @@ void CoolSheet::FocusRightBox()
 bool CoolSheet::AddNewBox(long iSlotType)
 {
     const long minutes = MinutesPerRow();
-    if (minutes <= 0)
+    if (minutes <= 0 || !AddsNewBoxes())
         return false;
     if (lAppCount >= kMaxApps) {
         MsgBox(QStringLiteral("A day holds at most %1 appointments.").arg(kMaxApps), vbExclamation,

@@ -1,6 +1,7 @@
 #include "appointments/controls/SheetBooking.h"
 
 #include "claims/entry/PickListEntries.h"
+#include "core/Conversions.h"
 #include "core/modSql.h"
 #include "platform/db/Dao.h"
 
@@ -20,6 +21,14 @@ TypedNameParts SplitTypedName(const QString& typed)
 QString TypedNamePattern(const QString& part)
 {
     return LiteralLikeText(part) + QLatin1Char('*');
+}
+
+long TypedNameMatches(dao::Database& db, const TypedNameParts& parts)
+{
+    auto counted = db.OpenRecordset(QStringLiteral("Select Count(*) From patients Where FName Like ? And LName Like ?"),
+                                    QVariantList{TypedNamePattern(parts.first), TypedNamePattern(parts.last)},
+                                    dao::dbOpenForwardOnly);
+    return counted->EOF_() ? 0 : NullToLong(counted->Fields(0));
 }
 
 QString TypedNameCondition(const TypedNameParts& parts)

@@ -24,6 +24,8 @@ TypedNameParts SplitTypedName(const QString& typed);
 // The text the patient chooser lists by, and the patterns for a bound count.
 QString TypedNameCondition(const TypedNameParts& parts);
 QString TypedNamePattern(const QString& part);
+// How many patients the typed parts name (values bound); failures reach the caller.
+long TypedNameMatches(dao::Database& db, const TypedNameParts& parts);
 
 // The "BAR" record the sheet sends of an appointment linked through the
 // chooser ("(None)") or moved: the patient's first and last names, then the

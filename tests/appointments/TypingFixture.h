@@ -3,7 +3,9 @@
 // onto it: keys and presses go through the widget's own events, and what the
 // sheet raises to its host is recorded.
 #include "appointments/controls/SheetEditBox.h"
+#include "core/controls/Form.h"
 #include "core/controls/KeyMapping.h"
+#include "patients/frmPatientList.h"
 #include "tests/appointments/DaySheetFixture.h"
 
 #include <QApplication>
@@ -26,6 +28,8 @@ protected:
     void TearDown() override
     {
         CoolSheet::onAppDetailsShow = nullptr;
+        SetModalFormRunner(nullptr);
+        UnloadAllForms();
         DaySheetTest::TearDown();
     }
 
@@ -56,6 +60,19 @@ protected:
     }
     static long rows() { return scalar(QStringLiteral("Select Count(*) From appointments")).toInt(); }
 
+    // The patient chooser answers with patient (0: Cancel); its conditions are kept.
+    void chooser(double patient, const QString& name = QString())
+    {
+        SetModalFormRunner([this, patient, name](Form& form) {
+            auto& picker = dynamic_cast<frmPatientList&>(form);
+            chooserWhere << picker.sWhere;
+            picker.PatientID = patient;
+            picker.PatientName = name;
+            picker.Hide();
+        });
+    }
+
+    QStringList chooserWhere;
     QList<short> keyPresses;
     QList<QPair<short, short>> keyDowns;
     QList<QPair<long, short>> appPresses;

@@ -34,17 +34,6 @@ protected:
         UnloadAllForms();
         SheetTypingTest::TearDown();
     }
-    // The chooser answers with patient (0: Cancel) and counts its showings.
-    void chooser(double patient, const QString& name = QString())
-    {
-        SetModalFormRunner([this, patient, name](Form& form) {
-            auto& picker = dynamic_cast<frmPatientList&>(form);
-            chooserWhere << picker.sWhere;
-            picker.PatientID = patient;
-            picker.PatientName = name;
-            picker.Hide();
-        });
-    }
     // A name typed on a free row at 9:00 and Enter pressed in the name box.
     void book(const QString& typed)
     {
@@ -67,7 +56,6 @@ protected:
     static long patients() { return scalar(QStringLiteral("Select Count(*) From patients")).toInt(); }
 
     QList<long> details;
-    QStringList chooserWhere;
     int collisions = 0;
 };
 
