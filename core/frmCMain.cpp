@@ -1,4 +1,5 @@
 #include "core/frmCMain.h"
+#include "admin/frmBackupRestore.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmMonthlyTotals.h"
 #include "claims/history/frmPastClaims.h"
@@ -895,8 +896,11 @@ void frmCMain::ShowWorkingWindows()
 
 void frmCMain::RunLogoutSequence()
 {
-    // The backup offer (while AskToBackup) is asked once frmBackupRestore
-    // exists to make the backup; a Yes that made none would lose the offer.
+    if (AskToBackup && MsgBox(QStringLiteral("Would you like to backup your database?"),
+                              vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Backup?")) == vbYes) {
+        AskToBackup = false;
+        ShowBackupRestore(0);
+    }
     if (gLoginRequired) {
         if (MsgBox(QStringLiteral("Log out?"), vbYesNo | vbQuestion, QStringLiteral("Log out?")) != vbYes)
             return;
