@@ -1,5 +1,6 @@
 #include "core/modHotKeys.h"
 
+#include "admin/frmOptions.h"
 #include "admin/frmSQL.h"
 #include "admin/frmTable.h"
 #include "claims/entry/frmClaim.h"
@@ -242,7 +243,7 @@ void RunMenuAction(long action, long param)
             ShowAccessDenied(2);
             break;
         }
-        // frmOptions, modal, once it exists.
+        ShowOptions();
         break;
     case 23:
         ShowAboutMessage();
