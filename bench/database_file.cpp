@@ -27,6 +27,8 @@ struct Practice {
         OpenTemplateCopy(dir.path());
         file = gMainDb->Name();
         gMainDb->BeginTrans();
+        gMainDb->Execute(QStringLiteral("Insert Into doctors (DoctorID, FName, LName) Values ('001', 'F', 'L')"),
+                         dao::dbFailOnError);
         for (int p = 1; p <= kPatients; ++p)
             gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID, HealthNum, FName, LName, DOB) "
                                             "Values (?, ?, 'Ann', ?, '1970-05-06')"),
