@@ -1,5 +1,7 @@
 #include "admin/frmNetwork.h"
 
+#include "admin/frmSystem.h"
+
 #include "core/AppVersion.h"
 #include "core/MainTimers.h"
 #include "core/Startup.h"
@@ -87,13 +89,12 @@ void frmNetwork::Command1_Click()
         ExitProgram(0);
         return;
     }
-    Form* system = FindLoadedForm(QStringLiteral("frmSystem"));
-    if (!system || system->property("Tag").toString() != QLatin1String("1")) {
+    if (!IsLoaded<frmSystem>() || FormInstance<frmSystem>().Tag != QLatin1String("1")) {
         ExitProgram(0);
         return;
     }
     Hide();
-    system->setProperty("Tag", QString());
+    FormInstance<frmSystem>().Tag.clear();
 }
 
 void frmNetwork::Command2_Click()

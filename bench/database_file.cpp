@@ -1,9 +1,11 @@
 // The database file of a large practice (100,000 patients, 250,000 claims,
 // 1,000,000 service items): the backup through the engine's online copy and
 // the compaction, each beside a plain copy of the same file, the disk's own
-// speed. Aim: the backup near the plain copy.
+// speed; and the inactive-patient list over it. Aim: the backup near the
+// plain copy, the list under 2 s.
 #include "bench/support/Baseline.h"
 #include "bench/support/WindowBench.h"
+#include "admin/InactivePatients.h"
 #include "core/modDatabase.h"
 #include "platform/db/Dao.h"
 
@@ -85,6 +87,19 @@ void BM_Compaction(benchmark::State& state)
     gMainDb = dao::Database::Open(practice.file);
 }
 BENCHMARK(BM_Compaction)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_InactiveList(benchmark::State& state)
+{
+    SharedPractice<Practice>();
+    InactiveListRequest request;
+    request.date = QDate(2005, 1, 1);
+    request.includeNever = true;
+    for (auto _ : state) {
+        const QList<InactiveRow> rows = ListInactivePatients(*gMainDb, request);
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+BENCHMARK(BM_InactiveList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

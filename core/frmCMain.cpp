@@ -1,5 +1,6 @@
 #include "core/frmCMain.h"
 #include "admin/frmBackupRestore.h"
+#include "admin/frmSystem.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmMonthlyTotals.h"
 #include "claims/history/frmPastClaims.h"
@@ -628,7 +629,9 @@ void frmCMain::OpenIcon(int n)
     case 19:
         FormInstance<frmReceive>().Show();
         break;
-    case 20:  // frmSystem
+    case 20:
+        FormInstance<frmSystem>().Show();
+        break;
     default:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "admin/frmOptions.h"
 #include "admin/frmSQL.h"
+#include "admin/frmSystem.h"
 #include "admin/frmTable.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmMonthlyTotals.h"
@@ -263,6 +264,9 @@ void RunMenuAction(long action, long param)
     case 26:
         OpenSqlConsole();
         break;
+    case 16:
+        FormInstance<frmSystem>().Show();
+        break;
     case 14:
         FormInstance<frmPrepare>().Show(vbModal);
         break;
@@ -278,7 +282,6 @@ void RunMenuAction(long action, long param)
         break;
     // Wired as their windows are built:
     // 3 frmAppBook on its daily tab; 4 today's appointments print;
-    // 16 frmSystem;
     // 30 CreateDemoDatabase; 31 RemoveDemoDatabase; 33 frmUpdate
     // (errors ignored); 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.
     default:

@@ -218,6 +218,7 @@ long RequiredAccessLevel(const QString& windowName)
         {"frmSystem", 2},        {"frmMonthlyTotals", 0}, {"frmCodes", 0},
         {"frmPrepare", 0},       {"frmReceive", 0},    {"frmPasswordChange", 0},
         {"frmSQL", 2},           {"frmTable", 2},      {"frmOptions", 2},
+        {"frmDiagnosticTools", 0},
     };
     for (const Entry& e : kTable)
         if (windowName.compare(QLatin1String(e.window), Qt::CaseInsensitive) == 0)

@@ -1156,7 +1156,9 @@ void BackupDatabase(Database& db, const QString& dst, int* systemErrno)
     int rc = sqlite3_open_v2(t.constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) fail(out, out ? sqlite3_system_errno(out) : 0, QString::fromUtf8(sqlite3_errstr(rc)));
     // The copy is thrown away on any failure, so it needs no journal of its own.
-    sqlite3_exec(out, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
+    // The copy is synced once, whole, before it takes its name.
+    sqlite3_exec(out, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE", nullptr,
+                 nullptr, nullptr);
     sqlite3_backup* b = sqlite3_backup_init(out, "main", src, "main");
     if (!b) fail(out, sqlite3_system_errno(out), QString::fromUtf8(sqlite3_errmsg(out)));
     // All pages in one step: the source's read lock is held throughout, so the
@@ -1168,6 +1170,13 @@ void BackupDatabase(Database& db, const QString& dst, int* systemErrno)
     if (rc != SQLITE_DONE || finishRc != SQLITE_OK)
         fail(out, stepErrno, rc == SQLITE_DONE ? QString::fromUtf8(sqlite3_errstr(finishRc)) : stepMsg);
     if (sqlite3_close(out) != SQLITE_OK) fail(nullptr, errno, QStringLiteral("the copy could not be closed"));
+    const int fd = ::open(t.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        fail(nullptr, err, QString::fromLocal8Bit(std::strerror(err)));
+    }
+    ::close(fd);
     if (::rename(t.constData(), QFile::encodeName(dst).constData()) != 0) {
         const int err = errno;
         fail(nullptr, err, QString::fromLocal8Bit(std::strerror(err)));
