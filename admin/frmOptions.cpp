@@ -634,7 +634,7 @@ void frmOptions::Form_Activate()
 
 bool frmOptions::eventFilter(QObject* watched, QEvent* e)
 {
-    if ((watched == &tabOptions || watched == tabOptions.tabBar()) && e->type() == QEvent::KeyPress) {
+    if (e->type() == QEvent::KeyPress && (watched == &tabOptions || watched == tabOptions.tabBar())) {
         auto* key = static_cast<QKeyEvent*>(e);
         short code = short(key->key() == Qt::Key_H ? 72 : 0);
         short shift = short((key->modifiers() & Qt::ShiftModifier ? 1 : 0) |

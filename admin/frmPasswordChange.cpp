@@ -144,8 +144,10 @@ void frmPasswordChange::cmdClose_Click()
 
 bool frmPasswordChange::eventFilter(QObject* watched, QEvent* e)
 {
-    const int index = txtFields.IndexOf(watched);
-    if (index >= 0 && e->type() == QEvent::KeyPress) {
+    // Only key presses: the boxes are gone by the time their own destruction
+    // sends its events.
+    const int index = e->type() == QEvent::KeyPress ? txtFields.IndexOf(watched) : -1;
+    if (index >= 0) {
         auto* key = static_cast<QKeyEvent*>(e);
         short ascii = 0;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

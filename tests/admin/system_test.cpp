@@ -364,9 +364,6 @@ protected:
     void SetUp() override
     {
         SystemTest::SetUp();
-        for (const char* s : {"08", "12"})
-            gMainDb->Execute(QStringLiteral("INSERT INTO speccodes (SpecCode) VALUES (?)"), {QString::fromLatin1(s)},
-                             dao::dbFailOnError);
         doctor("G12", "12", "90");
         doctor("S08", "08", "90");
         doctor("NOM", "12", "");
