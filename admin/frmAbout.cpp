@@ -1,5 +1,7 @@
 #include "admin/frmAbout.h"
 
+#include "admin/AdminWindows.h"
+
 #include "core/AppVersion.h"
 #include "core/WindowLook.h"
 
@@ -49,11 +51,7 @@ void frmAbout::Form_Load()
     cmdCancel.setEnabled(true);
     lblVersion.setText(ProductVersion());
     lblVersion.raise();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect r = screen->availableGeometry();
-        Move(PixelsToTwips(r.left()) + (PixelsToTwips(r.width()) - Width()) / 2,
-             PixelsToTwips(r.top()) + (PixelsToTwips(r.height()) - Height()) / 2);
-    }
+    CentreOnScreen(*this);
 }
 
 void frmAbout::Form_QueryUnload(short& Cancel, short UnloadMode)

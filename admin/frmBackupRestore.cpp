@@ -1,5 +1,7 @@
 #include "admin/frmBackupRestore.h"
 
+#include "admin/AdminWindows.h"
+
 #include "admin/BackupRestore.h"
 #include "core/AppVersion.h"
 #include "core/Conversions.h"
@@ -34,11 +36,7 @@ bool SameFile(const QString& a, const QString& b)
 frmBackupRestore::frmBackupRestore(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmBackupRestore"));
-    SetBorderStyle(vbFixedSingle);
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
-    setWindowFlag(Qt::WindowSystemMenuHint, false);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    UseFixedDialogFrame(*this);
     Move(0, 0, kWidth, kHeight);
     DrawTitleBand(this, QStringLiteral("Backup / Restore"));
 

@@ -1,5 +1,7 @@
 #include "admin/frmDiagnosticTools.h"
 
+#include "admin/AdminWindows.h"
+
 #include "admin/FeeRepair.h"
 #include "claims/entry/ClaimListsReload.h"
 #include "claims/entry/frmClaim.h"
@@ -12,11 +14,7 @@
 frmDiagnosticTools::frmDiagnosticTools(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmDiagnosticTools"));
-    SetBorderStyle(vbFixedSingle);
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
-    setWindowFlag(Qt::WindowSystemMenuHint, false);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    UseFixedDialogFrame(*this);
     SetClientSize(2535, 2700);
     DrawTitleBand(this, QStringLiteral("Tools"));
     QFont bold = lblHeading.font();

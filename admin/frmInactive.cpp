@@ -1,5 +1,7 @@
 #include "admin/frmInactive.h"
 
+#include "admin/AdminWindows.h"
+
 #include "admin/InactivePatients.h"
 #include "core/AppVersion.h"
 #include "core/Conversions.h"
@@ -24,11 +26,7 @@ constexpr int kGridLeft = 135, kGridTop = 1095, kGridWidth = 9555, kGridHeight =
 frmInactive::frmInactive(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmInactive"));
-    SetBorderStyle(vbFixedSingle);
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
-    setWindowFlag(Qt::WindowSystemMenuHint, false);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    UseFixedDialogFrame(*this);
     Move(0, 0, kWidth, kHeight);
     DrawTitleBand(this, QStringLiteral("(In)active Patient List"));
     SetDragByBody(true);

@@ -1,5 +1,7 @@
 #include "admin/frmOptions.h"
 
+#include "admin/AdminWindows.h"
+
 #include "admin/OptionSettings.h"
 #include "claims/history/modSplit.h"
 #include "core/AppVersion.h"
@@ -158,11 +160,7 @@ QLabel* frmOptions::Label(QWidget* page, const QString& caption, int left, int t
 frmOptions::frmOptions(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmOptions"));
-    SetBorderStyle(vbFixedSingle);
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
-    setWindowFlag(Qt::WindowSystemMenuHint, false);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    UseFixedDialogFrame(*this);
     Move(0, 0, kWidth, kHeight);
     DrawTitleBand(this, QStringLiteral("Program Options"));
     SetDragByBody(true);
@@ -610,11 +608,7 @@ void frmOptions::Form_Load()
         FlexSimple->SetTextMatrix(i + 1, 0, QString(QChar(u'A' + i)));
     FlexSimple->SetRow(1);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect r = screen->availableGeometry();
-        Move(PixelsToTwips(r.left()) + (PixelsToTwips(r.width()) - Width()) / 2,
-             PixelsToTwips(r.top()) + (PixelsToTwips(r.height()) - Height()) / 2);
-    }
+    CentreOnScreen(*this);
 }
 
 void frmOptions::Form_Activate()

@@ -1,5 +1,7 @@
 #include "admin/frmPasswordChange.h"
 
+#include "admin/AdminWindows.h"
+
 #include "core/AppVersion.h"
 #include "core/WindowLook.h"
 #include "core/controls/VbColor.h"
@@ -38,11 +40,7 @@ void ApplyPasswordChange(const PasswordChange& change)
 frmPasswordChange::frmPasswordChange(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmPasswordChange"));
-    SetBorderStyle(vbFixedSingle);
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
-    setWindowFlag(Qt::WindowSystemMenuHint, false);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    UseFixedDialogFrame(*this);
     Move(0, 0, kWidth, kHeight);
     DrawTitleBand(this, QStringLiteral("Passwords"));
 
@@ -95,11 +93,7 @@ frmPasswordChange::frmPasswordChange(QWidget* parent) : Form(parent)
 
 void frmPasswordChange::Form_Load()
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect r = screen->availableGeometry();
-        Move(PixelsToTwips(r.left()) + (PixelsToTwips(r.width()) - Width()) / 2,
-             PixelsToTwips(r.top()) + (PixelsToTwips(r.height()) - Height()) / 2);
-    }
+    CentreOnScreen(*this);
 }
 
 void frmPasswordChange::SetBoxEnabled(int index, bool on)

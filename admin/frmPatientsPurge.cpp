@@ -1,5 +1,7 @@
 #include "admin/frmPatientsPurge.h"
 
+#include "admin/AdminWindows.h"
+
 #include "claims/entry/ClaimListsReload.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmPastClaims.h"
@@ -44,11 +46,7 @@ QString PatientFormId()
 frmPatientsPurge::frmPatientsPurge(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmPatientsPurge"));
-    SetBorderStyle(vbFixedSingle);
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
-    setWindowFlag(Qt::WindowSystemMenuHint, false);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    UseFixedDialogFrame(*this);
     Move(0, 0, kWidth, kHeight);
     DrawTitleBand(this, QStringLiteral("Purge / ID Change"));
     SetDragByBody(true);

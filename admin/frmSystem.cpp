@@ -1,5 +1,7 @@
 #include "admin/frmSystem.h"
 
+#include "admin/AdminWindows.h"
+
 #include "admin/DatabaseCompaction.h"
 #include "admin/frmAbout.h"
 #include "admin/frmBackupRestore.h"
@@ -42,11 +44,7 @@ bool IsRegistryFileName(const QString& name)
 frmSystem::frmSystem(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmSystem"));
-    SetBorderStyle(vbFixedSingle);
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
-    setWindowFlag(Qt::WindowSystemMenuHint, false);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    UseFixedDialogFrame(*this);
     Move(0, 0, kWidth, kCollapsedHeight);
     DrawTitleBand(this, QStringLiteral("System"));
     SetDragByBody(true);
