@@ -37,7 +37,7 @@ frmBackupRestore::frmBackupRestore(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmBackupRestore"));
     UseFixedDialogFrame(*this);
-    Move(0, 0, kWidth, kHeight);
+    SetClientSize(kWidth, kHeight);
     DrawTitleBand(this, QStringLiteral("Backup / Restore"));
 
     lblBackup.setObjectName(QStringLiteral("lblBackup"));

@@ -27,7 +27,7 @@ frmInactive::frmInactive(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmInactive"));
     UseFixedDialogFrame(*this);
-    Move(0, 0, kWidth, kHeight);
+    SetClientSize(kWidth, kHeight);
     DrawTitleBand(this, QStringLiteral("(In)active Patient List"));
     SetDragByBody(true);
 

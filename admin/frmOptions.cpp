@@ -31,8 +31,10 @@ namespace {
 
 constexpr int kWidth = 7725, kHeight = 10170;
 constexpr int kPageWidth = 7485, kPageHeight = 8880;
-constexpr int kLine = 255;
+constexpr int kLine = 240;
 constexpr int kLeft = 120, kRight = 3960;
+// The General tab's right column, beside the claim-screen switches.
+constexpr int kGeneralRight = 4560, kGeneralRightWidth = 2760;
 const QString kAbsent = QStringLiteral("\x01");
 
 QString Get(const QString& section, const QString& key, const QString& def = QString())
@@ -161,11 +163,14 @@ frmOptions::frmOptions(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmOptions"));
     UseFixedDialogFrame(*this);
-    Move(0, 0, kWidth, kHeight);
+    SetClientSize(kWidth, kHeight);
     DrawTitleBand(this, QStringLiteral("Program Options"));
     SetDragByBody(true);
 
-    tabOptions.Move(120, 480, kPageWidth, kPageHeight + 360);
+    tabOptions.Move(120, 480, kPageWidth, kPageHeight + 180);
+    // Seven tabs in one row, as laid out.
+    tabOptions.tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
+    tabOptions.tabBar()->setUsesScrollButtons(false);
     const char* const captions[] = {"&General", "&Invoices", "&Receipts", "Referral &Form", "Label &Printing",
                                     "&Claim Split", "&Bag Label Print"};
     for (const char* c : captions)
@@ -202,7 +207,7 @@ frmOptions::frmOptions(QWidget* parent) : Form(parent)
 
 void frmOptions::BuildGeneral(QWidget* page)
 {
-    auto add = [&](int n, const char* caption, int left, int& top, int width = 3700) {
+    auto add = [&](int n, const char* caption, int left, int& top, int width = 4360) {
         QCheckBox* box = chkOptions.Add(n, Check(page, QString::fromUtf8(caption), left, top, width));
         box->setObjectName(QStringLiteral("chkOptions"));
         return box;
@@ -222,14 +227,16 @@ void frmOptions::BuildGeneral(QWidget* page)
     txtDefClaim = Box(page, QStringLiteral("txtDefClaim"), 1680, y, 2000);
     y += 330;
     add(26, "Enable E083 and E082 to only effect one code.", kLeft, y);
-    chkAccToPlacer = Check(page, QStringLiteral("Set Placer ID to match account number"), kLeft, y);
-    lblPlacerPre = Label(page, QStringLiteral("Assign Placer ID prefix"), kLeft, y + 30, 2100);
-    txtPlacerPre = Box(page, QStringLiteral("txtPlacerPre"), 2280, y, 1400);
-    y += 315;
-    lblNextPlacer = Label(page, QStringLiteral("Assign next Placer ID over"), kLeft, y + 30, 2100);
-    txtNextPlacer = Box(page, QStringLiteral("txtNextPlacer"), 2280, y, 1400);
-    y += 315;
-    chkBandC = Check(page, QStringLiteral("Enable Diagnostic tools for B and C service codes."), kLeft, y);
+    chkBandC = Check(page, QStringLiteral("Enable Diagnostic tools for B and C service codes."), kLeft, y, 4360);
+    // The placer controls stand in the right column, under the suffix.
+    int q = 1800;
+    chkAccToPlacer = Check(page, QStringLiteral("Set Placer ID to match account number"), kGeneralRight, q,
+                           kGeneralRightWidth);
+    lblPlacerPre = Label(page, QStringLiteral("Assign Placer ID prefix"), kGeneralRight, q + 30, 1700);
+    txtPlacerPre = Box(page, QStringLiteral("txtPlacerPre"), kGeneralRight + 1740, q, 1020);
+    q += 315;
+    lblNextPlacer = Label(page, QStringLiteral("Assign next Placer ID over"), kGeneralRight, q + 30, 1700);
+    txtNextPlacer = Box(page, QStringLiteral("txtNextPlacer"), kGeneralRight + 1740, q, 1020);
     for (QWidget* w : std::initializer_list<QWidget*>{chkAccToPlacer, lblPlacerPre, txtPlacerPre, lblNextPlacer,
                                                       txtNextPlacer, chkBandC})
         w->hide();
@@ -238,13 +245,13 @@ void frmOptions::BuildGeneral(QWidget* page)
     const int patientsTop = y;
     Label(page, QStringLiteral("Patients Screen:"), kLeft, y, 3700, true);
     y += kLine;
-    add(5, "Go to Claims screen after saving a New Patient (NC HCV)", kLeft, y)
+    add(5, "Go to Claims screen after saving a New Patient (NC HCV)", kLeft, y, 4960)
         ->setToolTip(QStringLiteral("Not compatible with HCV (use F3)"));
-    add(11, "Go to Claims screen after saving changes to a Patient (NC HCV)", kLeft, y)
+    add(11, "Go to Claims screen after saving changes to a Patient (NC HCV)", kLeft, y, 4960)
         ->setToolTip(QStringLiteral("Not compatible with HCV (use F3)"));
-    add(6, "When letters are typed in Patient ID, jump to Last Name", kLeft, y);
-    add(22, "Enable Sex/DOB/RefDoc warnings when left empty", kLeft, y);
-    add(24, "Enable Search for Refering/Family Doctors", kLeft, y);
+    add(6, "When letters are typed in Patient ID, jump to Last Name", kLeft, y, 4960);
+    add(22, "Enable Sex/DOB/RefDoc warnings when left empty", kLeft, y, 4960);
+    add(24, "Enable Search for Refering/Family Doctors", kLeft, y, 4960);
     Label(page, QStringLiteral("Assign next Patient ID under"), kLeft, y + 30, 2100);
     txtNextID = Box(page, QStringLiteral("txtNextID"), 2280, y, 1400);
     y += 435;
@@ -253,17 +260,17 @@ void frmOptions::BuildGeneral(QWidget* page)
     y += kLine;
     add(8, "Use \"LastName, FirstName\" order on screen", kLeft, y);
     add(3, "Use \"LastName, FirstName\" format on printouts", kLeft, y);
-    add(13, "Enable advanced options on Submit Claims window", kLeft, y);
-    add(18, "Enable advanced dating options on Submit Claims window", kLeft, y);
-    add(7, "Always use whole text match when searching", kLeft, y);
-    add(10, "Automatically open Amblet window", kLeft, y);
+    add(13, "Enable advanced options on Submit Claims window", kLeft, y, 7200);
+    add(18, "Enable advanced dating options on Submit Claims window", kLeft, y, 7200);
+    add(7, "Always use whole text match when searching", kLeft, y, 7200);
+    add(10, "Automatically open Amblet window", kLeft, y, 7200);
     chkPatList = Check(page,
                        QStringLiteral("Enable Patient Only List Option in Past Claims window (Warning: Search speed "
                                       "decreased)"),
                        kLeft, y, 7200);
-    add(19, "Limit Resubmission to creating account", kLeft, y);
+    add(19, "Limit Resubmission to creating account", kLeft, y, 7200);
     add(20, "Enable <ENTER> Save when selecting Notes on the Appointment detail screen", kLeft, y, 7200);
-    add(21, "Disable Name replace after Swipe", kLeft, y);
+    add(21, "Disable Name replace after Swipe", kLeft, y, 7200);
     chkPCNoDoc = Check(page, QStringLiteral("Include Claims with no Doctor when searching in Past Claims"), kLeft, y,
                        7200);
     chkPCNoDoc->hide();
@@ -272,20 +279,20 @@ void frmOptions::BuildGeneral(QWidget* page)
     chkOVApp->hide();
 
     int r = 120;
-    Label(page, QStringLiteral("Date Format:"), kRight, r, 3300, true);
+    Label(page, QStringLiteral("Date Format:"), kGeneralRight, r, kGeneralRightWidth, true);
     r += kLine;
-    lblDateSample = Label(page, QString(), kRight, r + 30, 2000);
+    lblDateSample = Label(page, QString(), kGeneralRight, r + 30, 1600);
     lblDateSample->setObjectName(QStringLiteral("lblDateSample"));
     cmdChange = new QPushButton(QStringLiteral("Change..."), page);
     cmdChange->setObjectName(QStringLiteral("cmdChange"));
     cmdChange->setAutoDefault(false);
-    MoveTwips(cmdChange, kRight + 2100, r, 1100, 330);
+    MoveTwips(cmdChange, kGeneralRight + 1660, r, 1100, 330);
     r += 450;
-    add(16, "Reconcile I2 to full submitted amount", kRight, r, 3300)->hide();
+    add(16, "Reconcile I2 to full submitted amount", kGeneralRight, r, kGeneralRightWidth)->hide();
     r += 120;
-    Label(page, QStringLiteral("Default Claim Item Suffix"), kRight, r, 3300, true);
+    Label(page, QStringLiteral("Default Claim Item Suffix"), kGeneralRight, r, kGeneralRightWidth, true);
     r += kLine;
-    int sx = kRight;
+    int sx = kGeneralRight;
     for (int i = 0; i < 3; ++i) {
         int top = r;
         QRadioButton* b = optSuffix.Add(i, OptionButton(page, &m_suffixGroup, QString(QChar(u'A' + i)), sx, top, 600));
@@ -293,10 +300,10 @@ void frmOptions::BuildGeneral(QWidget* page)
         sx += 720;
     }
     int p = patientsTop + kLine;
-    add(27, "Disable Save Warning", kRight + 600, p, 2700);
-    add(25, "Enable Flag Field", kRight + 600, p, 2700);
-    chkClearPat = Check(page, QStringLiteral("Enable Back Button"), kRight + 600, p, 2700);
-    add(28, "Save requires HCN only", kRight + 600, p, 2700);
+    add(27, "Disable Save Warning", 5160, p, 2160);
+    add(25, "Enable Flag Field", 5160, p, 2160);
+    chkClearPat = Check(page, QStringLiteral("Enable Back Button"), 5160, p, 2160);
+    add(28, "Save requires HCN only", 5160, p, 2160);
 
     for (int n : chkOptions.Indexes())
         connect(&chkOptions[n], &QCheckBox::clicked, this, [this, n] { chkOptions_Click(n); });

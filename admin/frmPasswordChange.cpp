@@ -41,7 +41,7 @@ frmPasswordChange::frmPasswordChange(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmPasswordChange"));
     UseFixedDialogFrame(*this);
-    Move(0, 0, kWidth, kHeight);
+    SetClientSize(kWidth, kHeight);
     DrawTitleBand(this, QStringLiteral("Passwords"));
 
     QFont bold = lblTitle.font();

@@ -18,6 +18,7 @@
 #include "submission/frmPrepare.h"
 
 #include <QDate>
+#include <QTabBar>
 #include <QLocale>
 
 namespace {
@@ -47,11 +48,13 @@ frmPatientsPurge::frmPatientsPurge(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmPatientsPurge"));
     UseFixedDialogFrame(*this);
-    Move(0, 0, kWidth, kHeight);
+    SetClientSize(kWidth, kHeight);
     DrawTitleBand(this, QStringLiteral("Purge / ID Change"));
     SetDragByBody(true);
 
     tabP.Move(120, 480, kWidth - 360, 1920);
+    tabP.tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
+    tabP.tabBar()->setUsesScrollButtons(false);
     QWidget* p0 = tabP.AddTab(QStringLiteral("P&urge Patient"));
     QWidget* p1 = tabP.AddTab(QStringLiteral("Change &IDs"));
     QWidget* p2 = tabP.AddTab(QStringLiteral("Purge &Provider"));

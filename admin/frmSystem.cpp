@@ -45,7 +45,7 @@ frmSystem::frmSystem(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmSystem"));
     UseFixedDialogFrame(*this);
-    Move(0, 0, kWidth, kCollapsedHeight);
+    SetClientSize(kWidth, kCollapsedHeight);
     DrawTitleBand(this, QStringLiteral("System"));
     SetDragByBody(true);
     SetKeyPreview(true);
@@ -133,7 +133,7 @@ void frmSystem::Form_Activate()
 void frmSystem::SetExpanded(bool on)
 {
     m_expanded = on;
-    SetHeight(on ? kExpandedHeight : kCollapsedHeight);
+    SetClientSize(kWidth, on ? kExpandedHeight : kCollapsedHeight);
     update();
 }
 

@@ -20,6 +20,7 @@ public:
     // "1" while the network location dialog it opened is on screen.
     QString Tag;
 
+    // The inner heights of the two states.
     static constexpr int kCollapsedHeight = 3675, kExpandedHeight = 5190;
     bool Expanded() const { return m_expanded; }
 

@@ -73,7 +73,7 @@ TEST_F(SystemTest, F10ShowsTheSupportAreaAndEveryActivationCollapsesIt)
     EXPECT_FALSE(f.Expanded());
     QTest::keyClick(&f.cmdBackup, Qt::Key_F10);
     EXPECT_TRUE(f.Expanded());
-    EXPECT_EQ(f.Height(), frmSystem::kExpandedHeight);
+    EXPECT_EQ(f.ScaleHeight(), frmSystem::kExpandedHeight);
     EXPECT_FALSE(f.cmdQuery.isHidden());
     EXPECT_FALSE(f.cmdTools.isHidden());
 
@@ -82,7 +82,7 @@ TEST_F(SystemTest, F10ShowsTheSupportAreaAndEveryActivationCollapsesIt)
     EXPECT_EQ(shown, QStringList{QStringLiteral("frmOptions")});
     activate(f);
     EXPECT_FALSE(f.Expanded());
-    EXPECT_EQ(f.Height(), frmSystem::kCollapsedHeight);
+    EXPECT_EQ(f.ScaleHeight(), frmSystem::kCollapsedHeight);
     EXPECT_FALSE(f.cmdQuery.isHidden());
     QTest::keyClick(&f.cmdBackup, Qt::Key_F10);
     EXPECT_TRUE(f.Expanded());
