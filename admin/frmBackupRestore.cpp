@@ -39,6 +39,7 @@ frmBackupRestore::frmBackupRestore(QWidget* parent) : Form(parent)
     UseFixedDialogFrame(*this);
     SetClientSize(kWidth, kHeight);
     DrawTitleBand(this, QStringLiteral("Backup / Restore"));
+    SetDragByBody(true);
 
     lblBackup.setObjectName(QStringLiteral("lblBackup"));
     lblPath.setObjectName(QStringLiteral("lblPath"));

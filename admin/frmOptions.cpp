@@ -633,6 +633,12 @@ void frmOptions::Form_Activate()
     ShowDateSample();
 }
 
+void frmOptions::Form_GotFocus()
+{
+    // The desktop's format may have changed while the region settings ran.
+    ShowDateSample();
+}
+
 bool frmOptions::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress && (watched == &tabOptions || watched == tabOptions.tabBar())) {

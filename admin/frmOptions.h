@@ -145,6 +145,7 @@ public:
 protected:
     void Form_Load() override;
     void Form_Activate() override;
+    void Form_GotFocus() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

@@ -613,3 +613,21 @@ TEST_F(NetworkDialogTest, AFoundDatabaseIsStoredAndTheProgramStartsOverOnIt)
     EXPECT_FALSE(IsLoaded<frmNetwork>());
     gNetworkMode = false;
 }
+
+TEST_F(NetworkDialogTest, StartUpWithoutAUsableShareOpensTheDialogInsteadOfEnding)
+{
+    SaveSetting(gAppName, QStringLiteral("AL"), QStringLiteral("NP"), QStringLiteral("\\\\nowhere\\share"));
+    CloseMainDatabase();
+    const bool startedOnce = gStartedOnce;
+    gStartedOnce = true;
+    Main();
+    gStartedOnce = startedOnce;
+    gNetworkMode = false;
+    EXPECT_FALSE(exitCode.has_value());
+    EXPECT_TRUE(dialogs->asked().empty());
+    ASSERT_TRUE(IsLoaded<frmNetwork>());
+    frmNetwork& f = FormInstance<frmNetwork>();
+    EXPECT_EQ(f.txtMCN.text(), QStringLiteral("nowhere"));
+    EXPECT_EQ(f.txtNSN.text(), QStringLiteral("share"));
+    EXPECT_FALSE(IsLoaded<frmCMain>());
+}
