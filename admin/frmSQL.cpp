@@ -1,5 +1,7 @@
 #include "admin/frmSQL.h"
 
+#include "admin/AdminWindows.h"
+
 #include "admin/SqlConsole.h"
 #include "core/AppVersion.h"
 #include "core/ErrorReporting.h"
@@ -89,11 +91,7 @@ void frmSQL::Form_Load()
     QPalette field = txtList.palette();
     field.setColor(QPalette::Base, VbColorToQColor(gFieldColor));
     txtList.setPalette(field);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect r = screen->availableGeometry();
-        Move(PixelsToTwips(r.left()) + (PixelsToTwips(r.width()) - Width()) / 2,
-             PixelsToTwips(r.top()) + (PixelsToTwips(r.height()) - Height()) / 2);
-    }
+    CentreOnScreen(*this);
 }
 
 void frmSQL::Form_Activate()

@@ -1,7 +1,9 @@
 #include "core/modHotKeys.h"
 
 #include "admin/demo/DemoDatabase.h"
+#include "admin/frmOptions.h"
 #include "admin/frmSQL.h"
+#include "admin/frmSystem.h"
 #include "admin/frmTable.h"
 #include "appointments/book/frmAppBook.h"
 #include "claims/entry/frmClaim.h"
@@ -246,7 +248,7 @@ void RunMenuAction(long action, long param)
             ShowAccessDenied(2);
             break;
         }
-        // frmOptions, modal, once it exists.
+        ShowOptions();
         break;
     case 23:
         ShowAboutMessage();
@@ -265,6 +267,9 @@ void RunMenuAction(long action, long param)
         break;
     case 26:
         OpenSqlConsole();
+        break;
+    case 16:
+        FormInstance<frmSystem>().Show();
         break;
     case 14:
         FormInstance<frmPrepare>().Show(vbModal);
@@ -297,7 +302,6 @@ void RunMenuAction(long action, long param)
         break;
     // Wired as their windows are built:
     // 4 today's appointments print;
-    // 16 frmSystem;
     // 35 OpenPellorand(0).
     default:
         break;  // 0, 28 and unknown numbers: nothing

@@ -178,20 +178,28 @@ TEST_F(HotKeysTest, OptionsNeedTheBillingSecretaryLevel)
         long level;
         bool refused;
     } cases[] = {{0, false}, {2, false}, {3, true}, {4, true}};
+    QStringList shown;
+    SetModalFormRunner([&](Form& form) {
+        shown << form.Name();
+        form.Hide();
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         dialogs->clear();
+        shown.clear();
         gLoginRequired = true;
         gAccessLevel = c.level;
         if (c.refused)
             dialogs->answer(vbOK);
         EXPECT_TRUE(press(vbKeyF9));
+        EXPECT_EQ(shown, c.refused ? QStringList() : QStringList{QStringLiteral("frmOptions")});
         ASSERT_EQ(dialogs->asked().size(), c.refused ? 1u : 0u);
         if (c.refused) {
             EXPECT_EQ(dialogs->last().text, QStringLiteral("You cannot access this feature.\r\n\r\n"
                                                            "It requires the [Billing Secretary] password"));
         }
     }
+    SetModalFormRunner(nullptr);
 }
 
 TEST_F(HotKeysTest, NoHotkeyRunsWhileLoggedOut)
