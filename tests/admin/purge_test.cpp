@@ -5,6 +5,7 @@
 #include "admin/Purges.h"
 #include "admin/frmInactive.h"
 #include "admin/frmPatientsPurge.h"
+#include "appointments/book/frmAppBook.h"
 #include "claims/entry/frmClaim.h"
 #include "core/Conversions.h"
 #include "patients/frmPatients.h"
@@ -297,6 +298,8 @@ TEST_F(PurgeTest, ANumberInUseIsRefusedWithoutAChange)
 
 TEST_F(PurgeTest, AProviderGoesWithItsClaimsAppointmentsTemplatesAndOwnEdtRows)
 {
+    frmAppBook& book = FormInstance<frmAppBook>();  // loaded hidden, as at start-up
+    book.bDocRefresh = false;
     frmPatientsPurge& f = window(pagePurgeProvider);
     f.txtDoctor->SetFocus();
     QTest::keyClicks(f.txtDoctor->textBox(), QStringLiteral("ab "));
@@ -322,6 +325,7 @@ TEST_F(PurgeTest, AProviderGoesWithItsClaimsAppointmentsTemplatesAndOwnEdtRows)
     EXPECT_EQ(rows("claims"), 1);  // the other provider's
     EXPECT_TRUE(logLines().isEmpty());
     EXPECT_TRUE(IsLoaded<frmClaim>());  // its lists and provider list read again
+    EXPECT_TRUE(book.bDocRefresh);     // the book's columns are rebuilt at its next activation
 }
 
 TEST_F(PurgeTest, AFailureHalfwayLeavesTheDatabaseAsItWas)
