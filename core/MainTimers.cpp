@@ -49,14 +49,22 @@ void Arm(ClockTimer& timer, int intervalMs, bool enabled)
 
 MainTimers::MainTimers(QObject* parent) : QObject(parent)
 {
-    connect(&AutoSplit1, &ClockTimer::timeout, this, &MainTimers::AutoSplit1_Timer);
-    connect(&tmrNetwork, &ClockTimer::timeout, this, &MainTimers::tmrNetwork_Timer);
-    connect(&tmrOBEC, &ClockTimer::timeout, this, &MainTimers::tmrOBEC_Timer);
-    connect(&tmrOBEC2, &ClockTimer::timeout, this, &MainTimers::tmrOBEC2_Timer);
-    connect(&tmrHCV, &ClockTimer::timeout, this, &MainTimers::tmrHCV_Timer);
-    connect(&tmrHCVWait, &ClockTimer::timeout, this, &MainTimers::tmrHCVWait_Timer);
-    connect(&tmrHL7AutoC, &ClockTimer::timeout, this, &MainTimers::tmrHL7AutoC_Timer);
-    connect(&tmrPellorax, &ClockTimer::timeout, this, &MainTimers::tmrPellorax_Timer);
+    // While the database file is closed or renamed for file work, no timer
+    // touches it; the network watch would take a rename for a lost connection.
+    auto unlessFileWork = [this](void (MainTimers::*handler)()) {
+        return [this, handler] {
+            if (!gDatabaseFileWork)
+                (this->*handler)();
+        };
+    };
+    connect(&AutoSplit1, &ClockTimer::timeout, this, unlessFileWork(&MainTimers::AutoSplit1_Timer));
+    connect(&tmrNetwork, &ClockTimer::timeout, this, unlessFileWork(&MainTimers::tmrNetwork_Timer));
+    connect(&tmrOBEC, &ClockTimer::timeout, this, unlessFileWork(&MainTimers::tmrOBEC_Timer));
+    connect(&tmrOBEC2, &ClockTimer::timeout, this, unlessFileWork(&MainTimers::tmrOBEC2_Timer));
+    connect(&tmrHCV, &ClockTimer::timeout, this, unlessFileWork(&MainTimers::tmrHCV_Timer));
+    connect(&tmrHCVWait, &ClockTimer::timeout, this, unlessFileWork(&MainTimers::tmrHCVWait_Timer));
+    connect(&tmrHL7AutoC, &ClockTimer::timeout, this, unlessFileWork(&MainTimers::tmrHL7AutoC_Timer));
+    connect(&tmrPellorax, &ClockTimer::timeout, this, unlessFileWork(&MainTimers::tmrPellorax_Timer));
 
     Arm(AutoSplit1, 60000, true);
     Arm(tmrNetwork, 30000, gNetworkMode);

@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 
+#include "admin/frmNetwork.h"
 #include "claims/history/modSplit.h"
 #include "core/AppVersion.h"
 #include "core/Conversions.h"
@@ -30,6 +31,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -183,6 +185,18 @@ void SwapInPreparedRestore(const QString& folder, RenameFunction rename)
     const QString restore = folder + kRestore;
     if (!QFile::exists(restore))
         return;
+    // A restore file that does not open as a sound database never takes the
+    // place of the working one: it is set aside and the user told.
+    if (const QString why = UnusableDatabaseReason(restore); !why.isEmpty()) {
+        const QString unusable = folder + QStringLiteral("medical-r-") +
+                                 Now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".mdb");
+        rename(restore, unusable);
+        MsgBox(QStringLiteral("The restored database could not be opened:\r\n") + why +
+                   QStringLiteral("\r\n\r\nIt was set aside as \"") + QFileInfo(unusable).fileName() +
+                   QStringLiteral("\"; Corvantile goes on with the current database."),
+               vbExclamation, QStringLiteral("Restore"));
+        return;
+    }
     const QString current = folder + MainDatabaseFileName();
     const QString aside = folder + SetAsideDatabaseName(Now());
     if (!rename(current, aside))
@@ -233,11 +247,8 @@ void Main()
 
         const int opened = OpenMainDatabase();
         if (opened == 2) {
-            // No usable network location and no way yet to name another one.
-            MsgBox(QStringLiteral("Corvantile could not find a usable database in the network folder:\r\n") +
-                       GetSetting(gAppName, QStringLiteral("AL"), QStringLiteral("NP"), QString()),
-                   vbCritical, QStringLiteral("Database..."));
-            ExitProgram(1);
+            // No usable network location: the user names another one.
+            FormInstance<frmNetwork>();
             return;
         }
         if (opened != 1)
@@ -277,6 +288,7 @@ void Main()
         InstallHCVService(FormInstance<frmCMain>().timers);
         InstallValidationWindow(FormInstance<frmCMain>().timers);
         InstallAutoSplit(FormInstance<frmCMain>().timers);
+        InstallNetworkWatch(FormInstance<frmCMain>().timers);
     } catch (const AppError& e) {
         ReportError(e);
         ExitProgram(1);

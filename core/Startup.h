@@ -44,7 +44,9 @@ QString SetAsideDatabaseName(const class QDateTime& when);
 // "," when the locale's currency text of 0.5 uses a comma, else ".".
 QString DecimalSeparatorOf(const class QLocale& locale);
 // Swaps a prepared restore into place; throws AppError when a rename fails,
-// with the original "medical.mdb" back in place.
+// with the original "medical.mdb" back in place. A restore file that does
+// not open as a sound database is renamed "medical-r-YYYYMMDD-HHMMSS.mdb",
+// reported, and the current database stays.
 // rename is the file system's unless a test passes another.
 using RenameFunction = bool (*)(const QString& from, const QString& to);
 void SwapInPreparedRestore(const QString& folder, RenameFunction rename = nullptr);

@@ -22,6 +22,7 @@ std::shared_ptr<dao::Database> gMainDb;
 std::shared_ptr<dao::Database> gOpenedDb;
 bool gNetworkMode = false;
 QString gNetworkDbFolder;
+bool gDatabaseFileWork = false;
 
 namespace {
 
@@ -81,18 +82,6 @@ void ShowCouldNotOpen(const QString& folder, long code)
            vbOKOnly | vbExclamation, ProductName());
 }
 
-bool HasBaseTables(dao::Database& db)
-{
-    QSet<QString> names;
-    for (const auto& def : db.TableDefs())
-        if (!def.IsSystem())
-            names.insert(def.Name.toLower());
-    for (const char* t : kBaseTables) {
-        if (!names.contains(QString::fromLatin1(t).toLower()))
-            return false;
-    }
-    return true;
-}
 
 // Repairs a damaged file without risking it: the repair works on a copy, the
 // copy must open and hold the base tables, and only then does it take the
@@ -159,6 +148,36 @@ bool MayWriteDatabaseAt(const QString& path)
 QString MainDatabaseFileName()
 {
     return QStringLiteral("medical.mdb");
+}
+
+bool HasBaseTables(dao::Database& db)
+{
+    QSet<QString> names;
+    for (const auto& def : db.TableDefs())
+        if (!def.IsSystem())
+            names.insert(def.Name.toLower());
+    for (const char* t : kBaseTables) {
+        if (!names.contains(QString::fromLatin1(t).toLower()))
+            return false;
+    }
+    return true;
+}
+
+QString UnusableDatabaseReason(const QString& path)
+{
+    try {
+        auto db = dao::Database::Open(path, false, true);
+        const QString check = dao::CheckIntegrity(*db);
+        const bool tables = HasBaseTables(*db);
+        db->Close();
+        if (check != QLatin1String("ok"))
+            return QStringLiteral("The file is damaged: ") + check.section(QLatin1Char('\n'), 0, 0);
+        if (!tables)
+            return QStringLiteral("The file is not a Corvantile database.");
+        return QString();
+    } catch (const AppError& e) {
+        return e.description();
+    }
 }
 
 QString SupportTelephoneNumber()

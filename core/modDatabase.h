@@ -68,5 +68,15 @@ void CloseMainDatabase();
 // restore, compaction) this raises 3420 instead of touching a null pointer.
 std::unique_ptr<dao::Recordset> OpenMainRecordset(const QString& sql, int type);
 
+// True while the database file is closed or renamed for file work
+// (compaction): the main window's timers skip their work meanwhile.
+extern bool gDatabaseFileWork;
+
+// Whether the database holds every base table of the program.
+bool HasBaseTables(dao::Database& db);
+// Why the file at path is no database to work on (it does not open read-only,
+// fails the engine's integrity check or lacks a base table); "" when usable.
+QString UnusableDatabaseReason(const QString& path);
+
 // The support telephone number that ends the could-not-open messages.
 QString SupportTelephoneNumber();

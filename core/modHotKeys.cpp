@@ -1,7 +1,9 @@
 #include "core/modHotKeys.h"
 
 #include "admin/demo/DemoDatabase.h"
+#include "admin/frmOptions.h"
 #include "admin/frmSQL.h"
+#include "admin/frmSystem.h"
 #include "admin/frmTable.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmMonthlyTotals.h"
@@ -244,7 +246,7 @@ void RunMenuAction(long action, long param)
             ShowAccessDenied(2);
             break;
         }
-        // frmOptions, modal, once it exists.
+        ShowOptions();
         break;
     case 23:
         ShowAboutMessage();
@@ -263,6 +265,9 @@ void RunMenuAction(long action, long param)
         break;
     case 26:
         OpenSqlConsole();
+        break;
+    case 16:
+        FormInstance<frmSystem>().Show();
         break;
     case 14:
         FormInstance<frmPrepare>().Show(vbModal);
@@ -288,7 +293,6 @@ void RunMenuAction(long action, long param)
         break;
     // Wired as their windows are built:
     // 3 frmAppBook on its daily tab; 4 today's appointments print;
-    // 16 frmSystem;
     // 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.
     default:
         break;  // 0, 28 and unknown numbers: nothing

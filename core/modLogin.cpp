@@ -217,7 +217,8 @@ long RequiredAccessLevel(const QString& windowName)
         {"frmClaim", 2},         {"frmPastClaims", 2}, {"frmPrintTodayClaims", 2},
         {"frmSystem", 2},        {"frmMonthlyTotals", 0}, {"frmCodes", 0},
         {"frmPrepare", 0},       {"frmReceive", 0},    {"frmPasswordChange", 0},
-        {"frmSQL", 2},           {"frmTable", 2},
+        {"frmSQL", 2},           {"frmTable", 2},      {"frmOptions", 2},
+        {"frmDiagnosticTools", 0},
     };
     for (const Entry& e : kTable)
         if (windowName.compare(QLatin1String(e.window), Qt::CaseInsensitive) == 0)

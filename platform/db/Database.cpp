@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -1122,6 +1123,76 @@ void Database::Close()
 
 // ---------------------------------------------------------------- compact and repair
 
+static QString integrity(sqlite3* db, int* rcOut)
+{
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+    QString result;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + '\n';
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    *rcOut = rc;
+    return result.trimmed();
+}
+
+void BackupDatabase(Database& db, const QString& dst, int* systemErrno)
+{
+    if (systemErrno) *systemErrno = 0;
+    sqlite3* src = db.impl() ? db.impl()->db : nullptr;
+    if (!src) RaiseDao(errObjectInvalid, QStringLiteral("Object invalid or no longer set."));
+    const QString tmp = dst + QStringLiteral(".part");
+    const QByteArray t = QFile::encodeName(tmp);
+    auto fail = [&](sqlite3* out, int err, const QString& why) {
+        if (systemErrno) *systemErrno = err;
+        sqlite3_close_v2(out);
+        ::unlink(t.constData());
+        ::unlink((t + "-journal").constData());
+        RaiseDao(3026, QStringLiteral("The database could not be copied to '%1': %2").arg(dst, why));
+    };
+    ::unlink(t.constData());
+    sqlite3* out = nullptr;
+    int rc = sqlite3_open_v2(t.constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) fail(out, out ? sqlite3_system_errno(out) : 0, QString::fromUtf8(sqlite3_errstr(rc)));
+    // The copy is thrown away on any failure, so it needs no journal of its own.
+    // The copy is synced once, whole, before it takes its name.
+    sqlite3_exec(out, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE", nullptr,
+                 nullptr, nullptr);
+    sqlite3_backup* b = sqlite3_backup_init(out, "main", src, "main");
+    if (!b) fail(out, sqlite3_system_errno(out), QString::fromUtf8(sqlite3_errmsg(out)));
+    // All pages in one step: the source's read lock is held throughout, so the
+    // copy is one committed state; writers wait for it within their busy time.
+    rc = sqlite3_backup_step(b, -1);
+    const int stepErrno = sqlite3_system_errno(out);
+    const QString stepMsg = QString::fromUtf8(sqlite3_errmsg(out));
+    const int finishRc = sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE || finishRc != SQLITE_OK)
+        fail(out, stepErrno, rc == SQLITE_DONE ? QString::fromUtf8(sqlite3_errstr(finishRc)) : stepMsg);
+    if (sqlite3_close(out) != SQLITE_OK) fail(nullptr, errno, QStringLiteral("the copy could not be closed"));
+    const int fd = ::open(t.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        fail(nullptr, err, QString::fromLocal8Bit(std::strerror(err)));
+    }
+    ::close(fd);
+    if (::rename(t.constData(), QFile::encodeName(dst).constData()) != 0) {
+        const int err = errno;
+        fail(nullptr, err, QString::fromLocal8Bit(std::strerror(err)));
+    }
+}
+
+QString CheckIntegrity(Database& db)
+{
+    sqlite3* h = db.impl() ? db.impl()->db : nullptr;
+    if (!h) RaiseDao(errObjectInvalid, QStringLiteral("Object invalid or no longer set."));
+    int rc = SQLITE_OK;
+    const QString found = integrity(h, &rc);
+    if (rc != SQLITE_OK) return QString::fromUtf8(sqlite3_errstr(rc));
+    return found;
+}
+
 void CompactDatabase(const QString& src, const QString& dst)
 {
     if (!QFileInfo::exists(src)) RaiseDao(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(src));
@@ -1163,19 +1234,6 @@ void CompactDatabase(const QString& src, const QString& dst)
     }
 }
 
-static QString integrity(sqlite3* db, int* rcOut)
-{
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
-    QString result;
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + '\n';
-        if (rc == SQLITE_DONE) rc = SQLITE_OK;
-    }
-    sqlite3_finalize(st);
-    *rcOut = rc;
-    return result.trimmed();
-}
 
 void RepairDatabase(const QString& path)
 {

@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, PrintSetupOpensFromItsIconAndHeading)
 
 // --- log-out and quit --------------------------------------------------------------------------
 
-TEST_F(MainWindowTest, LogOutCoversWithoutABackupQuestionUntilABackupCanBeMade)
+TEST_F(MainWindowTest, LogOutOffersTheBackupFirstAndNoKeepsTheOffer)
 {
     setPassword(0, QStringLiteral("Master1"));
     frmCMain& w = load();
@@ -256,11 +256,14 @@ TEST_F(MainWindowTest, LogOutCoversWithoutABackupQuestionUntilABackupCanBeMade)
     ASSERT_TRUE(w.LoggedIN);
     w.AskToBackup = true;
 
-    dialogs->answer(vbYes);
+    dialogs->answer(vbNo).answer(vbYes);
     w.lblLogout_Click();
-    ASSERT_EQ(dialogs->asked().size(), 1u);
-    EXPECT_EQ(dialogs->asked()[0].text, QStringLiteral("Log out?"));
-    EXPECT_TRUE(w.AskToBackup);  // kept for the offer once the backup window exists
+    ASSERT_EQ(dialogs->asked().size(), 2u);
+    EXPECT_EQ(dialogs->asked()[0].text, QStringLiteral("Would you like to backup your database?"));
+    EXPECT_EQ(dialogs->asked()[0].title, QStringLiteral("Backup?"));
+    EXPECT_EQ(dialogs->asked()[0].flags, vbYesNo | vbQuestion | vbDefaultButton2);
+    EXPECT_EQ(dialogs->asked()[1].text, QStringLiteral("Log out?"));
+    EXPECT_TRUE(w.AskToBackup);  // declined: the next log-out asks again
     EXPECT_FALSE(w.LoggedIN);
     EXPECT_TRUE(covered());
     EXPECT_FALSE(w.txtFocus->isEnabled());
@@ -268,16 +271,17 @@ TEST_F(MainWindowTest, LogOutCoversWithoutABackupQuestionUntilABackupCanBeMade)
     EXPECT_EQ(w.focusWidget(), w.txtPassword);
 }
 
-TEST_F(MainWindowTest, QuittingAfterUsingTheMenuGoesStraightToTheQuitQuestion)
+TEST_F(MainWindowTest, QuittingAfterUsingTheMenuOffersTheBackupThenAsksToQuit)
 {
     frmCMain& w = load();
     w.LocalFocus = true;
     w.Gif_MouseDown(15, vbLeftButton, 0, 0, 0);
     UnloadForm<frmPrintSetup>();
     ASSERT_TRUE(w.AskToBackup);
-    dialogs->answer(vbYes);
+    dialogs->answer(vbNo).answer(vbYes);
     QTest::keyClick(w.txtFocus, Qt::Key_F12);
-    ASSERT_EQ(dialogs->asked().size(), 1u);
+    ASSERT_EQ(dialogs->asked().size(), 2u);
+    EXPECT_EQ(dialogs->asked()[0].title, QStringLiteral("Backup?"));
     EXPECT_EQ(dialogs->last().title, QStringLiteral("Quit?"));
     EXPECT_EQ(exitCode, 0);
 }

@@ -255,13 +255,14 @@ TEST_F(StartupTest, PreparedRestoreIsSwappedInAndTheOldFileKeepsTheSwapTime)
 TEST_F(StartupTest, FailedSecondRenameLeavesTheOriginalInPlace)
 {
     writeFile("medical.mdb", "original");
-    writeFile("medical-r.mdb", "restore");
+    ASSERT_TRUE(QFile::copy(binaryDir() + QStringLiteral("/bin/cvblank.db"), path("medical-r.mdb")));
+    const QByteArray restore = readFile(path("medical-r.mdb"));
     auto failRestoreRename = [](const QString& from, const QString& to) {
         return from.endsWith(QLatin1String("medical-r.mdb")) ? false : QFile::rename(from, to);
     };
     EXPECT_THROW(SwapInPreparedRestore(home(), failRestoreRename), AppError);
     EXPECT_EQ(readFile(path("medical.mdb")), QByteArray("original"));
-    EXPECT_EQ(readFile(path("medical-r.mdb")), QByteArray("restore"));
+    EXPECT_EQ(readFile(path("medical-r.mdb")), restore);
     EXPECT_EQ(QDir(home()).entryList({"medical-2*"}).size(), 0);
 }
 
@@ -269,7 +270,8 @@ TEST_F(StartupTest, FailedRestoreSwapIsReportedAndEndsTheProgram)
 {
     // No database and no template: the swap has nothing to set aside.
     SaveSetting("Norv", "DB", "ROT", "X");
-    writeFile("medical-r.mdb", "restore");
+    ASSERT_TRUE(QFile::copy(binaryDir() + QStringLiteral("/bin/cvblank.db"), path("medical-r.mdb")));
+    const QByteArray restore = readFile(path("medical-r.mdb"));
     RecordingErrors errors;
     ScriptedDialogs dialogs;
     Main();
@@ -277,7 +279,37 @@ TEST_F(StartupTest, FailedRestoreSwapIsReportedAndEndsTheProgram)
     EXPECT_TRUE(errors.reports[0].message.contains(QStringLiteral("medical.mdb"))) << errors.reports[0].message.toStdString();
     EXPECT_TRUE(errors.reports[0].details.isEmpty());
     EXPECT_EQ(exits, std::vector<int>{1});
-    EXPECT_EQ(readFile(path("medical-r.mdb")), QByteArray("restore"));
+    EXPECT_EQ(readFile(path("medical-r.mdb")), restore);
+}
+
+TEST_F(StartupTest, ARestoreFileThatIsNoSoundDatabaseIsSetAsideAndTheCurrentOneStays)
+{
+    installTemplate();
+    makeMarkedDatabase(path("medical.mdb"), QStringLiteral("CurrentMarker"));
+    // Not a database at all, and a database of some other program.
+    for (const bool otherProgram : {false, true}) {
+        SCOPED_TRACE(otherProgram ? "other program" : "text file");
+        for (const QString& f : QDir(home()).entryList({"medical-r-*"}))
+            QFile::remove(path(f));
+        if (otherProgram) {
+            auto db = dao::Database::Create(path("medical-r.mdb"));
+            db->Execute(QStringLiteral("Create Table notes (x Long)"));
+            db->Close();
+        } else {
+            writeFile("medical-r.mdb", "BACKUP-LOOKALIKE");
+        }
+        clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbOK);
+        SwapInPreparedRestore(home());
+        ASSERT_EQ(dialogs.asked().size(), 1u);
+        EXPECT_EQ(dialogs.asked()[0].title, QStringLiteral("Restore"));
+        EXPECT_TRUE(dialogs.asked()[0].text.contains(QStringLiteral("medical-r-20240305-070809.mdb")));
+        EXPECT_FALSE(QFile::exists(path("medical-r.mdb")));
+        EXPECT_TRUE(QFile::exists(path("medical-r-20240305-070809.mdb")));
+        EXPECT_TRUE(hasTable(path("medical.mdb"), QStringLiteral("CurrentMarker")));
+        EXPECT_EQ(QDir(home()).entryList({"medical-2*"}).size(), 0);
+    }
 }
 
 // Reaches the Jet-script helper of the database-file tests.

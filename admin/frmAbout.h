@@ -1,0 +1,23 @@
+#pragma once
+// The about box: the program's picture and version. It closes only through
+// Cancel; each opening loads it afresh.
+#include "core/controls/Form.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+class frmAbout : public Form {
+    Q_OBJECT
+public:
+    explicit frmAbout(QWidget* parent = nullptr);
+
+    QLabel Image1{this};
+    QLabel lblVersion{this};
+    QPushButton cmdCancel{QStringLiteral("&Cancel"), this};
+
+    void cmdCancel_Click();
+
+protected:
+    void Form_Load() override;
+    void Form_QueryUnload(short& Cancel, short UnloadMode) override;
+};
