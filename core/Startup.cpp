@@ -16,6 +16,8 @@
 #include "core/modNorv.h"
 #include "core/modSettings.h"
 #include "core/modUpgrade.h"
+#include "exchange/frmInvis.h"
+#include "exchange/modPellorand.h"
 #include "patients/frmAlarm.h"
 #include "patients/frmPatients.h"
 #include "platform/AppError.h"
@@ -217,6 +219,7 @@ void Main()
             ExitProgram(0);
             return;
         }
+        LoadCommandWindow();
     }
     gStartedOnce = true;
     try {
@@ -257,6 +260,8 @@ void Main()
         gStatusText = ProductName() + QLatin1Char(' ') + ProductVersion();
         if (gNetworkMode)
             gStatusText += QStringLiteral(" [Network]");
+
+        ConnectPellorandDatabase();
 
         gExecOptions = 128;
 

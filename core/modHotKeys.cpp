@@ -16,6 +16,7 @@
 #include "core/modFiles.h"
 #include "core/modLogin.h"
 #include "exchange/imports/frmUpdate.h"
+#include "exchange/modPellorand.h"
 #include "patients/frmPatients.h"
 #include "patients/swipe/frmSwipe.h"
 #include "platform/AppError.h"
@@ -287,13 +288,18 @@ void RunMenuAction(long action, long param)
     case 33:
         OpenImportWindow();
         break;
+    case 35: {
+        double patient = 0;
+        OpenPellorand(patient);
+        break;
+    }
     case 40:
         if (Command() == QLatin1String("ORMID"))
             FormInstance<frmOrmid>().Show();
         break;
     // Wired as their windows are built:
     // 3 frmAppBook on its daily tab; 4 today's appointments print;
-    // 35 OpenPellorand(0); 38 StartHL7 unless gHL7On.
+    // 38 StartHL7 unless gHL7On.
     default:
         break;  // 0, 28 and unknown numbers: nothing
     }
