@@ -100,8 +100,8 @@ void OpenPellorand(double& id)
         launch.program = PellorandProgramPath();
         if (!QFileInfo::exists(launch.program)) {
             MsgBox(QStringLiteral("Pellorand/EMR is not installed.") + kCrLf + kCrLf +
-                       QStringLiteral("To install it, or for help, please contact Technical Support at ") +
-                       SupportTelephoneNumber() + QLatin1Char('.'),
+                       QStringLiteral("To have it installed, please call Technical Support:") + kCrLf +
+                       SupportTelephoneNumber(),
                    vbCritical, title);
             return;
         }

@@ -175,28 +175,24 @@ void CommandServer::AcceptPending()
 
 void CommandServer::ReadFrom(QLocalSocket* socket)
 {
-    QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
-    for (;;) {
-        const CommandFrame frame = ReadCommandFrame(buffer);
-        switch (frame.status) {
-        case CommandFrame::Incomplete:
-            socket->setProperty(kBufferProperty, buffer);
-            return;
-        case CommandFrame::Refused:
-            socket->abort();
-            socket->deleteLater();
-            return;
-        case CommandFrame::Ignored:
-            buffer.remove(0, frame.used);
-            continue;
-        case CommandFrame::Command:
-            // One command a connection: nothing more is read from it.
-            disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-            socket->setProperty(kBufferProperty, QVariant());
-            CommandConnection connection(socket);
-            if (onCommand)
-                onCommand(frame.text, connection);
-            return;
-        }
+    const QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
+    const CommandFrame frame = ReadCommandFrame(buffer);
+    switch (frame.status) {
+    case CommandFrame::Incomplete:
+        socket->setProperty(kBufferProperty, buffer);
+        return;
+    case CommandFrame::Refused:
+    case CommandFrame::Ignored:
+        socket->abort();
+        socket->deleteLater();
+        return;
+    case CommandFrame::Command:
+        break;
     }
+    // One frame a connection: nothing more is read from it.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    socket->setProperty(kBufferProperty, QVariant());
+    const CommandConnection connection(socket);
+    if (onCommand)
+        onCommand(frame.text, connection);
 }

@@ -4,8 +4,9 @@
 // length, both little-endian, then that many bytes; only kind 3 carries a
 // command, whose text is the bytes before the first zero byte. The socket is
 // the user's own (in the runtime folder, user-only), and a peer of another
-// user is refused. Each connection carries one command; the answer, when there
-// is one, goes back on it as a frame of the same form.
+// user is refused. Each connection carries one frame: a command, whose answer,
+// when there is one, goes back on it as a frame of the same form; a frame of
+// another kind, or one too long, ends the connection and runs nothing.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -33,7 +34,7 @@ struct CommandFrame {
     qsizetype used = 0;   // bytes the frame took (Command and Ignored)
 };
 // Reads the first frame of buffer. A length over kMaxCommandBytes is refused
-// whole, never cut into a command; a kind other than 3 is passed over.
+// whole, never cut into a command; a kind other than 3 is Ignored.
 CommandFrame ReadCommandFrame(const QByteArray& buffer);
 // A frame of kind 3 carrying text and a closing zero byte.
 QByteArray CommandFrameOf(const QByteArray& text);
