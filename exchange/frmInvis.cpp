@@ -35,6 +35,16 @@ void Step(Work&& work)
     }
 }
 
+// The book's part, while the book has not set its hook, does nothing.
+template <typename Hook, typename... Arguments>
+void CallBookHook(const Hook& hook, const Arguments&... arguments)
+{
+    Step([&] {
+        if (hook)
+            hook(arguments...);
+    });
+}
+
 void Bring(Form& form, int state)
 {
     Step([&] { form.SetWindowState(state); });
@@ -90,8 +100,12 @@ void frmInvis::Text1_Change()
     const QString text = Text1.text();
     if (text.isEmpty())
         return;
-    if (const std::optional<InterAppCommand> command = InterpretCommand(text))
-        RunCommand(*command);
+    // The text is emptied whatever happened, so the next command is a change.
+    try {
+        if (const std::optional<InterAppCommand> command = InterpretCommand(text))
+            RunCommand(*command);
+    } catch (...) {
+    }
     Text1.clear();
 }
 
@@ -140,16 +154,10 @@ void frmInvis::RunCommand(const InterAppCommand& command)
         break;
     }
     case InterAppCommandKind::FindAppointment:
-        Step([] {
-            if (onShowAppointmentFind)
-                onShowAppointmentFind();
-        });
+        CallBookHook(onShowAppointmentFind);
         break;
     case InterAppCommandKind::FromAppAppointment:
-        Step([&] {
-            if (onFindPatientAppointments)
-                onFindPatientAppointments(command.argument);
-        });
+        CallBookHook(onFindPatientAppointments, command.argument);
         break;
     case InterAppCommandKind::Swipe: {
         frmSwipe& f = FormInstance<frmSwipe>();
@@ -168,10 +176,7 @@ void frmInvis::RunCommand(const InterAppCommand& command)
         Focus(FormInstance<frmProvider>());
         break;
     case InterAppCommandKind::VApp:
-        Step([] {
-            if (onFocusAppointmentBook)
-                onFocusAppointmentBook();
-        });
+        CallBookHook(onFocusAppointmentBook);
         break;
     case InterAppCommandKind::VSwipe:
         Focus(FormInstance<frmSwipe>());

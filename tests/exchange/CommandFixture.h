@@ -5,6 +5,7 @@
 #include "exchange/frmInvis.h"
 #include "platform/commands/CommandSocket.h"
 #include "tests/patients/PatientsFixture.h"
+#include "tests/support/RuntimeFolder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,11 +19,7 @@ protected:
     void SetUp() override
     {
         PatientsTest::SetUp();
-        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        const QString runtime = path(QStringLiteral("runtime"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        runtime = std::make_unique<PrivateRuntimeFolder>(path(QStringLiteral("runtime")));
     }
     void TearDown() override
     {
@@ -31,10 +28,7 @@ protected:
         frmInvis::onShowAppointmentFind = {};
         frmInvis::onFindPatientAppointments = {};
         frmInvis::onFocusAppointmentBook = {};
-        if (oldRuntime.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        runtime.reset();
         PatientsTest::TearDown();
     }
 
@@ -87,5 +81,5 @@ protected:
     }
     QByteArray command(const QByteArray& text) { return exchange(frame(3, text)); }
 
-    QByteArray oldRuntime;
+    std::unique_ptr<PrivateRuntimeFolder> runtime;
 };
