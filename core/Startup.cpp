@@ -17,7 +17,9 @@
 #include "core/modNorv.h"
 #include "core/modSettings.h"
 #include "core/modUpgrade.h"
+#include "exchange/frmInvis.h"
 #include "exchange/modHL7.h"
+#include "exchange/modPellorand.h"
 #include "patients/frmAlarm.h"
 #include "patients/frmPatients.h"
 #include "platform/AppError.h"
@@ -219,6 +221,7 @@ void Main()
             ExitProgram(0);
             return;
         }
+        LoadCommandWindow();
     }
     gStartedOnce = true;
     try {
@@ -259,6 +262,8 @@ void Main()
         gStatusText = ProductName() + QLatin1Char(' ') + ProductVersion();
         if (gNetworkMode)
             gStatusText += QStringLiteral(" [Network]");
+
+        ConnectPellorandDatabase();
 
         gExecOptions = 128;
 

@@ -24,6 +24,7 @@
 #include "core/controls/VbColor.h"
 #include "core/modDatabase.h"
 #include "core/modLogin.h"
+#include "exchange/frmInvis.h"
 #include "core/modSettings.h"
 #include "core/Startup.h"
 #include "platform/AppError.h"
@@ -849,6 +850,7 @@ void frmCMain::cmdLogin_Click()
     if (LoginTimes >= 4) {
         // Too many tries: the program ends whatever was typed.
         txtPassword->clear();
+        UnhookCommandWindow();
         ExitProgram(0);
         return;
     }
@@ -960,7 +962,7 @@ void frmCMain::RunQuitSteps()
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("Quit"));
     }
-    // Receiving inter-application commands stops here once that window exists.
+    UnhookCommandWindow();
     ExitProgram(0);
 }
 

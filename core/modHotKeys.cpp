@@ -18,6 +18,7 @@
 #include "core/modLogin.h"
 #include "exchange/imports/frmUpdate.h"
 #include "exchange/modHL7.h"
+#include "exchange/modPellorand.h"
 #include "patients/frmPatients.h"
 #include "patients/swipe/frmSwipe.h"
 #include "platform/AppError.h"
@@ -289,6 +290,11 @@ void RunMenuAction(long action, long param)
     case 33:
         OpenImportWindow();
         break;
+    case 35: {
+        double patient = 0;
+        OpenPellorand(patient);
+        break;
+    }
     case 38:
         if (!gHL7On)
             StartHL7();
@@ -301,8 +307,7 @@ void RunMenuAction(long action, long param)
         FormInstance<frmAppBook>().ShowPage(0);
         break;
     // Wired as their windows are built:
-    // 4 today's appointments print;
-    // 35 OpenPellorand(0).
+    // 4 today's appointments print.
     default:
         break;  // 0, 28 and unknown numbers: nothing
     }

@@ -18,6 +18,7 @@
 #include "core/modSettings.h"
 #include "core/modSql.h"
 #include "exchange/modHL7.h"
+#include "exchange/modPellorand.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -203,6 +204,11 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     Command3->setObjectName(QStringLiteral("Command3"));
     Command3->setAutoDefault(false);
     MoveTwips(Command3, kRightBox, 3510, 1140, 375);
+    Command2 = new QPushButton(QStringLiteral("Pellorand[F2]"), general);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setAutoDefault(false);
+    Command2->setIcon(PellorandPicture());
+    MoveTwips(Command2, kRightBox + 1140 + 60, 3510, 1320, 375);
     lblDDE = new QLabel(general);
     lblDDE->setObjectName(QStringLiteral("lblDDE"));
     lblDDE->hide();

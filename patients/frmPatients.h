@@ -87,6 +87,7 @@ public:
     QPlainTextEdit* txtNotes = nullptr;
     QLabel* Label1 = nullptr;       // the health-card check caption
     QPushButton* Command4 = nullptr;
+    QPushButton* Command2 = nullptr;  // "Pellorand[F2]": the sibling records program
     QPushButton* cmdRef1 = nullptr;
     QPushButton* cmdRef2 = nullptr;
     QLabel* lblFlag = nullptr;
@@ -250,6 +251,7 @@ public:
     void cmdExport_Click();
     // Saves the patient and asks the validation service about its card.
     void Command4_Click();
+    void Command2_Click();
     void txtNotes_Change();
     // Focusing the flag counts as an edit: the flag alone is a change worth saving.
     void chkFlag_GotFocus();

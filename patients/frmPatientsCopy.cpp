@@ -3,6 +3,7 @@
 // health-card check button.
 #include "core/GridExport.h"
 #include "core/modSettings.h"
+#include "exchange/modPellorand.h"
 #include "patients/PatientClipboard.h"
 #include "patients/frmPatients.h"
 #include "patients/swipe/SwipeMatching.h"
@@ -66,6 +67,7 @@ void frmPatients::ConnectCopy()
     Command3->installEventFilter(this);
     connect(&cmdExport, &QPushButton::clicked, this, &frmPatients::cmdExport_Click);
     connect(Command4, &QPushButton::clicked, this, &frmPatients::Command4_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmPatients::Command2_Click);
 }
 
 void frmPatients::Command3_MouseDown(short&, short&, float&, float&)
@@ -117,6 +119,12 @@ void frmPatients::cmdExport_Click()
 void frmPatients::ExportFindList()
 {
     ExportGridToChosenFile(*gridPatients, QLatin1Char(','));
+}
+
+void frmPatients::Command2_Click()
+{
+    double patient = PatientNumberOfText(txtFields[boxPatientID].Text());
+    OpenPellorand(patient);
 }
 
 void frmPatients::Command4_Click()

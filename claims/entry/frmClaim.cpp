@@ -9,6 +9,8 @@
 #include "core/modHotKeys.h"
 #include "core/modLogin.h"
 #include "core/modSettings.h"
+#include "core/controls/DesignFont.h"
+#include "exchange/modPellorand.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/db/Dao.h"
@@ -191,6 +193,14 @@ void frmClaim::BuildHeader(QWidget* page)
     cmdAddThirdParty->setIcon(TrianglePicture());
     MoveTwips(cmdAddThirdParty, 3120 + 2040 + 30, kRow3 + kLabelHeight, 255, kBoxHeight);
     cmdAddThirdParty->hide();
+    Command2 = new QPushButton(QStringLiteral("Pellorand[F2]"), page);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setAutoDefault(false);
+    Command2->setFont(DesignFont(QStringLiteral("Arial"), 6.75));
+    Command2->setIcon(PellorandPicture());
+    MoveTwips(Command2, 5520 + 2400 + 60, kRow3 + kLabelHeight, 1080, kBoxHeight);
+    QWidget::setTabOrder(txtRegNum->textBox(), Command2);
+    QWidget::setTabOrder(Command2, txtFacility->textBox());
     for (int i = 0; i < 2; ++i) {
         auto* help = Command1.Add(i, new QPushButton(QStringLiteral("?"), page));
         help->setObjectName(QStringLiteral("Command1"));
@@ -215,6 +225,7 @@ void frmClaim::BuildHeader(QWidget* page)
     txtAcctNum->SetVisible(false);
 
     connect(cmdAddThirdParty, &QPushButton::pressed, this, &frmClaim::cmdAddThirdParty_MouseDown);
+    connect(Command2, &QPushButton::clicked, this, &frmClaim::Command2_Click);
     for (int i = 0; i < 2; ++i)
         connect(&Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     for (CoolBox* box : {txtPatientID, txtHealthNum, txtVerCode, txtDOB, txtSex, txtPayProg, txtRefDoc, txtRefLab,
@@ -608,6 +619,12 @@ void frmClaim::chkSaveAsPaid_Click()
 {
     if (chkSaveAsPaid.isChecked())
         cmdSave.setFocus();
+}
+
+void frmClaim::Command2_Click()
+{
+    double patient = PatientNumberOfText(txtPatientID->Text());
+    OpenPellorand(patient);
 }
 
 void frmClaim::cmdAddThirdParty_MouseDown()

@@ -101,6 +101,7 @@ public:
     CoolBox* txtSLI = nullptr;
     CoolBox* txtThirdParty = nullptr;
     QPushButton* cmdAddThirdParty = nullptr;
+    QPushButton* Command2 = nullptr;  // "Pellorand[F2]": the sibling records program
     CoolBox* txtRegNum = nullptr;
     CoolBox* txtFacility = nullptr;
     CoolBox* txtAdmit = nullptr;
@@ -304,6 +305,7 @@ public:
     void Command1_Click(int Index);
     void chkSaveAsPaid_Click();
     void cmdAddThirdParty_MouseDown();
+    void Command2_Click();
     void FlatScrollBar1_Change(int value);
     void LineCell_GotFocus(int Index);
     // Boxes whose focus closes the pick lists.

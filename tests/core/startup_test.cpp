@@ -11,6 +11,7 @@
 #include "platform/ProgramExit.h"
 #include "platform/db/Dao.h"
 #include "tests/core/dbfile_fixture.h"
+#include "tests/support/RuntimeFolder.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SettingsMirrors.h"
 #include "tests/support/TestEnvironment.h"
@@ -25,6 +26,9 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTextStream>
+
+#include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -58,11 +62,7 @@ protected:
         // The single-instance lock lives in the runtime folder: a private one
         // per test, so that another run of the suite on the machine cannot
         // hold it.
-        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        const QString runtime = path(QStringLiteral("runtime"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        runtime = std::make_unique<PrivateRuntimeFolder>(path(QStringLiteral("runtime")));
     }
     void TearDown() override
     {
@@ -70,10 +70,7 @@ protected:
         CloseMainDatabase();
         SetExitHandler({});
         qunsetenv("CORVANTILE_EARLIER_DB");
-        if (oldRuntime.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        runtime.reset();
         ProgramFolderTest::TearDown();
     }
 
@@ -107,7 +104,7 @@ protected:
 
     std::vector<int> exits;
     QString earlier;
-    QByteArray oldRuntime;
+    std::unique_ptr<PrivateRuntimeFolder> runtime;
 };
 
 } // namespace
@@ -422,11 +419,7 @@ TEST_F(StartupTest, ColourOverridesAreWholeNumbersOrIgnored)
 TEST_F(StartupTest, SecondInstanceEndsAtOnceWithoutTouchingAnything)
 {
     installTemplate();
-    const QString runtime = path(QStringLiteral("run"));
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    std::optional<PrivateRuntimeFolder> run(std::in_place, path(QStringLiteral("run")));
     // The first instance, alive: it holds the lock the way the program does.
     const int running = ::open(QFile::encodeName(SingleInstanceLockPath()).constData(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(running, 0);
@@ -444,7 +437,7 @@ TEST_F(StartupTest, SecondInstanceEndsAtOnceWithoutTouchingAnything)
         second.kill();
     const qint64 took = elapsed.elapsed();
     ::close(running);
-    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    run.reset();
     ASSERT_TRUE(finished);
 
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);

@@ -1,0 +1,255 @@
+#include "exchange/frmInvis.h"
+
+#include "admin/BackupRestore.h"
+#include "core/controls/FlexGrid.h"
+#include "core/controls/KeyMapping.h"
+#include "core/modDatabase.h"
+#include "core/modFiles.h"
+#include "core/modSettings.h"
+#include "patients/frmPatients.h"
+#include "patients/swipe/frmSwipe.h"
+#include "platform/Clock.h"
+#include "platform/ProgramFolder.h"
+#include "platform/db/Dao.h"
+#include "reference/frmProvider.h"
+
+#include <memory>
+
+namespace {
+
+// The socket outlives the window, so that unloading every window (the network
+// restart does) never stops the commands.
+std::unique_ptr<CommandServer>& CommandListener()
+{
+    static std::unique_ptr<CommandServer> server;
+    return server;
+}
+
+// One step of a command: a failure skips it and the next step runs.
+template <typename Work>
+void Step(Work&& work)
+{
+    try {
+        work();
+    } catch (...) {
+    }
+}
+
+// The book's part, while the book has not set its hook, does nothing.
+template <typename Hook, typename... Arguments>
+void CallBookHook(const Hook& hook, const Arguments&... arguments)
+{
+    Step([&] {
+        if (hook)
+            hook(arguments...);
+    });
+}
+
+void Bring(Form& form, int state)
+{
+    Step([&] { form.SetWindowState(state); });
+}
+
+void Focus(Form& form)
+{
+    Step([&] {
+        form.activateWindow();
+        form.setFocus();
+    });
+}
+
+void ShowPatientGeneralPage(frmPatients& f)
+{
+    Step([&] { f.Show(); });
+    Step([&] { f.tabPatient.SetTab(frmPatients::pageGeneral); });
+    Step([&] { f.cmdClear_Click(); });
+    Bring(f, vbNormal);
+    Focus(f);
+}
+
+}  // namespace
+
+frmInvis::frmInvis(QWidget* parent) : Form(parent)
+{
+    setObjectName(QStringLiteral("frmInvis"));
+    SetCaption(QStringLiteral("frmInvis"));
+    Text1.setObjectName(QStringLiteral("Text1"));
+    Text1.setText(QStringLiteral("Text1"));
+    connect(&Text1, &QLineEdit::textChanged, this, &frmInvis::Text1_Change);
+}
+
+void frmInvis::Receive(const QString& text, const CommandConnection& connection)
+{
+    m_waiting.push_back({text, connection});
+    if (m_running)
+        return;  // the running command's loop takes it next
+    m_running = true;
+    while (!m_waiting.empty()) {
+        Pending next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_current = next.connection;
+        Text1.setText(next.text);
+        // Closes the connection unless the sender still holds it open.
+        m_current.reset();
+    }
+    m_running = false;
+}
+
+void frmInvis::Text1_Change()
+{
+    const QString text = Text1.text();
+    if (text.isEmpty())
+        return;
+    // The text is emptied whatever happened, so the next command is a change.
+    try {
+        if (const std::optional<InterAppCommand> command = InterpretCommand(text))
+            RunCommand(*command);
+    } catch (...) {
+    }
+    Text1.clear();
+}
+
+void frmInvis::RunCommand(const InterAppCommand& command)
+{
+    switch (command.kind) {
+    case InterAppCommandKind::PatientFromApp: {
+        frmPatients& f = FormInstance<frmPatients>();
+        ShowPatientGeneralPage(f);
+        Step([&] {
+            f.txtFields[frmPatients::boxPatientID].SetText(command.argument);
+            f.cmdOK_Click();
+        });
+        break;
+    }
+    case InterAppCommandKind::Patient: {
+        frmPatients& f = FormInstance<frmPatients>();
+        ShowPatientGeneralPage(f);
+        if (!command.argument.isEmpty())
+            Step([&] { f.txtFields[frmPatients::boxLName].SetText(command.argument); });
+        break;
+    }
+    case InterAppCommandKind::Backup:
+        RunBackup();
+        break;
+    case InterAppCommandKind::Doctor: {
+        frmProvider& f = FormInstance<frmProvider>();
+        Step([&] { f.Show(); });
+        Step([&] { f.tabProviders.SetTab(frmProvider::pageNew); });
+        Bring(f, vbNormal);
+        Focus(f);
+        break;
+    }
+    case InterAppCommandKind::AppDoctor: {
+        frmProvider& f = FormInstance<frmProvider>();
+        Step([&] { f.Show(); });
+        Step([&] { f.tabProviders.SetTab(frmProvider::pageExisting); });
+        Bring(f, vbNormal);
+        Step([&] {
+            if (const int row = FirstGridRowHolding(*f.gridProviders, command.argument); row > 0) {
+                f.gridProviders->SetRow(row);
+                f.cmdEdit_Click();
+            }
+        });
+        Focus(f);
+        break;
+    }
+    case InterAppCommandKind::FindAppointment:
+        CallBookHook(onShowAppointmentFind);
+        break;
+    case InterAppCommandKind::FromAppAppointment:
+        CallBookHook(onFindPatientAppointments, command.argument);
+        break;
+    case InterAppCommandKind::Swipe: {
+        frmSwipe& f = FormInstance<frmSwipe>();
+        Step([&] { f.Show(); });
+        Bring(f, vbNormal);
+        Focus(f);
+        break;
+    }
+    case InterAppCommandKind::NotProvider:
+        Step([] { FormInstance<frmProvider>().Hide(); });
+        break;
+    case InterAppCommandKind::VPat:
+        Focus(FormInstance<frmPatients>());
+        break;
+    case InterAppCommandKind::VDoc:
+        Focus(FormInstance<frmProvider>());
+        break;
+    case InterAppCommandKind::VApp:
+        CallBookHook(onFocusAppointmentBook);
+        break;
+    case InterAppCommandKind::VSwipe:
+        Focus(FormInstance<frmSwipe>());
+        break;
+    }
+}
+
+void frmInvis::RunBackup()
+{
+    // The open database is copied (on a workstation, the share's file); the
+    // copy lands in the program folder under the backups' dated name.
+    const QString source = gMainDb && gMainDb->IsOpen() ? gMainDb->Name() : GetAppPath() + MainDatabaseFileName();
+    const QString destination = GetAppPath() + BackupFileName(Now());
+    OVBackup = true;
+    OVError = 0;
+    Step([&] {
+        const bool wasLoaded = IsLoaded<frmBackupRestore>();
+        frmBackupRestore& copier = FormInstance<frmBackupRestore>();
+        copier.CopyDB(source, destination);
+        if (!wasLoaded)
+            copier.Unload();
+    });
+    OVBackup = false;
+    if (m_current)
+        m_current->Reply(QByteArrayLiteral("BACKUPDONE!") + QByteArray::number(OVError));
+}
+
+void HookCommandWindow()
+{
+    std::unique_ptr<CommandServer>& server = CommandListener();
+    if (server && server->IsListening())
+        return;
+    server = std::make_unique<CommandServer>();
+    server->onCommand = [](const QByteArray& bytes, const CommandConnection& connection) {
+        FormInstance<frmInvis>().Receive(CommandTextOf(bytes), connection);
+    };
+    if (!server->Listen())
+        server.reset();
+}
+
+void UnhookCommandWindow()
+{
+    CommandListener().reset();
+}
+
+bool CommandWindowHooked()
+{
+    const std::unique_ptr<CommandServer>& server = CommandListener();
+    return server && server->IsListening();
+}
+
+void LoadCommandWindow()
+{
+    FormInstance<frmInvis>().Load();
+    // Read straight from the store: start-up has not named the application yet.
+    if (GetSetting(QStringLiteral("Norv"), QStringLiteral("General"), QStringLiteral("ActivateOV"), QString()) ==
+        QLatin1String("1"))
+        HookCommandWindow();
+}
+
+int FirstGridRowHolding(const FlexGrid& grid, const QString& id)
+{
+    for (int row = 1; row < grid.Rows(); ++row)
+        if (grid.TextMatrix(row, 0) == id)
+            return row;
+    return 0;
+}
+
+QString CommandTextOf(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes)
+        text += TextFromKeyAscii(short(uchar(byte)));
+    return text;
+}

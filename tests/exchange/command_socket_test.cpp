@@ -1,0 +1,233 @@
+// The command socket: frames, the one-user rule, the BACKUP answer, commands
+// that wait their turn, and when the socket listens at all.
+#include "admin/BackupRestore.h"
+#include "platform/AppError.h"
+#include "platform/Clock.h"
+#include "core/Startup.h"
+#include "core/modDatabase.h"
+#include "tests/exchange/CommandFixture.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+TEST(CommandFrames, LengthKindAndTheFirstZeroByteDecideWhatAFrameHolds)
+{
+    const auto frameOf = [](quint32 kind, const QByteArray& bytes) {
+        QByteArray header(8, '\0');
+        qToLittleEndian<quint32>(kind, header.data());
+        qToLittleEndian<quint32>(quint32(bytes.size()), header.data() + 4);
+        return header + bytes;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        CommandFrame::Status status;
+        QByteArray text;
+    };
+    const QByteArray longest = "FINDAPPOINTMENT" + QByteArray(254 - 15, 'x');
+    const Case cases[] = {
+        {"254 bytes whole", frameOf(3, longest), CommandFrame::Command, longest},
+        {"255 bytes refused", frameOf(3, longest + 'x'), CommandFrame::Refused, {}},
+        {"huge length refused before the body", frameOf(3, {}).left(4) + QByteArray("\xff\xff\xff\x7f", 4),
+         CommandFrame::Refused, {}},
+        {"kind 2 ignored", frameOf(2, "BACKUP"), CommandFrame::Ignored, {}},
+        {"inner zero ends the text", frameOf(3, QByteArray("VPAT\0VDOC", 9)), CommandFrame::Command, "VPAT"},
+        {"closing zero", frameOf(3, QByteArray("VPAT\0", 5)), CommandFrame::Command, "VPAT"},
+        {"half a header", frameOf(3, "VPAT").left(6), CommandFrame::Incomplete, {}},
+        {"half a body", frameOf(3, "VPAT").left(10), CommandFrame::Incomplete, {}},
+    };
+    for (const Case& c : cases) {
+        const CommandFrame frame = ReadCommandFrame(c.bytes);
+        EXPECT_EQ(frame.status, c.status) << c.name;
+        EXPECT_EQ(frame.text, c.text) << c.name;
+    }
+    EXPECT_EQ(ReadCommandFrame(frameOf(3, "VPAT") + frameOf(3, "VDOC")).used, 12);
+    EXPECT_EQ(CommandFrameOf("BACKUPDONE!0"), frameOf(3, QByteArray("BACKUPDONE!0\0", 13)));
+}
+
+class CommandSocketTest : public CommandWindowTest {
+protected:
+    void SetUp() override
+    {
+        CommandWindowTest::SetUp();
+        savedCopier = ActiveDatabaseCopier();
+        SaveSetting(QStringLiteral("Norv"), QStringLiteral("General"), QStringLiteral("ActivateOV"),
+                    QStringLiteral("1"));
+        LoadCommandWindow();
+        ASSERT_TRUE(CommandWindowHooked());
+        frmInvis::onShowAppointmentFind = [this] { log << QStringLiteral("find"); };
+        frmInvis::onFindPatientAppointments = [this](const QString& id) { log << id; };
+    }
+    void TearDown() override
+    {
+        ActiveDatabaseCopier() = savedCopier;
+        frmBackupRestore::OVBackup = false;
+        frmBackupRestore::OVError = 0;
+        CommandWindowTest::TearDown();
+    }
+    QStringList log;
+    DatabaseCopier savedCopier;
+};
+
+TEST_F(CommandSocketTest, FramesOverTheSocketRunTheirCommandAndCloseTheConnection)
+{
+    const QByteArray longest = "FINDAPPOINTMENT" + QByteArray(254 - 15, ' ');
+    EXPECT_TRUE(exchange(frame(3, longest)).isEmpty());
+    EXPECT_EQ(log, QStringList{"find"});
+
+    log.clear();
+    EXPECT_TRUE(exchange(frame(3, longest + ' ')).isEmpty());
+    EXPECT_TRUE(exchange(frame(2, "FINDAPPOINTMENT")).isEmpty());
+    EXPECT_TRUE(log.isEmpty());
+
+    EXPECT_TRUE(exchange(frame(3, QByteArray("FROMAPPAPPOINTMENT 42\0" "99", 24))).isEmpty());
+    EXPECT_EQ(log, QStringList{"42"});
+
+    // One frame a connection: what follows an ignored frame is never read.
+    log.clear();
+    EXPECT_TRUE(exchange(frame(2, "junk") + frame(3, "FINDAPPOINTMENT")).isEmpty());
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(CommandSocketTest, BackupCopiesTheOpenDatabaseIntoTheProgramFolderAndAnswers)
+{
+    clock().setNow(QDateTime(QDate(2025, 1, 3), QTime(14, 5, 9)));
+    exec(QStringLiteral("Create Table marker (x Long)"));
+    EXPECT_EQ(command("BACKUP"), CommandFrameOf("BACKUPDONE!0"));
+    const QString copy = path(QStringLiteral("medical-20250103-140509.mdb"));
+    ASSERT_TRUE(QFile::exists(copy));
+    auto db = dao::Database::Open(copy, false, true);
+    EXPECT_TRUE(db->TableExists(QStringLiteral("marker")));
+    db->Close();
+    EXPECT_FALSE(frmBackupRestore::OVBackup);
+    EXPECT_FALSE(IsLoaded<frmBackupRestore>());
+    EXPECT_TRUE(dialogs->asked().empty());
+}
+
+TEST_F(CommandSocketTest, AFullDiskIsAnsweredWithItsNumberAndShowsNothing)
+{
+    ActiveDatabaseCopier() = [](dao::Database&, const QString&, int* systemErrno) {
+        *systemErrno = ENOSPC;
+        RaiseError(3026, QStringLiteral("The database could not be copied."));
+    };
+    EXPECT_EQ(command("BACKUPNOW"), CommandFrameOf("BACKUPDONE!61"));
+    EXPECT_TRUE(dialogs->asked().empty());
+    EXPECT_TRUE(errors.reports.empty());
+    EXPECT_FALSE(frmBackupRestore::OVBackup);
+
+    // The next one starts from 0 again.
+    ActiveDatabaseCopier() = savedCopier;
+    EXPECT_EQ(command("BACKUP"), CommandFrameOf("BACKUPDONE!0"));
+}
+
+TEST_F(CommandSocketTest, APeerOfAnotherUserIsRefused)
+{
+    SetPeerUidReader([](qintptr) { return std::optional<uid_t>(::getuid() + 1); });
+    EXPECT_TRUE(command("BACKUP").isEmpty());
+    EXPECT_TRUE(command("FINDAPPOINTMENT").isEmpty());
+    SetPeerUidReader([](qintptr) { return std::optional<uid_t>(); });
+    EXPECT_TRUE(command("FINDAPPOINTMENT").isEmpty());
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(QDir(home()).entryList({QStringLiteral("medical-2*.mdb")}).isEmpty());
+
+    // The system's own reading of the peer: this user.
+    SetPeerUidReader({});
+    command("FINDAPPOINTMENT");
+    EXPECT_EQ(log, QStringList{"find"});
+}
+
+TEST_F(CommandSocketTest, CommandsSentWhileOneIsOpenWaitTheirTurn)
+{
+    Client second, third;
+    frmInvis::onShowAppointmentFind = [&] {
+        log << QStringLiteral("find");
+        // What a message box does: events run while it is open.
+        second.send(frame(3, "FROMAPPAPPOINTMENT 1"));
+        third.send(frame(3, "FROMAPPAPPOINTMENT 2"));
+        EXPECT_TRUE(pumpUntil([] { return FormInstance<frmInvis>().Waiting() == 2; }));
+        log << QStringLiteral("find done");
+    };
+    ASSERT_TRUE(second.connect());
+    ASSERT_TRUE(third.connect());
+    Client first;
+    ASSERT_TRUE(first.connect());
+    first.send(frame(3, "FINDAPPOINTMENT"));
+    EXPECT_TRUE(pumpUntil([&] { return first.closed() && second.closed() && third.closed(); }));
+    EXPECT_EQ(log, (QStringList{"find", "find done", "1", "2"}));
+}
+
+TEST_F(CommandSocketTest, UnhookingRemovesTheSocket)
+{
+    EXPECT_TRUE(QFile::exists(CommandSocketPath()));
+    UnhookCommandWindow();
+    EXPECT_FALSE(CommandWindowHooked());
+    EXPECT_FALSE(QFile::exists(CommandSocketPath()));
+    Client late;
+    EXPECT_FALSE(late.connect());
+    UnhookCommandWindow();  // a second time does nothing
+}
+
+class CommandSwitchTest : public CommandWindowTest {};
+
+TEST_F(CommandSwitchTest, OnlyExactlyOneSwitchesTheSocketOn)
+{
+    for (const char* value : {"", "0", " 1", "1 ", "yes", "11"}) {
+        SaveSetting(QStringLiteral("Norv"), QStringLiteral("General"), QStringLiteral("ActivateOV"),
+                    QString::fromLatin1(value));
+        LoadCommandWindow();
+        EXPECT_TRUE(IsLoaded<frmInvis>()) << value;
+        EXPECT_FALSE(CommandWindowHooked()) << value;
+        EXPECT_FALSE(QFile::exists(CommandSocketPath())) << value;
+    }
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("General"), QStringLiteral("ActivateOV"), QStringLiteral("1"));
+    LoadCommandWindow();
+    EXPECT_TRUE(CommandWindowHooked());
+}
+
+TEST_F(CommandSwitchTest, QuitAndTheLogInLockOutStopTheCommands)
+{
+    frmCMain& w = load();
+    HookCommandWindow();
+    ASSERT_TRUE(CommandWindowHooked());
+    dialogs->answer(vbYes);
+    w.cmdQuit_Click(0);
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Quit?"));
+    ASSERT_TRUE(exitCode.has_value());
+    EXPECT_FALSE(CommandWindowHooked());
+    EXPECT_FALSE(QFile::exists(CommandSocketPath()));
+
+    exitCode.reset();
+    HookCommandWindow();
+    setPassword(0, QStringLiteral("Master1"));
+    w.LoginTimes = 4;
+    submit(QStringLiteral("anything"));
+    ASSERT_TRUE(exitCode.has_value());
+    EXPECT_FALSE(CommandWindowHooked());
+}
+
+TEST_F(CommandSwitchTest, StartUpLoadsTheWindowOnceAndANetworkRestartKeepsItListening)
+{
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("General"), QStringLiteral("ActivateOV"), QStringLiteral("1"));
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("DB"), QStringLiteral("ROT"), QStringLiteral("X"));
+    CloseMainDatabase();
+    gStartedOnce = false;
+    Main();
+    ASSERT_TRUE(IsLoaded<frmInvis>());
+    ASSERT_TRUE(CommandWindowHooked());
+    QStringList log;
+    frmInvis::onShowAppointmentFind = [&] { log << QStringLiteral("find"); };
+
+    // The network dialog's OK: the database closed, every window unloaded,
+    // start-up again from its later steps, which neither load nor hook anew.
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("General"), QStringLiteral("ActivateOV"), QStringLiteral("0"));
+    CloseMainDatabase();
+    UnloadAllForms();
+    Main();
+    EXPECT_TRUE(CommandWindowHooked());
+    command("FINDAPPOINTMENT");
+    EXPECT_EQ(log, QStringList{"find"});
+}
+
+}  // namespace
