@@ -2,6 +2,7 @@
 
 #include "admin/frmNetwork.h"
 #include "appointments/book/frmAppBook.h"
+#include "appointments/details/frmAppDetails.h"
 #include "claims/history/modSplit.h"
 #include "core/AppVersion.h"
 #include "core/Conversions.h"
@@ -120,6 +121,18 @@ void FirstRunOffer(const QString& folder)
     SaveSetting(gAppName, QStringLiteral("DB"), QStringLiteral("ROT"), QStringLiteral("X"));
 }
 
+// The command window and the details dialog reach the book and the records
+// program through hooks, so those folders need not know the book.
+void ConnectAppointmentLinks()
+{
+    frmInvis::onShowAppointmentFind = [] { FormInstance<frmAppBook>().ShowFindMaximised(); };
+    frmInvis::onFindPatientAppointments = [](const QString& id) {
+        FormInstance<frmAppBook>().FindPatientAppointments(id);
+    };
+    frmInvis::onFocusAppointmentBook = [] { FormInstance<frmAppBook>().FocusBook(); };
+    onOpenPellorand = [](double patient) { OpenPellorand(patient); };
+}
+
 void WaitForMinimumStartupTime()
 {
     // The monotonic clock does not restart at midnight.
@@ -221,6 +234,7 @@ void Main()
             ExitProgram(0);
             return;
         }
+        ConnectAppointmentLinks();
         LoadCommandWindow();
     }
     gStartedOnce = true;

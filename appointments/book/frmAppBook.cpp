@@ -15,6 +15,7 @@
 #include "core/modHotKeys.h"
 #include "core/modLookups.h"
 #include "core/modSettings.h"
+#include "exchange/modPellorand.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -446,6 +447,31 @@ void frmAppBook::ShowPage(int tab)
     }
     if (tabAppBook.Tab() != tab)
         tabAppBook.SetTab(tab);
+    activateWindow();
+    setFocus();
+}
+
+void frmAppBook::ShowFindMaximised()
+{
+    Show();
+    if (!Loaded())
+        return;  // no provider: the book has unloaded itself
+    tabAppBook.SetTab(3);
+    SetWindowState(vbMaximized);
+    FocusBook();
+}
+
+void frmAppBook::FindPatientAppointments(const QString& patientId)
+{
+    ShowFindMaximised();
+    if (!Loaded())
+        return;
+    txtFindPatientID->SetText(patientId);
+    cmdFind_Click();
+}
+
+void frmAppBook::FocusBook()
+{
     activateWindow();
     setFocus();
 }
@@ -1429,7 +1455,8 @@ void frmAppBook::mnuAppProperties_Click()
 
 void frmAppBook::mnuOpenPellorand_Click()
 {
-    // The records program's link opens AppPatientID() there, 0 included.
+    double patient = AppPatientID();  // 0 too: the program then looks for its own patient
+    OpenPellorand(patient);
 }
 
 // --- slot length and row height -------------------------------------------------------------

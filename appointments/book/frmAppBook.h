@@ -50,6 +50,11 @@ public:
     void AppDetailsShow(long AppID);
     // Shows the book on page tab: restored when minimised, focused when shown.
     void ShowPage(int tab);
+    // The command window's three requests: the Find page shown maximised with
+    // the focus; the same with a patient's appointments listed; the focus alone.
+    void ShowFindMaximised();
+    void FindPatientAppointments(const QString& patientId);
+    void FocusBook();
 
     // --- controls ------------------------------------------------------------------
     TabStrip tabAppBook{this, QStringLiteral("tabAppBook")};

@@ -480,3 +480,21 @@ TEST_F(BookFindTest, AFailingSearchIsReportedAndKeepsTheListShown)
     EXPECT_TRUE(errors.last().details.contains(QStringLiteral("left join patients"))) << "the statement";
     EXPECT_EQ(column(book, 0).size(), 4) << "the previous list stays";
 }
+
+TEST_F(BookFindTest, TheCommandWindowsRequestsShowTheFindPageMaximised)
+{
+    frmAppBook& book = open();
+    book.Hide();
+    book.FindPatientAppointments(QStringLiteral("1"));
+    ASSERT_TRUE(book.Visible());
+    EXPECT_EQ(book.tabAppBook.Tab(), 3);
+    EXPECT_EQ(book.WindowState(), vbMaximized);
+    EXPECT_EQ(book.txtFindPatientID->Text(), QStringLiteral("1"));
+    EXPECT_EQ(column(book, 0), (QStringList{"2", "1"}));
+
+    book.tabAppBook.SetTab(0);
+    book.ShowFindMaximised();
+    EXPECT_EQ(book.tabAppBook.Tab(), 3);
+    EXPECT_EQ(column(book, 0), (QStringList{"2", "1"})) << "the list stays as it was";
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+}
