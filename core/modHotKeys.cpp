@@ -9,6 +9,7 @@
 #include "claims/history/frmPastClaims.h"
 #include "claims/history/frmPrintTodayClaims.h"
 
+#include "core/Conversions.h"
 #include "core/Startup.h"
 #include "core/frmCMain.h"
 #include "core/modDatabase.h"
@@ -19,6 +20,7 @@
 #include "patients/frmPatients.h"
 #include "patients/swipe/frmSwipe.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
@@ -295,8 +297,14 @@ void RunMenuAction(long action, long param)
     case 3:
         FormInstance<frmAppBook>().ShowPage(0);
         break;
+    case 4: {  // today's appointments print
+        frmAppBook& book = FormInstance<frmAppBook>();
+        book.txtDate->SetText(FormatShortDate(Today()));
+        book.LoadFullDay();
+        book.cmdPrint_Click();
+        break;
+    }
     // Wired as their windows are built:
-    // 4 today's appointments print;
     // 16 frmSystem;
     // 35 OpenPellorand(0).
     default:
