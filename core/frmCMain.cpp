@@ -2,6 +2,7 @@
 
 #include "admin/frmBackupRestore.h"
 #include "admin/frmSystem.h"
+#include "appointments/book/AppBookPrintMenu.h"
 #include "appointments/book/frmAppBook.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmMonthlyTotals.h"
@@ -609,6 +610,17 @@ void frmCMain::OpenIcon(int n)
         FormInstance<frmAppBook>().ShowPage(n - 7);
         break;
     case 11:  // ask, then the appointment book's print menu
+        if (AskPrintTodaysAppointments()) {
+            frmAppBook& book = FormInstance<frmAppBook>();
+            // A book the user had open stays open.
+            const bool wasShown = book.isVisible();
+            book.Show();
+            if (book.Loaded()) {  // else there is no provider and it has said so
+                book.cmdPrint_Click();
+                if (!wasShown && book.Loaded())
+                    book.Hide();
+            }
+        }
         break;
     case 13:
         FormInstance<frmPastClaims>().Show();

@@ -11,6 +11,7 @@
 #include "claims/history/frmPastClaims.h"
 #include "claims/history/frmPrintTodayClaims.h"
 
+#include "core/Conversions.h"
 #include "core/Startup.h"
 #include "core/frmCMain.h"
 #include "core/modDatabase.h"
@@ -22,6 +23,7 @@
 #include "patients/frmPatients.h"
 #include "patients/swipe/frmSwipe.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
@@ -306,8 +308,13 @@ void RunMenuAction(long action, long param)
     case 3:
         FormInstance<frmAppBook>().ShowPage(0);
         break;
-    // Wired as their windows are built:
-    // 4 today's appointments print.
+    case 4: {  // today's appointments print
+        frmAppBook& book = FormInstance<frmAppBook>();
+        book.txtDate->SetText(FormatShortDate(Today()));
+        book.LoadFullDay();
+        book.cmdPrint_Click();
+        break;
+    }
     default:
         break;  // 0, 28 and unknown numbers: nothing
     }

@@ -1,9 +1,23 @@
 #include "appointments/book/AppDetailsLink.h"
 
-// The details and setup dialogs are linked in where they are built.
-void OpenAppDetails(CoolSheet&, long) {}
+#include "appointments/controls/CoolSheet.h"
+#include "appointments/setup/frmAppSetup.h"
+
+void OpenAppDetails(CoolSheet& sheet, long AppID)
+{
+    sheet.AppProperties(AppID);
+}
 
 AppSetupChanges OpenAppSetup()
 {
-    return {};
+    frmAppSetup& f = FormInstance<frmAppSetup>();
+    f.Show(vbModal);
+    // Read before the unload: the flags go with the dialog.
+    const AppSetupChanges changes{.bTimeSlotsChanged = f.bTimeSlotsChanged,
+                                  .bAppearanceChanged = f.bAppearanceChanged,
+                                  .bSlotTypesChanged = f.bSlotTypesChanged,
+                                  .bColumnsChanged = f.bColumnsChanged,
+                                  .bTemplatesChanged = f.bTemplatesChanged};
+    UnloadForm<frmAppSetup>();
+    return changes;
 }

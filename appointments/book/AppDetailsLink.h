@@ -14,6 +14,5 @@ struct AppSetupChanges {
     bool bColumnsChanged = false;
     bool bTemplatesChanged = false;
 };
-// Shows the setup dialog modally and unloads it; nothing changed when it is
-// not there.
+// Shows the setup dialog modally, takes its flags and unloads it.
 AppSetupChanges OpenAppSetup();

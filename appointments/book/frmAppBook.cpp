@@ -155,6 +155,8 @@ void frmAppBook::BuildDailyPage()
     connect(cmdToday, &QPushButton::clicked, this, &frmAppBook::cmdToday_Click);
     connect(cmdDoctors, &QPushButton::clicked, this, &frmAppBook::cmdDoctors_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmAppBook::cmdClose_Click);
+    connect(cmdPrint, &QPushButton::clicked, this, &frmAppBook::cmdPrint_Click);
+    connect(cmdHN, &QPushButton::clicked, this, &frmAppBook::cmdHN_Click);
     connect(calDaily, &CoolCalendar::DayClick, this, &frmAppBook::calDaily_DayClick);
     connect(calDaily, &CoolCalendar::ClickLeft, this, &frmAppBook::calDaily_ClickLeft);
     connect(calDaily, &CoolCalendar::ClickRight, this, &frmAppBook::calDaily_ClickRight);
@@ -1535,6 +1537,55 @@ void frmAppBook::cmdToday_Click()
     txtDate->SetText(FormatShortDate(Today()));
     LoadFullDay();
     CountAppointments();
+}
+
+// --- the prints ---------------------------------------------------------------------------------
+
+AppBookPrintContext frmAppBook::PrintContext(QPoint menuAt)
+{
+    AppBookPrintContext context;
+    for (CoolSheet* sheet : fraApp)
+        context.doctorIDs << sheet->DoctorID();
+    if (fraApp.Contains(int(iCurrentColumn)))
+        context.sheetDate = fraApp[int(iCurrentColumn)].sDate();
+    context.dateBoxText = txtDate->Text();
+    context.sDoctorList = sDoctorList;
+    const QPoint global = fraDailySide->mapToGlobal(menuAt);
+    context.menuX = global.x();
+    context.menuY = global.y();
+    context.setBoxMetrics = [this] { SetBoxMetrics(); };
+    context.takeFocus = [this] { setFocus(Qt::OtherFocusReason); };
+    return context;
+}
+
+void frmAppBook::cmdPrint_Click()
+{
+    AppBookPrintMenu(PrintContext(QPoint(0, cmdPrint->y() + cmdPrint->height())));
+}
+
+void frmAppBook::mnuPrintDefault_Click()
+{
+    RunAppPrintCommand(AppPrintCommand::Default, PrintContext({}));
+}
+
+void frmAppBook::mnuPrintBilling_Click()
+{
+    RunAppPrintCommand(AppPrintCommand::Billing, PrintContext({}));
+}
+
+void frmAppBook::mnuPrintInfo_Click()
+{
+    RunAppPrintCommand(AppPrintCommand::Information, PrintContext({}));
+}
+
+void frmAppBook::PrintBilling()
+{
+    AppBookPrintBilling(PrintContext({}));
+}
+
+void frmAppBook::cmdHN_Click()
+{
+    AppBookObecMenu(PrintContext(QPoint(cmdHN->x() + cmdRefresh->width(), cmdHN->y() + cmdHN->height())));
 }
 
 void frmAppBook::AppDetailsShow(long AppID)

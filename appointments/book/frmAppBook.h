@@ -6,6 +6,7 @@
 //
 // Other windows act on it through bRefresh (appointments changed elsewhere)
 // and bDocRefresh (providers changed), which the next activation acts on.
+#include "appointments/book/AppBookPrintMenu.h"
 #include "appointments/book/AppDetailsLink.h"
 #include "appointments/book/BookLayout.h"
 #include "appointments/controls/CoolCalendar.h"
@@ -20,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPoint>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -55,6 +57,10 @@ public:
     void ShowFindMaximised();
     void FindPatientAppointments(const QString& patientId);
     void FocusBook();
+    // The Print button: the column layout read again, then the print menu.
+    void cmdPrint_Click();
+    // The Billing print of the daily columns, as its menu item runs it.
+    void PrintBilling();
 
     // --- controls ------------------------------------------------------------------
     TabStrip tabAppBook{this, QStringLiteral("tabAppBook")};
@@ -247,6 +253,14 @@ public:
     // What the book does with the setup dialog's flags, in their order.
     void ApplySetupChanges(const AppSetupChanges& changes);
     void cmdToday_Click();
+    void mnuPrintDefault_Click();
+    void mnuPrintBilling_Click();
+    void mnuPrintInfo_Click();
+    // The OBEC button: the layout read again, then Submit or Print Rejected.
+    void cmdHN_Click();
+    // What the prints take from the book, their menu opening at menuAt (in
+    // the side panel's coordinates).
+    AppBookPrintContext PrintContext(QPoint menuAt);
     // The PatientID of lMenuAppID's appointment; 0 without one.
     double AppPatientID();
     // Fills claim entry with the appointment's patient, provider, date and codes.

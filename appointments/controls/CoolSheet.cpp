@@ -1,5 +1,6 @@
 #include "appointments/controls/CoolSheet.h"
 
+#include "appointments/controls/SheetBooking.h"
 #include "appointments/controls/SheetDrag.h"
 #include "appointments/controls/SheetEditBox.h"
 #include "appointments/controls/SheetMetrics.h"
@@ -671,10 +672,17 @@ void CoolSheet::UserControl_DragDrop(QWidget* Source, float, float Y)
         sql += QStringLiteral(" Where AppID=?");
         values << qlonglong(gDragAppID);
         db->Execute(sql, values, dao::dbFailOnError);
-        // The HL7 writer, once built, sends here, while the interface runs and
-        // two seconds apart, the move's two records (MovedAppointmentHL7 over
-        // the row as it was read before the update); a failed update never
-        // reaches this point.
+        // Only a move that was stored is announced, from the row as it was.
+        // A name without a patient has no message, as on a save.
+        if (gHL7On && before->PatientID != 0) {
+            try {
+                const auto [old, moved] = MovedAppointmentHL7(*db, *before, m_doctorID,
+                                                              day.value_or(before->AppDate), start, Now());
+                WriteAppointmentHL7Pair(old, moved);
+            } catch (const AppError&) {
+                // What the records could not read is not the move's failure.
+            }
+        }
         if ((doctorChanged || dayChanged) && onReloadDragSource)
             onReloadDragSource(doctorChanged, dayChanged);
         setFocus(Qt::OtherFocusReason);

@@ -9,8 +9,13 @@
 #include "appointments/controls/SheetStore.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
+#include "core/Startup.h"
+#include "core/controls/Form.h"
 #include "core/modDatabase.h"
 #include "core/modSql.h"
+#include "exchange/AppointmentHL7.h"
+#include "exchange/modHL7.h"
+#include "patients/frmPatientList.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
@@ -107,10 +112,11 @@ void CoolSheet::LookupByName()
             patient->Close();
             db->Execute(QStringLiteral("Update appointments Set PatientID=?,PatientName=?, PatientPhone=? Where AppID=?"),
                         QVariantList{patientID, patientName, phone, qlonglong(appID)}, dao::dbFailOnError);
-            // The HL7 writer, once built, writes here, while the interface
-            // runs, the record of this link (SheetHL7Record over the stored
-            // row, its patient and the first doctors row); its failures are
-            // not the booking's.
+            // The builder and the writer keep their failures to themselves:
+            // they are not the booking's.
+            if (gHL7On)
+                WriteAppointmentHL7(BuildAppointmentHL7(*db, appID, QStringLiteral("(None)"),
+                                                        HL7NameOrder::AppointmentNameLast));
             LoadDay(0);
         }
         if (onAppDetailsShow)

@@ -40,11 +40,8 @@ QString TypedNameCondition(const TypedNameParts& parts)
 AppointmentHL7 SheetHL7Record(const AppointmentRecord& record, const QString& firstName, const QString& lastName,
                               const HL7ProviderBlock& provider, const QString& statusWord, const QDateTime& now)
 {
-    AppointmentHL7 message = AppointmentHL7Fields(record, firstName, lastName, provider, statusWord, now);
-    const QString seven(7, QLatin1Char('!'));
-    message.PatientFields = QLatin1Char('!') + firstName + QLatin1Char('!') + lastName + QLatin1Char('!') +
-                            record.PatientName + seven + record.PatientPhone + seven;
-    return message;
+    return AppointmentHL7Fields(record, firstName, lastName, provider, statusWord, now,
+                                HL7NameOrder::AppointmentNameLast);
 }
 
 QString MoveStatusWord(long status)

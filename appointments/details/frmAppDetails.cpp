@@ -1,5 +1,6 @@
 #include "appointments/details/frmAppDetails.h"
 
+#include "appointments/book/frmAppBook.h"
 #include "appointments/details/AppDetailsRecords.h"
 #include "appointments/details/frmAppQuickCode.h"
 #include "appointments/details/frmAppTimeSlots.h"
@@ -972,7 +973,9 @@ void OpenAppointmentForCard(const SwipedCard& card)
         f.txtFields[frmAppDetails::boxStatus].SetText(QStringLiteral("3"));
         f.LoadTypeDefaults();
         f.Show(vbModal);
-        // Here the appointment book refreshes its view when f.bEdited is set.
+        // A book not loaded yet reads the day when it loads.
+        if (f.bEdited && IsLoaded<frmAppBook>())
+            FormInstance<frmAppBook>().bRefresh = true;
     } catch (const std::exception& e) {
         ReportError(e, QStringLiteral("OpenAppointmentForCard"));
     }

@@ -3,6 +3,7 @@
 // between columns and of the row height, the slot length, the side panel's
 // buttons and the heading of the last column.
 #include "appointments/controls/SheetMetrics.h"
+#include "appointments/details/frmAppDetails.h"
 #include "claims/entry/frmClaim.h"
 #include "core/Conversions.h"
 #include "core/controls/KeyMapping.h"
@@ -330,6 +331,15 @@ TEST_F(BookActionsTest, DetailsAfterABookingActOnTheCurrentColumnsAppointment)
 {
     frmAppBook& book = open();
     ASSERT_TRUE(CoolSheet::onAppDetailsShow);
+    QList<long> shown;
+    SetModalFormRunner([&shown](Form& window) {
+        auto* details = qobject_cast<frmAppDetails*>(&window);
+        ASSERT_NE(details, nullptr);
+        shown << details->lAppID;
+        details->cmdCancel_Click();
+    });
     CoolSheet::onAppDetailsShow(17);
+    SetModalFormRunner(nullptr);
     EXPECT_EQ(book.lMenuAppID, 17);
+    EXPECT_EQ(shown, QList<long>{17});
 }
