@@ -128,6 +128,13 @@ struct CodeField {
     int row = -1;              // of the statistics, once counted
 };
 
+// An explanatory code as kept (trimmed), and what it means for the line.
+struct ExplField {
+    QString text;
+    bool i2 = false;           // the payment sets the billed amount
+    bool accepts = false;      // 55 or 66: accepted whatever was paid
+};
+
 class Reader {
 public:
     Reader(MinistryFileReader& file, RemittanceAdvice& ra, QLabel* lblCount) : m_file(file), m_ra(ra), m_lblCount(lblCount)
@@ -177,7 +184,7 @@ private:
     // shared by every record that holds them.
     FieldCache<QString> m_names;
     FieldCache<QString> m_numServ;
-    FieldCache<QString> m_explCodes;
+    FieldCache<ExplField> m_explCodes;
     FieldCache<CodeField> m_codes;
     FieldCache<QDate> m_dates;
     FieldCache<QString> m_providerKeys;
@@ -414,17 +421,17 @@ void Reader::hr5(const char* line)
     if (std::memcmp(m_ra.claims.back().record.data() + 3, claimNum.data(), 11) != 0)
         stop(QStringLiteral("Invalid (orphaned) Claim Item Record"), claimNum, m_ra.claims.back().ClaimNum());
     RaClaim& claim = m_ra.claims.back();
-    RaItem item;
-    item.iClaim = int(m_ra.claims.size()) - 1;
 
+    // Every field is checked before the item is made in place, so a stop
+    // leaves no half-read item behind.
     const QByteArrayView dateDigits = c ? bytes(line, 16, 8) : bytes(line, 16, 6);
-    item.dServiceDate = m_dates.Get(dateDigits, [](QByteArrayView r) { return ministryDate(QString::fromLatin1(r)); });
-    if (!item.dServiceDate.isValid()) {
+    const QDate serviceDate = m_dates.Get(dateDigits, [](QByteArrayView r) { return ministryDate(QString::fromLatin1(r)); });
+    if (!serviceDate.isValid()) {
         const QString digits = QString::fromLatin1(dateDigits);
         stop(QStringLiteral("Invalid Service Date"), c ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits), QStringLiteral("Date"));
     }
 
-    item.sNumServ = m_numServ.Get(c ? bytes(line, 24, 2) : bytes(line, 22, 2), [](QByteArrayView r) {
+    const QString& numServ = m_numServ.Get(c ? bytes(line, 24, 2) : bytes(line, 22, 2), [](QByteArrayView r) {
         return QString::fromLatin1(r.startsWith('0') ? r.sliced(1) : r);
     });
 
@@ -437,27 +444,38 @@ void Reader::hr5(const char* line)
     });
     if (!code.valid)
         stop(QStringLiteral("Invalid Service Code"), codeBytes, QStringLiteral("Service Code"));
-    item.sServiceCode = code.text;
 
     const QByteArrayView submitted = bytes(line, 32, 6);
     const qint64 submittedCents = digitsOnly(submitted);
     if (submittedCents < 0)
         stop(QStringLiteral("Invalid Amount Submitted"), submitted, QStringLiteral("Number"));
-    item.cSubmitted = Currency::fromCents(submittedCents);
 
     const QByteArrayView paid = bytes(line, 38, 6);
     const qint64 paidCents = numberField(paid);
     if (paidCents < 0)
         stop(QStringLiteral("Invalid Amount Paid"), paid, QStringLiteral("Number"));
-    item.cPaid = Currency::fromCents(paidCents);
-    if (line[43] == '-')
-        item.cPaid = -item.cPaid;
-    item.sExplCode = m_explCodes.Get(bytes(line, 45, 2), [](QByteArrayView r) { return QString::fromLatin1(r).trimmed(); });
+    const ExplField& expl = m_explCodes.Get(bytes(line, 45, 2), [](QByteArrayView r) {
+        ExplField f;
+        f.text = QString::fromLatin1(r).trimmed();
+        f.i2 = f.text == QLatin1String("I2");
+        f.accepts = f.text == QLatin1String("55") || f.text == QLatin1String("66");
+        return f;
+    });
+
+    const int index = int(m_ra.items.size());
+    RaItem& item = m_ra.items.emplace_back();
+    item.iClaim = int(m_ra.claims.size()) - 1;
+    item.dServiceDate = serviceDate;
+    item.sNumServ = numServ;
+    item.sServiceCode = code.text;
+    item.cSubmitted = Currency::fromCents(submittedCents);
+    item.cPaid = Currency::fromCents(line[43] == '-' ? -paidCents : paidCents);
+    item.sExplCode = expl.text;
 
     // The billed amount follows a payment explained as I2, or one short of
     // the bill by less than five per cent.
     item.cBilled = item.cSubmitted;
-    if (item.sExplCode == QLatin1String("I2")) {
+    if (expl.i2) {
         if (m_i2ToFull)
             item.cPaid = item.cBilled;
         else
@@ -476,9 +494,10 @@ void Reader::hr5(const char* line)
         code.row = m_ra.stats.Row(code.text);
     if (m_column < 0)
         m_column = m_ra.stats.Column(claim.sProviderKey);
-    m_ra.stats.Count(code.row, m_column, item.Paid());
-    const int index = int(m_ra.items.size());
-    if (item.Accepted()) {
+    const bool isPaid = item.Paid();
+    m_ra.stats.Count(code.row, m_column, isPaid);
+    // As RaItem::Accepted, with the code's part worked out once.
+    if (expl.accepts || isPaid) {
         ++m_ra.lAcceptedCount;
         m_ra.cAcceptedPaid += item.cPaid;
         m_ra.accepted.push_back(index);
@@ -491,7 +510,6 @@ void Reader::hr5(const char* line)
     ++claim.iSubItems;
     claim.cSubBilled += item.cBilled;
     claim.cSubPaid += item.cPaid;
-    m_ra.items.push_back(std::move(item));
 }
 
 Currency Reader::amount(QStringView sign, QStringView dollars, QStringView cents)
