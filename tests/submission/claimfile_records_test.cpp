@@ -177,6 +177,30 @@ TEST_F(ClaimFileTest, FieldCases)
     }
 }
 
+TEST_F(ClaimFileTest, EachItemCarriesItsOwnDayWhateverCameBefore)
+{
+    // Days repeating, changing, a refused one between and a day as text: no
+    // item takes the day of the one before.
+    const struct {
+        QVariant day;
+        const char* digits;   // nullptr: refused
+    } cases[] = {
+        {QDate(2024, 3, 1), "20240301"},  {QDate(2024, 3, 1), "20240301"},  {QDate(2024, 3, 2), "20240302"},
+        {QDate(2024, 3, 1), "20240301"},  {QDate(), nullptr},               {QDate(2024, 3, 1), "20240301"},
+        {QDate(10000, 1, 1), nullptr},    {QDate(2024, 3, 1), "20240301"},  {QVariant(), "        "},
+        {QDate(1, 1, 1), "00010101"},     {QDate(2024, 3, 1), "20240301"},  {QStringLiteral("2024-03-05"), "20240305"},
+    };
+    for (const auto& c : cases) {
+        const BuiltRecord het = BuildHET(itemRow(1, "A007A", money(100), 1, c.day, QVariant()));
+        if (!c.digits) {
+            EXPECT_EQ(het.refusal.field, QStringLiteral("ServiceDate")) << c.day.toString().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(het.ok()) << c.day.toString().toStdString() << ": " << het.refusal.problem.toStdString();
+        EXPECT_EQ(text(het.value.mid(18, 8)), text(QByteArray(c.digits))) << c.day.toString().toStdString();
+    }
+}
+
 TEST_F(ClaimFileTest, HeaderAndTrailerFields)
 {
     const BuiltRecord heb = BuildHEB("N", "0000", "123456", "00", QDate(2024, 3, 15));
