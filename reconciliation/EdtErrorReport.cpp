@@ -9,14 +9,18 @@
 #include "core/modUpgrade.h"
 #include "platform/Clock.h"
 #include "platform/db/Dao.h"
+#include "platform/db/JetFunctions.h"
 #include "printing/PrintHelpers.h"
 #include "printing/modPrint.h"
 #include "reconciliation/MinistryFile.h"
 #include "reconciliation/MinistryFiles.h"
 #include "reconciliation/ReceiveHelpers.h"
 
+#include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <optional>
 
 namespace {
@@ -91,6 +95,9 @@ private:
     // QDate::fromString of the item's "yyyy/mm/dd", worked out once a date.
     QDate serviceDate(const QString& text);
     StoredAccount& account(const QString& acctNum);
+    // The accounts of every claim header of the file, a few hundred to a
+    // statement, so that account() finds them all.
+    void loadAccounts();
 
     MinistryFileReader& m_file;
     EdtErrorReport& m_er;
@@ -108,6 +115,7 @@ private:
 
 bool Reader::run()
 {
+    loadAccounts();
     QByteArrayView raw;
     try {
         while (m_file.ReadLine(raw)) {
@@ -258,39 +266,118 @@ void Reader::hx8(const QString& line)
     m_er.sMessages += field(line, 4, 2) + QStringLiteral(" - ") + field(line, 6, 55) + QStringLiteral("\r\n");
 }
 
+// The claims and items of an account, as many rows as the account has,
+// ordered by claim then item; the account number is column 0.
+const QString& accountColumns()
+{
+    static const QString columns = QStringLiteral(
+        "SELECT c.AcctNum, c.ClaimID, i.ItemID, i.ServiceCode, i.ServiceDate, i.DiagCode, i.Status, c.FName, c.LName "
+        "FROM claims AS c LEFT JOIN items AS i ON c.ClaimID = i.ClaimID WHERE c.AcctNum ");
+    return columns;
+}
+
+// Adds the current row of a set over accountColumns() to stored.
+void addAccountRow(StoredAccount& stored, const dao::Recordset& rs)
+{
+    std::vector<StoredClaim>& claims = stored.claims;
+    const long claimID = NullToLong(rs.Fields(1));
+    if (claims.empty()) {
+        stored.fName = rs.Fields(7).toString();
+        stored.lName = rs.Fields(8).toString();
+    }
+    if (claims.empty() || claims.back().claimID != claimID)
+        claims.push_back({claimID, {}});
+    if (rs.Fields(2).isNull())
+        return;
+    StoredItem si;
+    si.itemID = NullToLong(rs.Fields(2));
+    si.codeNull = rs.Fields(3).isNull();
+    si.code = rs.Fields(3).toString();
+    si.date = DateOnly(rs.Fields(4));
+    si.diag = rs.Fields(5).toString().trimmed();
+    if (!rs.Fields(6).isNull())
+        si.status = int(NullToLong(rs.Fields(6)));
+    claims.back().items.push_back(std::move(si));
+}
+
+// Account numbers as the database compares them (case and trailing blanks
+// aside).
+struct DbTextLess {
+    bool operator()(const QString& a, const QString& b) const { return JetCompare(a, b) < 0; }
+};
+
 StoredAccount& Reader::account(const QString& acctNum)
 {
     auto it = m_accounts.find(acctNum);
     if (it != m_accounts.end())
         return *it;
     StoredAccount stored;
-    std::vector<StoredClaim>& claims = stored.claims;
-    auto rs = gMainDb->OpenRecordset(
-        QStringLiteral("SELECT c.ClaimID, i.ItemID, i.ServiceCode, i.ServiceDate, i.DiagCode, i.Status, c.FName, c.LName "
-                       "FROM claims AS c LEFT JOIN items AS i ON c.ClaimID = i.ClaimID WHERE c.AcctNum = ? "
-                       "ORDER BY c.ClaimID, i.ItemID"),
-        {acctNum}, dao::dbOpenForwardOnly);
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        const long claimID = NullToLong(rs->Fields(0));
-        if (claims.empty()) {
-            stored.fName = rs->Fields(6).toString();
-            stored.lName = rs->Fields(7).toString();
-        }
-        if (claims.empty() || claims.back().claimID != claimID)
-            claims.push_back({claimID, {}});
-        if (rs->Fields(1).isNull())
-            continue;
-        StoredItem si;
-        si.itemID = NullToLong(rs->Fields(1));
-        si.codeNull = rs->Fields(2).isNull();
-        si.code = rs->Fields(2).toString();
-        si.date = DateOnly(rs->Fields(3));
-        si.diag = rs->Fields(4).toString().trimmed();
-        if (!rs->Fields(5).isNull())
-            si.status = int(NullToLong(rs->Fields(5)));
-        claims.back().items.push_back(std::move(si));
-    }
+    auto rs = gMainDb->OpenRecordset(accountColumns() + QStringLiteral("= ? ORDER BY c.ClaimID, i.ItemID"), {acctNum},
+                                     dao::dbOpenForwardOnly);
+    for (; !rs->EOF_(); rs->MoveNext())
+        addAccountRow(stored, *rs);
     return *m_accounts.insert(acctNum, std::move(stored));
+}
+
+void Reader::loadAccounts()
+{
+    // The claim headers' account fields, found in the file's bytes as the
+    // records will read them (the layout follows each HX1).
+    QFile file(m_file.FileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray all = file.readAll();
+    file.close();
+    std::vector<QString> keys;
+    QSet<QString> seen;
+    bool v03 = false;
+    const char* p = all.constData();
+    const char* const end = p + all.size();
+    while (p < end) {
+        const char* e = p;
+        while (e < end && *e != '\r' && *e != '\n')
+            ++e;
+        const QByteArrayView line(p, e - p);
+        if (line.size() >= 3 && line[2] == '1')
+            v03 = line.sliced(3).startsWith("V03");
+        else if (line.size() >= 3 && line[2] == 'H') {
+            const qsizetype from = v03 ? 23 : 21;
+            const QString acct = from < line.size() ? QString::fromLatin1(line.sliced(from, std::min<qsizetype>(8, line.size() - from)))
+                                                    : QString();
+            if (!seen.contains(acct)) {
+                seen.insert(acct);
+                keys.push_back(acct);
+            }
+        }
+        p = e < end && *e == '\r' && e + 1 < end && e[1] == '\n' ? e + 2 : e + 1;
+    }
+    // As account() would find each, a chunk of accounts to a statement.
+    constexpr size_t kChunk = 400;
+    for (size_t from = 0; from < keys.size(); from += kChunk) {
+        const size_t count = std::min(kChunk, keys.size() - from);
+        QVariantList params;
+        QString marks;
+        std::map<QString, std::vector<QString>, DbTextLess> byDbText;
+        QHash<QString, StoredAccount> loaded;
+        for (size_t k = from; k < from + count; ++k) {
+            params << keys[k];
+            marks += k == from ? QStringLiteral("?") : QStringLiteral(", ?");
+            byDbText[keys[k]].push_back(keys[k]);
+            loaded.insert(keys[k], StoredAccount());
+        }
+        auto rs = gMainDb->OpenRecordset(accountColumns() + QStringLiteral("IN (") + marks +
+                                             QStringLiteral(") ORDER BY c.ClaimID, i.ItemID"),
+                                         params, dao::dbOpenForwardOnly);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const auto match = byDbText.find(rs->Fields(0).toString());
+            if (match == byDbText.end())
+                continue;
+            for (const QString& key : match->second)
+                addAccountRow(loaded[key], *rs);
+        }
+        for (auto it = loaded.begin(); it != loaded.end(); ++it)
+            m_accounts.insert(it.key(), std::move(it.value()));
+    }
 }
 
 QDate Reader::serviceDate(const QString& text)

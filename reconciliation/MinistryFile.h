@@ -50,6 +50,7 @@ public:
     bool ReadLine(QByteArrayView& line);
     void Close();
     bool IsOpen() const { return m_file.isOpen(); }
+    QString FileName() const { return m_file.fileName(); }
     // Reads on past an empty line: true when only empty lines follow it, so
     // that it ends the file; false when records follow, a damaged file.
     // gLinesRead keeps naming the empty line.
