@@ -20,7 +20,6 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <optional>
 
 namespace {
@@ -300,11 +299,23 @@ void addAccountRow(StoredAccount& stored, const dao::Recordset& rs)
     claims.back().items.push_back(std::move(si));
 }
 
-// Account numbers as the database compares them (case and trailing blanks
-// aside).
-struct DbTextLess {
-    bool operator()(const QString& a, const QString& b) const { return JetCompare(a, b) < 0; }
-};
+// An account number of plain ASCII as the database compares it: lower case,
+// trailing blanks dropped. Other text has no such key and is compared whole
+// (JetCompare).
+bool asciiDbKey(const QString& text, QString& key)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == QLatin1Char(' '))
+        --n;
+    key.resize(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return false;
+        key[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+    return true;
+}
 
 StoredAccount& Reader::account(const QString& acctNum)
 {
@@ -357,23 +368,38 @@ void Reader::loadAccounts()
         const size_t count = std::min(kChunk, keys.size() - from);
         QVariantList params;
         QString marks;
-        std::map<QString, std::vector<QString>, DbTextLess> byDbText;
+        QHash<QString, std::vector<QString>> byAsciiKey;
+        std::vector<QString> otherKeys;
         QHash<QString, StoredAccount> loaded;
+        QString dbKey;
         for (size_t k = from; k < from + count; ++k) {
             params << keys[k];
             marks += k == from ? QStringLiteral("?") : QStringLiteral(", ?");
-            byDbText[keys[k]].push_back(keys[k]);
+            if (asciiDbKey(keys[k], dbKey))
+                byAsciiKey[dbKey].push_back(keys[k]);
+            else
+                otherKeys.push_back(keys[k]);
             loaded.insert(keys[k], StoredAccount());
         }
         auto rs = gMainDb->OpenRecordset(accountColumns() + QStringLiteral("IN (") + marks +
                                              QStringLiteral(") ORDER BY c.ClaimID, i.ItemID"),
                                          params, dao::dbOpenForwardOnly);
         for (; !rs->EOF_(); rs->MoveNext()) {
-            const auto match = byDbText.find(rs->Fields(0).toString());
-            if (match == byDbText.end())
-                continue;
-            for (const QString& key : match->second)
-                addAccountRow(loaded[key], *rs);
+            // Every key of the chunk the row's account number equals.
+            const QString acct = rs->Fields(0).toString();
+            if (asciiDbKey(acct, dbKey)) {
+                const auto match = byAsciiKey.constFind(dbKey);
+                if (match != byAsciiKey.cend())
+                    for (const QString& key : *match)
+                        addAccountRow(loaded[key], *rs);
+                for (const QString& key : otherKeys)
+                    if (JetCompare(key, acct) == 0)
+                        addAccountRow(loaded[key], *rs);
+            } else {
+                for (size_t k = from; k < from + count; ++k)
+                    if (JetCompare(keys[k], acct) == 0)
+                        addAccountRow(loaded[keys[k]], *rs);
+            }
         }
         for (auto it = loaded.begin(); it != loaded.end(); ++it)
             m_accounts.insert(it.key(), std::move(it.value()));

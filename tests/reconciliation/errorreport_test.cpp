@@ -162,8 +162,9 @@ TEST_F(ErrorReportTest, TheMatchingMarksOneOpenItemOrNamesAnUnknownOne)
 
 TEST_F(ErrorReportTest, EveryAccountFindsItsOwnClaimsAsTheDatabaseComparesNumbers)
 {
-    // Accounts written otherwise than stored (case, trailing blanks), one
-    // named twice, one unknown, and more accounts than one look-up takes.
+    // Accounts written otherwise than stored (case, also of an accented
+    // letter, trailing blanks), one named twice, one unknown, and more
+    // accounts than one look-up takes.
     struct Account {
         QString stored;        // empty: none stored
         QString inFile;
@@ -172,6 +173,7 @@ TEST_F(ErrorReportTest, EveryAccountFindsItsOwnClaimsAsTheDatabaseComparesNumber
         {QStringLiteral("ABC12345"), QStringLiteral("abc12345")},
         {QStringLiteral("12345"), QStringLiteral("12345   ")},
         {QStringLiteral("12345"), QStringLiteral("12345")},
+        {QStringLiteral("\u00c9A000001"), QStringLiteral("\u00e9a000001")},
         {QString(), QStringLiteral("99999999")},
     };
     for (int n = 1; n <= 400; ++n) {
@@ -182,6 +184,7 @@ TEST_F(ErrorReportTest, EveryAccountFindsItsOwnClaimsAsTheDatabaseComparesNumber
     g.hx1(true);
     long claimID = 0;
     QSet<QString> stored;
+    gMainDb->BeginTrans();
     for (const Account& a : accounts) {
         if (!a.stored.isEmpty() && !stored.contains(a.stored)) {
             stored.insert(a.stored);
@@ -191,6 +194,7 @@ TEST_F(ErrorReportTest, EveryAccountFindsItsOwnClaimsAsTheDatabaseComparesNumber
         }
         g.hxh(claimOf({}, a.inFile)).hxt(itemOf());
     }
+    gMainDb->CommitTrans();
     const LoadDataResult r = readReport(g.file());
     ASSERT_TRUE(r.errorReport);
     ASSERT_EQ(r.errorReport->items.size(), accounts.size());
