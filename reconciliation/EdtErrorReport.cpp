@@ -84,11 +84,22 @@ private:
     void hxt(const QString& line);
     void hx8(const QString& line);
     // A blank field (no admission date) stays blank rather than "    /  /  ".
-    QString date(const QString& digits) const
+    // Dates recur (a claim's items, the practice's days): each distinct
+    // field is converted once for each layout.
+    QString date(const QString& digits)
     {
-        if (digits.trimmed().isEmpty())
-            return QString();
-        return m_v03 ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits);
+        const auto convert = [this, &digits](QByteArrayView) {
+            if (digits.trimmed().isEmpty())
+                return QString();
+            return m_v03 ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits);
+        };
+        if (digits.size() > FieldCache<QString>::kMaxKey)
+            return convert(QByteArrayView());
+        // The text comes from Latin-1 bytes: each character is one byte.
+        char key[FieldCache<QString>::kMaxKey];
+        for (qsizetype i = 0; i < digits.size(); ++i)
+            key[i] = char(digits[i].unicode());
+        return (m_v03 ? m_datesV03 : m_datesOlder).Get(QByteArrayView(key, digits.size()), convert);
     }
     void mark(const ErItem& item);
     // QDate::fromString of the item's "yyyy/mm/dd", worked out once a date.
@@ -110,6 +121,7 @@ private:
     QString m_line;
     QHash<QString, StoredAccount> m_accounts;
     FieldCache<QDate> m_dates;
+    FieldCache<QString> m_datesV03, m_datesOlder;  // date()'s texts by layout
 };
 
 bool Reader::run()
