@@ -32,13 +32,13 @@ constexpr int kStatusPaid = 2;
 constexpr int kStatusClosed = 3;
 const char* const kKind = "ER";
 
-QString field(const QString& line, int pos, int len) { return line.mid(pos - 1, len); }
+QString hxField(const QString& line, int pos, int len) { return line.mid(pos - 1, len); }
 QString trimmedField(const QString& line, int pos, int len) { return line.mid(pos - 1, len).trimmed(); }
 
 
 
 // A service item as the marking sees it.
-struct StoredItem {
+struct MarkableItem {
     long itemID = 0;
     QString code;
     bool codeNull = true;
@@ -52,7 +52,7 @@ struct StoredItem {
 
 struct StoredClaim {
     long claimID = 0;
-    std::vector<StoredItem> items;
+    std::vector<MarkableItem> items;
 };
 
 // The claims of an account, and the names of the first.
@@ -161,7 +161,7 @@ void Reader::record(const QString& line)
         ShowLineError(QStringLiteral("Invalid Transaction Identifier"), line.left(2), QStringLiteral("HX"));
     const QChar type = line.size() >= 3 ? line[2] : QChar();
     if (type.isNull() || !QStringLiteral("1HRT89").contains(type))
-        ShowLineError(QStringLiteral("Invalid Record Type"), field(line, 3, 1), QStringLiteral("1,H,R,T,8 or 9"));
+        ShowLineError(QStringLiteral("Invalid Record Type"), hxField(line, 3, 1), QStringLiteral("1,H,R,T,8 or 9"));
     switch (type.unicode()) {
     case '1': hx1(line); break;
     case 'H': hxh(line); break;
@@ -174,18 +174,18 @@ void Reader::record(const QString& line)
 
 void Reader::hx1(const QString& line)
 {
-    m_v03 = field(line, 4, 3) == QLatin1String("V03");
+    m_v03 = hxField(line, 4, 3) == QLatin1String("V03");
     if (!m_v03) {
-        const QString block = field(line, 15, 21);
+        const QString block = hxField(line, 15, 21);
         if (block.size() != 21 || !IsAllDigits(block)) {
             ShowLineError(QStringLiteral("This file does not appear to be a valid OHIP file."),
                           QStringLiteral("OHIP EDT Error Report File"), QString());
             throw Stop{};
         }
     }
-    const QString group = m_v03 ? field(line, 24, 4) : field(line, 21, 4);
-    const QString provider = m_v03 ? field(line, 28, 6) : field(line, 25, 6);
-    const QString specialty = m_v03 ? field(line, 34, 2) : field(line, 31, 2);
+    const QString group = m_v03 ? hxField(line, 24, 4) : hxField(line, 21, 4);
+    const QString provider = m_v03 ? hxField(line, 28, 6) : hxField(line, 25, 6);
+    const QString specialty = m_v03 ? hxField(line, 34, 2) : hxField(line, 31, 2);
     m_provider = group + QLatin1Char('-') + provider + QLatin1Char('-') + specialty;
     auto rs = gMainDb->OpenRecordset(
         QStringLiteral("SELECT DoctorID FROM doctors WHERE GroupNum = ? AND ProviderNum = ? AND SpecCode = ?"),
@@ -200,14 +200,14 @@ void Reader::hxh(const QString& line)
 {
     const bool c = m_v03;
     Header h;
-    h.healthNum = field(line, 4, 10);
+    h.healthNum = hxField(line, 4, 10);
     h.version = trimmedField(line, 14, 2);
-    h.birthDate = date(c ? field(line, 16, 8) : field(line, 16, 6));
-    h.acctNum = c ? field(line, 24, 8) : field(line, 22, 8);
-    h.payProg = c ? field(line, 32, 3) : field(line, 30, 3);
+    h.birthDate = date(c ? hxField(line, 16, 8) : hxField(line, 16, 6));
+    h.acctNum = c ? hxField(line, 24, 8) : hxField(line, 22, 8);
+    h.payProg = c ? hxField(line, 32, 3) : hxField(line, 30, 3);
     h.refDoc = c ? trimmedField(line, 36, 6) : trimmedField(line, 34, 6);
     h.facility = c ? trimmedField(line, 42, 4) : trimmedField(line, 40, 4);
-    h.admitDate = date(c ? field(line, 46, 8) : field(line, 44, 6));
+    h.admitDate = date(c ? hxField(line, 46, 8) : hxField(line, 44, 6));
     h.refLab = c ? trimmedField(line, 54, 4) : trimmedField(line, 50, 4);
     h.location = c ? trimmedField(line, 58, 4) : trimmedField(line, 54, 4);
     for (int k = 0; k < 5; ++k)
@@ -232,9 +232,9 @@ void Reader::hxh(const QString& line)
 
 void Reader::hxr(const QString& line)
 {
-    m_h.healthNum = field(line, 4, 12);
-    m_h.lName = field(line, 16, 9);
-    m_h.fName = field(line, 25, 5);
+    m_h.healthNum = hxField(line, 4, 12);
+    m_h.lName = hxField(line, 16, 9);
+    m_h.fName = hxField(line, 25, 5);
     for (int k = 0; k < 5; ++k)
         m_h.codes += trimmedField(line, 65 + 3 * k, 3) + QLatin1Char(',');
 }
@@ -249,8 +249,8 @@ void Reader::hxt(const QString& line)
     item.sBirthDate = m_h.birthDate;
     item.sPayProg = m_h.payProg;
     item.sServiceCode = trimmedField(line, 4, 5);
-    item.cFee = AmountFromCents(field(line, 11, 6));
-    item.sServiceDate = date(m_v03 ? field(line, 19, 8) : field(line, 19, 6));
+    item.cFee = AmountFromCents(hxField(line, 11, 6));
+    item.sServiceDate = date(m_v03 ? hxField(line, 19, 8) : hxField(line, 19, 6));
     item.sDiagCode = m_v03 ? trimmedField(line, 27, 4) : trimmedField(line, 25, 4);
     item.sExplCode = trimmedField(line, 63, 2);
     QString codes = m_h.codes;
@@ -274,7 +274,7 @@ void Reader::hx8(const QString& line)
         m_er.bEmptyRowMessage = true;
     else
         m_er.items.back().bMessage = true;
-    m_er.sMessages += field(line, 4, 2) + QStringLiteral(" - ") + field(line, 6, 55) + QStringLiteral("\r\n");
+    m_er.sMessages += hxField(line, 4, 2) + QStringLiteral(" - ") + hxField(line, 6, 55) + QStringLiteral("\r\n");
 }
 
 // The claims and items of an account, as many rows as the account has,
@@ -300,7 +300,7 @@ void addAccountRow(StoredAccount& stored, const dao::Recordset& rs)
         claims.push_back({claimID, {}});
     if (rs.Fields(2).isNull())
         return;
-    StoredItem si;
+    MarkableItem si;
     si.itemID = NullToLong(rs.Fields(2));
     si.codeNull = rs.Fields(3).isNull();
     si.code = rs.Fields(3).toString();
@@ -436,15 +436,15 @@ void Reader::mark(const ErItem& item)
 {
     const QDate serviceDate = this->serviceDate(item.sServiceDate);
     for (StoredClaim& claim : account(item.sAcctNum).claims) {
-        StoredItem* found = nullptr;
-        for (StoredItem& si : claim.items) {
+        MarkableItem* found = nullptr;
+        for (MarkableItem& si : claim.items) {
             if (si.open() && si.hasCode(item.sServiceCode) && serviceDate.isValid() && si.date == serviceDate
                 && SameDbText(si.diag, item.sDiagCode)) {
                 found = &si;
                 break;
             }
         }
-        for (StoredItem& si : claim.items) {
+        for (MarkableItem& si : claim.items) {
             if (found)
                 break;
             if (si.open() && si.hasCode(item.sServiceCode))
@@ -461,7 +461,7 @@ void Reader::mark(const ErItem& item)
         if (m_autoSplit)
             continue;
         const bool anyOfCode =
-            std::any_of(claim.items.begin(), claim.items.end(), [&](const StoredItem& si) { return si.hasCode(item.sServiceCode); });
+            std::any_of(claim.items.begin(), claim.items.end(), [&](const MarkableItem& si) { return si.hasCode(item.sServiceCode); });
         if (!anyOfCode)
             ShowLineError(QStringLiteral("Unknown item"),
                           QStringLiteral("Serv.Code: ") + item.sServiceCode + QStringLiteral(" Diag.Code: ") + item.sDiagCode
