@@ -27,6 +27,10 @@
 
 option(CV_UNITY_BUILD "Compile each source folder in a few unity batches" ON)
 set(CV_UNITY_BATCH_SIZE 16 CACHE STRING "Most sources in one unity batch")
+# File-scope macros that make every name they define from their arguments
+# (CV_FUZZ_TARGET(remittance) defines FuzzRun_remittance): two uses with other
+# arguments may share a batch.
+set(CV_UNITY_NAMING_MACROS CV_FUZZ_TARGET)
 
 # The file-scope names a file declares, into ${out_names}, and of them those
 # local to it (anonymous namespace, static) into ${out_locals}; ${out_leaks} is
@@ -98,7 +102,12 @@ function(_cv_unity_scan src out_names out_locals out_leaks)
       set(_macro ${CMAKE_MATCH_1})
       string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" _args "${CMAKE_MATCH_2}")
       list(TRANSFORM _args PREPEND "${_macro}:")
-      list(APPEND _names ${_macro} ${_args})
+      # A macro whose every name is made from its arguments clashes only
+      # through them.
+      if(NOT _macro IN_LIST CV_UNITY_NAMING_MACROS)
+        list(APPEND _names ${_macro})
+      endif()
+      list(APPEND _names ${_args})
       continue()
     endif()
     # Every name given a value on the line, for lists (int kTop = 1, kLeft = 2).
