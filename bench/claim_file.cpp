@@ -1,6 +1,7 @@
 // A large claim file: 10,000 claims of three items, one in ten reciprocal
-// billing, built from their rows and written record by record, in two batches
-// (a batch trailer counts at most 9999 claims). Measured against writing the
+// billing, built from their rows record by record and written a batch at a
+// time as the preparation does, in two batches (a batch trailer counts at
+// most 9999 claims). Measured against writing the
 // same bytes from one prepared buffer, in the same iterations: within 3x.
 #include "bench/support/Baseline.h"
 #include "submission/modClaimFile.h"
@@ -63,12 +64,16 @@ long BuildAndWrite(benchmark::State& state, const Claims& data, const QString& p
     {
         QFile file(path);
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        // As the preparation writes: each batch gathers in memory and goes to
+        // the file in one write.
+        QByteArray batch;
         ClaimFileOutput out;
-        out.iSubmitFileNum = &file;
+        out.pending = &batch;
         out.showCounter = [](const QString& caption) { benchmark::DoNotOptimize(caption); };
         const size_t half = data.claims.size() / 2;
         for (size_t from : {size_t(0), half}) {
             out.lRecordCount = 0;
+            batch.clear();
             const QString provider = from ? QStringLiteral("234567") : QStringLiteral("123456");
             BuiltRecord heb = BuildHEB(QStringLiteral("N"), QStringLiteral("AB12"), provider, QStringLiteral("00"),
                                        QDate(2024, 3, 15));
@@ -87,6 +92,8 @@ long BuildAndWrite(benchmark::State& state, const Claims& data, const QString& p
                 state.SkipWithError("the trailer was refused");
             WriteRecord(out, hee.value);
             records += out.lRecordCount;
+            if (file.write(batch) != batch.size())
+                state.SkipWithError("the file was not written");
         }
         file.close();
     }

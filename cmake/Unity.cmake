@@ -8,7 +8,8 @@
 #   - sources that define the same file-scope name (a helper in the anonymous
 #     namespace, a static, a fixture class, a constant): each name is taken from
 #     the lines that start at the first column, where file-scope declarations
-#     stand in this code's layout;
+#     stand in this code's layout; a type alias may repeat in a batch when it
+#     names the same type (using Box = frmPatients::Box;);
 #   - a source with a file-scope `using namespace` or `#define`, which would
 #     reach the sources after it: it closes its batch;
 #   - a source whose own helper (anonymous namespace or static) has the name of
@@ -26,6 +27,10 @@
 
 option(CV_UNITY_BUILD "Compile each source folder in a few unity batches" ON)
 set(CV_UNITY_BATCH_SIZE 16 CACHE STRING "Most sources in one unity batch")
+# File-scope macros that make every name they define from their arguments
+# (CV_FUZZ_TARGET(remittance) defines FuzzRun_remittance): two uses with other
+# arguments may share a batch.
+set(CV_UNITY_NAMING_MACROS CV_FUZZ_TARGET)
 
 # The file-scope names a file declares, into ${out_names}, and of them those
 # local to it (anonymous namespace, static) into ${out_locals}; ${out_leaks} is
@@ -63,6 +68,19 @@ function(_cv_unity_scan src out_names out_locals out_leaks)
       set(_leaks TRUE)
       continue()
     endif()
+    # A type alias (using Box = frmPatients::Box;) may stand in several
+    # sources of a batch as long as it names the same type: kept as
+    # "Box=>frmPatients::Box".
+    # (Semicolons were made blanks above.)
+    if(_line MATCHES "^using[ \t]+([A-Za-z_][A-Za-z0-9_]*)[ \t]*=([^=/]*)(//.*)?$")
+      set(_alias ${CMAKE_MATCH_1})
+      string(REGEX REPLACE "[ \t]" "" _target "${CMAKE_MATCH_2}")
+      list(APPEND _names "${_alias}=>${_target}")
+      if(_anonymous)
+        list(APPEND _locals ${_alias})
+      endif()
+      continue()
+    endif()
     if(_line MATCHES "^namespace[ \t]*{")
       set(_anonymous TRUE)
       continue()
@@ -84,13 +102,22 @@ function(_cv_unity_scan src out_names out_locals out_leaks)
       set(_macro ${CMAKE_MATCH_1})
       string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" _args "${CMAKE_MATCH_2}")
       list(TRANSFORM _args PREPEND "${_macro}:")
-      list(APPEND _names ${_macro} ${_args})
+      # A macro whose every name is made from its arguments clashes only
+      # through them.
+      if(NOT _macro IN_LIST CV_UNITY_NAMING_MACROS)
+        list(APPEND _names ${_macro})
+      endif()
+      list(APPEND _names ${_args})
       continue()
     endif()
     # Every name given a value on the line, for lists (int kTop = 1, kLeft = 2).
-    # A base class (class T : public Base {) is no name of the source's.
+    # A base class (class T : public Base {) is no name of the source's, nor
+    # is a parameter with a default (f(int n = 1, ...), the list maybe going on).
     string(REPLACE "::" "@@" _head "${_line}")
     string(REGEX REPLACE ":.*$" "" _head "${_head}")
+    string(REGEX REPLACE "\\([^()]*\\)" "" _head "${_head}")
+    string(REGEX REPLACE "\\([^()]*\\)" "" _head "${_head}")
+    string(REGEX REPLACE "\\(.*$" "" _head "${_head}")
     string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*[ \t]*(=[^=]|{)" _valued "${_head}")
     foreach(_v IN LISTS _valued)
       string(REGEX REPLACE "[^A-Za-z0-9_].*$" "" _v "${_v}")
@@ -112,7 +139,7 @@ function(_cv_unity_scan src out_names out_locals out_leaks)
     endif()
     if(_decl MATCHES "([A-Za-z_][A-Za-z0-9_]*)[^A-Za-z0-9_]*$")
       set(_name ${CMAKE_MATCH_1})
-      if(NOT _name MATCHES "^(static_assert|return|else|if|for|while|do|switch|case|default|const|constexpr|static|inline)$")
+      if(NOT _name MATCHES "^(static_assert|return|else|if|for|while|do|switch|case|default|const|constexpr|static|inline|operator|void|enum|class|struct|union)$")
         list(APPEND _names ${_name})
         if(_anonymous OR _line MATCHES "^static[ \t]")
           list(APPEND _locals ${_name})
@@ -120,6 +147,8 @@ function(_cv_unity_scan src out_names out_locals out_leaks)
       endif()
     endif()
   endforeach()
+  list(FILTER _names EXCLUDE REGEX "^$")
+  list(FILTER _locals EXCLUDE REGEX "^$")
   list(REMOVE_DUPLICATES _names)
   list(REMOVE_DUPLICATES _locals)
   set(${out_names} "${_names}" PARENT_SCOPE)
@@ -144,6 +173,7 @@ function(_cv_unity_header_names out)
     set(_all "")
     foreach(_h IN LISTS _headers)
       _cv_unity_scan(${_h} _n _l _k)
+      list(TRANSFORM _n REPLACE "=>.*$" "")
       list(APPEND _all ${_n})
     endforeach()
     list(REMOVE_DUPLICATES _all)
@@ -196,7 +226,16 @@ function(cv_unity_sources target name)
         if(_n LESS CV_UNITY_BATCH_SIZE)
           set(_free TRUE)
           foreach(_name IN LISTS _names)
-            if(_name IN_LIST _names_${_b})
+            if(_name MATCHES "^(.*)=>")
+              # An alias: free beside the same alias, not beside another
+              # one of the name or anything else of the name.
+              set(_plain ${CMAKE_MATCH_1})
+              if(_plain IN_LIST _names_${_b}
+                 OR (_plain IN_LIST _aliases_${_b} AND NOT _name IN_LIST _names_${_b}))
+                set(_free FALSE)
+                break()
+              endif()
+            elseif(_name IN_LIST _names_${_b} OR _name IN_LIST _aliases_${_b})
               set(_free FALSE)
               break()
             endif()
@@ -214,10 +253,16 @@ function(cv_unity_sources target name)
       math(EXPR _batches "${_batches} + 1")
       set(_files_${_chosen} "")
       set(_names_${_chosen} "")
+      set(_aliases_${_chosen} "")
       set(_closed_${_chosen} FALSE)
     endif()
     list(APPEND _files_${_chosen} ${_src})
     list(APPEND _names_${_chosen} ${_names})
+    foreach(_name IN LISTS _names)
+      if(_name MATCHES "^(.*)=>")
+        list(APPEND _aliases_${_chosen} ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
     if(_leaks)
       set(_closed_${_chosen} TRUE)
     endif()

@@ -8,7 +8,7 @@ namespace {
 constexpr int kMessageWidth = 40;
 
 // Positions count from 1; a field beyond the end of a short line is empty.
-QString field(const QString& line, int pos, int len) { return line.mid(pos - 1, len); }
+QString batchField(const QString& line, int pos, int len) { return line.mid(pos - 1, len); }
 
 // A refused batch ends its full-width message with "R".
 QString editMessage(const QString& raw)
@@ -65,21 +65,21 @@ const QStringList& BatchEditCaptions()
 
 std::optional<QStringList> BatchEditFields(const QString& line)
 {
-    if (field(line, 4, 3) == QLatin1String("V03")) {
-        return fieldList(field(line, 7, 5),          field(line, 12, 6),          date8(field(line, 18, 8)),
-                         field(line, 26, 4),         field(line, 30, 11),         field(line, 41, 5),
-                         field(line, 46, 7),         field(line, 53, 4),          field(line, 57, 6),
-                         field(line, 63, 5).trimmed(), field(line, 68, 6).trimmed(), date8(field(line, 74, 8)),
-                         editMessage(field(line, 82, kMessageWidth)));
+    if (batchField(line, 4, 3) == QLatin1String("V03")) {
+        return fieldList(batchField(line, 7, 5),          batchField(line, 12, 6),          date8(batchField(line, 18, 8)),
+                         batchField(line, 26, 4),         batchField(line, 30, 11),         batchField(line, 41, 5),
+                         batchField(line, 46, 7),         batchField(line, 53, 4),          batchField(line, 57, 6),
+                         batchField(line, 63, 5).trimmed(), batchField(line, 68, 6).trimmed(), date8(batchField(line, 74, 8)),
+                         editMessage(batchField(line, 82, kMessageWidth)));
     }
-    const QString created = DateFromYYMMDD(field(line, 12, 6));
+    const QString created = DateFromYYMMDD(batchField(line, 12, 6));
     if (!IsDate(created))
         return std::nullopt;
-    return fieldList(field(line, 1, 5),           field(line, 6, 6),           created,
-                     field(line, 18, 4),          field(line, 22, 11),         field(line, 33, 5),
-                     field(line, 38, 7),          field(line, 45, 4),          field(line, 49, 6),
-                     field(line, 55, 5).trimmed(), field(line, 60, 6).trimmed(), QStringLiteral("n/a"),
-                     editMessage(field(line, 66, kMessageWidth)));
+    return fieldList(batchField(line, 1, 5),           batchField(line, 6, 6),           created,
+                     batchField(line, 18, 4),          batchField(line, 22, 11),         batchField(line, 33, 5),
+                     batchField(line, 38, 7),          batchField(line, 45, 4),          batchField(line, 49, 6),
+                     batchField(line, 55, 5).trimmed(), batchField(line, 60, 6).trimmed(), QStringLiteral("n/a"),
+                     editMessage(batchField(line, 66, kMessageWidth)));
 }
 
 bool ReadBatchEdit(MinistryFileReader& file, std::vector<QStringList>& batches)

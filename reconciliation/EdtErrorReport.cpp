@@ -9,14 +9,17 @@
 #include "core/modUpgrade.h"
 #include "platform/Clock.h"
 #include "platform/db/Dao.h"
+#include "platform/db/JetFunctions.h"
 #include "printing/PrintHelpers.h"
 #include "printing/modPrint.h"
 #include "reconciliation/MinistryFile.h"
 #include "reconciliation/MinistryFiles.h"
 #include "reconciliation/ReceiveHelpers.h"
 
+#include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -29,13 +32,13 @@ constexpr int kStatusPaid = 2;
 constexpr int kStatusClosed = 3;
 const char* const kKind = "ER";
 
-QString field(const QString& line, int pos, int len) { return line.mid(pos - 1, len); }
+QString hxField(const QString& line, int pos, int len) { return line.mid(pos - 1, len); }
 QString trimmedField(const QString& line, int pos, int len) { return line.mid(pos - 1, len).trimmed(); }
 
 
 
 // A service item as the marking sees it.
-struct StoredItem {
+struct MarkableItem {
     long itemID = 0;
     QString code;
     bool codeNull = true;
@@ -49,7 +52,7 @@ struct StoredItem {
 
 struct StoredClaim {
     long claimID = 0;
-    std::vector<StoredItem> items;
+    std::vector<MarkableItem> items;
 };
 
 // The claims of an account, and the names of the first.
@@ -81,16 +84,30 @@ private:
     void hxt(const QString& line);
     void hx8(const QString& line);
     // A blank field (no admission date) stays blank rather than "    /  /  ".
-    QString date(const QString& digits) const
+    // Dates recur (a claim's items, the practice's days): each distinct
+    // field is converted once for each layout.
+    QString date(const QString& digits)
     {
-        if (digits.trimmed().isEmpty())
-            return QString();
-        return m_v03 ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits);
+        const auto convert = [this, &digits](QByteArrayView) {
+            if (digits.trimmed().isEmpty())
+                return QString();
+            return m_v03 ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits);
+        };
+        if (digits.size() > FieldCache<QString>::kMaxKey)
+            return convert(QByteArrayView());
+        // The text comes from Latin-1 bytes: each character is one byte.
+        char key[FieldCache<QString>::kMaxKey];
+        for (qsizetype i = 0; i < digits.size(); ++i)
+            key[i] = char(digits[i].unicode());
+        return (m_v03 ? m_datesV03 : m_datesOlder).Get(QByteArrayView(key, digits.size()), convert);
     }
     void mark(const ErItem& item);
     // QDate::fromString of the item's "yyyy/mm/dd", worked out once a date.
     QDate serviceDate(const QString& text);
     StoredAccount& account(const QString& acctNum);
+    // The accounts of every claim header of the file, a few hundred to a
+    // statement, so that account() finds them all.
+    void loadAccounts();
 
     MinistryFileReader& m_file;
     EdtErrorReport& m_er;
@@ -104,10 +121,12 @@ private:
     QString m_line;
     QHash<QString, StoredAccount> m_accounts;
     FieldCache<QDate> m_dates;
+    FieldCache<QString> m_datesV03, m_datesOlder;  // date()'s texts by layout
 };
 
 bool Reader::run()
 {
+    loadAccounts();
     QByteArrayView raw;
     try {
         while (m_file.ReadLine(raw)) {
@@ -142,7 +161,7 @@ void Reader::record(const QString& line)
         ShowLineError(QStringLiteral("Invalid Transaction Identifier"), line.left(2), QStringLiteral("HX"));
     const QChar type = line.size() >= 3 ? line[2] : QChar();
     if (type.isNull() || !QStringLiteral("1HRT89").contains(type))
-        ShowLineError(QStringLiteral("Invalid Record Type"), field(line, 3, 1), QStringLiteral("1,H,R,T,8 or 9"));
+        ShowLineError(QStringLiteral("Invalid Record Type"), hxField(line, 3, 1), QStringLiteral("1,H,R,T,8 or 9"));
     switch (type.unicode()) {
     case '1': hx1(line); break;
     case 'H': hxh(line); break;
@@ -155,18 +174,18 @@ void Reader::record(const QString& line)
 
 void Reader::hx1(const QString& line)
 {
-    m_v03 = field(line, 4, 3) == QLatin1String("V03");
+    m_v03 = hxField(line, 4, 3) == QLatin1String("V03");
     if (!m_v03) {
-        const QString block = field(line, 15, 21);
+        const QString block = hxField(line, 15, 21);
         if (block.size() != 21 || !IsAllDigits(block)) {
             ShowLineError(QStringLiteral("This file does not appear to be a valid OHIP file."),
                           QStringLiteral("OHIP EDT Error Report File"), QString());
             throw Stop{};
         }
     }
-    const QString group = m_v03 ? field(line, 24, 4) : field(line, 21, 4);
-    const QString provider = m_v03 ? field(line, 28, 6) : field(line, 25, 6);
-    const QString specialty = m_v03 ? field(line, 34, 2) : field(line, 31, 2);
+    const QString group = m_v03 ? hxField(line, 24, 4) : hxField(line, 21, 4);
+    const QString provider = m_v03 ? hxField(line, 28, 6) : hxField(line, 25, 6);
+    const QString specialty = m_v03 ? hxField(line, 34, 2) : hxField(line, 31, 2);
     m_provider = group + QLatin1Char('-') + provider + QLatin1Char('-') + specialty;
     auto rs = gMainDb->OpenRecordset(
         QStringLiteral("SELECT DoctorID FROM doctors WHERE GroupNum = ? AND ProviderNum = ? AND SpecCode = ?"),
@@ -181,14 +200,14 @@ void Reader::hxh(const QString& line)
 {
     const bool c = m_v03;
     Header h;
-    h.healthNum = field(line, 4, 10);
+    h.healthNum = hxField(line, 4, 10);
     h.version = trimmedField(line, 14, 2);
-    h.birthDate = date(c ? field(line, 16, 8) : field(line, 16, 6));
-    h.acctNum = c ? field(line, 24, 8) : field(line, 22, 8);
-    h.payProg = c ? field(line, 32, 3) : field(line, 30, 3);
+    h.birthDate = date(c ? hxField(line, 16, 8) : hxField(line, 16, 6));
+    h.acctNum = c ? hxField(line, 24, 8) : hxField(line, 22, 8);
+    h.payProg = c ? hxField(line, 32, 3) : hxField(line, 30, 3);
     h.refDoc = c ? trimmedField(line, 36, 6) : trimmedField(line, 34, 6);
     h.facility = c ? trimmedField(line, 42, 4) : trimmedField(line, 40, 4);
-    h.admitDate = date(c ? field(line, 46, 8) : field(line, 44, 6));
+    h.admitDate = date(c ? hxField(line, 46, 8) : hxField(line, 44, 6));
     h.refLab = c ? trimmedField(line, 54, 4) : trimmedField(line, 50, 4);
     h.location = c ? trimmedField(line, 58, 4) : trimmedField(line, 54, 4);
     for (int k = 0; k < 5; ++k)
@@ -213,9 +232,9 @@ void Reader::hxh(const QString& line)
 
 void Reader::hxr(const QString& line)
 {
-    m_h.healthNum = field(line, 4, 12);
-    m_h.lName = field(line, 16, 9);
-    m_h.fName = field(line, 25, 5);
+    m_h.healthNum = hxField(line, 4, 12);
+    m_h.lName = hxField(line, 16, 9);
+    m_h.fName = hxField(line, 25, 5);
     for (int k = 0; k < 5; ++k)
         m_h.codes += trimmedField(line, 65 + 3 * k, 3) + QLatin1Char(',');
 }
@@ -230,8 +249,8 @@ void Reader::hxt(const QString& line)
     item.sBirthDate = m_h.birthDate;
     item.sPayProg = m_h.payProg;
     item.sServiceCode = trimmedField(line, 4, 5);
-    item.cFee = AmountFromCents(field(line, 11, 6));
-    item.sServiceDate = date(m_v03 ? field(line, 19, 8) : field(line, 19, 6));
+    item.cFee = AmountFromCents(hxField(line, 11, 6));
+    item.sServiceDate = date(m_v03 ? hxField(line, 19, 8) : hxField(line, 19, 6));
     item.sDiagCode = m_v03 ? trimmedField(line, 27, 4) : trimmedField(line, 25, 4);
     item.sExplCode = trimmedField(line, 63, 2);
     QString codes = m_h.codes;
@@ -255,7 +274,59 @@ void Reader::hx8(const QString& line)
         m_er.bEmptyRowMessage = true;
     else
         m_er.items.back().bMessage = true;
-    m_er.sMessages += field(line, 4, 2) + QStringLiteral(" - ") + field(line, 6, 55) + QStringLiteral("\r\n");
+    m_er.sMessages += hxField(line, 4, 2) + QStringLiteral(" - ") + hxField(line, 6, 55) + QStringLiteral("\r\n");
+}
+
+// The claims and items of an account, as many rows as the account has,
+// ordered by claim then item; the account number is column 0.
+const QString& accountColumns()
+{
+    static const QString columns = QStringLiteral(
+        "SELECT c.AcctNum, c.ClaimID, i.ItemID, i.ServiceCode, i.ServiceDate, i.DiagCode, i.Status, c.FName, c.LName "
+        "FROM claims AS c LEFT JOIN items AS i ON c.ClaimID = i.ClaimID WHERE c.AcctNum ");
+    return columns;
+}
+
+// Adds the current row of a set over accountColumns() to stored.
+void addAccountRow(StoredAccount& stored, const dao::Recordset& rs)
+{
+    std::vector<StoredClaim>& claims = stored.claims;
+    const long claimID = NullToLong(rs.Fields(1));
+    if (claims.empty()) {
+        stored.fName = rs.Fields(7).toString();
+        stored.lName = rs.Fields(8).toString();
+    }
+    if (claims.empty() || claims.back().claimID != claimID)
+        claims.push_back({claimID, {}});
+    if (rs.Fields(2).isNull())
+        return;
+    MarkableItem si;
+    si.itemID = NullToLong(rs.Fields(2));
+    si.codeNull = rs.Fields(3).isNull();
+    si.code = rs.Fields(3).toString();
+    si.date = DateOnly(rs.Fields(4));
+    si.diag = rs.Fields(5).toString().trimmed();
+    if (!rs.Fields(6).isNull())
+        si.status = int(NullToLong(rs.Fields(6)));
+    claims.back().items.push_back(std::move(si));
+}
+
+// An account number of plain ASCII as the database compares it: lower case,
+// trailing blanks dropped. Other text has no such key and is compared whole
+// (JetCompare).
+bool asciiDbKey(const QString& text, QString& key)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == QLatin1Char(' '))
+        --n;
+    key.resize(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return false;
+        key[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+    return true;
 }
 
 StoredAccount& Reader::account(const QString& acctNum)
@@ -264,33 +335,87 @@ StoredAccount& Reader::account(const QString& acctNum)
     if (it != m_accounts.end())
         return *it;
     StoredAccount stored;
-    std::vector<StoredClaim>& claims = stored.claims;
-    auto rs = gMainDb->OpenRecordset(
-        QStringLiteral("SELECT c.ClaimID, i.ItemID, i.ServiceCode, i.ServiceDate, i.DiagCode, i.Status, c.FName, c.LName "
-                       "FROM claims AS c LEFT JOIN items AS i ON c.ClaimID = i.ClaimID WHERE c.AcctNum = ? "
-                       "ORDER BY c.ClaimID, i.ItemID"),
-        {acctNum}, dao::dbOpenForwardOnly);
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        const long claimID = NullToLong(rs->Fields(0));
-        if (claims.empty()) {
-            stored.fName = rs->Fields(6).toString();
-            stored.lName = rs->Fields(7).toString();
-        }
-        if (claims.empty() || claims.back().claimID != claimID)
-            claims.push_back({claimID, {}});
-        if (rs->Fields(1).isNull())
-            continue;
-        StoredItem si;
-        si.itemID = NullToLong(rs->Fields(1));
-        si.codeNull = rs->Fields(2).isNull();
-        si.code = rs->Fields(2).toString();
-        si.date = DateOnly(rs->Fields(3));
-        si.diag = rs->Fields(4).toString().trimmed();
-        if (!rs->Fields(5).isNull())
-            si.status = int(NullToLong(rs->Fields(5)));
-        claims.back().items.push_back(std::move(si));
-    }
+    auto rs = gMainDb->OpenRecordset(accountColumns() + QStringLiteral("= ? ORDER BY c.ClaimID, i.ItemID"), {acctNum},
+                                     dao::dbOpenForwardOnly);
+    for (; !rs->EOF_(); rs->MoveNext())
+        addAccountRow(stored, *rs);
     return *m_accounts.insert(acctNum, std::move(stored));
+}
+
+void Reader::loadAccounts()
+{
+    // The claim headers' account fields, found in the file's bytes as the
+    // records will read them (the layout follows each HX1).
+    QFile file(m_file.FileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray all = file.readAll();
+    file.close();
+    std::vector<QString> keys;
+    QSet<QString> seen;
+    bool v03 = false;
+    const char* p = all.constData();
+    const char* const end = p + all.size();
+    while (p < end) {
+        const char* e = p;
+        while (e < end && *e != '\r' && *e != '\n')
+            ++e;
+        const QByteArrayView line(p, e - p);
+        if (line.size() >= 3 && line[2] == '1')
+            v03 = line.sliced(3).startsWith("V03");
+        else if (line.size() >= 3 && line[2] == 'H') {
+            const qsizetype from = v03 ? 23 : 21;
+            const QString acct = from < line.size() ? QString::fromLatin1(line.sliced(from, std::min<qsizetype>(8, line.size() - from)))
+                                                    : QString();
+            if (!seen.contains(acct)) {
+                seen.insert(acct);
+                keys.push_back(acct);
+            }
+        }
+        p = e < end && *e == '\r' && e + 1 < end && e[1] == '\n' ? e + 2 : e + 1;
+    }
+    // As account() would find each, a chunk of accounts to a statement.
+    constexpr size_t kChunk = 400;
+    for (size_t from = 0; from < keys.size(); from += kChunk) {
+        const size_t count = std::min(kChunk, keys.size() - from);
+        QVariantList params;
+        QString marks;
+        QHash<QString, std::vector<QString>> byAsciiKey;
+        std::vector<QString> otherKeys;
+        QHash<QString, StoredAccount> loaded;
+        QString dbKey;
+        for (size_t k = from; k < from + count; ++k) {
+            params << keys[k];
+            marks += k == from ? QStringLiteral("?") : QStringLiteral(", ?");
+            if (asciiDbKey(keys[k], dbKey))
+                byAsciiKey[dbKey].push_back(keys[k]);
+            else
+                otherKeys.push_back(keys[k]);
+            loaded.insert(keys[k], StoredAccount());
+        }
+        auto rs = gMainDb->OpenRecordset(accountColumns() + QStringLiteral("IN (") + marks +
+                                             QStringLiteral(") ORDER BY c.ClaimID, i.ItemID"),
+                                         params, dao::dbOpenForwardOnly);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            // Every key of the chunk the row's account number equals.
+            const QString acct = rs->Fields(0).toString();
+            if (asciiDbKey(acct, dbKey)) {
+                const auto match = byAsciiKey.constFind(dbKey);
+                if (match != byAsciiKey.cend())
+                    for (const QString& key : *match)
+                        addAccountRow(loaded[key], *rs);
+                for (const QString& key : otherKeys)
+                    if (JetCompare(key, acct) == 0)
+                        addAccountRow(loaded[key], *rs);
+            } else {
+                for (size_t k = from; k < from + count; ++k)
+                    if (JetCompare(keys[k], acct) == 0)
+                        addAccountRow(loaded[keys[k]], *rs);
+            }
+        }
+        for (auto it = loaded.begin(); it != loaded.end(); ++it)
+            m_accounts.insert(it.key(), std::move(it.value()));
+    }
 }
 
 QDate Reader::serviceDate(const QString& text)
@@ -311,15 +436,15 @@ void Reader::mark(const ErItem& item)
 {
     const QDate serviceDate = this->serviceDate(item.sServiceDate);
     for (StoredClaim& claim : account(item.sAcctNum).claims) {
-        StoredItem* found = nullptr;
-        for (StoredItem& si : claim.items) {
+        MarkableItem* found = nullptr;
+        for (MarkableItem& si : claim.items) {
             if (si.open() && si.hasCode(item.sServiceCode) && serviceDate.isValid() && si.date == serviceDate
                 && SameDbText(si.diag, item.sDiagCode)) {
                 found = &si;
                 break;
             }
         }
-        for (StoredItem& si : claim.items) {
+        for (MarkableItem& si : claim.items) {
             if (found)
                 break;
             if (si.open() && si.hasCode(item.sServiceCode))
@@ -336,7 +461,7 @@ void Reader::mark(const ErItem& item)
         if (m_autoSplit)
             continue;
         const bool anyOfCode =
-            std::any_of(claim.items.begin(), claim.items.end(), [&](const StoredItem& si) { return si.hasCode(item.sServiceCode); });
+            std::any_of(claim.items.begin(), claim.items.end(), [&](const MarkableItem& si) { return si.hasCode(item.sServiceCode); });
         if (!anyOfCode)
             ShowLineError(QStringLiteral("Unknown item"),
                           QStringLiteral("Serv.Code: ") + item.sServiceCode + QStringLiteral(" Diag.Code: ") + item.sDiagCode

@@ -2,6 +2,7 @@
 
 #include "core/modFiles.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 
@@ -103,6 +104,7 @@ bool MinistryFileReader::Open(const QString& path)
     if (!m_file.open(QIODevice::ReadOnly))
         return false;
     m_size = m_file.size();
+    m_open = true;
     return true;
 }
 
@@ -115,6 +117,8 @@ void MinistryFileReader::Close()
     m_size = 0;
     m_consumed = 0;
     m_eof = false;
+    m_open = false;
+    m_lastProgress = -1;
 }
 
 bool MinistryFileReader::Fill()
@@ -138,7 +142,7 @@ bool MinistryFileReader::Fill()
 
 bool MinistryFileReader::ReadLine(QByteArrayView& line)
 {
-    if (!m_file.isOpen())
+    if (!m_open)
         return false;
     qsizetype from = m_pos;
     for (;;) {
@@ -334,8 +338,19 @@ QByteArray RecordDigest::Result()
 
 // ---- Progress and messages ----------------------------------------------------------
 
-void ShowReadProgress(const MinistryFileReader& file, QLabel* lblCount)
+bool MinistryFileReader::ProgressDue()
 {
+    const qint64 now = TickCount();
+    if (m_lastProgress >= 0 && now - m_lastProgress < kProgressMs)
+        return false;
+    m_lastProgress = now;
+    return true;
+}
+
+void ShowReadProgress(MinistryFileReader& file, QLabel* lblCount)
+{
+    if (!file.ProgressDue())
+        return;
     if (lblCount) {
         const qint64 size = std::max<qint64>(file.Size(), 1);
         const qint64 percent = std::min<qint64>(file.BytesRead() * 100 / size, 100);

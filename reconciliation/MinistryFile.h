@@ -50,6 +50,7 @@ public:
     bool ReadLine(QByteArrayView& line);
     void Close();
     bool IsOpen() const { return m_file.isOpen(); }
+    QString FileName() const { return m_file.fileName(); }
     // Reads on past an empty line: true when only empty lines follow it, so
     // that it ends the file; false when records follow, a damaged file.
     // gLinesRead keeps naming the empty line.
@@ -59,6 +60,10 @@ public:
 
     qint64 Size() const { return m_size; }
     qint64 BytesRead() const { return m_consumed; }
+    // True the first time, then when kProgressMs have passed on the clock
+    // since it last was: ShowReadProgress is asked every 16 lines.
+    bool ProgressDue();
+    static constexpr qint64 kProgressMs = 16;
 
 private:
     bool Fill();
@@ -69,6 +74,8 @@ private:
     qint64 m_size = 0;
     qint64 m_consumed = 0;
     bool m_eof = false;
+    bool m_open = false;           // m_file.isOpen(), asked once a line
+    qint64 m_lastProgress = -1;    // the clock's tick, -1 before the first
 };
 
 // ---- What the readers share ------------------------------------------------------
@@ -117,6 +124,11 @@ class FieldCache {
 public:
     static constexpr qsizetype kMaxKey = 16;
 
+    FieldCache() = default;
+    // It keeps a pointer into its own slots.
+    FieldCache(const FieldCache&) = delete;
+    FieldCache& operator=(const FieldCache&) = delete;
+
     // make(raw) gives the value of a field not met before; raw at most
     // kMaxKey bytes.
     template <class Make>
@@ -129,6 +141,9 @@ public:
         std::memcpy(&k.a, bytes, 8);
         std::memcpy(&k.b, bytes + 8, 8);
         k.size = quint64(raw.size());
+        // A field often repeats the one before it (the items of a claim).
+        if (m_last && m_last->key == k)
+            return m_last->value;
         if (m_used * 2 >= m_slots.size())
             grow();
         size_t i = k.hash() & (m_slots.size() - 1);
@@ -139,10 +154,13 @@ public:
                 s.key = k;
                 s.value = make(raw);
                 ++m_used;
+                m_last = &s;
                 return s.value;
             }
-            if (s.key == k)
+            if (s.key == k) {
+                m_last = &s;
                 return s.value;
+            }
         }
     }
 
@@ -168,6 +186,7 @@ private:
         // Past this many distinct fields the values are worked out afresh.
         constexpr size_t kMaxSlots = 1 << 17;
         std::vector<Slot> old = std::move(m_slots);
+        m_last = nullptr;
         const bool restart = old.size() >= kMaxSlots;
         m_slots.assign(old.empty() || restart ? 256 : old.size() * 2, Slot());
         m_used = 0;
@@ -185,11 +204,14 @@ private:
     }
     std::vector<Slot> m_slots;
     size_t m_used = 0;
+    Slot* m_last = nullptr;    // the slot of the last Get
 };
 
 // lblCount (when given) tells the lines read and the share of the file done;
-// then pending window events run.
-void ShowReadProgress(const MinistryFileReader& file, QLabel* lblCount);
+// then pending window events run. Readers ask every 16 lines; the label and
+// the events follow at most once a frame (file.ProgressDue), since an event
+// round per 16 lines costs more than reading them.
+void ShowReadProgress(MinistryFileReader& file, QLabel* lblCount);
 
 // ---- Messages ---------------------------------------------------------------------
 

@@ -19,7 +19,7 @@ constexpr int kRecordLength = 79;
 constexpr int kOption16 = 15;  // "Reconcile I2 to full submitted amount"
 
 // Positions count from 1, as the record layouts give them.
-QStringView field(const QString& line, int pos, int len)
+QStringView raField(const QString& line, int pos, int len)
 {
     return QStringView(line).mid(pos - 1, len);
 }
@@ -92,7 +92,7 @@ QString transactionType(QStringView code)
 }
 
 // Why the reading ends at a record.
-struct Stop {};
+struct ReadStop {};
 
 // A record's bytes; positions count from 1, as the record layouts give them.
 QByteArrayView bytes(const char* record, int pos, int len) { return QByteArrayView(record + pos - 1, len); }
@@ -128,6 +128,13 @@ struct CodeField {
     int row = -1;              // of the statistics, once counted
 };
 
+// An explanatory code as kept (trimmed), and what it means for the line.
+struct ExplField {
+    QString text;
+    bool i2 = false;           // the payment sets the billed amount
+    bool accepts = false;      // 55 or 66: accepted whatever was paid
+};
+
 class Reader {
 public:
     Reader(MinistryFileReader& file, RemittanceAdvice& ra, QLabel* lblCount) : m_file(file), m_ra(ra), m_lblCount(lblCount)
@@ -141,7 +148,7 @@ private:
     void stop(const QString& text, QStringView value, const QString& expected)
     {
         ShowLineError(text, value.toString(), expected);
-        throw Stop{};
+        throw ReadStop{};
     }
     void stop(const QString& text, QByteArrayView value, const QString& expected)
     {
@@ -177,7 +184,7 @@ private:
     // shared by every record that holds them.
     FieldCache<QString> m_names;
     FieldCache<QString> m_numServ;
-    FieldCache<QString> m_explCodes;
+    FieldCache<ExplField> m_explCodes;
     FieldCache<CodeField> m_codes;
     FieldCache<QDate> m_dates;
     FieldCache<QString> m_providerKeys;
@@ -243,7 +250,7 @@ bool Reader::run()
             if (gLinesRead % 16 == 0)
                 progress();
         }
-    } catch (const Stop&) {
+    } catch (const ReadStop&) {
         m_ra.lStopLine = gLinesRead;
         m_ra.outcome = RaOutcome::Stopped;
         m_ra.sNotice = QStringLiteral("No claim was changed: the file holds an error at line ") + QString::number(gLinesRead)
@@ -290,23 +297,23 @@ void Reader::record(QByteArrayView raw)
 
 void Reader::hr1(const QString& line)
 {
-    m_current = field(line, 4, 3) == u"V03";
+    m_current = raField(line, 4, 3) == u"V03";
     const bool c = m_current;
     RaPayment pay;
-    const QStringView provider = c ? field(line, 12, 6) : field(line, 9, 6);
+    const QStringView provider = c ? raField(line, 12, 6) : raField(line, 9, 6);
     if (!allDigits(provider))
         stop(QStringLiteral("Invalid Health Care Provider Number"), provider, QStringLiteral("Number"));
     pay.sProviderNum = provider.toString();
 
-    const QStringView dateDigits = c ? field(line, 22, 8) : field(line, 19, 6);
+    const QStringView dateDigits = c ? raField(line, 22, 8) : raField(line, 19, 6);
     pay.sPaymentDate = c ? DateFromYYYYMMDD(dateDigits.toString()) : DateFromYYMMDD(dateDigits.toString());
     const QDate paymentDate = ministryDate(dateDigits);
     if (!paymentDate.isValid())
         ShowLineError(QStringLiteral("Invalid Date"), pay.sPaymentDate, QStringLiteral("Date"));
 
-    const QString lastName = trimmed(c ? field(line, 30, 25) : field(line, 25, 25));
-    const QString title = trimmed(c ? field(line, 55, 3) : field(line, 50, 3));
-    const QString initials = trimmed(c ? field(line, 58, 2) : field(line, 53, 2));
+    const QString lastName = trimmed(c ? raField(line, 30, 25) : raField(line, 25, 25));
+    const QString title = trimmed(c ? raField(line, 55, 3) : raField(line, 50, 3));
+    const QString initials = trimmed(c ? raField(line, 58, 2) : raField(line, 53, 2));
     QString payee;
     if (!title.isEmpty())
         payee += title + QStringLiteral(". ");
@@ -316,17 +323,17 @@ void Reader::hr1(const QString& line)
     }
     pay.sPayeeName = ProperCaseName(payee + lastName);
 
-    const QStringView payable = c ? field(line, 60, 9) : field(line, 55, 9);
+    const QStringView payable = c ? raField(line, 60, 9) : raField(line, 55, 9);
     if (!isNumberField(payable))
         stop(QStringLiteral("Invalid Total Amount Payable"), payable, QStringLiteral("Number"));
-    const QStringView sign = c ? field(line, 69, 1) : field(line, 64, 1);
+    const QStringView sign = c ? raField(line, 69, 1) : raField(line, 64, 1);
     if (sign != u" " && sign != u"-")
         stop(QStringLiteral("Invalid Total Amount Payable Sign"), sign, QStringLiteral("(Space) or - (negative sign)"));
     pay.cAmountPayable = Currency::fromCents(digitsValue(payable));
     if (sign == u"-")
         pay.cAmountPayable = -pay.cAmountPayable;
 
-    const QStringView cheque = c ? field(line, 70, 8) : field(line, 65, 8);
+    const QStringView cheque = c ? raField(line, 70, 8) : raField(line, 65, 8);
     pay.sCheque = cheque == u"99999999" ? QStringLiteral("(Direct Bank Deposit)") : cheque.toString();
 
     m_ra.txtHCP = pay.sProviderNum;
@@ -339,18 +346,18 @@ void Reader::hr1(const QString& line)
 
 void Reader::hr2(const QString& line)
 {
-    const QStringView agent = field(line, 4, 30);
+    const QStringView agent = raField(line, 4, 30);
     m_ra.txtBillAgent = allBlank(agent) ? QStringLiteral("(n/a)") : agent.toString();
-    m_ra.txtAddress = trimmed(field(line, 34, 25)) + QStringLiteral("\r\n");
-    if (!allBlank(field(line, 59, 21)))
-        ShowLineError(QStringLiteral("Spaces expected"), field(line, 59, 21).toString(), QStringLiteral("Spaces"));
+    m_ra.txtAddress = trimmed(raField(line, 34, 25)) + QStringLiteral("\r\n");
+    if (!allBlank(raField(line, 59, 21)))
+        ShowLineError(QStringLiteral("Spaces expected"), raField(line, 59, 21).toString(), QStringLiteral("Spaces"));
 }
 
 void Reader::hr3(const QString& line)
 {
-    m_ra.txtAddress += trimmed(field(line, 4, 25)) + QStringLiteral("\r\n") + trimmed(field(line, 29, 25));
-    if (!allBlank(field(line, 54, 26)))
-        ShowLineError(QStringLiteral("Spaces expected"), field(line, 54, 26).toString(), QStringLiteral("Spaces"));
+    m_ra.txtAddress += trimmed(raField(line, 4, 25)) + QStringLiteral("\r\n") + trimmed(raField(line, 29, 25));
+    if (!allBlank(raField(line, 54, 26)))
+        ShowLineError(QStringLiteral("Spaces expected"), raField(line, 54, 26).toString(), QStringLiteral("Spaces"));
 }
 
 void Reader::hr4(const char* line)
@@ -414,17 +421,17 @@ void Reader::hr5(const char* line)
     if (std::memcmp(m_ra.claims.back().record.data() + 3, claimNum.data(), 11) != 0)
         stop(QStringLiteral("Invalid (orphaned) Claim Item Record"), claimNum, m_ra.claims.back().ClaimNum());
     RaClaim& claim = m_ra.claims.back();
-    RaItem item;
-    item.iClaim = int(m_ra.claims.size()) - 1;
 
+    // Every field is checked before the item is made in place, so a stop
+    // leaves no half-read item behind.
     const QByteArrayView dateDigits = c ? bytes(line, 16, 8) : bytes(line, 16, 6);
-    item.dServiceDate = m_dates.Get(dateDigits, [](QByteArrayView r) { return ministryDate(QString::fromLatin1(r)); });
-    if (!item.dServiceDate.isValid()) {
+    const QDate serviceDate = m_dates.Get(dateDigits, [](QByteArrayView r) { return ministryDate(QString::fromLatin1(r)); });
+    if (!serviceDate.isValid()) {
         const QString digits = QString::fromLatin1(dateDigits);
         stop(QStringLiteral("Invalid Service Date"), c ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits), QStringLiteral("Date"));
     }
 
-    item.sNumServ = m_numServ.Get(c ? bytes(line, 24, 2) : bytes(line, 22, 2), [](QByteArrayView r) {
+    const QString& numServ = m_numServ.Get(c ? bytes(line, 24, 2) : bytes(line, 22, 2), [](QByteArrayView r) {
         return QString::fromLatin1(r.startsWith('0') ? r.sliced(1) : r);
     });
 
@@ -437,27 +444,38 @@ void Reader::hr5(const char* line)
     });
     if (!code.valid)
         stop(QStringLiteral("Invalid Service Code"), codeBytes, QStringLiteral("Service Code"));
-    item.sServiceCode = code.text;
 
     const QByteArrayView submitted = bytes(line, 32, 6);
     const qint64 submittedCents = digitsOnly(submitted);
     if (submittedCents < 0)
         stop(QStringLiteral("Invalid Amount Submitted"), submitted, QStringLiteral("Number"));
-    item.cSubmitted = Currency::fromCents(submittedCents);
 
     const QByteArrayView paid = bytes(line, 38, 6);
     const qint64 paidCents = numberField(paid);
     if (paidCents < 0)
         stop(QStringLiteral("Invalid Amount Paid"), paid, QStringLiteral("Number"));
-    item.cPaid = Currency::fromCents(paidCents);
-    if (line[43] == '-')
-        item.cPaid = -item.cPaid;
-    item.sExplCode = m_explCodes.Get(bytes(line, 45, 2), [](QByteArrayView r) { return QString::fromLatin1(r).trimmed(); });
+    const ExplField& expl = m_explCodes.Get(bytes(line, 45, 2), [](QByteArrayView r) {
+        ExplField f;
+        f.text = QString::fromLatin1(r).trimmed();
+        f.i2 = f.text == QLatin1String("I2");
+        f.accepts = f.text == QLatin1String("55") || f.text == QLatin1String("66");
+        return f;
+    });
+
+    const int index = int(m_ra.items.size());
+    RaItem& item = m_ra.items.emplace_back();
+    item.iClaim = int(m_ra.claims.size()) - 1;
+    item.dServiceDate = serviceDate;
+    item.sNumServ = numServ;
+    item.sServiceCode = code.text;
+    item.cSubmitted = Currency::fromCents(submittedCents);
+    item.cPaid = Currency::fromCents(line[43] == '-' ? -paidCents : paidCents);
+    item.sExplCode = expl.text;
 
     // The billed amount follows a payment explained as I2, or one short of
     // the bill by less than five per cent.
     item.cBilled = item.cSubmitted;
-    if (item.sExplCode == QLatin1String("I2")) {
+    if (expl.i2) {
         if (m_i2ToFull)
             item.cPaid = item.cBilled;
         else
@@ -476,9 +494,10 @@ void Reader::hr5(const char* line)
         code.row = m_ra.stats.Row(code.text);
     if (m_column < 0)
         m_column = m_ra.stats.Column(claim.sProviderKey);
-    m_ra.stats.Count(code.row, m_column, item.Paid());
-    const int index = int(m_ra.items.size());
-    if (item.Accepted()) {
+    const bool isPaid = item.Paid();
+    m_ra.stats.Count(code.row, m_column, isPaid);
+    // As RaItem::Accepted, with the code's part worked out once.
+    if (expl.accepts || isPaid) {
         ++m_ra.lAcceptedCount;
         m_ra.cAcceptedPaid += item.cPaid;
         m_ra.accepted.push_back(index);
@@ -491,7 +510,6 @@ void Reader::hr5(const char* line)
     ++claim.iSubItems;
     claim.cSubBilled += item.cBilled;
     claim.cSubPaid += item.cPaid;
-    m_ra.items.push_back(std::move(item));
 }
 
 Currency Reader::amount(QStringView sign, QStringView dollars, QStringView cents)
@@ -512,7 +530,7 @@ void Reader::hr6(const QString& line)
     // Every amount is checked before any is shown, so a bad record adds nothing.
     for (int k = 0; k < 4; ++k) {
         const int at = 4 + 10 * k;
-        const QStringView dollars = field(line, at, 7), cents = field(line, at + 7, 2), sign = field(line, at + 9, 1);
+        const QStringView dollars = raField(line, at, 7), cents = raField(line, at + 7, 2), sign = raField(line, at + 9, 1);
         values[k] = amount(sign, dollars, cents);
         shown[k] = sign != u" " || dollars != u"0000000" || cents != u"00";
     }
@@ -525,14 +543,14 @@ void Reader::hr6(const QString& line)
 
 void Reader::hr7(const QString& line)
 {
-    const Currency value = amount(field(line, 23, 1), field(line, 15, 6), field(line, 21, 2));
-    QString type = transactionType(field(line, 4, 2));
-    const QStringView indicator = field(line, 6, 1);
+    const Currency value = amount(raField(line, 23, 1), raField(line, 15, 6), raField(line, 21, 2));
+    QString type = transactionType(raField(line, 4, 2));
+    const QStringView indicator = raField(line, 6, 1);
     if (indicator != u" ")
         type += QStringLiteral(" (") + indicator.toString() + QLatin1Char(')');
-    const QStringView date = field(line, 7, 8);
+    const QStringView date = raField(line, 7, 8);
     const QString dateText = allBlank(date) ? QStringLiteral("(n/a)") : DateFromYYYYMMDD(date.toString());
-    const QString description = trimmed(field(line, 24, 50));
+    const QString description = trimmed(raField(line, 24, 50));
     m_ra.gridAT.push_back({type, dateText, FormatAsCurrency(value),
                            description.isEmpty() ? QStringLiteral("(no description)") : ProperCaseName(description)});
 }
@@ -545,7 +563,7 @@ void Reader::hr8(const QString& line)
             m_ra.messagePages.append(QString());
         return;
     }
-    QStringView text = field(line, 4, 70);
+    QStringView text = raField(line, 4, 70);
     while (text.endsWith(QLatin1Char(' ')))
         text.chop(1);
     page += PrepLine(text.toString()) + QStringLiteral("\r\n");

@@ -177,7 +177,7 @@ QStringList UnknownItemCells(const RemittanceAdvice& ra, int item);
 // Reads the open file to its end, an empty line or a check that stops, into
 // ra (whose sFileName, sGroupNum and print choices the caller has set). The
 // record checks show their messages here. Nothing is written; the names of
-// claims without names are looked up. Pending window events run every 16
-// lines, and lblCount (when given) tells the progress. False when a check
+// claims without names are looked up. Every 16 lines the progress is
+// offered to lblCount (when given) and the window (ShowReadProgress). False when a check
 // stopped the reading. Failures (an unreadable device, the database) raise.
 bool ReadRemittanceAdvice(MinistryFileReader& file, RemittanceAdvice& ra, QLabel* lblCount = nullptr);

@@ -25,7 +25,6 @@
 #include "submission/modBatch.h"
 #include "submission/modClaimFile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -792,10 +791,9 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             lblDocCounter->setText(QStringLiteral("Claims For ") + b.doctorList + QStringLiteral(" (") + groupNum.toString() +
                                    QLatin1Char('-') + b.providerNum + QLatin1Char('-') + b.specCode + QLatin1Char(')'));
             DoEvents();
-            QBuffer buffer(&b.bytes);
-            buffer.open(QIODevice::WriteOnly);
+            // The batch gathers in memory and goes to the file in one write.
             ClaimFileOutput out;
-            out.iSubmitFileNum = &buffer;
+            out.pending = &b.bytes;
             out.showCounter = [this](const QString& text) { lblCounter->setText(text); };
             WriteRecord(out, record);
             for (PendingClaim& c : claims) {
@@ -838,7 +836,6 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                 RaiseError(6, hee.refusal.problem, QStringLiteral("PrepareBatch"));
             WriteRecord(out, hee.value);
             b.records = out.lRecordCount;
-            buffer.close();
             if (file->write(b.bytes) != b.bytes.size())
                 RaiseError(57, QStringLiteral("The claim file could not be written: %1").arg(file->errorString()),
                            QStringLiteral("PrepareBatch"));

@@ -12,6 +12,7 @@
 #include <QIODevice>
 #include <QLocale>
 #include <cstring>
+#include <limits>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -20,6 +21,38 @@ namespace {
 
 constexpr qsizetype kRecordLength = 79;
 constexpr long vbErrDeviceIO = 57;
+
+// Whether value holds a T: by the type's interface, which one comparison
+// settles where the program and Qt share it, else by the type's id.
+template <class T>
+bool holds(const QVariant& value)
+{
+    const QVariant::Private& d = value.data_ptr();
+    const QtPrivate::QMetaTypeInterface* type = d.typeInterface();
+    return type == QMetaType::fromType<T>().iface() || (type && value.metaType() == QMetaType::fromType<T>());
+}
+
+// The stored text when value holds one (as nearly every column does), else
+// nullptr.
+const QString* storedText(const QVariant& value)
+{
+    if (value.data_ptr().is_null || !holds<QString>(value))
+        return nullptr;
+    return static_cast<const QString*>(value.constData());
+}
+
+// value.isNull(), without a call for the kinds of value the rows hold.
+bool isNullValue(const QVariant& value)
+{
+    const QVariant::Private& d = value.data_ptr();
+    if (d.is_null || !d.typeInterface())
+        return true;
+    const QtPrivate::QMetaTypeInterface* type = d.typeInterface();
+    if (type == QMetaType::fromType<QString>().iface() || type == QMetaType::fromType<QDate>().iface() ||
+        type == QMetaType::fromType<int>().iface() || type == QMetaType::fromType<Currency>().iface())
+        return false;
+    return value.isNull();
+}
 
 // value.toString(), without the conversion machinery for a text, which
 // nearly every column holds.
@@ -78,14 +111,7 @@ bool allPrintable(const unsigned char* bytes, qsizetype size)
 // the record as a refusal, and later fields are ignored.
 class RecordLayout {
 public:
-    explicit RecordLayout(const char* type)
-    {
-        // Room for the line end that WriteRecord adds.
-        m_record.reserve(kRecordLength + 2);
-        m_record.resize(kRecordLength);
-        std::memset(m_record.data(), ' ', size_t(kRecordLength));
-        place(1, type, 3);
-    }
+    explicit RecordLayout(const char* type) : m_record(kRecordLength, ' ') { place(1, type, 3); }
 
     bool refused() const { return !m_refusal.field.isEmpty(); }
 
@@ -117,7 +143,26 @@ public:
     // value must be printable, also a part that is cut off.
     void text(int pos, int len, const char* field, const QVariant& value)
     {
-        if (refused() || value.isNull())
+        if (refused())
+            return;
+        if (const QString* stored = storedText(value)) {
+            // Checked and placed in one pass; the rest only checked.
+            const char16_t* c = reinterpret_cast<const char16_t*>(stored->constData());
+            const qsizetype n = stored->size();
+            char* at = m_record.data() + pos - 1;
+            qsizetype i = 0;
+            for (const qsizetype placed = std::min<qsizetype>(n, len); i < placed; ++i) {
+                if (c[i] < u' ' || c[i] > u'~')
+                    break;
+                at[i] = char(c[i]);
+            }
+            if (i == std::min<qsizetype>(n, len) && unprintableAt(QStringView(*stored).sliced(i)) < 0)
+                return;
+            // Refused: what was placed does not matter.
+            printable(field, value, *stored);
+            return;
+        }
+        if (isNullValue(value))
             return;
         QString buffer;
         const QStringView stored = textView(value, buffer);
@@ -143,7 +188,7 @@ public:
     // "YYYYMMDD"; Null gives 8 blanks.
     void date(int pos, const char* field, const QVariant& value)
     {
-        if (refused() || value.isNull())
+        if (refused() || isNullValue(value))
             return;
         // A stored date, as nearly every one is, needs no conversion.
         const std::optional<QDate> d = value.typeId() == QMetaType::QDate
@@ -151,6 +196,14 @@ public:
                    ? std::optional<QDate>(*static_cast<const QDate*>(value.constData()))
                    : std::nullopt)
             : ToDate(value);
+        // The items of a claim mostly share their day: the last one's digits
+        // are kept.
+        thread_local qint64 lastDay = std::numeric_limits<qint64>::min();
+        thread_local char lastDigits[8];
+        if (d && d->isValid() && d->toJulianDay() == lastDay) {
+            place(pos, lastDigits, 8);
+            return;
+        }
         int year = 0, month = 0, day = 0;
         if (d)
             d->getDate(&year, &month, &day);
@@ -162,6 +215,8 @@ public:
         digits(pos, 4, quint64(year));
         digits(pos + 4, 2, quint64(month));
         digits(pos + 6, 2, quint64(day));
+        std::memcpy(lastDigits, m_record.constData() + pos - 1, 8);
+        lastDay = d->toJulianDay();
     }
 
     // A whole number right-aligned with leading zeros, within 0 to the largest
@@ -205,7 +260,7 @@ private:
 
 bool isEmptyText(const QVariant& value)
 {
-    if (value.isNull())
+    if (isNullValue(value))
         return true;
     QString buffer;
     for (QChar c : textView(value, buffer))  // what trimmed() would leave
@@ -242,13 +297,13 @@ void accountNumber(RecordLayout& r, int pos, const QVariant& value)
 
 void feeDigits(RecordLayout& r, int pos, const QVariant& value)
 {
-    if (value.isNull()) {
+    if (isNullValue(value)) {
         r.place(pos, "000000", 6);
         return;
     }
     Currency fee;
     try {
-        fee = NullToCurrency(value);
+        fee = holds<Currency>(value) ? *static_cast<const Currency*>(value.constData()) : NullToCurrency(value);
     } catch (const AppError&) {
         r.refuse(QStringLiteral("FeeSubm"), QStringLiteral("FeeSubm %1 is not an amount.").arg(shown(value)));
         return;
@@ -264,7 +319,7 @@ void feeDigits(RecordLayout& r, int pos, const QVariant& value)
 
 void numberOfServices(RecordLayout& r, int pos, const QVariant& value)
 {
-    if (value.isNull()) {
+    if (isNullValue(value)) {
         r.place(pos, "01", 2);
         return;
     }
@@ -446,8 +501,9 @@ ClaimRecords BuildClaimRecords(const ClaimRow& claim, const std::vector<ItemRow>
             return refused(het.refusal);
         out.records.push_back(std::move(het.value));
         ++out.T;
-        if (!item.FeeSubm.isNull())
-            out.total += NullToCurrency(item.FeeSubm);
+        if (!isNullValue(item.FeeSubm))
+            out.total += holds<Currency>(item.FeeSubm) ? *static_cast<const Currency*>(item.FeeSubm.constData())
+                                                       : NullToCurrency(item.FeeSubm);
     }
     return out;
 }
@@ -471,6 +527,21 @@ BuiltRecord BuildHEE(const BatchCounts& counts)
 
 // ---- Writing ------------------------------------------------------------------
 
+namespace {
+
+void counted(ClaimFileOutput& out, QByteArray& record)
+{
+    ++out.lRecordCount;
+    record.clear();
+    if (out.lRecordCount % 32 == 0) {
+        if (out.showCounter)
+            out.showCounter(QString::number(out.lRecordCount) + QStringLiteral(" Records"));
+        DoEvents();
+    }
+}
+
+}  // namespace
+
 void WriteRecord(ClaimFileOutput& out, QByteArray& record)
 {
     if (record.endsWith("\r\n"))
@@ -489,6 +560,19 @@ void WriteRecord(ClaimFileOutput& out, QByteArray& record)
                            .arg(byte, 2, 16, QLatin1Char('0')).arg(i + 1),
                        QStringLiteral("WriteRecord"));
     }
+    if (out.pending) {
+        // Straight into the batch's bytes: no device call and no growth of
+        // the record itself.
+        const qsizetype at = out.pending->size();
+        out.pending->resize(at + kRecordLength + 2);
+        char* line = out.pending->data() + at;
+        std::memcpy(line, record.constData(), size_t(record.size()));
+        std::memset(line + record.size(), ' ', size_t(kRecordLength - record.size()));
+        line[kRecordLength] = '\r';
+        line[kRecordLength + 1] = '\n';
+        counted(out, record);
+        return;
+    }
     if (record.size() < kRecordLength)
         record.append(kRecordLength - record.size(), ' ');
     record.append("\r\n", 2);
@@ -497,13 +581,7 @@ void WriteRecord(ClaimFileOutput& out, QByteArray& record)
                    QStringLiteral("The claim file could not be written: %1")
                        .arg(out.iSubmitFileNum ? out.iSubmitFileNum->errorString() : QStringLiteral("it is not open.")),
                    QStringLiteral("WriteRecord"));
-    ++out.lRecordCount;
-    record.clear();
-    if (out.lRecordCount % 32 == 0) {
-        if (out.showCounter)
-            out.showCounter(QString::number(out.lRecordCount) + QStringLiteral(" Records"));
-        DoEvents();
-    }
+    counted(out, record);
 }
 
 QString NameLetters(const QString& text)

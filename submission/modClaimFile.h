@@ -109,15 +109,19 @@ BuiltRecord BuildHEE(const BatchCounts& counts);
 // opens and closes the file and sets lRecordCount to 0 at each batch.
 struct ClaimFileOutput {
     QIODevice* iSubmitFileNum = nullptr;
+    // Set in place of the device: the lines gather at its end, for the caller
+    // to write out in one piece (the preparation writes a batch at a time).
+    QByteArray* pending = nullptr;
     long lRecordCount = 0;
     // Shows the progress line (lblCounter): "32 Records", "64 Records", ...
     std::function<void(const QString&)> showCounter;
 };
 
-// Drops one final CR LF, pads to 79 characters, writes the line with CR LF,
-// counts it, and on every 32nd record shows the count and lets window events
-// run; record is left empty. A record longer than 79 characters or holding a
-// byte outside " " to "~", and a failed write, raise AppError.
+// Drops one final CR LF, pads to 79 characters, writes the line with CR LF
+// (to pending when set, else to the device), counts it, and on every 32nd
+// record shows the count and lets window events run; record is left empty. A
+// record longer than 79 characters or holding a byte outside " " to "~", and
+// a failed write, raise AppError.
 void WriteRecord(ClaimFileOutput& out, QByteArray& record);
 
 // The HER name form: each letter folded to its base letter and upper case

@@ -14,7 +14,7 @@ namespace {
 
 using Box = frmPatients::Box;
 using Page = frmPatients::Page;
-using Layout = PatientCopyLayout;
+using CopyLayout = PatientCopyLayout;
 
 PatientClipFields FullPatient()
 {
@@ -44,30 +44,30 @@ TEST(PatientClipboard, TheFiveLayouts)
     bare.fname = "Bo";
     bare.lname = "Li";
     const struct {
-        Layout layout;
+        CopyLayout layout;
         PatientClipFields fields;
         const char* text;
     } cases[] = {
-        {Layout::Name, full, "Ann O'Hara"},
-        {Layout::Name, PatientClipFields{}, " "},
-        {Layout::Address, full, "12 Elm St\r\nToronto, ON M5V 2T6\r\nCanada"},
-        {Layout::NameAndAddress, full, "Ann O'Hara\r\n12 Elm St\r\nToronto, ON M5V 2T6\r\nCanada"},
-        {Layout::Phones, full,
+        {CopyLayout::Name, full, "Ann O'Hara"},
+        {CopyLayout::Name, PatientClipFields{}, " "},
+        {CopyLayout::Address, full, "12 Elm St\r\nToronto, ON M5V 2T6\r\nCanada"},
+        {CopyLayout::NameAndAddress, full, "Ann O'Hara\r\n12 Elm St\r\nToronto, ON M5V 2T6\r\nCanada"},
+        {CopyLayout::Phones, full,
          "Ann O'Hara\r\n12 Elm St\r\nToronto, ON M5V 2T6\r\nCanada\r\nHome Phone: (416) 555-0101\r\n"
          "Work Phone: (416) 555-0202"},
-        {Layout::Phones, bare, "Bo Li\r\n\r\n,  \r\n\r\nHome Phone: \r\nWork Phone: "},
-        {Layout::Full, full,
+        {CopyLayout::Phones, bare, "Bo Li\r\n\r\n,  \r\n\r\nHome Phone: \r\nWork Phone: "},
+        {CopyLayout::Full, full,
          "Ann O'Hara\r\nPatient ID: 42\r\nHealth Card: 3141592653 AB\r\nDOB: 1980/02/03\r\nSex: F\r\n"
          "Address: 12 Elm St\r\nToronto, ON M5V 2T6\r\nCanada\r\nHome Phone: (416) 555-0101\r\n"
          "Work Phone: (416) 555-0202"},
-        {Layout::Full, bare, "Bo Li\r\nPatient ID: 7\r\nHealth Card:  \r\nAddress: \r\n"},
+        {CopyLayout::Full, bare, "Bo Li\r\nPatient ID: 7\r\nHealth Card:  \r\nAddress: \r\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PatientCopyText(c.layout, c.fields), QString::fromLatin1(c.text)) << c.text;
 
     PatientClipFields noWork = full;
     noWork.wphone.clear();
-    EXPECT_TRUE(PatientCopyText(Layout::Full, noWork).endsWith("Home Phone: (416) 555-0101\r\n"));
+    EXPECT_TRUE(PatientCopyText(CopyLayout::Full, noWork).endsWith("Home Phone: (416) 555-0101\r\n"));
 }
 
 TEST(PatientClipboard, PastedBlockReadByPosition)

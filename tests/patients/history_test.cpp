@@ -13,7 +13,7 @@ namespace {
 using Box = frmPatients::Box;
 using Page = frmPatients::Page;
 
-class HistoryTest : public PatientsTest {
+class PatientHistoryTest : public PatientsTest {
 protected:
     void SetUp() override
     {
@@ -100,7 +100,7 @@ TEST(ServiceHistoryStatus, Words)
             << c.status.toString().toStdString() << " " << c.batch;
 }
 
-TEST_F(HistoryTest, ListsEveryItemNewestFirstThenByItem)
+TEST_F(PatientHistoryTest, ListsEveryItemNewestFirstThenByItem)
 {
     addPatient(5, "Ann", "Lee", "HealthNum='1234567890';VersionCode='AB';DOB=DateValue('1970/2/3')");
     addPatient(6, "Bob", "Ray");
@@ -131,7 +131,7 @@ TEST_F(HistoryTest, ListsEveryItemNewestFirstThenByItem)
     EXPECT_EQ(f.txtHistDOB->text(), f.txtFields[Box::boxDOB].Text());
 }
 
-TEST_F(HistoryTest, MessagesInPlaceOfTheGrid)
+TEST_F(PatientHistoryTest, MessagesInPlaceOfTheGrid)
 {
     addPatient(5, "Ann", "Lee");
     addClaim(1, 5, "A1", "HCP - P", "000000000000");
@@ -154,7 +154,7 @@ TEST_F(HistoryTest, MessagesInPlaceOfTheGrid)
     EXPECT_TRUE(f.lblNoHistory->text().startsWith("You cannot access this feature.\r\n\r\n"));
 }
 
-TEST_F(HistoryTest, HeaderDoubleClickSortsAsTextAndFlips)
+TEST_F(PatientHistoryTest, HeaderDoubleClickSortsAsTextAndFlips)
 {
     addPatient(5, "Ann", "Lee");
     addClaim(1, 5, "A1", "HCP - P", "000000000000");
@@ -182,7 +182,7 @@ TEST_F(HistoryTest, HeaderDoubleClickSortsAsTextAndFlips)
     EXPECT_EQ(column(f, 3), (QStringList{"A001A", "A002A", "A003A"}));
 }
 
-TEST_F(HistoryTest, BillingSecretaryRestrictedOnDirectAndThirdPartyLines)
+TEST_F(PatientHistoryTest, BillingSecretaryRestrictedOnDirectAndThirdPartyLines)
 {
     addPatient(5, "Ann", "Lee");
     addClaim(1, 5, "A1", "HCP - P", "000000000000");
@@ -216,7 +216,7 @@ TEST_F(HistoryTest, BillingSecretaryRestrictedOnDirectAndThirdPartyLines)
     EXPECT_TRUE(buttonsEnabled(f));
 }
 
-TEST_F(HistoryTest, DeleteClaimRemovesClaimAndItemsOnYesOnly)
+TEST_F(PatientHistoryTest, DeleteClaimRemovesClaimAndItemsOnYesOnly)
 {
     addPatient(5, "Ann", "Lee");
     addClaim(1, 5, "A1", "HCP - P", "000000000000");

@@ -23,7 +23,7 @@ QString cardText(const QString& start = QStringLiteral("%B610054"), const QStrin
            QStringLiteral("01?");
 }
 
-CardReading read(const QString& text, SwipedCard& card, int& picture)
+CardReading readSwipe(const QString& text, SwipedCard& card, int& picture)
 {
     return ReadCardText(text, card, kToday, picture);
 }
@@ -35,7 +35,7 @@ TEST(SwipeCardTest, EveryAcceptedStartReadsAlike)
         SCOPED_TRACE(start);
         SwipedCard card;
         int picture = 0;
-        ASSERT_EQ(read(cardText(QString::fromLatin1(start)) + QStringLiteral("\r"), card, picture),
+        ASSERT_EQ(readSwipe(cardText(QString::fromLatin1(start)) + QStringLiteral("\r"), card, picture),
                   CardReading::Accepted);
         EXPECT_EQ(card.HealthNum, kNumber);
         EXPECT_EQ(card.LastName, QStringLiteral("Smith"));
@@ -73,7 +73,7 @@ TEST(SwipeCardTest, RefusedTextsSayWhyAndKeepTheEarlierCard)
         card.HealthNum = QStringLiteral("old");
         card.LastName = QStringLiteral("Earlier");
         int picture = 0;
-        EXPECT_EQ(read(c.text, card, picture), c.reading);
+        EXPECT_EQ(readSwipe(c.text, card, picture), c.reading);
         EXPECT_EQ(card.HealthNum, c.healthNum);
         EXPECT_EQ(card.LastName, QStringLiteral("Earlier"));
     }
@@ -97,7 +97,7 @@ TEST(SwipeCardTest, NamesSplitAtTheSlashOrItsShiftedTwin)
         SCOPED_TRACE(c.name);
         SwipedCard card;
         int picture = 0;
-        ASSERT_EQ(read(cardText(QStringLiteral("%B610054"), kNumber, QString::fromLatin1(c.name)), card, picture),
+        ASSERT_EQ(readSwipe(cardText(QStringLiteral("%B610054"), kNumber, QString::fromLatin1(c.name)), card, picture),
                   CardReading::Accepted);
         EXPECT_EQ(card.LastName, QString::fromLatin1(c.last));
         EXPECT_EQ(card.FirstName, QString::fromLatin1(c.first));
@@ -116,11 +116,11 @@ TEST(SwipeCardTest, ASixEndsTheNameOnlyWhereNoCaretComesFirst)
     SwipedCard card;
     int picture = 0;
     // No caret: the first "6" ends the name.
-    ASSERT_EQ(read(head + QStringLiteral("LEE/AMY6") + tail, card, picture), CardReading::Accepted);
+    ASSERT_EQ(readSwipe(head + QStringLiteral("LEE/AMY6") + tail, card, picture), CardReading::Accepted);
     EXPECT_EQ(card.FirstName, QStringLiteral("Amy"));
     EXPECT_EQ(card.ExpiryDate, QStringLiteral("2030/12/01"));
     // A "6" leading the name does not end it when a caret follows.
-    ASSERT_EQ(read(head + QStringLiteral("6LEE/AMY^") + tail, card, picture), CardReading::Accepted);
+    ASSERT_EQ(readSwipe(head + QStringLiteral("6LEE/AMY^") + tail, card, picture), CardReading::Accepted);
     EXPECT_EQ(card.LastName, QStringLiteral("6Lee"));
 }
 
@@ -166,7 +166,7 @@ TEST(SwipeCardTest, SexAndVersionCode)
         SCOPED_TRACE(c.sex);
         SwipedCard card;
         int picture = 0;
-        ASSERT_EQ(read(cardText(QStringLiteral("%B610054"), kNumber, QStringLiteral("SMITH/JOHN"),
+        ASSERT_EQ(readSwipe(cardText(QStringLiteral("%B610054"), kNumber, QStringLiteral("SMITH/JOHN"),
                                 QStringLiteral("3012"), QString::fromLatin1(c.sex), QString::fromLatin1(c.version)),
                        card, picture),
                   CardReading::Accepted);
@@ -207,7 +207,7 @@ TEST(SwipeCardTest, GeneratedTextsReadBack)
         EXPECT_TRUE(text.startsWith(QStringLiteral("%b610054")));
         SwipedCard card;
         int picture = 0;
-        ASSERT_EQ(read(text, card, picture), CardReading::Accepted);
+        ASSERT_EQ(readSwipe(text, card, picture), CardReading::Accepted);
         EXPECT_EQ(card.HealthNum, kNumber);
         EXPECT_EQ(card.LastName, QString::fromLatin1(c.last));
         EXPECT_EQ(card.FirstName, QString::fromLatin1(c.first));

@@ -74,7 +74,6 @@ QByteArray v02(const Batch& b)
     return l;
 }
 
-QByteArray file(const QList<QByteArray>& lines, const QByteArray& end = "\r\n") { return JoinLines(lines, end); }
 
 }  // namespace
 
@@ -137,7 +136,7 @@ TEST_F(BatchEditTest, EveryBatchIsAColumnAndThePrintNumbersThem)
         UnloadForm<frmViewBatchEdit>();
     }
     // A file may mix the layouts.
-    const LoadDataResult r = readBatches(file({v03(Batch()), v02(second), v03(third)}));
+    const LoadDataResult r = readBatches(JoinLines({v03(Batch()), v02(second), v03(third)}));
     EXPECT_EQ(r.batches.size(), 3u);
     EXPECT_EQ(batchViewers, 1);
     ASSERT_EQ(batchColumns.size(), 3);
@@ -185,7 +184,7 @@ TEST_F(BatchEditTest, EmptyFilesBadDatesBlankNumbersAndCutLines)
     QByteArray badLine = v02(bad);
     badLine.replace(11, 6, "241399");
     dialogs->clear();
-    readBatches(file({badLine, v03(Batch())}));
+    readBatches(JoinLines({badLine, v03(Batch())}));
     ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_EQ(dialogs->messages()[0], QStringLiteral("This file does not appear to be a valid OHIP file.\r\nValue\tOHIP Batch Edit "
                                                      "File\r\nExpected\t\r\nLine #\t1"));
@@ -198,7 +197,7 @@ TEST_F(BatchEditTest, EmptyFilesBadDatesBlankNumbersAndCutLines)
     Batch next;
     next.number = QStringLiteral("00099");
     dialogs->clear();
-    readBatches(file({v03(blank), v03(next)}));
+    readBatches(JoinLines({v03(blank), v03(next)}));
     ASSERT_EQ(batchColumns.size(), 2);
     EXPECT_EQ(batchColumns[0][0].trimmed(), QString());
     EXPECT_EQ(batchColumns[0][1], QStringLiteral("OP0001"));
@@ -209,7 +208,7 @@ TEST_F(BatchEditTest, EmptyFilesBadDatesBlankNumbersAndCutLines)
     cut.truncate(67);
     for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
         dialogs->clear();
-        readBatches(file({v03(Batch()), cut}, end).chopped(end.size()));
+        readBatches(JoinLines({v03(Batch()), cut}, end).chopped(end.size()));
         EXPECT_TRUE(dialogs->messages().isEmpty());
         ASSERT_EQ(batchColumns.size(), 2);
         EXPECT_EQ(batchColumns[0][12], QStringLiteral("BATCH TOTALS OK"));
@@ -243,7 +242,7 @@ TEST_F(BatchEditTest, ManyBatchesKeepTheirOrderAndTheWindowStopsAtTheScreensEdge
         screenRight = PixelsToTwips(v.screen()->geometry().right() + 1);
         v.cmdPrint_Click();
     };
-    readBatches(file(lines));
+    readBatches(JoinLines(lines));
     ASSERT_EQ(batchColumns.size(), kBatches);
     for (int n = 1; n <= kBatches; ++n) {
         EXPECT_EQ(batchColumns[n - 1][0], QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'))) << n;

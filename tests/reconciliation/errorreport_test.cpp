@@ -160,6 +160,64 @@ TEST_F(ErrorReportTest, TheMatchingMarksOneOpenItemOrNamesAnUnknownOne)
     }
 }
 
+TEST_F(ErrorReportTest, EveryAccountFindsItsOwnClaimsAsTheDatabaseComparesNumbers)
+{
+    // Accounts written otherwise than stored (case, also of an accented
+    // letter, trailing blanks), one named twice, one unknown, and more
+    // accounts than one look-up takes.
+    struct Account {
+        QString stored;        // empty: none stored
+        QString inFile;
+    };
+    std::vector<Account> accounts = {
+        {QStringLiteral("ABC12345"), QStringLiteral("abc12345")},
+        {QStringLiteral("12345"), QStringLiteral("12345   ")},
+        {QStringLiteral("12345"), QStringLiteral("12345")},
+        {QStringLiteral("\u00c9A000001"), QStringLiteral("\u00e9a000001")},
+        {QString(), QStringLiteral("99999999")},
+    };
+    for (int n = 1; n <= 400; ++n) {
+        const QString acct = QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'));
+        accounts.push_back({acct, acct});
+    }
+    HxGenerator g;
+    g.hx1(true);
+    long claimID = 0;
+    QSet<QString> stored;
+    gMainDb->BeginTrans();
+    for (const Account& a : accounts) {
+        if (!a.stored.isEmpty() && !stored.contains(a.stored)) {
+            stored.insert(a.stored);
+            ++claimID;
+            addClaim(claimID, a.stored, QStringLiteral("Last%1").arg(claimID), QStringLiteral("First%1").arg(claimID));
+            storedItem(claimID, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+        }
+        g.hxh(claimOf({}, a.inFile)).hxt(itemOf());
+    }
+    gMainDb->CommitTrans();
+    const LoadDataResult r = readReport(g.file());
+    ASSERT_TRUE(r.errorReport);
+    ASSERT_EQ(r.errorReport->items.size(), accounts.size());
+    // Claims were stored in the order their accounts first came.
+    std::map<QString, long> idOf;
+    long next = 0;
+    for (const Account& a : accounts)
+        if (!a.stored.isEmpty() && !idOf.count(a.stored))
+            idOf[a.stored] = ++next;
+    for (size_t k = 0; k < accounts.size(); ++k) {
+        const Account& a = accounts[k];
+        const QString name = a.stored.isEmpty() ? QStringLiteral(" ")
+                                                : QStringLiteral("First%1 Last%1").arg(idOf[a.stored]);
+        EXPECT_EQ(r.errorReport->items[k].sName, name) << a.inFile.toStdString();
+    }
+    // Each stored item marked, once: the second "12345" finds it rejected
+    // already; an account without claims names no item unknown.
+    for (const auto& [acct, id] : idOf)
+        EXPECT_EQ(item(id, 1).status.toInt(), 1) << acct.toStdString();
+    EXPECT_EQ(r.errorReport->marks.size(), idOf.size());
+    EXPECT_EQ(dialogs->messages(), QStringList());
+}
+
 TEST_F(ErrorReportTest, ALongListIsStoredAsTheWholeCodesThatFit)
 {
     addClaim(1, QStringLiteral("00001234"));

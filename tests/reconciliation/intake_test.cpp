@@ -5,6 +5,7 @@
 
 #include "core/modFiles.h"
 #include "reconciliation/MinistryFile.h"
+#include "reconciliation/RemittanceAdvice.h"
 #include "tests/support/ErrorRecorder.h"
 
 #include <QCryptographicHash>
@@ -160,10 +161,18 @@ TEST(FieldCache, EachFieldKeepsItsOwnValuePastTheLimitOfKeptFields)
     EXPECT_EQ(cache.Get("ABCDEFGHIJKLMNOQ", make), QStringLiteral("abcdefghijklmnoq"));
     EXPECT_EQ(cache.Get("AB", make), QStringLiteral("ab"));
     EXPECT_EQ(made, 4);
+    // The same key twice running, and right after a key it only begins or
+    // only differs from in length.
+    EXPECT_EQ(cache.Get("AB", make), QStringLiteral("ab"));
+    EXPECT_EQ(cache.Get("A", make), QStringLiteral("a"));
+    EXPECT_EQ(cache.Get(QByteArrayView("A\0", 2), make), QString::fromLatin1("a\0", 2));
+    EXPECT_EQ(cache.Get("A", make), QStringLiteral("a"));
+    EXPECT_EQ(made, 6);
     // More than the cache keeps (65,536), twice.
     for (int round = 0; round < 2; ++round) {
         for (int n = 0; n < 70000; ++n) {
             const QByteArray key = "K" + QByteArray::number(n);
+            ASSERT_EQ(cache.Get(key, make), QString::fromLatin1(key.toLower()));
             ASSERT_EQ(cache.Get(key, make), QString::fromLatin1(key.toLower()));
         }
     }
@@ -277,4 +286,41 @@ TEST_F(IntakeTest, ProgressIsToldWhileReadingAndFinishedAtTheEnd)
     EXPECT_TRUE(seen[0].endsWith(QStringLiteral("% done)")));
     EXPECT_EQ(wait.text(), QString());
     EXPECT_EQ(count.text(), QStringLiteral("Finished"));
+}
+
+TEST_F(IntakeTest, WindowEventsRunAtMostOnceAFrameWhileReading)
+{
+    RaGenerator g;
+    g.hr1().hr4();
+    for (int i = 0; i < 98; ++i)
+        g.hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("A007A"), 100 + i, 100 + i, {}});
+    const QString p = writeRa(QStringLiteral("PS1234.001"), g.file());
+    // Each event round notes the line, lets the given time pass and asks for
+    // the next round: the reader offers one every 16 lines.
+    struct Case {
+        qint64 advanceMs;
+        std::vector<long> rounds;
+    };
+    const Case cases[] = {
+        {0, {16}},                                // the clock stands still: the first round only
+        {MinistryFileReader::kProgressMs - 1, {16}},
+        {MinistryFileReader::kProgressMs, {16, 32, 48, 64, 80, 96}},
+    };
+    for (const Case& c : cases) {
+        std::vector<long> rounds;
+        QObject context;
+        std::function<void()> round = [&] {
+            rounds.push_back(gLinesRead);
+            clock().advance(c.advanceMs);
+            QMetaObject::invokeMethod(&context, round, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(&context, round, Qt::QueuedConnection);
+        MinistryFileReader file;
+        ASSERT_TRUE(file.Open(p));
+        RemittanceAdvice ra;
+        ra.sFileName = QStringLiteral("PS1234.001");
+        EXPECT_TRUE(ReadRemittanceAdvice(file, ra));
+        EXPECT_EQ(rounds, c.rounds) << c.advanceMs << " ms a round";
+        EXPECT_EQ(ra.items.size(), 98u);
+    }  // the context goes, and with it the round still queued
 }

@@ -16,7 +16,6 @@ QByteArray line(const QString& healthNum, const QString& code, const QString& ve
     return (healthNum.leftJustified(10, QLatin1Char(' ')) + version + code + QStringLiteral("  MORE TEXT")).toLatin1();
 }
 
-QByteArray file(const QList<QByteArray>& lines, const QByteArray& end = "\r\n") { return JoinLines(lines, end); }
 
 }  // namespace
 
@@ -63,7 +62,7 @@ TEST_F(ResponsesTest, EachCodeGivesItsStatusAndIsKeptAsSent)
     }
     const QDateTime now(QDate(2024, 3, 4), QTime(10, 11, 12));
     clock().setNow(now);
-    const LoadDataResult r = readResponses(file(lines));
+    const LoadDataResult r = readResponses(JoinLines(lines));
     ASSERT_TRUE(r.responses);
     EXPECT_EQ(r.responses->lStored, long(std::size(cases)));
     id = 1;
@@ -85,7 +84,7 @@ TEST_F(ResponsesTest, TheFirstPatientOfANumberAndNumbersOfNoPatient)
     addPatient(3, QStringLiteral("2222222222"), QStringLiteral("Roe"), QStringLiteral("Jan"));
     addPatient(4, QStringLiteral("4444444444"), QStringLiteral("Poe"), QStringLiteral("Ed"));
     const LoadDataResult r =
-        readResponses(file({line(QStringLiteral("1111111111"), QStringLiteral("50")), line(QStringLiteral("2222222222"), QStringLiteral("90")),
+        readResponses(JoinLines({line(QStringLiteral("1111111111"), QStringLiteral("50")), line(QStringLiteral("2222222222"), QStringLiteral("90")),
                             line(QStringLiteral("9999999999"), QStringLiteral("50")), line(QStringLiteral("4444444444"), QStringLiteral("91"))}));
     ASSERT_TRUE(r.responses);
     EXPECT_EQ(r.responses->lStored, 3);
@@ -111,11 +110,11 @@ TEST_F(ResponsesTest, ACodeThatIsNotANumberOrACutLineStoresNothing)
         QString message;
     };
     const Case cases[] = {
-        {"letters", file({good, line(QStringLiteral("2222222222"), QStringLiteral("AB"))}),
+        {"letters", JoinLines({good, line(QStringLiteral("2222222222"), QStringLiteral("AB"))}),
          QStringLiteral("Invalid response code\r\nValue\tAB\r\nExpected\tNumber\r\nLine #\t2")},
-        {"cut last line", file({good}) + QByteArray("2222222222AB5"),
+        {"cut last line", JoinLines({good}) + QByteArray("2222222222AB5"),
          QStringLiteral("Invalid response code\r\nValue\t5\r\nExpected\tNumber\r\nLine #\t2")},
-        {"empty line before more", file({good, QByteArray(), line(QStringLiteral("2222222222"), QStringLiteral("50"))}),
+        {"empty line before more", JoinLines({good, QByteArray(), line(QStringLiteral("2222222222"), QStringLiteral("50"))}),
          QStringLiteral("Empty line before the end of the file\r\nLine #\t2")},
     };
     for (const Case& c : cases) {
@@ -136,7 +135,7 @@ TEST_F(ResponsesTest, NamesLineEndsAndASecondReading)
     addPatient(1, QStringLiteral("1111111111"), QStringLiteral("Doe"), QStringLiteral("John"));
     const QList<QByteArray> lines{line(QStringLiteral("1111111111"), QStringLiteral("50"))};
     // Another name of no known kind is not read.
-    readResponses(file(lines), QStringLiteral("RESPONSE.TX"));
+    readResponses(JoinLines(lines), QStringLiteral("RESPONSE.TX"));
     EXPECT_TRUE(patient(1).status.isNull());
     ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_TRUE(dialogs->messages()[0].startsWith(QStringLiteral("This file does not appear")));
@@ -144,7 +143,7 @@ TEST_F(ResponsesTest, NamesLineEndsAndASecondReading)
     const QDateTime first(QDate(2024, 3, 4), QTime(10, 0));
     clock().setNow(first);
     dialogs->clear();
-    readResponses(file(lines, "\n"), QStringLiteral("!response.txt"));
+    readResponses(JoinLines(lines, "\n"), QStringLiteral("!response.txt"));
     EXPECT_EQ(patient(1).status.toInt(), 1);
     EXPECT_EQ(patient(1).checked.toDateTime(), first);
     EXPECT_TRUE(dialogs->messages().isEmpty());
@@ -154,7 +153,7 @@ TEST_F(ResponsesTest, NamesLineEndsAndASecondReading)
     clock().setNow(first.addDays(1));
     for (const QByteArray& end : {QByteArray("\r"), QByteArray("\r\n")}) {
         dialogs->clear();
-        const LoadDataResult again = readResponses(file(lines, end));
+        const LoadDataResult again = readResponses(JoinLines(lines, end));
         ASSERT_TRUE(again.responses);
         EXPECT_EQ(again.responses->outcome, ResponsesOutcome::AlreadyApplied);
         EXPECT_EQ(patient(1).status.toInt(), 2);

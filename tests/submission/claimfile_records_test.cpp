@@ -5,7 +5,7 @@
 
 namespace {
 
-std::string text(const QByteArray& bytes)
+std::string asText(const QByteArray& bytes)
 {
     return bytes.toStdString();
 }
@@ -31,7 +31,7 @@ TEST_F(ClaimFileTest, SoloHcpClaimWithTwoItemsGivesTheFixtureByteForByte)
 
     const WrittenBatch b = writeBatch(path("HC123456.001"), {"N", "0000", "123456", "00", QDate(2024, 3, 15)}, claims);
 
-    EXPECT_EQ(text(readFile(path("HC123456.001"))), text(fixture("solo_hcp_p.txt")));
+    EXPECT_EQ(asText(readFile(path("HC123456.001"))), asText(fixture("solo_hcp_p.txt")));
     EXPECT_EQ(b.records, 5);
     EXPECT_EQ(b.counts.H, 1);
     EXPECT_EQ(b.counts.R, 0);
@@ -76,7 +76,7 @@ TEST_F(ClaimFileTest, EdgeCasesInOneBatchGiveTheFixtureAndItsCounts)
 
     const WrittenBatch b = writeBatch(path("HK1234.012"), {"G", "1234", "234567", "05", QDate(2024, 11, 4)}, claims);
 
-    EXPECT_EQ(text(readFile(path("HK1234.012"))), text(fixture("edge_batch.txt")));
+    EXPECT_EQ(asText(readFile(path("HK1234.012"))), asText(fixture("edge_batch.txt")));
     EXPECT_TRUE(b.refused.empty());
     EXPECT_EQ(b.counts.H, 4);
     EXPECT_EQ(b.counts.R, 1);
@@ -86,7 +86,7 @@ TEST_F(ClaimFileTest, EdgeCasesInOneBatchGiveTheFixtureAndItsCounts)
     // Only the ministry claim without items is noted.
     const QByteArray noted = readFile(path("HeadersNoItems.txt"));
     EXPECT_EQ(noted.count("\r\n"), 1);
-    EXPECT_TRUE(noted.startsWith("00000207     Ann Lee 7890123456     ")) << text(noted);
+    EXPECT_TRUE(noted.startsWith("00000207     Ann Lee 7890123456     ")) << asText(noted);
 }
 
 TEST_F(ClaimFileTest, BatchWhoseClaimsAllLackItemsHoldsHeaderAndTrailerOnly)
@@ -96,7 +96,7 @@ TEST_F(ClaimFileTest, BatchWhoseClaimsAllLackItemsHoldsHeaderAndTrailerOnly)
 
     const WrittenBatch b = writeBatch(path("HA345678.003"), {"N", "0000", "345678", "00", QDate(2024, 1, 9)}, claims);
 
-    EXPECT_EQ(text(readFile(path("HA345678.003"))), text(fixture("header_trailer_only.txt")));
+    EXPECT_EQ(asText(readFile(path("HA345678.003"))), asText(fixture("header_trailer_only.txt")));
     EXPECT_EQ(b.records, 2);
     EXPECT_EQ(b.counts.H, 0);
     EXPECT_EQ(readFile(path("HeadersNoItems.txt")).count("\r\n"), 2);
@@ -173,7 +173,31 @@ TEST_F(ClaimFileTest, FieldCases)
         ASSERT_TRUE(c.built.ok()) << c.name << ": " << c.built.refusal.problem.toStdString();
         ASSERT_EQ(c.built.value.size(), 79) << c.name;
         const QByteArray expected(c.expected);
-        EXPECT_EQ(text(c.built.value.mid(c.pos - 1, expected.size())), text(expected)) << c.name;
+        EXPECT_EQ(asText(c.built.value.mid(c.pos - 1, expected.size())), asText(expected)) << c.name;
+    }
+}
+
+TEST_F(ClaimFileTest, EachItemCarriesItsOwnDayWhateverCameBefore)
+{
+    // Days repeating, changing, a refused one between and a day as text: no
+    // item takes the day of the one before.
+    const struct {
+        QVariant day;
+        const char* digits;   // nullptr: refused
+    } cases[] = {
+        {QDate(2024, 3, 1), "20240301"},  {QDate(2024, 3, 1), "20240301"},  {QDate(2024, 3, 2), "20240302"},
+        {QDate(2024, 3, 1), "20240301"},  {QDate(), nullptr},               {QDate(2024, 3, 1), "20240301"},
+        {QDate(10000, 1, 1), nullptr},    {QDate(2024, 3, 1), "20240301"},  {QVariant(), "        "},
+        {QDate(1, 1, 1), "00010101"},     {QDate(2024, 3, 1), "20240301"},  {QStringLiteral("2024-03-05"), "20240305"},
+    };
+    for (const auto& c : cases) {
+        const BuiltRecord het = BuildHET(itemRow(1, "A007A", money(100), 1, c.day, QVariant()));
+        if (!c.digits) {
+            EXPECT_EQ(het.refusal.field, QStringLiteral("ServiceDate")) << c.day.toString().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(het.ok()) << c.day.toString().toStdString() << ": " << het.refusal.problem.toStdString();
+        EXPECT_EQ(asText(het.value.mid(18, 8)), asText(QByteArray(c.digits))) << c.day.toString().toStdString();
     }
 }
 
@@ -181,14 +205,14 @@ TEST_F(ClaimFileTest, HeaderAndTrailerFields)
 {
     const BuiltRecord heb = BuildHEB("N", "0000", "123456", "00", QDate(2024, 3, 15));
     ASSERT_TRUE(heb.ok());
-    EXPECT_EQ(text(heb.value), "HEBV03N202403150001      000012345600" + std::string(42, ' '));
+    EXPECT_EQ(asText(heb.value), "HEBV03N202403150001      000012345600" + std::string(42, ' '));
     BatchCounts counts;
     counts.H = 9999;
     counts.R = 12;
     counts.T = 99999;
     const BuiltRecord hee = BuildHEE(counts);
     ASSERT_TRUE(hee.ok());
-    EXPECT_EQ(text(hee.value), "HEE9999001299999" + std::string(63, ' '));
+    EXPECT_EQ(asText(hee.value), "HEE9999001299999" + std::string(63, ' '));
 }
 
 // ---- Refusals -----------------------------------------------------------------

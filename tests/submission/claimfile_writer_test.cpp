@@ -81,6 +81,32 @@ TEST_F(WriteRecordTest, ShowsTheCountOnEvery32ndRecordOnly)
     EXPECT_EQ(buffer.data().size(), 70 * 81);
 }
 
+TEST_F(WriteRecordTest, GatheredLinesAreTheDevicesLinesAndRefusalsAddNothing)
+{
+    const QByteArray records[] = {
+        "HEE0001000", "HEE0001000\r\n", QByteArray(79, 'X'), QByteArray(), QByteArray(80, 'X'), "HET\tA007A",
+        "HERO\xc9", QByteArray(78, 'Y') + "\r\n", "HET",
+    };
+    QByteArray gathered = "HEB before";
+    ClaimFileOutput pending;
+    pending.pending = &gathered;
+    QStringList gatheredCaptions;
+    pending.showCounter = [&](const QString& caption) { gatheredCaptions << caption; };
+    for (int round = 0; round < 8; ++round) {
+        for (const QByteArray& r : records) {
+            QByteArray toDevice = r, toPending = r;
+            const long deviceError = errorOf([&] { WriteRecord(out, toDevice); });
+            const long pendingError = errorOf([&] { WriteRecord(pending, toPending); });
+            EXPECT_EQ(pendingError, deviceError) << r.toStdString();
+            EXPECT_EQ(toPending, toDevice) << r.toStdString();
+        }
+    }
+    EXPECT_EQ(gathered, "HEB before" + buffer.data());
+    EXPECT_EQ(pending.lRecordCount, out.lRecordCount);
+    EXPECT_EQ(gatheredCaptions, captions);
+    EXPECT_FALSE(captions.isEmpty());
+}
+
 // A device that refuses every write, as a full disk does.
 class FullDisk final : public QIODevice {
 protected:

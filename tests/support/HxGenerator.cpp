@@ -16,7 +16,7 @@ void HxGenerator::put(QByteArray& record, int pos, int len, const QString& text)
 
 namespace {
 
-QString date(const QDate& d, bool v03)
+QString hxDate(const QDate& d, bool v03)
 {
     if (!d.isValid())
         return QString();
@@ -58,13 +58,13 @@ HxGenerator& HxGenerator::hxh(const HxGenClaim& c)
     const bool v = m_v03;
     put(r, 4, 10, c.healthNum);
     put(r, 14, 2, c.version);
-    put(r, 16, v ? 8 : 6, date(c.birthDate, v));
+    put(r, 16, v ? 8 : 6, hxDate(c.birthDate, v));
     put(r, v ? 24 : 22, 8, c.acctNum);
     put(r, v ? 32 : 30, 3, c.payProg);
     put(r, v ? 35 : 33, 1, QStringLiteral("P"));
     put(r, v ? 36 : 34, 6, c.refDoc);
     put(r, v ? 42 : 40, 4, c.facility);
-    put(r, v ? 46 : 44, v ? 8 : 6, date(c.admitDate, v));
+    put(r, v ? 46 : 44, v ? 8 : 6, hxDate(c.admitDate, v));
     put(r, v ? 54 : 50, 4, c.refLab);
     put(r, v ? 58 : 54, 4, c.location);
     putCodes(r, c.codes);
@@ -92,7 +92,7 @@ HxGenerator& HxGenerator::hxt(const HxGenItem& i)
     put(r, 4, 5, i.code);
     put(r, 11, 6, QString::number(i.feeCents).rightJustified(6, QLatin1Char('0')));
     put(r, 17, 2, QString::number(i.numServ).rightJustified(2, QLatin1Char('0')));
-    put(r, 19, v ? 8 : 6, date(i.date, v));
+    put(r, 19, v ? 8 : 6, hxDate(i.date, v));
     put(r, v ? 27 : 25, 4, i.diag);
     put(r, 63, 2, i.expl);
     putCodes(r, i.codes);
