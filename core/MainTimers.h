@@ -4,9 +4,9 @@
 // run, the health-card service's polling and time-out, the HL7 claim
 // completion and the pick-up of the sibling records program's launch command.
 //
-// Every timer runs on the clock seam. Work that belongs to a later subsystem
-// is reached through the hooks below, which that subsystem sets; a hook left
-// empty means the work does not exist yet and the tick does nothing.
+// Every timer runs on the clock seam. The work itself lives with its own
+// windows and is reached through the hooks below, which they set at start-up;
+// a hook left empty (as in most tests) makes the tick do nothing.
 #include "platform/Clock.h"
 
 #include <QDate>
@@ -48,7 +48,7 @@ public:
     void tmrHL7AutoC_Timer();
     void tmrPellorax_Timer();
 
-    // --- work of later subsystems -------------------------------------------
+    // --- the work, set by its owners -----------------------------------------
     // The automatic claim split.
     std::function<void()> onAutoSplit;
     // Reads the local health-card service's responses.

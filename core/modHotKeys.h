@@ -43,9 +43,9 @@ void AddHotKey(long SubMenuID, long MenuPosition, const QString& Caption, long A
 // log-in is required and nobody is logged in, no key is taken.
 void HandleHotKey(short& KeyCode, short Shift);
 
-// Runs one action number; param is passed along and not used. Actions whose
-// window does not exist yet do nothing. Failures go to the caller, except in
-// the console and the import, which ignore theirs.
+// Runs one action number; param is passed along and not used. Unknown numbers
+// do nothing. Failures go to the caller, except in the console and the import,
+// which ignore theirs.
 void RunMenuAction(long action, long param);
 
 // The patient window on its service history page.

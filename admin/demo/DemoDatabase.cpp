@@ -140,8 +140,8 @@ public:
     }
     void commit()
     {
-        m_open = false;
         gMainDb->CommitTrans();
+        m_open = false;  // a failed commit leaves the transaction open for the rollback
     }
 
 private:

@@ -357,11 +357,11 @@ std::optional<AppError> InLockedTransaction(const std::function<bool()>& work)
         dao::BeginTransImmediate(*gMainDb);
         began = true;
         const bool keep = work();
-        began = false;
         if (keep)
             gMainDb->CommitTrans();
         else
             gMainDb->Rollback();
+        began = false;  // a failed commit leaves the transaction open: rolled back below
     } catch (const AppError& e) {
         error = e;
     } catch (const std::exception& e) {

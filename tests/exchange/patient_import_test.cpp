@@ -3,6 +3,7 @@
 // transaction. Fixture lines are placed by the columns of each layout.
 #include "exchange/imports/PatientImport.h"
 #include "exchange/imports/frmUpdate.h"
+#include "platform/db/DbInternal.h"
 #include "tests/exchange/ImportFixture.h"
 
 #include <map>
@@ -427,4 +428,27 @@ TEST_F(PatientImportTest, ADatabaseFailureHalfWayLeavesEveryRowAsItWas)
     EXPECT_EQ(count("Select Count(*) From patients"), 1);
     EXPECT_EQ(patientText(1, "LName"), "Stored");
     EXPECT_FALSE(gMainDb->InTransaction());
+}
+
+TEST_F(PatientImportTest, ACommitThatFailsIsRolledBackAndReported)
+{
+    // A deferred foreign key is checked only at COMMIT, which then fails and
+    // leaves the transaction open unless it is rolled back.
+    sqlite3* raw = gMainDb->impl()->db;
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "PRAGMA foreign_keys = ON; CREATE TABLE fkparent (id INTEGER PRIMARY KEY); "
+                           "CREATE TABLE fkchild (id INTEGER PRIMARY KEY, parent INTEGER REFERENCES fkparent (id) "
+                           "DEFERRABLE INITIALLY DEFERRED);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const std::optional<AppError> error = InLockedTransaction([] {
+        gMainDb->Execute(QStringLiteral("INSERT INTO fkchild (id, parent) VALUES (1, 99)"));
+        return true;
+    });
+    EXPECT_TRUE(error.has_value());
+    EXPECT_FALSE(gMainDb->InTransaction());
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("SELECT Count(*) FROM fkchild"), dao::dbOpenForwardOnly);
+    EXPECT_EQ(rs->Fields(0).toInt(), 0);
+    rs->Close();
+    sqlite3_exec(raw, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
 }
