@@ -5,6 +5,7 @@
 #include "core/modDatabase.h"
 #include "core/modHotKeys.h"
 #include "core/modLogin.h"
+#include "core/modSettings.h"
 #include "platform/db/Dao.h"
 #include "reconciliation/frmOrmid.h"
 #include "tests/core/dbfile_fixture.h"
@@ -18,6 +19,7 @@ protected:
     {
         DbFileTest::SetUp();
         openAsMain(copyTemplate());
+        SetSettingsAppName();  // the options window reads the program's settings
         gLoginRequired = false;
         gAccessLevel = 0;
         processes = std::make_unique<FakeProcesses>();
@@ -218,9 +220,11 @@ TEST_F(HotKeysTest, NoHotkeyRunsWhileLoggedOut)
     EXPECT_EQ(processes->calls.size(), 1u);
 }
 
-TEST_F(HotKeysTest, ActionsWithoutAWindowYetDoNothing)
+// Action 38 starts the HL7 interface on its fixed port, which another test
+// program running beside this one may hold; its own tests choose a free port.
+TEST_F(HotKeysTest, UnknownNumbersAndQuietActionsAskNothing)
 {
-    for (long action : {0L, 2L, 10L, 20L, 28L, 38L, 99L, -1L})
+    for (long action : {0L, 2L, 10L, 20L, 28L, 99L, -1L})
         RunMenuAction(action, 0);
     EXPECT_TRUE(dialogs->asked().empty());
     EXPECT_TRUE(processes->calls.empty());
