@@ -97,8 +97,8 @@ bool MayReopenHL7Claim(long claimID, const QString& batchID);
 bool PayProgInList(const QString& payProg, const QString& ppList);
 
 // The fee a completed claim's item gets by its code's last letter: "A" the
-// general fee or, when that is 0, the specialist fee (whatever the
-// specialty); "B" the assistant fee; "C" the anaesthesia fee or, when 0, the
+// general fee or, when that is 0, the schedule's second fee (whoever the
+// provider is); "B" the assistant fee; "C" the anaesthesia fee or, when 0, the
 // non-anaesthesia fee; any other letter, or no schedule row, 0.
 Currency CompletionFee(QChar suffix, const std::optional<FeeRow>& row);
 

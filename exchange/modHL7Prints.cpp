@@ -1,5 +1,5 @@
 // What the completed HL7 claims print by themselves: the invoices and
-// receipts queued in settings section "AIP", and the specimen bag labels of
+// receipts queued in settings section "AIP", and the sample bag labels of
 // the service's orders, tracked in items.Description1.
 #include "exchange/modHL7.h"
 

@@ -4,10 +4,10 @@
 // case), printed on the bag printer of Options/BagPrinter.
 //
 // Four labels go on one bag: the two at the top identify the order (provider,
-// placer and how many specimens, patient, procedure); the bottom left one
+// placer and how many samples, patient, procedure); the bottom left one
 // carries what the laboratory needs to bill (health card, address, referrer)
-// beside the specimens and quantities; the bottom right one is the specimen
-// list itself, at most 15 lines.
+// beside the samples and quantities; the bottom right one is the sample list
+// itself, at most 15 lines.
 //
 // PrintBagLabel prints one request. The patient window's PrintBag maps its
 // four arguments onto a request by the record-mode flag gBagFromClaim, which

@@ -92,7 +92,7 @@ TEST_F(BillingImportTest, FeesBySuffixTimesServices)
 {
     struct Case { QString code, services, fee; };
     const Case cases[] = {
-        {"A008A", "2", "100.00"},  // no general fee: the specialist's
+        {"A008A", "2", "100.00"},  // no general fee: the second fee
         {"A007A", "3", "101.10"}, {"A007B", "1", "1.00"}, {"A007C", "2", "4.00"}, {"A005C", "1", "20.25"},
         {"A007D", "5", "0.00"},  // no fee column for the suffix
         {"Z999A", "1", "0.00"},  // no such code

@@ -201,7 +201,7 @@ TEST_F(BagLabelTest, APatientWithoutSpecimensGetsNoServiceRows)
     for (size_t i = 13; i < rows.size(); ++i)
         EXPECT_EQ(countTabs(rows[i].text), 0) << "row " << i << " carries no service cell";
 
-    // Given a placer, the specimens are read a second time and the bottom right list still shows them.
+    // Given a placer, the samples are read a second time and the bottom right list still shows them.
     addItem(1, 2, QStringLiteral("G001B"), QStringLiteral("2026-11-30"), QStringLiteral("PL9"));
     const std::vector<BagRow> placed = BagLabelRows(content(QDate(2026, 12, 16), QStringLiteral("PL1")));
     EXPECT_EQ(placed[2].text, " \t\t ") << "PL1 has no specimen: no label service";
