@@ -12,7 +12,6 @@
 #include "platform/Dialogs.h"
 #include "platform/db/Dao.h"
 
-#include <QApplication>
 #include <chrono>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -91,12 +90,5 @@ BENCHMARK(BM_CreateAndRemoveDemoDatabase)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    SetSettingsAppName();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv);
 }

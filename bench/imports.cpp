@@ -12,7 +12,6 @@
 #include "exchange/imports/PatientImport.h"
 #include "platform/db/Dao.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <optional>
@@ -156,12 +155,5 @@ BENCHMARK(BM_HospitalBillingImport)->Unit(benchmark::kMillisecond)->Iterations(3
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    SetSettingsAppName();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv);
 }

@@ -1089,6 +1089,12 @@ void frmAppBook::csWeekly_GotFocus(int Index)
 
 void frmAppBook::csWeekly_KeyDownApp(int, long& AppID, double& PatientID, short& KeyCode, short& Shift)
 {
+    SheetEnter(csWeekly, int(iCurrentWeekday), AppID, PatientID, KeyCode, Shift);
+}
+
+void frmAppBook::SheetEnter(ControlArray<CoolSheet>& sheets, int current, long AppID, double PatientID,
+                            short& KeyCode, short Shift)
+{
     if (KeyCode != vbKeyReturn)
         return;
     if (Shift == vbCtrlMask) {
@@ -1096,8 +1102,8 @@ void frmAppBook::csWeekly_KeyDownApp(int, long& AppID, double& PatientID, short&
         BillAppointment(AppID, PatientID);
     } else if (Shift == vbAltMask) {
         KeyCode = 0;
-        if (csWeekly.Contains(int(iCurrentWeekday)))
-            OpenAppDetails(csWeekly[int(iCurrentWeekday)], AppID);
+        if (sheets.Contains(current))
+            OpenAppDetails(sheets[current], AppID);
     }
 }
 
@@ -1192,16 +1198,7 @@ void frmAppBook::fraApp_GotFocus(int Index)
 
 void frmAppBook::fraApp_KeyDownApp(int, long& AppID, double& PatientID, short& KeyCode, short& Shift)
 {
-    if (KeyCode != vbKeyReturn)
-        return;
-    if (Shift == vbCtrlMask) {
-        KeyCode = 0;
-        BillAppointment(AppID, PatientID);
-    } else if (Shift == vbAltMask) {
-        KeyCode = 0;
-        if (fraApp.Contains(int(iCurrentColumn)))
-            OpenAppDetails(fraApp[int(iCurrentColumn)], AppID);
-    }
+    SheetEnter(fraApp, int(iCurrentColumn), AppID, PatientID, KeyCode, Shift);
 }
 
 void frmAppBook::fraApp_KeyDown(int Index, short& KeyCode, short& Shift)
@@ -1247,8 +1244,9 @@ void frmAppBook::AppMenu(CoolSheet& sheet, long AppID, short, float X, float Y)
     }
     if (AppID == 0)
         return;
-    const QList<int> disabled = m_billEnabled ? QList<int>{} : QList<int>{mnuAppViewClaims};
-    PopUp(kAppMenu, disabled, &sheet, X, Y, [this](int item) {
+    QList<bool> enabled(kAppMenu.size(), true);
+    enabled[mnuAppViewClaims] = m_billEnabled;
+    PopUp(kAppMenu, enabled, &sheet, X, Y, [this](int item) {
         switch (item) {
         case mnuAppViewClaims: mnuAppViewClaims_Click(); break;
         case mnuAppViewPatient: mnuAppViewPatient_Click(); break;
@@ -1261,14 +1259,10 @@ void frmAppBook::AppMenu(CoolSheet& sheet, long AppID, short, float X, float Y)
     });
 }
 
-void frmAppBook::PopUp(const QStringList& items, const QList<int>& disabled, QWidget* at, float X, float Y,
+void frmAppBook::PopUp(const QStringList& items, const QList<bool>& enabled, QWidget* at, float X, float Y,
                        const std::function<void(int)>& chosen)
 {
     const QPoint global = at->mapToGlobal(QPoint(TwipsToPixels(X), TwipsToPixels(Y)));
-    QList<bool> enabled(items.size(), true);
-    for (int index : disabled)
-        if (index >= 0 && index < enabled.size())
-            enabled[index] = false;
     if (const std::optional<int> item = Dialogs().popupMenu(items, enabled, global.x(), global.y(), false))
         chosen(*item);
 }

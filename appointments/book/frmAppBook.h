@@ -299,6 +299,9 @@ private:
     void AppMenu(CoolSheet& sheet, long AppID, short Button, float X, float Y);
     void BeginMove(ControlArray<CoolSheet>& sheets, QLabel* label, int Index, float X, float Y);
     void MoveFocusBetween(ControlArray<CoolSheet>& sheets, int Index, short KeyCode);
+    // Ctrl+Enter bills the appointment, Alt+Enter opens its details on the current sheet.
+    void SheetEnter(ControlArray<CoolSheet>& sheets, int current, long AppID, double PatientID, short& KeyCode,
+                    short Shift);
     void BuildWeeklyPage();
     void BuildMonthlyPage();
     void SetupMonthlyPage();
@@ -313,7 +316,7 @@ private:
     void FindBoxChanged(CoolBox& box);
     void TypeIntoFindBox(CoolBox& box, const QString& text);
     void NewWeekHeading(int i);
-    void PopUp(const QStringList& items, const QList<int>& disabled, QWidget* at, float X, float Y,
+    void PopUp(const QStringList& items, const QList<bool>& enabled, QWidget* at, float X, float Y,
                const std::function<void(int)>& chosen);
     void NewHeading(int i);
     bool m_billEnabled = true;
