@@ -107,31 +107,31 @@ public:
         QStringList list(13);
         QString* f = list.data();
         if (v03) {
-            f[0] = plain(at(line, 7, 5));
-            f[1] = plain(at(line, 12, 6));
-            f[2] = date(at(line, 18, 8));
-            f[3] = plain(at(line, 26, 4));
-            f[4] = plain(at(line, 30, 11));
-            f[5] = plain(at(line, 41, 5));
-            f[6] = plain(at(line, 46, 7));
-            f[7] = plain(at(line, 53, 4));
-            f[8] = plain(at(line, 57, 6));
-            f[9] = trimmed(at(line, 63, 5));
-            f[10] = trimmed(at(line, 68, 6));
-            f[11] = date(at(line, 74, 8));
+            f[0] = QString::fromLatin1(at(line, 7, 5));
+            f[1] = plain(1, at(line, 12, 6));
+            f[2] = date(2, at(line, 18, 8));
+            f[3] = plain(3, at(line, 26, 4));
+            f[4] = QString::fromLatin1(at(line, 30, 11));
+            f[5] = plain(5, at(line, 41, 5));
+            f[6] = plain(6, at(line, 46, 7));
+            f[7] = plain(7, at(line, 53, 4));
+            f[8] = plain(8, at(line, 57, 6));
+            f[9] = trimmed(9, at(line, 63, 5));
+            f[10] = trimmed(10, at(line, 68, 6));
+            f[11] = date(11, at(line, 74, 8));
             f[12] = message(at(line, 82, kMessageWidth));
         } else {
-            f[0] = plain(at(line, 1, 5));
-            f[1] = plain(at(line, 6, 6));
+            f[0] = QString::fromLatin1(at(line, 1, 5));
+            f[1] = plain(1, at(line, 6, 6));
             f[2] = created->text;
-            f[3] = plain(at(line, 18, 4));
-            f[4] = plain(at(line, 22, 11));
-            f[5] = plain(at(line, 33, 5));
-            f[6] = plain(at(line, 38, 7));
-            f[7] = plain(at(line, 45, 4));
-            f[8] = plain(at(line, 49, 6));
-            f[9] = trimmed(at(line, 55, 5));
-            f[10] = trimmed(at(line, 60, 6));
+            f[3] = plain(3, at(line, 18, 4));
+            f[4] = QString::fromLatin1(at(line, 22, 11));
+            f[5] = plain(5, at(line, 33, 5));
+            f[6] = plain(6, at(line, 38, 7));
+            f[7] = plain(7, at(line, 45, 4));
+            f[8] = plain(8, at(line, 49, 6));
+            f[9] = trimmed(9, at(line, 55, 5));
+            f[10] = trimmed(10, at(line, 60, 6));
             f[11] = QStringLiteral("n/a");
             f[12] = message(at(line, 66, kMessageWidth));
         }
@@ -151,17 +151,20 @@ private:
             return QByteArrayView();
         return line.sliced(from, std::min<qsizetype>(len, line.size() - from));
     }
-    QString plain(QByteArrayView raw)
+    // A cache for each field, so that one field's many values (the record
+    // counts) do not crowd out another's few. The batch number and the
+    // micro start differ from batch to batch: they are made directly.
+    QString plain(int field, QByteArrayView raw)
     {
-        return m_plain.Get(raw, [](QByteArrayView b) { return QString::fromLatin1(b); });
+        return m_fields[field].Get(raw, [](QByteArrayView b) { return QString::fromLatin1(b); });
     }
-    QString trimmed(QByteArrayView raw)
+    QString trimmed(int field, QByteArrayView raw)
     {
-        return m_trimmed.Get(raw, [](QByteArrayView b) { return QString::fromLatin1(b).trimmed(); });
+        return m_fields[field].Get(raw, [](QByteArrayView b) { return QString::fromLatin1(b).trimmed(); });
     }
-    QString date(QByteArrayView raw)
+    QString date(int field, QByteArrayView raw)
     {
-        return m_dates.Get(raw, [](QByteArrayView b) { return date8(QString::fromLatin1(b)); });
+        return m_fields[field].Get(raw, [](QByteArrayView b) { return date8(QString::fromLatin1(b)); });
     }
     QString message(QByteArrayView raw)
     {
@@ -173,7 +176,7 @@ private:
         return *it;
     }
 
-    FieldCache<QString> m_plain, m_trimmed, m_dates;
+    FieldCache<QString> m_fields[12];
     FieldCache<Created> m_created;
     QHash<QByteArray, QString> m_messages;
 };

@@ -90,6 +90,10 @@ struct Header {
     StoredAccount* account = nullptr;  // of acctNum; valid until the next claim header
 };
 
+// The accounts of every claim header of the file, a few hundred to a
+// statement, so that Reader::account() finds them all.
+void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& accounts);
+
 class Reader {
 public:
     Reader(MinistryFileReader& file, EdtErrorReport& er, QLabel* lblCount) : m_file(file), m_er(er), m_lblCount(lblCount)
@@ -453,9 +457,14 @@ StoredAccount& Reader::account(const QString& acctNum)
 
 void Reader::loadAccounts()
 {
+    loadStoredAccounts(m_file.FileName(), m_accounts);
+}
+
+void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& accounts)
+{
     // The claim headers' account fields, found in the file's bytes as the
     // records will read them (the layout follows each HX1).
-    QFile file(m_file.FileName());
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QByteArray all = file.readAll();
@@ -523,7 +532,7 @@ void Reader::loadAccounts()
             }
         }
         for (auto it = loaded.begin(); it != loaded.end(); ++it)
-            m_accounts.insert(it.key(), std::move(it.value()));
+            accounts.insert(it.key(), std::move(it.value()));
     }
 }
 
@@ -615,6 +624,17 @@ bool ReadErrorReport(MinistryFileReader& file, EdtErrorReport& er, QLabel* lblCo
 {
     Reader reader(file, er, lblCount);
     return reader.run();
+}
+
+size_t LoadErrorReportAccounts(const QString& path)
+{
+    QHash<QString, StoredAccount> accounts;
+    loadStoredAccounts(path, accounts);
+    size_t items = 0;
+    for (const StoredAccount& a : std::as_const(accounts))
+        for (const StoredClaim& c : a.claims)
+            items += c.items.size();
+    return items;
 }
 
 void MarkErrorReport(EdtErrorReport& er)
