@@ -396,11 +396,11 @@ const QString& accountColumns()
     return columns;
 }
 
-// Adds the current row of a set over accountColumns() to stored.
-void addAccountRow(StoredAccount& stored, const dao::Recordset& rs)
+// Adds the current row of a set over accountColumns(), whose claim is
+// claimID, to stored.
+void addAccountRow(StoredAccount& stored, const dao::Recordset& rs, long claimID)
 {
     std::vector<StoredClaim>& claims = stored.claims;
-    const long claimID = NullToLong(rs.Fields(1));
     if (claims.empty()) {
         stored.fName = rs.Fields(7).toString();
         stored.lName = rs.Fields(8).toString();
@@ -451,8 +451,8 @@ StoredAccount& Reader::account(const QString& acctNum)
     auto rs = gMainDb->OpenRecordset(accountColumns() + QStringLiteral("= ? ORDER BY c.ClaimID, i.ItemID"), {acctNum},
                                      dao::dbOpenForwardOnly);
     for (; !rs->EOF_(); rs->MoveNext())
-        addAccountRow(stored, *rs);
-    return *m_accounts.insert(acctNum, std::move(stored));
+        addAccountRow(stored, *rs, NullToLong(rs->Fields(1)));
+    return *m_accounts.emplace(acctNum, std::move(stored));
 }
 
 void Reader::loadAccounts()
@@ -498,41 +498,54 @@ void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& acco
         const size_t count = std::min(kChunk, keys.size() - from);
         QVariantList params;
         QString marks;
-        QHash<QString, std::vector<QString>> byAsciiKey;
-        std::vector<QString> otherKeys;
-        QHash<QString, StoredAccount> loaded;
+        QHash<QString, std::vector<StoredAccount*>> byAsciiKey;
+        std::vector<std::pair<const QString*, StoredAccount*>> otherKeys, chunk;
         QString dbKey;
+        // Every account of the chunk is in the table before the rows come,
+        // so the pointers to them hold while the rows are added.
+        for (size_t k = from; k < from + count; ++k)
+            accounts.emplace(keys[k]);
         for (size_t k = from; k < from + count; ++k) {
             params << keys[k];
             marks += k == from ? QStringLiteral("?") : QStringLiteral(", ?");
+            StoredAccount* stored = &accounts[keys[k]];
+            chunk.emplace_back(&keys[k], stored);
             if (asciiDbKey(keys[k], dbKey))
-                byAsciiKey[dbKey].push_back(keys[k]);
+                byAsciiKey[dbKey].push_back(stored);
             else
-                otherKeys.push_back(keys[k]);
-            loaded.insert(keys[k], StoredAccount());
+                otherKeys.emplace_back(&keys[k], stored);
         }
         auto rs = gMainDb->OpenRecordset(accountColumns() + QStringLiteral("IN (") + marks +
                                              QStringLiteral(") ORDER BY c.ClaimID, i.ItemID"),
                                          params, dao::dbOpenForwardOnly);
+        // The rows of a claim come together and share its account.
+        long lastClaimID = 0;
+        bool haveLast = false;
+        std::vector<StoredAccount*> targets;
         for (; !rs->EOF_(); rs->MoveNext()) {
-            // Every key of the chunk the row's account number equals.
-            const QString acct = rs->Fields(0).toString();
-            if (asciiDbKey(acct, dbKey)) {
-                const auto match = byAsciiKey.constFind(dbKey);
-                if (match != byAsciiKey.cend())
-                    for (const QString& key : *match)
-                        addAccountRow(loaded[key], *rs);
-                for (const QString& key : otherKeys)
-                    if (JetCompare(key, acct) == 0)
-                        addAccountRow(loaded[key], *rs);
-            } else {
-                for (size_t k = from; k < from + count; ++k)
-                    if (JetCompare(keys[k], acct) == 0)
-                        addAccountRow(loaded[keys[k]], *rs);
+            const long claimID = NullToLong(rs->Fields(1));
+            if (!haveLast || claimID != lastClaimID) {
+                // Every key of the chunk the row's account number equals.
+                targets.clear();
+                const QString acct = rs->Fields(0).toString();
+                if (asciiDbKey(acct, dbKey)) {
+                    const auto match = byAsciiKey.constFind(dbKey);
+                    if (match != byAsciiKey.cend())
+                        targets = *match;
+                    for (const auto& [key, stored] : otherKeys)
+                        if (JetCompare(*key, acct) == 0)
+                            targets.push_back(stored);
+                } else {
+                    for (const auto& [key, stored] : chunk)
+                        if (JetCompare(*key, acct) == 0)
+                            targets.push_back(stored);
+                }
+                lastClaimID = claimID;
+                haveLast = true;
             }
+            for (StoredAccount* stored : targets)
+                addAccountRow(*stored, *rs, claimID);
         }
-        for (auto it = loaded.begin(); it != loaded.end(); ++it)
-            accounts.insert(it.key(), std::move(it.value()));
     }
 }
 
