@@ -474,10 +474,18 @@ void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& acco
     bool v03 = false;
     const char* p = all.constData();
     const char* const end = p + all.size();
+    // A line ends at its first CR or LF. memchr finds them faster than a
+    // loop over the bytes; the next LF is kept, so that a file of CR-ended
+    // lines is not searched to its end for each line.
+    const char* nextLf = nullptr;
     while (p < end) {
-        const char* e = p;
-        while (e < end && *e != '\r' && *e != '\n')
-            ++e;
+        if (nextLf < p) {
+            nextLf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!nextLf)
+                nextLf = end;
+        }
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(nextLf - p)));
+        const char* e = cr ? cr : nextLf;
         const QByteArrayView line(p, e - p);
         if (line.size() >= 3 && line[2] == '1')
             v03 = line.sliced(3).startsWith("V03");
@@ -485,20 +493,23 @@ void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& acco
             const qsizetype from = v03 ? 23 : 21;
             const QString acct = from < line.size() ? QString::fromLatin1(line.sliced(from, std::min<qsizetype>(8, line.size() - from)))
                                                     : QString();
-            if (!seen.contains(acct)) {
-                seen.insert(acct);
+            const qsizetype before = seen.size();
+            seen.insert(acct);
+            if (seen.size() != before)
                 keys.push_back(acct);
-            }
         }
         p = e < end && *e == '\r' && e + 1 < end && e[1] == '\n' ? e + 2 : e + 1;
     }
     // As account() would find each, a chunk of accounts to a statement.
     constexpr size_t kChunk = 400;
+    // Room for every account at once rather than grown chunk by chunk.
+    accounts.reserve(accounts.size() + qsizetype(keys.size()));
     for (size_t from = 0; from < keys.size(); from += kChunk) {
         const size_t count = std::min(kChunk, keys.size() - from);
         QVariantList params;
         QString marks;
         QHash<QString, std::vector<StoredAccount*>> byAsciiKey;
+        byAsciiKey.reserve(qsizetype(count));
         std::vector<std::pair<const QString*, StoredAccount*>> otherKeys, chunk;
         QString dbKey;
         // Every account of the chunk is in the table before the rows come,
