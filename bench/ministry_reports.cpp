@@ -1,12 +1,23 @@
 // The two other ministry reports at their largest, 100,000 lines each: an EDT
 // error report over 30,000 rejected claims of a practice of 50,000 claims
 // (its marks worked out against the stored items), and a batch edit report.
-// Each is measured against a bare split of the same file into the fields its
-// reader converts, in the same iterations.
+// Each is measured against what the machine needs for the same work, in the
+// same iterations:
+// - BM_ReadErrorReport: the whole reading, marks included, against a bare
+//   split of the file into the fields the reader converts plus a bare engine
+//   pass (below); split_ms and engine_ms give the parts' fastest runs and
+//   split_ratio the reading against the split alone, as the figure was first
+//   taken.
+// - BM_ErrorReportAccounts: the reading's database share on its own, the
+//   stored claims and items of the file's accounts looked up as the reader
+//   does, against the same rows read by one prepared statement a chunk of
+//   accounts, straight on the engine, into plain rows.
+// - BM_ReadBatchEdit: against the bare split.
 #include "bench/support/Baseline.h"
 #include "bench/support/WindowBench.h"
 #include "core/modDatabase.h"
 #include "platform/db/Dao.h"
+#include "platform/db/DbInternal.h"
 #include "reconciliation/BatchEdit.h"
 #include "reconciliation/EdtErrorReport.h"
 #include "reconciliation/MinistryFile.h"
@@ -17,6 +28,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <sqlite3.h>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -184,17 +198,99 @@ std::vector<BareRejected> BareErrorReport(const QString& path)
     return items;
 }
 
+// The account fields of the file's claim headers, each once, in file order.
+std::vector<std::string_view> BareAccounts(const QByteArray& all)
+{
+    std::vector<std::string_view> accounts;
+    std::unordered_set<std::string_view> seen;
+    forEachLine(all, [&](const char* p, qsizetype len) {
+        if (len >= 31 && p[2] == 'H') {
+            const std::string_view acct(p + 23, 8);
+            if (seen.insert(acct).second)
+                accounts.push_back(acct);
+        }
+    });
+    return accounts;
+}
+
+struct BareStoredItem {
+    qint64 claimID, itemID;
+    int status;
+    char acctNum[8], code[5], diag[4], date[24], fName[50], lName[50];
+};
+
+void copyText(char* to, size_t size, sqlite3_stmt* st, int column)
+{
+    const int n = std::min<int>(int(size), sqlite3_column_bytes(st, column));
+    if (const unsigned char* text = sqlite3_column_text(st, column))
+        std::memcpy(to, text, size_t(n));
+}
+
+// The claims and items of the file's accounts, 400 accounts a statement as
+// the reader asks, by one prepared statement reused for every full chunk.
+std::vector<BareStoredItem> BareStoredItems(const QString& path)
+{
+    const QByteArray all = readAll(path);
+    const std::vector<std::string_view> accounts = BareAccounts(all);
+    sqlite3* db = gMainDb->impl()->db;
+    constexpr size_t kChunk = 400;
+    const auto prepare = [db](size_t count) {
+        std::string sql = "SELECT c.AcctNum, c.ClaimID, i.ItemID, i.ServiceCode, i.ServiceDate, i.DiagCode, i.Status, "
+                          "c.FName, c.LName FROM claims AS c LEFT JOIN items AS i ON c.ClaimID = i.ClaimID "
+                          "WHERE c.AcctNum IN (";
+        for (size_t k = 0; k < count; ++k)
+            sql += k ? ",?" : "?";
+        sql += ") ORDER BY c.ClaimID, i.ItemID";
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+        return st;
+    };
+    std::vector<BareStoredItem> rows;
+    rows.reserve(accounts.size() * 2);
+    sqlite3_stmt* full = prepare(kChunk);
+    for (size_t from = 0; from < accounts.size(); from += kChunk) {
+        const size_t count = std::min(kChunk, accounts.size() - from);
+        sqlite3_stmt* st = count == kChunk ? full : prepare(count);
+        for (size_t k = 0; k < count; ++k)
+            sqlite3_bind_text(st, int(k + 1), accounts[from + k].data(), int(accounts[from + k].size()), SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            BareStoredItem r{};
+            r.claimID = sqlite3_column_int64(st, 1);
+            r.itemID = sqlite3_column_int64(st, 2);
+            r.status = sqlite3_column_int(st, 6);
+            copyText(r.acctNum, sizeof r.acctNum, st, 0);
+            copyText(r.code, sizeof r.code, st, 3);
+            copyText(r.date, sizeof r.date, st, 4);
+            copyText(r.diag, sizeof r.diag, st, 5);
+            copyText(r.fName, sizeof r.fName, st, 7);
+            copyText(r.lName, sizeof r.lName, st, 8);
+            rows.push_back(r);
+        }
+        sqlite3_reset(st);
+        if (st != full)
+            sqlite3_finalize(st);
+    }
+    sqlite3_finalize(full);
+    return rows;
+}
+
 void BM_ReadErrorReport(benchmark::State& state)
 {
     auto& f = ReportFiles::get();
     size_t items = 0, marks = 0;
-    BaselineRatio::Measure(
-        state,
-        [&] {
+    BaselineRatio ratio;
+    std::vector<double> split, engine;
+    for (auto _ : state) {
+        split.push_back(BaselineRatio::Seconds([&] {
             auto bare = BareErrorReport(f.errorReport);
             benchmark::DoNotOptimize(bare.data());
-        },
-        [&] {
+        }));
+        engine.push_back(BaselineRatio::Seconds([&] {
+            auto bare = BareStoredItems(f.errorReport);
+            benchmark::DoNotOptimize(bare.data());
+        }));
+        ratio.Base(split.back() + engine.back());
+        ratio.Work(state, BaselineRatio::Seconds([&] {
             EdtErrorReport er;
             er.sFileName = MinistryFileName(f.errorReport);
             MinistryFileReader file;
@@ -202,11 +298,35 @@ void BM_ReadErrorReport(benchmark::State& state)
             ReadErrorReport(file, er);
             items = er.items.size();
             marks = er.marks.size();
-        });
+        }));
+    }
+    ratio.Report(state);
+    const double splitMs = *std::min_element(split.begin(), split.end()) * 1000;
+    state.counters["split_ms"] = splitMs;
+    state.counters["engine_ms"] = *std::min_element(engine.begin(), engine.end()) * 1000;
+    state.counters["split_ratio"] = state.counters["work_ms"] / splitMs;
     state.counters["items"] = double(items);
     state.counters["marks"] = double(marks);
 }
 BENCHMARK(BM_ReadErrorReport)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+void BM_ErrorReportAccounts(benchmark::State& state)
+{
+    auto& f = ReportFiles::get();
+    size_t items = 0, bareItems = 0;
+    BaselineRatio::Measure(
+        state,
+        [&] {
+            auto bare = BareStoredItems(f.errorReport);
+            bareItems = bare.size();
+            benchmark::DoNotOptimize(bare.data());
+        },
+        [&] { items = LoadErrorReportAccounts(f.errorReport); });
+    if (items != bareItems)
+        state.SkipWithError("the bare pass read other rows");
+    state.counters["items"] = double(items);
+}
+BENCHMARK(BM_ErrorReportAccounts)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 // ---- The batch edit report ---------------------------------------------------------
 

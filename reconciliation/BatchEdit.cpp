@@ -3,6 +3,8 @@
 #include "core/Conversions.h"
 #include "reconciliation/MinistryFile.h"
 
+#include <QHash>
+
 namespace {
 
 constexpr int kMessageWidth = 40;
@@ -82,10 +84,109 @@ std::optional<QStringList> BatchEditFields(const QString& line)
                      editMessage(batchField(line, 66, kMessageWidth)));
 }
 
+namespace {
+
+// BatchEditFields from the record's bytes. Batches of a report share most of
+// their fields (operator, dates, group, provider, messages), so each distinct
+// field is made once and the batches share its text.
+class BatchReader {
+public:
+    std::optional<QStringList> fields(QByteArrayView line)
+    {
+        const bool v03 = at(line, 4, 3) == "V03";
+        const Created* created = nullptr;
+        if (!v03) {
+            created = &m_created.Get(at(line, 12, 6), [](QByteArrayView raw) {
+                const QString text = DateFromYYMMDD(QString::fromLatin1(raw));
+                return Created{text, IsDate(text)};
+            });
+            if (!created->valid)
+                return std::nullopt;
+        }
+        // The 13 cells filled in place rather than appended one by one.
+        QStringList list(13);
+        QString* f = list.data();
+        if (v03) {
+            f[0] = QString::fromLatin1(at(line, 7, 5));
+            f[1] = plain(1, at(line, 12, 6));
+            f[2] = date(2, at(line, 18, 8));
+            f[3] = plain(3, at(line, 26, 4));
+            f[4] = QString::fromLatin1(at(line, 30, 11));
+            f[5] = plain(5, at(line, 41, 5));
+            f[6] = plain(6, at(line, 46, 7));
+            f[7] = plain(7, at(line, 53, 4));
+            f[8] = plain(8, at(line, 57, 6));
+            f[9] = trimmed(9, at(line, 63, 5));
+            f[10] = trimmed(10, at(line, 68, 6));
+            f[11] = date(11, at(line, 74, 8));
+            f[12] = message(at(line, 82, kMessageWidth));
+        } else {
+            f[0] = QString::fromLatin1(at(line, 1, 5));
+            f[1] = plain(1, at(line, 6, 6));
+            f[2] = created->text;
+            f[3] = plain(3, at(line, 18, 4));
+            f[4] = QString::fromLatin1(at(line, 22, 11));
+            f[5] = plain(5, at(line, 33, 5));
+            f[6] = plain(6, at(line, 38, 7));
+            f[7] = plain(7, at(line, 45, 4));
+            f[8] = plain(8, at(line, 49, 6));
+            f[9] = trimmed(9, at(line, 55, 5));
+            f[10] = trimmed(10, at(line, 60, 6));
+            f[11] = QStringLiteral("n/a");
+            f[12] = message(at(line, 66, kMessageWidth));
+        }
+        return list;
+    }
+
+private:
+    struct Created {
+        QString text;
+        bool valid = false;
+    };
+    // The bytes batchField reads.
+    static QByteArrayView at(QByteArrayView line, int pos, int len)
+    {
+        const qsizetype from = pos - 1;
+        if (from > line.size())
+            return QByteArrayView();
+        return line.sliced(from, std::min<qsizetype>(len, line.size() - from));
+    }
+    // A cache for each field, so that one field's many values (the record
+    // counts) do not crowd out another's few. The batch number and the
+    // micro start differ from batch to batch: they are made directly.
+    QString plain(int field, QByteArrayView raw)
+    {
+        return m_fields[field].Get(raw, [](QByteArrayView b) { return QString::fromLatin1(b); });
+    }
+    QString trimmed(int field, QByteArrayView raw)
+    {
+        return m_fields[field].Get(raw, [](QByteArrayView b) { return QString::fromLatin1(b).trimmed(); });
+    }
+    QString date(int field, QByteArrayView raw)
+    {
+        return m_fields[field].Get(raw, [](QByteArrayView b) { return date8(QString::fromLatin1(b)); });
+    }
+    QString message(QByteArrayView raw)
+    {
+        // Looked up by a key over the record's bytes; a new message keeps a copy.
+        const QByteArray key = QByteArray::fromRawData(raw.data(), raw.size());
+        auto it = m_messages.constFind(key);
+        if (it == m_messages.cend())
+            it = m_messages.insert(QByteArray(raw.data(), raw.size()), editMessage(QString::fromLatin1(raw)));
+        return *it;
+    }
+
+    FieldCache<QString> m_fields[12];
+    FieldCache<Created> m_created;
+    QHash<QByteArray, QString> m_messages;
+};
+
+}  // namespace
+
 bool ReadBatchEdit(MinistryFileReader& file, std::vector<QStringList>& batches)
 {
     QByteArrayView raw;
-    QString line;
+    BatchReader reader;
     while (file.ReadLine(raw)) {
         if (raw.isEmpty()) {
             if (file.OnlyEmptyLinesFollow())
@@ -93,8 +194,7 @@ bool ReadBatchEdit(MinistryFileReader& file, std::vector<QStringList>& batches)
             ShowLineError(QStringLiteral("Empty line before the end of the file"), QString(), QString());
             return false;
         }
-        MinistryFileReader::Latin1(raw, line);
-        std::optional<QStringList> fields = BatchEditFields(line);
+        std::optional<QStringList> fields = reader.fields(raw);
         if (!fields) {
             ShowLineError(QStringLiteral("This file does not appear to be a valid OHIP file."), QStringLiteral("OHIP Batch Edit File"),
                           QString());

@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -34,6 +35,24 @@ const char* const kKind = "ER";
 
 QString hxField(const QString& line, int pos, int len) { return line.mid(pos - 1, len); }
 QString trimmedField(const QString& line, int pos, int len) { return line.mid(pos - 1, len).trimmed(); }
+
+// The bytes hxField would read: positions count from 1, a field runs short
+// at the end of a short line and is empty past it.
+QByteArrayView hxBytes(QByteArrayView line, int pos, int len)
+{
+    const qsizetype from = pos - 1;
+    if (from > line.size())
+        return QByteArrayView();
+    return line.sliced(from, std::min<qsizetype>(len, line.size() - from));
+}
+
+// The five codes of an error code block (15 bytes, or fewer at the end of
+// a short line), each trimmed and followed by ",".
+void appendCodes(QString& codes, QByteArrayView block)
+{
+    for (int k = 0; k < 5; ++k)
+        codes += QString::fromLatin1(hxBytes(block, 1 + 3 * k, 3)).trimmed() + QLatin1Char(',');
+}
 
 
 
@@ -65,7 +84,15 @@ struct StoredAccount {
 struct Header {
     QString healthNum, version, birthDate, acctNum, payProg, refDoc, facility, admitDate, refLab, location, fName, lName;
     QString codes;             // each code followed by ","
+    // What every item of the claim shows, made at its first item.
+    QString shownHealthNum, shownName;
+    bool shownMade = false;
+    StoredAccount* account = nullptr;  // of acctNum; valid until the next claim header
 };
+
+// The accounts of every claim header of the file, a few hundred to a
+// statement, so that Reader::account() finds them all.
+void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& accounts);
 
 class Reader {
 public:
@@ -77,29 +104,38 @@ public:
 
 private:
     struct Stop {};
-    void record(const QString& line);
+    void record(QByteArrayView raw);
     void hx1(const QString& line);
-    void hxh(const QString& line);
+    void hxh(QByteArrayView line);
     void hxr(const QString& line);
-    void hxt(const QString& line);
-    void hx8(const QString& line);
+    void hxt(QByteArrayView line);
+    void hx8(QByteArrayView line);
+    // The field's text as read and trimmed; a field recurs (codes, places,
+    // payment programs), so each distinct one is made once.
+    const QString& plain(QByteArrayView raw)
+    {
+        return m_plain.Get(raw, [](QByteArrayView b) { return QString::fromLatin1(b); });
+    }
+    const QString& trimmed(QByteArrayView raw)
+    {
+        return m_trimmed.Get(raw, [](QByteArrayView b) { return QString::fromLatin1(b).trimmed(); });
+    }
+    // The item's errors: the claim's codes then the item's, runs of ","
+    // squeezed as SqueezeSeparator does; the text of the item before when
+    // the same.
+    QString itemErrors(QByteArrayView block);
     // A blank field (no admission date) stays blank rather than "    /  /  ".
     // Dates recur (a claim's items, the practice's days): each distinct
     // field is converted once for each layout.
-    QString date(const QString& digits)
+    QString date(QByteArrayView raw)
     {
-        const auto convert = [this, &digits](QByteArrayView) {
+        const auto convert = [this](QByteArrayView b) {
+            const QString digits = QString::fromLatin1(b);
             if (digits.trimmed().isEmpty())
                 return QString();
             return m_v03 ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits);
         };
-        if (digits.size() > FieldCache<QString>::kMaxKey)
-            return convert(QByteArrayView());
-        // The text comes from Latin-1 bytes: each character is one byte.
-        char key[FieldCache<QString>::kMaxKey];
-        for (qsizetype i = 0; i < digits.size(); ++i)
-            key[i] = char(digits[i].unicode());
-        return (m_v03 ? m_datesV03 : m_datesOlder).Get(QByteArrayView(key, digits.size()), convert);
+        return (m_v03 ? m_datesV03 : m_datesOlder).Get(raw, convert);
     }
     void mark(const ErItem& item);
     // QDate::fromString of the item's "yyyy/mm/dd", worked out once a date.
@@ -122,6 +158,12 @@ private:
     QHash<QString, StoredAccount> m_accounts;
     FieldCache<QDate> m_dates;
     FieldCache<QString> m_datesV03, m_datesOlder;  // date()'s texts by layout
+    FieldCache<QString> m_plain, m_trimmed;
+    FieldCache<QString> m_headerCodes;             // a claim header's code block
+    QString m_lastErrors;                          // itemErrors() of the item before
+    // The mark's errors of the item before, and what they were made from.
+    QString m_markExpl, m_markErrors, m_markText;
+    bool m_markMade = false;
 };
 
 bool Reader::run()
@@ -137,8 +179,7 @@ bool Reader::run()
                 throw Stop{};
             }
             m_digest.Add(raw);
-            MinistryFileReader::Latin1(raw, m_line);
-            record(m_line);
+            record(raw);
             if (gLinesRead % 16 == 0)
                 ShowReadProgress(m_file, m_lblCount);
         }
@@ -152,22 +193,31 @@ bool Reader::run()
     return true;
 }
 
-void Reader::record(const QString& line)
+void Reader::record(QByteArrayView raw)
 {
     // The checks only report: the record is still handled by its third character.
-    if (line.size() != kRecordLength)
-        ShowLineError(QStringLiteral("Incorrect record length"), QString::number(line.size()), QStringLiteral("79"));
-    if (!line.startsWith(QLatin1String("HX")))
-        ShowLineError(QStringLiteral("Invalid Transaction Identifier"), line.left(2), QStringLiteral("HX"));
-    const QChar type = line.size() >= 3 ? line[2] : QChar();
-    if (type.isNull() || !QStringLiteral("1HRT89").contains(type))
-        ShowLineError(QStringLiteral("Invalid Record Type"), hxField(line, 3, 1), QStringLiteral("1,H,R,T,8 or 9"));
-    switch (type.unicode()) {
-    case '1': hx1(line); break;
-    case 'H': hxh(line); break;
-    case 'R': hxr(line); break;
-    case 'T': hxt(line); break;
-    case '8': hx8(line); break;
+    if (raw.size() != kRecordLength)
+        ShowLineError(QStringLiteral("Incorrect record length"), QString::number(raw.size()), QStringLiteral("79"));
+    if (!raw.startsWith("HX"))
+        ShowLineError(QStringLiteral("Invalid Transaction Identifier"), QString::fromLatin1(raw.first(std::min<qsizetype>(2, raw.size()))),
+                      QStringLiteral("HX"));
+    const char type = raw.size() >= 3 ? raw[2] : '\0';
+    if (type == '\0' || !std::strchr("1HRT89", type))
+        ShowLineError(QStringLiteral("Invalid Record Type"), QString::fromLatin1(hxBytes(raw, 3, 1)), QStringLiteral("1,H,R,T,8 or 9"));
+    // The claims and their items are read from the bytes; the rarer records
+    // as text.
+    switch (type) {
+    case '1':
+        MinistryFileReader::Latin1(raw, m_line);
+        hx1(m_line);
+        break;
+    case 'H': hxh(raw); break;
+    case 'R':
+        MinistryFileReader::Latin1(raw, m_line);
+        hxr(m_line);
+        break;
+    case 'T': hxt(raw); break;
+    case '8': hx8(raw); break;
     default: break;
     }
 }
@@ -196,25 +246,29 @@ void Reader::hx1(const QString& line)
     m_er.printOrder.push_back(-int(m_er.providers.size()));
 }
 
-void Reader::hxh(const QString& line)
+void Reader::hxh(QByteArrayView line)
 {
     const bool c = m_v03;
     Header h;
-    h.healthNum = hxField(line, 4, 10);
-    h.version = trimmedField(line, 14, 2);
-    h.birthDate = date(c ? hxField(line, 16, 8) : hxField(line, 16, 6));
-    h.acctNum = c ? hxField(line, 24, 8) : hxField(line, 22, 8);
-    h.payProg = c ? hxField(line, 32, 3) : hxField(line, 30, 3);
-    h.refDoc = c ? trimmedField(line, 36, 6) : trimmedField(line, 34, 6);
-    h.facility = c ? trimmedField(line, 42, 4) : trimmedField(line, 40, 4);
-    h.admitDate = date(c ? hxField(line, 46, 8) : hxField(line, 44, 6));
-    h.refLab = c ? trimmedField(line, 54, 4) : trimmedField(line, 50, 4);
-    h.location = c ? trimmedField(line, 58, 4) : trimmedField(line, 54, 4);
-    for (int k = 0; k < 5; ++k)
-        h.codes += trimmedField(line, 65 + 3 * k, 3) + QLatin1Char(',');
+    h.healthNum = QString::fromLatin1(hxBytes(line, 4, 10));
+    h.version = trimmed(hxBytes(line, 14, 2));
+    h.birthDate = date(c ? hxBytes(line, 16, 8) : hxBytes(line, 16, 6));
+    h.acctNum = QString::fromLatin1(c ? hxBytes(line, 24, 8) : hxBytes(line, 22, 8));
+    h.payProg = plain(c ? hxBytes(line, 32, 3) : hxBytes(line, 30, 3));
+    h.refDoc = trimmed(c ? hxBytes(line, 36, 6) : hxBytes(line, 34, 6));
+    h.facility = trimmed(c ? hxBytes(line, 42, 4) : hxBytes(line, 40, 4));
+    h.admitDate = date(c ? hxBytes(line, 46, 8) : hxBytes(line, 44, 6));
+    h.refLab = trimmed(c ? hxBytes(line, 54, 4) : hxBytes(line, 50, 4));
+    h.location = trimmed(c ? hxBytes(line, 58, 4) : hxBytes(line, 54, 4));
+    h.codes = m_headerCodes.Get(hxBytes(line, 65, 15), [](QByteArrayView block) {
+        QString codes;
+        appendCodes(codes, block);
+        return codes;
+    });
 
     // The names of the account's first claim, read with its claims and items.
-    const StoredAccount& stored = account(h.acctNum);
+    StoredAccount& stored = account(h.acctNum);
+    h.account = &stored;
     h.fName = stored.fName;
     h.lName = stored.lName;
     if (h.fName.trimmed().isEmpty() && h.lName.trimmed().isEmpty()) {
@@ -237,26 +291,77 @@ void Reader::hxr(const QString& line)
     m_h.fName = hxField(line, 25, 5);
     for (int k = 0; k < 5; ++k)
         m_h.codes += trimmedField(line, 65 + 3 * k, 3) + QLatin1Char(',');
+    m_h.shownMade = false;
 }
 
-void Reader::hxt(const QString& line)
+QString Reader::itemErrors(QByteArrayView block)
 {
+    // The claim's codes and the item's, then the item's code block as
+    // appendCodes makes it.
+    QVarLengthArray<char16_t, 64> text;
+    text.append(reinterpret_cast<const char16_t*>(m_h.codes.constData()), m_h.codes.size());
+    for (int k = 0; k < 5; ++k) {
+        const QByteArrayView code = hxBytes(block, 1 + 3 * k, 3);
+        qsizetype from = 0, to = code.size();
+        while (from < to && QChar(uchar(code[from])).isSpace())
+            ++from;
+        while (to > from && QChar(uchar(code[to - 1])).isSpace())
+            --to;
+        for (qsizetype i = from; i < to; ++i)
+            text.append(char16_t(uchar(code[i])));
+        text.append(u',');
+    }
+    // SqueezeSeparator(text, ","): each run of "," made one, then a leading
+    // and a trailing one dropped.
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const char16_t ch = text[i];
+        text[out++] = ch;
+        ++i;
+        if (ch == u',')
+            while (i < text.size() && text[i] == u',')
+                ++i;
+    }
+    qsizetype first = 0;
+    if (out > 0 && text[0] == u',')
+        first = 1;
+    if (out > first && text[out - 1] == u',')
+        --out;
+    const QStringView squeezed(text.constData() + first, out - first);
+    if (m_lastErrors.isNull() || QStringView(m_lastErrors) != squeezed) {
+        // Never null, as SqueezeSeparator's result of a text that is not empty.
+        QString made(squeezed.size(), Qt::Uninitialized);
+        std::copy(squeezed.utf16(), squeezed.utf16() + squeezed.size(), reinterpret_cast<char16_t*>(made.data()));
+        m_lastErrors = std::move(made);
+    }
+    return m_lastErrors;
+}
+
+void Reader::hxt(QByteArrayView line)
+{
+    if (!m_h.shownMade) {
+        m_h.shownHealthNum = (m_h.healthNum + QLatin1Char(' ') + m_h.version).trimmed();
+        m_h.shownName = m_h.fName + QLatin1Char(' ') + m_h.lName;
+        m_h.shownMade = true;
+    }
     ErItem item;
     item.sProvider = m_provider;
     item.sAcctNum = m_h.acctNum;
-    item.sHealthNum = (m_h.healthNum + QLatin1Char(' ') + m_h.version).trimmed();
-    item.sName = m_h.fName + QLatin1Char(' ') + m_h.lName;
+    item.sHealthNum = m_h.shownHealthNum;
+    item.sName = m_h.shownName;
     item.sBirthDate = m_h.birthDate;
     item.sPayProg = m_h.payProg;
-    item.sServiceCode = trimmedField(line, 4, 5);
-    item.cFee = AmountFromCents(hxField(line, 11, 6));
-    item.sServiceDate = date(m_v03 ? hxField(line, 19, 8) : hxField(line, 19, 6));
-    item.sDiagCode = m_v03 ? trimmedField(line, 27, 4) : trimmedField(line, 25, 4);
-    item.sExplCode = trimmedField(line, 63, 2);
-    QString codes = m_h.codes;
-    for (int k = 0; k < 5; ++k)
-        codes += trimmedField(line, 65 + 3 * k, 3) + QLatin1Char(',');
-    item.sErrors = SqueezeSeparator(codes, QStringLiteral(","));
+    item.sServiceCode = trimmed(hxBytes(line, 4, 5));
+    // AmountFromCents of the field's characters.
+    const QByteArrayView fee = hxBytes(line, 11, 6);
+    char16_t feeText[6];
+    for (qsizetype i = 0; i < fee.size(); ++i)
+        feeText[i] = char16_t(uchar(fee[i]));
+    item.cFee = AmountFromCents(QStringView(feeText, fee.size()));
+    item.sServiceDate = date(m_v03 ? hxBytes(line, 19, 8) : hxBytes(line, 19, 6));
+    item.sDiagCode = trimmed(m_v03 ? hxBytes(line, 27, 4) : hxBytes(line, 25, 4));
+    item.sExplCode = trimmed(hxBytes(line, 63, 2));
+    item.sErrors = itemErrors(hxBytes(line, 65, 15));
     item.sRefDoc = m_h.refDoc;
     item.sFacility = m_h.facility;
     item.sAdmitDate = m_h.admitDate;
@@ -268,13 +373,17 @@ void Reader::hxt(const QString& line)
     m_er.items.push_back(std::move(item));
 }
 
-void Reader::hx8(const QString& line)
+void Reader::hx8(QByteArrayView line)
 {
     if (m_er.items.empty())
         m_er.bEmptyRowMessage = true;
     else
         m_er.items.back().bMessage = true;
-    m_er.sMessages += hxField(line, 4, 2) + QStringLiteral(" - ") + hxField(line, 6, 55) + QStringLiteral("\r\n");
+    const QByteArrayView code = hxBytes(line, 4, 2), text = hxBytes(line, 6, 55);
+    m_er.sMessages += QLatin1String(code.data(), code.size());
+    m_er.sMessages += QStringLiteral(" - ");
+    m_er.sMessages += QLatin1String(text.data(), text.size());
+    m_er.sMessages += QStringLiteral("\r\n");
 }
 
 // The claims and items of an account, as many rows as the account has,
@@ -287,27 +396,31 @@ const QString& accountColumns()
     return columns;
 }
 
-// Adds the current row of a set over accountColumns() to stored.
-void addAccountRow(StoredAccount& stored, const dao::Recordset& rs)
+// Adds the current row of a set over accountColumns(), whose claim is
+// claimID, to stored.
+void addAccountRow(StoredAccount& stored, const dao::Recordset& rs, long claimID)
 {
     std::vector<StoredClaim>& claims = stored.claims;
-    const long claimID = NullToLong(rs.Fields(1));
     if (claims.empty()) {
         stored.fName = rs.Fields(7).toString();
         stored.lName = rs.Fields(8).toString();
     }
     if (claims.empty() || claims.back().claimID != claimID)
         claims.push_back({claimID, {}});
-    if (rs.Fields(2).isNull())
+    // Each column read once: a field is converted afresh at every call.
+    const QVariant itemID = rs.Fields(2);
+    if (itemID.isNull())
         return;
     MarkableItem si;
-    si.itemID = NullToLong(rs.Fields(2));
-    si.codeNull = rs.Fields(3).isNull();
-    si.code = rs.Fields(3).toString();
+    si.itemID = NullToLong(itemID);
+    const QVariant code = rs.Fields(3);
+    si.codeNull = code.isNull();
+    si.code = code.toString();
     si.date = DateOnly(rs.Fields(4));
     si.diag = rs.Fields(5).toString().trimmed();
-    if (!rs.Fields(6).isNull())
-        si.status = int(NullToLong(rs.Fields(6)));
+    const QVariant status = rs.Fields(6);
+    if (!status.isNull())
+        si.status = int(NullToLong(status));
     claims.back().items.push_back(std::move(si));
 }
 
@@ -338,15 +451,20 @@ StoredAccount& Reader::account(const QString& acctNum)
     auto rs = gMainDb->OpenRecordset(accountColumns() + QStringLiteral("= ? ORDER BY c.ClaimID, i.ItemID"), {acctNum},
                                      dao::dbOpenForwardOnly);
     for (; !rs->EOF_(); rs->MoveNext())
-        addAccountRow(stored, *rs);
-    return *m_accounts.insert(acctNum, std::move(stored));
+        addAccountRow(stored, *rs, NullToLong(rs->Fields(1)));
+    return *m_accounts.emplace(acctNum, std::move(stored));
 }
 
 void Reader::loadAccounts()
 {
+    loadStoredAccounts(m_file.FileName(), m_accounts);
+}
+
+void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& accounts)
+{
     // The claim headers' account fields, found in the file's bytes as the
     // records will read them (the layout follows each HX1).
-    QFile file(m_file.FileName());
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QByteArray all = file.readAll();
@@ -356,10 +474,18 @@ void Reader::loadAccounts()
     bool v03 = false;
     const char* p = all.constData();
     const char* const end = p + all.size();
+    // A line ends at its first CR or LF. memchr finds them faster than a
+    // loop over the bytes; the next LF is kept, so that a file of CR-ended
+    // lines is not searched to its end for each line.
+    const char* nextLf = nullptr;
     while (p < end) {
-        const char* e = p;
-        while (e < end && *e != '\r' && *e != '\n')
-            ++e;
+        if (nextLf < p) {
+            nextLf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!nextLf)
+                nextLf = end;
+        }
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(nextLf - p)));
+        const char* e = cr ? cr : nextLf;
         const QByteArrayView line(p, e - p);
         if (line.size() >= 3 && line[2] == '1')
             v03 = line.sliced(3).startsWith("V03");
@@ -367,54 +493,70 @@ void Reader::loadAccounts()
             const qsizetype from = v03 ? 23 : 21;
             const QString acct = from < line.size() ? QString::fromLatin1(line.sliced(from, std::min<qsizetype>(8, line.size() - from)))
                                                     : QString();
-            if (!seen.contains(acct)) {
-                seen.insert(acct);
+            const qsizetype before = seen.size();
+            seen.insert(acct);
+            if (seen.size() != before)
                 keys.push_back(acct);
-            }
         }
         p = e < end && *e == '\r' && e + 1 < end && e[1] == '\n' ? e + 2 : e + 1;
     }
     // As account() would find each, a chunk of accounts to a statement.
     constexpr size_t kChunk = 400;
+    // Room for every account at once rather than grown chunk by chunk.
+    accounts.reserve(accounts.size() + qsizetype(keys.size()));
     for (size_t from = 0; from < keys.size(); from += kChunk) {
         const size_t count = std::min(kChunk, keys.size() - from);
         QVariantList params;
         QString marks;
-        QHash<QString, std::vector<QString>> byAsciiKey;
-        std::vector<QString> otherKeys;
-        QHash<QString, StoredAccount> loaded;
+        QHash<QString, std::vector<StoredAccount*>> byAsciiKey;
+        byAsciiKey.reserve(qsizetype(count));
+        std::vector<std::pair<const QString*, StoredAccount*>> otherKeys, chunk;
         QString dbKey;
+        // Every account of the chunk is in the table before the rows come,
+        // so the pointers to them hold while the rows are added.
+        for (size_t k = from; k < from + count; ++k)
+            accounts.emplace(keys[k]);
         for (size_t k = from; k < from + count; ++k) {
             params << keys[k];
             marks += k == from ? QStringLiteral("?") : QStringLiteral(", ?");
+            StoredAccount* stored = &accounts[keys[k]];
+            chunk.emplace_back(&keys[k], stored);
             if (asciiDbKey(keys[k], dbKey))
-                byAsciiKey[dbKey].push_back(keys[k]);
+                byAsciiKey[dbKey].push_back(stored);
             else
-                otherKeys.push_back(keys[k]);
-            loaded.insert(keys[k], StoredAccount());
+                otherKeys.emplace_back(&keys[k], stored);
         }
         auto rs = gMainDb->OpenRecordset(accountColumns() + QStringLiteral("IN (") + marks +
                                              QStringLiteral(") ORDER BY c.ClaimID, i.ItemID"),
                                          params, dao::dbOpenForwardOnly);
+        // The rows of a claim come together and share its account.
+        long lastClaimID = 0;
+        bool haveLast = false;
+        std::vector<StoredAccount*> targets;
         for (; !rs->EOF_(); rs->MoveNext()) {
-            // Every key of the chunk the row's account number equals.
-            const QString acct = rs->Fields(0).toString();
-            if (asciiDbKey(acct, dbKey)) {
-                const auto match = byAsciiKey.constFind(dbKey);
-                if (match != byAsciiKey.cend())
-                    for (const QString& key : *match)
-                        addAccountRow(loaded[key], *rs);
-                for (const QString& key : otherKeys)
-                    if (JetCompare(key, acct) == 0)
-                        addAccountRow(loaded[key], *rs);
-            } else {
-                for (size_t k = from; k < from + count; ++k)
-                    if (JetCompare(keys[k], acct) == 0)
-                        addAccountRow(loaded[keys[k]], *rs);
+            const long claimID = NullToLong(rs->Fields(1));
+            if (!haveLast || claimID != lastClaimID) {
+                // Every key of the chunk the row's account number equals.
+                targets.clear();
+                const QString acct = rs->Fields(0).toString();
+                if (asciiDbKey(acct, dbKey)) {
+                    const auto match = byAsciiKey.constFind(dbKey);
+                    if (match != byAsciiKey.cend())
+                        targets = *match;
+                    for (const auto& [key, stored] : otherKeys)
+                        if (JetCompare(*key, acct) == 0)
+                            targets.push_back(stored);
+                } else {
+                    for (const auto& [key, stored] : chunk)
+                        if (JetCompare(*key, acct) == 0)
+                            targets.push_back(stored);
+                }
+                lastClaimID = claimID;
+                haveLast = true;
             }
+            for (StoredAccount* stored : targets)
+                addAccountRow(*stored, *rs, claimID);
         }
-        for (auto it = loaded.begin(); it != loaded.end(); ++it)
-            m_accounts.insert(it.key(), std::move(it.value()));
     }
 }
 
@@ -435,7 +577,7 @@ QDate Reader::serviceDate(const QString& text)
 void Reader::mark(const ErItem& item)
 {
     const QDate serviceDate = this->serviceDate(item.sServiceDate);
-    for (StoredClaim& claim : account(item.sAcctNum).claims) {
+    for (StoredClaim& claim : m_h.account->claims) {
         MarkableItem* found = nullptr;
         for (MarkableItem& si : claim.items) {
             if (si.open() && si.hasCode(item.sServiceCode) && serviceDate.isValid() && si.date == serviceDate
@@ -452,8 +594,15 @@ void Reader::mark(const ErItem& item)
         }
         if (found) {
             if (*found->status == kStatusOpen) {
-                const QString errors = item.sExplCode.isEmpty() ? item.sErrors : item.sExplCode + QLatin1Char(',') + item.sErrors;
-                m_er.marks.push_back({claim.claimID, found->itemID, FitErrorList(SqueezeSeparator(errors, QStringLiteral(",")))});
+                // Items of a claim, and claims, mostly share their codes.
+                if (!m_markMade || item.sExplCode != m_markExpl || item.sErrors != m_markErrors) {
+                    const QString errors = item.sExplCode.isEmpty() ? item.sErrors : item.sExplCode + QLatin1Char(',') + item.sErrors;
+                    m_markText = FitErrorList(SqueezeSeparator(errors, QStringLiteral(",")));
+                    m_markExpl = item.sExplCode;
+                    m_markErrors = item.sErrors;
+                    m_markMade = true;
+                }
+                m_er.marks.push_back({claim.claimID, found->itemID, m_markText});
                 found->status = kStatusRejected;
             }
             continue;
@@ -499,6 +648,17 @@ bool ReadErrorReport(MinistryFileReader& file, EdtErrorReport& er, QLabel* lblCo
 {
     Reader reader(file, er, lblCount);
     return reader.run();
+}
+
+size_t LoadErrorReportAccounts(const QString& path)
+{
+    QHash<QString, StoredAccount> accounts;
+    loadStoredAccounts(path, accounts);
+    size_t items = 0;
+    for (const StoredAccount& a : std::as_const(accounts))
+        for (const StoredClaim& c : a.claims)
+            items += c.items.size();
+    return items;
 }
 
 void MarkErrorReport(EdtErrorReport& er)

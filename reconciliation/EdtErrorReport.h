@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <vector>
 
 class MinistryFileReader;
@@ -88,6 +89,11 @@ QString FitErrorList(const QString& list);
 // lblCount (when given) tells the progress. False when a check stopped the
 // reading. Failures (the device, the database) raise.
 bool ReadErrorReport(MinistryFileReader& file, EdtErrorReport& er, QLabel* lblCount = nullptr);
+
+// What ReadErrorReport first looks up, on its own for measuring: the stored
+// claims and items of the accounts the file's claim headers name. The number
+// of service items found.
+size_t LoadErrorReportAccounts(const QString& path);
 
 // Writes the marks of a completely read report in one transaction, and
 // records the file in ministryfiles; a file whose records were applied

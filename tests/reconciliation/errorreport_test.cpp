@@ -435,3 +435,50 @@ TEST_F(ErrorReportTest, ItemsAreMarkedEvenWithTheReconciliationSwitchedOff)
     EXPECT_EQ(item(1, 1).status.toInt(), 1);
     EXPECT_EQ(item(1, 1).errors.toString(), QStringLiteral("EH1"));
 }
+
+// Items of one claim, a registration record between them, and the next claim:
+// each item keeps its own error list, name and number, as the stored errors do.
+TEST_F(ErrorReportTest, ItemsInTurnKeepTheirOwnListsNamesAndNumbers)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    addClaim(2, QStringLiteral("00005678"));
+    storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    storedItem(1, 2, QStringLiteral("G365A"), kDay, QStringLiteral("401"), 0);
+    storedItem(1, 3, QStringLiteral("A008A"), kDay, QStringLiteral("401"), 0);
+    storedItem(2, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    HxGenerator g;
+    g.hx1(true)
+        .hxh(claimOf({QStringLiteral("EH1")}))
+        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("EA1")}))
+        .hxr(QStringLiteral("123456789012"), QStringLiteral("TREMBLAY"), QStringLiteral("MARIE"), {QStringLiteral("ER1")})
+        .hxt(itemOf(QStringLiteral("G365A"), kDay, QStringLiteral("401"), QStringLiteral("E"), {QStringLiteral("EA1")}))
+        .hxt(itemOf(QStringLiteral("A008A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("EA1")}))
+        .hxh(claimOf({}, QStringLiteral("00005678")))
+        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("EA1")}))
+        .hx9();
+    const LoadDataResult r = readReport(g.file());
+    ASSERT_TRUE(r.errorReport);
+    const std::vector<ErItem>& items = r.errorReport->items;
+    ASSERT_EQ(items.size(), 4u);
+    struct Expected {
+        const char* errors;
+        const char* name;
+        const char* healthNum;
+        long claimID, itemID;
+        const char* stored;
+    };
+    const Expected expected[] = {
+        {"EH1,EA1", "John Doe", "1234567890 AB", 1, 1, "EH1,EA1"},
+        {"EH1,ER1,EA1", "MARIE TREMBLAY ", "123456789012 AB", 1, 2, "E,EH1,ER1,EA1"},
+        {"EH1,ER1,EA1", "MARIE TREMBLAY ", "123456789012 AB", 1, 3, "EH1,ER1,EA1"},
+        {"EA1", "John Doe", "1234567890 AB", 2, 1, "EA1"},
+    };
+    for (size_t k = 0; k < items.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(items[k].sErrors, QLatin1String(expected[k].errors));
+        EXPECT_EQ(items[k].sName, QLatin1String(expected[k].name));
+        EXPECT_EQ(items[k].sHealthNum, QLatin1String(expected[k].healthNum));
+        EXPECT_EQ(item(expected[k].claimID, expected[k].itemID).status.toInt(), 1);
+        EXPECT_EQ(item(expected[k].claimID, expected[k].itemID).errors.toString(), QLatin1String(expected[k].stored));
+    }
+}
