@@ -11,11 +11,17 @@
 #     stand in this code's layout; a type alias may repeat in a batch when it
 #     names the same type (using Box = frmPatients::Box;);
 #   - a source with a file-scope `using namespace` or `#define`, which would
-#     reach the sources after it: it closes its batch;
+#     reach the sources after it: it stands last in its batch, one such source
+#     a batch;
 #   - a source whose own helper (anonymous namespace or static) has the name of
 #     something a project header declares, which would make that name ambiguous
-#     beside a source including the header: it compiles by itself;
+#     beside a source including the header: it compiles by itself. Only the
+#     headers the folder's sources can reach count (the top folders their
+#     includes name, and in turn those folders' headers'): a library folder
+#     never sees the tests' helpers;
 #   - a source that includes its own .moc, which compiles by itself.
+# An anonymous namespace ends at its `} // namespace`, or at a `}` alone that
+# the file's braces, counted without literals and comments, show to close it.
 # The reading is cautious: a line it misreads only costs a batch more. The
 # batches are written whenever CMake runs, and every source and header is a
 # configure dependency, so an edit that brings a clash re-batches before the
@@ -39,7 +45,7 @@ function(_cv_unity_scan src out_names out_locals out_leaks)
   file(READ ${src} _text)
   set(_depths "")
   # Only a source's own helpers are told apart from its other names.
-  if(NOT src MATCHES "\\.h$" AND _text MATCHES "\nnamespace[ \t]*{")
+  if(NOT src MATCHES "\\.h$" AND "\n${_text}" MATCHES "\nnamespace[ \t]*{")
     _cv_unity_depths("${_text}" _depths)
   endif()
   # One list element per line: semicolons would split lines themselves, and
