@@ -5,7 +5,7 @@
 
 namespace {
 
-enum : int { kVersionCode = 2, kExpYear = 3, kDOB = 6, kSex = 7, kPatientValidationRefDoc = 15, kPatientValidationFamDoc = 16, kFacility = 17,
+enum : int { kVersionCode = 2, kExpYear = 3, kDOB = 6, kSex = 7, kRefDoc = 15, kFamDoc = 16, kFacility = 17,
              kAdmitDate = 18 };
 
 // A doctor box: a picked item begins with the six-digit number.
@@ -57,10 +57,10 @@ FieldProblems CheckPatientFields(const QStringList& texts, const QDate& today, b
     else if (sex.isEmpty() && warnEmpty)
         out.emptyFields << QStringLiteral("Sex");
 
-    out.refDoc = CheckDoctor(box(kPatientValidationRefDoc), QStringLiteral("Invalid referring doctor."), problems);
-    if (box(kPatientValidationRefDoc).isEmpty() && warnEmpty)
+    out.refDoc = CheckDoctor(box(kRefDoc), QStringLiteral("Invalid referring doctor."), problems);
+    if (box(kRefDoc).isEmpty() && warnEmpty)
         out.emptyFields << QStringLiteral("Refr. Doctor");
-    out.famDoc = CheckDoctor(box(kPatientValidationFamDoc), QStringLiteral("Invalid family doctor."), problems);
+    out.famDoc = CheckDoctor(box(kFamDoc), QStringLiteral("Invalid family doctor."), problems);
 
     const QString facility = box(kFacility);
     if (!facility.isEmpty()) {

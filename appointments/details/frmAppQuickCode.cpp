@@ -19,7 +19,7 @@ constexpr int kLabelTop = (kLineHeight - kLabelHeight) / 2;
 constexpr int kBorderTop = 120, kBorderWidth = 4495;
 constexpr int kOpeningWidth = 4845, kOpeningHeight = 1095;
 constexpr int kNarrowWidth = 4645, kWideWidth = 4885;
-constexpr int kAppQuickCodeButtonWidth = 1125, kAppQuickCodeButtonHeight = 345, kMargin = 120;
+constexpr int kAppQuickCodeButtonWidth = 1125, kAppQuickCodeButtonHeight = 345, kAppQuickCodeMargin = 120;
 constexpr int kShortcutLetters = 26;
 
 }  // namespace
@@ -131,7 +131,7 @@ void frmAppQuickCode::SetupDoctorLines()
                                     {0, kBorderTop, kBorderWidth, 4560, 255, kNarrowWidth, kWideWidth});
     MoveTwips(&cmdOK, 2280, buttonTop, kAppQuickCodeButtonWidth, kAppQuickCodeButtonHeight);
     MoveTwips(&cmdCancel, 3480, buttonTop, kAppQuickCodeButtonWidth, kAppQuickCodeButtonHeight);
-    SetHeight(buttonTop + kAppQuickCodeButtonHeight + kMargin);
+    SetHeight(buttonTop + kAppQuickCodeButtonHeight + kAppQuickCodeMargin);
 }
 
 void frmAppQuickCode::vsMain_Change(int value)

@@ -10,7 +10,8 @@
 namespace {
 
 constexpr int kAppTimeSlotsWidth = 3615, kAppTimeSlotsOpeningHeight = 1095;
-constexpr int kRowLeft = 120, kRowTop = 120, kRowWidth = 3375, kAppTimeSlotsRowHeight = 375, kRowStep = 360;
+constexpr int kAppTimeSlotsRowLeft = 120, kAppTimeSlotsRowTop = 120, kAppTimeSlotsRowWidth = 3375;
+constexpr int kAppTimeSlotsRowHeight = 375, kAppTimeSlotsRowStep = 360;
 constexpr int kAppTimeSlotsButtonWidth = 1125, kAppTimeSlotsButtonHeight = 345, kAppTimeSlotsMargin = 120;
 
 }  // namespace
@@ -44,7 +45,7 @@ frmAppTimeSlots::~frmAppTimeSlots() = default;
 void frmAppTimeSlots::AddRow(int i)
 {
     auto* row = coolTimeSlots.Add(i, new CoolTimeSlot(this, QStringLiteral("coolTimeSlots")));
-    row->Move(kRowLeft, kRowTop + kRowStep * i, kRowWidth, kAppTimeSlotsRowHeight);
+    row->Move(kAppTimeSlotsRowLeft, kAppTimeSlotsRowTop + kAppTimeSlotsRowStep * i, kAppTimeSlotsRowWidth, kAppTimeSlotsRowHeight);
     row->show();
 }
 
@@ -77,7 +78,7 @@ void frmAppTimeSlots::SetupTimeSlots()
     if (n == 0)
         return;  // the opening layout stays
     m_rows = n;
-    const int buttonTop = kRowTop + kRowStep * (n - 1) + kAppTimeSlotsRowHeight + kAppTimeSlotsMargin;
+    const int buttonTop = kAppTimeSlotsRowTop + kAppTimeSlotsRowStep * (n - 1) + kAppTimeSlotsRowHeight + kAppTimeSlotsMargin;
     MoveTwips(&cmdOK, 1170, buttonTop, kAppTimeSlotsButtonWidth, kAppTimeSlotsButtonHeight);
     MoveTwips(&cmdCancel, 2370, buttonTop, kAppTimeSlotsButtonWidth, kAppTimeSlotsButtonHeight);
     SetHeight(buttonTop + kAppTimeSlotsButtonHeight + kAppTimeSlotsMargin);

@@ -35,7 +35,8 @@ namespace {
 
 constexpr int kWidth = 8715, kHeight = 7815;
 constexpr int kPastClaimsBoxHeight = 285, kPastClaimsLabelHeight = 255;
-constexpr int kPastClaimsGridLeft = 255, kGridTop = 2535, kGridWidth = 8145, kGridHeight = 3345;
+constexpr int kPastClaimsGridLeft = 255, kPastClaimsGridTop = 2535;
+constexpr int kPastClaimsGridWidth = 8145, kPastClaimsGridHeight = 3345;
 constexpr int kPastClaimsButtonWidth = 1125, kPastClaimsButtonHeight = 345;
 constexpr int kHeaderHeight = 450;
 // The by-patient grid's "Fee" and "Paid" columns sort nothing.
@@ -171,7 +172,7 @@ frmPastClaims::frmPastClaims(QWidget* parent) : Form(parent)
     lblNoClaims.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     MoveTwips(lblNoClaims, 360, 2640, 7215, 735);
     for (FlexGrid* grid : {&gridClaims, &gridPatClaims}) {
-        grid->Move(kPastClaimsGridLeft, kGridTop, kGridWidth, kGridHeight);
+        grid->Move(kPastClaimsGridLeft, kPastClaimsGridTop, kPastClaimsGridWidth, kPastClaimsGridHeight);
         grid->hide();
     }
     for (QLabel* l : {&lblWait, &lblPercent}) {
