@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kPurgesCrLf = QStringLiteral("\r\n");
 constexpr int kNewIdMaxLength = 8;
 
 long CountOf(dao::Database& db, const QString& sql, const QVariantList& values)
@@ -28,12 +28,12 @@ void Run(dao::Database& db, const QString& sql, const QVariantList& values)
 }
 
 // The condition on PatientID of a selection, with its bound values.
-struct Condition {
+struct PurgeCondition {
     QString where;
     QVariantList values;
 };
 
-Condition PatientCondition(const PatientSelection& s)
+PurgeCondition PatientCondition(const PatientSelection& s)
 {
     switch (s.choice) {
     case purgeOnePatient:
@@ -52,9 +52,9 @@ const QString kNoClaimPatients = QStringLiteral(
 void CheckPatientBox(QString& lines, const QString& text, const QString& emptyLine)
 {
     if (text.trimmed().isEmpty())
-        lines += emptyLine + kCrLf;
+        lines += emptyLine + kPurgesCrLf;
     else if (!IsAllDigits(text) || !PatientNumber(text))
-        lines += QStringLiteral("'") + text + QStringLiteral("' is not a valid Patient ID.") + kCrLf;
+        lines += QStringLiteral("'") + text + QStringLiteral("' is not a valid Patient ID.") + kPurgesCrLf;
 }
 
 }  // namespace
@@ -86,26 +86,26 @@ QString PurgeInputProblems(const PurgeInputs& in)
         CheckPatientBox(lines, in.patId[0], QStringLiteral("Please enter the current Patient ID."));
         const QString& next = in.patId[1];
         if (next.trimmed().isEmpty())
-            lines += QStringLiteral("Please enter the new Patient ID.") + kCrLf;
+            lines += QStringLiteral("Please enter the new Patient ID.") + kPurgesCrLf;
         else if (!IsAllDigits(next))
-            lines += QStringLiteral("'") + next + QStringLiteral("' is not a valid Patient ID.") + kCrLf;
+            lines += QStringLiteral("'") + next + QStringLiteral("' is not a valid Patient ID.") + kPurgesCrLf;
         else if (next.size() > kNewIdMaxLength)
             lines += QStringLiteral("The new Patient ID ('") + next + QStringLiteral("') cannot be longer than ") +
-                     QString::number(kNewIdMaxLength) + QStringLiteral(" digits.") + kCrLf;
+                     QString::number(kNewIdMaxLength) + QStringLiteral(" digits.") + kPurgesCrLf;
         const std::optional<qint64> a = PatientNumber(in.patId[0]), b = PatientNumber(next);
         if (a && b && *a == *b)
-            lines += QStringLiteral("The new ID must be different.") + kCrLf;
+            lines += QStringLiteral("The new ID must be different.") + kPurgesCrLf;
         break;
     }
     case pagePurgeProvider:
         if (in.doctor.trimmed().isEmpty())
-            lines += QStringLiteral("Please select a provider to purge.") + kCrLf;
+            lines += QStringLiteral("Please select a provider to purge.") + kPurgesCrLf;
         break;
     case pagePurgeClaims:
         if (!IsAllDigits(in.months))
-            lines += QStringLiteral("Please enter the number of months.") + kCrLf;
+            lines += QStringLiteral("Please enter the number of months.") + kPurgesCrLf;
         else if (in.months.size() > 3 || in.months.toLong() < 1 || in.months.toLong() > 120)
-            lines += QStringLiteral("Invalid number of months.") + kCrLf;
+            lines += QStringLiteral("Invalid number of months.") + kPurgesCrLf;
         break;
     default:
         break;
@@ -122,10 +122,10 @@ QString PatientSummary(dao::Database& db, qint64 patientId)
         QVariantList{patientId}, dao::dbOpenForwardOnly);
     QString text;
     if (!rs->EOF_())
-        text = QStringLiteral("ID: ") + rs->Fields(0).toString() + kCrLf + QStringLiteral("Health Card Number: ") +
-               rs->Fields(1).toString() + QLatin1Char(' ') + rs->Fields(2).toString() + kCrLf +
+        text = QStringLiteral("ID: ") + rs->Fields(0).toString() + kPurgesCrLf + QStringLiteral("Health Card Number: ") +
+               rs->Fields(1).toString() + QLatin1Char(' ') + rs->Fields(2).toString() + kPurgesCrLf +
                QStringLiteral("Name: ") + rs->Fields(3).toString() + QLatin1Char(' ') + rs->Fields(4).toString() +
-               kCrLf + kCrLf;
+               kPurgesCrLf + kPurgesCrLf;
     rs->Close();
     return text;
 }
@@ -139,15 +139,15 @@ FoundPatients FindPatients(dao::Database& db, const PatientSelection& s)
     } else if (s.choice == purgeNoClaims) {
         found.count = CountOf(db, QStringLiteral("Select Count(*) From (") + kNoClaimPatients + QStringLiteral(")"), {});
     } else {
-        const Condition c = PatientCondition(s);
+        const PurgeCondition c = PatientCondition(s);
         found.count = CountOf(db, QStringLiteral("Select Count(*) From patients Where ") + c.where, c.values);
     }
     if (found.count == 0)
         return found;
     if (s.choice != purgeOnePatient)
-        found.summary = QString::number(found.count) + QStringLiteral(" matching patient(s) found.") + kCrLf + kCrLf;
+        found.summary = QString::number(found.count) + QStringLiteral(" matching patient(s) found.") + kPurgesCrLf + kPurgesCrLf;
     if (s.choice != purgeNoClaims) {
-        const Condition c = PatientCondition(s);
+        const PurgeCondition c = PatientCondition(s);
         found.claims = CountOf(db, QStringLiteral("Select Count(*) From claims Where ") + c.where, c.values);
         found.appointments = CountOf(db, QStringLiteral("Select Count(*) From appointments Where ") + c.where, c.values);
     }
@@ -161,16 +161,16 @@ QString PatientPurgeQuestion(int choice, const FoundPatients& found)
     QString related;
     if (found.claims > 0 || found.appointments > 0)
         related = QStringLiteral("(") + h + QLatin1Char(' ') + QString::number(found.claims) +
-                  QStringLiteral(" related claim record(s),") + kCrLf + QStringLiteral("and ") +
-                  QString::number(found.appointments) + QStringLiteral(" related appointment record(s).)") + kCrLf +
-                  kCrLf;
+                  QStringLiteral(" related claim record(s),") + kPurgesCrLf + QStringLiteral("and ") +
+                  QString::number(found.appointments) + QStringLiteral(" related appointment record(s).)") + kPurgesCrLf +
+                  kPurgesCrLf;
     else if (choice == purgeNoClaims)
-        related = QStringLiteral("(These patients may have some") + kCrLf + QStringLiteral(" related appointment records.)") +
-                  kCrLf + kCrLf;
+        related = QStringLiteral("(These patients may have some") + kPurgesCrLf + QStringLiteral(" related appointment records.)") +
+                  kPurgesCrLf + kPurgesCrLf;
     else
-        related = QStringLiteral("(") + h + QStringLiteral(" no related records.)") + kCrLf + kCrLf;
+        related = QStringLiteral("(") + h + QStringLiteral(" no related records.)") + kPurgesCrLf + kPurgesCrLf;
     return found.summary + related + QStringLiteral("Are you sure you want to completely delete ") +
-           (one ? QStringLiteral("this patient") : QStringLiteral("these patients")) + kCrLf +
+           (one ? QStringLiteral("this patient") : QStringLiteral("these patients")) + kPurgesCrLf +
            QStringLiteral("and all the related records?");
 }
 
@@ -194,7 +194,7 @@ QStringList PurgePatients(dao::Database& db, const PatientSelection& s, const st
                 progress(done, long(ids.size()));
         }
     } else {
-        const Condition c = PatientCondition(s);
+        const PurgeCondition c = PatientCondition(s);
         Run(db, QStringLiteral("Delete From items Where ClaimID In (Select ClaimID From claims Where ") + c.where +
                     QStringLiteral(")"),
             c.values);
@@ -224,21 +224,21 @@ QStringList PurgePatients(dao::Database& db, const PatientSelection& s, const st
 QString PatientIdRefusal(dao::Database& db, qint64 newId)
 {
     if (newId == 0)
-        return QStringLiteral("You cannot use 0 as a new ID,") + kCrLf +
-               QStringLiteral("because it stands for no patient in the appointments.") + kCrLf + kCrLf +
+        return QStringLiteral("You cannot use 0 as a new ID,") + kPurgesCrLf +
+               QStringLiteral("because it stands for no patient in the appointments.") + kPurgesCrLf + kPurgesCrLf +
                QStringLiteral("Please choose a different ID.");
     if (const QString other = PatientSummary(db, newId); !other.isEmpty())
-        return QStringLiteral("You cannot use ") + QString::number(newId) + QStringLiteral(" as a new ID,") + kCrLf +
-               QStringLiteral("because it is already assigned to this patient:") + kCrLf + kCrLf + other +
+        return QStringLiteral("You cannot use ") + QString::number(newId) + QStringLiteral(" as a new ID,") + kPurgesCrLf +
+               QStringLiteral("because it is already assigned to this patient:") + kPurgesCrLf + kPurgesCrLf + other +
                QStringLiteral("Please choose a different ID.");
     const long claims = CountOf(db, QStringLiteral("Select Count(*) From claims Where PatientID = ?"), {newId});
     const long appointments =
         CountOf(db, QStringLiteral("Select Count(*) From appointments Where PatientID = ?"), {newId});
     if (claims > 0 || appointments > 0)
-        return QStringLiteral("You cannot use ") + QString::number(newId) + QStringLiteral(" as a new ID,") + kCrLf +
+        return QStringLiteral("You cannot use ") + QString::number(newId) + QStringLiteral(" as a new ID,") + kPurgesCrLf +
                QStringLiteral("because ") + QString::number(claims) + QStringLiteral(" claim record(s) and ") +
-               QString::number(appointments) + QStringLiteral(" appointment record(s)") + kCrLf +
-               QStringLiteral("already carry it without a patient.") + kCrLf + kCrLf +
+               QString::number(appointments) + QStringLiteral(" appointment record(s)") + kPurgesCrLf +
+               QStringLiteral("already carry it without a patient.") + kPurgesCrLf + kPurgesCrLf +
                QStringLiteral("Please choose a different ID.");
     return QString();
 }
@@ -273,10 +273,10 @@ QString ProviderPurgeQuestion(const ProviderCounts& c)
 {
     QString text = QStringLiteral("This will delete the provider record");
     if (c.claims + c.appointments > 0)
-        text += QStringLiteral(",") + kCrLf + QStringLiteral("and ") + QString::number(c.claims) +
-                QStringLiteral(" claim record(s),") + kCrLf + QStringLiteral("and ") + QString::number(c.appointments) +
+        text += QStringLiteral(",") + kPurgesCrLf + QStringLiteral("and ") + QString::number(c.claims) +
+                QStringLiteral(" claim record(s),") + kPurgesCrLf + QStringLiteral("and ") + QString::number(c.appointments) +
                 QStringLiteral(" appointment record(s)");
-    return text + QStringLiteral(" permanently.") + kCrLf + kCrLf + QStringLiteral("Are you sure?");
+    return text + QStringLiteral(" permanently.") + kPurgesCrLf + kPurgesCrLf + QStringLiteral("Are you sure?");
 }
 
 void PurgeProvider(dao::Database& db, const QString& doctorId)
@@ -344,10 +344,10 @@ OldClaimsOutcome PurgeOldClaims(dao::Database& db, const QString& cutoff, const 
 
 QString OldClaimsFinishedText(const QString& months, long kept)
 {
-    QString text = QStringLiteral("All claims older than ") + months + QStringLiteral(" months were purged.") + kCrLf;
+    QString text = QStringLiteral("All claims older than ") + months + QStringLiteral(" months were purged.") + kPurgesCrLf;
     if (kept > 0)
-        text += kCrLf + QString::number(kept) + QStringLiteral(" claims were not deleted, because") + kCrLf +
-                QStringLiteral("they contained items where the Service Date") + kCrLf +
+        text += kPurgesCrLf + QString::number(kept) + QStringLiteral(" claims were not deleted, because") + kPurgesCrLf +
+                QStringLiteral("they contained items where the Service Date") + kPurgesCrLf +
                 QStringLiteral("was earlier than ") + months + QStringLiteral(" months.");
     return text;
 }

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kWidth = 5535, kHeight = 3840;
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kBackupRestoreCrLf = QStringLiteral("\r\n");
 
 bool SameFile(const QString& a, const QString& b)
 {
@@ -172,7 +172,7 @@ bool frmBackupRestore::CopyDB(const QString& source, const QString& destination)
             const BackupMessage m = BackupErrorMessage(number);
             MsgBox(m.text, vbExclamation, m.title.isEmpty() ? ProductName() : m.title);
         } else {
-            ReportError(e, QStringLiteral("From: ") + source + kCrLf + QStringLiteral("To: ") + destination);
+            ReportError(e, QStringLiteral("From: ") + source + kBackupRestoreCrLf + QStringLiteral("To: ") + destination);
         }
         return false;
     }
@@ -215,7 +215,7 @@ void frmBackupRestore::StartRestore()
     if (gNetworkMode) {
         // The next start swaps a restore in only in this program folder, never
         // on the share the workstations use.
-        MsgBox(QStringLiteral("This workstation uses the database on the master computer.") + kCrLf +
+        MsgBox(QStringLiteral("This workstation uses the database on the master computer.") + kBackupRestoreCrLf +
                    QStringLiteral("Please restore your data on the master computer."),
                vbExclamation, QStringLiteral("Restore"));
         return;
@@ -265,7 +265,7 @@ void frmBackupRestore::RestoreFile(const QString& file)
             PrepareRestore(file, GetAppPath());
         }
         ShowWait(false);
-        MsgBox(QStringLiteral("Data restored successfully.") + kCrLf +
+        MsgBox(QStringLiteral("Data restored successfully.") + kBackupRestoreCrLf +
                    QStringLiteral("You must restart Corvantile to work with the restored data."),
                vbInformation, QStringLiteral("Restore"));
     } catch (const AppError& e) {
@@ -273,7 +273,7 @@ void frmBackupRestore::RestoreFile(const QString& file)
         if (e.number() == 3343)
             MsgBox(e.description(), vbExclamation, QStringLiteral("Restore"));
         else
-            ReportError(e, QStringLiteral("Source:\t") + file + kCrLf + QStringLiteral("Destination:\t") + destination);
+            ReportError(e, QStringLiteral("Source:\t") + file + kBackupRestoreCrLf + QStringLiteral("Destination:\t") + destination);
     }
 }
 

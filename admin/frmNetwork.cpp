@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kWidth = 2085, kHeight = 2265;
-const QString kCrLf = QStringLiteral("\r\n");
+constexpr int kNetworkWidth = 2085, kNetworkHeight = 2265;
+const QString kNetworkCrLf = QStringLiteral("\r\n");
 
 }  // namespace
 
@@ -40,17 +40,17 @@ frmNetwork::frmNetwork(QWidget* parent) : Form(parent)
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setWindowFlag(Qt::WindowSystemMenuHint, false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    SetClientSize(kWidth, kHeight);
+    SetClientSize(kNetworkWidth, kNetworkHeight);
     DrawTitleBand(this, QStringLiteral("Network"));
 
     txtMCN.setObjectName(QStringLiteral("txtMCN"));
     txtNSN.setObjectName(QStringLiteral("txtNSN"));
     Command1.setObjectName(QStringLiteral("Command1"));
     Command2.setObjectName(QStringLiteral("Command2"));
-    MoveTwips(&Frame1, 0, 540, kWidth, 615);
-    MoveTwips(&txtMCN, 120, 240, kWidth - 240, 285);
-    MoveTwips(&Frame2, 0, 1200, kWidth, 615);
-    MoveTwips(&txtNSN, 120, 240, kWidth - 240, 285);
+    MoveTwips(&Frame1, 0, 540, kNetworkWidth, 615);
+    MoveTwips(&txtMCN, 120, 240, kNetworkWidth - 240, 285);
+    MoveTwips(&Frame2, 0, 1200, kNetworkWidth, 615);
+    MoveTwips(&txtNSN, 120, 240, kNetworkWidth - 240, 285);
     MoveTwips(&Command1, 0, 1860, 1035, 375);
     MoveTwips(&Command2, 1020, 1860, 1035, 375);
     Command1.setAutoDefault(false);
@@ -106,13 +106,13 @@ void frmNetwork::Command2_Click()
     const QString location = JoinNetworkLocation(txtMCN.text(), txtNSN.text());
     const QString folder = DatabaseFolderOnDisk(location);
     if (folder.isEmpty() || !FileExists(folder + QLatin1Char('/') + MainDatabaseFileName())) {
-        MsgBox(QStringLiteral("Your database could not be located.") + kCrLf + kCrLf +
-                   QStringLiteral("Please verify you have the master computer turned on,") + kCrLf +
-                   QStringLiteral("That all network cables are plugged in,") + kCrLf +
-                   QStringLiteral("You have the proper Master Computer Name/IP,") + kCrLf +
-                   QStringLiteral("You have created a share to use,") + kCrLf +
-                   QStringLiteral("You are using the right Share Name") + kCrLf + kCrLf +
-                   QStringLiteral("Please try again, or contact Technical Support for Assistance") + kCrLf +
+        MsgBox(QStringLiteral("Your database could not be located.") + kNetworkCrLf + kNetworkCrLf +
+                   QStringLiteral("Please verify you have the master computer turned on,") + kNetworkCrLf +
+                   QStringLiteral("That all network cables are plugged in,") + kNetworkCrLf +
+                   QStringLiteral("You have the proper Master Computer Name/IP,") + kNetworkCrLf +
+                   QStringLiteral("You have created a share to use,") + kNetworkCrLf +
+                   QStringLiteral("You are using the right Share Name") + kNetworkCrLf + kNetworkCrLf +
+                   QStringLiteral("Please try again, or contact Technical Support for Assistance") + kNetworkCrLf +
                    SupportTelephoneNumber(),
                vbOKOnly, ProductName());
         Command1.setEnabled(true);

@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kWidth = 7725, kHeight = 10170;
+constexpr int kOptionsWidth = 7725, kOptionsHeight = 10170;
 constexpr int kPageWidth = 7485, kPageHeight = 8880;
 constexpr int kLine = 240;
 constexpr int kLeft = 120, kRight = 3960;
@@ -163,7 +163,7 @@ frmOptions::frmOptions(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmOptions"));
     UseFixedDialogFrame(*this);
-    SetClientSize(kWidth, kHeight);
+    SetClientSize(kOptionsWidth, kOptionsHeight);
     DrawTitleBand(this, QStringLiteral("Program Options"));
     SetDragByBody(true);
 
@@ -529,7 +529,7 @@ void frmOptions::BuildPanels()
 {
     // Beyond the window's right edge and disabled: nothing reaches them.
     auto* panel = new QWidget(this);
-    MoveTwips(panel, kWidth + 600, 480, 5000, 4000);
+    MoveTwips(panel, kOptionsWidth + 600, 480, 5000, 4000);
     panel->setEnabled(false);
     txtdbPath = Box(panel, QStringLiteral("txtdbPath"), 120, 120, 4000);
     txtdbPPath = Box(panel, QStringLiteral("txtdbPPath"), 120, 480, 4000);

@@ -14,7 +14,7 @@
 #include <QScreen>
 
 namespace {
-constexpr int kWidth = 4875, kHeight = 2580;
+constexpr int kPasswordChangeWidth = 4875, kPasswordChangeHeight = 2580;
 constexpr int kMaxPassword = 16;
 }  // namespace
 
@@ -41,16 +41,16 @@ frmPasswordChange::frmPasswordChange(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmPasswordChange"));
     UseFixedDialogFrame(*this);
-    SetClientSize(kWidth, kHeight);
+    SetClientSize(kPasswordChangeWidth, kPasswordChangeHeight);
     DrawTitleBand(this, QStringLiteral("Passwords"));
 
     QFont bold = lblTitle.font();
     bold.setBold(true);
     lblTitle.setFont(bold);
     lblTitle.setAlignment(Qt::AlignCenter);
-    MoveTwips(&lblTitle, 0, 480, kWidth, 255);
+    MoveTwips(&lblTitle, 0, 480, kPasswordChangeWidth, 255);
     for (QFrame* f : {&fraButtons, &fraBoxes}) {
-        MoveTwips(f, 120, 840, kWidth - 240, 1500);
+        MoveTwips(f, 120, 840, kPasswordChangeWidth - 240, 1500);
         f->setFrameShape(QFrame::NoFrame);
     }
     const std::pair<int, const char*> levels[] = {{0, "&Master"}, {2, "&Billing Secretary"}, {4, "&Secretary's"}};
@@ -69,12 +69,12 @@ frmPasswordChange::frmPasswordChange(QWidget* parent) : Form(parent)
     MoveTwips(&cmdClose, 3090, 600, 1455, 375);
     Label1.setAlignment(Qt::AlignCenter);
     Label1.setWordWrap(true);
-    MoveTwips(&Label1, 0, 1080, kWidth - 240, 400);
+    MoveTwips(&Label1, 0, 1080, kPasswordChangeWidth - 240, 400);
     SetCancelButton(&cmdClose);
     connect(&cmdClose, &QPushButton::clicked, this, &frmPasswordChange::cmdClose_Click);
 
     lblMessage.setAlignment(Qt::AlignCenter);
-    MoveTwips(&lblMessage, 0, 0, kWidth - 240, 255);
+    MoveTwips(&lblMessage, 0, 0, kPasswordChangeWidth - 240, 255);
     const char* const captions[] = {"Current Password", "New Password", "Re-type New Password"};
     for (int i = 0; i < 3; ++i) {
         QLabel* l = lblFields.Add(i, new QLabel(QString::fromLatin1(captions[i]), &fraBoxes));

@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr int kWidth = 5325, kHeight = 3585;
+constexpr int kPatientsPurgeWidth = 5325, kPatientsPurgeHeight = 3585;
 constexpr int kBarLeft = 240, kBarTop = 2520, kBarWidth = 4845, kBarHeight = 255;
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kPatientsPurgeCrLf = QStringLiteral("\r\n");
 
 void Cancelled()
 {
@@ -48,11 +48,11 @@ frmPatientsPurge::frmPatientsPurge(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmPatientsPurge"));
     UseFixedDialogFrame(*this);
-    SetClientSize(kWidth, kHeight);
+    SetClientSize(kPatientsPurgeWidth, kPatientsPurgeHeight);
     DrawTitleBand(this, QStringLiteral("Purge / ID Change"));
     SetDragByBody(true);
 
-    tabP.Move(120, 480, kWidth - 360, 1920);
+    tabP.Move(120, 480, kPatientsPurgeWidth - 360, 1920);
     tabP.tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
     tabP.tabBar()->setUsesScrollButtons(false);
     QWidget* p0 = tabP.AddTab(QStringLiteral("P&urge Patient"));
@@ -384,7 +384,7 @@ QString frmPatientsPurge::RunOldClaimsPurge()
         return QString();
     }
     if (MsgBox(QStringLiteral("This will permanently delete ") + QString::number(n) + QStringLiteral(" claims.") +
-                   kCrLf + kCrLf + QStringLiteral("Are you sure?"),
+                   kPatientsPurgeCrLf + kPatientsPurgeCrLf + QStringLiteral("Are you sure?"),
                vbYesNo | vbQuestion, QStringLiteral("Purge Claims")) != vbYes)
         return QString();
     ShowPurgeProgress();

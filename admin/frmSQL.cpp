@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kWidth = 6615, kClosedHeight = 1455, kOpenHeight = 3000;
+constexpr int kSQLWidth = 6615, kSQLClosedHeight = 1455, kSQLOpenHeight = 3000;
 constexpr int kBoxLeft = 240, kBoxTop = 480, kBoxWidth = 6135, kBoxHeight = 285;
 constexpr int kButtonTop = 960, kButtonWidth = 1095, kButtonHeight = 345;
 constexpr int kListWidth = 2400;
@@ -52,7 +52,7 @@ frmSQL::frmSQL(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmSQL"));
     SetBorderStyle(vbBSNone);
-    SetClientSize(kWidth, kClosedHeight);
+    SetClientSize(kSQLWidth, kSQLClosedHeight);
     SetDragByBody(true);
 
     MoveTwips(lblMessage, kBoxLeft, 240, kBoxWidth, 240);
@@ -245,9 +245,9 @@ void frmSQL::ShowList(const QStringList& entries)
     txtList.clear();
     txtList.addItems(entries);
     const int textWidth = PixelsToTwips(QFontMetrics(font()).horizontalAdvance(txtSQL.Text()));
-    const int left = std::min(txtSQL.Left() + textWidth + 90, kWidth - kListWidth / 4);
-    SetClientSize(kWidth, kOpenHeight);
-    MoveTwips(txtList, left, txtSQL.Top(), kListWidth, kOpenHeight - txtSQL.Top());
+    const int left = std::min(txtSQL.Left() + textWidth + 90, kSQLWidth - kListWidth / 4);
+    SetClientSize(kSQLWidth, kSQLOpenHeight);
+    MoveTwips(txtList, left, txtSQL.Top(), kListWidth, kSQLOpenHeight - txtSQL.Top());
     update();
     txtList.show();
     txtList.raise();
@@ -259,7 +259,7 @@ void frmSQL::ShowList(const QStringList& entries)
 void frmSQL::CloseList()
 {
     txtList.hide();
-    SetClientSize(kWidth, kClosedHeight);
+    SetClientSize(kSQLWidth, kSQLClosedHeight);
     update();
 }
 

@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int kWidth = 5415;
-constexpr int kButtonWidth = 1575, kButtonHeight = 375;
+constexpr int kSystemWidth = 5415;
+constexpr int kSystemButtonWidth = 1575, kSystemButtonHeight = 375;
 const QString kProposal = QStringLiteral("Type file name here");
 
 }  // namespace
@@ -45,14 +45,14 @@ frmSystem::frmSystem(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmSystem"));
     UseFixedDialogFrame(*this);
-    SetClientSize(kWidth, kCollapsedHeight);
+    SetClientSize(kSystemWidth, kCollapsedHeight);
     DrawTitleBand(this, QStringLiteral("System"));
     SetDragByBody(true);
     SetKeyPreview(true);
 
-    MoveTwips(&lblHeader, 0, 480, kWidth, 480);
+    MoveTwips(&lblHeader, 0, 480, kSystemWidth, 480);
     lblHeader.setAutoFillBackground(true);
-    MoveTwips(&lblCaption, 0, 600, kWidth, 255);
+    MoveTwips(&lblCaption, 0, 600, kSystemWidth, 255);
     QFont bold = lblCaption.font();
     bold.setBold(true);
     lblCaption.setFont(bold);
@@ -65,16 +65,16 @@ frmSystem::frmSystem(QWidget* parent) : Form(parent)
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 5; ++r)
             if (QPushButton* b = grid[c][r])
-                MoveTwips(b, xs[c], ys[r], kButtonWidth, kButtonHeight);
+                MoveTwips(b, xs[c], ys[r], kSystemButtonWidth, kSystemButtonHeight);
     linRule.setFrameShape(QFrame::HLine);
-    MoveTwips(&linRule, 120, 3720, kWidth - 240, 30);
+    MoveTwips(&linRule, 120, 3720, kSystemWidth - 240, 30);
     lblTechSupport.setFont(bold);
     MoveTwips(&lblTechSupport, 240, 3840, 4935, 255);
     lblWarning.setWordWrap(true);
     MoveTwips(&lblWarning, 240, 4080, 4935, 435);
-    MoveTwips(&cmdRegAdd, 240, 4560, kButtonWidth, kButtonHeight);
-    MoveTwips(&cmdQuery, 1920, 4560, kButtonWidth, kButtonHeight);
-    MoveTwips(&cmdTools, 3600, 4560, kButtonWidth, kButtonHeight);
+    MoveTwips(&cmdRegAdd, 240, 4560, kSystemButtonWidth, kSystemButtonHeight);
+    MoveTwips(&cmdQuery, 1920, 4560, kSystemButtonWidth, kSystemButtonHeight);
+    MoveTwips(&cmdTools, 3600, 4560, kSystemButtonWidth, kSystemButtonHeight);
     cmdQuery.hide();
     cmdTools.hide();
     for (QPushButton* b : findChildren<QPushButton*>())
@@ -133,7 +133,7 @@ void frmSystem::Form_Activate()
 void frmSystem::SetExpanded(bool on)
 {
     m_expanded = on;
-    SetClientSize(kWidth, on ? kExpandedHeight : kCollapsedHeight);
+    SetClientSize(kSystemWidth, on ? kExpandedHeight : kCollapsedHeight);
     update();
 }
 

@@ -27,11 +27,11 @@
 namespace {
 
 constexpr int kMargin = 120;
-constexpr int kBarHeight = 315;
+constexpr int kTableBarHeight = 315;
 constexpr int kDataTop = 480;
 constexpr int kDatWidth = 2175;
-constexpr int kBoxLeft = 4080;
-constexpr int kBoxWidth = 3375, kBoxHeight = 375;
+constexpr int kTableBoxLeft = 4080;
+constexpr int kTableBoxWidth = 3375, kTableBoxHeight = 375;
 constexpr int kResetWidth = 1200;
 
 void PaintButtonFace(QWidget& panel)
@@ -50,21 +50,21 @@ frmTable::frmTable(QWidget* parent) : Form(parent)
     SetCaption(QStringLiteral("Database Viewer SQL Facility    Hit \"Alt E\" to Export"));
     SetBorderStyle(vbSizable);
 
-    MoveTwips(fraTop, kMargin, kMargin, 9000, kBarHeight);
-    MoveTwips(dat, 0, 0, kDatWidth, kBarHeight);
+    MoveTwips(fraTop, kMargin, kMargin, 9000, kTableBarHeight);
+    MoveTwips(dat, 0, 0, kDatWidth, kTableBarHeight);
     int left = 0;
     const char* arrows[] = {"|<", "<", ">", ">|"};
     QToolButton* buttons[] = {&datFirst, &datPrevious, &datNext, &datLast};
     for (int i = 0; i < 4; ++i) {
         buttons[i]->setText(QString::fromLatin1(arrows[i]));
-        MoveTwips(buttons[i], i < 2 ? left : kDatWidth - (4 - i) * 300, 0, 300, kBarHeight);
+        MoveTwips(buttons[i], i < 2 ? left : kDatWidth - (4 - i) * 300, 0, 300, kTableBarHeight);
         left += 300;
     }
-    MoveTwips(datCaption, 600, 0, kDatWidth - 1200, kBarHeight);
+    MoveTwips(datCaption, 600, 0, kDatWidth - 1200, kTableBarHeight);
     datCaption.setAlignment(Qt::AlignCenter);
-    MoveTwips(cmdPrint, kDatWidth + 60, 0, 855, kBarHeight);
-    MoveTwips(cmdColumns, kDatWidth + 960, 0, 975, kBarHeight);
-    txtSQL.Move(kBoxLeft, 0, 4800, kBarHeight);
+    MoveTwips(cmdPrint, kDatWidth + 60, 0, 855, kTableBarHeight);
+    MoveTwips(cmdColumns, kDatWidth + 960, 0, 975, kTableBarHeight);
+    txtSQL.Move(kTableBoxLeft, 0, 4800, kTableBarHeight);
     txtSQL.SetHasDropDown(true);
     txtSQL.SetHasPullDown(true);
     txtSQL.SetItemsDropdown(16);
@@ -95,11 +95,11 @@ frmTable::frmTable(QWidget* parent) : Form(parent)
     grid.hide();
 
     fraColumns.hide();
-    MoveTwips(cmdOK, 120, 120, 1095, kBarHeight);
-    MoveTwips(chkUnCheck, 1320, 120, 1335, kBarHeight);
-    MoveTwips(cmdCheck, 2760, 120, 1335, kBarHeight);
+    MoveTwips(cmdOK, 120, 120, 1095, kTableBarHeight);
+    MoveTwips(chkUnCheck, 1320, 120, 1335, kTableBarHeight);
+    MoveTwips(cmdCheck, 2760, 120, 1335, kTableBarHeight);
     auto* first = new QCheckBox(&fraColumns);
-    MoveTwips(first, 120, 600, kBoxWidth, kBoxHeight);
+    MoveTwips(first, 120, 600, kTableBoxWidth, kTableBoxHeight);
     chkColumn.push_back(first);
     first->hide();
     MoveTwips(cmdExport, -3000, -3000, 300, 300);
@@ -157,13 +157,13 @@ void frmTable::Form_Resize()
     if (WindowState() == vbMinimized)
         return;
     const int barWidth = std::max(ScaleWidth() - 2 * kMargin, 300);
-    MoveTwips(fraTop, kMargin, kMargin, barWidth, kBarHeight);
+    MoveTwips(fraTop, kMargin, kMargin, barWidth, kTableBarHeight);
     const int height = std::max(ScaleHeight() - kDataTop - kMargin, 300);
     MoveTwips(fraData, kMargin, kDataTop, barWidth, height);
     MoveTwips(fraColumns, kMargin, kDataTop, barWidth, height);
     MoveTwips(grid, 0, 0, barWidth, height);
     MoveTwips(lblError, 0, 0, barWidth, height);
-    txtSQL.Move(kBoxLeft, 0, std::max(barWidth - kBoxLeft, 300), kBarHeight);
+    txtSQL.Move(kTableBoxLeft, 0, std::max(barWidth - kTableBoxLeft, 300), kTableBarHeight);
 }
 
 void frmTable::OpenSQL(const QString& statement)
@@ -418,14 +418,14 @@ void frmTable::cmdColumns_Click()
             QCheckBox* box = chkColumn[0];
             if (i > 0) {
                 box = new QCheckBox(&fraColumns);
-                top += kBoxHeight;
-                if (top + kBoxHeight > panelBottom) {
-                    left += kBoxWidth;
+                top += kTableBoxHeight;
+                if (top + kTableBoxHeight > panelBottom) {
+                    left += kTableBoxWidth;
                     top = 600;
                 }
                 chkColumn.push_back(box);
             }
-            MoveTwips(box, left, top, kBoxWidth, kBoxHeight);
+            MoveTwips(box, left, top, kTableBoxWidth, kTableBoxHeight);
             box->setText(model.FieldInfo(i).Name);
             box->setChecked(true);
             box->show();

@@ -11,11 +11,17 @@
 #     stand in this code's layout; a type alias may repeat in a batch when it
 #     names the same type (using Box = frmPatients::Box;);
 #   - a source with a file-scope `using namespace` or `#define`, which would
-#     reach the sources after it: it closes its batch;
+#     reach the sources after it: it stands last in its batch, one such source
+#     a batch;
 #   - a source whose own helper (anonymous namespace or static) has the name of
 #     something a project header declares, which would make that name ambiguous
-#     beside a source including the header: it compiles by itself;
+#     beside a source including the header: it compiles by itself. Only the
+#     headers the folder's sources can reach count (the top folders their
+#     includes name, and in turn those folders' headers'): a library folder
+#     never sees the tests' helpers;
 #   - a source that includes its own .moc, which compiles by itself.
+# An anonymous namespace ends at its `} // namespace`, or at a `}` alone that
+# the file's braces, counted without literals and comments, show to close it.
 # The reading is cautious: a line it misreads only costs a batch more. The
 # batches are written whenever CMake runs, and every source and header is a
 # configure dependency, so an edit that brings a clash re-batches before the
@@ -37,10 +43,17 @@ set(CV_UNITY_NAMING_MACROS CV_FUZZ_TARGET)
 # TRUE if its using-directives or macros would reach the sources after it.
 function(_cv_unity_scan src out_names out_locals out_leaks)
   file(READ ${src} _text)
+  set(_depths "")
+  # Only a source's own helpers are told apart from its other names.
+  if(NOT src MATCHES "\\.h$" AND "\n${_text}" MATCHES "\nnamespace[ \t]*{")
+    _cv_unity_depths("${_text}" _depths)
+  endif()
   # One list element per line: semicolons would split lines themselves, and
   # brackets or a backslash would join them.
   string(REPLACE ";" " " _text "${_text}")
   string(REPLACE "\\" " " _text "${_text}")
+  # An array's bound (Row kRows[kCount] = {...}) is no name of the line's.
+  string(REGEX REPLACE "\\[[^]\n]*\\]" "" _text "${_text}")
   string(REPLACE "[" "<" _text "${_text}")
   string(REPLACE "]" ">" _text "${_text}")
   set(_names "")
@@ -63,7 +76,16 @@ function(_cv_unity_scan src out_names out_locals out_leaks)
   list(TRANSFORM _lines REPLACE "^\n" "")
   set(_leaks FALSE)
   set(_anonymous FALSE)
+  list(LENGTH _lines _count)
+  list(LENGTH _depths _counted)
+  if(NOT _count EQUAL _counted)
+    set(_depths "")
+  endif()
   foreach(_line IN LISTS _lines)
+    set(_depth "")
+    if(NOT "${_depths}" STREQUAL "")
+      list(POP_FRONT _depths _depth)
+    endif()
     if(_line MATCHES "^(#[ \t]*define|using[ \t]+namespace)[ \t]")
       set(_leaks TRUE)
       continue()
@@ -83,9 +105,18 @@ function(_cv_unity_scan src out_names out_locals out_leaks)
     endif()
     if(_line MATCHES "^namespace[ \t]*{")
       set(_anonymous TRUE)
+      set(_anonymous_depth "${_depth}")
       continue()
     elseif(_line MATCHES "^}[ \t]*//[ \t]*namespace[ \t]*$")
       set(_anonymous FALSE)
+      continue()
+    elseif(_anonymous AND _line MATCHES "^}[ \t]*(//.*)?$" AND NOT _depth STREQUAL "" AND NOT _anonymous_depth STREQUAL "")
+      # A brace alone closes the anonymous namespace where it brings the
+      # nesting back to the namespace's own.
+      math(EXPR _inner "${_anonymous_depth} + 1")
+      if(_depth EQUAL _inner)
+        set(_anonymous FALSE)
+      endif()
       continue()
     endif()
     # Only lines at the first column can declare at file scope; leave out
@@ -118,8 +149,17 @@ function(_cv_unity_scan src out_names out_locals out_leaks)
     string(REGEX REPLACE "\\([^()]*\\)" "" _head "${_head}")
     string(REGEX REPLACE "\\([^()]*\\)" "" _head "${_head}")
     string(REGEX REPLACE "\\(.*$" "" _head "${_head}")
-    string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*[ \t]*(=[^=]|{)" _valued "${_head}")
+    # What a brace pair on the line holds (a body, an initializer) is no
+    # name of the line's either: each pair becomes a "$" its name stands by.
+    string(REGEX REPLACE "{[^{}]*}" "$" _head "${_head}")
+    string(REGEX REPLACE "{[^{}]*}" "$" _head "${_head}")
+    # A member given its value or body outside its class (int T::n = 1,
+    # void T::Move(...) { ... }) is no file-scope name.
+    string(REGEX MATCHALL "(@@)?[A-Za-z_][A-Za-z0-9_]*[ \t]*(=[^=]|{|\\$)" _valued "${_head}")
     foreach(_v IN LISTS _valued)
+      if(_v MATCHES "^@@")
+        continue()
+      endif()
       string(REGEX REPLACE "[^A-Za-z0-9_].*$" "" _v "${_v}")
       if(_v MATCHES "^(int|unsigned|char|bool|long|short|double|float|auto|public|private|protected|class|struct|enum|const|constexpr|static|inline|return|operator)$")
         continue()
@@ -156,32 +196,142 @@ function(_cv_unity_scan src out_names out_locals out_leaks)
   set(${out_leaks} ${_leaks} PARENT_SCOPE)
 endfunction()
 
-# The names every project header declares at file scope, read once per CMake run.
+# The nesting of braces at the start of each line of ${text} that starts at
+# the first column (the lines _cv_unity_scan reads), into ${out}; empty when the
+# braces cannot be trusted: literals and comments are left out first, and a
+# count that goes below zero, does not end at zero or whose lines do not match
+# the ones read (a comment over several lines) gives up. The reading then
+# keeps an anonymous namespace open up to its `} // namespace`, which only
+# costs a batch.
+function(_cv_unity_depths text out)
+  set(${out} "" PARENT_SCOPE)
+  string(REPLACE ";" " " _t "${text}")
+  # Escaped characters first, so that literals and comments are single
+  # runs a simple pattern takes whole, the earliest one first.
+  string(REGEX REPLACE "\\\\[^\n]" "_" _t "${_t}")
+  string(REGEX REPLACE "\"[^\"\n]*\"|'[^'\n]*'|//[^\n]*|/\\*[^*]*\\*+([^*/][^*]*\\*+)*/" " " _t "${_t}")
+  # Preprocessor lines (a macro's braces) count for nothing.
+  string(REGEX REPLACE "\n#[^\n]*" "\n#" _t "\n${_t}")
+  string(REPLACE "@" " " _t "${_t}")
+  string(REGEX REPLACE "\n([A-Za-z_}#])" "\n@\\1" _t "${_t}")
+  string(REGEX REPLACE "[^{}@]+" "" _t "${_t}")
+  # One element per line read, after what stands before the first.
+  string(REPLACE "@" ";x" _chunks "x${_t}")
+  set(_depth 0)
+  set(_depths "")
+  set(_first TRUE)
+  foreach(_chunk IN LISTS _chunks)
+    if(_first)
+      set(_first FALSE)
+    else()
+      list(APPEND _depths ${_depth})
+    endif()
+    string(REPLACE "}" "" _opens "${_chunk}")
+    string(REPLACE "{" "" _closes "${_chunk}")
+    string(LENGTH "${_opens}" _o)
+    string(LENGTH "${_closes}" _c)
+    # (Both lengths count the "x".)
+    math(EXPR _depth "${_depth} + ${_o} - ${_c}")
+    if(_depth LESS 0)
+      return()
+    endif()
+  endforeach()
+  if(_depth EQUAL 0)
+    set(${out} "${_depths}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The top folders a file's includes name, into ${out} ("*" for a path going
+# up, which could reach any of them); a name without a folder stays in the
+# file's own folder.
+function(_cv_unity_include_tops text out)
+  string(REGEX MATCHALL "#[ \t]*include[ \t]*[<\"][^>\"\n]*" _includes "${text}")
+  set(_tops "")
+  foreach(_inc IN LISTS _includes)
+    string(REGEX REPLACE "^#[ \t]*include[ \t]*[<\"]" "" _path "${_inc}")
+    if(_path MATCHES "\\.\\.")
+      set(_tops "*")
+      break()
+    elseif(_path MATCHES "^([^/]+)/")
+      list(APPEND _tops ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _tops)
+  set(${out} "${_tops}" PARENT_SCOPE)
+endfunction()
+
+# The names the project headers that ${ARGN} can reach declare at file scope:
+# those of the top folders the sources and, in turn, those folders' headers
+# include (a library's sources never see the tests' helpers). The headers are
+# read once per CMake run.
 function(_cv_unity_header_names out)
   get_property(_done GLOBAL PROPERTY CV_UNITY_HEADER_NAMES_READ)
   if(NOT _done)
     # The source folders, not the build folders that may lie in the clone.
     file(GLOB _tops LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/*)
     set(_headers "")
+    set(_top_names "")
     foreach(_top IN LISTS _tops)
       get_filename_component(_top_name ${_top} NAME)
       if(IS_DIRECTORY ${_top} AND NOT _top_name MATCHES "^(build|\\.)" AND NOT _top STREQUAL CMAKE_BINARY_DIR)
         file(GLOB_RECURSE _h CONFIGURE_DEPENDS ${_top}/*.h)
         list(APPEND _headers ${_h})
+        list(APPEND _top_names ${_top_name})
+        set(_all "")
+        set(_reach "")
+        foreach(_one IN LISTS _h)
+          _cv_unity_scan(${_one} _n _l _k)
+          list(TRANSFORM _n REPLACE "=>.*$" "")
+          list(APPEND _all ${_n})
+          file(READ ${_one} _text)
+          _cv_unity_include_tops("${_text}" _inc)
+          list(APPEND _reach ${_inc})
+        endforeach()
+        list(REMOVE_DUPLICATES _all)
+        list(REMOVE_DUPLICATES _reach)
+        set_property(GLOBAL PROPERTY CV_UNITY_HEADER_NAMES_${_top_name} "${_all}")
+        set_property(GLOBAL PROPERTY CV_UNITY_HEADER_REACH_${_top_name} "${_reach}")
       endif()
     endforeach()
-    set(_all "")
-    foreach(_h IN LISTS _headers)
-      _cv_unity_scan(${_h} _n _l _k)
-      list(TRANSFORM _n REPLACE "=>.*$" "")
-      list(APPEND _all ${_n})
-    endforeach()
-    list(REMOVE_DUPLICATES _all)
     set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_headers})
-    set_property(GLOBAL PROPERTY CV_UNITY_HEADER_NAMES "${_all}")
+    set_property(GLOBAL PROPERTY CV_UNITY_TOPS "${_top_names}")
     set_property(GLOBAL PROPERTY CV_UNITY_HEADER_NAMES_READ TRUE)
   endif()
-  get_property(_all GLOBAL PROPERTY CV_UNITY_HEADER_NAMES)
+  get_property(_top_names GLOBAL PROPERTY CV_UNITY_TOPS)
+  # The sources' own top folders and those their includes name.
+  set(_wanted "")
+  foreach(_src IN LISTS ARGN)
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_src})
+    if(_rel MATCHES "^([^/.][^/]*)/")
+      list(APPEND _wanted ${CMAKE_MATCH_1})
+    else()
+      list(APPEND _wanted "*")
+    endif()
+    file(READ ${_src} _text)
+    _cv_unity_include_tops("${_text}" _inc)
+    list(APPEND _wanted ${_inc})
+  endforeach()
+  # Then what those folders' headers include, until nothing more comes.
+  set(_seen "")
+  while(_wanted)
+    list(POP_FRONT _wanted _top)
+    if(_top STREQUAL "*")
+      set(_seen ${_top_names})
+      break()
+    endif()
+    if(_top IN_LIST _seen OR NOT _top IN_LIST _top_names)
+      continue()
+    endif()
+    list(APPEND _seen ${_top})
+    get_property(_reach GLOBAL PROPERTY CV_UNITY_HEADER_REACH_${_top})
+    list(APPEND _wanted ${_reach})
+  endwhile()
+  set(_all "")
+  foreach(_top IN LISTS _seen)
+    get_property(_n GLOBAL PROPERTY CV_UNITY_HEADER_NAMES_${_top})
+    list(APPEND _all ${_n})
+  endforeach()
+  list(REMOVE_DUPLICATES _all)
   set(${out} "${_all}" PARENT_SCOPE)
 endfunction()
 
@@ -195,10 +345,13 @@ function(cv_unity_sources target name)
     return()
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_sources})
-  _cv_unity_header_names(_header_names)
+  _cv_unity_header_names(_header_names ${_sources})
 
   set(_batches 0)     # batches made so far
   set(_alone "")      # sources compiled by themselves
+  set(_first "")      # the others by their number, in order: first those
+  set(_plain "")      # whose directives reach on, then the rest
+  set(_i 0)
   foreach(_src IN LISTS _sources)
     file(READ ${_src} _text)
     if(_text MATCHES "#include[ \t]+\"[^\"]*\\.moc\"")
@@ -217,11 +370,29 @@ function(cv_unity_sources target name)
       list(APPEND _alone ${_src})
       continue()
     endif()
-    # The first batch still open that has room and none of the names.
+    set(_src_${_i} ${_src})
+    set(_src_names_${_i} "${_names}")
+    set(_src_leaks_${_i} ${_leaks})
+    if(_leaks)
+      list(APPEND _first ${_i})
+    else()
+      list(APPEND _plain ${_i})
+    endif()
+    math(EXPR _i "${_i} + 1")
+  endforeach()
+  # A source whose using-directive or macro would reach the sources after it
+  # stands last in its batch, one such source a batch: those are placed first,
+  # and the others go in before them.
+  foreach(_i IN LISTS _first _plain)
+    set(_src ${_src_${_i}})
+    set(_names "${_src_names_${_i}}")
+    set(_leaks ${_src_leaks_${_i}})
+    # The first batch that has room and none of the names (and no source
+    # that reaches on, for one that does).
     set(_chosen -1)
     set(_b 0)
     while(_b LESS _batches)
-      if(NOT _closed_${_b})
+      if(NOT (_leaks AND _ends_${_b}))
         list(LENGTH _files_${_b} _n)
         if(_n LESS CV_UNITY_BATCH_SIZE)
           set(_free TRUE)
@@ -254,9 +425,15 @@ function(cv_unity_sources target name)
       set(_files_${_chosen} "")
       set(_names_${_chosen} "")
       set(_aliases_${_chosen} "")
-      set(_closed_${_chosen} FALSE)
+      set(_ends_${_chosen} FALSE)
     endif()
-    list(APPEND _files_${_chosen} ${_src})
+    if(_ends_${_chosen})
+      list(LENGTH _files_${_chosen} _n)
+      math(EXPR _n "${_n} - 1")
+      list(INSERT _files_${_chosen} ${_n} ${_src})
+    else()
+      list(APPEND _files_${_chosen} ${_src})
+    endif()
     list(APPEND _names_${_chosen} ${_names})
     foreach(_name IN LISTS _names)
       if(_name MATCHES "^(.*)=>")
@@ -264,7 +441,7 @@ function(cv_unity_sources target name)
       endif()
     endforeach()
     if(_leaks)
-      set(_closed_${_chosen} TRUE)
+      set(_ends_${_chosen} TRUE)
     endif()
   endforeach()
 

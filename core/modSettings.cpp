@@ -242,7 +242,7 @@ QString g_section;
 
 // The number a text begins with, as VB's Val reads it: leading blanks skipped,
 // blanks between digits ignored, "." as decimal point, an optional exponent.
-double LeadingNumber(const QString& text)
+double SettingNumber(const QString& text)
 {
     QByteArray digits;
     int i = 0;
@@ -550,7 +550,7 @@ void SaveSettingSwitch(const QString& key, bool value)
 
 double GetSettingNumber(const QString& key, const QString& defaultValue)
 {
-    return std::trunc(LeadingNumber(Get(key, defaultValue)));
+    return std::trunc(SettingNumber(Get(key, defaultValue)));
 }
 
 void SaveSettingNumber(const QString& key, long value)
@@ -663,7 +663,7 @@ void LoadAllSettings()
     text(gPrintFontName, QStringLiteral("FontName"), QStringLiteral("Arial"));
     number(gPrintFontSize, QStringLiteral("FontSize"), QStringLiteral("12"));
     number(gPrintHeaderFontSize, QStringLiteral("HeaderFontSize"), QStringLiteral("22"));
-    Guarded([] { LoadLong(gPrintColor, std::nearbyint(LeadingNumber(Get(QStringLiteral("PrintColor"), QStringLiteral("0"))))); });
+    Guarded([] { LoadLong(gPrintColor, std::nearbyint(SettingNumber(Get(QStringLiteral("PrintColor"), QStringLiteral("0"))))); });
     // Written with "." whatever the region: read that form first.
     real(gPrintLineHeight, QStringLiteral("LineHeight"), QStringLiteral("1.2"), false);
     number(gPrintSkipHeaderLines, QStringLiteral("SkipHeaderLines"));

@@ -106,7 +106,7 @@ void SqlBeginUpdate(const QString& table)
 namespace {
 
 // The value joined to an empty text, as VB's "" & value gives it.
-QString ValueText(const QVariant& value)
+QString SqlValueText(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return {};
@@ -155,7 +155,7 @@ QVariant FirstValue(const QString& sql)
 
 void SqlAddValue(const QString& field, const QVariant& value, bool raw)
 {
-    const QString text = ValueText(value);
+    const QString text = SqlValueText(value);
     if (!gSqlIsUpdate) {
         if (text.isEmpty() && !raw)
             return;
@@ -221,7 +221,7 @@ QString StepValue(const char* aggregate, const char* comparison, const QString& 
     const QVariant v = FirstValue(sql);
     if (v.isNull())
         return {};
-    return ValueText(v);
+    return SqlValueText(v);
 }
 }  // namespace
 

@@ -57,7 +57,7 @@ std::unique_ptr<dao::Recordset> Read(const QString& sql, const QVariantList& val
     return gMainDb->OpenRecordset(sql, values, dao::dbOpenForwardOnly);
 }
 
-void Run(const QString& sql, const QVariantList& values)
+void RunHL7Sql(const QString& sql, const QVariantList& values)
 {
     gMainDb->Execute(sql, values, dao::dbFailOnError);
 }
@@ -121,7 +121,7 @@ RunSettings ReadRunSettings()
     return s;
 }
 
-struct OpenClaim {
+struct OpenHL7Claim {
     QString claimID;
     QVariant patientID;
     QString payProg;
@@ -130,7 +130,7 @@ struct OpenClaim {
 
 const char* const kPatientColumns[] = {"HealthNum", "VersionCode", "Sex", "Province", "DOB", "FName", "LName"};
 
-void CompleteClaim(const OpenClaim& claim, const RunSettings& s)
+void CompleteClaim(const OpenHL7Claim& claim, const RunSettings& s)
 {
     const QVariant key = Key(claim.claimID);
     std::optional<QVariantList> patient;
@@ -166,7 +166,7 @@ void CompleteClaim(const OpenClaim& claim, const RunSettings& s)
     if (read && !s.lastInvDoc.isEmpty() &&
         (batchID == QLatin1String("Direct") || batchID == QLatin1String("thirdparty")))
         Quietly([&] {
-            Run(QStringLiteral("Update claims Set DoctorID=? Where ClaimID=? And (DoctorID Is Null Or DoctorID='')"),
+            RunHL7Sql(QStringLiteral("Update claims Set DoctorID=? Where ClaimID=? And (DoctorID Is Null Or DoctorID='')"),
                 {s.lastInvDoc, key});
         });
     ZeroNullItemStatus(claim.claimID);
@@ -188,7 +188,7 @@ void CompleteClaim(const OpenClaim& claim, const RunSettings& s)
                 QueueAutoInvoice(claim.claimID);
             }
         }
-        Quietly([&] { Run(QStringLiteral("Update claims Set ACFlag=True Where ClaimID=?"), {key}); });
+        Quietly([&] { RunHL7Sql(QStringLiteral("Update claims Set ACFlag=True Where ClaimID=?"), {key}); });
     }
     SpreadPlacerAndOrderIDs(claim.claimID);
 }
@@ -232,9 +232,9 @@ private:
     qint64 m_start = 0;
 };
 
-std::vector<OpenClaim> ReadOpenClaims()
+std::vector<OpenHL7Claim> ReadOpenClaims()
 {
-    std::vector<OpenClaim> claims;
+    std::vector<OpenHL7Claim> claims;
     auto rs = gMainDb->OpenRecordset(
         QStringLiteral("Select ClaimID, PatientID, PayProg, RefDoc From claims Where ACFlag=False"),
         dao::dbOpenForwardOnly);
@@ -257,7 +257,7 @@ void ReopenClaimsWithoutPlacer()
     }
     rs->Close();
     for (long claimID : reopen)
-        Quietly([&] { Run(QStringLiteral("Update claims Set ACFlag=False Where ClaimID=?"), {qlonglong(claimID)}); });
+        Quietly([&] { RunHL7Sql(QStringLiteral("Update claims Set ACFlag=False Where ClaimID=?"), {qlonglong(claimID)}); });
 }
 
 // The waiting panel and the service's pause for the life of the object.
@@ -351,7 +351,7 @@ void CompleteHl7Claims()
 
     ServicePause pause;
     long total = 0;
-    std::vector<OpenClaim> claims;
+    std::vector<OpenHL7Claim> claims;
     Quietly([&] {
         auto rs = gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From claims Where ACFlag=False"),
                                          dao::dbOpenForwardOnly);
@@ -362,7 +362,7 @@ void CompleteHl7Claims()
         const RunSettings settings = ReadRunSettings();
         long finished = 0;
         CompletionRun run;
-        for (const OpenClaim& claim : claims) {
+        for (const OpenHL7Claim& claim : claims) {
             pause.ShowDone(finished, total);
             run.Before();
             CompleteClaim(claim, settings);
@@ -389,9 +389,9 @@ void SetClaimBatchAndPayProg(const QString& claimID, const QString& payProg)
         const ClaimBatchDecision d =
             DecideClaimBatch(payProg, Option(QStringLiteral("ACHCP")), Option(QStringLiteral("ACDirect")));
         if (d.payProg)
-            Run(QStringLiteral("Update claims Set BatchID=?, PayProg=? Where ClaimID=?"), {d.batchID, *d.payProg, key});
+            RunHL7Sql(QStringLiteral("Update claims Set BatchID=?, PayProg=? Where ClaimID=?"), {d.batchID, *d.payProg, key});
         else
-            Run(QStringLiteral("Update claims Set BatchID=? Where ClaimID=?"), {d.batchID, key});
+            RunHL7Sql(QStringLiteral("Update claims Set BatchID=? Where ClaimID=?"), {d.batchID, key});
     });
 }
 
@@ -409,7 +409,7 @@ void SetClaimRefDocBySalutation(const QString& claimID, const QString& refDoc)
             return;
         const QVariant number = rs->Fields(0);
         rs->Close();
-        Run(QStringLiteral("Update claims Set RefDoc=? Where ClaimID=?"), {number, key});
+        RunHL7Sql(QStringLiteral("Update claims Set RefDoc=? Where ClaimID=?"), {number, key});
     });
 }
 
@@ -427,13 +427,13 @@ void FillClaimFieldIfEmpty(const QString& claimID, const QString& column, const 
         const QString empty = column == QLatin1String("DOB")
                                   ? column + QStringLiteral(" Is Null")
                                   : QStringLiteral("(%1 Is Null Or %1='')").arg(column);
-        Run(QStringLiteral("Update claims Set %1=? Where ClaimID=? And ").arg(column) + empty, {value, Key(claimID)});
+        RunHL7Sql(QStringLiteral("Update claims Set %1=? Where ClaimID=? And ").arg(column) + empty, {value, Key(claimID)});
     });
 }
 
 void ZeroNullItemStatus(const QString& claimID)
 {
-    Quietly([&] { Run(QStringLiteral("Update items Set Status=0 Where ClaimID=? And Status Is Null"), {Key(claimID)}); });
+    Quietly([&] { RunHL7Sql(QStringLiteral("Update items Set Status=0 Where ClaimID=? And Status Is Null"), {Key(claimID)}); });
 }
 
 void RecalcItemFees(const QString& claimID)
@@ -449,7 +449,7 @@ void RecalcItemFees(const QString& claimID)
             if (code.isEmpty())
                 return;  // the claim's recalculation ends here; items done keep their fee
             const Currency fee = CompletionFee(code.back().toUpper(), FeeRowOf(code.left(code.size() - 1)));
-            Run(QStringLiteral("Update items Set FeeSubm=? Where ClaimID=? And ItemID=?"),
+            RunHL7Sql(QStringLiteral("Update items Set FeeSubm=? Where ClaimID=? And ItemID=?"),
                 {fee.toVariant(), key, itemID});
         }
     });
@@ -457,7 +457,7 @@ void RecalcItemFees(const QString& claimID)
 
 void MarkClaimPaid(const QString& claimID)
 {
-    Quietly([&] { Run(QStringLiteral("Update items Set Status=3, FeePaid=FeeSubm Where ClaimID=?"), {Key(claimID)}); });
+    Quietly([&] { RunHL7Sql(QStringLiteral("Update items Set Status=3, FeePaid=FeeSubm Where ClaimID=?"), {Key(claimID)}); });
 }
 
 void SpreadPlacerAndOrderIDs(const QString& claimID)
@@ -479,8 +479,8 @@ void SpreadPlacerAndOrderIDs(const QString& claimID)
         if (!coded)
             return;
         if (!placer.isEmpty())
-            Run(QStringLiteral("Update items Set PlacerID=? Where ClaimID=?"), {placer, key});
+            RunHL7Sql(QStringLiteral("Update items Set PlacerID=? Where ClaimID=?"), {placer, key});
         if (!order.isEmpty())
-            Run(QStringLiteral("Update items Set OrderID=? Where ClaimID=?"), {order, key});
+            RunHL7Sql(QStringLiteral("Update items Set OrderID=? Where ClaimID=?"), {order, key});
     });
 }

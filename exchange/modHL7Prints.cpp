@@ -21,7 +21,7 @@ const QString kQueue = QStringLiteral("AIP");
 const QString kDone = QStringLiteral("done");
 const QString kWaiting = QStringLiteral("waiting");
 
-HL7Printers& Printers()
+HL7Printers& HL7PrinterSet()
 {
     static HL7Printers printers;
     return printers;
@@ -29,16 +29,16 @@ HL7Printers& Printers()
 
 void PrintInvoiceOf(long claimID, long invType)
 {
-    if (Printers().invoice)
-        Printers().invoice(claimID, invType);
+    if (HL7PrinterSet().invoice)
+        HL7PrinterSet().invoice(claimID, invType);
     else
         frmClaim::PrintInvoice(claimID, invType);
 }
 
 bool PrintBagOf(const QDate& date, const QString& patient, const QString& doctor, const QString& placer)
 {
-    if (Printers().bagLabel)
-        return Printers().bagLabel(date, patient, doctor, placer);
+    if (HL7PrinterSet().bagLabel)
+        return HL7PrinterSet().bagLabel(date, patient, doctor, placer);
     return FormInstance<frmPatients>().PrintBag(date, patient, doctor, placer);
 }
 
@@ -94,7 +94,7 @@ QueuedClaim PrintQueuedClaim(long claimID)
 
 void SetHL7Printers(HL7Printers printers)
 {
-    Printers() = std::move(printers);
+    HL7PrinterSet() = std::move(printers);
 }
 
 void QueueAutoInvoice(const QString& claimID)

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum : int { kRefDoc = 15, kFamDoc = 16, kNotes = 19 };
+enum : int { kLookupRefDoc = 15, kLookupFamDoc = 16, kLookupNotes = 19 };
 
 bool MatchesFromStart(int box)
 {
@@ -26,7 +26,7 @@ bool MatchesAnywhere(int box)
 QString TextCondition(int box, const LookupBox& b, bool wholeText)
 {
     QString value = b.value;
-    if (box == kRefDoc || box == kFamDoc)
+    if (box == kLookupRefDoc || box == kLookupFamDoc)
         value = value.left(6);
     QStringList pieces = value.split(QLatin1Char(','));
     if (pieces.size() > 1 && pieces.back().isEmpty())
@@ -41,7 +41,7 @@ QString TextCondition(int box, const LookupBox& b, bool wholeText)
         const QString quoted = QuoteSearchText(op == QLatin1String(" LIKE ") ? TypedLikePattern(piece) : piece);
         parts << b.column + op + QLatin1Char('\'') + quoted + QLatin1Char('\'');
     }
-    return QStringLiteral(" AND (") + parts.join(box == kNotes ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) +
+    return QStringLiteral(" AND (") + parts.join(box == kLookupNotes ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) +
            QLatin1Char(')');
 }
 

@@ -51,7 +51,7 @@ const QString frmPatients::kSaveCaption = QStringLiteral("&Save");
 
 namespace {
 
-constexpr int kWidth = 8400;
+constexpr int kPatientsWidth = 8400;
 constexpr int kRightLabel = 4380, kRightBox = 5700, kLeftBox = 1680;
 // Boxes 15 and 16 beside their "?" buttons.
 constexpr int kDoctorBoxNarrow = 1935;
@@ -126,10 +126,10 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     setObjectName(QStringLiteral("frmPatients"));
     SetBorderStyle(vbBSNone);
     DrawTitleBand(this, QStringLiteral("Patients"));
-    Move(0, 0, kWidth, kNormalHeight);
+    Move(0, 0, kPatientsWidth, kNormalHeight);
     SetKeyPreview(true);
 
-    tabPatient.Move(120, 600, kWidth - 240, 5700);
+    tabPatient.Move(120, 600, kPatientsWidth - 240, 5700);
     QWidget* general = tabPatient.AddTab(QStringLiteral("&General"));
     QWidget* profile = tabPatient.AddTab(QStringLiteral("Pr&ofile"));
     QWidget* history = tabPatient.AddTab(QStringLiteral("His&tory"));
@@ -213,12 +213,12 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     lblDDE->setObjectName(QStringLiteral("lblDDE"));
     lblDDE->hide();
 
-    const int pageWidth = kWidth - 240 - 120;
+    const int pageWidth = kPatientsWidth - 240 - 120;
     const auto frame = [this](QWidget* page) {
         auto* f = new QLabel(page);
         f->setObjectName(QStringLiteral("fraPage"));
         f->setFrameStyle(QFrame::Box | QFrame::Plain);
-        MoveTwips(f, 105, 105, kWidth - 240 - 330, 4980);
+        MoveTwips(f, 105, 105, kPatientsWidth - 240 - 330, 4980);
         fraPages << f;
         return f;
     };
@@ -293,7 +293,7 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
 
     lblPatID = new QLabel(this);
     lblPatID->setObjectName(QStringLiteral("lblPatID"));
-    MoveTwips(lblPatID, 120, 6330, kWidth - 240, 255);
+    MoveTwips(lblPatID, 120, 6330, kPatientsWidth - 240, 255);
     lblPatID->hide();
 
     struct ButtonPlace {
@@ -308,7 +308,7 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
         {&cmdClaimDetails, "cmdClaimDetails", 5280, 1260}, {&cmdLook, "cmdLook", 5280, 1260},
         {&cmdNewReminder, "cmdNewReminder", 3960, 1260}, {&cmdDeleteReminder, "cmdDeleteReminder", 5280, 1260},
         {&cmdOK, "cmdOK", 4440, 1140},            {&cmdClear, "cmdClear", 5640, 1140},
-        {&cmdClose, "cmdClose", kWidth - 120 - 1260, 1260},
+        {&cmdClose, "cmdClose", kPatientsWidth - 120 - 1260, 1260},
     };
     for (const ButtonPlace& b : buttons) {
         b.button->setObjectName(QString::fromLatin1(b.name));
@@ -403,7 +403,7 @@ void frmPatients::Form_Load()
 {
     Label1->clear();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        Move((PixelsToTwips(screen->geometry().width()) - kWidth) / 2,
+        Move((PixelsToTwips(screen->geometry().width()) - kPatientsWidth) / 2,
              (PixelsToTwips(screen->geometry().height()) - kNormalHeight) / 2);
     SetWidgetBackColor(*lblAddress, gFieldColor);
     for (int box = boxAddress; box <= boxCountry; ++box)

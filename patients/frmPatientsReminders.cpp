@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kWidth = 5415, kHeight = 3735;
+constexpr int kPatientsRemindersWidth = 5415, kPatientsRemindersHeight = 3735;
 const char* const kUnits[] = {"days", "weeks", "months", "years"};
 
 void PaintBox(QPlainTextEdit& box, long color)
@@ -64,14 +64,14 @@ frmPatientsReminders::frmPatientsReminders(QWidget* parent) : Form(parent)
     SetBorderStyle(vbBSNone);
     setWindowTitle(QStringLiteral("New Reminder"));
     DrawTitleBand(this, QStringLiteral("New Reminder"));
-    SetClientSize(kWidth, kHeight);
+    SetClientSize(kPatientsRemindersWidth, kPatientsRemindersHeight);
 
     lblMessage.setObjectName(QStringLiteral("lblMessage"));
     MoveTwips(lblMessage, 120, 600, 1200, 255);
     txtMessage.setObjectName(QStringLiteral("txtMessage"));
     txtMessage.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtMessage.setTabChangesFocus(true);
-    MoveTwips(txtMessage, 120, 870, kWidth - 240, 1320);
+    MoveTwips(txtMessage, 120, 870, kPatientsRemindersWidth - 240, 1320);
     lblMessage.setBuddy(&txtMessage);
     txtMessage.installEventFilter(this);
 
@@ -102,8 +102,8 @@ frmPatientsReminders::frmPatientsReminders(QWidget* parent) : Form(parent)
     cmdCancel.setObjectName(QStringLiteral("cmdCancel"));
     cmdSave.setAutoDefault(false);
     cmdCancel.setAutoDefault(false);
-    MoveTwips(cmdSave, kWidth - 120 - 2400, 3240, 1140, 375);
-    MoveTwips(cmdCancel, kWidth - 120 - 1140, 3240, 1140, 375);
+    MoveTwips(cmdSave, kPatientsRemindersWidth - 120 - 2400, 3240, 1140, 375);
+    MoveTwips(cmdCancel, kPatientsRemindersWidth - 120 - 1140, 3240, 1140, 375);
     SetCancelButton(&cmdCancel);
 
     connect(&cmdSave, &QPushButton::clicked, this, &frmPatientsReminders::cmdSave_Click);

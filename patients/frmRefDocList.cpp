@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kWidth = 4395, kHeight = 4575;
+constexpr int kRefDocListWidth = 4395, kRefDocListHeight = 4575;
 constexpr int kNameWidth = 2400;
 
 bool IsLetter(QChar c)
@@ -39,7 +39,7 @@ frmRefDocList::frmRefDocList(QWidget* parent) : Form(parent)
     SetBorderStyle(vbBSNone);
     setWindowFlag(Qt::Tool, true);  // not in the task bar
     DrawTitleBand(this, QStringLiteral("Referring doctors List"));
-    Move(0, 0, kWidth, kHeight);
+    Move(0, 0, kRefDocListWidth, kRefDocListHeight);
 
     lblSpec.setObjectName(QStringLiteral("lblSpec"));
     Label1.setObjectName(QStringLiteral("Label1"));

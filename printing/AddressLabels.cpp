@@ -30,7 +30,7 @@ QString OptionSetting(const QString& key)
     return GetSetting(AppName(), QStringLiteral("Options"), key);
 }
 
-QString FieldText(dao::Recordset& rs, const QString& name)
+QString LabelField(dao::Recordset& rs, const QString& name)
 {
     const QVariant v = rs.Fields(name);
     return v.isNull() ? QString() : v.toString();
@@ -232,8 +232,8 @@ void PrintRefDocAddressLabel(const QString& providerNum)
                 return;
             }
             if (gChartLabelOptions[5]) {
-                const QString phone = FieldText(*rs, QStringLiteral("Phone"));
-                const QString fax = FieldText(*rs, QStringLiteral("Fax"));
+                const QString phone = LabelField(*rs, QStringLiteral("Phone"));
+                const QString fax = LabelField(*rs, QStringLiteral("Fax"));
                 if (!phone.isEmpty())
                     phoneText = QStringLiteral("Phone: ") + phone;
                 if (!fax.isEmpty()) {
@@ -242,12 +242,12 @@ void PrintRefDocAddressLabel(const QString& providerNum)
                     phoneText += QStringLiteral("Fax: ") + fax;
                 }
             }
-            name = FieldText(*rs, QStringLiteral("Salutation")) + QStringLiteral(" ") + FieldText(*rs, QStringLiteral("FName"))
-                 + QStringLiteral(" ") + FieldText(*rs, QStringLiteral("LName"));
-            address1 = FieldText(*rs, QStringLiteral("Address"));
-            address2 = FieldText(*rs, QStringLiteral("Address2"));
-            cityLine = FieldText(*rs, QStringLiteral("City")) + QStringLiteral(", ") + FieldText(*rs, QStringLiteral("Province"));
-            postalCode = FieldText(*rs, QStringLiteral("PostalCode"));
+            name = LabelField(*rs, QStringLiteral("Salutation")) + QStringLiteral(" ") + LabelField(*rs, QStringLiteral("FName"))
+                 + QStringLiteral(" ") + LabelField(*rs, QStringLiteral("LName"));
+            address1 = LabelField(*rs, QStringLiteral("Address"));
+            address2 = LabelField(*rs, QStringLiteral("Address2"));
+            cityLine = LabelField(*rs, QStringLiteral("City")) + QStringLiteral(", ") + LabelField(*rs, QStringLiteral("Province"));
+            postalCode = LabelField(*rs, QStringLiteral("PostalCode"));
             // Closed before printing: the label may wait for the user.
             rs->Close();
         }
@@ -328,10 +328,10 @@ void PrintMailingLabels(const QString& sql)
             if (!lastPatient || *lastPatient != patientId) {
                 lastPatient = patientId;
                 const QString lines[4] = {
-                    FieldText(*rs, QStringLiteral("FName")) + QStringLiteral(" ") + FieldText(*rs, QStringLiteral("LName")),
-                    FieldText(*rs, QStringLiteral("Address")),
-                    FieldText(*rs, QStringLiteral("City")) + QStringLiteral(", ") + FieldText(*rs, QStringLiteral("Province")),
-                    FieldText(*rs, QStringLiteral("PostalCode")),
+                    LabelField(*rs, QStringLiteral("FName")) + QStringLiteral(" ") + LabelField(*rs, QStringLiteral("LName")),
+                    LabelField(*rs, QStringLiteral("Address")),
+                    LabelField(*rs, QStringLiteral("City")) + QStringLiteral(", ") + LabelField(*rs, QStringLiteral("Province")),
+                    LabelField(*rs, QStringLiteral("PostalCode")),
                 };
                 DrawMailingLabel(c, r, lines);
                 if (c < MailingLabelColumns - 1) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kWidth = 4215, kHeight = 3405;
+constexpr int kPrintStyleWidth = 4215, kPrintStyleHeight = 3405;
 constexpr int kFieldCount = 6;
 constexpr int kColorField = 3;
 constexpr short kPlus = 43, kMinus = 45;
@@ -40,7 +40,7 @@ frmPrintStyle::frmPrintStyle(QWidget* parent) : Form(parent)
     setObjectName(QStringLiteral("frmPrintStyle"));
     SetBorderStyle(vbBSNone);
     DrawTitleBand(this, QStringLiteral("Print Style"));
-    Move(0, 0, kWidth, kHeight);
+    Move(0, 0, kPrintStyleWidth, kPrintStyleHeight);
     setAutoFillBackground(true);
     QPalette face = palette();
     face.setColor(QPalette::Window, VbColorToQColor(vbButtonFace));

@@ -41,7 +41,7 @@ struct PrnColumn {
     long width = 0;
 };
 
-std::array<PrnColumn, PrnMaxColumns> Columns;
+std::array<PrnColumn, PrnMaxColumns> PrnColumns;
 long ColumnCount = 0;
 
 // The engine's font is selected into the job's device context while a page
@@ -52,7 +52,7 @@ PrinterFont DeviceFont;
 PrinterDCHandle JobDC;
 
 constexpr char16_t Tab = u'\t';
-const QString CrLf = QStringLiteral("\r\n");
+const QString PrnCrLf = QStringLiteral("\r\n");
 
 long CheckedLong(double value)
 {
@@ -108,7 +108,7 @@ long WrapText(const QString& text, long left, long width, long align, long y, bo
     long lines = 0;
     qsizetype start = 0;
     while (start <= text.size()) {
-        qsizetype end = text.indexOf(CrLf, start);
+        qsizetype end = text.indexOf(PrnCrLf, start);
         if (end < 0)
             end = text.size();
         QString rest = text.mid(start, end - start);
@@ -307,8 +307,8 @@ long AddColumn(const QString& header, long width, long align, std::optional<long
     if (left)
         edge = *left;
     else if (ColumnCount > 0)
-        edge = CheckedLong(double(Columns[size_t(ColumnCount - 1)].left) + Columns[size_t(ColumnCount - 1)].width);
-    PrnColumn& column = Columns[size_t(ColumnCount)];
+        edge = CheckedLong(double(PrnColumns[size_t(ColumnCount - 1)].left) + PrnColumns[size_t(ColumnCount - 1)].width);
+    PrnColumn& column = PrnColumns[size_t(ColumnCount)];
     column.align = align;
     column.header = header;
     column.left = edge;
@@ -356,7 +356,7 @@ void PrintColumnHeaders()
 {
     long lines = 0;
     for (long i = 0; i < ColumnCount; ++i)
-        PrintCell(Columns[size_t(i)].header, Columns[size_t(i)], lines);
+        PrintCell(PrnColumns[size_t(i)].header, PrnColumns[size_t(i)], lines);
     PrnY += PrnLineHeight;
 }
 
@@ -374,7 +374,7 @@ void PrintRow(const QString& text)
             end = text.size();
         const QString cell = text.mid(start, end - start);
         long lines = 0;
-        PrintCell(cell, Columns[size_t(column)], lines);
+        PrintCell(cell, PrnColumns[size_t(column)], lines);
         tallest = std::max(tallest, lines);
         start = end + 1;
         ++column;

@@ -78,10 +78,10 @@ bool TryConnect()
     }
 }
 
-class WaitCursor {
+class LabelWaitCursor {
 public:
-    WaitCursor() { if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { if (qGuiApp) QGuiApplication::restoreOverrideCursor(); }
+    LabelWaitCursor() { if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~LabelWaitCursor() { if (qGuiApp) QGuiApplication::restoreOverrideCursor(); }
 };
 
 QString NotFoundMessage()
@@ -121,7 +121,7 @@ void ConnectLabelProgram()
         launched = false;
     }
     {
-        WaitCursor busy;
+        LabelWaitCursor busy;
         DoEvents();
         // Nothing to wait for when the program could not even be started.
         const qint64 deadline = TickCount() + LabelStartTimeoutMs;

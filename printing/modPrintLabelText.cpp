@@ -17,9 +17,9 @@
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
+const QString LabelTextCrLf = QStringLiteral("\r\n");
 
-QString OptionSetting(const QString& key)
+QString LabelTextOption(const QString& key)
 {
     return GetSetting(AppName(), QStringLiteral("Options"), key);
 }
@@ -34,16 +34,16 @@ QString Blanks(long width)
     return QString(width, QLatin1Char(' '));
 }
 
-QString FieldText(dao::Recordset& rs, const QString& name)
+QString LabelTextField(dao::Recordset& rs, const QString& name)
 {
     const QVariant v = rs.Fields(name);
     return v.isNull() ? QString() : v.toString();
 }
 
-class WaitCursor {
+class LabelTextWaitCursor {
 public:
-    WaitCursor() { if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { if (qGuiApp) QGuiApplication::restoreOverrideCursor(); }
+    LabelTextWaitCursor() { if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~LabelTextWaitCursor() { if (qGuiApp) QGuiApplication::restoreOverrideCursor(); }
 };
 
 QString CityLine(const QString& city, const QString& province, const QString& postalCode, const QString& country)
@@ -233,7 +233,7 @@ void PrintPatientLabel(const QString& patientId, const QString& healthNum, const
                 + QStringLiteral("   Sex: ") + sex,
             QStringLiteral("Ref.: ") + refDoc + QStringLiteral("  ") + QStringLiteral("Fam.: ") + famDoc,
         };
-        PrintLabelSheet(lines.join(CrLf));
+        PrintLabelSheet(lines.join(LabelTextCrLf));
         break;
     }
     default:
@@ -255,12 +255,12 @@ void PrintPatientLabelDotMatrix(const QString& patientId, const QString& healthN
 
         const QString nameLine = QStringLiteral("\r") + boldOn
                                + PadRight(PadRight(lastName + QStringLiteral(", ") + firstName, W - 6) + PadLeft(patientId, 6), W)
-                               + boldOff + CrLf;
-        const QString addressBlock = PadRight(address, W) + CrLf
-                                   + PadRight(CityLine(city, province, postalCode, country), W) + CrLf
-                                   + PhoneLine(homePhone, workPhone, W) + CrLf;
+                               + boldOff + LabelTextCrLf;
+        const QString addressBlock = PadRight(address, W) + LabelTextCrLf
+                                   + PadRight(CityLine(city, province, postalCode, country), W) + LabelTextCrLf
+                                   + PhoneLine(homePhone, workPhone, W) + LabelTextCrLf;
         const QString healthLine = PadRight(QStringLiteral("OHIP ") + healthNum + QStringLiteral("   ") + FormatShortDate(dob)
-                                                + QStringLiteral("   ") + sex, W) + CrLf;
+                                                + QStringLiteral("   ") + sex, W) + LabelTextCrLf;
         QString doctorLine;
         if (ChartSwitch(1) && ChartSwitch(2) && !famDoc.isEmpty()) {
             const QString prefix = refDoc.size() <= 12 ? QStringLiteral("Ref.: ") : QStringLiteral("R:");
@@ -272,8 +272,8 @@ void PrintPatientLabelDotMatrix(const QString& patientId, const QString& healthN
         } else {
             doctorLine = Blanks(W);
         }
-        doctorLine += CrLf;
-        const QString blankLine = Blanks(W) + CrLf;
+        doctorLine += LabelTextCrLf;
+        const QString blankLine = Blanks(W) + LabelTextCrLf;
 
         QString label;
         if (wide && ChartSwitch(4)) {
@@ -282,13 +282,13 @@ void PrintPatientLabelDotMatrix(const QString& patientId, const QString& healthN
                                                  + QuoteSql(refDoc.left(6)) + QStringLiteral("'"),
                                              dao::dbOpenForwardOnly);
             if (!rs->EOF_()) {
-                const QString phone = FieldText(*rs, QStringLiteral("Phone"));
-                fullRef = PadRight(FieldText(*rs, QStringLiteral("Address")), W) + CrLf
-                        + PadRight(FieldText(*rs, QStringLiteral("City")) + QStringLiteral(" ")
-                                       + FieldText(*rs, QStringLiteral("Province")) + QStringLiteral(" ")
-                                       + FieldText(*rs, QStringLiteral("PostalCode")),
+                const QString phone = LabelTextField(*rs, QStringLiteral("Phone"));
+                fullRef = PadRight(LabelTextField(*rs, QStringLiteral("Address")), W) + LabelTextCrLf
+                        + PadRight(LabelTextField(*rs, QStringLiteral("City")) + QStringLiteral(" ")
+                                       + LabelTextField(*rs, QStringLiteral("Province")) + QStringLiteral(" ")
+                                       + LabelTextField(*rs, QStringLiteral("PostalCode")),
                                    W - phone.size())
-                        + phone + CrLf;
+                        + phone + LabelTextCrLf;
             }
             rs->Close();
             label = nameLine + addressBlock + healthLine + doctorLine + fullRef;
@@ -303,7 +303,7 @@ void PrintPatientLabelDotMatrix(const QString& patientId, const QString& healthN
         AskLabelCount();
         QString out;
         for (long copy = 0; copy < LabelCount; ++copy)
-            out += label + CrLf;
+            out += label + LabelTextCrLf;
         WriteToLabelPort(out);
     } catch (...) {
         // The label printer is a side channel: a port or database failure drops the label quietly.
@@ -317,12 +317,12 @@ void PrintNameLabelDotMatrix(const QString& patientId, const QString& firstName,
         const QString boldOff = ExpandPrinterCodes(gBoldOff);
         const QString wideOn = ExpandPrinterCodes(gWideOn);
         const QString wideOff = ExpandPrinterCodes(gWideOff);
-        const QString blankLine = Blanks(36) + CrLf;
+        const QString blankLine = Blanks(36) + LabelTextCrLf;
 
         const QString idLine = (ChartSwitch(5) ? Blanks(36)
                                                : boldOn + QStringLiteral("ID: ") + wideOn + patientId + wideOff + boldOff)
-                             + CrLf;
-        auto wideLine = [&](const QString& text) { return boldOn + wideOn + PadRight(text, 18) + wideOff + boldOff + CrLf; };
+                             + LabelTextCrLf;
+        auto wideLine = [&](const QString& text) { return boldOn + wideOn + PadRight(text, 18) + wideOff + boldOff + LabelTextCrLf; };
         const QString name = lastName + QStringLiteral(", ") + firstName;
 
         QString label = QStringLiteral("\r") + blankLine;
@@ -332,7 +332,7 @@ void PrintNameLabelDotMatrix(const QString& patientId, const QString& firstName,
             label += wideLine(lastName) + wideLine(firstName) + idLine;
         for (int i = 0; i < 4; ++i)
             label += blankLine;
-        WriteToLabelPort(label + CrLf);
+        WriteToLabelPort(label + LabelTextCrLf);
     } catch (...) {
     }
 }
@@ -344,14 +344,14 @@ void PrintRequisitionLabel(const QString& lastName, const QString& firstName, co
                            int examCount)
 {
     try {
-        QString label = FixWidth(lastName + QStringLiteral(", ") + firstName, 25) + QStringLiteral("  ") + patientId + CrLf;
+        QString label = FixWidth(lastName + QStringLiteral(", ") + firstName, 25) + QStringLiteral("  ") + patientId + LabelTextCrLf;
         label += QStringLiteral("OHIP ") + healthNum + QStringLiteral(" ") + versionCode + QStringLiteral("  ") + dob
-               + QStringLiteral(" ") + sex + CrLf;
-        label += doctorTitle + CrLf;
-        if (OptionSetting(QStringLiteral("EnablePlacer")) == QLatin1String("1"))
+               + QStringLiteral(" ") + sex + LabelTextCrLf;
+        label += doctorTitle + LabelTextCrLf;
+        if (LabelTextOption(QStringLiteral("EnablePlacer")) == QLatin1String("1"))
             label += placer + QStringLiteral("   ");
-        label += QStringLiteral("EXAM: ") + examDate + CrLf;
-        label += refDoc + CrLf;
+        label += QStringLiteral("EXAM: ") + examDate + LabelTextCrLf;
+        label += refDoc + LabelTextCrLf;
         label += examLines;
         // Filled out to one label (up to two examinations) or two (up to eleven).
         int blankLines = 0;
@@ -360,15 +360,15 @@ void PrintRequisitionLabel(const QString& lastName, const QString& firstName, co
         else if (examCount <= 11)
             blankLines = 12 - examCount;
         for (int i = 0; i < blankLines; ++i)
-            label += Blanks(36) + CrLf;
-        WriteToLabelPort(label + CrLf);
+            label += Blanks(36) + LabelTextCrLf;
+        WriteToLabelPort(label + LabelTextCrLf);
     } catch (...) {
     }
 }
 
 void PrintLabelSheet(const QString& text)
 {
-    WaitCursor busy;
+    LabelTextWaitCursor busy;
     try {
         LayMarginTop = 0.83;
         LayMarginBottom = 0.83;

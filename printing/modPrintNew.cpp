@@ -29,8 +29,8 @@ long LayMeasuredHeight = 0;
 
 namespace {
 
-std::array<LayoutColumn, LayMaxColumns> Columns;
-long ColumnCount = 0;
+std::array<LayoutColumn, LayMaxColumns> LayColumns;
+long LayColumnCount = 0;
 
 PrinterDCHandle PrinterContext;
 PrinterDCHandle PreviewContext;
@@ -51,7 +51,7 @@ FontPair PreviewFonts;
 // can hand the page back in the font it found.
 const LayoutFontObject* CurrentFontObject = nullptr;
 
-const QString CrLf = QStringLiteral("\r\n");
+const QString LayCrLf = QStringLiteral("\r\n");
 const QString Engine = QStringLiteral("modPrintNew");
 
 bool HasPreview() { return bool(PreviewContext); }
@@ -94,10 +94,10 @@ struct WrappedLine {
 // break at the last space that fits, else the last "-", else between
 // characters; a line takes at least one character so the text always advances.
 template <class Emit>
-void WrapText(const QString& text, long innerWidth, Emit emit)
+void LayWrapText(const QString& text, long innerWidth, Emit emit)
 {
     PrinterDC& dc = PrinterContextRef();
-    for (const QString& paragraph : text.split(CrLf)) {
+    for (const QString& paragraph : text.split(LayCrLf)) {
         QString s = paragraph;
         while (!s.isEmpty()) {
             QSize extent = dc.textExtent(s);
@@ -162,13 +162,13 @@ long FontHeightFor(double dpi, double size)
 
 }  // namespace
 
-long LayoutColumnCount() { return ColumnCount; }
+long LayoutColumnCount() { return LayColumnCount; }
 
 const LayoutColumn& LayoutColumnAt(long n)
 {
-    if (n < 1 || n > ColumnCount)
+    if (n < 1 || n > LayColumnCount)
         RaiseError(vbErrSubscript, QStringLiteral("Subscript out of range"), Engine);
-    return Columns[size_t(n - 1)];
+    return LayColumns[size_t(n - 1)];
 }
 
 void LayoutSetMargins(double margin)
@@ -235,24 +235,24 @@ void LayoutBeginDoc(PrinterDCHandle printerDC, PrinterDCHandle previewDC, double
 
 void LayoutClearColumns()
 {
-    ColumnCount = 0;
+    LayColumnCount = 0;
 }
 
 void LayoutAddColumn(double widthInches, const QString& header, long hAlign, long vAlign)
 {
-    if (ColumnCount >= LayMaxColumns)
+    if (LayColumnCount >= LayMaxColumns)
         return;
     LayoutColumn column;
     column.header = header;
-    if (ColumnCount > 0) {
-        const LayoutColumn& previous = Columns[size_t(ColumnCount - 1)];
+    if (LayColumnCount > 0) {
+        const LayoutColumn& previous = LayColumns[size_t(LayColumnCount - 1)];
         column.left = previous.left + previous.width;
     }
     column.width = Pixels(LayDpiX * widthInches);
     column.hAlign = hAlign;
     column.vAlign = vAlign;
-    Columns[size_t(ColumnCount)] = column;
-    ++ColumnCount;
+    LayColumns[size_t(LayColumnCount)] = column;
+    ++LayColumnCount;
 }
 
 long LayoutMeasureText(long, long, long width, long, long, long, const QString& text, double padLeft,
@@ -261,7 +261,7 @@ long LayoutMeasureText(long, long, long width, long, long, long, const QString& 
     const long inner = InnerWidth(width, padLeft, padRight);
     long height = Pixels((padTop + padBottom) * LayDpiY);
     long lines = 0;
-    WrapText(text, inner, [&](const WrappedLine& line) {
+    LayWrapText(text, inner, [&](const WrappedLine& line) {
         ++lines;
         height += line.height;
     });
@@ -308,7 +308,7 @@ void DrawTextBox(long left, long top, long width, long height, long hAlign, long
         y = Pixels(innerTop + (innerHeight - double(shown) * lineHeight) / 2);
 
     long drawn = 0;
-    WrapText(text, innerWidth, [&](const WrappedLine& wrapped) {
+    LayWrapText(text, innerWidth, [&](const WrappedLine& wrapped) {
         if (drawn++ >= shown)
             return;
         const QString line = clip ? CutToWidth(dc, wrapped.text, innerWidth) : wrapped.text;
@@ -368,13 +368,13 @@ void LayoutPrintHeaderRow()
 {
     SelectFontObject(LayHeaderFont);
     long rowHeight = 0;
-    for (long i = 1; i <= ColumnCount; ++i)
-        rowHeight = std::max(rowHeight, LayoutMeasureCell(i, Columns[size_t(i - 1)].header));
+    for (long i = 1; i <= LayColumnCount; ++i)
+        rowHeight = std::max(rowHeight, LayoutMeasureCell(i, LayColumns[size_t(i - 1)].header));
 
     if (LayHeaderHLines)
         LayoutDrawLine(0, LayCursorY, LayUsableWidth, LayCursorY);
-    for (long i = 1; i <= ColumnCount; ++i) {
-        const LayoutColumn& c = Columns[size_t(i - 1)];
+    for (long i = 1; i <= LayColumnCount; ++i) {
+        const LayoutColumn& c = LayColumns[size_t(i - 1)];
         LayoutDrawHeaderCell(i, c.header, rowHeight);
         if (LayHeaderVLines)
             LayoutDrawLine(c.left, LayCursorY, c.left, LayCursorY + rowHeight);
@@ -391,8 +391,8 @@ void LayoutPrintHeaderRow()
 void LayoutPrintRow(const QString& text)
 {
     QStringList cells = text.split(QLatin1Char('\t'));
-    if (cells.size() > ColumnCount)
-        cells.resize(ColumnCount);
+    if (cells.size() > LayColumnCount)
+        cells.resize(LayColumnCount);
 
     long rowHeight = 0;
     for (qsizetype i = 0; i < cells.size(); ++i)
@@ -408,7 +408,7 @@ void LayoutPrintRow(const QString& text)
     for (qsizetype i = 0; i < cells.size(); ++i) {
         LayoutDrawCell(long(i) + 1, cells[i], rowHeight);
         if (LayRowVLines) {
-            const long x = Columns[size_t(i)].left;
+            const long x = LayColumns[size_t(i)].left;
             LayoutDrawLine(x, LayCursorY, x, LayCursorY + rowHeight);
         }
     }

@@ -14,10 +14,10 @@ long ReportLayoutCount = 0;
 
 namespace {
 
-constexpr double DefaultLineSpacing = 1.2;
+constexpr double ReportLineSpacing = 1.2;
 
 // A whole number that must be there: Null or text that is not a number fails.
-long WholeNumber(const QVariant& value)
+long ReportNumber(const QVariant& value)
 {
     if (value.isNull())
         RaiseError(vbErrInvalidNull, QStringLiteral("Invalid use of Null"), QStringLiteral("LoadReportLayouts"));
@@ -59,16 +59,16 @@ void ReadLayouts(dao::Database& db)
         if (long(rows.size()) > count)
             RaiseError(vbErrSubscript, QStringLiteral("Subscript out of range"), QStringLiteral("LoadReportLayouts"));
         ReportLayoutRow row;
-        row.RepID = WholeNumber(rs->Fields(0));
-        row.ReportID = WholeNumber(rs->Fields(1));
-        row.Position = WholeNumber(rs->Fields(2));
+        row.RepID = ReportNumber(rs->Fields(0));
+        row.ReportID = ReportNumber(rs->Fields(1));
+        row.Position = ReportNumber(rs->Fields(2));
         row.FieldName = Text(rs->Fields(3));
         row.FieldHeader = Text(rs->Fields(4));
         row.FieldWidth = NullToLong(rs->Fields(5));
         row.FieldAlign = NullToLong(rs->Fields(6));
         row.FieldPrinted = YesNo(rs->Fields(7));
-        row.FieldType = WholeNumber(rs->Fields(8));
-        row.FieldLen = WholeNumber(rs->Fields(9));
+        row.FieldType = ReportNumber(rs->Fields(8));
+        row.FieldLen = ReportNumber(rs->Fields(9));
         rows.push_back(std::move(row));
         rs->MoveNext();
     }
@@ -173,7 +173,7 @@ void ApplyReportStyle(long reportId)
         double spacing = NullToDouble(parts[4]);
         const long topLines = NullToLong(parts[5]);
         if (spacing < 0.5)
-            spacing = DefaultLineSpacing;
+            spacing = ReportLineSpacing;
         PrnFontName = parts[0];
         PrnFontSize = size;
         PrnColor = color;

@@ -19,18 +19,18 @@
 
 namespace {
 
-class WaitCursor {
+class LoadWaitCursor {
 public:
-    WaitCursor() { if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { Release(); }
+    LoadWaitCursor() { if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~LoadWaitCursor() { Release(); }
     void Release()
     {
         if (m_set && qGuiApp)
             QGuiApplication::restoreOverrideCursor();
         m_set = false;
     }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
+    LoadWaitCursor(const LoadWaitCursor&) = delete;
+    LoadWaitCursor& operator=(const LoadWaitCursor&) = delete;
 
 private:
     bool m_set = true;
@@ -181,7 +181,7 @@ LoadDataResult LoadData(const LoadDataInputs& in)
             return result;
         }
         result.bOpened = true;
-        WaitCursor busy;
+        LoadWaitCursor busy;
         setLabel(in.lblWait, QStringLiteral("Please Wait"));
         switch (result.kind) {
         case MinistryFileKind::Remittance:

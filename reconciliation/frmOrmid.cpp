@@ -26,7 +26,7 @@ QString asFolder(QString path, const QString& base)
     return path;
 }
 
-QString field(const QByteArray& line, int from, int to)
+QString OrmidField(const QByteArray& line, int from, int to)
 {
     // Characters from-to, counted from 1; empty unless the line holds them all
     // and they are not all blanks.
@@ -120,12 +120,12 @@ ReportNumbers ReportFileNumbers(const QString& name, const QByteArray& firstLine
     const bool v03 = firstLine.mid(3, 3) == "V03";
     switch (bare[0].unicode()) {
     case 'B':
-        numbers.groupNum = v03 ? field(firstLine, 53, 56) : field(firstLine, 45, 48);
-        numbers.providerNum = v03 ? field(firstLine, 57, 62) : field(firstLine, 49, 54);
+        numbers.groupNum = v03 ? OrmidField(firstLine, 53, 56) : OrmidField(firstLine, 45, 48);
+        numbers.providerNum = v03 ? OrmidField(firstLine, 57, 62) : OrmidField(firstLine, 49, 54);
         break;
     case 'E':
-        numbers.groupNum = v03 ? field(firstLine, 24, 27) : field(firstLine, 21, 24);
-        numbers.providerNum = v03 ? field(firstLine, 28, 33) : field(firstLine, 25, 30);
+        numbers.groupNum = v03 ? OrmidField(firstLine, 24, 27) : OrmidField(firstLine, 21, 24);
+        numbers.providerNum = v03 ? OrmidField(firstLine, 28, 33) : OrmidField(firstLine, 25, 30);
         break;
     case 'P':
     case 'S': {

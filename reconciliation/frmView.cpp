@@ -43,7 +43,7 @@ void label(QLabel& l, QWidget* page, const QString& caption, int left, int top, 
     place(l, left, top, width, 255);
 }
 
-void box(QLineEdit& t, QWidget* page, int left, int top, int width, int height = 285)
+void PlaceBox(QLineEdit& t, QWidget* page, int left, int top, int width, int height = 285)
 {
     t.setParent(page);
     t.setReadOnly(true);
@@ -131,32 +131,32 @@ frmView::frmView(QWidget* parent) : Form(parent)
     cmdExpost.setShortcut(QKeySequence());
 
     label(lblFileName, general, QStringLiteral("RA File Name"), 240, 525, 1095);
-    box(txtFileName, general, 1320, 480, 2220);
+    PlaceBox(txtFileName, general, 1320, 480, 2220);
     label(Label1, general, QStringLiteral("Health Care Provider"), 240, 840, 1575);
-    box(txtHCP, general, 240, 1080, 3300);
+    PlaceBox(txtHCP, general, 240, 1080, 3300);
     label(lblBillAgent, general, QStringLiteral("Billing Agent"), 240, 1440, 1575);
-    box(txtBillAgent, general, 240, 1680, 3300);
+    PlaceBox(txtBillAgent, general, 240, 1680, 3300);
     label(lblAddress, general, QStringLiteral("Address"), 240, 2040, 1575);
     txtAddress.setParent(general);
     txtAddress.setReadOnly(true);
     place(txtAddress, 240, 2280, 3300, 735);
     label(lblPaymentDate, general, QStringLiteral("Payment Date"), 3840, 840, 1695);
-    box(txtPaymentDate, general, 3840, 1080, 3300);
+    PlaceBox(txtPaymentDate, general, 3840, 1080, 3300);
     label(lblPayeeName, general, QStringLiteral("Payee Name"), 3840, 1440, 1695);
-    box(txtPayeeName, general, 3840, 1680, 3300);
+    PlaceBox(txtPayeeName, general, 3840, 1680, 3300);
     label(Label2, general, QStringLiteral("OHIP Amount Payable"), 3840, 2190, 1695);
-    box(txtTotalAmtPayable, general, 5520, 2160, 1620);
+    PlaceBox(txtTotalAmtPayable, general, 5520, 2160, 1620);
     QFont bold = txtTotalAmtPayable.font();
     bold.setBold(true);
     txtTotalAmtPayable.setFont(bold);
     label(Label3, general, QStringLiteral("Cheque Number"), 3840, 2550, 1695);
-    box(txtChequeNumber, general, 5520, 2520, 1620);
+    PlaceBox(txtChequeNumber, general, 5520, 2520, 1620);
     label(Label4, general, QStringLiteral("Total Accepted Claims"), 240, 3285, 1695);
-    box(txtTotalAcc1, general, 2040, 3240, 975);
-    box(txtTotalAcc2, general, 3120, 3240, 2175);
+    PlaceBox(txtTotalAcc1, general, 2040, 3240, 975);
+    PlaceBox(txtTotalAcc2, general, 3120, 3240, 2175);
     label(Label5, general, QStringLiteral("Total Rejected Claims"), 240, 3645, 1695);
-    box(txtTotalRej1, general, 2040, 3600, 975);
-    box(txtTotalRej2, general, 3120, 3600, 2175);
+    PlaceBox(txtTotalRej1, general, 2040, 3600, 975);
+    PlaceBox(txtTotalRej2, general, 3120, 3600, 2175);
     for (QLineEdit* t : {&txtTotalAcc1, &txtTotalAcc2, &txtTotalRej1, &txtTotalRej2})
         t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Line1.setParent(general);

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kWidth = 7095;
-constexpr int kHeight = 4935;
+constexpr int kViewErrorWidth = 7095;
+constexpr int kViewErrorHeight = 4935;
 // Places on a page are given from the tab control's corner, as the design
 // drew them; the pages begin below the row of tabs.
 constexpr int kTabRow = 360;
@@ -33,7 +33,7 @@ frmViewError::frmViewError(QWidget* parent) : Form(parent)
     SetCaption(QStringLiteral("Error Report"));
     SetBorderStyle(vbFixedSingle);
     setFont(DefaultDesignFont());
-    SetClientSize(kWidth - 90, kHeight);
+    SetClientSize(kViewErrorWidth - 90, kViewErrorHeight);
 
     lblMessage1.setText(QStringLiteral("This report lists rejected claims, with the appropriate error codes, for correction."));
     MoveTwips(lblMessage1, 120, 120, 6135, 240);
@@ -63,8 +63,8 @@ void frmViewError::Form_Load()
 {
     try {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
-            Move((PixelsToTwips(screen->geometry().width()) - kWidth) / 2,
-                 (PixelsToTwips(screen->geometry().height()) - kHeight) / 2);
+            Move((PixelsToTwips(screen->geometry().width()) - kViewErrorWidth) / 2,
+                 (PixelsToTwips(screen->geometry().height()) - kViewErrorHeight) / 2);
         SetupGrid(&grid, 17);
         grid.SetScrollBars(flexScrollBarBoth);
         struct Column {

@@ -21,7 +21,7 @@
 
 namespace {
 
-struct Column {
+struct PrintColumn {
     const char* header;
     long width;
     long align;
@@ -29,10 +29,10 @@ struct Column {
 
 struct ListPrint {
     const char* title;
-    std::vector<Column> columns;
+    std::vector<PrintColumn> columns;
 };
 
-const ListPrint& PrintLayout(int tab)
+const ListPrint& TabPrintLayout(int tab)
 {
     static const ListPrint layouts[frmCodes::kTabCount] = {
         {"OHIP Service Codes",
@@ -113,7 +113,7 @@ void PrintCodeList(int tab, const FlexGrid& grid, long n)
                        vbYesNo | vbQuestion, QStringLiteral("Print")) == vbNo)
                 return;
         }
-        const ListPrint& layout = PrintLayout(tab);
+        const ListPrint& layout = TabPrintLayout(tab);
         PrnDC = PrinterSetupDC;
         PrnPageNumbers = true;
         PrnHeaderOnEachPage = true;
@@ -122,7 +122,7 @@ void PrintCodeList(int tab, const FlexGrid& grid, long n)
         PrnTitle = QString::fromLatin1(layout.title);
         if (tab == frmCodes::tabDirectCodes)
             PrnTitle += FormatShortDate(QDate::currentDate());
-        for (const Column& c : layout.columns)
+        for (const PrintColumn& c : layout.columns)
             AddColumn(QString::fromLatin1(c.header), c.width, c.align);
         const int printed = int(layout.columns.size());
         for (int line = 1; line <= n && line < grid.Rows(); ++line) {

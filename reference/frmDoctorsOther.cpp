@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kWidth = 5160, kHeight = 5430;
+constexpr int kDoctorsOtherWidth = 5160, kDoctorsOtherHeight = 5430;
 
 struct BoxLayout {
     const char* caption;
@@ -57,7 +57,7 @@ frmDoctorsOther::frmDoctorsOther(QWidget* parent) : Form(parent)
     setObjectName(QStringLiteral("frmDoctorsOther"));
     SetBorderStyle(vbBSNone);
     DrawTitleBand(this, QStringLiteral("Referring doctors"));
-    Move(0, 0, kWidth, kHeight);
+    Move(0, 0, kDoctorsOtherWidth, kDoctorsOtherHeight);
 
     fraAddress = new QLabel(this);
     fraAddress->setObjectName(QStringLiteral("fraAddress"));

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kWidth = 8370, kHeight = 6000;
+constexpr int kOHIPCodesWidth = 8370, kOHIPCodesHeight = 6000;
 constexpr double kMaxAmount = 922337203685477.0;  // the currency columns' limit
 constexpr long kMaxSmallNumber = 32767;           // units and ages are 16-bit
 
@@ -22,7 +22,7 @@ struct Box {
     int left, top, width, maxLength, labelWidth;
 };
 
-constexpr Box kBoxes[] = {
+constexpr Box kOHIPCodesBoxes[] = {
     {0, "S&ervice Code", 180, 630, 900, 4, 1200},
     {2, "&General Practice (A)", 180, 1830, 1000, 0, 1800},
     {3, "Assistant (&B)", 180, 2190, 1000, 0, 1800},
@@ -67,9 +67,9 @@ QString Unamped(const char* caption)
 }  // namespace
 
 frmOHIPCodes::frmOHIPCodes(QWidget* parent)
-    : CodeEditor(QStringLiteral("frmOHIPCodes"), QStringLiteral("OHIP Service Codes"), kWidth, kHeight, parent)
+    : CodeEditor(QStringLiteral("frmOHIPCodes"), QStringLiteral("OHIP Service Codes"), kOHIPCodesWidth, kOHIPCodesHeight, parent)
 {
-    for (const Box& b : kBoxes) {
+    for (const Box& b : kOHIPCodesBoxes) {
         CoolBox& box = AddField(b.index, QString::fromLatin1(b.caption), b.left, b.top, b.width, b.maxLength,
                                 b.labelWidth);
         if ((b.index >= 2 && b.index <= 9) || b.index == 19 || b.index == 20)
@@ -151,7 +151,7 @@ bool frmOHIPCodes::InputValidation()
             const QString text = txtFields[index].Text();
             if (!ParseYesNo(text))
                 line(QStringLiteral("'") + text + QStringLiteral("' is not a valid value for ") +
-                     Unamped(kBoxes[index - 1].caption) + QStringLiteral(" (must be 0 or 1)."));
+                     Unamped(kOHIPCodesBoxes[index - 1].caption) + QStringLiteral(" (must be 0 or 1)."));
         };
         for (int i = 10; i <= 14; ++i)
             flag(i);

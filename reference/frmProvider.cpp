@@ -37,9 +37,9 @@
 
 namespace {
 
-constexpr int kWidth = 7200, kHeight = 6975;
+constexpr int kProviderWidth = 7200, kProviderHeight = 6975;
 
-struct BoxLayout {
+struct ProviderBox {
     const char* caption;
     const char* column;
     int maxLength;  // 0: no limit
@@ -48,7 +48,7 @@ struct BoxLayout {
 };
 
 // Boxes 8 to 12 stand borderless in the framed address block.
-constexpr BoxLayout kBoxes[frmProvider::kBoxCount] = {
+constexpr ProviderBox kProviderBoxes[frmProvider::kBoxCount] = {
     {"Doctor &ID", "DoctorID", 3, Letters::Capitals, 1560, 165, 690},
     {"&Group Number", "GroupNum", 4, Letters::Capitals, 1560, 540, 690},
     {"&Provider Num.", "ProviderNum", 6, Letters::AsTyped, 1560, 915, 990},
@@ -75,7 +75,7 @@ constexpr int kMandatoryBoxes = 7;  // boxes 0 to 6
 
 QString BoxCaption(int box)
 {
-    return QString::fromLatin1(kBoxes[box].caption).remove(QLatin1Char('&'));
+    return QString::fromLatin1(kProviderBoxes[box].caption).remove(QLatin1Char('&'));
 }
 
 QString Text(const QVariant& value)
@@ -109,7 +109,7 @@ frmProvider::frmProvider(QWidget* parent) : Form(parent)
     setObjectName(QStringLiteral("frmProvider"));
     SetBorderStyle(vbBSNone);
     DrawTitleBand(this, QStringLiteral("Providers"));
-    Move(0, 0, kWidth, kHeight);
+    Move(0, 0, kProviderWidth, kProviderHeight);
 
     tabProviders.Move(120, 600, 6960, 5700);
     QWidget* record = tabProviders.AddTab(QStringLiteral("&New"));
@@ -122,7 +122,7 @@ frmProvider::frmProvider(QWidget* parent) : Form(parent)
     MoveTwips(fraAddress, 1500, 2130, 5340, 1440);
 
     for (int i = 0; i < kBoxCount; ++i) {
-        const BoxLayout& b = kBoxes[i];
+        const ProviderBox& b = kProviderBoxes[i];
         AddBoundBox(txtFields, lblFieldNames, record, i, b.caption, b.column, b.maxLength, b.left - 1440, b.left, b.top,
                     b.width);
         CoolBox* box = &txtFields[i];
@@ -135,7 +135,7 @@ frmProvider::frmProvider(QWidget* parent) : Form(parent)
     }
     fraAddress->lower();
     lblPercent = new QLabel(QStringLiteral("%"), record);
-    MoveTwips(lblPercent, kBoxes[boxModifier].left + kBoxes[boxModifier].width + 60, kBoxes[boxModifier].top + 45,
+    MoveTwips(lblPercent, kProviderBoxes[boxModifier].left + kProviderBoxes[boxModifier].width + 60, kProviderBoxes[boxModifier].top + 45,
               240, 255);
     for (int listed : {int(boxSpecCode), int(boxMOHOffice), int(boxProvince)}) {
         txtFields[listed].SetHasDropDown(true);
@@ -207,8 +207,8 @@ void frmProvider::Form_Load()
 {
     try {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
-            Move((PixelsToTwips(screen->geometry().width()) - kWidth) / 2,
-                 (PixelsToTwips(screen->geometry().height()) - kHeight) / 2, kWidth, kHeight);
+            Move((PixelsToTwips(screen->geometry().width()) - kProviderWidth) / 2,
+                 (PixelsToTwips(screen->geometry().height()) - kProviderHeight) / 2, kProviderWidth, kProviderHeight);
         FillLists();
         SetWidgetBackColor(*fraAddress, gFieldColor);
         SetWidgetBackColor(*fraGrid, gHeaderColor);
@@ -671,7 +671,7 @@ void frmProvider::txtFields_KeyPress(int Index, short& KeyAscii)
             FocusBox(Index + 1);
         return;
     }
-    KeyAscii = ApplyLetterRule(kBoxes[Index].letters, txtFields[Index], KeyAscii);
+    KeyAscii = ApplyLetterRule(kProviderBoxes[Index].letters, txtFields[Index], KeyAscii);
 }
 
 void frmProvider::txtFields_KeyDown(int Index, short& KeyCode, short&)

@@ -15,17 +15,17 @@ std::function<long()> frmQuickCodes::PickColour = PickColourCentred;
 
 namespace {
 
-constexpr int kWidth = 5265, kHeight = 4800;
+constexpr int kQuickCodesWidth = 5265, kQuickCodesHeight = 4800;
 constexpr int kCodeBox = 1;
 
-struct Box {
+struct QuickCodeBox {
     int index;
     const char* caption;
     int top, width, maxLength;
 };
 
 // Screen order from the top; the note about macros stands beside boxes 2 to 4.
-constexpr Box kBoxes[] = {
+constexpr QuickCodeBox kQuickCodesBoxes[] = {
     {0, "&Quick Code", 630, 800, 5},
     {5, "Description", 990, 3000, 30},
     {1, "S&ervice Code", 1350, 3000, 29},
@@ -60,9 +60,9 @@ bool IsLongCount(const QString& text)
 }  // namespace
 
 frmQuickCodes::frmQuickCodes(QWidget* parent)
-    : CodeEditor(QStringLiteral("frmQuickCodes"), QStringLiteral("Service Codes"), kWidth, kHeight, parent)
+    : CodeEditor(QStringLiteral("frmQuickCodes"), QStringLiteral("Service Codes"), kQuickCodesWidth, kQuickCodesHeight, parent)
 {
-    for (const Box& b : kBoxes)
+    for (const QuickCodeBox& b : kQuickCodesBoxes)
         AddField(b.index, QString::fromLatin1(b.caption), 180, b.top, b.width, b.maxLength, 1620);
     txtFields[6].setVisible(false);
     lblFieldNames[6].setVisible(false);

@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr int kWidth = 6600, kHeight = 5700;
+constexpr int kThirdPartyWidth = 6600, kThirdPartyHeight = 5700;
 
-struct BoxLayout {
+struct ThirdPartyBox {
     const char* caption;
     const char* column;
     int maxLength;  // 0: no limit
@@ -30,7 +30,7 @@ struct BoxLayout {
 };
 
 // Boxes 3 to 7 stand borderless in the framed address block.
-constexpr BoxLayout kBoxes[frmThirdParty::kBoxCount] = {
+constexpr ThirdPartyBox kThirdPartyBoxes[frmThirdParty::kBoxCount] = {
     {"Third Party ID", "ThirdPartyID", 0, Letters::AsTyped, 1560, 165, 900},
     {"Company Na&me", "Name", 50, Letters::FirstLetter, 1560, 540, 4500},
     {"C&ontact Person", "Contact", 50, Letters::FirstLetter, 1560, 915, 4500},
@@ -44,7 +44,7 @@ constexpr BoxLayout kBoxes[frmThirdParty::kBoxCount] = {
     {"Email", "Email", 50, Letters::AsTyped, 1560, 3615, 4500},
 };
 
-QString Text(const QVariant& value)
+QString ThirdPartyText(const QVariant& value)
 {
     return value.isNull() ? QString() : value.toString();
 }
@@ -56,7 +56,7 @@ frmThirdParty::frmThirdParty(QWidget* parent) : Form(parent)
     setObjectName(QStringLiteral("frmThirdParty"));
     SetBorderStyle(vbBSNone);
     DrawTitleBand(this, QStringLiteral("Third Party"));
-    Move(0, 0, kWidth, kHeight);
+    Move(0, 0, kThirdPartyWidth, kThirdPartyHeight);
 
     tabProviders.Move(120, 600, 6360, 4440);
     QWidget* record = tabProviders.AddTab(QStringLiteral("&New"));
@@ -68,7 +68,7 @@ frmThirdParty::frmThirdParty(QWidget* parent) : Form(parent)
     MoveTwips(lblAddressBorder, 1500, 1335, 4620, 1410);
 
     for (int i = 0; i < kBoxCount; ++i) {
-        const BoxLayout& b = kBoxes[i];
+        const ThirdPartyBox& b = kThirdPartyBoxes[i];
         AddBoundBox(txtFields, lblFieldNames, record, i, b.caption, b.column, b.maxLength, b.left - 1440, b.left,
                     b.top, b.width);
         if (i >= boxAddress && i <= boxCountry)
@@ -117,8 +117,8 @@ frmThirdParty::~frmThirdParty() = default;
 void frmThirdParty::Form_Load()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        Move((PixelsToTwips(screen->geometry().width()) - kWidth) / 2,
-             (PixelsToTwips(screen->geometry().height()) - kHeight) / 2, kWidth, kHeight);
+        Move((PixelsToTwips(screen->geometry().width()) - kThirdPartyWidth) / 2,
+             (PixelsToTwips(screen->geometry().height()) - kThirdPartyHeight) / 2, kThirdPartyWidth, kThirdPartyHeight);
     SetWidgetBackColor(*lblAddressBorder, gFieldColor);
     SetWidgetBackColor(*lblHeader, gHeaderColor);
     for (int box = boxAddress; box <= boxCountry; ++box)
@@ -160,7 +160,7 @@ void frmThirdParty::LoadThirdParties()
                 QStringLiteral("Select ThirdPartyID As ID, Name, Contact From thirdparty Order By Name"),
                 dao::dbOpenForwardOnly);
             for (; !rs->EOF_(); rs->MoveNext())
-                rows.push_back({Text(rs->Fields(0)), Text(rs->Fields(1)), Text(rs->Fields(2))});
+                rows.push_back({ThirdPartyText(rs->Fields(0)), ThirdPartyText(rs->Fields(1)), ThirdPartyText(rs->Fields(2))});
         }
         grid.SetRedraw(false);
         SetupGrid(&grid, 3);
@@ -222,7 +222,7 @@ void frmThirdParty::ShowThirdParty(const QString& id)
         if (rs->EOF_())
             RaiseError(3021, QStringLiteral("No current record."), QStringLiteral("ShowThirdParty"));
         for (int box = 0; box < kBoxCount && box < rs->FieldCount(); ++box)
-            txtFields[box].SetText(Text(rs->Fields(box)));
+            txtFields[box].SetText(ThirdPartyText(rs->Fields(box)));
     } catch (const AppError& e) {
         ReportError(e);
     }
@@ -377,7 +377,7 @@ void frmThirdParty::txtFields_LostFocus(int Index)
 
 void frmThirdParty::txtFields_KeyPress(int Index, short& KeyAscii)
 {
-    KeyAscii = ApplyLetterRule(kBoxes[Index].letters, txtFields[Index], KeyAscii);
+    KeyAscii = ApplyLetterRule(kThirdPartyBoxes[Index].letters, txtFields[Index], KeyAscii);
 }
 
 void frmThirdParty::txtFields_KeyDown(int Index, short& KeyCode, short&)

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kWidth = 5400, kHeight = 3000;
+constexpr int kUpdateSOBWidth = 5400, kUpdateSOBHeight = 3000;
 
 // The part after the last folder separator.
 qsizetype NameStart(const QString& path)
@@ -29,7 +29,7 @@ frmUpdateSOB::frmUpdateSOB(QWidget* parent) : Form(parent)
     setObjectName(QStringLiteral("frmUpdateSOB"));
     SetBorderStyle(vbBSNone);
     DrawTitleBand(this, QStringLiteral("Update SOB"));
-    Move(0, 0, kWidth, kHeight);
+    Move(0, 0, kUpdateSOBWidth, kUpdateSOBHeight);
     lblNote.setText(QStringLiteral("Please insert the Schedule of Benefits (SOB) diskette that you received from OHIP, "
                                    "or hit Browse to find the SOB file that you downloaded."));
     lblNote.setWordWrap(true);
@@ -69,8 +69,8 @@ frmUpdateSOB::~frmUpdateSOB()
 void frmUpdateSOB::Form_Load()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        Move((PixelsToTwips(screen->geometry().width()) - kWidth) / 2,
-             (PixelsToTwips(screen->geometry().height()) - kHeight) / 2);
+        Move((PixelsToTwips(screen->geometry().width()) - kUpdateSOBWidth) / 2,
+             (PixelsToTwips(screen->geometry().height()) - kUpdateSOBHeight) / 2);
     QPalette p = fra.palette();
     p.setColor(QPalette::Window, VbColorToQColor(gFieldColor));
     fra.setPalette(p);

@@ -16,7 +16,7 @@ namespace {
 
 // The whole number the leading digits of a text make (blanks before them
 // skipped), 0 when it starts with none: a stored code read as a number.
-qint64 LeadingNumber(const QString& text)
+qint64 CodeNumber(const QString& text)
 {
     qint64 number = 0;
     qsizetype i = 0;
@@ -54,7 +54,7 @@ QString NextDirectCode()
                                 dao::dbOpenForwardOnly);
     const QVariant highest = rs->EOF_() ? QVariant() : rs->Fields(0);
     rs->Close();
-    const qint64 last = highest.isNull() ? 0 : LeadingNumber(highest.toString());
+    const qint64 last = highest.isNull() ? 0 : CodeNumber(highest.toString());
     return QStringLiteral("%1").arg(last + 1, 5, 10, QLatin1Char('0'));
 }
 

@@ -84,7 +84,7 @@ std::vector<std::int64_t> LocalIds(dao::Database& db)
     return ids;
 }
 
-std::optional<std::int64_t> WholeNumber(const QString& text)
+std::optional<std::int64_t> SyncWholeNumber(const QString& text)
 {
     bool ok = false;
     const qlonglong n = text.trimmed().toLongLong(&ok);
@@ -359,15 +359,15 @@ private:
         case dao::dbBoolean:
             if (v.kind == Literal::Boolean)
                 return v.boolean;
-            if (v.kind == Literal::Number && WholeNumber(v.text))
-                return *WholeNumber(v.text) != 0;
+            if (v.kind == Literal::Number && SyncWholeNumber(v.text))
+                return *SyncWholeNumber(v.text) != 0;
             mismatch(f, "True or False");
         case dao::dbByte:
         case dao::dbInteger:
         case dao::dbLong:
             if (v.kind != Literal::Number)
                 mismatch(f, "a whole number");
-            if (const auto n = WholeNumber(v.text))
+            if (const auto n = SyncWholeNumber(v.text))
                 return QVariant::fromValue<qlonglong>(*n);
             mismatch(f, "a whole number");
         case dao::dbSingle:
@@ -446,7 +446,7 @@ private:
         const Token n = next();
         if (n.type != Token::Number)
             fail(dao::errSyntax, QStringLiteral("PatientID is compared with a whole number only"));
-        const auto id = WholeNumber(n.text);
+        const auto id = SyncWholeNumber(n.text);
         if (!id)
             fail(dao::errTypeMismatch, QStringLiteral("PatientID is compared with a whole number only"));
         return negative ? -*id : *id;
@@ -573,8 +573,8 @@ void WriteMissingFile(dao::Database& db, const QString& comparePath, const QStri
         const qsizetype dash = line.indexOf(QLatin1Char('-'));
         if (dash < 0)
             continue;
-        const auto first = WholeNumber(line.left(dash));
-        const auto last = WholeNumber(line.mid(dash + 1));
+        const auto first = SyncWholeNumber(line.left(dash));
+        const auto last = SyncWholeNumber(line.mid(dash + 1));
         if (!first || !last || *first < 1 || *last > kLastPatientNumber || *first > *last)
             RefuseCompareFile(missingPath, vbErrTypeMismatch, QStringLiteral("Not a range of patient numbers: ") + line);
         covered += *last - *first + 1;
@@ -714,7 +714,7 @@ void WriteAddFile(dao::Database& db, const QString& missingPath, const QString& 
     for (const QString& line : lines) {
         if (line.trimmed().isEmpty())
             continue;
-        const auto id = WholeNumber(line);
+        const auto id = SyncWholeNumber(line);
         if (!id)
             RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch: \"") + line + QStringLiteral("\" is not a patient number"),
                        QStringLiteral("PrepareMissingRecords"));

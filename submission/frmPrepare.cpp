@@ -42,12 +42,12 @@ constexpr int kClientWidth = 7680, kClientHeight = 5760;
 constexpr int kOption13 = 12;  // "Enable advanced options on Submit Claims window"
 constexpr int kOption18 = 17;  // "Enable advanced dating options on Submit Claims window"
 
-QString Text(const QVariant& value)
+QString PrepareText(const QVariant& value)
 {
     return value.isNull() ? QString() : value.toString();
 }
 
-QLabel* AddCaption(const QString& text, QWidget* parent, int left, int top, int width)
+QLabel* PrepareCaption(const QString& text, QWidget* parent, int left, int top, int width)
 {
     auto* label = new QLabel(text, parent);
     MoveTwips(label, left, top + 45, width, 255);
@@ -121,16 +121,16 @@ frmPrepare::frmPrepare(QWidget* parent) : Form(parent), fraEDT(this)
     txtDoctor->SetHasPullDown(true);
     txtDoctor->SetItemsDropdown(16);
     txtDoctor->SetWidthDropdown(2880);
-    AddCaption(QStringLiteral("Submit Claims &For"), submit, 120, 180, 1860)->setBuddy(txtDoctor->textBox());
+    PrepareCaption(QStringLiteral("Submit Claims &For"), submit, 120, 180, 1860)->setBuddy(txtDoctor->textBox());
     txtMethod = new CoolBox(submit, QStringLiteral("txtMethod"));
     txtMethod->Move(2040, 600, 3000, 315);
     txtMethod->SetHasDropDown(true);
     txtMethod->SetHasPullDown(true);
-    AddCaption(QStringLiteral("Submit &Method"), submit, 120, 600, 1860)->setBuddy(txtMethod->textBox());
+    PrepareCaption(QStringLiteral("Submit &Method"), submit, 120, 600, 1860)->setBuddy(txtMethod->textBox());
 
     txtFromDate = new CoolBox(submit, QStringLiteral("txtFromDate"));
     txtFromDate->Move(2040, 1200, 1200, 315);
-    lblFromDate = AddCaption(QStringLiteral("Submit &From Date"), submit, 120, 1200, 1860);
+    lblFromDate = PrepareCaption(QStringLiteral("Submit &From Date"), submit, 120, 1200, 1860);
     lblFromDate->setBuddy(txtFromDate->textBox());
     const char* dateKinds[] = {"Service Date", "Billed Date"};
     for (int i = 0; i < 2; ++i) {
@@ -141,7 +141,7 @@ frmPrepare::frmPrepare(QWidget* parent) : Form(parent), fraEDT(this)
     OptDate[0].setChecked(true);
     txtLastDate = new CoolBox(submit, QStringLiteral("txtLastDate"));
     txtLastDate->Move(2040, 1560, 1200, 315);
-    lblLastDate = AddCaption(QStringLiteral("Submit &Until Date"), submit, 120, 1560, 1860);
+    lblLastDate = PrepareCaption(QStringLiteral("Submit &Until Date"), submit, 120, 1560, 1860);
     lblLastDate->setBuddy(txtLastDate->textBox());
 
     const auto check = [submit](const char* caption, const char* name, int left, int top) {
@@ -183,11 +183,11 @@ frmPrepare::frmPrepare(QWidget* parent) : Form(parent), fraEDT(this)
     txtDate = new CoolBox(fraSummary, QStringLiteral("txtDate"));
     txtDate->Move(1200, 300, 1320, 315);
     txtDate->SetLocked(true);
-    AddCaption(QStringLiteral("Date Created"), fraSummary, 120, 300, 1020);
+    PrepareCaption(QStringLiteral("Date Created"), fraSummary, 120, 300, 1020);
     txtFileName = new CoolBox(fraSummary, QStringLiteral("txtFileName"));
     txtFileName->Move(3780, 300, 1560, 315);
     txtFileName->SetLocked(true);
-    AddCaption(QStringLiteral("Filename"), fraSummary, 2880, 300, 840);
+    PrepareCaption(QStringLiteral("Filename"), fraSummary, 2880, 300, 840);
     gridSummary = new FlexGrid(fraSummary, QStringLiteral("gridSummary"));
     gridSummary->Move(60, 720, 7080, 2310);
 
@@ -327,15 +327,15 @@ void frmPrepare::LoadBatches()
                                          dao::dbOpenSnapshot);
         for (; !rs->EOF_(); rs->MoveNext()) {
             const QVariant submitted = rs->Fields(QStringLiteral("SubmitDate"));
-            rows.push_back({Text(rs->Fields(QStringLiteral("FileName"))),
-                            Text(rs->Fields(QStringLiteral("GroupNum"))) + QLatin1Char('-') +
-                                Text(rs->Fields(QStringLiteral("ProviderNum"))) + QLatin1Char('-') +
-                                Text(rs->Fields(QStringLiteral("SpecCode"))),
-                            Text(rs->Fields(QStringLiteral("BatchID"))),
-                            Text(rs->Fields(QStringLiteral("H"))) + QLatin1Char('/') +
-                                Text(rs->Fields(QStringLiteral("Records"))),
+            rows.push_back({PrepareText(rs->Fields(QStringLiteral("FileName"))),
+                            PrepareText(rs->Fields(QStringLiteral("GroupNum"))) + QLatin1Char('-') +
+                                PrepareText(rs->Fields(QStringLiteral("ProviderNum"))) + QLatin1Char('-') +
+                                PrepareText(rs->Fields(QStringLiteral("SpecCode"))),
+                            PrepareText(rs->Fields(QStringLiteral("BatchID"))),
+                            PrepareText(rs->Fields(QStringLiteral("H"))) + QLatin1Char('/') +
+                                PrepareText(rs->Fields(QStringLiteral("Records"))),
                             FormatAsCurrency(NullToCurrency(rs->Fields(QStringLiteral("Total")))),
-                            submitted.isNull() || Text(submitted).isEmpty() ? QStringLiteral("Not Submitted")
+                            submitted.isNull() || PrepareText(submitted).isEmpty() ? QStringLiteral("Not Submitted")
                                                                             : FormatShortDate(submitted)});
         }
     } catch (const AppError& e) {
@@ -476,9 +476,9 @@ void frmPrepare::SubmitByEDT(const QString& doctorID, const QString& fileName)
         if (rs->EOF_())
             RaiseError(dao::errNoCurrentRecord, QStringLiteral("No provider ") + doctorID + QLatin1Char('.'),
                        QStringLiteral("SubmitByEDT"));
-        groupNum = Text(rs->Fields(0));
-        providerNum = Text(rs->Fields(1));
-        specCode = Text(rs->Fields(2));
+        groupNum = PrepareText(rs->Fields(0));
+        providerNum = PrepareText(rs->Fields(1));
+        specCode = PrepareText(rs->Fields(2));
     };
     road.waitingFiles = [&] {
         if (groupNum == QLatin1String("0000"))
@@ -642,10 +642,10 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             return false;
         }
         mohOffice = rs->Fields(QStringLiteral("MOHOffice"));
-        groupNum = Text(rs->Fields(QStringLiteral("GroupNum")));
-        providerNum = Text(rs->Fields(QStringLiteral("ProviderNum")));
-        specCode = Text(rs->Fields(QStringLiteral("SpecCode")));
-        locationCode = Text(rs->Fields(QStringLiteral("LocationCode")));
+        groupNum = PrepareText(rs->Fields(QStringLiteral("GroupNum")));
+        providerNum = PrepareText(rs->Fields(QStringLiteral("ProviderNum")));
+        specCode = PrepareText(rs->Fields(QStringLiteral("SpecCode")));
+        locationCode = PrepareText(rs->Fields(QStringLiteral("LocationCode")));
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("Prepare Batch\r\n"));
         return false;
@@ -685,7 +685,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                 QStringLiteral("Select Distinct ProviderNum From doctors Where GroupNum = ? Order By ProviderNum"),
                 {groupNum}, dao::dbOpenSnapshot);
             for (; !rs->EOF_(); rs->MoveNext())
-                providers << Text(rs->Fields(0));
+                providers << PrepareText(rs->Fields(0));
         }
 
         const Built<QString> name = ClaimFileName(today, providers, groupNum, gDiskIDCounter + 1);
@@ -708,7 +708,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                     QStringLiteral("Select SpecCode, LocationCode From doctors Where GroupNum = ? And ProviderNum = ?"),
                     {groupNum, p}, dao::dbOpenSnapshot);
                 for (; !rs->EOF_(); rs->MoveNext())
-                    combinations.insert(Text(rs->Fields(0)) + Text(rs->Fields(1)));
+                    combinations.insert(PrepareText(rs->Fields(0)) + PrepareText(rs->Fields(1)));
             }
             std::set<QString> specialties;
             for (const QString& combination : combinations) {
@@ -722,7 +722,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                                                               "ProviderNum = ? And SpecCode = ? Order By DoctorID"),
                                                {groupNum, p, b.specCode}, dao::dbOpenSnapshot);
                     for (; !rs->EOF_(); rs->MoveNext())
-                        b.doctorIDs << Text(rs->Fields(0));
+                        b.doctorIDs << PrepareText(rs->Fields(0));
                 }
                 b.doctorList = b.doctorIDs.join(QLatin1Char(','));
                 // A second location of the same specialty is the same doctor set.
@@ -814,12 +814,12 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                 }
                 ClaimRecords cr = BuildClaimRecords(c.row, items);
                 if (!cr.ok()) {
-                    leftPending << Text(c.row.AcctNum) + QStringLiteral(": ") + cr.refusal.problem;
+                    leftPending << PrepareText(c.row.AcctNum) + QStringLiteral(": ") + cr.refusal.problem;
                     continue;
                 }
                 if (cr.kind == ClaimRecords::NoItems) {
                     fraWorking->hide();
-                    noItems.push_back({Text(c.row.AcctNum), Text(c.row.FName), Text(c.row.LName), Text(c.row.HealthNum),
+                    noItems.push_back({PrepareText(c.row.AcctNum), PrepareText(c.row.FName), PrepareText(c.row.LName), PrepareText(c.row.HealthNum),
                                        c.dateCreated});
                 }
                 for (QByteArray& r : cr.records)
@@ -889,7 +889,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                                                .arg(ParameterMarks(b.doctorIDs.size())),
                                            params, dao::dbOpenSnapshot);
                 for (; !rs->EOF_(); rs->MoveNext()) {
-                    const QString all = Text(rs->Fields(1));
+                    const QString all = PrepareText(rs->Fields(1));
                     if (all.size() < 230 && !all.contains(b.batchID))
                         lists.emplace_back(NullToLong(rs->Fields(0)), all + b.batchID + QLatin1Char('!'));
                 }

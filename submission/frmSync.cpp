@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kSyncCrLf = QStringLiteral("\r\n");
 constexpr int kPollMs = 50;
 // Client sizes: the buttons alone, with the setup boxes, with the status line.
 constexpr int kNarrowWidth = 2400;
@@ -252,7 +252,7 @@ void frmSync::EnableSessionButtons()
 
 void frmSync::addError(long number, const QString& description)
 {
-    sErrors += QString::number(number) + QLatin1Char(' ') + description + kCrLf;
+    sErrors += QString::number(number) + QLatin1Char(' ') + description + kSyncCrLf;
 }
 
 void frmSync::EndSession()
@@ -270,9 +270,9 @@ void frmSync::EndSession()
         // office's own decision, not the peer's.
         QString lines;
         for (const HeldDelete& h : heldDeletes)
-            lines += h.line + kCrLf;
-        const int answer = MsgBox(QStringLiteral("The other office removed these patients:") + kCrLf + kCrLf + lines +
-                                      kCrLf + QStringLiteral("Remove them here too?"),
+            lines += h.line + kSyncCrLf;
+        const int answer = MsgBox(QStringLiteral("The other office removed these patients:") + kSyncCrLf + kSyncCrLf + lines +
+                                      kSyncCrLf + QStringLiteral("Remove them here too?"),
                                   vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Remove Patients"));
         if (answer == vbYes) {
             try {
@@ -287,7 +287,7 @@ void frmSync::EndSession()
         heldDeletes.clear();
     }
     if (!sErrors.isEmpty()) {
-        MsgBox(QStringLiteral("The following errors occurred:") + kCrLf + kCrLf + sErrors, vbExclamation,
+        MsgBox(QStringLiteral("The following errors occurred:") + kSyncCrLf + kSyncCrLf + sErrors, vbExclamation,
                QStringLiteral("Errors"));
         sErrors.clear();
     }
@@ -405,7 +405,7 @@ void frmSync::DoWaitAndPickUp()
                 collected = collected.mid(kRingWindow - 1);
         }
     } catch (const AppError& e) {
-        ReportError(e, QStringLiteral("Sub DoWaitAndPickUp") + kCrLf + step +
+        ReportError(e, QStringLiteral("Sub DoWaitAndPickUp") + kSyncCrLf + step +
                            (step == QLatin1String("After Port Open") ? QLatin1Char(' ') + collected : QString()));
         bCancelled = true;
     }
@@ -619,7 +619,7 @@ bool frmSync::ApplyReceivedFile(const QString& fileName)
         SyncApplyResult r = ApplySyncFile(*gMainDb, ReceiveFolder() + fileName,
                                           fileName.compare(QLatin1String("ADD.TXT"), Qt::CaseInsensitive) == 0);
         for (const QString& e : r.errors)
-            sErrors += e + kCrLf;
+            sErrors += e + kSyncCrLf;
         for (HeldDelete& h : r.held)
             heldDeletes.push_back(std::move(h));
         return true;
@@ -700,7 +700,7 @@ void frmSync::cmdClosePort_Click()
         step = QStringLiteral("Before Unload frmEDT");
         UnloadForm<frmEDT>();
     } catch (const AppError& e) {
-        ReportError(e, QStringLiteral("Close Port Command") + kCrLf + step);
+        ReportError(e, QStringLiteral("Close Port Command") + kSyncCrLf + step);
         if (IsLoaded<frmEDT>())
             UnloadForm<frmEDT>();
         return;

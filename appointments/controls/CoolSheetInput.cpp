@@ -26,7 +26,7 @@
 
 namespace {
 
-QString TextOf(const QVariant& value)
+QString InputText(const QVariant& value)
 {
     return value.isNull() ? QString() : value.toString();
 }
@@ -436,8 +436,8 @@ bool CoolSheet::LookupByPatientID()
             auto rs = gMainDb->OpenRecordset(QStringLiteral("Select FName, LName, HPhone From patients Where PatientID=?"),
                                              QVariantList{qlonglong(*id)}, dao::dbOpenForwardOnly);
             if (!rs->EOF_())
-                found = QStringList{TextOf(rs->Fields(0)), TextOf(rs->Fields(1)),
-                                    TextOf(rs->Fields(2))};
+                found = QStringList{InputText(rs->Fields(0)), InputText(rs->Fields(1)),
+                                    InputText(rs->Fields(2))};
             rs->Close();
         } else if (!gMainDb) {
             RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."),

@@ -53,7 +53,7 @@ QString MoveStatusWord(long status)
 
 namespace {
 
-QString TextOf(const QVariant& value)
+QString BookingText(const QVariant& value)
 {
     return value.isNull() ? QString() : value.toString();
 }
@@ -64,7 +64,7 @@ HL7ProviderBlock ProviderBlock(dao::Database& db, const QString& doctor)
                                QVariantList{doctor}, dao::dbOpenForwardOnly);
     if (rs->EOF_())
         return {};
-    return {TextOf(rs->Fields(0)), TextOf(rs->Fields(1)), TextOf(rs->Fields(2))};
+    return {BookingText(rs->Fields(0)), BookingText(rs->Fields(1)), BookingText(rs->Fields(2))};
 }
 
 }  // namespace
@@ -78,8 +78,8 @@ std::pair<AppointmentHL7, AppointmentHL7> MovedAppointmentHL7(dao::Database& db,
         auto patient = db.OpenRecordset(QStringLiteral("Select FName, LName From patients Where PatientID=?"),
                                         QVariantList{before.PatientID}, dao::dbOpenForwardOnly);
         if (!patient->EOF_()) {
-            first = TextOf(patient->Fields(0));
-            last = TextOf(patient->Fields(1));
+            first = BookingText(patient->Fields(0));
+            last = BookingText(patient->Fields(1));
         }
     }
     AppointmentRecord after = before;

@@ -10,7 +10,7 @@
 
 namespace {
 
-QVariant PatientValue(double patientID)
+QVariant PatientIdValue(double patientID)
 {
     if (std::floor(patientID) == patientID && std::abs(patientID) < 9.0e15)
         return QVariant(qlonglong(patientID));
@@ -28,7 +28,7 @@ void WritePlacer(dao::Database& db, const SheetAppWrite& in, long appID)
     case PlacerStep::None:
         return;
     case PlacerStep::Reuse: {
-        auto rs = db.OpenRecordset(kSameDay, QVariantList{PatientValue(app.PatientID), app.AppDate},
+        auto rs = db.OpenRecordset(kSameDay, QVariantList{PatientIdValue(app.PatientID), app.AppDate},
                                    dao::dbOpenForwardOnly);
         // The saved row itself may come first; it keeps its own then.
         if (!rs->EOF_()) {
@@ -65,14 +65,14 @@ SheetAppWriteResult WriteSheetApp(dao::Database& db, const SheetAppWrite& in)
             db.Execute(QStringLiteral("Insert Into appointments (AppID, DoctorID, PatientID, PatientName, "
                                       "PatientPhone, AppDate, AppTime, AppLength, SlotType, Notes, Status, "
                                       "ServiceCode, DiagCode) Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"),
-                       QVariantList{qlonglong(r.appID), app.DoctorID, PatientValue(app.PatientID), app.PatientName,
+                       QVariantList{qlonglong(r.appID), app.DoctorID, PatientIdValue(app.PatientID), app.PatientName,
                                     app.PatientPhone, app.AppDate, qlonglong(app.AppTime), qlonglong(app.AppLength),
                                     qlonglong(app.SlotType), app.Notes, app.ServiceCode, app.DiagCode},
                        dao::dbFailOnError);
         } else {
             db.Execute(QStringLiteral("Update appointments Set PatientID=?, PatientName=?, PatientPhone=?, Notes=? "
                                       "Where AppID=?"),
-                       QVariantList{PatientValue(app.PatientID), app.PatientName, app.PatientPhone, app.Notes,
+                       QVariantList{PatientIdValue(app.PatientID), app.PatientName, app.PatientPhone, app.Notes,
                                     qlonglong(app.AppID)},
                        dao::dbFailOnError);
         }
@@ -98,7 +98,7 @@ SheetAppWriteResult WriteSheetApp(dao::Database& db, const SheetAppWrite& in)
 
 std::optional<SameDayApp> FirstSameDayApp(dao::Database& db, double patientID, const QDate& day)
 {
-    auto rs = db.OpenRecordset(kSameDay, QVariantList{PatientValue(patientID), day}, dao::dbOpenForwardOnly);
+    auto rs = db.OpenRecordset(kSameDay, QVariantList{PatientIdValue(patientID), day}, dao::dbOpenForwardOnly);
     if (rs->EOF_())
         return std::nullopt;
     const QVariant doctor = rs->Fields(QStringLiteral("DoctorID"));

@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr int kWidth = 4935, kHeight = 6135;
+constexpr int kAppDetailsWidth = 4935, kAppDetailsHeight = 6135;
 constexpr int kLabelLeft = 120, kLabelWidth = 1320, kLeft = 1560;
 constexpr int kBoxHeight = 315;
 
@@ -93,7 +93,7 @@ frmAppDetails::frmAppDetails(QWidget* parent) : Form(parent)
     SetBorderStyle(vbBSNone);
     SetKeyPreview(true);
     DrawTitleBand(this, QStringLiteral("Appointment Details"));
-    Move(0, 0, kWidth, kHeight);
+    Move(0, 0, kAppDetailsWidth, kAppDetailsHeight);
 
     lblPatientBorder.setObjectName(QStringLiteral("lblPatientBorder"));
     lblPatientBorder.setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -195,8 +195,8 @@ frmAppDetails::frmAppDetails(QWidget* parent) : Form(parent)
     cmdCancel.setObjectName(QStringLiteral("cmdCancel"));
     cmdSave.setAutoDefault(false);
     cmdCancel.setAutoDefault(false);
-    MoveTwips(&cmdSave, kWidth - 2 * kButtonWidth - 180, kButtonTop, kButtonWidth, kButtonHeight);
-    MoveTwips(&cmdCancel, kWidth - kButtonWidth - 120, kButtonTop, kButtonWidth, kButtonHeight);
+    MoveTwips(&cmdSave, kAppDetailsWidth - 2 * kButtonWidth - 180, kButtonTop, kButtonWidth, kButtonHeight);
+    MoveTwips(&cmdCancel, kAppDetailsWidth - kButtonWidth - 120, kButtonTop, kButtonWidth, kButtonHeight);
     SetCancelButton(&cmdCancel);
 
     connect(&cmdSave, &QPushButton::clicked, this, &frmAppDetails::cmdSave_Click);

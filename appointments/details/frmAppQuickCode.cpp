@@ -19,7 +19,7 @@ constexpr int kLabelTop = (kLineHeight - kLabelHeight) / 2;
 constexpr int kBorderTop = 120, kBorderWidth = 4495;
 constexpr int kOpeningWidth = 4845, kOpeningHeight = 1095;
 constexpr int kNarrowWidth = 4645, kWideWidth = 4885;
-constexpr int kButtonWidth = 1125, kButtonHeight = 345, kMargin = 120;
+constexpr int kAppQuickCodeButtonWidth = 1125, kAppQuickCodeButtonHeight = 345, kAppQuickCodeMargin = 120;
 constexpr int kShortcutLetters = 26;
 
 }  // namespace
@@ -38,8 +38,8 @@ frmAppQuickCode::frmAppQuickCode(QWidget* parent) : PickListForm(parent)
     MoveTwips(&fraMain, 0, 0, kBorderWidth, kLineHeight);
     MoveTwips(&vsMain, 4560, kBorderTop, 255, kLineHeight);
     vsMain.hide();
-    MoveTwips(&cmdOK, 2280, 630, kButtonWidth, kButtonHeight);
-    MoveTwips(&cmdCancel, 3480, 630, kButtonWidth, kButtonHeight);
+    MoveTwips(&cmdOK, 2280, 630, kAppQuickCodeButtonWidth, kAppQuickCodeButtonHeight);
+    MoveTwips(&cmdCancel, 3480, 630, kAppQuickCodeButtonWidth, kAppQuickCodeButtonHeight);
     connect(&cmdOK, &QPushButton::clicked, this, &frmAppQuickCode::cmdOK_Click);
     connect(&cmdCancel, &QPushButton::clicked, this, &frmAppQuickCode::cmdCancel_Click);
     connect(&vsMain, &QScrollBar::valueChanged, this, &frmAppQuickCode::vsMain_Change);
@@ -129,9 +129,9 @@ void frmAppQuickCode::SetupDoctorLines()
 
     const int buttonTop = SizeLines(fraBorder, fraMain, vsMain,
                                     {0, kBorderTop, kBorderWidth, 4560, 255, kNarrowWidth, kWideWidth});
-    MoveTwips(&cmdOK, 2280, buttonTop, kButtonWidth, kButtonHeight);
-    MoveTwips(&cmdCancel, 3480, buttonTop, kButtonWidth, kButtonHeight);
-    SetHeight(buttonTop + kButtonHeight + kMargin);
+    MoveTwips(&cmdOK, 2280, buttonTop, kAppQuickCodeButtonWidth, kAppQuickCodeButtonHeight);
+    MoveTwips(&cmdCancel, 3480, buttonTop, kAppQuickCodeButtonWidth, kAppQuickCodeButtonHeight);
+    SetHeight(buttonTop + kAppQuickCodeButtonHeight + kAppQuickCodeMargin);
 }
 
 void frmAppQuickCode::vsMain_Change(int value)

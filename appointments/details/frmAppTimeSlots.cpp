@@ -9,9 +9,10 @@
 
 namespace {
 
-constexpr int kWidth = 3615, kOpeningHeight = 1095;
-constexpr int kRowLeft = 120, kRowTop = 120, kRowWidth = 3375, kRowHeight = 375, kRowStep = 360;
-constexpr int kButtonWidth = 1125, kButtonHeight = 345, kMargin = 120;
+constexpr int kAppTimeSlotsWidth = 3615, kAppTimeSlotsOpeningHeight = 1095;
+constexpr int kAppTimeSlotsRowLeft = 120, kAppTimeSlotsRowTop = 120, kAppTimeSlotsRowWidth = 3375;
+constexpr int kAppTimeSlotsRowHeight = 375, kAppTimeSlotsRowStep = 360;
+constexpr int kAppTimeSlotsButtonWidth = 1125, kAppTimeSlotsButtonHeight = 345, kAppTimeSlotsMargin = 120;
 
 }  // namespace
 
@@ -20,15 +21,15 @@ frmAppTimeSlots::frmAppTimeSlots(QWidget* parent) : Form(parent)
     setObjectName(QStringLiteral("frmAppTimeSlots"));
     SetBorderStyle(vbBSNone);
     SetKeyPreview(true);
-    Move(0, 0, kWidth, kOpeningHeight);
+    Move(0, 0, kAppTimeSlotsWidth, kAppTimeSlotsOpeningHeight);
     cmdOK.setObjectName(QStringLiteral("cmdOK"));
     cmdCancel.setObjectName(QStringLiteral("cmdCancel"));
     for (QPushButton* button : {&cmdOK, &cmdCancel}) {
         button->setFocusPolicy(Qt::ClickFocus);
         button->setAutoDefault(false);
     }
-    MoveTwips(&cmdOK, 1170, 630, kButtonWidth, kButtonHeight);
-    MoveTwips(&cmdCancel, 2370, 630, kButtonWidth, kButtonHeight);
+    MoveTwips(&cmdOK, 1170, 630, kAppTimeSlotsButtonWidth, kAppTimeSlotsButtonHeight);
+    MoveTwips(&cmdCancel, 2370, 630, kAppTimeSlotsButtonWidth, kAppTimeSlotsButtonHeight);
     SetCancelButton(&cmdCancel);
     connect(&cmdOK, &QPushButton::clicked, this, &frmAppTimeSlots::cmdOK_Click);
     connect(&cmdCancel, &QPushButton::clicked, this, &frmAppTimeSlots::cmdCancel_Click);
@@ -44,7 +45,7 @@ frmAppTimeSlots::~frmAppTimeSlots() = default;
 void frmAppTimeSlots::AddRow(int i)
 {
     auto* row = coolTimeSlots.Add(i, new CoolTimeSlot(this, QStringLiteral("coolTimeSlots")));
-    row->Move(kRowLeft, kRowTop + kRowStep * i, kRowWidth, kRowHeight);
+    row->Move(kAppTimeSlotsRowLeft, kAppTimeSlotsRowTop + kAppTimeSlotsRowStep * i, kAppTimeSlotsRowWidth, kAppTimeSlotsRowHeight);
     row->show();
 }
 
@@ -77,10 +78,10 @@ void frmAppTimeSlots::SetupTimeSlots()
     if (n == 0)
         return;  // the opening layout stays
     m_rows = n;
-    const int buttonTop = kRowTop + kRowStep * (n - 1) + kRowHeight + kMargin;
-    MoveTwips(&cmdOK, 1170, buttonTop, kButtonWidth, kButtonHeight);
-    MoveTwips(&cmdCancel, 2370, buttonTop, kButtonWidth, kButtonHeight);
-    SetHeight(buttonTop + kButtonHeight + kMargin);
+    const int buttonTop = kAppTimeSlotsRowTop + kAppTimeSlotsRowStep * (n - 1) + kAppTimeSlotsRowHeight + kAppTimeSlotsMargin;
+    MoveTwips(&cmdOK, 1170, buttonTop, kAppTimeSlotsButtonWidth, kAppTimeSlotsButtonHeight);
+    MoveTwips(&cmdCancel, 2370, buttonTop, kAppTimeSlotsButtonWidth, kAppTimeSlotsButtonHeight);
+    SetHeight(buttonTop + kAppTimeSlotsButtonHeight + kAppTimeSlotsMargin);
 }
 
 void frmAppTimeSlots::showEvent(QShowEvent* e)

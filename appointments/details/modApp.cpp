@@ -45,7 +45,7 @@ QString AppStatusName(long status)
 
 namespace {
 
-QString TextOf(const QVariant& value)
+QString AppText(const QVariant& value)
 {
     return value.isNull() ? QString() : value.toString();
 }
@@ -71,13 +71,13 @@ void LoadSlotTypes()
                 continue;
             SlotTypeRecord& entry = gSlotTypes[size_t(id)];
             entry.ID = id;
-            entry.Name = TextOf(rs->Fields(QStringLiteral("Name")));
+            entry.Name = AppText(rs->Fields(QStringLiteral("Name")));
             entry.Color = NullToLong(rs->Fields(QStringLiteral("Color")));
             entry.Type = NullToLong(rs->Fields(QStringLiteral("Type")));
-            entry.QuickCode = TextOf(rs->Fields(QStringLiteral("QuickCode")));
+            entry.QuickCode = AppText(rs->Fields(QStringLiteral("QuickCode")));
             entry.DefaultLength = NullToLong(rs->Fields(QStringLiteral("DefaultLength")));
-            entry.DefaultServiceCode = TextOf(rs->Fields(QStringLiteral("DefaultServiceCode")));
-            entry.DefaultDiagCode = TextOf(rs->Fields(QStringLiteral("DefaultDiagCode")));
+            entry.DefaultServiceCode = AppText(rs->Fields(QStringLiteral("DefaultServiceCode")));
+            entry.DefaultDiagCode = AppText(rs->Fields(QStringLiteral("DefaultDiagCode")));
         }
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("Load Slot Types"));
@@ -132,7 +132,7 @@ void LoadColumns()
         for (; !rs->EOF_() && i < n; rs->MoveNext(), ++i) {
             AppColumnRecord& c = gAppColumns[size_t(i)];
             c.ID = NullToLong(rs->Fields(QStringLiteral("ID")));
-            c.Name = TextOf(rs->Fields(QStringLiteral("Name")));
+            c.Name = AppText(rs->Fields(QStringLiteral("Name")));
             const QVariant visible = rs->Fields(QStringLiteral("Visible"));
             const QVariant print = rs->Fields(QStringLiteral("Print"));
             c.Visible = !visible.isNull() && visible.toBool();

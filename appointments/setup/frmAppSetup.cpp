@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kWidth = 8535, kHeight = 5790;
+constexpr int kAppSetupWidth = 8535, kAppSetupHeight = 5790;
 constexpr int kPageWidth = 8175, kPageHeight = 4650;
 constexpr int kTemplateWidth = 3600;
 
@@ -80,8 +80,8 @@ frmAppSetup::frmAppSetup(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmAppSetup"));
     SetBorderStyle(vbBSNone);
-    Move(2640, 2340, kWidth, kHeight);
-    tabSetup.Move(120, 120, kWidth - 240, kHeight - 840);
+    Move(2640, 2340, kAppSetupWidth, kAppSetupHeight);
+    tabSetup.Move(120, 120, kAppSetupWidth - 240, kAppSetupHeight - 840);
     const char* captions[] = {"&Appearance", "&Templates", " Default Print", "&Printing", "Time Sl&ots"};
     for (int i = 0; i < 5; ++i) {
         QWidget* page = tabSetup.AddTab(QString::fromLatin1(captions[i]));
@@ -98,7 +98,7 @@ frmAppSetup::frmAppSetup(QWidget* parent) : Form(parent)
 
     cmdClose.setObjectName(QStringLiteral("cmdClose"));
     cmdClose.setAutoDefault(false);
-    MoveTwips(&cmdClose, kWidth - 1215, kHeight - 600, 1095, 375);
+    MoveTwips(&cmdClose, kAppSetupWidth - 1215, kAppSetupHeight - 600, 1095, 375);
     SetCancelButton(&cmdClose);
     connect(&cmdClose, &QPushButton::clicked, this, &frmAppSetup::cmdClose_Click);
     connect(&tabSetup, &TabStrip::Click, this, &frmAppSetup::tabSetup_Click);

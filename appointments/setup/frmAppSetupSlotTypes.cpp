@@ -32,7 +32,7 @@ constexpr FieldLayout kFields[8] = {
     {"Default Service Code", 2700, 720, 5, true},
     {"Default Diag. Code", 3060, 600, 4, true},
 };
-constexpr int kLabelLeft = 3120, kLabelWidth = 1560, kLeft = 4800;
+constexpr int kAppSetupSlotTypesLabelLeft = 3120, kAppSetupSlotTypesLabelWidth = 1560, kAppSetupSlotTypesLeft = 4800;
 
 }  // namespace
 
@@ -44,10 +44,10 @@ void frmAppSetup::BuildTimeSlots(QWidget* page)
         const FieldLayout& f = kFields[i];
         auto* label = lblTimeSlotFields.Add(i, new QLabel(QString::fromLatin1(f.caption), page));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        MoveTwips(label, kLabelLeft, f.top + 30, kLabelWidth, 255);
+        MoveTwips(label, kAppSetupSlotTypesLabelLeft, f.top + 30, kAppSetupSlotTypesLabelWidth, 255);
         label->setVisible(f.shown);
         auto* box = txtFieldsTimeSlot.Add(i, new CoolBox(page, QStringLiteral("txtFieldsTimeSlot")));
-        box->Move(kLeft, f.top, f.width, 315);
+        box->Move(kAppSetupSlotTypesLeft, f.top, f.width, 315);
         if (f.maxLength > 0)
             box->SetMaxLength(f.maxLength);
         box->SetVisible(f.shown);
@@ -59,17 +59,17 @@ void frmAppSetup::BuildTimeSlots(QWidget* page)
     lblTimeSlotColor = new QLabel(page);
     lblTimeSlotColor->setObjectName(QStringLiteral("lblTimeSlotColor"));
     lblTimeSlotColor->setFrameStyle(QFrame::Box | QFrame::Plain);
-    MoveTwips(lblTimeSlotColor, kLeft, 480, 600, 315);
+    MoveTwips(lblTimeSlotColor, kAppSetupSlotTypesLeft, 480, 600, 315);
     lblTimeSlotColor->installEventFilter(this);
     cmdTimeSlotPick = new QPushButton(QStringLiteral("&Pick Color"), page);
     cmdTimeSlotPick->setObjectName(QStringLiteral("cmdTimeSlotPick"));
-    MoveTwips(cmdTimeSlotPick, kLeft + 720, 450, 1215, 375);
+    MoveTwips(cmdTimeSlotPick, kAppSetupSlotTypesLeft + 720, 450, 1215, 375);
     lblTimeSlotFields[2].setBuddy(cmdTimeSlotPick);
     lblTimeSlotFields[4].setText(QStringLiteral("T&ype"));
     lblTimeSlotFields[4].setVisible(true);
     auto* fraType = new QWidget(page);
     fraType->setObjectName(QStringLiteral("fraTimeSlotType"));
-    MoveTwips(fraType, kLeft - 240, 1260, 3000, 960);
+    MoveTwips(fraType, kAppSetupSlotTypesLeft - 240, 1260, 3000, 960);
     const char* types[] = {"Appointment", "Empty Time Slot", "Non-bookable Time Slot"};
     for (int i = 0; i < 3; ++i) {
         optTimeSlotType[size_t(i)] = new QRadioButton(QString::fromLatin1(types[i]), fraType);

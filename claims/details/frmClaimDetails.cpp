@@ -75,7 +75,7 @@ constexpr int kDobBox = 9;
 
 // A header value as the box shows it: dates in the short-date form, Yes/No
 // columns as True or False.
-QString BoxText(const QVariant& value, const dao::Field& field)
+QString DetailBoxText(const QVariant& value, const dao::Field& field)
 {
     if (value.isNull())
         return QString();
@@ -270,7 +270,7 @@ void frmClaimDetails::ShowClaim(const QString& sql, const QVariant& key, const Q
                 sPayProg = rs->Fields(QStringLiteral("PayProg")).toString();
                 const int columns = std::min(rs->FieldCount(), int(kBoxCount));
                 for (int i = 0; i < columns; ++i)
-                    txtFields[i].SetText(BoxText(rs->Fields(i), rs->FieldInfo(i)));
+                    txtFields[i].SetText(DetailBoxText(rs->Fields(i), rs->FieldInfo(i)));
             }
         }
         if (found) {

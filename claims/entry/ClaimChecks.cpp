@@ -40,7 +40,7 @@ QString TextOf(const QVariant& v)
 }
 
 // VB's Val of a stored code: its leading number, 0 for none.
-long LeadingNumber(const QString& text)
+long LeadingInteger(const QString& text)
 {
     static const QRegularExpression lead(QStringLiteral("^\\s*[-+]?\\d+"));
     const auto m = lead.match(text);
@@ -232,7 +232,7 @@ void CheckRowsValues(const ClaimHeaderValues& h, const std::vector<ClaimLineValu
             needFacility = needFacility || row->reqFacilityNum;
             const bool needsDiag = row->reqDiagCode && !c.endsWith(u'C') && !c.endsWith(u'B');
             // 4
-            if (!row->specCode.isEmpty() && LeadingNumber(row->specCode) != doctorSpecCode)
+            if (!row->specCode.isEmpty() && LeadingInteger(row->specCode) != doctorSpecCode)
                 Add(out, QStringLiteral("Service Code ") + c
                              + QStringLiteral(" can only be billed by a provider with specialty code ") + row->specCode
                              + QLatin1Char('.'));
@@ -353,7 +353,7 @@ std::optional<QString> DuplicateItemsQuestion(const std::vector<StoredItem>& sto
 
 namespace {
 
-std::unique_ptr<dao::Recordset> Open(QString& last, const QString& sql, const QVariantList& values)
+std::unique_ptr<dao::Recordset> OpenChecked(QString& last, const QString& sql, const QVariantList& values)
 {
     QStringList shown;
     for (const QVariant& v : values)
@@ -366,12 +366,12 @@ std::unique_ptr<dao::Recordset> Open(QString& last, const QString& sql, const QV
 
 bool DbClaimLookups::thirdPartyExists(qint64 id)
 {
-    return !Open(m_last, QStringLiteral("Select ThirdPartyID From thirdparty Where ThirdPartyID=?"), {id})->EOF_();
+    return !OpenChecked(m_last, QStringLiteral("Select ThirdPartyID From thirdparty Where ThirdPartyID=?"), {id})->EOF_();
 }
 
 std::optional<ProvinceRow> DbClaimLookups::province(const QString& code)
 {
-    auto rs = Open(m_last, QStringLiteral("Select ProvName, Format From provincodes Where ProvinCode=?"), {code});
+    auto rs = OpenChecked(m_last, QStringLiteral("Select ProvName, Format From provincodes Where ProvinCode=?"), {code});
     if (rs->EOF_())
         return std::nullopt;
     ProvinceRow row{TextOf(rs->Fields(0)), std::nullopt};
@@ -383,13 +383,13 @@ std::optional<ProvinceRow> DbClaimLookups::province(const QString& code)
 
 bool DbClaimLookups::doctorExists(const QString& doctorId)
 {
-    return !Open(m_last, QStringLiteral("Select DoctorID From doctors Where DoctorID=?"), {doctorId})->EOF_();
+    return !OpenChecked(m_last, QStringLiteral("Select DoctorID From doctors Where DoctorID=?"), {doctorId})->EOF_();
 }
 
 std::optional<ServiceCodeRow> DbClaimLookups::serviceCode(const QString& code)
 {
     // The row carries ReqManualReview and the age bounds too; no rule of the save uses them.
-    auto rs = Open(m_last,
+    auto rs = OpenChecked(m_last,
                    QStringLiteral("Select ReqDiagCode, ReqRefDoctor, ReqFacilityNum, ReqAdmitDate, SpecCode, Sex "
                                   "From servicecodes Where ServiceCode=?"),
                    {code});
@@ -401,19 +401,19 @@ std::optional<ServiceCodeRow> DbClaimLookups::serviceCode(const QString& code)
 
 bool DbClaimLookups::directCodeExists(const QString& code)
 {
-    return !Open(m_last, QStringLiteral("Select ServiceCode From servicecodesdirect Where ServiceCode=?"), {code})
+    return !OpenChecked(m_last, QStringLiteral("Select ServiceCode From servicecodesdirect Where ServiceCode=?"), {code})
                 ->EOF_();
 }
 
 bool DbClaimLookups::diagCodeExists(const QString& code)
 {
-    return !Open(m_last, QStringLiteral("Select DiagCode From diagcodes Where DiagCode=?"), {code})->EOF_();
+    return !OpenChecked(m_last, QStringLiteral("Select DiagCode From diagcodes Where DiagCode=?"), {code})->EOF_();
 }
 
 std::vector<StoredItem> DbClaimLookups::otherClaimItems(qint64 patientId, const QString& doctorId,
                                                         const QString& payProg, qint64 exceptClaimId)
 {
-    auto rs = Open(m_last,
+    auto rs = OpenChecked(m_last,
                    QStringLiteral("Select I.ServiceCode, I.DiagCode, I.ServiceDate From claims As C Inner Join items "
                                   "As I On C.ClaimID=I.ClaimID Where C.PatientID=? And C.DoctorID=? And C.PayProg=? "
                                   "And C.ClaimID<>? Order By C.ClaimID, I.ItemID"),

@@ -15,7 +15,7 @@ QString Quoted(const QString& text)
 }
 
 // The leading digits of a text as a number, as the account numbers are read.
-qint64 LeadingNumber(const QString& text)
+qint64 LeadingDigits(const QString& text)
 {
     qint64 value = 0;
     for (const QChar c : text.trimmed()) {
@@ -75,7 +75,7 @@ qint64 Scalar(dao::Database& db, const QString& sql, const QVariantList& values,
     rs->Close();
     if (v.isNull())
         return 0;
-    return v.typeId() == QMetaType::QString ? LeadingNumber(v.toString()) : v.toLongLong();
+    return v.typeId() == QMetaType::QString ? LeadingDigits(v.toString()) : v.toLongLong();
 }
 
 InsertBuilder ItemInsert(dao::Database& db, const ClaimInput& in, const ClaimLineInput& line, qint64 claimId,
@@ -239,7 +239,7 @@ ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const Claim
         bool fresh = in.claimId.trimmed().isEmpty();
         if (!fresh) {
             claimId = RequireWhole(in.claimId, QStringLiteral("The claim number"));
-            acctNum = LeadingNumber(in.acctNum);
+            acctNum = LeadingDigits(in.acctNum);
             statement = QStringLiteral("Delete From items Where ClaimID=") + QString::number(claimId);
             db.Execute(QStringLiteral("Delete From items Where ClaimID=?"), QVariantList{claimId}, options);
             statement = QStringLiteral("Delete From claims Where ClaimID=") + QString::number(claimId);

@@ -5,6 +5,7 @@
 #include "claims/entry/ClaimListQueries.h"
 #include "claims/entry/ScheduleFee.h"
 #include "claims/entry/frmClaim.h"
+#include "claims/history/PastClaimsFilters.h"
 #include "claims/history/PercentFees.h"
 
 #include "core/Conversions.h"
@@ -18,8 +19,6 @@
 #include "platform/db/Dao.h"
 
 namespace {
-
-const QString kPendingBatch = QStringLiteral("000000000000");
 
 struct Range {
     int first = 0;
@@ -85,7 +84,7 @@ void frmClaim::CloseAccounts(FlexGrid& grid, CoolBox& findBox)
         try {
             const qlonglong claimId = grid.TextMatrix(grid.Row(), idCol).toLongLong();
             auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ClaimID From claims Where ClaimID=? And BatchID<>?"),
-                                             QVariantList{claimId, kPendingBatch});
+                                             QVariantList{claimId, pastclaims::kPendingBatch});
             if (rs->EOF_()) {
                 MsgBox(QStringLiteral("This account is no longer in the list: it was changed at another "
                                       "workstation.\r\nNothing was closed."),
@@ -269,7 +268,7 @@ void frmClaim::ResubmitClaim(qlonglong claimId, const QString& listWhere)
         RecalcPercentFees(long(claimId));
     }
     gMainDb->Execute(QStringLiteral("Update claims Set BatchID=?, DateCreated=? Where ClaimID=?"),
-                     {kPendingBatch, Today(), claimId}, dao::dbFailOnError);
+                     {pastclaims::kPendingBatch, Today(), claimId}, dao::dbFailOnError);
     gMainDb->Execute(QStringLiteral("Update items Set FeePaid=Null, Status=0, Errors=Null Where ClaimID=?"), {claimId},
                      dao::dbFailOnError);
     trans.Commit();

@@ -5,6 +5,7 @@
 #include "claims/entry/ClaimListFind.h"
 #include "claims/entry/ClaimListQueries.h"
 #include "claims/entry/frmClaim.h"
+#include "claims/history/PastClaimsFilters.h"
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
@@ -29,8 +30,6 @@
 using claimlists::FindKind;
 
 namespace {
-
-const QString kPendingBatch = QStringLiteral("000000000000");
 
 // Whole rows appear selected.
 void SelectWholeRow(FlexGrid& grid)
@@ -190,7 +189,7 @@ void frmClaim::ListGrid_DblClick(FlexGrid& grid)
         return;
     }
     if (&grid == gridPending && grid.Row() > 0 && grid.Row() < grid.Rows() && onLookupByClaimID)
-        onLookupByClaimID(grid.TextMatrix(grid.Row(), grid.Cols() - 1), kPendingBatch);
+        onLookupByClaimID(grid.TextMatrix(grid.Row(), grid.Cols() - 1), pastclaims::kPendingBatch);
 }
 
 void frmClaim::cmdEdit_Click()
@@ -212,7 +211,7 @@ bool frmClaim::DeletePendingClaimOf(const QString& account)
     // workstation cannot take the claim in between.
     WriteTransaction trans(*gMainDb);
     auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ClaimID From claims Where BatchID=? And AcctNum=?"),
-                                     QVariantList{kPendingBatch, account});
+                                     QVariantList{pastclaims::kPendingBatch, account});
     if (rs->EOF_())
         return false;
     const QVariant claimId = rs->Fields(0);
@@ -366,7 +365,7 @@ void frmClaim::FindAccountInDatabase(const QString& account)
         const QVariant patient = rs->Fields(2);
         rs->Close();
         DoEvents();
-        if (batch == kPendingBatch) {
+        if (batch == pastclaims::kPendingBatch) {
             ShowAccountInList(tabPending, account);
             return;
         }

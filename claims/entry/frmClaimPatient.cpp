@@ -19,7 +19,7 @@
 
 namespace {
 
-QString FieldText(const dao::Recordset& rs, const char* column)
+QString PatientText(const dao::Recordset& rs, const char* column)
 {
     const QVariant v = rs.Fields(QString::fromLatin1(column));
     return v.isNull() ? QString() : v.toString();
@@ -263,19 +263,19 @@ bool frmClaim::LookupPatientByHealthNumber()
 void frmClaim::ShowPatient()
 {
     const dao::Recordset& rs = *rsPatient;
-    txtPatientID->SetText(FieldText(rs, "PatientID"));
-    txtHealthNum->SetText(FieldText(rs, "HealthNum"));
-    txtVerCode->SetText(FieldText(rs, "VersionCode"));
-    txtFName->SetText(FieldText(rs, "FName"));
-    txtLName->SetText(FieldText(rs, "LName"));
+    txtPatientID->SetText(PatientText(rs, "PatientID"));
+    txtHealthNum->SetText(PatientText(rs, "HealthNum"));
+    txtVerCode->SetText(PatientText(rs, "VersionCode"));
+    txtFName->SetText(PatientText(rs, "FName"));
+    txtLName->SetText(PatientText(rs, "LName"));
     txtDOB->SetText(FieldDate(rs, "DOB"));
-    txtProvCode->SetText(FieldText(rs, "Province"));
-    txtSex->SetText(FieldText(rs, "Sex"));
+    txtProvCode->SetText(PatientText(rs, "Province"));
+    txtSex->SetText(PatientText(rs, "Sex"));
     if (!OptionSwitch("Option23"))
-        txtRefDoc->SetText(FieldText(rs, "RefDoc"));
+        txtRefDoc->SetText(PatientText(rs, "RefDoc"));
     BringUpRefDoc();
     if (!OptionSwitch("Option23")) {
-        const QString facility = FieldText(rs, "FacilityNum");
+        const QString facility = PatientText(rs, "FacilityNum");
         bFacilityFromPatient = !facility.isEmpty();
         if (bFacilityFromPatient)
             txtFacility->SetText(facility);
@@ -355,11 +355,11 @@ void frmClaim::ClaimDefaults()
                 QVariantList{patientId.toLongLong(), txtPayProg->Text()}, dao::dbOpenForwardOnly);
             if (!rs->EOF_()) {
                 if (code.Text().isEmpty()) {
-                    code.SetText(FieldText(*rs, "ServiceCode"));
+                    code.SetText(PatientText(*rs, "ServiceCode"));
                     codeFromLastClaim = true;
                 }
                 if (diag.Text().isEmpty())
-                    diag.SetText(FieldText(*rs, "DiagCode"));
+                    diag.SetText(PatientText(*rs, "DiagCode"));
             }
             rs->Close();
         }

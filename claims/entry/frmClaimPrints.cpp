@@ -39,7 +39,7 @@ QString TextOf(const QVariant& value)
     return value.isNull() ? QString() : value.toString();
 }
 
-QString Column(const dao::Recordset& rs, const char* name)
+QString RecordText(const dao::Recordset& rs, const char* name)
 {
     return TextOf(rs.Fields(QString::fromLatin1(name)));
 }
@@ -50,7 +50,7 @@ struct PostalAddress {
 
 PostalAddress ReadAddress(const dao::Recordset& rs)
 {
-    return {Column(rs, "Address"), Column(rs, "City"), Column(rs, "Province"), Column(rs, "PostalCode")};
+    return {RecordText(rs, "Address"), RecordText(rs, "City"), RecordText(rs, "Province"), RecordText(rs, "PostalCode")};
 }
 
 QString OptionText(const QString& key)
@@ -63,12 +63,12 @@ std::unique_ptr<dao::Recordset> ReadRows(const QString& sql, const QVariantList&
     return gMainDb->OpenRecordset(sql, keys, dao::dbOpenSnapshot);
 }
 
-class WaitCursor {
+class PrintsWaitCursor {
 public:
-    WaitCursor() { if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { if (qGuiApp) QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
+    PrintsWaitCursor() { if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~PrintsWaitCursor() { if (qGuiApp) QGuiApplication::restoreOverrideCursor(); }
+    PrintsWaitCursor(const PrintsWaitCursor&) = delete;
+    PrintsWaitCursor& operator=(const PrintsWaitCursor&) = delete;
 };
 
 // "City, ON K1A 0B1"; without a city no comma: " ON K1A 0B1".
@@ -318,7 +318,7 @@ void ReportMissingLabelCode(const QString& code)
 QString ProviderTitle(const QString& doctorId)
 {
     auto doctor = ReadRows(QStringLiteral("Select Title From doctors Where DoctorID=?"), {doctorId});
-    return doctor->EOF_() ? QString() : Column(*doctor, "Title");
+    return doctor->EOF_() ? QString() : RecordText(*doctor, "Title");
 }
 
 // SimpleLabel/Simple + letter: how many times the letter's label prints.
@@ -400,14 +400,14 @@ void frmClaim::PrintInvoice(long ClaimID, long InvType, const InvoicePrintOption
             auto doctor = ReadRows(QStringLiteral("Select * From doctors Where DoctorID=?"), {doctorId});
             if (doctor->EOF_())
                 RaiseError(3021, QStringLiteral("No current record."), QStringLiteral("PrintInvoice"));
-            gMsgProviderName = Column(*doctor, "FName") + QStringLiteral(" ") + Column(*doctor, "LName");
-            gMsgProviderTitle = Column(*doctor, "Title");
-            gMsgProviderNumber = Column(*doctor, "ProviderNum");
+            gMsgProviderName = RecordText(*doctor, "FName") + QStringLiteral(" ") + RecordText(*doctor, "LName");
+            gMsgProviderTitle = RecordText(*doctor, "Title");
+            gMsgProviderNumber = RecordText(*doctor, "ProviderNum");
             d.title = gMsgProviderTitle;
             d.address = ReadAddress(*doctor);
-            d.phone = Column(*doctor, "Phone");
-            d.fax = Column(*doctor, "Fax");
-            d.email = Column(*doctor, "Email");
+            d.phone = RecordText(*doctor, "Phone");
+            d.fax = RecordText(*doctor, "Fax");
+            d.email = RecordText(*doctor, "Email");
         }
         step();
 
@@ -416,11 +416,11 @@ void frmClaim::PrintInvoice(long ClaimID, long InvType, const InvoicePrintOption
             auto patient = ReadRows(QStringLiteral("Select * From patients Where PatientID=?"), {patientId});
             if (!patient->EOF_()) {
                 d.patientOnFile = true;
-                fname = Column(*patient, "FName");
-                lname = Column(*patient, "LName");
-                shownId = Column(*patient, "PatientID");
-                d.healthNum = Column(*patient, "HealthNum");
-                d.versionCode = Column(*patient, "VersionCode");
+                fname = RecordText(*patient, "FName");
+                lname = RecordText(*patient, "LName");
+                shownId = RecordText(*patient, "PatientID");
+                d.healthNum = RecordText(*patient, "HealthNum");
+                d.versionCode = RecordText(*patient, "VersionCode");
                 d.patientAddress = ReadAddress(*patient);
             }
         }
@@ -455,8 +455,8 @@ void frmClaim::PrintInvoice(long ClaimID, long InvType, const InvoicePrintOption
             auto payer = ReadRows(QStringLiteral("Select * From thirdparty Where ThirdPartyID=?"), {thirdPartyId});
             if (!payer->EOF_()) {
                 d.payerOnFile = true;
-                d.payerName = Column(*payer, "Name");
-                d.payerContact = Column(*payer, "Contact");
+                d.payerName = RecordText(*payer, "Name");
+                d.payerContact = RecordText(*payer, "Contact");
                 d.payerAddress = ReadAddress(*payer);
             }
         }
@@ -616,7 +616,7 @@ void frmClaim::PrintClaimSheet()
 {
     bool documentOpen = false;
     try {
-        WaitCursor busy;
+        PrintsWaitCursor busy;
         QStringList header{
             QStringLiteral("Patient ID\t") + txtPatientID->Text(),
             QStringLiteral("Health Card Number\t") + txtHealthNum->Text(),
@@ -633,10 +633,10 @@ void frmClaim::PrintClaimSheet()
             if (doctor->EOF_()) {
                 header << QStringLiteral("Billing Doctor\t") + txtDoctor->Text();
             } else {
-                header << QStringLiteral("Billing Doctor\t") + Column(*doctor, "FName") + QStringLiteral(" ") +
-                              Column(*doctor, "LName") + QStringLiteral(" (") + txtDoctor->Text() + QStringLiteral(")");
-                header << QStringLiteral(" \t") + Column(*doctor, "GroupNum") + QStringLiteral("-") +
-                              Column(*doctor, "ProviderNum") + QStringLiteral("-") + Column(*doctor, "SpecCode");
+                header << QStringLiteral("Billing Doctor\t") + RecordText(*doctor, "FName") + QStringLiteral(" ") +
+                              RecordText(*doctor, "LName") + QStringLiteral(" (") + txtDoctor->Text() + QStringLiteral(")");
+                header << QStringLiteral(" \t") + RecordText(*doctor, "GroupNum") + QStringLiteral("-") +
+                              RecordText(*doctor, "ProviderNum") + QStringLiteral("-") + RecordText(*doctor, "SpecCode");
             }
         }
         header << QStringLiteral("Claim Type\t") + txtPayProg->Text();

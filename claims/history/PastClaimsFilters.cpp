@@ -12,7 +12,7 @@ namespace pastclaims {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kPastClaimsFiltersCrLf = QStringLiteral("\r\n");
 
 QString Quoted(const QString& text)
 {
@@ -117,16 +117,16 @@ FilterCheck CheckFilterTexts(const FilterBoxes& b, const std::function<bool(cons
 {
     FilterCheck check;
     if (b.doctor.isEmpty())
-        check.problems += QStringLiteral("Please select a doctor.") + kCrLf;
+        check.problems += QStringLiteral("Please select a doctor.") + kPastClaimsFiltersCrLf;
     else if (b.doctor != kAllDoctorsEntry && !doctorExists(DoctorIdOfBox(b.doctor)))
-        check.problems += QLatin1Char('\'') + b.doctor + QStringLiteral("' is not a valid doctor.") + kCrLf;
+        check.problems += QLatin1Char('\'') + b.doctor + QStringLiteral("' is not a valid doctor.") + kPastClaimsFiltersCrLf;
     if (!b.diagCode.isEmpty() && !IsValidDiagCode(b.diagCode))
-        check.problems += QStringLiteral("Invalid diagnostic code.") + kCrLf;
+        check.problems += QStringLiteral("Invalid diagnostic code.") + kPastClaimsFiltersCrLf;
     if (!b.startDate.isEmpty() && !IsDate(b.startDate))
-        check.problems += QStringLiteral("Invalid Start Date.") + kCrLf;
+        check.problems += QStringLiteral("Invalid Start Date.") + kPastClaimsFiltersCrLf;
     check.endDate = b.endDate.isEmpty() ? b.startDate : b.endDate;
     if (!check.endDate.isEmpty() && !IsDate(check.endDate))
-        check.problems += QStringLiteral("Invalid End Date.") + kCrLf;
+        check.problems += QStringLiteral("Invalid End Date.") + kPastClaimsFiltersCrLf;
     if (!check.ok())
         return check;
     const std::optional<QDate> start = ParseDate(b.startDate), end = ParseDate(check.endDate);

@@ -33,9 +33,10 @@ constexpr int kDateLeft = 1320, kFilterLeft = 4560;
 constexpr int kFirstTop = 600, kSecondTop = 960;
 constexpr int kLabelWidth = 1095, kLabelGap = 75;
 constexpr int kBorderLeft = 240, kBorderTop = 1320, kBorderWidth = 6375, kBorderHeight = 3855;
-constexpr int kGridLeft = 255, kGridTop = 1335, kGridWidth = 6345, kGridHeight = 3390;
+constexpr int kMonthlyTotalsGridLeft = 255, kMonthlyTotalsGridTop = 1335;
+constexpr int kMonthlyTotalsGridWidth = 6345, kMonthlyTotalsGridHeight = 3390;
 constexpr int kTotalTop = 4740, kTotalHeight = 420;
-constexpr int kButtonTop = 5310, kButtonWidth = 1125, kButtonHeight = 345;
+constexpr int kMonthlyTotalsButtonTop = 5310, kMonthlyTotalsButtonWidth = 1125, kMonthlyTotalsButtonHeight = 345;
 constexpr int kAmountWidth = 1200;
 constexpr int kCols = 5;
 
@@ -120,19 +121,19 @@ frmMonthlyTotals::frmMonthlyTotals(QWidget* parent) : Form(parent)
     lblMessage.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     MoveTwips(lblBorder2, kBorderLeft, kBorderTop, kBorderWidth - ScrollBarTwips() - 15, 3420);
     lblBorder2.setFrameStyle(QFrame::Box | QFrame::Plain);
-    gridItems.Move(kGridLeft, kGridTop, kGridWidth, kGridHeight);
-    gridTotal.Move(kGridLeft, kTotalTop, kGridWidth, kTotalHeight);
+    gridItems.Move(kMonthlyTotalsGridLeft, kMonthlyTotalsGridTop, kMonthlyTotalsGridWidth, kMonthlyTotalsGridHeight);
+    gridTotal.Move(kMonthlyTotalsGridLeft, kTotalTop, kMonthlyTotalsGridWidth, kTotalHeight);
     lblBorder2.raise();
     gridItems.raise();
     gridTotal.raise();
 
     int left = 1890;
     for (QPushButton* b : {&cmdDetails, &cmdPrint, &cmdClear, &cmdClose}) {
-        MoveTwips(b, left, kButtonTop, kButtonWidth, kButtonHeight);
+        MoveTwips(b, left, kMonthlyTotalsButtonTop, kMonthlyTotalsButtonWidth, kMonthlyTotalsButtonHeight);
         b->setAutoDefault(false);
         left += 1200;
     }
-    MoveTwips(cmdExport, kWidth + 600, kButtonTop, kButtonWidth, kButtonHeight);
+    MoveTwips(cmdExport, kWidth + 600, kMonthlyTotalsButtonTop, kMonthlyTotalsButtonWidth, kMonthlyTotalsButtonHeight);
     cmdExport.setAutoDefault(false);
     // Alt+E is taken by the window at once (Form_KeyDown), not by the
     // button's delayed shortcut click.
@@ -163,7 +164,7 @@ void frmMonthlyTotals::Form_Load()
 
 void frmMonthlyTotals::SetupGrids()
 {
-    const int monthWidth = kGridWidth - 4 * kAmountWidth - ScrollBarTwips();
+    const int monthWidth = kMonthlyTotalsGridWidth - 4 * kAmountWidth - ScrollBarTwips();
     for (FlexGrid* grid : {&gridItems, &gridTotal}) {
         grid->SetBackColor(gFieldColor);
         grid->SetBackColorBkg(gFieldColor);

@@ -34,9 +34,10 @@ std::function<void(const QString& startDate, const QString& endDate)> frmMonthly
 namespace {
 
 constexpr int kWidth = 8715, kHeight = 7815;
-constexpr int kBoxHeight = 285, kLabelHeight = 255;
-constexpr int kGridLeft = 255, kGridTop = 2535, kGridWidth = 8145, kGridHeight = 3345;
-constexpr int kButtonWidth = 1125, kButtonHeight = 345;
+constexpr int kPastClaimsBoxHeight = 285, kPastClaimsLabelHeight = 255;
+constexpr int kPastClaimsGridLeft = 255, kPastClaimsGridTop = 2535;
+constexpr int kPastClaimsGridWidth = 8145, kPastClaimsGridHeight = 3345;
+constexpr int kPastClaimsButtonWidth = 1125, kPastClaimsButtonHeight = 345;
 constexpr int kHeaderHeight = 450;
 // The by-patient grid's "Fee" and "Paid" columns sort nothing.
 constexpr int kPatientCols = 6;
@@ -96,12 +97,12 @@ frmPastClaims::frmPastClaims(QWidget* parent) : Form(parent)
     const QString dateCaptions[2] = {QStringLiteral("&Start Date"), QStringLiteral("End Da&te")};
     for (int i = 0; i < 2; ++i) {
         auto* box = txtDate.Add(i, new CoolBox(this, QStringLiteral("txtDate")));
-        box->Move(1320, i == 0 ? 720 : 1080, 1215, kBoxHeight);
+        box->Move(1320, i == 0 ? 720 : 1080, 1215, kPastClaimsBoxHeight);
         box->SetText(QString());
         auto* label = lblDate.Add(i, new QLabel(dateCaptions[i], this));
         label->setFont(bold);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        MoveTwips(label, 240, i == 0 ? 750 : 1110, 1095, kLabelHeight);
+        MoveTwips(label, 240, i == 0 ? 750 : 1110, 1095, kPastClaimsLabelHeight);
         label->setBuddy(box->textBox());
     }
     cmdPulldown.setObjectName(QStringLiteral("cmdPulldown"));
@@ -134,8 +135,8 @@ frmPastClaims::frmPastClaims(QWidget* parent) : Form(parent)
     for (const BoxPlace& p : places) {
         p.label->setFont(bold);
         p.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        MoveTwips(p.label, p.labelLeft, p.labelTop, p.labelWidth, kLabelHeight);
-        p.box->Move(p.left, p.top, p.width, p.box == &txtThirdParty ? kLabelHeight : kBoxHeight);
+        MoveTwips(p.label, p.labelLeft, p.labelTop, p.labelWidth, kPastClaimsLabelHeight);
+        p.box->Move(p.left, p.top, p.width, p.box == &txtThirdParty ? kPastClaimsLabelHeight : kPastClaimsBoxHeight);
         p.box->SetText(QString());
         p.label->setBuddy(p.box->textBox());
     }
@@ -171,7 +172,7 @@ frmPastClaims::frmPastClaims(QWidget* parent) : Form(parent)
     lblNoClaims.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     MoveTwips(lblNoClaims, 360, 2640, 7215, 735);
     for (FlexGrid* grid : {&gridClaims, &gridPatClaims}) {
-        grid->Move(kGridLeft, kGridTop, kGridWidth, kGridHeight);
+        grid->Move(kPastClaimsGridLeft, kPastClaimsGridTop, kPastClaimsGridWidth, kPastClaimsGridHeight);
         grid->hide();
     }
     for (QLabel* l : {&lblWait, &lblPercent}) {
@@ -199,14 +200,14 @@ frmPastClaims::frmPastClaims(QWidget* parent) : Form(parent)
         QPushButton* button;
         const char* name;
         int left, width;
-    } buttons[] = {{&cmdInvDrop, "cmdInvDrop", 1080, 210}, {&cmdLInv, "cmdLInv", 1290, kButtonWidth},
-                   {&cmdLabels, "cmdLabels", 2490, kButtonWidth}, {&cmdClaimDetails, "cmdClaimDetails", 3690, kButtonWidth},
-                   {&cmdPrint, "cmdPrint", 4890, kButtonWidth},   {&cmdClear, "cmdClear", 6090, kButtonWidth},
-                   {&cmdClose, "cmdClose", 7290, kButtonWidth}};
+    } buttons[] = {{&cmdInvDrop, "cmdInvDrop", 1080, 210}, {&cmdLInv, "cmdLInv", 1290, kPastClaimsButtonWidth},
+                   {&cmdLabels, "cmdLabels", 2490, kPastClaimsButtonWidth}, {&cmdClaimDetails, "cmdClaimDetails", 3690, kPastClaimsButtonWidth},
+                   {&cmdPrint, "cmdPrint", 4890, kPastClaimsButtonWidth},   {&cmdClear, "cmdClear", 6090, kPastClaimsButtonWidth},
+                   {&cmdClose, "cmdClose", 7290, kPastClaimsButtonWidth}};
     for (const auto& b : buttons) {
         b.button->setObjectName(QLatin1String(b.name));
         b.button->setAutoDefault(false);
-        MoveTwips(b.button, b.left, 6870, b.width, kButtonHeight);
+        MoveTwips(b.button, b.left, 6870, b.width, kPastClaimsButtonHeight);
     }
     cmdExport.setObjectName(QStringLiteral("cmdExport"));
     cmdExport.setAutoDefault(false);

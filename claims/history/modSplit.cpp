@@ -107,7 +107,7 @@ const QString kCopiedColumns = QStringLiteral(
     "PayProg, ThirdPartyID, PatientID, HealthNum, VersionCode, DOB, FName, LName, Sex, Province, RefDoc, "
     "FacilityNum, AdmitDate, RefLab, ManualReview, RegNum, DateCreated, SLI, SplitFlag");
 
-struct ClaimRow {
+struct SplitClaim {
     qint64 id = 0;
     QString acctNum;
     QString patient;
@@ -121,7 +121,7 @@ struct LineRow {
 
 // The claim when it is (still) a candidate of the source provider; unmarked
 // adds that the automatic split has not handled it.
-std::optional<ClaimRow> ReadCandidate(qint64 id, const QString& source, bool unmarked)
+std::optional<SplitClaim> ReadCandidate(qint64 id, const QString& source, bool unmarked)
 {
     auto rs = gMainDb->OpenRecordset(QStringLiteral("Select BatchID, AcctNum, PatientID From claims Where ClaimID = ? "
                                                     "And DoctorID = ?") +
@@ -129,7 +129,7 @@ std::optional<ClaimRow> ReadCandidate(qint64 id, const QString& source, bool unm
                                      QVariantList{id, source}, dao::dbOpenForwardOnly);
     if (rs->EOF_() || !IsSplitCandidateBatch(FieldText(rs->Fields(0))))
         return std::nullopt;
-    return ClaimRow{id, FieldText(rs->Fields(1)), FieldText(rs->Fields(2))};
+    return SplitClaim{id, FieldText(rs->Fields(1)), FieldText(rs->Fields(2))};
 }
 
 // The claim's lines, the first line first.
@@ -156,7 +156,7 @@ enum class Companion {
     Taken,    // the number belongs to a claim of another patient or a batch the split does not take
 };
 
-Companion CompanionOf(const ClaimRow& source, qint64 companion)
+Companion CompanionOf(const SplitClaim& source, qint64 companion)
 {
     if (companion == source.id)
         return Companion::Own;
@@ -169,7 +169,7 @@ Companion CompanionOf(const ClaimRow& source, qint64 companion)
     return Companion::Present;
 }
 
-void InsertCompanion(const ClaimRow& source, qint64 companion, const QString& provider)
+void InsertCompanion(const SplitClaim& source, qint64 companion, const QString& provider)
 {
     // Read at each insert: the office may switch it between runs.
     const bool ownAccount =
@@ -242,7 +242,7 @@ struct ClaimOutcome {
 ClaimOutcome SplitClaimByHand(qint64 id, const QString& source, const QString& target, SplitPass pass)
 {
     WriteTransaction trans(*gMainDb);
-    const std::optional<ClaimRow> claim = ReadCandidate(id, source, false);
+    const std::optional<SplitClaim> claim = ReadCandidate(id, source, false);
     if (!claim)
         return {};
     const std::vector<LineRow> lines = ReadLines(id);
@@ -272,7 +272,7 @@ ClaimOutcome SplitClaimByHand(qint64 id, const QString& source, const QString& t
 bool SplitOrderClaim(qint64 id, const SplitRule& rule)
 {
     WriteTransaction trans(*gMainDb);
-    const std::optional<ClaimRow> claim = ReadCandidate(id, rule.source, true);
+    const std::optional<SplitClaim> claim = ReadCandidate(id, rule.source, true);
     if (!claim)
         return false;
     const std::vector<LineRow> lines = ReadLines(id);
@@ -337,7 +337,7 @@ bool SplitSelectedLines(const SelectedClaim& selected, const SplitFileRule& rule
                         std::optional<qint64>& lastCompanion)
 {
     WriteTransaction trans(*gMainDb);
-    const std::optional<ClaimRow> claim = ReadCandidate(selected.id, rule.source, true);
+    const std::optional<SplitClaim> claim = ReadCandidate(selected.id, rule.source, true);
     if (!claim)
         return false;
     const qint64 companion = CompanionClaimID(selected.id);

@@ -42,7 +42,7 @@ QString NameCase(const QString& text)
     return SqueezeSpaces(ProperCaseName(text));
 }
 
-std::optional<qint64> PatientNumber(const QString& text)
+std::optional<qint64> ImportedPatientNumber(const QString& text)
 {
     if (text.isEmpty() || text.size() > 10 || !IsAllDigits(text))
         return std::nullopt;
@@ -236,7 +236,7 @@ ParsedPatients ReadHeaderDefinedPatients(const QStringList& lines)
         PatientRecord rec;
         rec.line = lineNo;
         rec.idText = field(1);
-        rec.patientId = PatientNumber(rec.idText);
+        rec.patientId = ImportedPatientNumber(rec.idText);
         rec.byIdentifier = true;
         rec.healthNum = field(3);
         rec.lookUpHealth = !rec.healthNum.isEmpty();

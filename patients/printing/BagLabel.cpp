@@ -36,7 +36,7 @@ QString TextOf(const QVariant& value)
     return value.isNull() ? QString() : value.toString();
 }
 
-QString Column(const dao::Recordset& rs, const char* name)
+QString BagColumn(const dao::Recordset& rs, const char* name)
 {
     return TextOf(rs.Fields(QString::fromLatin1(name)));
 }
@@ -68,7 +68,7 @@ QString DatePart(const BagService& s)
     return s.dateText.isEmpty() ? Spaces(11) : FixWidth(s.dateText, 10);
 }
 
-qint64 PatientNumber(const QString& text)
+qint64 BagPatientNumber(const QString& text)
 {
     bool ok = false;
     const qint64 id = text.trimmed().toLongLong(&ok);
@@ -132,7 +132,7 @@ void CloseProgress()
 // Returns false when the page is not to be printed (cancel, no patient row).
 bool FillContent(const BagLabelRequest& request, BagLabelContent& c, QDate& upTo)
 {
-    const qint64 patientId = PatientNumber(request.patient);
+    const qint64 patientId = BagPatientNumber(request.patient);
     upTo = request.date.isValid() && request.date >= QDate(1935, 1, 1) ? request.date : Today();
     const bool window = request.source == BagLabelRequest::PatientWindow;
 
@@ -145,9 +145,9 @@ bool FillContent(const BagLabelRequest& request, BagLabelContent& c, QDate& upTo
             {*doctor}, dao::dbOpenForwardOnly);
         if (rs->EOF_())
             RaiseError(dao::errNoCurrentRecord, QStringLiteral("No current record."), QStringLiteral("PrintBag"));
-        c.doctorTitle = Column(*rs, "Title");
-        c.doctorAddress = BagAddressLine(Column(*rs, "Address"), Column(*rs, "City"), Column(*rs, "Province"),
-                                         Column(*rs, "PostalCode"));
+        c.doctorTitle = BagColumn(*rs, "Title");
+        c.doctorAddress = BagAddressLine(BagColumn(*rs, "Address"), BagColumn(*rs, "City"), BagColumn(*rs, "Province"),
+                                         BagColumn(*rs, "PostalCode"));
     }
 
     // The placer identifier is the stored records' matter: the window mode has none.
@@ -171,12 +171,12 @@ bool FillContent(const BagLabelRequest& request, BagLabelContent& c, QDate& upTo
                 return false;
             RaiseError(dao::errNoCurrentRecord, QStringLiteral("No current record."), QStringLiteral("PrintBag"));
         }
-        c.healthNum = Column(*rs, "HealthNum");
+        c.healthNum = BagColumn(*rs, "HealthNum");
         c.dob = FieldText(rs->Fields(QStringLiteral("DOB")));
-        c.sex = Column(*rs, "Sex");
-        c.addressLine = BagAddressLine(Column(*rs, "Address"), Column(*rs, "City"), Column(*rs, "Province"),
-                                       Column(*rs, "PostalCode"));
-        c.phone = Column(*rs, "HPhone");
+        c.sex = BagColumn(*rs, "Sex");
+        c.addressLine = BagAddressLine(BagColumn(*rs, "Address"), BagColumn(*rs, "City"), BagColumn(*rs, "Province"),
+                                       BagColumn(*rs, "PostalCode"));
+        c.phone = BagColumn(*rs, "HPhone");
         if (window) {
             const frmPatients& f = FormInstance<frmPatients>();
             c.nameLine = BagNameLine(f.txtFields[frmPatients::boxLName].Text(), f.txtFields[frmPatients::boxFName].Text());
@@ -185,11 +185,11 @@ bool FillContent(const BagLabelRequest& request, BagLabelContent& c, QDate& upTo
             refDoc = f.txtFields[frmPatients::boxRefDoc].Text();
             patientText = request.patient;
         } else {
-            c.nameLine = BagNameLine(Column(*rs, "LName"), Column(*rs, "FName"));
+            c.nameLine = BagNameLine(BagColumn(*rs, "LName"), BagColumn(*rs, "FName"));
             c.birthLine = BagBirthLine(c.dob, c.sex);
-            notes = Column(*rs, "Notes");
-            refDoc = Column(*rs, "RefDoc");
-            patientText = Column(*rs, "PatientID");
+            notes = BagColumn(*rs, "Notes");
+            refDoc = BagColumn(*rs, "RefDoc");
+            patientText = BagColumn(*rs, "PatientID");
         }
     }
     c.identifierLine = BagIdentifierLine(notes, patientText);
@@ -201,12 +201,12 @@ bool FillContent(const BagLabelRequest& request, BagLabelContent& c, QDate& upTo
             {refDoc.left(6)}, dao::dbOpenForwardOnly);
         if (!rs->EOF_()) {
             c.hasReferrer = true;
-            c.referrerLastName = Column(*rs, "LName");
-            c.referrerFirstName = Column(*rs, "FName");
-            c.referrerAddressLine = BagAddressLine(Column(*rs, "Address"), Column(*rs, "City"),
-                                                   Column(*rs, "Province"), Column(*rs, "PostalCode"));
-            c.referrerPhone = Column(*rs, "Phone");
-            c.referrerFax = Column(*rs, "Fax");
+            c.referrerLastName = BagColumn(*rs, "LName");
+            c.referrerFirstName = BagColumn(*rs, "FName");
+            c.referrerAddressLine = BagAddressLine(BagColumn(*rs, "Address"), BagColumn(*rs, "City"),
+                                                   BagColumn(*rs, "Province"), BagColumn(*rs, "PostalCode"));
+            c.referrerPhone = BagColumn(*rs, "Phone");
+            c.referrerFax = BagColumn(*rs, "Fax");
         }
     }
     return true;

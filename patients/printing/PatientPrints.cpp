@@ -87,7 +87,7 @@ void FinishRecordJob(RecordPrintGuard& guard)
     UnloadForm<frmWorking>();
 }
 
-QString TextOf(const dao::Recordset& rs, const char* column)
+QString PrintedText(const dao::Recordset& rs, const char* column)
 {
     return FieldText(rs.Fields(QString::fromLatin1(column)));
 }
@@ -204,13 +204,13 @@ void PrintRefDoc(const QString& providerNum)
             if (!text.isEmpty())
                 PrintRow(Tab + text);
         };
-        row(TextOf(*rs, "Address"));
-        row(TextOf(*rs, "Address2"));
-        const QString city = TextOf(*rs, "City");
+        row(PrintedText(*rs, "Address"));
+        row(PrintedText(*rs, "Address2"));
+        const QString city = PrintedText(*rs, "City");
         if (!city.isEmpty())
-            row(city + QStringLiteral(" ") + TextOf(*rs, "Province") + QStringLiteral(" ") + TextOf(*rs, "PostalCode"));
-        const QString phone = TextOf(*rs, "Phone");
-        const QString fax = TextOf(*rs, "Fax");
+            row(city + QStringLiteral(" ") + PrintedText(*rs, "Province") + QStringLiteral(" ") + PrintedText(*rs, "PostalCode"));
+        const QString phone = PrintedText(*rs, "Phone");
+        const QString fax = PrintedText(*rs, "Fax");
         QString phones = phone.isEmpty() ? QString() : QStringLiteral("Phone: ") + phone;
         if (!fax.isEmpty())
             phones += (phones.isEmpty() ? QString() : QStringLiteral(" - ")) + QStringLiteral("Fax: ") + fax;
@@ -290,30 +290,30 @@ QString ListDoctorText(const QString& stored)
         dao::dbOpenForwardOnly);
     if (rs->EOF_())
         return number;
-    return number + QStringLiteral(" - ") + TextOf(*rs, "Salutation") + QStringLiteral(" ") + TextOf(*rs, "FName") +
-           QStringLiteral(" ") + TextOf(*rs, "LName");
+    return number + QStringLiteral(" - ") + PrintedText(*rs, "Salutation") + QStringLiteral(" ") + PrintedText(*rs, "FName") +
+           QStringLiteral(" ") + PrintedText(*rs, "LName");
 }
 
 void PrintBriefPatient(const dao::Recordset& rs)
 {
-    PrintRow(Cells({TextOf(rs, "PatientID"), PatientListName(TextOf(rs, "FName"), TextOf(rs, "LName")),
-                    (TextOf(rs, "HealthNum") + QStringLiteral(" ") + TextOf(rs, "VersionCode")).trimmed(),
-                    FormatShortDate(rs.Fields(QStringLiteral("DOB"))), TextOf(rs, "HPhone"), TextOf(rs, "WPhone")}));
+    PrintRow(Cells({PrintedText(rs, "PatientID"), PatientListName(PrintedText(rs, "FName"), PrintedText(rs, "LName")),
+                    (PrintedText(rs, "HealthNum") + QStringLiteral(" ") + PrintedText(rs, "VersionCode")).trimmed(),
+                    FormatShortDate(rs.Fields(QStringLiteral("DOB"))), PrintedText(rs, "HPhone"), PrintedText(rs, "WPhone")}));
 }
 
 void PrintDetailedPatient(const dao::Recordset& rs)
 {
-    PrintRow(Cells({TextOf(rs, "PatientID"), PatientListName(TextOf(rs, "FName"), TextOf(rs, "LName")),
-                    TextOf(rs, "Address"), TextOf(rs, "HPhone")}));
-    PrintRow(Cells({QString(), (TextOf(rs, "HealthNum") + QStringLiteral(" ") + TextOf(rs, "VersionCode")).trimmed(),
-                    TextOf(rs, "City") + QStringLiteral(", ") + TextOf(rs, "Province") + QStringLiteral("  ") +
-                        TextOf(rs, "PostalCode"),
-                    TextOf(rs, "WPhone")}));
+    PrintRow(Cells({PrintedText(rs, "PatientID"), PatientListName(PrintedText(rs, "FName"), PrintedText(rs, "LName")),
+                    PrintedText(rs, "Address"), PrintedText(rs, "HPhone")}));
+    PrintRow(Cells({QString(), (PrintedText(rs, "HealthNum") + QStringLiteral(" ") + PrintedText(rs, "VersionCode")).trimmed(),
+                    PrintedText(rs, "City") + QStringLiteral(", ") + PrintedText(rs, "Province") + QStringLiteral("  ") +
+                        PrintedText(rs, "PostalCode"),
+                    PrintedText(rs, "WPhone")}));
     // The birth date stands on row two's last line, after the health number.
     PrnY -= PrnLineHeight;
     PrintText(FormatShortDate(rs.Fields(QStringLiteral("DOB"))), 0, 280);
-    const QString referring = ListDoctorText(TextOf(rs, "RefDoc"));
-    const QString family = ListDoctorText(TextOf(rs, "FamDoc"));
+    const QString referring = ListDoctorText(PrintedText(rs, "RefDoc"));
+    const QString family = ListDoctorText(PrintedText(rs, "FamDoc"));
     if (!referring.isEmpty())
         PrintText(QStringLiteral("Referring doctor: ") + referring, 0, 100);
     if (!family.isEmpty()) {
@@ -321,7 +321,7 @@ void PrintDetailedPatient(const dao::Recordset& rs)
             PrnY -= PrnLineHeight;
         PrintText(QStringLiteral("Family doctor: ") + family, 0, 550);
     }
-    const QString notes = TextOf(rs, "Notes");
+    const QString notes = PrintedText(rs, "Notes");
     if (!notes.trimmed().isEmpty())
         PrintText(QStringLiteral("Notes: ") + notes, 0, 0);
     PrintRule(PrnRuleHeight);

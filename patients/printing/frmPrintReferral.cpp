@@ -22,13 +22,13 @@
 
 namespace {
 
-constexpr int kWidth = 3840, kHeight = 2205;
-constexpr int kBoxCount = 3;
+constexpr int kPrintReferralWidth = 3840, kPrintReferralHeight = 2205;
+constexpr int kPrintReferralBoxCount = 3;
 constexpr short kKeyEnter = 13, kKeyUp = 38, kKeyDown = 40;
-const QString CrLf = QStringLiteral("\r\n");
-const QChar Tab = QLatin1Char('\t');
+const QString ReferralCrLf = QStringLiteral("\r\n");
+const QChar ReferralTab = QLatin1Char('\t');
 
-QString TextOf(const dao::Recordset& rs, const char* column)
+QString ReferralText(const dao::Recordset& rs, const char* column)
 {
     return FieldText(rs.Fields(QString::fromLatin1(column)));
 }
@@ -43,7 +43,7 @@ std::unique_ptr<dao::Recordset> RowOf(const QString& sql, const QVariant& key)
 }
 
 // A patient number that fits the column; nullopt for one that cannot exist.
-std::optional<qlonglong> PatientNumber(const QString& digits)
+std::optional<qlonglong> ReferralPatientNumber(const QString& digits)
 {
     bool ok = false;
     const qlonglong id = digits.toLongLong(&ok);
@@ -64,7 +64,7 @@ bool ReferringDoctorExists(const QString& number)
 
 bool PatientExists(const QString& digits)
 {
-    const std::optional<qlonglong> id = PatientNumber(digits);
+    const std::optional<qlonglong> id = ReferralPatientNumber(digits);
     return id && RowOf(QStringLiteral("Select PatientID From patients Where PatientID=?"), *id) != nullptr;
 }
 
@@ -121,31 +121,31 @@ ReferralBlock ReadReferralBlock(const QString& patientId, const QString& provide
     block.patient = QStringList(8, QString());
     block.doctor = QStringList(8, QString());
     std::unique_ptr<dao::Recordset> patient;
-    if (const std::optional<qlonglong> id = PatientNumber(patientId))
+    if (const std::optional<qlonglong> id = ReferralPatientNumber(patientId))
         patient = RowOf(QStringLiteral("Select * From patients Where PatientID=?"), *id);
     if (patient) {
         const dao::Recordset& p = *patient;
         block.patient = {
-            TextOf(p, "FName") + QStringLiteral(" ") + TextOf(p, "LName"),
-            TextOf(p, "Address"),
-            ReferralCityLine(TextOf(p, "City"), TextOf(p, "Province")),
-            TextOf(p, "PostalCode"),
-            QStringLiteral("Home Phone: ") + TextOf(p, "HPhone"),
-            QStringLiteral("Work Phone: ") + TextOf(p, "WPhone"),
+            ReferralText(p, "FName") + QStringLiteral(" ") + ReferralText(p, "LName"),
+            ReferralText(p, "Address"),
+            ReferralCityLine(ReferralText(p, "City"), ReferralText(p, "Province")),
+            ReferralText(p, "PostalCode"),
+            QStringLiteral("Home Phone: ") + ReferralText(p, "HPhone"),
+            QStringLiteral("Work Phone: ") + ReferralText(p, "WPhone"),
             QStringLiteral("Date of Birth: ") + FormatShortDate(p.Fields(QStringLiteral("DOB"))),
-            QStringLiteral("Health no.: ") + TextOf(p, "HealthNum") + QStringLiteral(" ") + TextOf(p, "VersionCode"),
+            QStringLiteral("Health no.: ") + ReferralText(p, "HealthNum") + QStringLiteral(" ") + ReferralText(p, "VersionCode"),
         };
     }
     if (auto d = RowOf(QStringLiteral("Select * From doctorsother Where ProviderNum=?"), providerNum)) {
         const dao::Recordset& r = *d;
         block.doctor = {
-            TextOf(r, "Salutation") + QStringLiteral(" ") + TextOf(r, "FName") + QStringLiteral(" ") + TextOf(r, "LName"),
-            TextOf(r, "Address"),
-            TextOf(r, "Address2"),
-            ReferralCityLine(TextOf(r, "City"), TextOf(r, "Province")),
-            TextOf(r, "PostalCode"),
-            QStringLiteral("Phone: ") + TextOf(r, "Phone"),
-            QStringLiteral("Fax: ") + TextOf(r, "Fax"),
+            ReferralText(r, "Salutation") + QStringLiteral(" ") + ReferralText(r, "FName") + QStringLiteral(" ") + ReferralText(r, "LName"),
+            ReferralText(r, "Address"),
+            ReferralText(r, "Address2"),
+            ReferralCityLine(ReferralText(r, "City"), ReferralText(r, "Province")),
+            ReferralText(r, "PostalCode"),
+            QStringLiteral("Phone: ") + ReferralText(r, "Phone"),
+            QStringLiteral("Fax: ") + ReferralText(r, "Fax"),
             QString(),
         };
     }
@@ -155,7 +155,7 @@ ReferralBlock ReadReferralBlock(const QString& patientId, const QString& provide
 QString ReferralFieldProblems(const QString& doctorBox, const QString& refDocBox, const QString& patientBox)
 {
     QString problems;
-    const auto add = [&problems](const QString& message) { problems += message + CrLf; };
+    const auto add = [&problems](const QString& message) { problems += message + ReferralCrLf; };
 
     const QString doctor = doctorBox.trimmed();
     if (doctor.isEmpty())
@@ -194,11 +194,11 @@ frmPrintReferral::frmPrintReferral(QWidget* parent) : Form(parent)
     DrawTitleBand(this, QStringLiteral("Print"));
     // A press anywhere on its surface drags it.
     SetDragByBody(true);
-    SetClientSize(kWidth, kHeight);
+    SetClientSize(kPrintReferralWidth, kPrintReferralHeight);
 
-    QLabel* labels[kBoxCount] = {&lblDoctor, &lblRefDoc, &lblPatient};
-    const char* labelNames[kBoxCount] = {"lblDoctor", "lblRefDoc", "lblPatient"};
-    for (int i = 0; i < kBoxCount; ++i) {
+    QLabel* labels[kPrintReferralBoxCount] = {&lblDoctor, &lblRefDoc, &lblPatient};
+    const char* labelNames[kPrintReferralBoxCount] = {"lblDoctor", "lblRefDoc", "lblPatient"};
+    for (int i = 0; i < kPrintReferralBoxCount; ++i) {
         auto* box = new CoolBox(this, QStringLiteral("txtFields"));
         txtFields.Add(i, box);
         box->Move(1320, 600 + 360 * i, 2295, 285);
@@ -250,8 +250,8 @@ void frmPrintReferral::LoadDoctorsOther()
             QStringLiteral("Select ProviderNum, Salutation, FName, LName From doctorsother Order By LName,FName"),
             dao::dbOpenForwardOnly);
         for (; !rs->EOF_(); rs->MoveNext())
-            txtFields[1].AddItem(RefDocDisplayText(TextOf(*rs, "ProviderNum"), TextOf(*rs, "Salutation"),
-                                                   TextOf(*rs, "FName"), TextOf(*rs, "LName")));
+            txtFields[1].AddItem(RefDocDisplayText(ReferralText(*rs, "ProviderNum"), ReferralText(*rs, "Salutation"),
+                                                   ReferralText(*rs, "FName"), ReferralText(*rs, "LName")));
     } catch (const AppError& e) {
         ReportError(e);
     } catch (const std::exception& e) {
@@ -279,7 +279,7 @@ void frmPrintReferral::Form_Activate()
 
 void frmPrintReferral::FocusBox(int index)
 {
-    if (index < 0 || index >= kBoxCount)
+    if (index < 0 || index >= kPrintReferralBoxCount)
         return;
     CoolBox& box = txtFields[index];
     if (box.isVisible() && box.Enabled())
@@ -391,18 +391,18 @@ void frmPrintReferral::PrintLetter()
     NewPage();
     if (provider) {
         const dao::Recordset& d = *provider;
-        gMsgProviderName = TextOf(d, "FName") + QStringLiteral(" ") + TextOf(d, "LName");
-        gMsgProviderTitle = TextOf(d, "Title");
-        gMsgProviderNumber = TextOf(d, "ProviderNum");
+        gMsgProviderName = ReferralText(d, "FName") + QStringLiteral(" ") + ReferralText(d, "LName");
+        gMsgProviderTitle = ReferralText(d, "Title");
+        gMsgProviderNumber = ReferralText(d, "ProviderNum");
         CentredLine(gMsgProviderName, gPrintHeaderFontSize, false);
         if (!gMsgProviderTitle.isEmpty())
             CentredLine(gMsgProviderTitle, gPrintFontSize, true);
-        CentredLine(TextOf(d, "Address"), gPrintFontSize, false);
-        CentredLine(TextOf(d, "City") + QStringLiteral(", ") + TextOf(d, "Province"), gPrintFontSize, false);
-        CentredLine(TextOf(d, "PostalCode"), gPrintFontSize, false);
+        CentredLine(ReferralText(d, "Address"), gPrintFontSize, false);
+        CentredLine(ReferralText(d, "City") + QStringLiteral(", ") + ReferralText(d, "Province"), gPrintFontSize, false);
+        CentredLine(ReferralText(d, "PostalCode"), gPrintFontSize, false);
         for (const auto& [caption, column] : {std::pair{"Phone: ", "Phone"}, std::pair{"Fax: ", "Fax"},
                                               std::pair{"E-mail: ", "Email"}}) {
-            const QString value = TextOf(d, column);
+            const QString value = ReferralText(d, column);
             if (!value.isEmpty())
                 CentredLine(QString::fromLatin1(caption) + value, gPrintFontSize, false);
         }
@@ -425,14 +425,14 @@ void frmPrintReferral::PrintLetter()
     AddColumn(QString(), 475, 0, 525);
     PrnBold = true;
     SetPrintFont();
-    PrintRow(QStringLiteral("Re: Patient") + Tab + QStringLiteral("Referred To:"));
+    PrintRow(QStringLiteral("Re: Patient") + ReferralTab + QStringLiteral("Referred To:"));
     PrnBold = false;
     SetPrintFont();
     ClearColumns();
     AddColumn(QString(), 400, 0, 75);
     AddColumn(QString(), 400, 0, 575);
     for (int i = 0; i < 8; ++i)
-        PrintRow(block.patient[i] + Tab + block.doctor[i]);
+        PrintRow(block.patient[i] + ReferralTab + block.doctor[i]);
 
     PrnY += PrnLineHeight;
     const long bottom = PrnY;

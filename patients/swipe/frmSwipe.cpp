@@ -45,7 +45,7 @@ std::function<void(const SwipedCard&)> frmSwipe::onOpenAppointmentForCard = Open
 
 namespace {
 
-constexpr int kWidth = 6255;
+constexpr int kSwipeWidth = 6255;
 constexpr int kInner = 5775;  // the panels' and rows' width
 constexpr int kLeft = 240;
 constexpr int kPanelTop = 600, kPanelHeight = 2835;
@@ -118,7 +118,7 @@ frmSwipe::frmSwipe(QWidget* parent) : Form(parent)
     setObjectName(QStringLiteral("frmSwipe"));
     SetBorderStyle(vbBSNone);
     DrawTitleBand(this, QStringLiteral("Swipe Health Card"));
-    Move(0, 0, kWidth, kNormalHeight);
+    Move(0, 0, kSwipeWidth, kNormalHeight);
 
     const auto name = [](QObject& o, const char* n) { o.setObjectName(QString::fromLatin1(n)); };
     name(Shape1, "Shape1");
@@ -152,7 +152,7 @@ frmSwipe::frmSwipe(QWidget* parent) : Form(parent)
 
     Shape1.setFrameStyle(QFrame::Box | QFrame::Plain);
     Shape1.setAttribute(Qt::WA_TransparentForMouseEvents);
-    MoveTwips(Shape1, 0, 0, kWidth, kNormalHeight);
+    MoveTwips(Shape1, 0, 0, kSwipeWidth, kNormalHeight);
 
     // The card panel: the picture on the left, the fields around it.
     for (QFrame* panel : {&fraOHIPCard, &fraWrongCard})

@@ -5,7 +5,7 @@
 #include <sqlite3.h>
 
 namespace {
-const QString kSource = QStringLiteral("FakeSiblingDatabase");
+const QString kFakeSiblingSource = QStringLiteral("FakeSiblingDatabase");
 }
 
 FakeSiblingDatabase::FakeSiblingDatabase()
@@ -24,7 +24,7 @@ void FakeSiblingDatabase::exec(const QString& sql)
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = QString::fromUtf8(message ? message : "");
         sqlite3_free(message);
-        RaiseError(3146, text, kSource);
+        RaiseError(3146, text, kFakeSiblingSource);
     }
 }
 
@@ -32,12 +32,12 @@ std::unique_ptr<SiblingRecordset> FakeSiblingDatabase::Query(const QString& sql,
 {
     calls.push_back({sql, parameters});
     if (!open)
-        RaiseError(3146, QStringLiteral("The connection is closed."), kSource);
+        RaiseError(3146, QStringLiteral("The connection is closed."), kFakeSiblingSource);
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_finalize(stmt);
-        RaiseError(3146, message, kSource);
+        RaiseError(3146, message, kFakeSiblingSource);
     }
     for (int i = 0; i < parameters.size(); ++i) {
         const int index = sqlite3_bind_parameter_index(stmt, QByteArray("$" + QByteArray::number(i + 1)).constData());
@@ -68,7 +68,7 @@ std::unique_ptr<SiblingRecordset> FakeSiblingDatabase::Query(const QString& sql,
     if (rc != SQLITE_DONE) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_finalize(stmt);
-        RaiseError(3146, message, kSource);
+        RaiseError(3146, message, kFakeSiblingSource);
     }
     sqlite3_finalize(stmt);
     return std::make_unique<SiblingRecordset>(std::move(names), std::move(rows));

@@ -10,7 +10,7 @@ std::shared_ptr<SiblingConnection> gEmrConnection;
 
 namespace {
 
-const QString kSource = QStringLiteral("SiblingDatabase");
+const QString kSiblingSource = QStringLiteral("SiblingDatabase");
 constexpr long kErrConnect = 3151;  // ODBC connection failed
 constexpr long kErrQuery = 3146;    // ODBC call failed
 constexpr long kErrNoCurrentRecord = 3021;
@@ -31,7 +31,7 @@ public:
     std::unique_ptr<SiblingRecordset> Query(const QString& sql, const QVariantList& parameters) override
     {
         if (!m_conn)
-            RaiseError(kErrQuery, QStringLiteral("The connection to the records database is closed."), kSource);
+            RaiseError(kErrQuery, QStringLiteral("The connection to the records database is closed."), kSiblingSource);
         std::vector<QByteArray> values;
         std::vector<const char*> pointers;
         values.reserve(size_t(parameters.size()));
@@ -48,7 +48,7 @@ public:
             if (result)
                 PQclear(result);
             RaiseError(kErrQuery, message.isEmpty() ? QStringLiteral("The statement could not be run.") : message,
-                       kSource);
+                       kSiblingSource);
         }
         const int fields = PQnfields(result), rows = PQntuples(result);
         QStringList names;
@@ -105,16 +105,16 @@ SiblingRecordset::SiblingRecordset(QStringList fields, std::vector<QVariantList>
 void SiblingRecordset::MoveNext()
 {
     if (EOF_())
-        RaiseError(kErrNoCurrentRecord, QStringLiteral("No current record."), kSource);
+        RaiseError(kErrNoCurrentRecord, QStringLiteral("No current record."), kSiblingSource);
     ++m_row;
 }
 
 QVariant SiblingRecordset::Fields(int index) const
 {
     if (EOF_())
-        RaiseError(kErrNoCurrentRecord, QStringLiteral("No current record."), kSource);
+        RaiseError(kErrNoCurrentRecord, QStringLiteral("No current record."), kSiblingSource);
     if (index < 0 || index >= m_fields.size())
-        RaiseError(kErrItemNotFound, QStringLiteral("Item not found in this collection."), kSource);
+        RaiseError(kErrItemNotFound, QStringLiteral("Item not found in this collection."), kSiblingSource);
     return m_rows[m_row].value(index);
 }
 
@@ -126,7 +126,7 @@ QVariant SiblingRecordset::Fields(const QString& name) const
     for (qsizetype i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0)
             return Fields(int(i));
-    RaiseError(kErrItemNotFound, QStringLiteral("Item not found in this collection."), kSource);
+    RaiseError(kErrItemNotFound, QStringLiteral("Item not found in this collection."), kSiblingSource);
 }
 
 bool IsPlainSiblingIdentifier(const QString& name)
@@ -138,7 +138,7 @@ bool IsPlainSiblingIdentifier(const QString& name)
 QString QuoteSiblingIdentifier(const QString& name)
 {
     if (!IsPlainSiblingIdentifier(name))
-        RaiseError(vbErrInvalidCall, QStringLiteral("\"%1\" is not a plain table or column name.").arg(name), kSource);
+        RaiseError(vbErrInvalidCall, QStringLiteral("\"%1\" is not a plain table or column name.").arg(name), kSiblingSource);
     return u'"' + name.toLower() + u'"';
 }
 
@@ -160,14 +160,14 @@ std::shared_ptr<SiblingConnection> OpenPostgresConnection(const SiblingDbSetting
     values.push_back(nullptr);
     PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
     if (!conn)
-        RaiseError(kErrConnect, QStringLiteral("The records database cannot be reached."), kSource);
+        RaiseError(kErrConnect, QStringLiteral("The records database cannot be reached."), kSiblingSource);
     if (PQstatus(conn) != CONNECTION_OK) {
         const QString message = serverMessage(PQerrorMessage(conn));
         PQfinish(conn);
         RaiseError(kErrConnect,
                    QStringLiteral("The records database %1 on %2 cannot be opened: %3")
                        .arg(settings.database, settings.host, message),
-                   kSource);
+                   kSiblingSource);
     }
     return std::make_shared<PostgresConnection>(conn);
 }

@@ -13,12 +13,12 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("Secrets");
+const QString kPasswordSource = QStringLiteral("Secrets");
 constexpr long kErrSecretStore = 75;  // VB's path/file access error
 
 [[noreturn]] void storeFailed(const QString& what)
 {
-    RaiseError(kErrSecretStore, what, kSource);
+    RaiseError(kErrSecretStore, what, kPasswordSource);
 }
 
 const SecretSchema* schema()

@@ -12,7 +12,7 @@ namespace {
 constexpr long kErrFileNotFound = 5174;
 constexpr long kErrNotADocument = 5792;
 constexpr long kErrWriteFailed = 5152;
-const QString kSource = QStringLiteral("WordProcessor");
+const QString kDocumentSource = QStringLiteral("WordProcessor");
 
 // Closes a zip archive opened only for reading.
 struct ZipReader {
@@ -30,15 +30,15 @@ QByteArray readEntry(zip_t* archive, zip_int64_t index, const QString& path)
     zip_stat_init(&st);
     if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
         st.size > 512u * 1024u * 1024u)
-        RaiseError(kErrNotADocument, QStringLiteral("The document %1 cannot be read.").arg(path), kSource);
+        RaiseError(kErrNotADocument, QStringLiteral("The document %1 cannot be read.").arg(path), kDocumentSource);
     zip_file_t* f = zip_fopen_index(archive, zip_uint64_t(index), 0);
     if (!f)
-        RaiseError(kErrNotADocument, QStringLiteral("The document %1 cannot be read.").arg(path), kSource);
+        RaiseError(kErrNotADocument, QStringLiteral("The document %1 cannot be read.").arg(path), kDocumentSource);
     QByteArray data(qsizetype(st.size), Qt::Uninitialized);
     const zip_int64_t got = zip_fread(f, data.data(), st.size);
     zip_fclose(f);
     if (got != zip_int64_t(st.size))
-        RaiseError(kErrNotADocument, QStringLiteral("The document %1 is damaged.").arg(path), kSource);
+        RaiseError(kErrNotADocument, QStringLiteral("The document %1 is damaged.").arg(path), kDocumentSource);
     return data;
 }
 
@@ -57,10 +57,10 @@ std::unique_ptr<OfficeDocument> OfficeDocument::Load(const QString& path)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile())
-        RaiseError(kErrFileNotFound, QStringLiteral("This file could not be found. (%1)").arg(path), kSource);
+        RaiseError(kErrFileNotFound, QStringLiteral("This file could not be found. (%1)").arg(path), kDocumentSource);
     if (!file.open(QIODevice::ReadOnly))
         RaiseError(kErrFileNotFound, QStringLiteral("The file %1 cannot be opened: %2").arg(path, file.errorString()),
-                   kSource);
+                   kDocumentSource);
     std::unique_ptr<OfficeDocument> doc(new OfficeDocument);
     doc->m_path = path;
     doc->m_original = file.readAll();
@@ -79,14 +79,14 @@ std::unique_ptr<OfficeDocument> OfficeDocument::Load(const QString& path)
     zip_error_fini(&error);
     const QString notADocument = QStringLiteral("The file %1 is not a .docx or .odt document.").arg(path);
     if (!reader.archive)
-        RaiseError(kErrNotADocument, notADocument, kSource);
+        RaiseError(kErrNotADocument, notADocument, kDocumentSource);
 
     if (zip_name_locate(reader.archive, "word/document.xml", 0) >= 0)
         doc->m_format = OfficeFormat::Docx;
     else if (zip_name_locate(reader.archive, "content.xml", 0) >= 0)
         doc->m_format = OfficeFormat::Odt;
     else
-        RaiseError(kErrNotADocument, notADocument, kSource);
+        RaiseError(kErrNotADocument, notADocument, kDocumentSource);
 
     const zip_int64_t entries = zip_get_num_entries(reader.archive, 0);
     for (zip_int64_t i = 0; i < entries; ++i) {
@@ -143,7 +143,7 @@ void OfficeDocument::saveCopyAs(const QString& target) const
 {
     auto fail = [&](const QString& why) {
         QFile::remove(target);
-        RaiseError(kErrWriteFailed, QStringLiteral("The merged copy %1 cannot be written: %2").arg(target, why), kSource);
+        RaiseError(kErrWriteFailed, QStringLiteral("The merged copy %1 cannot be written: %2").arg(target, why), kDocumentSource);
     };
     {
         QFile out(target);

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("WordProcessor");
+const QString kWordSource = QStringLiteral("WordProcessor");
 constexpr long kErrCannotCreate = 429;
 constexpr long kErrServerGone = 462;
 constexpr long kErrNoDocument = 4248;
@@ -30,11 +30,11 @@ QString spoolFolder()
                          ? base + QStringLiteral("/corvantile-merge")
                          : QDir::tempPath() + QStringLiteral("/corvantile-merge-%1").arg(getuid());
     if (!QDir().mkpath(folder))
-        RaiseError(kErrPrintFailed, QStringLiteral("The folder %1 cannot be made.").arg(folder), kSource);
+        RaiseError(kErrPrintFailed, QStringLiteral("The folder %1 cannot be made.").arg(folder), kWordSource);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QFileInfo info(folder);
     if (info.ownerId() != getuid() || info.isSymLink())
-        RaiseError(kErrPrintFailed, QStringLiteral("The folder %1 belongs to another user.").arg(folder), kSource);
+        RaiseError(kErrPrintFailed, QStringLiteral("The folder %1 belongs to another user.").arg(folder), kWordSource);
     return folder;
 }
 
@@ -59,15 +59,15 @@ public:
     {
         alive();
         if (saveChanges)
-            RaiseError(vbErrInvalidCall, QStringLiteral("Documents are never saved back."), kSource);
+            RaiseError(vbErrInvalidCall, QStringLiteral("Documents are never saved back."), kWordSource);
         m_closed = true;
     }
     void alive() const
     {
         if (*m_quit)
-            RaiseError(kErrServerGone, QStringLiteral("The word processor has been quit."), kSource);
+            RaiseError(kErrServerGone, QStringLiteral("The word processor has been quit."), kWordSource);
         if (m_closed)
-            RaiseError(kErrNoDocument, QStringLiteral("The document has been closed."), kSource);
+            RaiseError(kErrNoDocument, QStringLiteral("The document has been closed."), kWordSource);
     }
     OfficeDocument& doc() { return *m_doc; }
     bool closed() const { return m_closed; }
@@ -100,7 +100,7 @@ public:
                 m_selection = d;
                 return;
             }
-        RaiseError(kErrNoDocument, QStringLiteral("The document is not open."), kSource);
+        RaiseError(kErrNoDocument, QStringLiteral("The document is not open."), kWordSource);
     }
 
     bool Execute(const WordFind& find, int replace) override
@@ -108,12 +108,12 @@ public:
         alive();
         auto doc = m_selection.lock();
         if (!doc || doc->closed())
-            RaiseError(kErrNoDocument, QStringLiteral("Nothing is selected."), kSource);
+            RaiseError(kErrNoDocument, QStringLiteral("Nothing is selected."), kWordSource);
         if (replace == wdReplaceAll)
             return doc->doc().replaceAll(find) > 0;
         if (replace == wdReplaceNone)
             return doc->doc().count(find) > 0;
-        RaiseError(vbErrInvalidCall, QStringLiteral("Only Replace all is offered."), kSource);
+        RaiseError(vbErrInvalidCall, QStringLiteral("Only Replace all is offered."), kWordSource);
     }
 
     QString ActivePrinter() const override
@@ -133,7 +133,7 @@ public:
         alive();
         auto doc = m_active.lock();
         if (!doc || doc->closed())
-            RaiseError(kErrNoDocument, QStringLiteral("No document is open."), kSource);
+            RaiseError(kErrNoDocument, QStringLiteral("No document is open."), kWordSource);
         const QString folder = spoolFolder();
         const QFileInfo original(doc->doc().path());
         QTemporaryFile spool(folder + QLatin1Char('/') + original.completeBaseName() + QStringLiteral("-XXXXXX.") +
@@ -141,7 +141,7 @@ public:
         spool.setAutoRemove(false);
         if (!spool.open())
             RaiseError(kErrPrintFailed, QStringLiteral("The merged copy cannot be made: %1").arg(spool.errorString()),
-                       kSource);
+                       kWordSource);
         const QString copy = QFileInfo(spool.fileName()).absoluteFilePath();
         spool.close();
         doc->doc().saveCopyAs(copy);
@@ -150,7 +150,7 @@ public:
         if (suite.isEmpty()) {
             // No office suite: the user prints from the desktop's handler, which needs the copy to stay.
             if (!Processes().openWithDesktop(copy))
-                RaiseError(kErrPrintFailed, QStringLiteral("No program is set up to open %1.").arg(copy), kSource);
+                RaiseError(kErrPrintFailed, QStringLiteral("No program is set up to open %1.").arg(copy), kWordSource);
             return;
         }
         QStringList args{QStringLiteral("--headless")};
@@ -162,15 +162,15 @@ public:
         const ProcessResult result = Processes().run(suite, args, kPrintTimeoutMs);
         QFile::remove(copy);
         if (!result.started)
-            RaiseError(kErrPrintFailed, QStringLiteral("The office suite %1 could not be started.").arg(suite), kSource);
+            RaiseError(kErrPrintFailed, QStringLiteral("The office suite %1 could not be started.").arg(suite), kWordSource);
         if (result.timedOut)
-            RaiseError(kErrPrintFailed, QStringLiteral("The office suite did not finish printing in time."), kSource);
+            RaiseError(kErrPrintFailed, QStringLiteral("The office suite did not finish printing in time."), kWordSource);
         if (result.exitCode != 0)
             RaiseError(kErrPrintFailed,
                        QStringLiteral("The office suite could not print the document (exit code %1): %2")
                            .arg(result.exitCode)
                            .arg(QString::fromLocal8Bit(result.output).trimmed()),
-                       kSource);
+                       kWordSource);
     }
 
     void Quit(bool /*saveChanges*/) override
@@ -184,7 +184,7 @@ private:
     void alive() const
     {
         if (*m_quit)
-            RaiseError(kErrServerGone, QStringLiteral("The word processor has been quit."), kSource);
+            RaiseError(kErrServerGone, QStringLiteral("The word processor has been quit."), kWordSource);
     }
 
     std::shared_ptr<bool> m_quit = std::make_shared<bool>(false);
@@ -200,7 +200,7 @@ public:
     std::shared_ptr<WordApplication> Create(const QString& className) override
     {
         if (className.compare(kWordApplicationClass, Qt::CaseInsensitive) != 0)
-            RaiseError(kErrCannotCreate, QStringLiteral("The program %1 is not available.").arg(className), kSource);
+            RaiseError(kErrCannotCreate, QStringLiteral("The program %1 is not available.").arg(className), kWordSource);
         return std::make_shared<OfficeApplication>();
     }
 };
