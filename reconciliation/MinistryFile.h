@@ -134,13 +134,7 @@ public:
     template <class Make>
     V& Get(QByteArrayView raw, Make&& make)
     {
-        Key k;
-        char bytes[kMaxKey] = {};
-        for (qsizetype i = 0; i < raw.size(); ++i)  // a few bytes: no call
-            bytes[i] = raw[i];
-        std::memcpy(&k.a, bytes, 8);
-        std::memcpy(&k.b, bytes + 8, 8);
-        k.size = quint64(raw.size());
+        const Key k = keyOf(raw);
         // A field often repeats the one before it (the items of a claim).
         if (m_last && m_last->key == k)
             return m_last->value;
@@ -176,6 +170,37 @@ private:
             return size_t(h ^ (h >> 32));
         }
     };
+    // The bytes with their count, read a word at a time: words that overlap
+    // still tell every byte, the count being part of the key. (Bytes copied
+    // one by one into a word and then read as one stall the processor.)
+    static quint64 load64(const char* p)
+    {
+        quint64 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static quint64 load32(const char* p)
+    {
+        quint32 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static Key keyOf(QByteArrayView raw)
+    {
+        const char* p = raw.data();
+        const qsizetype n = raw.size();
+        Key k;
+        k.size = quint64(n);
+        if (n >= 8) {
+            k.a = load64(p);
+            k.b = load64(p + n - 8);
+        } else if (n >= 4) {
+            k.a = load32(p) | load32(p + n - 4) << 32;
+        } else if (n > 0) {
+            k.a = quint64(uchar(p[0])) | quint64(uchar(p[n / 2])) << 8 | quint64(uchar(p[n - 1])) << 16;
+        }
+        return k;
+    }
     struct Slot {
         Key key;
         bool used = false;

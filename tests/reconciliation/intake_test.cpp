@@ -178,6 +178,29 @@ TEST(FieldCache, EachFieldKeepsItsOwnValuePastTheLimitOfKeptFields)
     }
 }
 
+TEST(FieldCache, KeysOfEveryLengthThatDifferInAnyOneByteAreApart)
+{
+    // Keys are read a word at a time, the words of a short key overlapping:
+    // a change in any one byte, at every length up to the longest key, must
+    // still give that key's own value.
+    FieldCache<QByteArray> cache;
+    const auto make = [](QByteArrayView raw) { return raw.toByteArray(); };
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype length = 0; length <= FieldCache<QByteArray>::kMaxKey; ++length) {
+            const QByteArray plain(length, 'a');
+            ASSERT_EQ(cache.Get(plain, make), plain);
+            for (qsizetype at = 0; at < length; ++at) {
+                for (const char other : {'b', '\0', '\xff'}) {
+                    QByteArray key = plain;
+                    key[at] = other;
+                    ASSERT_EQ(cache.Get(key, make), key) << "length " << length << ", byte " << at;
+                    ASSERT_EQ(cache.Get(plain, make), plain) << "length " << length << ", byte " << at;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(LineReaderTest, FolderAndMissingFileDoNotOpen)
 {
     MinistryFileReader r;
