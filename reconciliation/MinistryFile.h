@@ -80,6 +80,25 @@ private:
 
 // ---- What the readers share ------------------------------------------------------
 
+class DigestWorker;
+
+// The digest of a file's records while its thread may still be working on
+// it: the reading need not wait, since only applying the file asks for the
+// bytes. Copies share the one digest. The first Result waits for the thread;
+// when the last copy goes unasked, the hashing stops and its thread is waited
+// for. A handle made empty (or moved from) gives empty bytes.
+class PendingDigest {
+public:
+    PendingDigest() = default;
+    // The 32 bytes; safe to ask from any thread.
+    QByteArray Result() const;
+
+private:
+    friend class RecordDigest;
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
 // The digest by which a file applied before is recognised: BLAKE2b-256 of
 // every record read, each followed by "\n". A large file is hashed in blocks
 // on a thread of its own while the reader goes on; a small one when the
@@ -105,13 +124,15 @@ public:
     }
     // The 32 bytes of the digest; waits for the thread.
     QByteArray Result();
+    // The digest of the records added so far, its thread left to finish; no
+    // record may be added after.
+    PendingDigest Pending();
 
     static constexpr qsizetype kBlock = 256 * 1024;
 
 private:
     void Hand();
-    struct Worker;
-    std::unique_ptr<Worker> m_worker;
+    std::unique_ptr<DigestWorker> m_worker;
     QByteArray m_block;        // kBlock bytes, of which m_fill are records
     qsizetype m_fill = 0;
 };

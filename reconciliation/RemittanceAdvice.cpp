@@ -281,7 +281,7 @@ bool Reader::run()
             + QStringLiteral(". The lines read before it are shown.");
         return false;
     }
-    m_ra.digest = m_digest.Result();
+    m_ra.digest = m_digest.Pending();
     return true;
 }
 
