@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QSet>
 #include <cstring>
-#include <limits>
 #include <mutex>
 
 namespace {
@@ -115,84 +114,33 @@ qint64 digitsOnly(QByteArrayView text)
     return v;
 }
 
-// Six digits, the amounts of an item, or -1 when any byte is not a digit:
-// all six at once, since a digit at a time cost more than the rest of the
-// field checks.
-qint64 sixDigits(const char* p)
-{
-    quint64 v = 0;
-    std::memcpy(&v, p, 6);
-    // Two leading "0"s make eight digits, the first in the lowest byte.
-    v = v << 16 | 0x3030u;
-    // Each byte 0x30 to 0x39: its high half 3, and still 3 after adding 6.
-    constexpr quint64 high = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull, sixes = 0x0606060606060606ull;
-    if ((v & high) != threes || ((v + sixes) & high) != threes)
-        return -1;
-    v -= threes;
-    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
-    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
-    v = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFFull;
-    return qint64(v);
-}
-
 // A number field: digits, possibly after leading blanks; -1 when it is not.
 qint64 numberField(QByteArrayView text)
 {
-    if (text.size() == 6) {
-        const qint64 v = sixDigits(text.data());
-        if (v >= 0)
-            return v;
-    }
     qsizetype i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
     return digitsOnly(text.sliced(i));
 }
 
-// Texts that last as long as the program: each distinct value is stored
-// once, and the model's texts refer to the stored characters with no count
-// to keep up, since counting up and down for a hundred thousand items and
-// claims cost more than reading them. Past `limit` values a text is given
-// back as it is, counted as usual. A null text stays null.
-class LastingTexts {
-public:
-    explicit LastingTexts(qsizetype limit) : m_limit(limit) {}
-
-    QString get(const QString& text)
-    {
-        if (text.isNull())
-            return text;
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_store.constFind(text);
-        if (it == m_store.cend()) {
-            if (m_store.size() >= m_limit)
-                return text;
-            it = m_store.insert(text);
-        }
-        return QString::fromRawData(it->constData(), it->size());
-    }
-
-private:
-    std::mutex m_mutex;
-    QSet<QString> m_store;
-    const qsizetype m_limit;
-};
-
-// The short coded fields (service code, number of services, explanatory
-// code) have few possible values (a service code is a letter, three digits
-// and A to C; the others two characters), so their store stays small.
+// The text of a short coded field (service code, number of services,
+// explanatory code) that lasts as long as the program: each distinct value
+// is stored once, and the items' texts refer to the stored characters with no
+// count to keep up, since counting up and down for a hundred thousand items
+// cost more than reading them. These fields have few possible values (a
+// service code is a letter, three digits and A to C; the others two
+// characters), so the store stays small. A null text stays null.
 QString lastingText(const QString& text)
 {
-    static auto* const codes = new LastingTexts(std::numeric_limits<qsizetype>::max());  // never freed: texts refer to it
-    return codes->get(text);
-}
-
-// Names and provider keys recur from file to file (the practice's patients
-// and doctors); a file of ever new ones only fills the store up to its limit.
-QString lastingName(const QString& text)
-{
-    static auto* const names = new LastingTexts(1 << 16);  // never freed: texts refer to it
-    return names->get(text);
+    if (text.isNull())
+        return text;
+    static std::mutex mutex;
+    static auto* const store = new QSet<QString>;  // never freed: the texts refer to it
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto it = store->constFind(text);
+    if (it == store->cend())
+        it = store->insert(text);
+    return QString::fromRawData(it->constData(), it->size());
 }
 
 // A service code as read, and whether it is one.
@@ -301,7 +249,7 @@ const QString& Reader::properName(FieldCache<QString>& names, QByteArrayView raw
     // Names recur across claims; casing each anew costs more than looking it up.
     return names.Get(raw, [](QByteArrayView r) {
         const QString name = QString::fromLatin1(r).trimmed();
-        return name.isEmpty() ? name : lastingName(properCase(name));
+        return name.isEmpty() ? name : properCase(name);
     });
 }
 
@@ -454,7 +402,7 @@ void Reader::hr4(const char* line)
     } else {
         // Provider number and specialty.
         claim.sProviderKey = m_providerKeys.Get(bytes(line, 16, 8), [](QByteArrayView r) {
-            return lastingName(QString::fromLatin1(r.first(6)).trimmed() + QLatin1Char('-') + QString::fromLatin1(r.sliced(6)).trimmed());
+            return QString::fromLatin1(r.first(6)).trimmed() + QLatin1Char('-') + QString::fromLatin1(r.sliced(6)).trimmed();
         });
         m_column = -1;
     }
@@ -524,7 +472,7 @@ void Reader::hr5(const char* line)
         stop(QStringLiteral("Invalid Service Code"), codeBytes, QStringLiteral("Service Code"));
 
     const QByteArrayView submitted = bytes(line, 32, 6);
-    const qint64 submittedCents = sixDigits(submitted.data());
+    const qint64 submittedCents = digitsOnly(submitted);
     if (submittedCents < 0)
         stop(QStringLiteral("Invalid Amount Submitted"), submitted, QStringLiteral("Number"));
 
@@ -689,6 +637,20 @@ int RaStatistics::Column(const QString& providerKey)
         m_providers.append(providerKey);
     }
     return *column;
+}
+
+void RaStatistics::Count(int row, int column, bool paid)
+{
+    if (m_cells.size() <= size_t(row))
+        m_cells.resize(size_t(row) + 1);
+    std::vector<Cell>& cells = m_cells[size_t(row)];
+    if (cells.size() <= size_t(column))
+        cells.resize(size_t(column) + 1);
+    Cell& cell = cells[size_t(column)];
+    if (paid)
+        ++cell.paid;
+    else
+        ++cell.rejected;
 }
 
 RaStatistics::Cell RaStatistics::CellAt(int row, int column) const

@@ -91,20 +91,7 @@ public:
     // of recurring codes and keys: each index is added when first asked for.
     int Row(const QString& serviceCode);
     int Column(const QString& providerKey);
-    // Once an item: inline.
-    void Count(int row, int column, bool paid)
-    {
-        if (m_cells.size() <= size_t(row))
-            m_cells.resize(size_t(row) + 1);
-        std::vector<Cell>& cells = m_cells[size_t(row)];
-        if (cells.size() <= size_t(column))
-            cells.resize(size_t(column) + 1);
-        Cell& cell = cells[size_t(column)];
-        if (paid)
-            ++cell.paid;
-        else
-            ++cell.rejected;
-    }
+    void Count(int row, int column, bool paid);
     const QStringList& ServiceCodes() const { return m_codes; }
     const QStringList& Providers() const { return m_providers; }
     // Row and column are 0-based indexes into the two lists.

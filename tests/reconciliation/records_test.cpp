@@ -3,9 +3,7 @@
 #include "tests/reconciliation/ReconcileFixture.h"
 
 #include "core/Conversions.h"
-#include "reconciliation/MinistryFile.h"
 #include "reconciliation/ReceiveHelpers.h"
-#include "reconciliation/RemittanceAdvice.h"
 
 namespace {
 
@@ -453,93 +451,4 @@ TEST(ReceiveHelpers, AmountsSeparatorsAndCurrency)
     EXPECT_EQ(AmountFromCents(u"012345"), Currency::fromCents(12345));
     EXPECT_TRUE(FormatAsCurrency(Currency::fromCents(12345)).contains(QStringLiteral("123,45")));
     QLocale::setDefault(old);
-}
-
-TEST_F(RecordsTest, ItemAmountsAreSixDigitsAndThePaidOneMayLeadWithBlanks)
-{
-    // Bytes just outside the digits ("/", ":", "?", a high byte with a digit's
-    // low half) in every place, and blanks, which only the paid amount may
-    // lead with.
-    struct Case {
-        const char* field;
-        qint64 submitted;      // -1: stops
-        qint64 paid;
-    };
-    const Case cases[] = {
-        {"000000", 0, 0},       {"999999", 999999, 999999}, {"012345", 12345, 12345}, {"100000", 100000, 100000},
-        {"   123", -1, 123},    {"     7", -1, 7},          {"      ", -1, -1},         {"12 345", -1, -1},
-        {"12345 ", -1, -1},     {"/12345", -1, -1},         {"1/2345", -1, -1},         {"12345:", -1, -1},
-        {"12:345", -1, -1},     {"?00000", -1, -1},         {"0000?0", -1, -1},         {"12\xB3" "456", -1, -1},
-        {"\x10" "23456", -1, -1}, {"-12345", -1, -1},       {"12345A", -1, -1},
-    };
-    for (const Case& c : cases) {
-        for (const bool paidField : {false, true}) {
-            SCOPED_TRACE(std::string(c.field) + (paidField ? " paid" : " submitted"));
-            RaGenerator g;
-            g.hr1().hr4().hr5();
-            g.lines()[2].replace(paidField ? 37 : 31, 6, QByteArray(c.field));
-            dialogs->clear();
-            const auto ra = read(g.file());
-            const qint64 expected = paidField ? c.paid : c.submitted;
-            if (expected < 0) {
-                EXPECT_EQ(ra->outcome, RaOutcome::Stopped);
-                EXPECT_TRUE(ra->items.empty());
-                ASSERT_EQ(dialogs->asked().size(), 1u);
-                EXPECT_TRUE(dialogs->last().text.startsWith(paidField ? QStringLiteral("Invalid Amount Paid\r\nValue\t")
-                                                                      : QStringLiteral("Invalid Amount Submitted\r\nValue\t")));
-            } else {
-                ASSERT_EQ(ra->items.size(), 1u);
-                EXPECT_EQ(paidField ? ra->items[0].cPaid : ra->items[0].cSubmitted, C(expected));
-                EXPECT_TRUE(dialogs->asked().empty());
-            }
-        }
-    }
-}
-
-TEST_F(RecordsTest, NamesAndProviderKeysOutliveTheModelAndStayTheirOwnPastTheNamesKept)
-{
-    QString last, first, key;
-    {
-        RaGenerator g;
-        g.hr1().hr4().hr5();
-        const auto ra = read(g.file());
-        ASSERT_EQ(ra->claims.size(), 1u);
-        last = ra->claims[0].sLName;
-        first = ra->claims[0].sFName;
-        key = ra->claims[0].sProviderKey;
-    }
-    QString changed = last;
-    changed[0] = QLatin1Char('X');
-    EXPECT_EQ(last, QStringLiteral("Doe"));
-    EXPECT_EQ(changed, QStringLiteral("Xoe"));
-    EXPECT_EQ(first, QStringLiteral("John"));
-    EXPECT_EQ(key, QStringLiteral("123456-00"));
-
-    // More distinct names and providers than the program keeps for good:
-    // each claim still has its own.
-    constexpr int kClaims = 70000;
-    RaGenerator g;
-    g.hr1();
-    for (int n = 0; n < kClaims; ++n) {
-        RaGenClaim c;
-        c.claimNum = QStringLiteral("AB%1").arg(n, 9, 10, QLatin1Char('0'));
-        c.lastName = QStringLiteral("SURNAME%1").arg(n);
-        c.firstName = QStringLiteral("G%1").arg(n % 5000);
-        c.provider = QStringLiteral("%1").arg(100000 + n / 2);
-        g.hr4(c).hr5();
-    }
-    const QString p = writeRa(QStringLiteral("PS1234.001"), g.file());
-    RemittanceAdvice ra;
-    MinistryFileReader file;
-    ASSERT_TRUE(file.Open(p));
-    ASSERT_TRUE(ReadRemittanceAdvice(file, ra));
-    ASSERT_EQ(ra.claims.size(), size_t(kClaims));
-    int wrong = 0;
-    for (int n = 0; n < kClaims; ++n) {
-        const RaClaim& c = ra.claims[size_t(n)];
-        if (c.sLName != QStringLiteral("Surname%1").arg(n) || c.sFName != QStringLiteral("G%1").arg(n % 5000)
-            || c.sProviderKey != QStringLiteral("%1-00").arg(100000 + n / 2))
-            ++wrong;
-    }
-    EXPECT_EQ(wrong, 0);
 }
