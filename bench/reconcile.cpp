@@ -6,6 +6,10 @@
 // fields it converts (within 2x), the reconciliation against the same row
 // changes made by prepared statements straight on the engine (within 2x).
 // Filling and activating the viewer should stay well under the reading.
+// The reading ends when the model is returned: the digest of its records
+// finishes on a thread of its own and is waited for when the file is
+// applied (the timed reconciliation asks for it); a model freed unasked,
+// as in the reading's runs, stops the hashing and waits for its thread.
 #include "bench/support/Baseline.h"
 #include "bench/support/WindowBench.h"
 #include "core/Startup.h"

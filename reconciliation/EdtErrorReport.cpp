@@ -189,7 +189,7 @@ bool Reader::run()
         m_er.marks.clear();
         return false;
     }
-    m_er.digest = m_digest.Result();
+    m_er.digest = m_digest.Pending();
     return true;
 }
 
@@ -670,7 +670,7 @@ void MarkErrorReport(EdtErrorReport& er)
     EnsureMinistryFilesTable();
     const QString kind = QString::fromLatin1(kKind);
     WriteTransaction trans(*gMainDb);
-    if (const std::optional<QDateTime> when = MinistryFileAppliedOn(kind, er.digest)) {
+    if (const std::optional<QDateTime> when = MinistryFileAppliedOn(kind, er.digest.Result())) {
         trans.Rollback();
         er.outcome = ErOutcome::AlreadyApplied;
         er.dAppliedOn = *when;
@@ -681,7 +681,7 @@ void MarkErrorReport(EdtErrorReport& er)
         gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, Errors = ? WHERE ClaimID = ? AND ItemID = ? AND Status = ?"),
                          {kStatusRejected, m.sErrors, qlonglong(m.claimID), qlonglong(m.itemID), kStatusOpen}, dao::dbFailOnError);
     }
-    RecordMinistryFile(er.sFileName, kind, er.digest);
+    RecordMinistryFile(er.sFileName, kind, er.digest.Result());
     trans.Commit();
     er.outcome = er.marks.empty() ? ErOutcome::NothingToMark : ErOutcome::Marked;
 }

@@ -7,6 +7,7 @@
 // out which open service items the rejected items mark; MarkErrorReport then
 // writes those marks in one transaction.
 #include "platform/Currency.h"
+#include "reconciliation/MinistryFile.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -75,7 +76,7 @@ struct EdtErrorReport {
     ErOutcome outcome = ErOutcome::Read;
     long lStopLine = 0;
     QDateTime dAppliedOn;
-    QByteArray digest;         // of the records read
+    PendingDigest digest;      // of the records read, asked for when marking
 };
 
 // The longest run of whole comma-separated codes of list that fits in

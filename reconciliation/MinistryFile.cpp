@@ -199,8 +199,6 @@ void MinistryFileReader::Latin1(QByteArrayView raw, QString& text)
 
 // ---- RecordDigest ------------------------------------------------------------------
 
-namespace {
-
 // BLAKE2b-256 by libsodium, which is faster, or by Qt when libsodium does
 // not start: the same digest.
 class Blake2b256 {
@@ -235,32 +233,56 @@ private:
     QCryptographicHash m_qt{QCryptographicHash::Blake2b_256};
 };
 
-}  // namespace
-
-struct RecordDigest::Worker {
-    Blake2b256 hash;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<QByteArray> blocks;
-    std::vector<QByteArray> spare;  // hashed blocks, for the reader to fill again
-    bool closing = false;
-    bool abandoned = false;
-    std::thread thread;
-
-    Worker() : thread([this] { run(); }) {}
-    ~Worker()
+// The thread that hashes the blocks handed to it, in turn. Each block is
+// its own once handed; it gives emptied ones back for the reader to fill.
+class DigestWorker {
+public:
+    DigestWorker() : thread([this] { run(); }) {}
+    DigestWorker(const DigestWorker&) = delete;
+    DigestWorker& operator=(const DigestWorker&) = delete;
+    // Unless finished, what is left unhashed is dropped: no one will ask.
+    ~DigestWorker()
     {
         if (!thread.joinable())
             return;
         {
             const std::lock_guard<std::mutex> lock(mutex);
-            if (!closing)
-                abandoned = true;
+            abandoned = true;
             closing = true;
         }
         wake.notify_one();
         thread.join();
     }
+    void put(QByteArray&& block, QByteArray& next)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            blocks.push_back(std::move(block));
+            if (!spare.empty()) {
+                next = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        wake.notify_one();
+    }
+    // No block follows: the thread ends once it has hashed those it holds.
+    void close()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            closing = true;
+        }
+        wake.notify_one();
+    }
+    // Waits for the thread.
+    QByteArray finish()
+    {
+        close();
+        thread.join();
+        return hash.result();
+    }
+
+private:
     void run()
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -279,29 +301,34 @@ struct RecordDigest::Worker {
             spare.push_back(std::move(block));
         }
     }
-    void put(QByteArray&& block, QByteArray& next)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            blocks.push_back(std::move(block));
-            if (!spare.empty()) {
-                next = std::move(spare.back());
-                spare.pop_back();
-            }
-        }
-        wake.notify_one();
-    }
-    QByteArray finish()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            closing = true;
-        }
-        wake.notify_one();
-        thread.join();
-        return hash.result();
-    }
+
+    Blake2b256 hash;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<QByteArray> blocks;
+    std::vector<QByteArray> spare;  // hashed blocks, for the reader to fill again
+    bool closing = false;
+    bool abandoned = false;
+    std::thread thread;             // last: it starts once the rest is made
 };
+
+struct PendingDigest::State {
+    std::mutex mutex;
+    std::unique_ptr<DigestWorker> worker;  // until the result is taken
+    QByteArray bytes;
+};
+
+QByteArray PendingDigest::Result() const
+{
+    if (!m_state)
+        return QByteArray();
+    const std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (m_state->worker) {
+        m_state->bytes = m_state->worker->finish();
+        m_state->worker.reset();
+    }
+    return m_state->bytes;
+}
 
 RecordDigest::RecordDigest() : m_block(kBlock, Qt::Uninitialized) {}
 
@@ -310,7 +337,7 @@ RecordDigest::~RecordDigest() = default;
 void RecordDigest::Hand()
 {
     if (!m_worker)
-        m_worker = std::make_unique<Worker>();
+        m_worker = std::make_unique<DigestWorker>();
     QByteArray next;
     m_block.resize(m_fill);
     m_worker->put(std::move(m_block), next);
@@ -329,11 +356,23 @@ QByteArray RecordDigest::Result()
         m_fill = 0;
         return hash.result();
     }
+    return Pending().Result();
+}
+
+PendingDigest RecordDigest::Pending()
+{
+    PendingDigest pending;
+    pending.m_state = std::make_shared<PendingDigest::State>();
+    if (!m_worker) {
+        // A small file: hashed at once.
+        pending.m_state->bytes = Result();
+        return pending;
+    }
     if (m_fill > 0)
         Hand();
-    QByteArray result = m_worker->finish();
-    m_worker.reset();
-    return result;
+    m_worker->close();
+    pending.m_state->worker = std::move(m_worker);
+    return pending;
 }
 
 // ---- Progress and messages ----------------------------------------------------------

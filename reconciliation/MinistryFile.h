@@ -80,6 +80,25 @@ private:
 
 // ---- What the readers share ------------------------------------------------------
 
+class DigestWorker;
+
+// The digest of a file's records while its thread may still be working on
+// it: the reading need not wait, since only applying the file asks for the
+// bytes. Copies share the one digest. The first Result waits for the thread;
+// when the last copy goes unasked, the hashing stops and its thread is waited
+// for. A handle made empty (or moved from) gives empty bytes.
+class PendingDigest {
+public:
+    PendingDigest() = default;
+    // The 32 bytes; safe to ask from any thread.
+    QByteArray Result() const;
+
+private:
+    friend class RecordDigest;
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
 // The digest by which a file applied before is recognised: BLAKE2b-256 of
 // every record read, each followed by "\n". A large file is hashed in blocks
 // on a thread of its own while the reader goes on; a small one when the
@@ -105,13 +124,15 @@ public:
     }
     // The 32 bytes of the digest; waits for the thread.
     QByteArray Result();
+    // The digest of the records added so far, its thread left to finish; no
+    // record may be added after.
+    PendingDigest Pending();
 
     static constexpr qsizetype kBlock = 256 * 1024;
 
 private:
     void Hand();
-    struct Worker;
-    std::unique_ptr<Worker> m_worker;
+    std::unique_ptr<DigestWorker> m_worker;
     QByteArray m_block;        // kBlock bytes, of which m_fill are records
     qsizetype m_fill = 0;
 };
@@ -134,13 +155,7 @@ public:
     template <class Make>
     V& Get(QByteArrayView raw, Make&& make)
     {
-        Key k;
-        char bytes[kMaxKey] = {};
-        for (qsizetype i = 0; i < raw.size(); ++i)  // a few bytes: no call
-            bytes[i] = raw[i];
-        std::memcpy(&k.a, bytes, 8);
-        std::memcpy(&k.b, bytes + 8, 8);
-        k.size = quint64(raw.size());
+        const Key k = keyOf(raw);
         // A field often repeats the one before it (the items of a claim).
         if (m_last && m_last->key == k)
             return m_last->value;
@@ -176,6 +191,37 @@ private:
             return size_t(h ^ (h >> 32));
         }
     };
+    // The bytes with their count, read a word at a time: words that overlap
+    // still tell every byte, the count being part of the key. (Bytes copied
+    // one by one into a word and then read as one stall the processor.)
+    static quint64 load64(const char* p)
+    {
+        quint64 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static quint64 load32(const char* p)
+    {
+        quint32 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static Key keyOf(QByteArrayView raw)
+    {
+        const char* p = raw.data();
+        const qsizetype n = raw.size();
+        Key k;
+        k.size = quint64(n);
+        if (n >= 8) {
+            k.a = load64(p);
+            k.b = load64(p + n - 8);
+        } else if (n >= 4) {
+            k.a = load32(p) | load32(p + n - 4) << 32;
+        } else if (n > 0) {
+            k.a = quint64(uchar(p[0])) | quint64(uchar(p[n / 2])) << 8 | quint64(uchar(p[n - 1])) << 16;
+        }
+        return k;
+    }
     struct Slot {
         Key key;
         bool used = false;

@@ -11,7 +11,9 @@
 #include "reconciliation/ReceiveHelpers.h"
 
 #include <QLabel>
+#include <QSet>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -121,6 +123,26 @@ qint64 numberField(QByteArrayView text)
     return digitsOnly(text.sliced(i));
 }
 
+// The text of a short coded field (service code, number of services,
+// explanatory code) that lasts as long as the program: each distinct value
+// is stored once, and the items' texts refer to the stored characters with no
+// count to keep up, since counting up and down for a hundred thousand items
+// cost more than reading them. These fields have few possible values (a
+// service code is a letter, three digits and A to C; the others two
+// characters), so the store stays small. A null text stays null.
+QString lastingText(const QString& text)
+{
+    if (text.isNull())
+        return text;
+    static std::mutex mutex;
+    static auto* const store = new QSet<QString>;  // never freed: the texts refer to it
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto it = store->constFind(text);
+    if (it == store->cend())
+        it = store->insert(text);
+    return QString::fromRawData(it->constData(), it->size());
+}
+
 // A service code as read, and whether it is one.
 struct CodeField {
     QString text;
@@ -168,7 +190,7 @@ private:
     // sign, dollars and cents of an accounting amount, or a stop.
     Currency amount(QStringView sign, QStringView dollars, QStringView cents);
     void lookUpNames(RaClaim& claim);
-    const QString& properName(QByteArrayView raw);
+    const QString& properName(FieldCache<QString>& names, QByteArrayView raw);
     void progress();
     // The line as text, in a buffer that is reused.
     const QString& latin1(QByteArrayView raw);
@@ -182,7 +204,9 @@ private:
     QString m_line;
     // Fields recur: each distinct one is converted once, and the texts are
     // shared by every record that holds them.
-    FieldCache<QString> m_names;
+    // Surnames and given names apart: the few given names then stay at hand.
+    FieldCache<QString> m_lastNames;
+    FieldCache<QString> m_firstNames;
     FieldCache<QString> m_numServ;
     FieldCache<ExplField> m_explCodes;
     FieldCache<CodeField> m_codes;
@@ -220,10 +244,10 @@ QString properCase(const QString& name)
     return result;
 }
 
-const QString& Reader::properName(QByteArrayView raw)
+const QString& Reader::properName(FieldCache<QString>& names, QByteArrayView raw)
 {
     // Names recur across claims; casing each anew costs more than looking it up.
-    return m_names.Get(raw, [](QByteArrayView r) {
+    return names.Get(raw, [](QByteArrayView r) {
         const QString name = QString::fromLatin1(r).trimmed();
         return name.isEmpty() ? name : properCase(name);
     });
@@ -257,7 +281,7 @@ bool Reader::run()
             + QStringLiteral(". The lines read before it are shown.");
         return false;
     }
-    m_ra.digest = m_digest.Result();
+    m_ra.digest = m_digest.Pending();
     return true;
 }
 
@@ -382,8 +406,8 @@ void Reader::hr4(const char* line)
         });
         m_column = -1;
     }
-    claim.sLName = properName(bytes(line, 32, 14));
-    claim.sFName = properName(bytes(line, 46, 5));
+    claim.sLName = properName(m_lastNames, bytes(line, 32, 14));
+    claim.sFName = properName(m_firstNames, bytes(line, 46, 5));
     claim.iFirstItem = int(m_ra.items.size());
     if (claim.sLName.isEmpty() && claim.sFName.isEmpty()) {
         try {
@@ -432,7 +456,7 @@ void Reader::hr5(const char* line)
     }
 
     const QString& numServ = m_numServ.Get(c ? bytes(line, 24, 2) : bytes(line, 22, 2), [](QByteArrayView r) {
-        return QString::fromLatin1(r.startsWith('0') ? r.sliced(1) : r);
+        return lastingText(QString::fromLatin1(r.startsWith('0') ? r.sliced(1) : r));
     });
 
     const QByteArrayView codeBytes = c ? bytes(line, 26, 5) : bytes(line, 24, 5);
@@ -440,6 +464,8 @@ void Reader::hr5(const char* line)
         CodeField f;
         f.text = QString::fromLatin1(r);
         f.valid = IsValidServiceCode(f.text);
+        if (f.valid)
+            f.text = lastingText(f.text);
         return f;
     });
     if (!code.valid)
@@ -456,7 +482,7 @@ void Reader::hr5(const char* line)
         stop(QStringLiteral("Invalid Amount Paid"), paid, QStringLiteral("Number"));
     const ExplField& expl = m_explCodes.Get(bytes(line, 45, 2), [](QByteArrayView r) {
         ExplField f;
-        f.text = QString::fromLatin1(r).trimmed();
+        f.text = lastingText(QString::fromLatin1(r).trimmed());
         f.i2 = f.text == QLatin1String("I2");
         f.accepts = f.text == QLatin1String("55") || f.text == QLatin1String("66");
         return f;

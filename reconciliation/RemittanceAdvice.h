@@ -7,6 +7,7 @@
 // ReconcileRemittanceAdvice (RemittanceReconcile.h) then applies its items
 // to the claims.
 #include "platform/Currency.h"
+#include "reconciliation/MinistryFile.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -17,7 +18,6 @@
 #include <array>
 #include <vector>
 
-class MinistryFileReader;
 class QLabel;
 
 // One HR1: the payment to one provider.
@@ -158,7 +158,9 @@ struct RemittanceAdvice {
     QDateTime dAppliedOn;      // AlreadyApplied: when the records were applied
     // Said with the lists when no claim was changed although it should have been.
     QString sNotice;
-    QByteArray digest;         // of the records read (BLAKE2b-256)
+    // Of the records read (BLAKE2b-256), asked for when the file is applied;
+    // empty when the reading stopped.
+    PendingDigest digest;
 
     QString txtTotalAcc2() const;
     QString txtTotalRej2() const;

@@ -295,9 +295,11 @@ void ReconcileRemittanceAdvice(RemittanceAdvice& ra)
     EnsureMinistryFilesTable();
     const bool autoSplit = GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("AutoSplit")) == QLatin1String("1");
     const QString kind = QString::fromLatin1(kMinistryFileRemittance);
+    // Before the write lock: the digest's thread may not have finished.
+    const QByteArray digest = ra.digest.Result();
     try {
         WriteTransaction trans(*gMainDb);
-        if (const std::optional<QDateTime> when = MinistryFileAppliedOn(kind, ra.digest)) {
+        if (const std::optional<QDateTime> when = MinistryFileAppliedOn(kind, digest)) {
             trans.Rollback();
             ra.outcome = RaOutcome::AlreadyApplied;
             ra.dAppliedOn = *when;
@@ -320,7 +322,7 @@ void ReconcileRemittanceAdvice(RemittanceAdvice& ra)
                 ra.unknown.push_back(i);
         }
         reconciler.WriteClaims();
-        RecordMinistryFile(ra.sFileName, kind, ra.digest);
+        RecordMinistryFile(ra.sFileName, kind, digest);
         trans.Commit();
     } catch (...) {
         ra.unknown.clear();

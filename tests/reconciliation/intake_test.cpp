@@ -4,6 +4,7 @@
 #include "tests/reconciliation/ReconcileFixture.h"
 
 #include "core/modFiles.h"
+#include "platform/db/Dao.h"
 #include "reconciliation/MinistryFile.h"
 #include "reconciliation/RemittanceAdvice.h"
 #include "tests/support/ErrorRecorder.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -178,6 +181,29 @@ TEST(FieldCache, EachFieldKeepsItsOwnValuePastTheLimitOfKeptFields)
     }
 }
 
+TEST(FieldCache, KeysOfEveryLengthThatDifferInAnyOneByteAreApart)
+{
+    // Keys are read a word at a time, the words of a short key overlapping:
+    // a change in any one byte, at every length up to the longest key, must
+    // still give that key's own value.
+    FieldCache<QByteArray> cache;
+    const auto make = [](QByteArrayView raw) { return raw.toByteArray(); };
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype length = 0; length <= FieldCache<QByteArray>::kMaxKey; ++length) {
+            const QByteArray plain(length, 'a');
+            ASSERT_EQ(cache.Get(plain, make), plain);
+            for (qsizetype at = 0; at < length; ++at) {
+                for (const char other : {'b', '\0', '\xff'}) {
+                    QByteArray key = plain;
+                    key[at] = other;
+                    ASSERT_EQ(cache.Get(key, make), key) << "length " << length << ", byte " << at;
+                    ASSERT_EQ(cache.Get(plain, make), plain) << "length " << length << ", byte " << at;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(LineReaderTest, FolderAndMissingFileDoNotOpen)
 {
     MinistryFileReader r;
@@ -323,4 +349,78 @@ TEST_F(IntakeTest, WindowEventsRunAtMostOnceAFrameWhileReading)
         EXPECT_EQ(rounds, c.rounds) << c.advanceMs << " ms a round";
         EXPECT_EQ(ra.items.size(), 98u);
     }  // the context goes, and with it the round still queued
+}
+
+TEST_F(IntakeTest, TheDigestStillBeingWorkedOutIsSharedByCopiesAndMovesAndStoredWhenApplied)
+{
+    // About 1 MB of records: blocks for the digest's own thread.
+    RaGenerator g;
+    g.hr1();
+    for (int n = 1; n <= 4000; ++n) {
+        RaGenClaim c;
+        c.claimNum = QStringLiteral("AB%1").arg(n, 9, 10, QLatin1Char('0'));
+        c.acctNum = QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'));
+        g.hr4(c).hr5().hr5(RaGenItem{QDate(2024, 1, 3), 1, QStringLiteral("G365A"), 1215, n % 7 ? 1215 : 0, {}});
+    }
+    const QByteArray content = g.file();
+    ASSERT_GT(content.size(), 3 * RecordDigest::kBlock);
+    QCryptographicHash plain(QCryptographicHash::Blake2b_256);
+    for (const QByteArray& line : content.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        plain.addData(QByteArrayView(line).chopped(1));
+        plain.addData(QByteArrayView("\n", 1));
+    }
+    const QByteArray expected = plain.result().toHex();
+    const QString p = writeRa(QStringLiteral("PS1234.001"), content);
+    const auto read = [&p] {
+        auto ra = std::make_unique<RemittanceAdvice>();
+        MinistryFileReader file;
+        EXPECT_TRUE(file.Open(p));
+        EXPECT_TRUE(ReadRemittanceAdvice(file, *ra));
+        return ra;
+    };
+
+    {
+        auto ra = read();
+        const RemittanceAdvice copy = *ra;
+        const RemittanceAdvice moved = std::move(*ra);
+        ra.reset();
+        EXPECT_EQ(moved.digest.Result().toHex(), expected);
+        EXPECT_EQ(copy.digest.Result().toHex(), expected);
+        EXPECT_EQ(moved.digest.Result().toHex(), expected);
+    }
+    {
+        // The model read is gone before anyone asks; two threads ask at once.
+        auto ra = read();
+        const RemittanceAdvice copy = *ra;
+        ra.reset();
+        QByteArray there;
+        std::thread other([&] { there = copy.digest.Result(); });
+        const QByteArray here = copy.digest.Result();
+        other.join();
+        EXPECT_EQ(here.toHex(), expected);
+        EXPECT_EQ(there.toHex(), expected);
+    }
+    // Models freed unasked, one with a copy that goes first: the hashing
+    // stops and its thread is waited for.
+    for (int k = 0; k < 3; ++k) {
+        auto ra = read();
+        if (k == 1) {
+            const RemittanceAdvice copy = *ra;
+        }
+    }
+
+    // Applied, the file's digest is the one stored; the same file again
+    // changes nothing.
+    const LoadDataResult first = load(p);
+    ASSERT_TRUE(first.remittance);
+    EXPECT_EQ(first.remittance->outcome, RaOutcome::Applied);
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("SELECT Digest FROM ministryfiles"), dao::dbOpenSnapshot);
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_EQ(rs->Fields(0).toString().toLatin1(), expected);
+    const LoadDataResult again = load(p);
+    ASSERT_TRUE(again.remittance);
+    EXPECT_EQ(again.remittance->outcome, RaOutcome::AlreadyApplied);
+    EXPECT_EQ(ministryFileRows(), 1);
 }

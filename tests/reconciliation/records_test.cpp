@@ -155,6 +155,40 @@ TEST_F(RecordsTest, FieldsOfTheSameBytesAreReadByTheirOwnRule)
     EXPECT_EQ(ra->items[2].sExplCode, QStringLiteral("12"));
 }
 
+TEST_F(RecordsTest, ItemTextsOutliveTheModelAndChangeOnlyThemselves)
+{
+    // The coded texts of the items are shared by every item and every
+    // reading: a copy kept after its model is gone still reads the same, and
+    // changing one changes no other.
+    RaGenerator g;
+    g.hr1().hr4();
+    g.hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("A007A"), 3370, 3000, QStringLiteral("AD")});
+    g.hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("A007A"), 3370, 3370, {}});
+    QString code, numServ, expl, blank;
+    {
+        const auto ra = read(g.file());
+        ASSERT_EQ(ra->items.size(), 2u);
+        code = ra->items[0].sServiceCode;
+        numServ = ra->items[0].sNumServ;
+        expl = ra->items[0].sExplCode;
+        blank = ra->items[1].sExplCode;
+    }
+    // Blanks give the same empty text as before: not a null one.
+    EXPECT_EQ(blank.isNull(), QString::fromLatin1("  ").trimmed().isNull());
+    EXPECT_TRUE(blank.isEmpty());
+    QString changed = code;
+    changed[0] = QLatin1Char('Z');
+    changed += QStringLiteral("!");
+    const auto again = read(g.file());
+    EXPECT_EQ(code, QStringLiteral("A007A"));
+    EXPECT_EQ(changed, QStringLiteral("Z007A!"));
+    EXPECT_EQ(numServ, QStringLiteral("1"));
+    EXPECT_EQ(expl, QStringLiteral("AD"));
+    EXPECT_EQ(again->items[0].sServiceCode, QStringLiteral("A007A"));
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(again->items[0].sServiceCode.utf16())), QStringLiteral("A007A"));
+    EXPECT_EQ(again->items[1].sExplCode, blank);
+}
+
 TEST_F(RecordsTest, HeaderFieldsOfTheOlderLayout)
 {
     struct Case {
