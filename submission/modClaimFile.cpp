@@ -135,6 +135,45 @@ inline bool allPrintable(const unsigned char* bytes, qsizetype size)
     return true;
 }
 
+#ifdef __SSE2__
+// Four characters of a text in the low half, one to a 16-bit lane.
+inline __m128i load4(const char16_t* c)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c));
+}
+// All ones in each of the four lanes holding " " to "~" (signed: from
+// 0x8000 on a lane is below " ").
+inline __m128i printable4(__m128i v)
+{
+    return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(0x1F)), _mm_cmplt_epi16(v, _mm_set1_epi16(0x7F)));
+}
+// The four characters as bytes; one outside a byte does not matter, as its
+// record is refused.
+inline void store4(char* at, __m128i v)
+{
+    const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+    std::memcpy(at, &bytes, 4);
+}
+#endif
+
+// allPrintable for one record of the batch, its 79 bytes in five blocks.
+inline bool recordPrintable(const char* record)
+{
+#ifdef __SSE2__
+    static_assert(kRecordLength == 79);
+    const __m128i shift = _mm_set1_epi8(0x60), limit = _mm_set1_epi8(-33);
+    const auto block = [&](qsizetype at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + at));
+        return _mm_cmplt_epi8(_mm_add_epi8(v, shift), limit);
+    };
+    const __m128i ok = _mm_and_si128(_mm_and_si128(_mm_and_si128(block(0), block(16)), _mm_and_si128(block(32), block(48))),
+                                     block(kRecordLength - 16));
+    return _mm_movemask_epi8(ok) == 0xFFFF;
+#else
+    return allPrintable(reinterpret_cast<const unsigned char*>(record), kRecordLength);
+#endif
+}
+
 // Raises AppError naming the first byte of the record a line cannot carry.
 void checkPrintable(const char* record, qsizetype size)
 {
@@ -167,13 +206,21 @@ inline bool isBlank(QChar c)
     return c.isSpace();
 }
 
+// The digits of the last day a claim's records wrote: its items mostly
+// share their day.
+struct LastDay {
+    qint64 day = std::numeric_limits<qint64>::min();
+    char digits[8] = {};
+};
+
 // Lays a record out field by field in the 79 bytes it is given; the first
 // field that does not fit ends the record as a refusal, and later fields are
 // ignored. The common values (texts, dates, amounts and numbers as stored)
 // are placed inline; anything else, and every refusal, goes the long way.
 class RecordLayout {
 public:
-    RecordLayout(char* record, const char* type, ClaimFileRefusal& refusal) : m_record(record), m_refusal(refusal)
+    RecordLayout(char* record, const char* type, ClaimFileRefusal& refusal, LastDay* lastDay = nullptr)
+        : m_record(record), m_refusal(refusal), m_lastDay(lastDay)
     {
         std::memset(m_record, ' ', size_t(kRecordLength));
         place(1, type, 3);
@@ -198,7 +245,7 @@ public:
             at[i] = char(ascii[i].unicode());
     }
     // value as exactly len digits, leading zeros; value fits.
-    [[gnu::always_inline]] void digits(int pos, int len, quint64 value)
+    [[gnu::always_inline]] void digits(int pos, int len, quint32 value)
     {
         char* at = m_record + pos - 1 + len;
         for (; len >= 2; len -= 2) {
@@ -210,6 +257,8 @@ public:
             at[-1] = char('0' + value % 10);
     }
     char* at(int pos) { return m_record + pos - 1; }
+    // Two digits of a value below 100.
+    void pair(int pos, quint32 value) { std::memcpy(m_record + pos - 1, kDigitPairs.data() + 2 * value, 2); }
 
     // Left-aligned, cut or filled with blanks; Null gives blanks. The whole
     // value must be printable, also a part that is cut off.
@@ -228,12 +277,32 @@ public:
         const qsizetype placed = std::min<qsizetype>(n, len);
         char* at = m_record + pos - 1;
         bool printable = true;
-        for (qsizetype i = 0; i < placed; ++i) {
-            printable &= isPrintable(c[i]);
-            at[i] = char(c[i]);
+#ifdef __SSE2__
+        if (n >= 4) {
+            // Four characters at a time, the last four overlapping.
+            __m128i ok = printable4(load4(c + n - 4));
+            for (qsizetype i = 0; i + 4 <= n; i += 4) {
+                const __m128i v = load4(c + i);
+                ok = _mm_and_si128(ok, printable4(v));
+                if (i + 4 <= placed)
+                    store4(at + i, v);
+            }
+            if (placed >= 4)
+                store4(at + placed - 4, load4(c + placed - 4));
+            else
+                for (qsizetype i = 0; i < placed; ++i)
+                    at[i] = char(c[i]);
+            printable = (_mm_movemask_epi8(ok) & 0xFF) == 0xFF;
+        } else
+#endif
+        {
+            for (qsizetype i = 0; i < placed; ++i) {
+                printable &= isPrintable(c[i]);
+                at[i] = char(c[i]);
+            }
+            for (qsizetype i = placed; i < n; ++i)
+                printable &= isPrintable(c[i]);
         }
-        for (qsizetype i = placed; i < n; ++i)
-            printable &= isPrintable(c[i]);
         // Refused: what was placed does not matter.
         if (!printable)
             refuseUnprintable(field, value, *stored);
@@ -271,6 +340,11 @@ public:
             refuseDate(field, value);
             return;
         }
+        char* at = m_record + pos - 1;
+        if (m_lastDay && m_lastDay->day == day) {
+            std::memcpy(at, m_lastDay->digits, 8);
+            return;
+        }
         // The Gregorian day from the day count, as QDate reckons it, without
         // its calendar machinery (Neri and Schneider's Euclidean affine
         // functions): days counted from 1 March of year 0, by centuries, then
@@ -287,11 +361,14 @@ public:
         const quint32 year = 100 * century + yearOfCentury + (january ? 1 : 0);
         const quint32 month = (n3 >> 16) - (january ? 12 : 0);
         const quint32 dayOfMonth = (n3 & 0xFFFF) / 2141 + 1;
-        char* at = m_record + pos - 1;
         std::memcpy(at, kDigitPairs.data() + 2 * (year / 100), 2);
         std::memcpy(at + 2, kDigitPairs.data() + 2 * (year % 100), 2);
         std::memcpy(at + 4, kDigitPairs.data() + 2 * month, 2);
         std::memcpy(at + 6, kDigitPairs.data() + 2 * dayOfMonth, 2);
+        if (m_lastDay) {
+            m_lastDay->day = day;
+            std::memcpy(m_lastDay->digits, at, 8);
+        }
     }
 
     // A whole number right-aligned with leading zeros, within 0 to the largest
@@ -307,7 +384,7 @@ public:
             refuseNumber(field, value, largest);
             return;
         }
-        digits(pos, len, quint64(value));
+        digits(pos, len, quint32(value));
     }
 
 private:
@@ -353,6 +430,7 @@ private:
 
     char* m_record;
     ClaimFileRefusal& m_refusal;
+    LastDay* m_lastDay;
     bool m_refused = false;
 };
 
@@ -463,7 +541,10 @@ Currency feeDigits(RecordLayout& r, int pos, const QVariant& value)
         return Currency();
     }
     // Dollars in four digits and cents in two; a fraction of a cent is cut off.
-    r.digits(pos, 6, quint64(fee.raw() / 100));
+    const quint32 cents = quint32(fee.raw() / 100);
+    r.pair(pos, cents / 10000);
+    r.pair(pos + 2, cents / 100 % 100);
+    r.pair(pos + 4, cents % 100);
     return fee;
 }
 
@@ -626,6 +707,7 @@ void appendClaim(QByteArray& bytes, const ClaimRow& claim, const std::vector<Ite
     const qsizetype start = bytes.size();
     bytes.resize(start + lines * kLineLength);
     char* line = bytes.data() + start;
+    LastDay lastDay;
     const auto endLine = [&line] {
         line[kRecordLength] = '\r';
         line[kRecordLength + 1] = '\n';
@@ -637,7 +719,7 @@ void appendClaim(QByteArray& bytes, const ClaimRow& claim, const std::vector<Ite
         out.total = Currency();
     };
     {
-        RecordLayout r(line, "HEH", out.refusal);
+        RecordLayout r(line, "HEH", out.refusal, &lastDay);
         layHEH(r, claim, payProg, rmb);
         if (r.refused())
             return refused();
@@ -655,7 +737,7 @@ void appendClaim(QByteArray& bytes, const ClaimRow& claim, const std::vector<Ite
     for (const ItemRow& item : items) {
         if (isEmptyText(item.ServiceCode))
             continue;
-        RecordLayout r(line, "HET", out.refusal);
+        RecordLayout r(line, "HET", out.refusal, &lastDay);
         const Currency fee = layHET(r, item);
         if (r.refused()) {
             out.refusal.itemID = item.ItemID;
@@ -872,7 +954,7 @@ ClaimRecords WriteClaimRecords(ClaimFileOutput& out, const ClaimRow& claim, cons
     appendClaim(bytes, claim, items, cr);
     // Each line as WriteRecord takes it: checked, then counted.
     for (qsizetype at = start; at < bytes.size(); at += kLineLength) {
-        if (!allPrintable(reinterpret_cast<const unsigned char*>(bytes.constData() + at), kRecordLength)) {
+        if (!recordPrintable(bytes.constData() + at)) {
             const QByteArray record = bytes.mid(at, kRecordLength);
             bytes.resize(at);
             checkPrintable(record.constData(), record.size());
