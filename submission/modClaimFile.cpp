@@ -493,7 +493,7 @@ void accountNumber(RecordLayout& r, int pos, const QVariant& value)
         return;
     }
     char* at = r.at(pos);
-    std::memset(at, '0', size_t(8 - n));
+    std::memcpy(at, "00000000", 8);
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[from + i].unicode();
         if (c < u'0' || c > u'9') {
