@@ -4,6 +4,8 @@
 #include "tests/submission/claimfile_support.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <algorithm>
 
 namespace {
 
