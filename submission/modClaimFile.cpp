@@ -295,7 +295,15 @@ public:
             printable = (_mm_movemask_epi8(ok) & 0xFF) == 0xFF;
         } else
 #endif
-        {
+        if (n > 0 && n < 4 && n <= len) {
+            // One to three characters, all placed: the first, the middle and
+            // the last are all of them.
+            const char16_t first = c[0], middle = c[n / 2], last = c[n - 1];
+            printable = isPrintable(first) & isPrintable(middle) & isPrintable(last);
+            at[0] = char(first);
+            at[n / 2] = char(middle);
+            at[n - 1] = char(last);
+        } else {
             for (qsizetype i = 0; i < placed; ++i) {
                 printable &= isPrintable(c[i]);
                 at[i] = char(c[i]);
@@ -494,6 +502,25 @@ void accountNumber(RecordLayout& r, int pos, const QVariant& value)
     }
     char* at = r.at(pos);
     std::memcpy(at, "00000000", 8);
+#ifdef __SSE2__
+    if (n >= 4) {
+        // The first four and the last four cover all of at most eight.
+        const char16_t* c = text.utf16() + from;
+        const __m128i head = load4(c), tail = load4(c + n - 4);
+        const auto digits4 = [](__m128i v) {
+            const __m128i ok = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(u'0' - 1)),
+                                             _mm_cmplt_epi16(v, _mm_set1_epi16(u'9' + 1)));
+            return (_mm_movemask_epi8(ok) & 0xFF) == 0xFF;
+        };
+        if (!digits4(head) || !digits4(tail)) {
+            refuseAccount(r, value);
+            return;
+        }
+        store4(at + 8 - n, head);
+        store4(at + 4, tail);
+        return;
+    }
+#endif
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[from + i].unicode();
         if (c < u'0' || c > u'9') {
@@ -734,6 +761,8 @@ void appendClaim(QByteArray& bytes, const ClaimRow& claim, const std::vector<Ite
         endLine();
         out.R = 1;
     }
+    // Each fee is below 10000.00, so the claim's sum cannot overflow.
+    qint64 fees = 0;
     for (const ItemRow& item : items) {
         if (isEmptyText(item.ServiceCode))
             continue;
@@ -745,8 +774,9 @@ void appendClaim(QByteArray& bytes, const ClaimRow& claim, const std::vector<Ite
         }
         endLine();
         ++out.T;
-        out.total += fee;
+        fees += fee.raw();
     }
+    out.total = Currency::fromRaw(fees);
 }
 
 }  // namespace
@@ -952,15 +982,30 @@ ClaimRecords WriteClaimRecords(ClaimFileOutput& out, const ClaimRow& claim, cons
     QByteArray& bytes = *out.pending;
     const qsizetype start = bytes.size();
     appendClaim(bytes, claim, items, cr);
-    // Each line as WriteRecord takes it: checked, then counted.
-    for (qsizetype at = start; at < bytes.size(); at += kLineLength) {
-        if (!recordPrintable(bytes.constData() + at)) {
-            const QByteArray record = bytes.mid(at, kRecordLength);
-            bytes.resize(at);
-            checkPrintable(record.constData(), record.size());
+    // Each line checked as WriteRecord checks it; the claim's lines are then
+    // counted together, the progress shown at each multiple of 32 passed.
+    bool printable = true;
+    for (qsizetype at = start; at < bytes.size(); at += kLineLength)
+        printable &= recordPrintable(bytes.constData() + at);
+    if (!printable) {
+        // Line by line, so that the lines before the bad one stay counted.
+        for (qsizetype at = start; at < bytes.size(); at += kLineLength) {
+            if (!recordPrintable(bytes.constData() + at)) {
+                const QByteArray record = bytes.mid(at, kRecordLength);
+                bytes.resize(at);
+                checkPrintable(record.constData(), record.size());
+            }
+            counted(out);
         }
-        counted(out);
+        return cr;
     }
+    const long total = out.lRecordCount + long((bytes.size() - start) / kLineLength);
+    const long past = ((out.lRecordCount % 32) + 32) % 32;   // also for a count below 0
+    for (long next = out.lRecordCount - past + 32; next <= total; next += 32) {
+        out.lRecordCount = next;
+        showCount(out);
+    }
+    out.lRecordCount = total;
     return cr;
 }
 

@@ -313,4 +313,68 @@ TEST_F(ClaimFileBatchTest, EveryDayOfTheFileYearsIsWrittenAsQDateReckonsIt)
               "ServiceDate");
 }
 
+TEST_F(ClaimFileBatchTest, AccountNumbersAndShortTextsEachCharacterChecked)
+{
+    // An account number of four to eight digits is checked and placed four
+    // characters at a time from each end, shorter ones one by one; a bad
+    // character anywhere refuses the claim.
+    const struct {
+        QString acct;
+        const char* placed;   // nullptr: refused
+    } accounts[] = {
+        {"1", "00000001"},        {"123", "00000123"},       {"1234", "00001234"},
+        {"12345", "00012345"},    {"1234567", "01234567"},   {"12345678", "12345678"},
+        {"  9876543 ", "09876543"}, {"\t00012345", "00012345"},
+        {"a234", nullptr},        {"123a", nullptr},         {"12a45", nullptr},
+        {"1234a678", nullptr},    {"1234567a", nullptr},     {"a2345678", nullptr},
+        {"12 45", nullptr},       {"12/4", nullptr},         {"12:4", nullptr},
+        {QString::fromUtf16(u"\uff11\uff12\uff13\uff14"), nullptr},   // full-width digits
+        {QString::fromUtf16(u"123\u8031"), nullptr},
+        {"123456789", nullptr},
+    };
+    for (const auto& a : accounts) {
+        const ClaimRow claim = fullClaim(a.acct, "HCP - P");
+        QByteArray bytes;
+        ClaimFileOutput out;
+        out.pending = &bytes;
+        const ClaimRecords cr = WriteClaimRecords(out, claim, {itemRow(1, "A007A", money(100), 1, day(2024, 3, 1), "401")});
+        const BuiltRecord heh = BuildHEH(claim);
+        if (!a.placed) {
+            EXPECT_EQ(cr.refusal.field, "AcctNum") << a.acct.toStdString();
+            EXPECT_EQ(cr.refusal.problem,
+                      "AcctNum \"" + a.acct + "\" is not an account number of at most 8 digits.") << a.acct.toStdString();
+            EXPECT_TRUE(bytes.isEmpty()) << a.acct.toStdString();
+            EXPECT_EQ(heh.refusal.field, "AcctNum") << a.acct.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(cr.ok()) << a.acct.toStdString();
+        EXPECT_EQ(bytes.mid(23, 8).toStdString(), a.placed) << a.acct.toStdString();
+        EXPECT_EQ(bytes.left(79), heh.value) << a.acct.toStdString();
+    }
+
+    // One to three characters in a wider field: each one checked, blanks after.
+    const struct {
+        QString text;
+        const char* placed;   // the four columns of the SLI; nullptr: refused
+    } texts[] = {
+        {"O", "O   "}, {"OF", "OF  "}, {"OFF", "OFF "}, {"\tFF", nullptr}, {"O\tF", nullptr}, {"OF\t", nullptr},
+        {QString::fromUtf16(u"O\u00e9F"), nullptr}, {"", "    "},
+    };
+    for (const auto& t : texts) {
+        ClaimRow claim = fullClaim("42", "HCP - P");
+        claim.SLI = t.text;
+        QByteArray bytes;
+        ClaimFileOutput out;
+        out.pending = &bytes;
+        const ClaimRecords cr = WriteClaimRecords(out, claim, {itemRow(1, "A007A", money(100), 1, day(2024, 3, 1), "401")});
+        if (!t.placed) {
+            EXPECT_EQ(cr.refusal.field, "SLI") << t.text.toStdString();
+            EXPECT_TRUE(bytes.isEmpty()) << t.text.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(cr.ok()) << t.text.toStdString();
+        EXPECT_EQ(bytes.mid(58, 4).toStdString(), t.placed) << t.text.toStdString();
+    }
+}
+
 }  // namespace
