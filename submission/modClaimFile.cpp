@@ -483,12 +483,9 @@ BuiltRecord buildRecord(const char* type, Lay&& lay)
              QStringLiteral("AcctNum %1 is not an account number of at most 8 digits.").arg(shown(value)));
 }
 
-void accountNumber(RecordLayout& r, int pos, const QVariant& value)
+// The account number's text, not all blanks.
+[[gnu::always_inline]] inline void placeAccount(RecordLayout& r, int pos, const QVariant& value, QStringView text)
 {
-    if (r.refused() || isEmptyText(value))
-        return;
-    QString buffer;
-    const QStringView text = textView(value, buffer);
     // What trimmed() leaves: not empty, as the text is not all blanks.
     qsizetype from = 0, to = text.size();
     while (isBlank(text[from]))
@@ -529,6 +526,22 @@ void accountNumber(RecordLayout& r, int pos, const QVariant& value)
         }
         at[8 - n + i] = char(c);
     }
+}
+
+[[gnu::noinline]] void convertedAccount(RecordLayout& r, int pos, const QVariant& value)
+{
+    const QString text = value.toString();
+    placeAccount(r, pos, value, text);
+}
+
+void accountNumber(RecordLayout& r, int pos, const QVariant& value)
+{
+    if (r.refused() || isEmptyText(value))
+        return;
+    if (const QString* text = storedText(value))
+        placeAccount(r, pos, value, *text);
+    else
+        convertedAccount(r, pos, value);
 }
 
 [[gnu::noinline]] Currency convertedFee(RecordLayout& r, const QVariant& value, bool& placed)
@@ -714,10 +727,9 @@ bool isRmb(QStringView payProg)
 // grow once for the claim, and fills out; a claim that gives no records, or
 // is refused, leaves bytes as they were. out is the caller's, so that it is
 // built where it is returned and never moved.
-void appendClaim(QByteArray& bytes, const ClaimRow& claim, const std::vector<ItemRow>& items, ClaimRecords& out)
+void appendClaimAs(QByteArray& bytes, const ClaimRow& claim, QStringView payProg, const std::vector<ItemRow>& items,
+                   ClaimRecords& out)
 {
-    QString buffer;
-    const QStringView payProg = textView(claim.PayProg, buffer);
     // Direct and Third Party claims never go to the ministry.
     if (payProg.startsWith(u'D') || payProg.startsWith(u'T')) {
         out.kind = ClaimRecords::NotMinistry;
@@ -777,6 +789,22 @@ void appendClaim(QByteArray& bytes, const ClaimRow& claim, const std::vector<Ite
         fees += fee.raw();
     }
     out.total = Currency::fromRaw(fees);
+}
+
+[[gnu::noinline]] void appendConverted(QByteArray& bytes, const ClaimRow& claim, const std::vector<ItemRow>& items,
+                                       ClaimRecords& out)
+{
+    const QString payProg = claim.PayProg.toString();
+    appendClaimAs(bytes, claim, payProg, items, out);
+}
+
+// The pay program as stored, as nearly always, needs no text of its own.
+inline void appendClaim(QByteArray& bytes, const ClaimRow& claim, const std::vector<ItemRow>& items, ClaimRecords& out)
+{
+    if (const QString* payProg = storedText(claim.PayProg))
+        appendClaimAs(bytes, claim, *payProg, items, out);
+    else
+        appendConverted(bytes, claim, items, out);
 }
 
 }  // namespace

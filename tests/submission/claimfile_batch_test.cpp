@@ -375,6 +375,21 @@ TEST_F(ClaimFileBatchTest, AccountNumbersAndShortTextsEachCharacterChecked)
         ASSERT_TRUE(cr.ok()) << t.text.toStdString();
         EXPECT_EQ(bytes.mid(58, 4).toStdString(), t.placed) << t.text.toStdString();
     }
+
+    // A pay program or account number held as bytes reads as its text.
+    for (const char* payProg : {"RMB", "HCP - S", "WCB", "Direct"}) {
+        QByteArray asText, asBytes;
+        ClaimFileOutput textOut, bytesOut;
+        textOut.pending = &asText;
+        bytesOut.pending = &asBytes;
+        const std::vector<ItemRow> items{itemRow(1, "A007A", money(100), 1, day(2024, 3, 1), "401")};
+        const ClaimRecords fromText = WriteClaimRecords(textOut, fullClaim("1234567", QString::fromLatin1(payProg)), items);
+        const ClaimRecords fromBytes =
+            WriteClaimRecords(bytesOut, fullClaim(QByteArray("1234567"), QByteArray(payProg)), items);
+        EXPECT_EQ(asBytes, asText) << payProg;
+        EXPECT_EQ(fromBytes.kind, fromText.kind) << payProg;
+        EXPECT_EQ(fromBytes.R, fromText.R) << payProg;
+    }
 }
 
 }  // namespace
