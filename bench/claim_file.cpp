@@ -1,6 +1,6 @@
 // A large claim file: 10,000 claims of three items, one in ten reciprocal
-// billing, built from their rows record by record and written a batch at a
-// time as the preparation does, in two batches (a batch trailer counts at
+// billing, built from their rows straight into the batch's bytes and written
+// a batch at a time as the preparation does, in two batches (a batch trailer counts at
 // most 9999 claims). Measured against writing the
 // same bytes from one prepared buffer, in the same iterations: within 3x.
 #include "bench/support/Baseline.h"
@@ -74,17 +74,16 @@ long BuildAndWrite(benchmark::State& state, const Claims& data, const QString& p
         for (size_t from : {size_t(0), half}) {
             out.lRecordCount = 0;
             batch.clear();
+            ReserveBatchBytes(batch, half);
             const QString provider = from ? QStringLiteral("234567") : QStringLiteral("123456");
             BuiltRecord heb = BuildHEB(QStringLiteral("N"), QStringLiteral("AB12"), provider, QStringLiteral("00"),
                                        QDate(2024, 3, 15));
             WriteRecord(out, heb.value);
             BatchCounts counts;
             for (size_t i = from; i < from + half; ++i) {
-                ClaimRecords cr = BuildClaimRecords(data.claims[i], data.items[i]);
+                const ClaimRecords cr = WriteClaimRecords(out, data.claims[i], data.items[i]);
                 if (!cr.ok())
                     state.SkipWithError("a claim was refused");
-                for (QByteArray& r : cr.records)
-                    WriteRecord(out, r);
                 counts.add(cr);
             }
             BuiltRecord hee = BuildHEE(counts);

@@ -793,6 +793,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             DoEvents();
             // The batch gathers in memory and goes to the file in one write.
             ClaimFileOutput out;
+            ReserveBatchBytes(b.bytes, claims.size());
             out.pending = &b.bytes;
             out.showCounter = [this](const QString& text) { lblCounter->setText(text); };
             WriteRecord(out, record);
@@ -812,7 +813,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                     if (claimDate > untilDate || (gOptions[kOption18] && claimDate < fromDate))
                         continue;
                 }
-                ClaimRecords cr = BuildClaimRecords(c.row, items);
+                const ClaimRecords cr = WriteClaimRecords(out, c.row, items);
                 if (!cr.ok()) {
                     leftPending << PrepareText(c.row.AcctNum) + QStringLiteral(": ") + cr.refusal.problem;
                     continue;
@@ -822,8 +823,6 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                     noItems.push_back({PrepareText(c.row.AcctNum), PrepareText(c.row.FName), PrepareText(c.row.LName), PrepareText(c.row.HealthNum),
                                        c.dateCreated});
                 }
-                for (QByteArray& r : cr.records)
-                    WriteRecord(out, r);
                 b.counts.add(cr);
                 b.claimIDs.push_back(c.claimID);
             }

@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QIODevice>
 #include <QLocale>
+#include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -20,25 +22,40 @@
 namespace {
 
 constexpr qsizetype kRecordLength = 79;
+constexpr qsizetype kLineLength = kRecordLength + 2;   // with CR LF
 constexpr long vbErrDeviceIO = 57;
+// The days of years 1 to 9999, the years a date field carries.
+constexpr qint64 kFirstJulianDay = 1721426;   // 0001-01-01
+constexpr qint64 kLastJulianDay = 5373484;    // 9999-12-31
 
 // Whether value holds a T: by the type's interface, which one comparison
 // settles where the program and Qt share it, else by the type's id.
 template <class T>
-bool holds(const QVariant& value)
+[[gnu::noinline]] bool holdsByID(const QVariant& value)
 {
-    const QVariant::Private& d = value.data_ptr();
-    const QtPrivate::QMetaTypeInterface* type = d.typeInterface();
-    return type == QMetaType::fromType<T>().iface() || (type && value.metaType() == QMetaType::fromType<T>());
+    return value.metaType() == QMetaType::fromType<T>();
+}
+template <class T>
+[[gnu::always_inline]] inline bool holds(const QVariant& value)
+{
+    const QtPrivate::QMetaTypeInterface* type = value.data_ptr().typeInterface();
+    return type == QMetaType::fromType<T>().iface() || (type && holdsByID<T>(value));
 }
 
+// The T that value holds, or nullptr: without a call for the kinds of value
+// the rows hold.
+template <class T>
+[[gnu::always_inline]] inline const T* stored(const QVariant& value)
+{
+    if (value.data_ptr().is_null || !holds<T>(value))
+        return nullptr;
+    return static_cast<const T*>(value.constData());
+}
 // The stored text when value holds one (as nearly every column does), else
 // nullptr.
-const QString* storedText(const QVariant& value)
+[[gnu::always_inline]] inline const QString* storedText(const QVariant& value)
 {
-    if (value.data_ptr().is_null || !holds<QString>(value))
-        return nullptr;
-    return static_cast<const QString*>(value.constData());
+    return stored<QString>(value);
 }
 
 // value.isNull(), without a call for the kinds of value the rows hold.
@@ -49,28 +66,27 @@ bool isNullValue(const QVariant& value)
         return true;
     const QtPrivate::QMetaTypeInterface* type = d.typeInterface();
     if (type == QMetaType::fromType<QString>().iface() || type == QMetaType::fromType<QDate>().iface() ||
-        type == QMetaType::fromType<int>().iface() || type == QMetaType::fromType<Currency>().iface())
+        type == QMetaType::fromType<int>().iface() || type == QMetaType::fromType<Currency>().iface() ||
+        type == QMetaType::fromType<bool>().iface())
         return false;
     return value.isNull();
 }
 
-// value.toString(), without the conversion machinery for a text, which
-// nearly every column holds.
-QString textOf(const QVariant& value)
+// value.toString() as a view: of the stored text itself, else of the
+// conversion kept in buffer.
+inline QStringView textView(const QVariant& value, QString& buffer)
 {
-    if (value.typeId() == QMetaType::QString)
-        return *static_cast<const QString*>(value.constData());
-    return value.toString();
-}
-
-// The same as a view: of the stored text itself, else of the conversion
-// kept in buffer.
-QStringView textView(const QVariant& value, QString& buffer)
-{
-    if (value.typeId() == QMetaType::QString)
-        return *static_cast<const QString*>(value.constData());
+    if (const QString* text = storedText(value))
+        return *text;
     buffer = value.toString();
     return buffer;
+}
+
+QString textOf(const QVariant& value)
+{
+    if (const QString* text = storedText(value))
+        return *text;
+    return value.toString();
 }
 
 QString shown(const QVariant& value)
@@ -78,27 +94,39 @@ QString shown(const QVariant& value)
     return QLatin1Char('"') + value.toString() + QLatin1Char('"');
 }
 
+// Whether a character is one from " " to "~", the only ones a line carries.
+constexpr bool isPrintable(char16_t c)
+{
+    return char16_t(c - u' ') <= char16_t(u'~' - u' ');
+}
+
 // The first character a line of the file cannot carry, or -1.
 qsizetype unprintableAt(QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i)
-        if (text[i] < QLatin1Char(' ') || text[i] > QLatin1Char('~'))
+        if (!isPrintable(text[i].unicode()))
             return i;
     return -1;
 }
 
-// Whether every byte is one from " " to "~": sixteen at a time.
-bool allPrintable(const unsigned char* bytes, qsizetype size)
+// Whether every byte is one from " " to "~": sixteen at a time, the last
+// sixteen overlapping the block before.
+inline bool allPrintable(const unsigned char* bytes, qsizetype size)
 {
     qsizetype i = 0;
 #ifdef __SSE2__
-    const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F);
-    for (; size - i >= 16; i += 16) {
-        // Signed: bytes from 0x80 on are negative, below " ".
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const __m128i ok = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
-        if (_mm_movemask_epi8(ok) != 0xFFFF)
-            return false;
+    if (size >= 16) {
+        // Shifted by 0x60, " " to "~" are the signed bytes -128 to -34, so
+        // one comparison tells them from every other byte.
+        const __m128i shift = _mm_set1_epi8(0x60), limit = _mm_set1_epi8(-33);
+        const auto block = [&](qsizetype at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            return _mm_cmplt_epi8(_mm_add_epi8(v, shift), limit);
+        };
+        __m128i ok = block(size - 16);
+        for (; size - i >= 16; i += 16)
+            ok = _mm_and_si128(ok, block(i));
+        return _mm_movemask_epi8(ok) == 0xFFFF;
     }
 #endif
     for (; i < size; ++i)
@@ -107,73 +135,191 @@ bool allPrintable(const unsigned char* bytes, qsizetype size)
     return true;
 }
 
-// Lays a record out field by field; the first field that does not fit ends
-// the record as a refusal, and later fields are ignored.
+#ifdef __SSE2__
+// Four characters of a text in the low half, one to a 16-bit lane.
+inline __m128i load4(const char16_t* c)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c));
+}
+// All ones in each of the four lanes holding " " to "~" (signed: from
+// 0x8000 on a lane is below " ").
+inline __m128i printable4(__m128i v)
+{
+    return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(0x1F)), _mm_cmplt_epi16(v, _mm_set1_epi16(0x7F)));
+}
+// The four characters as bytes; one outside a byte does not matter, as its
+// record is refused.
+inline void store4(char* at, __m128i v)
+{
+    const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+    std::memcpy(at, &bytes, 4);
+}
+#endif
+
+// allPrintable for one record of the batch, its 79 bytes in five blocks.
+inline bool recordPrintable(const char* record)
+{
+#ifdef __SSE2__
+    static_assert(kRecordLength == 79);
+    const __m128i shift = _mm_set1_epi8(0x60), limit = _mm_set1_epi8(-33);
+    const auto block = [&](qsizetype at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + at));
+        return _mm_cmplt_epi8(_mm_add_epi8(v, shift), limit);
+    };
+    const __m128i ok = _mm_and_si128(_mm_and_si128(_mm_and_si128(block(0), block(16)), _mm_and_si128(block(32), block(48))),
+                                     block(kRecordLength - 16));
+    return _mm_movemask_epi8(ok) == 0xFFFF;
+#else
+    return allPrintable(reinterpret_cast<const unsigned char*>(record), kRecordLength);
+#endif
+}
+
+// Raises AppError naming the first byte of the record a line cannot carry.
+void checkPrintable(const char* record, qsizetype size)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record);
+    if (allPrintable(bytes, size))
+        return;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char byte = bytes[i];
+        if (byte < 0x20 || byte > 0x7E)
+            RaiseError(vbErrInvalidCall,
+                       QStringLiteral("A claim file record holds the byte %1 at position %2, which the file cannot carry.")
+                           .arg(byte, 2, 16, QLatin1Char('0')).arg(i + 1),
+                       QStringLiteral("WriteRecord"));
+    }
+}
+
+// "00" to "99", two characters each.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[size_t(2 * i)] = char('0' + i / 10);
+        pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Whether a character is blank as QString::trimmed() takes it.
+inline bool isBlank(QChar c)
+{
+    return c.isSpace();
+}
+
+// The digits of the last day a claim's records wrote: its items mostly
+// share their day.
+struct LastDay {
+    qint64 day = std::numeric_limits<qint64>::min();
+    char digits[8] = {};
+};
+
+// Lays a record out field by field in the 79 bytes it is given; the first
+// field that does not fit ends the record as a refusal, and later fields are
+// ignored. The common values (texts, dates, amounts and numbers as stored)
+// are placed inline; anything else, and every refusal, goes the long way.
 class RecordLayout {
 public:
-    explicit RecordLayout(const char* type) : m_record(kRecordLength, ' ') { place(1, type, 3); }
-
-    bool refused() const { return !m_refusal.field.isEmpty(); }
-
-    void refuse(const QString& field, const QString& problem)
+    RecordLayout(char* record, const char* type, ClaimFileRefusal& refusal, LastDay* lastDay = nullptr)
+        : m_record(record), m_refusal(refusal), m_lastDay(lastDay)
     {
-        if (!refused())
-            m_refusal = {field, problem, QVariant()};
+        std::memset(m_record, ' ', size_t(kRecordLength));
+        place(1, type, 3);
+    }
+
+    bool refused() const { return m_refused; }
+
+    [[gnu::cold]] void refuse(const QString& field, const QString& problem)
+    {
+        if (m_refused)
+            return;
+        m_refused = true;
+        m_refusal = {field, problem, QVariant()};
     }
 
     // Fixed text the builder itself supplies (record type, "V03", digits).
-    void place(int pos, const char* text, qsizetype len) { std::memcpy(m_record.data() + pos - 1, text, size_t(len)); }
+    void place(int pos, const char* text, qsizetype len) { std::memcpy(m_record + pos - 1, text, size_t(len)); }
     void place(int pos, QStringView ascii)
     {
-        char* at = m_record.data() + pos - 1;
+        char* at = m_record + pos - 1;
         for (qsizetype i = 0; i < ascii.size(); ++i)
             at[i] = char(ascii[i].unicode());
     }
     // value as exactly len digits, leading zeros; value fits.
-    void digits(int pos, int len, quint64 value)
+    [[gnu::always_inline]] void digits(int pos, int len, quint32 value)
     {
-        char* at = m_record.data() + pos - 1;
-        for (int i = len - 1; i >= 0; --i) {
-            at[i] = char('0' + value % 10);
-            value /= 10;
+        char* at = m_record + pos - 1 + len;
+        for (; len >= 2; len -= 2) {
+            at -= 2;
+            std::memcpy(at, kDigitPairs.data() + 2 * (value % 100), 2);
+            value /= 100;
         }
+        if (len)
+            at[-1] = char('0' + value % 10);
     }
+    char* at(int pos) { return m_record + pos - 1; }
+    // Two digits of a value below 100.
+    void pair(int pos, quint32 value) { std::memcpy(m_record + pos - 1, kDigitPairs.data() + 2 * value, 2); }
 
     // Left-aligned, cut or filled with blanks; Null gives blanks. The whole
     // value must be printable, also a part that is cut off.
-    void text(int pos, int len, const char* field, const QVariant& value)
+    [[gnu::always_inline]] void text(int pos, int len, const char* field, const QVariant& value)
     {
-        if (refused())
+        if (m_refused || value.data_ptr().is_null)
             return;
-        if (const QString* stored = storedText(value)) {
-            // Checked and placed in one pass; the rest only checked.
-            const char16_t* c = reinterpret_cast<const char16_t*>(stored->constData());
-            const qsizetype n = stored->size();
-            char* at = m_record.data() + pos - 1;
-            qsizetype i = 0;
-            for (const qsizetype placed = std::min<qsizetype>(n, len); i < placed; ++i) {
-                if (c[i] < u' ' || c[i] > u'~')
-                    break;
-                at[i] = char(c[i]);
-            }
-            if (i == std::min<qsizetype>(n, len) && unprintableAt(QStringView(*stored).sliced(i)) < 0)
-                return;
-            // Refused: what was placed does not matter.
-            printable(field, value, *stored);
+        const QString* stored = storedText(value);
+        if (!stored) {
+            convertedText(pos, len, field, value);
             return;
         }
-        if (isNullValue(value))
-            return;
-        QString buffer;
-        const QStringView stored = textView(value, buffer);
-        if (printable(field, value, stored))
-            place(pos, stored.left(len));
+        // Checked and placed in one pass; the rest only checked.
+        const char16_t* c = reinterpret_cast<const char16_t*>(stored->constData());
+        const qsizetype n = stored->size();
+        const qsizetype placed = std::min<qsizetype>(n, len);
+        char* at = m_record + pos - 1;
+        bool printable = true;
+#ifdef __SSE2__
+        if (n >= 4) {
+            // Four characters at a time, the last four overlapping.
+            __m128i ok = printable4(load4(c + n - 4));
+            for (qsizetype i = 0; i + 4 <= n; i += 4) {
+                const __m128i v = load4(c + i);
+                ok = _mm_and_si128(ok, printable4(v));
+                if (i + 4 <= placed)
+                    store4(at + i, v);
+            }
+            if (placed >= 4)
+                store4(at + placed - 4, load4(c + placed - 4));
+            else
+                for (qsizetype i = 0; i < placed; ++i)
+                    at[i] = char(c[i]);
+            printable = (_mm_movemask_epi8(ok) & 0xFF) == 0xFF;
+        } else
+#endif
+        if (n > 0 && n < 4 && n <= len) {
+            // One to three characters, all placed: the first, the middle and
+            // the last are all of them.
+            const char16_t first = c[0], middle = c[n / 2], last = c[n - 1];
+            printable = isPrintable(first) & isPrintable(middle) & isPrintable(last);
+            at[0] = char(first);
+            at[n / 2] = char(middle);
+            at[n - 1] = char(last);
+        } else {
+            for (qsizetype i = 0; i < placed; ++i) {
+                printable &= isPrintable(c[i]);
+                at[i] = char(c[i]);
+            }
+            for (qsizetype i = placed; i < n; ++i)
+                printable &= isPrintable(c[i]);
+        }
+        // Refused: what was placed does not matter.
+        if (!printable)
+            refuseUnprintable(field, value, *stored);
     }
 
     // Copied unchanged: the column must hold exactly the field's length.
     void asStored(int pos, int len, const char* field, const QVariant& value)
     {
-        if (refused())
+        if (m_refused)
             return;
         const QString stored = textOf(value);
         if (value.isNull() || stored.size() != len) {
@@ -181,143 +327,268 @@ public:
                                                    .arg(QString::fromLatin1(field), shown(value)).arg(len));
             return;
         }
-        if (printable(field, value, stored))
+        if (unprintableAt(stored) >= 0)
+            refuseUnprintable(field, value, stored);
+        else
             place(pos, stored);
     }
 
     // "YYYYMMDD"; Null gives 8 blanks.
-    void date(int pos, const char* field, const QVariant& value)
+    [[gnu::always_inline]] void date(int pos, const char* field, const QVariant& value)
     {
-        if (refused() || isNullValue(value))
+        if (m_refused)
             return;
-        // A stored date, as nearly every one is, needs no conversion.
-        const std::optional<QDate> d = value.typeId() == QMetaType::QDate
-            ? (static_cast<const QDate*>(value.constData())->isValid()
-                   ? std::optional<QDate>(*static_cast<const QDate*>(value.constData()))
-                   : std::nullopt)
-            : ToDate(value);
-        // The items of a claim mostly share their day: the last one's digits
-        // are kept.
-        thread_local qint64 lastDay = std::numeric_limits<qint64>::min();
-        thread_local char lastDigits[8];
-        if (d && d->isValid() && d->toJulianDay() == lastDay) {
-            place(pos, lastDigits, 8);
+        // A stored date, as nearly every one is, needs no conversion; an
+        // invalid one has a day outside every year.
+        const QDate* d = stored<QDate>(value);
+        const qint64 day = d ? d->toJulianDay() : convertedDay(value);
+        if (day == kNoDay)
+            return;
+        if (day < kFirstJulianDay || day > kLastJulianDay) {
+            refuseDate(field, value);
             return;
         }
-        int year = 0, month = 0, day = 0;
-        if (d)
-            d->getDate(&year, &month, &day);
-        if (!d || year < 1 || year > 9999) {
-            refuse(QString::fromLatin1(field),
-                   QStringLiteral("%1 %2 is not a date the claim file can carry.").arg(QString::fromLatin1(field), shown(value)));
+        char* at = m_record + pos - 1;
+        if (m_lastDay && m_lastDay->day == day) {
+            std::memcpy(at, m_lastDay->digits, 8);
             return;
         }
-        digits(pos, 4, quint64(year));
-        digits(pos + 4, 2, quint64(month));
-        digits(pos + 6, 2, quint64(day));
-        std::memcpy(lastDigits, m_record.constData() + pos - 1, 8);
-        lastDay = d->toJulianDay();
+        // The Gregorian day from the day count, as QDate reckons it, without
+        // its calendar machinery (Neri and Schneider's Euclidean affine
+        // functions): days counted from 1 March of year 0, by centuries, then
+        // years of such centuries, then months from March.
+        const quint32 fromMarch = quint32(day - 1721120);
+        const quint32 n1 = 4 * fromMarch + 3;
+        const quint32 century = n1 / 146097;
+        const quint32 n2 = (n1 % 146097) | 3;
+        const quint64 p2 = quint64(2939745) * n2;
+        const quint32 yearOfCentury = quint32(p2 >> 32);
+        const quint32 dayOfYear = quint32(p2) / 2939745 / 4;
+        const quint32 n3 = 2141 * dayOfYear + 197913;
+        const bool january = dayOfYear >= 306;   // January or February: the next year
+        const quint32 year = 100 * century + yearOfCentury + (january ? 1 : 0);
+        const quint32 month = (n3 >> 16) - (january ? 12 : 0);
+        const quint32 dayOfMonth = (n3 & 0xFFFF) / 2141 + 1;
+        std::memcpy(at, kDigitPairs.data() + 2 * (year / 100), 2);
+        std::memcpy(at + 2, kDigitPairs.data() + 2 * (year % 100), 2);
+        std::memcpy(at + 4, kDigitPairs.data() + 2 * month, 2);
+        std::memcpy(at + 6, kDigitPairs.data() + 2 * dayOfMonth, 2);
+        if (m_lastDay) {
+            m_lastDay->day = day;
+            std::memcpy(m_lastDay->digits, at, 8);
+        }
     }
 
     // A whole number right-aligned with leading zeros, within 0 to the largest
     // number of len digits.
-    void number(int pos, int len, const char* field, long value)
+    [[gnu::always_inline]] void number(int pos, int len, const char* field, long value)
     {
-        if (refused())
+        if (m_refused)
             return;
         long largest = 1;
         for (int i = 0; i < len; ++i)
             largest *= 10;
         if (value < 0 || value >= largest) {
-            refuse(QString::fromLatin1(field), QStringLiteral("%1 %2 does not fit the claim file (0 to %3).")
-                                                   .arg(QString::fromLatin1(field)).arg(value).arg(largest - 1));
+            refuseNumber(field, value, largest);
             return;
         }
-        digits(pos, len, quint64(value));
-    }
-
-    BuiltRecord result()
-    {
-        if (refused())
-            return {QByteArray(), m_refusal};
-        return {std::move(m_record), {}};
+        digits(pos, len, quint32(value));
     }
 
 private:
-    bool printable(const char* field, const QVariant& value, QStringView text)
+    static constexpr qint64 kNoDay = std::numeric_limits<qint64>::max();   // Null: blanks
+
+    [[gnu::noinline]] void convertedText(int pos, int len, const char* field, const QVariant& value)
     {
-        const qsizetype bad = unprintableAt(text);
-        if (bad < 0)
-            return true;
-        refuse(QString::fromLatin1(field), QStringLiteral("%1 %2 holds a character the claim file cannot carry (\"%3\").")
-                                               .arg(QString::fromLatin1(field), shown(value), text.mid(bad, 1).toString()));
-        return false;
+        if (isNullValue(value))
+            return;
+        const QString converted = value.toString();
+        if (unprintableAt(converted) >= 0)
+            refuseUnprintable(field, value, converted);
+        else
+            place(pos, QStringView(converted).left(len));
     }
 
-    QByteArray m_record;
-    ClaimFileRefusal m_refusal;
+    // The day of a value that is not a stored date: kNoDay for Null, the
+    // minimum for one that is no date.
+    [[gnu::noinline]] static qint64 convertedDay(const QVariant& value)
+    {
+        if (isNullValue(value))
+            return kNoDay;
+        const std::optional<QDate> d = ToDate(value);
+        return d && d->isValid() ? d->toJulianDay() : std::numeric_limits<qint64>::min();
+    }
+
+    [[gnu::cold, gnu::noinline]] void refuseUnprintable(const char* field, const QVariant& value, QStringView text)
+    {
+        const qsizetype bad = unprintableAt(text);
+        refuse(QString::fromLatin1(field), QStringLiteral("%1 %2 holds a character the claim file cannot carry (\"%3\").")
+                                               .arg(QString::fromLatin1(field), shown(value), text.mid(bad, 1).toString()));
+    }
+    [[gnu::cold, gnu::noinline]] void refuseDate(const char* field, const QVariant& value)
+    {
+        refuse(QString::fromLatin1(field),
+               QStringLiteral("%1 %2 is not a date the claim file can carry.").arg(QString::fromLatin1(field), shown(value)));
+    }
+    [[gnu::cold, gnu::noinline]] void refuseNumber(const char* field, long value, long largest)
+    {
+        refuse(QString::fromLatin1(field), QStringLiteral("%1 %2 does not fit the claim file (0 to %3).")
+                                               .arg(QString::fromLatin1(field)).arg(value).arg(largest - 1));
+    }
+
+    char* m_record;
+    ClaimFileRefusal& m_refusal;
+    LastDay* m_lastDay;
+    bool m_refused = false;
 };
 
-bool isEmptyText(const QVariant& value)
+// One record in bytes of its own, or its refusal.
+template <class Lay>
+BuiltRecord buildRecord(const char* type, Lay&& lay)
+{
+    QByteArray record(kRecordLength, Qt::Uninitialized);
+    ClaimFileRefusal refusal;
+    RecordLayout r(record.data(), type, refusal);
+    lay(r);
+    if (r.refused())
+        return {QByteArray(), std::move(refusal)};
+    return {std::move(record), {}};
+}
+
+[[gnu::noinline]] bool isEmptyConverted(const QVariant& value)
 {
     if (isNullValue(value))
         return true;
-    QString buffer;
-    for (QChar c : textView(value, buffer))  // what trimmed() would leave
-        if (!c.isSpace())
+    for (QChar c : value.toString())
+        if (!isBlank(c))
             return false;
     return true;
 }
 
-bool isRmb(const ClaimRow& claim)
+// Null, or a text of blanks only (what trimmed() would leave empty).
+[[gnu::always_inline]] inline bool isEmptyText(const QVariant& value)
 {
-    return textOf(claim.PayProg) == QLatin1String("RMB");
+    const QString* text = storedText(value);
+    if (!text)
+        return isEmptyConverted(value);
+    for (QChar c : *text)
+        if (!isBlank(c))
+            return false;
+    return true;
 }
 
-// Direct and Third Party claims never go to the ministry.
-bool isNotMinistry(const ClaimRow& claim)
+[[gnu::cold, gnu::noinline]] void refuseAccount(RecordLayout& r, const QVariant& value)
 {
-    const QString payProg = textOf(claim.PayProg);
-    return payProg.startsWith(QLatin1Char('D')) || payProg.startsWith(QLatin1Char('T'));
+    r.refuse(QStringLiteral("AcctNum"),
+             QStringLiteral("AcctNum %1 is not an account number of at most 8 digits.").arg(shown(value)));
+}
+
+// The account number's text, not all blanks.
+[[gnu::always_inline]] inline void placeAccount(RecordLayout& r, int pos, const QVariant& value, QStringView text)
+{
+    // What trimmed() leaves: not empty, as the text is not all blanks.
+    qsizetype from = 0, to = text.size();
+    while (isBlank(text[from]))
+        ++from;
+    while (isBlank(text[to - 1]))
+        --to;
+    const qsizetype n = to - from;
+    if (n > 8) {
+        refuseAccount(r, value);
+        return;
+    }
+    char* at = r.at(pos);
+    std::memcpy(at, "00000000", 8);
+#ifdef __SSE2__
+    if (n >= 4) {
+        // The first four and the last four cover all of at most eight.
+        const char16_t* c = text.utf16() + from;
+        const __m128i head = load4(c), tail = load4(c + n - 4);
+        const auto digits4 = [](__m128i v) {
+            const __m128i ok = _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(u'0' - 1)),
+                                             _mm_cmplt_epi16(v, _mm_set1_epi16(u'9' + 1)));
+            return (_mm_movemask_epi8(ok) & 0xFF) == 0xFF;
+        };
+        if (!digits4(head) || !digits4(tail)) {
+            refuseAccount(r, value);
+            return;
+        }
+        store4(at + 8 - n, head);
+        store4(at + 4, tail);
+        return;
+    }
+#endif
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[from + i].unicode();
+        if (c < u'0' || c > u'9') {
+            refuseAccount(r, value);
+            return;
+        }
+        at[8 - n + i] = char(c);
+    }
+}
+
+[[gnu::noinline]] void convertedAccount(RecordLayout& r, int pos, const QVariant& value)
+{
+    const QString text = value.toString();
+    placeAccount(r, pos, value, text);
 }
 
 void accountNumber(RecordLayout& r, int pos, const QVariant& value)
 {
-    if (isEmptyText(value))
+    if (r.refused() || isEmptyText(value))
         return;
-    const QString digits = textOf(value).trimmed();
-    if (!IsAllDigits(digits) || digits.size() > 8) {
-        r.refuse(QStringLiteral("AcctNum"),
-                 QStringLiteral("AcctNum %1 is not an account number of at most 8 digits.").arg(shown(value)));
-        return;
-    }
-    r.place(pos, "00000000", 8 - digits.size());
-    r.place(pos + 8 - int(digits.size()), digits);
+    if (const QString* text = storedText(value))
+        placeAccount(r, pos, value, *text);
+    else
+        convertedAccount(r, pos, value);
 }
 
-void feeDigits(RecordLayout& r, int pos, const QVariant& value)
+[[gnu::noinline]] Currency convertedFee(RecordLayout& r, const QVariant& value, bool& placed)
 {
+    placed = false;
     if (isNullValue(value)) {
-        r.place(pos, "000000", 6);
-        return;
+        placed = true;
+        return Currency();
     }
-    Currency fee;
     try {
-        fee = holds<Currency>(value) ? *static_cast<const Currency*>(value.constData()) : NullToCurrency(value);
+        return NullToCurrency(value);
     } catch (const AppError&) {
         r.refuse(QStringLiteral("FeeSubm"), QStringLiteral("FeeSubm %1 is not an amount.").arg(shown(value)));
-        return;
+        return Currency();
+    }
+}
+
+// Places the fee and gives it; Null gives zeros and adds nothing.
+Currency feeDigits(RecordLayout& r, int pos, const QVariant& value)
+{
+    if (r.refused())
+        return Currency();
+    Currency fee;
+    if (const Currency* amount = stored<Currency>(value)) {
+        fee = *amount;
+    } else {
+        bool null;
+        fee = convertedFee(r, value, null);
+        if (null)
+            r.place(pos, "000000", 6);
+        if (null || r.refused())
+            return Currency();
     }
     if (fee < Currency() || fee >= Currency(10000)) {
         r.refuse(QStringLiteral("FeeSubm"), QStringLiteral("FeeSubm %1 does not fit the claim file (0.00 to 9999.99).")
                                                 .arg(fee.toFixed(2)));
-        return;
+        return Currency();
     }
     // Dollars in four digits and cents in two; a fraction of a cent is cut off.
-    r.digits(pos, 6, quint64(fee.raw() / 100));
+    const quint32 cents = quint32(fee.raw() / 100);
+    r.pair(pos, cents / 10000);
+    r.pair(pos + 2, cents / 100 % 100);
+    r.pair(pos + 4, cents % 100);
+    return fee;
 }
 
-void numberOfServices(RecordLayout& r, int pos, const QVariant& value)
+[[gnu::noinline]] void convertedServices(RecordLayout& r, int pos, const QVariant& value)
 {
     if (isNullValue(value)) {
         r.place(pos, "01", 2);
@@ -325,12 +596,215 @@ void numberOfServices(RecordLayout& r, int pos, const QVariant& value)
     }
     long n;
     try {
-        n = value.typeId() == QMetaType::Int ? *static_cast<const int*>(value.constData()) : NullToLong(value);
+        n = NullToLong(value);
     } catch (const AppError&) {
         r.refuse(QStringLiteral("NumServ"), QStringLiteral("NumServ %1 is not a number.").arg(shown(value)));
         return;
     }
     r.number(pos, 2, "NumServ", n);
+}
+
+void numberOfServices(RecordLayout& r, int pos, const QVariant& value)
+{
+    if (r.refused())
+        return;
+    if (const int* n = stored<int>(value))
+        r.number(pos, 2, "NumServ", *n);
+    else
+        convertedServices(r, pos, value);
+}
+
+bool manualReview(const QVariant& value)
+{
+    if (const bool* review = stored<bool>(value))
+        return *review;
+    return !value.isNull() && value.toBool();
+}
+
+// The HER name: NameLetters cut or filled with blanks to width. A plain
+// ASCII name, as nearly every one is, needs no normalisation.
+void nameLetters(RecordLayout& r, int pos, int width, const QVariant& value)
+{
+    const QString* text = storedText(value);
+    bool ascii = text != nullptr;
+    if (text)
+        for (QChar c : *text)
+            ascii = ascii && c.unicode() < 0x80;
+    if (!ascii) {
+        r.place(pos, PadField(NameLetters(value.toString()), width));
+        return;
+    }
+    char* at = r.at(pos);
+    int placed = 0;
+    for (QChar c : *text) {
+        if (placed == width)
+            break;
+        const char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'z')
+            at[placed++] = char(u - u'a' + 'A');
+        else if (u >= u'A' && u <= u'Z')
+            at[placed++] = char(u);
+    }
+}
+
+// "1" for male, "2" for female, else a blank. Imports and older rows hold
+// the sex in lower case.
+char sexCode(const QVariant& value)
+{
+    if (const QString* text = storedText(value)) {
+        const QStringView sex = QStringView(*text).trimmed();
+        if (sex.size() == 1) {
+            const char16_t u = sex[0].unicode();
+            if (u == u'M' || u == u'm')
+                return '1';
+            if (u == u'F' || u == u'f')
+                return '2';
+        }
+        return ' ';
+    }
+    const QString sex = value.toString().trimmed().toUpper();
+    if (sex == QLatin1String("M"))
+        return '1';
+    if (sex == QLatin1String("F"))
+        return '2';
+    return ' ';
+}
+
+bool startsWithHCP(QStringView payProg)
+{
+    return payProg.size() >= 3 && payProg[0] == u'H' && payProg[1] == u'C' && payProg[2] == u'P';
+}
+
+void layHEH(RecordLayout& r, const ClaimRow& claim, QStringView payProg, bool rmb)
+{
+    if (!rmb) {
+        r.text(4, 10, "HealthNum", claim.HealthNum);
+        r.text(14, 2, "VersionCode", claim.VersionCode);
+    }
+    r.date(16, "DOB", claim.DOB);
+    accountNumber(r, 24, claim.AcctNum);
+    r.text(32, 3, "PayProg", claim.PayProg);
+    if (!r.refused()) {
+        // "HCP - P" and "HCP - S" name the payee last; WCB and RMB pay the provider.
+        r.place(35, startsWithHCP(payProg) ? payProg.right(1) : QStringView(u"P"));
+    }
+    r.text(36, 6, "RefDoc", claim.RefDoc);
+    r.text(42, 4, "FacilityNum", claim.FacilityNum);
+    r.date(46, "AdmitDate", claim.AdmitDate);
+    r.text(54, 4, "RefLab", claim.RefLab);
+    if (manualReview(claim.ManualReview))
+        r.place(58, "Y", 1);
+    r.text(59, 4, "SLI", claim.SLI);
+}
+
+void layHER(RecordLayout& r, const ClaimRow& claim)
+{
+    r.text(4, 12, "HealthNum", claim.HealthNum);
+    nameLetters(r, 16, 9, claim.LName);
+    nameLetters(r, 25, 5, claim.FName);
+    const char sex = sexCode(claim.Sex);
+    r.place(30, &sex, 1);
+    r.text(31, 2, "Province", claim.Province);
+}
+
+// The fee of the item written.
+Currency layHET(RecordLayout& r, const ItemRow& item)
+{
+    r.text(4, 5, "ServiceCode", item.ServiceCode);
+    const Currency fee = feeDigits(r, 11, item.FeeSubm);
+    numberOfServices(r, 17, item.NumServ);
+    r.date(19, "ServiceDate", item.ServiceDate);
+    r.text(27, 4, "DiagCode", item.DiagCode);
+    return fee;
+}
+
+bool isRmb(QStringView payProg)
+{
+    return payProg.size() == 3 && payProg[0] == u'R' && payProg[1] == u'M' && payProg[2] == u'B';
+}
+
+// Appends the claim's lines (each 79 characters and CR LF) to bytes, which
+// grow once for the claim, and fills out; a claim that gives no records, or
+// is refused, leaves bytes as they were. out is the caller's, so that it is
+// built where it is returned and never moved.
+void appendClaimAs(QByteArray& bytes, const ClaimRow& claim, QStringView payProg, const std::vector<ItemRow>& items,
+                   ClaimRecords& out)
+{
+    // Direct and Third Party claims never go to the ministry.
+    if (payProg.startsWith(u'D') || payProg.startsWith(u'T')) {
+        out.kind = ClaimRecords::NotMinistry;
+        return;
+    }
+    if (items.empty()) {
+        out.kind = ClaimRecords::NoItems;
+        return;
+    }
+    const bool rmb = isRmb(payProg);
+    qsizetype lines = rmb ? 2 : 1;
+    for (const ItemRow& item : items)
+        lines += isEmptyText(item.ServiceCode) ? 0 : 1;
+    const qsizetype start = bytes.size();
+    bytes.resize(start + lines * kLineLength);
+    char* line = bytes.data() + start;
+    LastDay lastDay;
+    const auto endLine = [&line] {
+        line[kRecordLength] = '\r';
+        line[kRecordLength + 1] = '\n';
+        line += kLineLength;
+    };
+    const auto refused = [&] {
+        bytes.resize(start);
+        out.H = out.R = out.T = 0;
+        out.total = Currency();
+    };
+    {
+        RecordLayout r(line, "HEH", out.refusal, &lastDay);
+        layHEH(r, claim, payProg, rmb);
+        if (r.refused())
+            return refused();
+        endLine();
+        out.H = 1;
+    }
+    if (rmb) {
+        RecordLayout r(line, "HER", out.refusal);
+        layHER(r, claim);
+        if (r.refused())
+            return refused();
+        endLine();
+        out.R = 1;
+    }
+    // Each fee is below 10000.00, so the claim's sum cannot overflow.
+    qint64 fees = 0;
+    for (const ItemRow& item : items) {
+        if (isEmptyText(item.ServiceCode))
+            continue;
+        RecordLayout r(line, "HET", out.refusal, &lastDay);
+        const Currency fee = layHET(r, item);
+        if (r.refused()) {
+            out.refusal.itemID = item.ItemID;
+            return refused();
+        }
+        endLine();
+        ++out.T;
+        fees += fee.raw();
+    }
+    out.total = Currency::fromRaw(fees);
+}
+
+[[gnu::noinline]] void appendConverted(QByteArray& bytes, const ClaimRow& claim, const std::vector<ItemRow>& items,
+                                       ClaimRecords& out)
+{
+    const QString payProg = claim.PayProg.toString();
+    appendClaimAs(bytes, claim, payProg, items, out);
+}
+
+// The pay program as stored, as nearly always, needs no text of its own.
+inline void appendClaim(QByteArray& bytes, const ClaimRow& claim, const std::vector<ItemRow>& items, ClaimRecords& out)
+{
+    if (const QString* payProg = storedText(claim.PayProg))
+        appendClaimAs(bytes, claim, *payProg, items, out);
+    else
+        appendConverted(bytes, claim, items, out);
 }
 
 }  // namespace
@@ -396,67 +870,32 @@ Built<QString> ClaimFileName(const QDate& prepared, const QStringList& providerN
 BuiltRecord BuildHEB(const QVariant& mohOffice, const QVariant& groupNum, const QVariant& providerNum,
                      const QVariant& specCode, const QDate& prepared)
 {
-    RecordLayout r("HEB");
-    r.place(4, "V03", 3);
-    r.asStored(7, 1, "MOHOffice", mohOffice);
-    r.date(8, "batch date", prepared);
-    r.place(16, "0001", 4);
-    r.asStored(26, 4, "GroupNum", groupNum);
-    r.asStored(30, 6, "ProviderNum", providerNum);
-    r.asStored(36, 2, "SpecCode", specCode);
-    return r.result();
+    return buildRecord("HEB", [&](RecordLayout& r) {
+        r.place(4, "V03", 3);
+        r.asStored(7, 1, "MOHOffice", mohOffice);
+        r.date(8, "batch date", prepared);
+        r.place(16, "0001", 4);
+        r.asStored(26, 4, "GroupNum", groupNum);
+        r.asStored(30, 6, "ProviderNum", providerNum);
+        r.asStored(36, 2, "SpecCode", specCode);
+    });
 }
 
 BuiltRecord BuildHEH(const ClaimRow& claim)
 {
-    RecordLayout r("HEH");
-    const QString payProg = textOf(claim.PayProg);
-    if (!isRmb(claim)) {
-        r.text(4, 10, "HealthNum", claim.HealthNum);
-        r.text(14, 2, "VersionCode", claim.VersionCode);
-    }
-    r.date(16, "DOB", claim.DOB);
-    accountNumber(r, 24, claim.AcctNum);
-    r.text(32, 3, "PayProg", claim.PayProg);
-    if (!r.refused()) {
-        // "HCP - P" and "HCP - S" name the payee last; WCB and RMB pay the provider.
-        r.place(35, payProg.startsWith(QLatin1String("HCP")) ? payProg.right(1) : QStringLiteral("P"));
-    }
-    r.text(36, 6, "RefDoc", claim.RefDoc);
-    r.text(42, 4, "FacilityNum", claim.FacilityNum);
-    r.date(46, "AdmitDate", claim.AdmitDate);
-    r.text(54, 4, "RefLab", claim.RefLab);
-    if (!claim.ManualReview.isNull() && claim.ManualReview.toBool())
-        r.place(58, "Y", 1);
-    r.text(59, 4, "SLI", claim.SLI);
-    return r.result();
+    QString buffer;
+    const QStringView payProg = textView(claim.PayProg, buffer);
+    return buildRecord("HEH", [&](RecordLayout& r) { layHEH(r, claim, payProg, isRmb(payProg)); });
 }
 
 BuiltRecord BuildHER(const ClaimRow& claim)
 {
-    RecordLayout r("HER");
-    r.text(4, 12, "HealthNum", claim.HealthNum);
-    r.place(16, PadField(NameLetters(claim.LName.toString()), 9));
-    r.place(25, PadField(NameLetters(claim.FName.toString()), 5));
-    // Imports and older rows hold the sex in lower case.
-    const QString sex = claim.Sex.toString().trimmed().toUpper();
-    if (sex == QLatin1String("M"))
-        r.place(30, "1", 1);
-    else if (sex == QLatin1String("F"))
-        r.place(30, "2", 1);
-    r.text(31, 2, "Province", claim.Province);
-    return r.result();
+    return buildRecord("HER", [&](RecordLayout& r) { layHER(r, claim); });
 }
 
 BuiltRecord BuildHET(const ItemRow& item)
 {
-    RecordLayout r("HET");
-    r.text(4, 5, "ServiceCode", item.ServiceCode);
-    feeDigits(r, 11, item.FeeSubm);
-    numberOfServices(r, 17, item.NumServ);
-    r.date(19, "ServiceDate", item.ServiceDate);
-    r.text(27, 4, "DiagCode", item.DiagCode);
-    BuiltRecord built = r.result();
+    BuiltRecord built = buildRecord("HET", [&](RecordLayout& r) { layHET(r, item); });
     if (!built.ok())
         built.refusal.itemID = item.ItemID;
     return built;
@@ -464,47 +903,12 @@ BuiltRecord BuildHET(const ItemRow& item)
 
 ClaimRecords BuildClaimRecords(const ClaimRow& claim, const std::vector<ItemRow>& items)
 {
+    QByteArray lines;
     ClaimRecords out;
-    if (isNotMinistry(claim)) {
-        out.kind = ClaimRecords::NotMinistry;
-        return out;
-    }
-    if (items.empty()) {
-        out.kind = ClaimRecords::NoItems;
-        return out;
-    }
-    const auto refused = [&out](const ClaimFileRefusal& refusal) {
-        out.records.clear();
-        out.H = out.R = out.T = 0;
-        out.total = Currency();
-        out.refusal = refusal;
-        return out;
-    };
-    out.records.reserve(items.size() + 2);
-    BuiltRecord heh = BuildHEH(claim);
-    if (!heh.ok())
-        return refused(heh.refusal);
-    out.records.push_back(std::move(heh.value));
-    out.H = 1;
-    if (isRmb(claim)) {
-        BuiltRecord her = BuildHER(claim);
-        if (!her.ok())
-            return refused(her.refusal);
-        out.records.push_back(std::move(her.value));
-        out.R = 1;
-    }
-    for (const ItemRow& item : items) {
-        if (isEmptyText(item.ServiceCode))
-            continue;
-        BuiltRecord het = BuildHET(item);
-        if (!het.ok())
-            return refused(het.refusal);
-        out.records.push_back(std::move(het.value));
-        ++out.T;
-        if (!isNullValue(item.FeeSubm))
-            out.total += holds<Currency>(item.FeeSubm) ? *static_cast<const Currency*>(item.FeeSubm.constData())
-                                                       : NullToCurrency(item.FeeSubm);
-    }
+    appendClaim(lines, claim, items, out);
+    out.records.reserve(size_t(lines.size() / kLineLength));
+    for (qsizetype at = 0; at < lines.size(); at += kLineLength)
+        out.records.emplace_back(lines.constData() + at, kRecordLength);
     return out;
 }
 
@@ -518,26 +922,37 @@ void BatchCounts::add(const ClaimRecords& claim)
 
 BuiltRecord BuildHEE(const BatchCounts& counts)
 {
-    RecordLayout r("HEE");
-    r.number(4, 4, "H", counts.H);
-    r.number(8, 4, "R", counts.R);
-    r.number(12, 5, "T", counts.T);
-    return r.result();
+    return buildRecord("HEE", [&](RecordLayout& r) {
+        r.number(4, 4, "H", counts.H);
+        r.number(8, 4, "R", counts.R);
+        r.number(12, 5, "T", counts.T);
+    });
 }
 
 // ---- Writing ------------------------------------------------------------------
 
 namespace {
 
-void counted(ClaimFileOutput& out, QByteArray& record)
+[[gnu::noinline]] void showCount(ClaimFileOutput& out)
+{
+    if (out.showCounter) {
+        // "<count> Records", made in one piece.
+        char caption[32];
+        char* end = caption + sizeof caption;
+        char* at = end - 8;
+        std::memcpy(at, " Records", 8);
+        for (quint64 n = quint64(out.lRecordCount); n || at == end - 8; n /= 10)
+            *--at = char('0' + n % 10);
+        out.showCounter(QString::fromLatin1(at, end - at));
+    }
+    DoEvents();
+}
+
+inline void counted(ClaimFileOutput& out)
 {
     ++out.lRecordCount;
-    record.clear();
-    if (out.lRecordCount % 32 == 0) {
-        if (out.showCounter)
-            out.showCounter(QString::number(out.lRecordCount) + QStringLiteral(" Records"));
-        DoEvents();
-    }
+    if (out.lRecordCount % 32 == 0)
+        showCount(out);
 }
 
 }  // namespace
@@ -550,27 +965,19 @@ void WriteRecord(ClaimFileOutput& out, QByteArray& record)
         RaiseError(vbErrInvalidCall,
                    QStringLiteral("A claim file record of %1 characters is longer than %2.").arg(record.size()).arg(kRecordLength),
                    QStringLiteral("WriteRecord"));
-    const auto* bytes = reinterpret_cast<const unsigned char*>(record.constData());
-    const bool bad = !allPrintable(bytes, record.size());
-    for (qsizetype i = 0; bad && i < record.size(); ++i) {
-        const unsigned char byte = bytes[i];
-        if (byte < 0x20 || byte > 0x7E)
-            RaiseError(vbErrInvalidCall,
-                       QStringLiteral("A claim file record holds the byte %1 at position %2, which the file cannot carry.")
-                           .arg(byte, 2, 16, QLatin1Char('0')).arg(i + 1),
-                       QStringLiteral("WriteRecord"));
-    }
+    checkPrintable(record.constData(), record.size());
     if (out.pending) {
         // Straight into the batch's bytes: no device call and no growth of
         // the record itself.
         const qsizetype at = out.pending->size();
-        out.pending->resize(at + kRecordLength + 2);
+        out.pending->resize(at + kLineLength);
         char* line = out.pending->data() + at;
         std::memcpy(line, record.constData(), size_t(record.size()));
         std::memset(line + record.size(), ' ', size_t(kRecordLength - record.size()));
         line[kRecordLength] = '\r';
         line[kRecordLength + 1] = '\n';
-        counted(out, record);
+        record.clear();
+        counted(out);
         return;
     }
     if (record.size() < kRecordLength)
@@ -581,7 +988,53 @@ void WriteRecord(ClaimFileOutput& out, QByteArray& record)
                    QStringLiteral("The claim file could not be written: %1")
                        .arg(out.iSubmitFileNum ? out.iSubmitFileNum->errorString() : QStringLiteral("it is not open.")),
                    QStringLiteral("WriteRecord"));
-    counted(out, record);
+    record.clear();
+    counted(out);
+}
+
+void ReserveBatchBytes(QByteArray& bytes, size_t claims)
+{
+    bytes.reserve(bytes.size() + qsizetype(claims * 5 + 2) * kLineLength);
+}
+
+ClaimRecords WriteClaimRecords(ClaimFileOutput& out, const ClaimRow& claim, const std::vector<ItemRow>& items)
+{
+    ClaimRecords cr;
+    if (!out.pending) {
+        cr = BuildClaimRecords(claim, items);
+        for (QByteArray& r : cr.records)
+            WriteRecord(out, r);
+        cr.records.clear();
+        return cr;
+    }
+    QByteArray& bytes = *out.pending;
+    const qsizetype start = bytes.size();
+    appendClaim(bytes, claim, items, cr);
+    // Each line checked as WriteRecord checks it; the claim's lines are then
+    // counted together, the progress shown at each multiple of 32 passed.
+    bool printable = true;
+    for (qsizetype at = start; at < bytes.size(); at += kLineLength)
+        printable &= recordPrintable(bytes.constData() + at);
+    if (!printable) {
+        // Line by line, so that the lines before the bad one stay counted.
+        for (qsizetype at = start; at < bytes.size(); at += kLineLength) {
+            if (!recordPrintable(bytes.constData() + at)) {
+                const QByteArray record = bytes.mid(at, kRecordLength);
+                bytes.resize(at);
+                checkPrintable(record.constData(), record.size());
+            }
+            counted(out);
+        }
+        return cr;
+    }
+    const long total = out.lRecordCount + long((bytes.size() - start) / kLineLength);
+    const long past = ((out.lRecordCount % 32) + 32) % 32;   // also for a count below 0
+    for (long next = out.lRecordCount - past + 32; next <= total; next += 32) {
+        out.lRecordCount = next;
+        showCount(out);
+    }
+    out.lRecordCount = total;
+    return cr;
 }
 
 QString NameLetters(const QString& text)

@@ -11,6 +11,10 @@
 //     if (!cr.ok()) ...                      // cr.refusal names the column
 //     for (QByteArray& r : cr.records) WriteRecord(out, r);
 //     counts.add(cr);
+//
+// or, as the preparation does, straight into the batch's bytes:
+//
+//     ClaimRecords cr = WriteClaimRecords(out, ClaimRowFrom(*claimsRs), items);
 #include "platform/Currency.h"
 
 #include <QByteArray>
@@ -123,6 +127,16 @@ struct ClaimFileOutput {
 // record longer than 79 characters or holding a byte outside " " to "~", and
 // a failed write, raise AppError.
 void WriteRecord(ClaimFileOutput& out, QByteArray& record);
+
+// Room at the end of a batch's bytes for its header, its trailer and the
+// given number of claims of up to three items and a reciprocal-billing
+// record each, so that most batches gather without their bytes moving.
+void ReserveBatchBytes(QByteArray& bytes, size_t claims);
+
+// BuildClaimRecords and WriteRecord for each record, the records built in
+// place at the end of out.pending when set (no record of their own); records
+// stays empty. A refused claim writes and counts nothing.
+ClaimRecords WriteClaimRecords(ClaimFileOutput& out, const ClaimRow& claim, const std::vector<ItemRow>& items);
 
 // The HER name form: each letter folded to its base letter and upper case
 // ("Æ" AE, "Ø" O, "ß" SS), then letters "A" to "Z" only, run together.
