@@ -14,6 +14,9 @@
 
 class AppBookTest : public AppointmentsDbTest {
 protected:
+    // The clock's day.
+    static inline const QDate kToday{2024, 1, 15};
+
     void SetUp() override
     {
         AppointmentsDbTest::SetUp();

@@ -8,6 +8,11 @@
 
 #include <QList>
 
+// The refusal of a change to a booking another site made, and the question
+// before a deletion.
+inline const QString kReadOnly = QStringLiteral("Unauthorized Access, Appointments made in Ostraval are read only.");
+inline const QString kSure = QStringLiteral("Are you sure you want to\r\ndelete this appointment?");
+
 class DaySheetTest : public AppointmentsDbTest {
 protected:
     static constexpr long kArea = 4290;

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<AppColumnRecord> Layout(int size, std::initializer_list<int> off)
+std::vector<AppColumnRecord> LayoutRecords(int size, std::initializer_list<int> off)
 {
     std::vector<AppColumnRecord> layout(static_cast<size_t>(size));
     for (int i = 0; i < size; ++i) {
@@ -48,12 +48,12 @@ TEST(DaySheetColumnsRule, UnprintedWidthIsSharedAmongThePrintedStretchingColumns
         {0, {}, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Widths(DaySheetColumns(Layout(c.size, c.off))), QLatin1String(c.widths)) << c.widths;
+        EXPECT_EQ(Widths(DaySheetColumns(LayoutRecords(c.size, c.off))), QLatin1String(c.widths)) << c.widths;
 }
 
 TEST(DaySheetColumnsRule, HeadersAreTheLayoutNamesButLenForTheLength)
 {
-    const std::vector<DaySheetColumn> columns = DaySheetColumns(Layout(10, {}));
+    const std::vector<DaySheetColumn> columns = DaySheetColumns(LayoutRecords(10, {}));
     QStringList headers;
     for (const DaySheetColumn& c : columns)
         headers << c.header;

@@ -10,12 +10,6 @@
 #include "patients/frmPatients.h"
 #include "tests/appointments/AppBookFixture.h"
 
-namespace {
-
-const QDate kToday(2024, 1, 15);
-
-}  // namespace
-
 class BookActionsTest : public AppBookTest {
 protected:
     void SetUp() override

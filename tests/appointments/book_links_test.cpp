@@ -12,12 +12,6 @@
 #include "tests/appointments/AppBookFixture.h"
 #include "tests/support/RecordingPrinter.h"
 
-namespace {
-
-const QDate kToday(2024, 1, 15);
-
-}  // namespace
-
 class BookLinksTest : public AppBookTest {
 protected:
     void SetUp() override

@@ -17,8 +17,6 @@
 
 namespace {
 
-const QString kReadOnly = QStringLiteral("Unauthorized Access, Appointments made in Ostraval are read only.");
-
 class AppSaveTest : public AppDetailsTest {
 protected:
     void SetUp() override

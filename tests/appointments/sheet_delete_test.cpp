@@ -9,13 +9,6 @@
 
 #include <QDir>
 
-namespace {
-
-const QString kReadOnly = QStringLiteral("Unauthorized Access, Appointments made in Ostraval are read only.");
-const QString kSure = QStringLiteral("Are you sure you want to\r\ndelete this appointment?");
-
-}  // namespace
-
 class SheetDeleteTest : public DaySheetTest {
 protected:
     void SetUp() override

@@ -11,12 +11,6 @@
 
 #include <QFile>
 
-namespace {
-
-const QDate kToday(2024, 1, 15);
-
-}  // namespace
-
 class SheetDragTest : public AppBookTest {
 protected:
     void SetUp() override

@@ -11,7 +11,7 @@ namespace {
 constexpr long kSlot = 15;
 constexpr long kRightLimit = 4290;
 
-AppItem Box(long time, long length, long left = 0, long width = kRightLimit)
+AppItem ItemBox(long time, long length, long left = 0, long width = kRightLimit)
 {
     AppItem app;
     app.AppID = 8;
@@ -38,33 +38,33 @@ TEST(AppKeyRuleTest, TheKeyTableOfAFocusedBox)
         long value;
     };
     const Case cases[] = {
-        {"Up", Box(540, 15), vbKeyUp, none, false, A::MoveRowUp, 0},
-        {"Down", Box(540, 15), vbKeyDown, none, false, A::MoveRowDown, 0},
-        {"Shift+Up, one slot long", Box(540, 15), vbKeyUp, shift, false, A::Nothing, 0},
-        {"Shift+Up, two slots long", Box(540, 30), vbKeyUp, shift, false, A::SetLength, 15},
-        {"Alt+Up, one slot after midnight", Box(15, 15), vbKeyUp, alt, false, A::SetStart, 0},
-        {"Alt+Up at midnight", Box(0, 15), vbKeyUp, alt, false, A::Nothing, 0},
-        {"Alt+Down to end at 1440", Box(1410, 15), vbKeyDown, alt, false, A::SetStart, 1425},
-        {"Alt+Down past 1440", Box(1425, 15), vbKeyDown, alt, false, A::Nothing, 0},
-        {"Shift+Down to end at 1440", Box(1410, 15), vbKeyDown, shift, false, A::SetLength, 30},
-        {"Shift+Down past 1440", Box(1420, 15), vbKeyDown, shift, false, A::Nothing, 0},
-        {"Shift+Down while editing", Box(540, 15), vbKeyDown, shift, true, A::SetLength, 30},
-        {"Ctrl+Up", Box(540, 30), vbKeyUp, ctrl, false, A::Nothing, 0},
-        {"Ctrl+Down", Box(540, 30), vbKeyDown, ctrl, false, A::Nothing, 0},
-        {"Shift+Alt+Up", Box(540, 30), vbKeyUp, short(shift | alt), false, A::Nothing, 0},
-        {"Shift+Ctrl+Down", Box(540, 30), vbKeyDown, short(shift | ctrl), false, A::Nothing, 0},
-        {"Left at the left edge", Box(540, 15), vbKeyLeft, none, false, A::RaiseKeyDown, 0},
-        {"Left beside a box", Box(540, 15, 2145, 2145), vbKeyLeft, shift, false, A::FocusLeftBox, 0},
-        {"Left while editing", Box(540, 15), vbKeyLeft, none, true, A::Nothing, 0},
-        {"Right at the right limit", Box(540, 15, 2145, 2145), vbKeyRight, none, false, A::RaiseKeyDown, 0},
-        {"Right beside a box", Box(540, 15, 0, 2145), vbKeyRight, none, false, A::FocusRightBox, 0},
-        {"Right while editing", Box(540, 15, 0, 2145), vbKeyRight, none, true, A::Nothing, 0},
-        {"Delete", Box(540, 15), vbKeyDelete, none, false, A::Delete, 0},
-        {"Delete while editing", Box(540, 15), vbKeyDelete, none, true, A::Nothing, 0},
-        {"Enter", Box(540, 15), vbKeyReturn, none, false, A::RaiseKeyDownApp, 0},
-        {"Ctrl+Enter", Box(540, 15), vbKeyReturn, ctrl, false, A::RaiseKeyDownApp, 0},
-        {"a letter while editing", Box(540, 15), vbKeyA, none, true, A::RaiseKeyDownApp, 0},
-        {"F2", Box(540, 15), vbKeyF2, none, false, A::RaiseKeyDownApp, 0},
+        {"Up", ItemBox(540, 15), vbKeyUp, none, false, A::MoveRowUp, 0},
+        {"Down", ItemBox(540, 15), vbKeyDown, none, false, A::MoveRowDown, 0},
+        {"Shift+Up, one slot long", ItemBox(540, 15), vbKeyUp, shift, false, A::Nothing, 0},
+        {"Shift+Up, two slots long", ItemBox(540, 30), vbKeyUp, shift, false, A::SetLength, 15},
+        {"Alt+Up, one slot after midnight", ItemBox(15, 15), vbKeyUp, alt, false, A::SetStart, 0},
+        {"Alt+Up at midnight", ItemBox(0, 15), vbKeyUp, alt, false, A::Nothing, 0},
+        {"Alt+Down to end at 1440", ItemBox(1410, 15), vbKeyDown, alt, false, A::SetStart, 1425},
+        {"Alt+Down past 1440", ItemBox(1425, 15), vbKeyDown, alt, false, A::Nothing, 0},
+        {"Shift+Down to end at 1440", ItemBox(1410, 15), vbKeyDown, shift, false, A::SetLength, 30},
+        {"Shift+Down past 1440", ItemBox(1420, 15), vbKeyDown, shift, false, A::Nothing, 0},
+        {"Shift+Down while editing", ItemBox(540, 15), vbKeyDown, shift, true, A::SetLength, 30},
+        {"Ctrl+Up", ItemBox(540, 30), vbKeyUp, ctrl, false, A::Nothing, 0},
+        {"Ctrl+Down", ItemBox(540, 30), vbKeyDown, ctrl, false, A::Nothing, 0},
+        {"Shift+Alt+Up", ItemBox(540, 30), vbKeyUp, short(shift | alt), false, A::Nothing, 0},
+        {"Shift+Ctrl+Down", ItemBox(540, 30), vbKeyDown, short(shift | ctrl), false, A::Nothing, 0},
+        {"Left at the left edge", ItemBox(540, 15), vbKeyLeft, none, false, A::RaiseKeyDown, 0},
+        {"Left beside a box", ItemBox(540, 15, 2145, 2145), vbKeyLeft, shift, false, A::FocusLeftBox, 0},
+        {"Left while editing", ItemBox(540, 15), vbKeyLeft, none, true, A::Nothing, 0},
+        {"Right at the right limit", ItemBox(540, 15, 2145, 2145), vbKeyRight, none, false, A::RaiseKeyDown, 0},
+        {"Right beside a box", ItemBox(540, 15, 0, 2145), vbKeyRight, none, false, A::FocusRightBox, 0},
+        {"Right while editing", ItemBox(540, 15, 0, 2145), vbKeyRight, none, true, A::Nothing, 0},
+        {"Delete", ItemBox(540, 15), vbKeyDelete, none, false, A::Delete, 0},
+        {"Delete while editing", ItemBox(540, 15), vbKeyDelete, none, true, A::Nothing, 0},
+        {"Enter", ItemBox(540, 15), vbKeyReturn, none, false, A::RaiseKeyDownApp, 0},
+        {"Ctrl+Enter", ItemBox(540, 15), vbKeyReturn, ctrl, false, A::RaiseKeyDownApp, 0},
+        {"a letter while editing", ItemBox(540, 15), vbKeyA, none, true, A::RaiseKeyDownApp, 0},
+        {"F2", ItemBox(540, 15), vbKeyF2, none, false, A::RaiseKeyDownApp, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

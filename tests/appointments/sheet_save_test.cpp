@@ -24,7 +24,7 @@ struct Collisions {
     int tried = 0;
 };
 
-void Collide(sqlite3_context* ctx, int, sqlite3_value**)
+void CountCollisions(sqlite3_context* ctx, int, sqlite3_value**)
 {
     auto* c = static_cast<Collisions*>(sqlite3_user_data(ctx));
     ++c->tried;
@@ -60,7 +60,7 @@ protected:
     void collide(Collisions& c)
     {
         sqlite3* db = gMainDb->impl()->db;
-        ASSERT_EQ(sqlite3_create_function(db, "cv_collide", 0, SQLITE_UTF8, &c, Collide, nullptr, nullptr),
+        ASSERT_EQ(sqlite3_create_function(db, "cv_collide", 0, SQLITE_UTF8, &c, CountCollisions, nullptr, nullptr),
                   SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(db,
                                "CREATE TEMP TRIGGER collide BEFORE INSERT ON appointments WHEN cv_collide() "

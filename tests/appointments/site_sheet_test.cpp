@@ -12,7 +12,6 @@
 
 namespace {
 
-const QString kSure = QStringLiteral("Are you sure you want to\r\ndelete this appointment?");
 const QString kInvalid = QStringLiteral("Invalid Patient ID.");
 
 }  // namespace

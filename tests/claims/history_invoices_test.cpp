@@ -4,6 +4,7 @@
 #include "claims/entry/frmClaim.h"
 #include "claims/history/Invoices.h"
 #include "core/Conversions.h"
+#include "core/frmWorking.h"
 #include "core/modSettings.h"
 #include "platform/AppError.h"
 #include "platform/db/Dao.h"
@@ -15,15 +16,13 @@
 
 namespace {
 
-using namespace invoices;
-
 TEST(InvoiceRules, NumbersAndTheClaimsInvoiceLists)
 {
     const QDateTime at(QDate(2025, 3, 5), QTime(14, 7, 9));
-    EXPECT_EQ(InvoiceNumber(QStringLiteral("Al"), at), "Al 250305140709");
-    EXPECT_EQ(InvoiceNumber(QStringLiteral("Acme Insurance"), at), "Acm250305140709");
-    EXPECT_EQ(InvoiceNumber(QString(), at), "   250305140709") << "a payee without a name";
-    EXPECT_EQ(InvoiceNumber(std::nullopt, at), "250305140709");
+    EXPECT_EQ(invoices::InvoiceNumber(QStringLiteral("Al"), at), "Al 250305140709");
+    EXPECT_EQ(invoices::InvoiceNumber(QStringLiteral("Acme Insurance"), at), "Acm250305140709");
+    EXPECT_EQ(invoices::InvoiceNumber(QString(), at), "   250305140709") << "a payee without a name";
+    EXPECT_EQ(invoices::InvoiceNumber(std::nullopt, at), "250305140709");
 
     const struct {
         const char* list;
@@ -36,8 +35,8 @@ TEST(InvoiceRules, NumbersAndTheClaimsInvoiceLists)
         {"5!1!", 1, true, "5!1!"},   {"12!", 1, false, "12!1!"}, {"4!13!", 1, false, "4!13!1!"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ListHolds(QLatin1String(c.list), c.id), c.holds) << c.list;
-        EXPECT_EQ(WithInvoice(QLatin1String(c.list), c.id), QLatin1String(c.after)) << c.list;
+        EXPECT_EQ(invoices::ListHolds(QLatin1String(c.list), c.id), c.holds) << c.list;
+        EXPECT_EQ(invoices::WithInvoice(QLatin1String(c.list), c.id), QLatin1String(c.after)) << c.list;
     }
 }
 
@@ -118,7 +117,7 @@ TEST_F(InvoicesTest, IdentifiersAreTheHighestPlusOneAsALong)
         if (*c.rows)
             for (const QString& row : QString::fromLatin1(c.rows).split(QStringLiteral("), ")))
                 exec("Insert Into Invoices (ID, InvoiceNum) Values " + row + (row.endsWith(')') ? "" : ")"));
-        const InvoiceRecord r = RecordInvoice(*gMainDb, QString(), QStringLiteral("Acme"), Now(), {});
+        const invoices::InvoiceRecord r = invoices::RecordInvoice(*gMainDb, QString(), QStringLiteral("Acme"), Now(), {});
         EXPECT_EQ(r.id, c.next) << c.rows;
         EXPECT_FALSE(r.reprint);
     }
@@ -130,7 +129,7 @@ TEST_F(InvoicesTest, NumbersAreBoundUniqueAndMarkEachClaimOnce)
     const long second = payeeClaim(2, "Bee", {{"10", "0"}}, "5", "'3!'");
     const long third = payeeClaim(3, "Cue", {{"10", "0"}}, "5", "'3!1!'");
 
-    const InvoiceRecord r = RecordInvoice(*gMainDb, QStringLiteral("no such"), QStringLiteral("O'Neil Mutual"), Now(),
+    const invoices::InvoiceRecord r = invoices::RecordInvoice(*gMainDb, QStringLiteral("no such"), QStringLiteral("O'Neil Mutual"), Now(),
                                           {first, second, third});
     EXPECT_EQ(r.id, 1);
     EXPECT_EQ(r.number, "O'N240315090000");
@@ -140,16 +139,16 @@ TEST_F(InvoicesTest, NumbersAreBoundUniqueAndMarkEachClaimOnce)
     EXPECT_EQ(invoiceList(third), "3!1!") << "already on it";
 
     // A second print in the same second takes the next second's time.
-    const InvoiceRecord again = RecordInvoice(*gMainDb, QString(), QStringLiteral("O'Neil Mutual"), Now(), {first});
+    const invoices::InvoiceRecord again = invoices::RecordInvoice(*gMainDb, QString(), QStringLiteral("O'Neil Mutual"), Now(), {first});
     EXPECT_EQ(again.number, "O'N240315090001");
     EXPECT_EQ(invoiceList(first), "1!2!");
-    const InvoiceRecord bare = RecordInvoice(*gMainDb, QString(), std::nullopt, Now(), {});
+    const invoices::InvoiceRecord bare = invoices::RecordInvoice(*gMainDb, QString(), std::nullopt, Now(), {});
     EXPECT_EQ(bare.number, "240315090000");
     EXPECT_EQ(bare.number.size(), 12);
 
     // The box naming a recorded invoice exactly: a reprint, nothing written.
     const QStringList before = invoiceRows();
-    const InvoiceRecord reprint = RecordInvoice(*gMainDb, QStringLiteral("O'N240315090000"), QStringLiteral("X"),
+    const invoices::InvoiceRecord reprint = invoices::RecordInvoice(*gMainDb, QStringLiteral("O'N240315090000"), QStringLiteral("X"),
                                                 Now(), {first, second});
     EXPECT_TRUE(reprint.reprint);
     EXPECT_EQ(reprint.id, 1);
@@ -163,17 +162,17 @@ TEST_F(InvoicesTest, ASecondWorkstationWaitsForTheLockAndTakesTheNextIdentifier)
     auto other = dao::Database::Open(gMainDb->Name());
     other->SetBusyTimeout(50);
     std::optional<int> otherError;
-    const InvoiceRecord first =
-        RecordInvoice(*gMainDb, QString(), QStringLiteral("Acme"), Now(), {}, [&](qint64) {
+    const invoices::InvoiceRecord first =
+        invoices::RecordInvoice(*gMainDb, QString(), QStringLiteral("Acme"), Now(), {}, [&](qint64) {
             try {
-                RecordInvoice(*other, QString(), QStringLiteral("Acme"), Now(), {});
+                invoices::RecordInvoice(*other, QString(), QStringLiteral("Acme"), Now(), {});
             } catch (const AppError& e) {
                 otherError = int(e.number());
             }
         });
     EXPECT_EQ(first.id, 1);
     EXPECT_EQ(otherError, dao::errLocked);
-    const InvoiceRecord second = RecordInvoice(*other, QString(), QStringLiteral("Acme"), Now(), {});
+    const invoices::InvoiceRecord second = invoices::RecordInvoice(*other, QString(), QStringLiteral("Acme"), Now(), {});
     EXPECT_EQ(second.id, 2);
     EXPECT_NE(second.number, first.number);
     other->Close();
@@ -432,7 +431,7 @@ TEST_F(InvoicePaidTest, AFailureChangesNothingAndIsReportedOnce)
     const long a = payeeClaim(1, "Ace", {{"10", "0"}}, "5", "'1!'");
     const long b = payeeClaim(2, "Bee", {{"20", "0"}}, "5", "'1!'");
     // A line locked by another workstation when the second claim's turn comes.
-    EXPECT_THROW(CloseInvoicePaid(1,
+    EXPECT_THROW(invoices::CloseInvoicePaid(1,
                                   [&](qint64 claimId) {
                                       if (claimId == b)
                                           RaiseError(dao::errLocked, QStringLiteral("Locked"), QStringLiteral("test"));

@@ -19,8 +19,6 @@
 
 namespace {
 
-using namespace claimsreport;
-
 class ListClaimsTest : public HistoryTest {
 protected:
     void SetUp() override
@@ -109,7 +107,7 @@ TEST(ClaimsReportRules, GroupingPutsTheThirdPartiesFirstUnlessTheSortBeginsWithA
         {"Order By name Desc", true, " Order By name Desc"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(OrderClause(QString::fromLatin1(c.orderBy), c.grouping), QString::fromLatin1(c.clause)) << c.orderBy;
+        EXPECT_EQ(claimsreport::OrderClause(QString::fromLatin1(c.orderBy), c.grouping), QString::fromLatin1(c.clause)) << c.orderBy;
 }
 
 TEST(ClaimsReportRules, EveryCallersColumnsEndAtTheFullWidthAndTheNameAt430)
@@ -128,10 +126,10 @@ TEST(ClaimsReportRules, EveryCallersColumnsEndAtTheFullWidthAndTheNameAt430)
         {"third parties, one provider", true, false, true, "Account|Pat. ID|Patient|Service|Diag|Date|Fee|Paid"},
     };
     for (const auto& c : cases) {
-        const std::vector<Column> columns = Columns(c.label, c.errors, c.grouping);
+        const std::vector<claimsreport::Column> columns = claimsreport::Columns(c.label, c.errors, c.grouping);
         QStringList headers;
         long edge = 0;
-        for (const Column& col : columns) {
+        for (const claimsreport::Column& col : columns) {
             headers << col.header;
             const long left = col.left.value_or(edge);
             if (col.header == "Patient") {

@@ -17,8 +17,6 @@
 
 namespace {
 
-using namespace pastclaims;
-
 QString LongDate(int y, int m, int d)
 {
     return QLocale().toString(QDate(y, m, d), QLocale::LongFormat);
@@ -61,7 +59,7 @@ TEST_F(PastClaimsRules, TheTitleTakesStatusBatchAndTheDays)
         {"Paid", "All Batch Files", "2024/03/05", "2024/3/5", "Paid Claims for " + LongDate(2024, 3, 5)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ReportTitle(c.status, c.batch, c.start, c.end), c.title) << c.status << " " << c.start << " " << c.end;
+        EXPECT_EQ(pastclaims::ReportTitle(c.status, c.batch, c.start, c.end), c.title) << c.status << " " << c.start << " " << c.end;
 }
 
 // A lines-grid row: patient, name, code, date, fee, paid.
@@ -93,23 +91,23 @@ TEST_F(PastClaimsRules, PatientRowsTakeTheLatestLineAndSumEveryLine)
         {"nothing", {}, {}},
     };
     for (const auto& c : cases) {
-        const std::vector<QStringList> rows = PatientRows(c.lines);
+        const std::vector<QStringList> rows = pastclaims::PatientRows(c.lines);
         EXPECT_EQ(rows, c.rows) << c.name;
     }
-    const PatientTotals t = SumPatientRows(PatientRows(cases[1].lines));
+    const pastclaims::PatientTotals t = pastclaims::SumPatientRows(pastclaims::PatientRows(cases[1].lines));
     EXPECT_EQ(FormatCurrency(t.fee), "$1,263.00");
     EXPECT_EQ(FormatCurrency(t.paid), "$5.00");
 }
 
 TEST_F(PastClaimsRules, TheSummaryCountsEachStoredErrorsValueExactly)
 {
-    std::vector<RejectRow> rows;
+    std::vector<pastclaims::RejectRow> rows;
     const struct {
         const char* errors;
         const char* fee;
     } lines[] = {{"AB", "10"}, {"", "99"}, {"ab", "5"}, {"AB", "2.5"}, {"E1,A2,B3", "1"}, {"E1", "1"}};
     for (const auto& l : lines)
-        CountRejectLine(rows, QLatin1String(l.errors), Currency::parse(QLatin1String(l.fee)));
+        pastclaims::CountRejectLine(rows, QLatin1String(l.errors), Currency::parse(QLatin1String(l.fee)));
     ASSERT_EQ(rows.size(), 4u);
     const struct {
         const char* errors;
@@ -121,15 +119,15 @@ TEST_F(PastClaimsRules, TheSummaryCountsEachStoredErrorsValueExactly)
         EXPECT_EQ(rows[i].items, expected[i].items) << i;
         EXPECT_EQ(rows[i].fee, Currency::parse(QLatin1String(expected[i].fee))) << i;
     }
-    EXPECT_EQ(ExplanatoryCode("E1,A2,B3"), "E1");
-    EXPECT_EQ(ExplanatoryCode("AB"), "AB");
+    EXPECT_EQ(pastclaims::ExplanatoryCode("E1,A2,B3"), "E1");
+    EXPECT_EQ(pastclaims::ExplanatoryCode("AB"), "AB");
 }
 
 TEST_F(PastClaimsRules, TheSummaryStatementBindsEveryTypedValue)
 {
-    FilterBoxes b;
+    pastclaims::FilterBoxes b;
     b.doctor = kAllDoctorsEntry;
-    BoundStatement s = RejectSummaryStatement(b);
+    pastclaims::BoundStatement s = pastclaims::RejectSummaryStatement(b);
     EXPECT_TRUE(s.values.isEmpty());
     EXPECT_TRUE(s.sql.endsWith(" And I.Status = 1")) << s.sql.toStdString();
     EXPECT_FALSE(s.sql.contains("DoctorID")) << "all doctors restrict nothing";
@@ -139,7 +137,7 @@ TEST_F(PastClaimsRules, TheSummaryStatementBindsEveryTypedValue)
     b.batch = "B'1";
     b.thirdParty = "1 Or 1=1";
     b.startDate = "not a date";
-    s = RejectSummaryStatement(b);
+    s = pastclaims::RejectSummaryStatement(b);
     EXPECT_FALSE(s.sql.contains('\'')) << s.sql.toStdString();
     EXPECT_TRUE(s.sql.contains(" And 1=0")) << "a payee that is no number matches nothing";
     EXPECT_FALSE(s.sql.contains("DateValue")) << "a box that is no date adds nothing";

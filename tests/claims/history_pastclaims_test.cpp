@@ -18,8 +18,6 @@
 
 namespace {
 
-using namespace pastclaims;
-
 // --- the search condition ------------------------------------------------------------------------
 
 std::optional<long> InvoiceTwelve(const QString& number)
@@ -34,83 +32,83 @@ TEST(PastClaimsCondition, EachBoxGivesItsPieceAndTheProviderPieceIsAlwaysThere)
     const QString tail = QStringLiteral(" And C.DoctorID<>''");
     struct Case {
         const char* name;
-        std::function<void(FilterBoxes&, FilterSwitches&)> fill;
+        std::function<void(pastclaims::FilterBoxes&, pastclaims::FilterSwitches&)> fill;
         QString where;
     };
     const Case cases[] = {
-        {"all empty", [](FilterBoxes&, FilterSwitches&) {}, " C.DoctorID<>''"},
-        {"no provider found as well", [](FilterBoxes&, FilterSwitches& s) { s.optPCNoDoc = true; }, " 1=1"},
+        {"all empty", [](pastclaims::FilterBoxes&, pastclaims::FilterSwitches&) {}, " C.DoctorID<>''"},
+        {"no provider found as well", [](pastclaims::FilterBoxes&, pastclaims::FilterSwitches& s) { s.optPCNoDoc = true; }, " 1=1"},
         {"service dates",
-         [](FilterBoxes& b, FilterSwitches&) {
+         [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) {
              b.startDate = "2024/03/01";
              b.endDate = "2024/03/31";
          },
          " I.ServiceDate>=DateValue('2024/03/01') And I.ServiceDate<=DateValue('2024/03/31')" + tail},
         {"billed dates",
-         [](FilterBoxes& b, FilterSwitches&) {
+         [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) {
              b.startDate = "2024/03/01";
              b.endDate = "2024/03/31";
              b.billedDate = true;
          },
          " C.DateCreated>=DateValue('2024/03/01') And C.DateCreated<=DateValue('2024/03/31')" + tail},
-        {"an end date alone", [](FilterBoxes& b, FilterSwitches&) { b.endDate = "2024/03/31"; },
+        {"an end date alone", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.endDate = "2024/03/31"; },
          " I.ServiceDate<=DateValue('2024/03/31')" + tail},
-        {"diagnostic code", [](FilterBoxes& b, FilterSwitches&) { b.diagCode = "C12"; }, " I.DiagCode='C12'" + tail},
-        {"service prefix, wildcards literal", [](FilterBoxes& b, FilterSwitches&) { b.servCode = "A0*?"; },
+        {"diagnostic code", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.diagCode = "C12"; }, " I.DiagCode='C12'" + tail},
+        {"service prefix, wildcards literal", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.servCode = "A0*?"; },
          " I.ServiceCode Like 'A0[*][?]*'" + tail},
-        {"claim type", [](FilterBoxes& b, FilterSwitches&) { b.claimTypeTag = "C.PayProg='RMB'"; },
+        {"claim type", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.claimTypeTag = "C.PayProg='RMB'"; },
          " C.PayProg='RMB'" + tail},
-        {"a recorded invoice", [](FilterBoxes& b, FilterSwitches&) { b.invoice = " INV-7 "; },
+        {"a recorded invoice", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.invoice = " INV-7 "; },
          " (C.InvoiceNum like '12!*' or C.InvoiceNum like '*!12!*')" + tail},
-        {"an unknown invoice", [](FilterBoxes& b, FilterSwitches&) { b.invoice = "INV-8"; }, " C.DoctorID<>''"},
-        {"payee 7", [](FilterBoxes& b, FilterSwitches&) { b.thirdParty = "007 - Acme"; }, " C.ThirdPartyID=7" + tail},
-        {"payee 1000", [](FilterBoxes& b, FilterSwitches&) { b.thirdParty = "1000 - Big"; },
+        {"an unknown invoice", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.invoice = "INV-8"; }, " C.DoctorID<>''"},
+        {"payee 7", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.thirdParty = "007 - Acme"; }, " C.ThirdPartyID=7" + tail},
+        {"payee 1000", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.thirdParty = "1000 - Big"; },
          " C.ThirdPartyID=1000" + tail},
-        {"payee 0", [](FilterBoxes& b, FilterSwitches&) { b.thirdParty = "000 - Self"; }, " C.ThirdPartyID=0" + tail},
-        {"a blank payee", [](FilterBoxes& b, FilterSwitches&) { b.thirdParty = " "; }, " C.DoctorID<>''"},
-        {"a payee that is no number matches nothing", [](FilterBoxes& b, FilterSwitches&) { b.thirdParty = "1 Or 1=1"; },
+        {"payee 0", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.thirdParty = "000 - Self"; }, " C.ThirdPartyID=0" + tail},
+        {"a blank payee", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.thirdParty = " "; }, " C.DoctorID<>''"},
+        {"a payee that is no number matches nothing", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.thirdParty = "1 Or 1=1"; },
          " 1=0" + tail},
         {"status and batch without the switch",
-         [](FilterBoxes& b, FilterSwitches&) {
+         [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) {
              b.status = "Paid";
              b.batch = "B1";
          },
          " C.DoctorID<>''"},
         {"all statuses, all batches",
-         [](FilterBoxes& b, FilterSwitches& s) {
+         [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches& s) {
              s.enablePCStatus = true;
              b.status = "All";
              b.batch = "All Batch Files";
          },
          " C.DoctorID<>''"},
         {"batch, quoted and literal",
-         [](FilterBoxes& b, FilterSwitches& s) {
+         [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches& s) {
              s.enablePCStatus = true;
              b.batch = "B'1#";
          },
          " (C.BatchID = 'B''1#' or C.AllBatches like '*B''1[#]*')" + tail},
         {"RA file",
-         [](FilterBoxes& b, FilterSwitches&) { b.ra = "RA[1].txt"; },
+         [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.ra = "RA[1].txt"; },
          " (C.RA = 'RA[1].txt' or C.RA like '*RA[[]1].txt*')" + tail},
-        {"all RA files", [](FilterBoxes& b, FilterSwitches&) { b.ra = "All RA Files"; }, " C.DoctorID<>''"},
-        {"location untrimmed", [](FilterBoxes& b, FilterSwitches&) { b.facility = " Ward 2 "; },
+        {"all RA files", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.ra = "All RA Files"; }, " C.DoctorID<>''"},
+        {"location untrimmed", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.facility = " Ward 2 "; },
          " I.facility = ' Ward 2 '" + tail},
-        {"a blank location", [](FilterBoxes& b, FilterSwitches&) { b.facility = " "; }, " C.DoctorID<>''"},
-        {"provider entry", [](FilterBoxes& b, FilterSwitches&) { b.doctor = "AB       - First Last"; },
+        {"a blank location", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.facility = " "; }, " C.DoctorID<>''"},
+        {"provider entry", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.doctor = "AB       - First Last"; },
          " C.DoctorID='AB'"},
-        {"lower-case provider", [](FilterBoxes& b, FilterSwitches& s) {
+        {"lower-case provider", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches& s) {
              b.doctor = "ab";
              s.optPCNoDoc = true;
          },
          " C.DoctorID='ab'"},
-        {"a provider with a quote", [](FilterBoxes& b, FilterSwitches&) { b.doctor = "O'B"; }, " C.DoctorID='O''B'"},
+        {"a provider with a quote", [](pastclaims::FilterBoxes& b, pastclaims::FilterSwitches&) { b.doctor = "O'B"; }, " C.DoctorID='O''B'"},
     };
     for (const Case& c : cases) {
-        FilterBoxes boxes;
+        pastclaims::FilterBoxes boxes;
         boxes.doctor = QStringLiteral("All doctors");
-        FilterSwitches switches;
+        pastclaims::FilterSwitches switches;
         c.fill(boxes, switches);
-        const QString where = BuildFilterWhere(boxes, switches, InvoiceTwelve);
+        const QString where = pastclaims::BuildFilterWhere(boxes, switches, InvoiceTwelve);
         EXPECT_EQ(where, c.where) << c.name;
         EXPECT_TRUE(where.startsWith(QLatin1Char(' ')) && !where.trimmed().startsWith("and", Qt::CaseInsensitive))
             << c.name;
@@ -126,12 +124,12 @@ TEST(PastClaimsCondition, EachBoxGivesItsPieceAndTheProviderPieceIsAlwaysThere)
                     {"Paid", " and I.status = 2"},
                     {"Other", ""}};
     for (const auto& s : statuses) {
-        FilterBoxes boxes;
+        pastclaims::FilterBoxes boxes;
         boxes.doctor = QStringLiteral("All doctors");
         boxes.status = QLatin1String(s.status);
-        FilterSwitches on;
+        pastclaims::FilterSwitches on;
         on.enablePCStatus = true;
-        EXPECT_EQ(BuildFilterWhere(boxes, on, InvoiceTwelve), (QLatin1String(s.piece) + tail).mid(4)) << s.status;
+        EXPECT_EQ(pastclaims::BuildFilterWhere(boxes, on, InvoiceTwelve), (QLatin1String(s.piece) + tail).mid(4)) << s.status;
     }
 }
 
@@ -157,12 +155,12 @@ TEST(PastClaimsCondition, TheCheckNamesEveryProblemAndSettlesTheEndDate)
         {"All doctors", "", "2024/02/30", "", "Invalid Start Date.\r\nInvalid End Date.\r\n", "2024/02/30"},
     };
     for (const Case& c : cases) {
-        FilterBoxes boxes;
+        pastclaims::FilterBoxes boxes;
         boxes.doctor = QLatin1String(c.doctor);
         boxes.diagCode = QLatin1String(c.diag);
         boxes.startDate = QLatin1String(c.start);
         boxes.endDate = QLatin1String(c.end);
-        const FilterCheck check = CheckFilterTexts(boxes, known);
+        const pastclaims::FilterCheck check = CheckFilterTexts(boxes, known);
         EXPECT_EQ(check.problems, QLatin1String(c.problems)) << c.doctor << " " << c.diag << " " << c.start;
         EXPECT_EQ(check.endDate, QLatin1String(c.endAfter)) << c.doctor << " " << c.start;
     }
@@ -170,19 +168,19 @@ TEST(PastClaimsCondition, TheCheckNamesEveryProblemAndSettlesTheEndDate)
 
 TEST(PastClaimsEntries, ProvidersRAFilesAndSortFields)
 {
-    EXPECT_EQ(DoctorFilterEntry("ab", " First ", "Last "), QStringLiteral("AB      ") + " - First Last");
-    EXPECT_EQ(DoctorIdOfBox(DoctorFilterEntry("ab", "First", "Last")), "AB");
+    EXPECT_EQ(pastclaims::DoctorFilterEntry("ab", " First ", "Last "), QStringLiteral("AB      ") + " - First Last");
+    EXPECT_EQ(pastclaims::DoctorIdOfBox(pastclaims::DoctorFilterEntry("ab", "First", "Last")), "AB");
 
-    EXPECT_EQ(RAFileEntries({"f1!f2!", "", "f2!f3!", "All RA Files!f1!f4"}),
+    EXPECT_EQ(pastclaims::RAFileEntries({"f1!f2!", "", "f2!f3!", "All RA Files!f1!f4"}),
               (QStringList{"All RA Files", "f1", "f2", "f3", "f4"}));
-    EXPECT_EQ(RAFileEntries({"F1!", "f1!"}), (QStringList{"All RA Files", "F1", "f1"})) << "case counts";
+    EXPECT_EQ(pastclaims::RAFileEntries({"F1!", "f1!"}), (QStringList{"All RA Files", "F1", "f1"})) << "case counts";
 
-    EXPECT_EQ(ClaimsSortField(8), "FeeSubm");
-    EXPECT_EQ(ClaimsSortField(0), "DoctorID");
-    EXPECT_EQ(ClaimsSortField(10), "");
-    EXPECT_EQ(PatientSortField(3), "ServiceDate");
-    EXPECT_EQ(PatientSortField(4), "");
-    EXPECT_EQ(PatientSortField(5), "");
+    EXPECT_EQ(pastclaims::ClaimsSortField(8), "FeeSubm");
+    EXPECT_EQ(pastclaims::ClaimsSortField(0), "DoctorID");
+    EXPECT_EQ(pastclaims::ClaimsSortField(10), "");
+    EXPECT_EQ(pastclaims::PatientSortField(3), "ServiceDate");
+    EXPECT_EQ(pastclaims::PatientSortField(4), "");
+    EXPECT_EQ(pastclaims::PatientSortField(5), "");
 }
 
 // --- the window ----------------------------------------------------------------------------------
@@ -330,7 +328,7 @@ TEST_F(PastClaimsTest, TheListsAndTheirEntries)
     EXPECT_TRUE(doctors.contains(QStringLiteral("A       ") + " - FirstA LastA"));
     EXPECT_EQ(f.txtDoctor.Text(), "All doctors");
     EXPECT_EQ(entries(f.txtThirdParty), (QStringList{" ", "005 - Acme Insurance", "1000 - Big Payer"}));
-    EXPECT_EQ(entries(f.txtStatus), StatusEntries());
+    EXPECT_EQ(entries(f.txtStatus), pastclaims::StatusEntries());
     EXPECT_EQ(f.txtStatus.Text(), "All");
     EXPECT_EQ(entries(f.txtBatchID), (QStringList{"All Batch Files", "202403150001"}));
     EXPECT_EQ(f.txtBatchID.Text(), "All Batch Files");

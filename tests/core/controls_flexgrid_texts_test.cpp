@@ -16,7 +16,7 @@ QStringList Row(const FlexGrid& grid, int row)
     return cells;
 }
 
-QStringList Column(const FlexGrid& grid, int col)
+QStringList GridColumn(const FlexGrid& grid, int col)
 {
     QStringList cells;
     for (int r = 0; r < grid.Rows(); ++r)
@@ -64,16 +64,16 @@ TEST_F(FlexGridTextsTest, RowsAddedAndRemovedKeepTheirTexts)
 {
     grid.SetRowData(3, 3);
     grid.RemoveItem(1);
-    EXPECT_EQ(Column(grid, 0), (QStringList{"Code", "A007", "B100"}));
+    EXPECT_EQ(GridColumn(grid, 0), (QStringList{"Code", "A007", "B100"}));
     EXPECT_EQ(grid.RowData(2), 3) << "the datum went with its row";
     grid.AddItem(QStringLiteral("A003\tThree"), 1);
     grid.AddItem(QStringLiteral("Z999\tLast\t9"));
-    EXPECT_EQ(Column(grid, 0), (QStringList{"Code", "A003", "A007", "B100", "Z999"}));
+    EXPECT_EQ(GridColumn(grid, 0), (QStringList{"Code", "A003", "A007", "B100", "Z999"}));
     EXPECT_EQ(Row(grid, 4), (QStringList{"Z999", "Last", "9"}));
     EXPECT_EQ(Row(grid, 1), (QStringList{"A003", "Three", ""}));
 
     grid.SetRows(3);
-    EXPECT_EQ(Column(grid, 0), (QStringList{"Code", "A003", "A007"}));
+    EXPECT_EQ(GridColumn(grid, 0), (QStringList{"Code", "A003", "A007"}));
     grid.SetRows(4);
     EXPECT_EQ(Row(grid, 3), (QStringList{"", "", ""}));
 }
@@ -87,13 +87,13 @@ TEST_F(FlexGridTextsTest, ColumnsAndTheHeaderRowKeepTheirTexts)
 
     // Without a header the header texts become the first row, and back.
     grid.SetFixedRows(0);
-    EXPECT_EQ(Column(grid, 0), (QStringList{"Code", "A001", "A007", "B100"}));
+    EXPECT_EQ(GridColumn(grid, 0), (QStringList{"Code", "A001", "A007", "B100"}));
     grid.SetFixedRows(1);
-    EXPECT_EQ(Column(grid, 0), (QStringList{"Code", "A001", "A007", "B100"}));
+    EXPECT_EQ(GridColumn(grid, 0), (QStringList{"Code", "A001", "A007", "B100"}));
     EXPECT_EQ(Row(grid, 2), (QStringList{"A007", "Seven", "", ""}));
 
     grid.Clear();
-    EXPECT_EQ(Column(grid, 1), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(GridColumn(grid, 1), (QStringList{"", "", "", ""}));
 }
 
 }  // namespace

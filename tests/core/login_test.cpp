@@ -10,7 +10,7 @@ namespace {
 
 using LoginTest = MainWindowTest;
 
-QString stored(int level)
+QString storedPassword(int level)
 {
     return GetSetting(QStringLiteral("Norv"), QStringLiteral("General"), QStringLiteral("Open") + QString::number(level));
 }
@@ -88,12 +88,12 @@ TEST_F(LoginTest, LegacySlotIsMigratedToTheHashOnLoad)
 
     EXPECT_TRUE(gLoginRequired);
     EXPECT_TRUE(IsHashedPasswordForm(gPasswords[0]));
-    EXPECT_EQ(stored(0), gPasswords[0]);
+    EXPECT_EQ(storedPassword(0), gPasswords[0]);
     EXPECT_TRUE(CheckPassword(0, QStringLiteral("Master1")));
     EXPECT_FALSE(CheckPassword(0, QStringLiteral("master1")));
 
     // A second start keeps the hash as stored.
-    const QString hashed = stored(0);
+    const QString hashed = storedPassword(0);
     LoadPasswords();
     EXPECT_EQ(gPasswords[0], hashed);
 

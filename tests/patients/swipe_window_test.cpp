@@ -18,10 +18,10 @@ namespace {
 
 using Box = frmPatients::Box;
 
-const QString kNumber = QStringLiteral("1234567897");
-const QString kOther = QStringLiteral("9876543217");
+const QString kSwipedNumber = QStringLiteral("1234567897");
+const QString kOtherNumber = QStringLiteral("9876543217");
 
-QString cardText(const QString& number = kNumber, const QString& name = QStringLiteral("SMITH/JOHN"),
+QString swipeText(const QString& number = kSwipedNumber, const QString& name = QStringLiteral("SMITH/JOHN"),
                  const QString& expiry = QStringLiteral("3012"), const QString& dob = QStringLiteral("19800215"),
                  const QString& version = QStringLiteral("AB"), const QString& sex = QStringLiteral("1"))
 {
@@ -84,30 +84,30 @@ protected:
 TEST_F(SwipeWindowTest, TextsThatAreNoHealthCardShowTheRefusal)
 {
     frmSwipe& f = swipe();
-    f.ProcessSwipe(QStringLiteral(";610054") + kNumber + QStringLiteral("=3012?"));
+    f.ProcessSwipe(QStringLiteral(";610054") + kSwipedNumber + QStringLiteral("=3012?"));
     EXPECT_TRUE(f.fraWrongCard.isVisible());
     EXPECT_FALSE(f.fraOHIPCard.isVisible());
     EXPECT_EQ(f.focusWidget(), &f.cmdClose);
     EXPECT_TRUE(dialogs->asked().empty());
 
-    f.ProcessSwipe(cardText(QStringLiteral("1234567890")));
+    f.ProcessSwipe(swipeText(QStringLiteral("1234567890")));
     ASSERT_EQ(dialogs->asked().size(), 1u);
     EXPECT_EQ(dialogs->last().text, QStringLiteral("Invalid Health Card Number 1234567890"));
     EXPECT_EQ(dialogs->last().title, QStringLiteral("Error"));
     EXPECT_EQ(dialogs->last().icon(), int(vbExclamation));
 
-    f.ProcessSwipe(QStringLiteral("%B610054") + kNumber + QStringLiteral("^SMITH/JOHN"));
+    f.ProcessSwipe(QStringLiteral("%B610054") + kSwipedNumber + QStringLiteral("^SMITH/JOHN"));
     EXPECT_EQ(dialogs->last().text, QStringLiteral("Invalid Card"));
     EXPECT_FALSE(f.Timer1.isEnabled());
 
     // A card read after a refusal is not left behind it.
-    f.ProcessSwipe(cardText());
+    f.ProcessSwipe(swipeText());
     EXPECT_TRUE(f.fraOHIPCard.isVisible());
     EXPECT_FALSE(f.fraWrongCard.isVisible());
 
     // A refusal after a card leaves nothing of it to hand on.
     EXPECT_TRUE(f.cmdAddPatient.isVisible());
-    f.ProcessSwipe(cardText(QStringLiteral("1234567890")));
+    f.ProcessSwipe(swipeText(QStringLiteral("1234567890")));
     EXPECT_TRUE(f.fraWrongCard.isVisible());
     EXPECT_FALSE(f.cmdAddPatient.isVisible());
     EXPECT_FALSE(f.lblExisting.isVisible());
@@ -118,11 +118,11 @@ TEST_F(SwipeWindowTest, AStoredPatientIsBroughtUpToDateAndReported)
 {
     addPatient(7, "John", "Smith",
                QStringLiteral("HealthNum='%1';VersionCode='AA';ExpYear=#2030/12/25#;DOB=#1980/02/15#;Sex='M'")
-                   .arg(kNumber));
+                   .arg(kSwipedNumber));
     exec(QStringLiteral("Insert Into appointments (AppID, DoctorID, PatientID, AppDate, AppTime) "
                         "Values (1, 'AB ', 7, DateValue('%1'), 570)").arg(today()));
     frmSwipe& f = swipe();
-    f.ProcessSwipe(cardText());
+    f.ProcessSwipe(swipeText());
     EXPECT_EQ(f.card.PatientID, 7);
     EXPECT_EQ(f.lblExisting.text(), QStringLiteral("Version code updated. (ID: 7)"));
     EXPECT_EQ(f.lblApp.text(), QStringLiteral("Has an appointment for today at  9:30 am with AB."));
@@ -146,7 +146,7 @@ TEST_F(SwipeWindowTest, AStoredPatientIsBroughtUpToDateAndReported)
 
     // Again, with version and expiry month changed and no birth date stored.
     exec(QStringLiteral("Update patients Set VersionCode='ZZ', ExpYear=#2029/01/01#, DOB=Null Where PatientID=7"));
-    f.ProcessSwipe(cardText());
+    f.ProcessSwipe(swipeText());
     EXPECT_EQ(f.lblExisting.text(), QStringLiteral("Version code, Expity Date, Date of birth updated. (ID: 7)"));
     EXPECT_EQ(dateOf("ExpYear", 7), QStringLiteral("2030/12/01"));
     EXPECT_EQ(dateOf("DOB", 7), QStringLiteral("1980/02/15"));
@@ -169,10 +169,10 @@ TEST_F(SwipeWindowTest, SilentUpdatesFollowTheCardAndTheNameSwitch)
         exec(QStringLiteral("Delete From patients"));
         addPatient(3, "Jon", "SMYTHE",
                    QStringLiteral("HealthNum='%1';VersionCode='AB';ExpYear=#2030/12/01#;DOB=#1970/01/01#;Sex='F'")
-                       .arg(kNumber));
+                       .arg(kSwipedNumber));
         gOptions[20] = c.keepNames;
         frmSwipe& f = swipe();
-        f.ProcessSwipe(cardText(kNumber, QString::fromLatin1(c.cardName)));
+        f.ProcessSwipe(swipeText(kSwipedNumber, QString::fromLatin1(c.cardName)));
         EXPECT_EQ(row("FName", 3), QString::fromLatin1(c.fname));
         EXPECT_EQ(row("LName", 3), QString::fromLatin1(c.lname));
         EXPECT_EQ(dateOf("DOB", 3), QStringLiteral("1980/02/15"));  // replaced without a note
@@ -185,9 +185,9 @@ TEST_F(SwipeWindowTest, SilentUpdatesFollowTheCardAndTheNameSwitch)
 
 TEST_F(SwipeWindowTest, ABirthDateThatIsNoDateIsSkippedAndTheCardStillShows)
 {
-    addPatient(4, "John", "Smith", QStringLiteral("HealthNum='%1';VersionCode='AA';DOB=#1980/02/15#").arg(kNumber));
+    addPatient(4, "John", "Smith", QStringLiteral("HealthNum='%1';VersionCode='AA';DOB=#1980/02/15#").arg(kSwipedNumber));
     frmSwipe& f = swipe();
-    f.ProcessSwipe(cardText(kNumber, QStringLiteral("SMITH/JOHN"), QStringLiteral("3012"), QStringLiteral("00000000")));
+    f.ProcessSwipe(swipeText(kSwipedNumber, QStringLiteral("SMITH/JOHN"), QStringLiteral("3012"), QStringLiteral("00000000")));
     EXPECT_TRUE(errors.reports.empty());
     EXPECT_EQ(dateOf("DOB", 4), QStringLiteral("1980/02/15"));
     EXPECT_EQ(row("VersionCode", 4), QStringLiteral("AB"));  // the rest of the card is taken
@@ -203,12 +203,12 @@ TEST_F(SwipeWindowTest, CandidatesWithoutANumberAreOfferedInTurn)
     // Crossed names qualify in the first search only with an empty number.
     addPatient(1, "Smith", "John", QStringLiteral("HealthNum=''"));
     addPatient(2, "Johnny", "Smithers", QStringLiteral("HealthNum=Null;DOB=#1980/02/15#"));
-    addPatient(3, "John", "Smith", QStringLiteral("HealthNum='%1'").arg(kOther));
+    addPatient(3, "John", "Smith", QStringLiteral("HealthNum='%1'").arg(kOtherNumber));
     frmSwipe& f = swipe();
 
     // No to the crossed row, then the second search offers the one without a number.
     dialogs->answer(vbNo).answer(vbYes);
-    f.ProcessSwipe(cardText());
+    f.ProcessSwipe(swipeText());
     ASSERT_EQ(dialogs->asked().size(), 2u);
     const AskedDialog& first = dialogs->asked()[0];
     EXPECT_EQ(first.title, QStringLiteral("Possible Existing Patient"));
@@ -217,7 +217,7 @@ TEST_F(SwipeWindowTest, CandidatesWithoutANumberAreOfferedInTurn)
     EXPECT_TRUE(first.text.contains(QStringLiteral("[John Smith]\r\n[Smith John]"))) << first.text.toStdString();
     EXPECT_TRUE(dialogs->asked()[1].text.contains(QStringLiteral("[Johnny Smithers]")));
     EXPECT_EQ(f.card.PatientID, 2);
-    EXPECT_EQ(row("HealthNum", 2), kNumber);
+    EXPECT_EQ(row("HealthNum", 2), kSwipedNumber);
     EXPECT_EQ(row("FName", 2), QStringLiteral("John"));
     EXPECT_EQ(row("LName", 2), QStringLiteral("Smith"));
     EXPECT_EQ(dateOf("ExpYear", 2), QStringLiteral("2030/12/01"));
@@ -228,7 +228,7 @@ TEST_F(SwipeWindowTest, CandidatesWithoutANumberAreOfferedInTurn)
     dialogs->answer(vbCancel);
     f.cmdClose_Click();
     f.Show();
-    f.ProcessSwipe(cardText(QStringLiteral("1111111111").left(9) + QStringLiteral("6")));
+    f.ProcessSwipe(swipeText(QStringLiteral("1111111111").left(9) + QStringLiteral("6")));
     ASSERT_EQ(dialogs->asked().size(), 1u);
     EXPECT_EQ(f.card.PatientID, 0);
     EXPECT_EQ(f.lblExisting.text(), QStringLiteral("New patient (not in database)."));
@@ -243,10 +243,10 @@ TEST_F(SwipeWindowTest, CardNamesMatchLiterallyAndUnsplitNamesAskNothing)
     addPatient(2, "John", "SMITHJOHN", QStringLiteral("HealthNum=''"));
     frmSwipe& f = swipe();
     // "?" and "[" on the card are letters to look for, not patterns.
-    f.ProcessSwipe(cardText(kNumber, QStringLiteral("SM?TH/JOHN")));
-    f.ProcessSwipe(cardText(kNumber, QStringLiteral("SM[I]TH/JOHN")));
+    f.ProcessSwipe(swipeText(kSwipedNumber, QStringLiteral("SM?TH/JOHN")));
+    f.ProcessSwipe(swipeText(kSwipedNumber, QStringLiteral("SM[I]TH/JOHN")));
     // With neither "/" nor "?" there are no given names to search by.
-    f.ProcessSwipe(cardText(kNumber, QStringLiteral("SMITHJOHN")));
+    f.ProcessSwipe(swipeText(kSwipedNumber, QStringLiteral("SMITHJOHN")));
     EXPECT_TRUE(dialogs->asked().empty());
     EXPECT_EQ(f.lblExisting.text(), QStringLiteral("New patient (not in database)."));
     EXPECT_EQ(row("FName", 2), QStringLiteral("John"));
@@ -257,13 +257,13 @@ TEST_F(SwipeWindowTest, ANewPatientsAppointmentIsFoundByTheNameAsBooked)
     exec(QStringLiteral("Insert Into appointments (AppID, DoctorID, PatientName, AppDate, AppTime) "
                         "Values (1, 'DR', 'john smith', DateValue('%1'), 840)").arg(today()));
     frmSwipe& f = swipe();
-    f.ProcessSwipe(cardText());
+    f.ProcessSwipe(swipeText());
     EXPECT_EQ(f.lblApp.text(), QStringLiteral("Has an appointment for today at  2:00 pm with DR."));
     f.cmdClose_Click();
-    f.ProcessSwipe(cardText(kNumber, QStringLiteral("SMITH/JOHN PAUL")));
+    f.ProcessSwipe(swipeText(kSwipedNumber, QStringLiteral("SMITH/JOHN PAUL")));
     EXPECT_EQ(f.lblApp.text(), QStringLiteral("Has an appointment for today at  2:00 pm with DR."));
     exec(QStringLiteral("Update appointments Set PatientName='Smith, John'"));
-    f.ProcessSwipe(cardText());
+    f.ProcessSwipe(swipeText());
     EXPECT_EQ(f.lblApp.text(), QStringLiteral("No appointment for today."));
 }
 
@@ -274,14 +274,14 @@ TEST_F(SwipeWindowTest, TheValidationRequestGoesOutOnlyWithTheLocalService)
         requests.push_back({number, version, force ? "force" : ""});
     };
     frmSwipe& f = swipe();
-    f.ProcessSwipe(cardText());
+    f.ProcessSwipe(swipeText());
     EXPECT_TRUE(requests.empty());
     gTcpFlags[1] = true;
-    f.ProcessSwipe(cardText());
+    f.ProcessSwipe(swipeText());
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0], (QStringList{kNumber, "AB", ""}));
+    EXPECT_EQ(requests[0], (QStringList{kSwipedNumber, "AB", ""}));
     // Refused texts send nothing.
-    f.ProcessSwipe(cardText(QStringLiteral("1234567890")));
+    f.ProcessSwipe(swipeText(QStringLiteral("1234567890")));
     EXPECT_EQ(requests.size(), 1u);
     dialogs->clear();
 }
@@ -290,7 +290,7 @@ TEST_F(SwipeWindowTest, ADatabaseFailureIsReportedAndTheCardNotShown)
 {
     exec(QStringLiteral("Drop Table appointments"));
     frmSwipe& f = swipe();
-    f.ProcessSwipe(cardText());
+    f.ProcessSwipe(swipeText());
     ASSERT_EQ(errors.reports.size(), 1u);
     EXPECT_TRUE(errors.reports[0].details.isEmpty());
     EXPECT_FALSE(f.fraOHIPCard.isVisible());
@@ -300,7 +300,7 @@ TEST_F(SwipeWindowTest, ADatabaseFailureIsReportedAndTheCardNotShown)
 
 TEST_F(SwipeWindowTest, TheSwipeBoxHandsOnEnterAndMakesTestSwipes)
 {
-    addPatient(5, "Ann", "Li", QStringLiteral("HealthNum='%1';DOB=#1990/05/06#;Sex='F';VersionCode='AB'").arg(kNumber));
+    addPatient(5, "Ann", "Li", QStringLiteral("HealthNum='%1';DOB=#1990/05/06#;Sex='F';VersionCode='AB'").arg(kSwipedNumber));
     frmSwipe& f = swipe();
     QApplication::setActiveWindow(&f);
     f.txtSwipe.setText(QStringLiteral("%"));
@@ -359,12 +359,12 @@ TEST_F(SwipeWindowTest, EveryWayInShowsTheWindow)
 TEST_F(SwipeWindowTest, SavePatientAndShowPatientHandTheCardToThePatientForm)
 {
     frmSwipe& f = swipe();
-    f.ProcessSwipe(cardText(kNumber, QStringLiteral("O'BRIEN/MARY ANN"), QStringLiteral("0000")));
+    f.ProcessSwipe(swipeText(kSwipedNumber, QStringLiteral("O'BRIEN/MARY ANN"), QStringLiteral("0000")));
     f.cmdAddPatient_Click();
     frmPatients& p = FormInstance<frmPatients>();
     EXPECT_TRUE(p.isVisible());
     EXPECT_FALSE(f.isVisible());
-    EXPECT_EQ(p.txtFields[Box::boxHealthNum].Text(), kNumber);
+    EXPECT_EQ(p.txtFields[Box::boxHealthNum].Text(), kSwipedNumber);
     EXPECT_EQ(p.txtFields[Box::boxVersionCode].Text(), QStringLiteral("AB"));
     EXPECT_EQ(p.txtFields[Box::boxExpYear].Text(), QString());
     EXPECT_EQ(p.txtFields[Box::boxFName].Text(), QStringLiteral("Mary Ann"));
@@ -375,9 +375,9 @@ TEST_F(SwipeWindowTest, SavePatientAndShowPatientHandTheCardToThePatientForm)
     EXPECT_EQ(p.cmdOK.text(), frmPatients::kSaveCaption);
     EXPECT_EQ(f.card.HealthNum, QString());  // the window is empty again
 
-    addPatient(8, "Mary", "O''Brien", QStringLiteral("HealthNum='%1'").arg(kOther));
+    addPatient(8, "Mary", "O''Brien", QStringLiteral("HealthNum='%1'").arg(kOtherNumber));
     f.Show();
-    f.ProcessSwipe(cardText(kOther, QStringLiteral("O'BRIEN/MARY")));
+    f.ProcessSwipe(swipeText(kOtherNumber, QStringLiteral("O'BRIEN/MARY")));
     f.cmdShowPatient_Click();
     EXPECT_EQ(p.txtFields[Box::boxPatientID].Text(), QStringLiteral("8"));
     EXPECT_EQ(p.txtFields[Box::boxLName].Text(), QStringLiteral("O'Brien"));
@@ -388,7 +388,7 @@ TEST_F(SwipeWindowTest, SaveAndAddClaimOpensNothingWhenTheSaveIsRefused)
 {
     recordHandOffs();
     frmSwipe& f = swipe();
-    f.ProcessSwipe(cardText());
+    f.ProcessSwipe(swipeText());
     EXPECT_TRUE(f.cmdAddSave.isVisible());
     EXPECT_TRUE(f.cmdAddAppt.isVisible());
     clock().advance(400);
@@ -403,16 +403,16 @@ TEST_F(SwipeWindowTest, SaveAndAddClaimOpensNothingWhenTheSaveIsRefused)
     EXPECT_TRUE(dialogs->last().text.startsWith(QStringLiteral("The following fields were left empty")));
     EXPECT_TRUE(claims.empty());
     EXPECT_TRUE(p.isVisible());
-    EXPECT_EQ(p.txtFields[Box::boxHealthNum].Text(), kNumber);
+    EXPECT_EQ(p.txtFields[Box::boxHealthNum].Text(), kSwipedNumber);
     EXPECT_FALSE(f.isVisible());
 
     // Saved: claim entry takes the card, and both windows go.
     f.Show();
-    f.ProcessSwipe(cardText());
+    f.ProcessSwipe(swipeText());
     dialogs->answer(vbYes);
     f.cmdAddSave_Click();
     ASSERT_EQ(claims.size(), 1u);
-    EXPECT_EQ(claims[0].HealthNum, kNumber);
+    EXPECT_EQ(claims[0].HealthNum, kSwipedNumber);
     EXPECT_EQ(claims[0].PatientID, p.lLastPatID);
     EXPECT_FALSE(p.isVisible());
     EXPECT_FALSE(f.isVisible());
@@ -421,9 +421,9 @@ TEST_F(SwipeWindowTest, SaveAndAddClaimOpensNothingWhenTheSaveIsRefused)
 TEST_F(SwipeWindowTest, AddClaimAndAddApptHandOnTheStoredPatient)
 {
     recordHandOffs();
-    addPatient(9, "John", "Smith", QStringLiteral("HealthNum='%1';VersionCode='AB'").arg(kNumber));
+    addPatient(9, "John", "Smith", QStringLiteral("HealthNum='%1';VersionCode='AB'").arg(kSwipedNumber));
     frmSwipe& f = swipe();
-    f.ProcessSwipe(cardText());
+    f.ProcessSwipe(swipeText());
     EXPECT_TRUE(f.cmdAddClaim.isVisible());
     f.cmdAddClaim_Click();
     ASSERT_EQ(claims.size(), 1u);
@@ -431,7 +431,7 @@ TEST_F(SwipeWindowTest, AddClaimAndAddApptHandOnTheStoredPatient)
     EXPECT_FALSE(f.isVisible());
 
     f.Show();
-    f.ProcessSwipe(cardText());
+    f.ProcessSwipe(swipeText());
     f.cmdAddAppt_Click();
     ASSERT_EQ(appointments.size(), 1u);
     EXPECT_EQ(appointments[0].PatientID, 9);
@@ -444,12 +444,12 @@ TEST_F(SwipeWindowTest, PrintRowRemembersDocumentsAndEscapeDoesNotPrint)
     setOption(QStringLiteral("EnablePLPrint"), QStringLiteral("1"));
     SaveSetting(AppName(), QStringLiteral("PLPrint"), QStringLiteral("PLDoc1"), QStringLiteral("/docs/a.docx"));
     SaveSetting(AppName(), QStringLiteral("PLPrint"), QStringLiteral("PLPrinter1"), QStringLiteral("Front"));
-    addPatient(9, "John", "Smith", QStringLiteral("HealthNum='%1';VersionCode='AB'").arg(kNumber));
+    addPatient(9, "John", "Smith", QStringLiteral("HealthNum='%1';VersionCode='AB'").arg(kSwipedNumber));
     frmSwipe& f = swipe();
     // Heights are laid out in whole pixels.
     EXPECT_NEAR(f.Height(), frmSwipe::kNormalHeight, kTwipsPerPixel);
     EXPECT_EQ(items(f.txtDoc), QStringList{"/docs/a.docx"});
-    f.ProcessSwipe(cardText());
+    f.ProcessSwipe(swipeText());
     EXPECT_TRUE(f.cmdPLPrint.isVisible());
     EXPECT_NEAR(f.Height(), frmSwipe::kPrintRowHeight, kTwipsPerPixel);
 

@@ -3,8 +3,6 @@
 #include <QFile>
 #include <sqlite3.h>
 
-using namespace dao;
-
 TEST_F(DbTest, AwkwardTextsRoundTripAndEqualsFindsExactlyThatRow)
 {
     makePatients();
@@ -20,7 +18,7 @@ TEST_F(DbTest, AwkwardTextsRoundTripAndEqualsFindsExactlyThatRow)
     for (const QString& t : texts) {
         QString q = t;
         q.replace("'", "''").replace("|", "'&chr(124)&'").replace("[", "'&chr(91)&'").replace("]", "'&chr(93)&'");
-        auto rs = db->OpenRecordset("Select * From patients Where LName='" + q + "'", dbOpenSnapshot);
+        auto rs = db->OpenRecordset("Select * From patients Where LName='" + q + "'", dao::dbOpenSnapshot);
         ASSERT_FALSE(rs->EOF_()) << t.toStdString();
         EXPECT_EQ(rs->Fields("PatientID").toInt(), id) << t.toStdString();
         EXPECT_EQ(rs->Fields("LName").toString(), t);
@@ -50,13 +48,13 @@ TEST_F(DbTest, LikeFollowsJetPatternsWithoutCase)
     };
     for (const Case& c : cases) {
         auto rs = db->OpenRecordset(QStringLiteral("Select LName From patients Where LName Like '%1' Order By PatientID").arg(c.pattern),
-                                    dbOpenSnapshot);
+                                    dao::dbOpenSnapshot);
         QStringList got;
         for (; !rs->EOF_(); rs->MoveNext()) got << rs->Fields(0).toString();
         EXPECT_EQ(got.join(",").toStdString(), std::string(c.expected)) << c.pattern;
     }
     // An unbalanced "[" is refused by the engine.
-    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select * From patients Where LName Like 'a[b*'", dbOpenSnapshot); }), 3075);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select * From patients Where LName Like 'a[b*'", dao::dbOpenSnapshot); }), 3075);
 }
 
 TEST_F(DbTest, YesNoCurrencyAndDatesKeepJetMeaning)
@@ -85,7 +83,7 @@ TEST_F(DbTest, YesNoCurrencyAndDatesKeepJetMeaning)
     EXPECT_EQ(scalar("Select Count(*) From patients Where DOB < #2000-01-01#").toInt(), 1);
     // Max over an empty table: one row holding Null
     exec("Delete From patients");
-    auto rs = db->OpenRecordset("Select Max(PatientID) From patients", dbOpenForwardOnly);
+    auto rs = db->OpenRecordset("Select Max(PatientID) From patients", dao::dbOpenForwardOnly);
     ASSERT_FALSE(rs->EOF_());
     EXPECT_TRUE(rs->Fields(0).isNull());
 }
@@ -95,10 +93,10 @@ TEST_F(DbTest, FailOnErrorIsAllOrNothingAndWithoutItConflictsAreSkipped)
     exec("Create Table t (K Long Constraint K_PK Primary Key, Code Text(3))");
     for (int i = 1; i <= 5; ++i) exec(QStringLiteral("Insert Into t Values (%1, 'c%1')").arg(i));
     // K+1 collides on the first row already
-    EXPECT_EQ(errorOf([&] { db->Execute("Update t Set K=K+1 Where K<=3", dbFailOnError); }), errDuplicateKey);
+    EXPECT_EQ(errorOf([&] { db->Execute("Update t Set K=K+1 Where K<=3", dao::dbFailOnError); }), dao::errDuplicateKey);
     EXPECT_EQ(scalar("Select Sum(K) From t").toInt(), 15);
     // third row too long: nothing changes
-    EXPECT_EQ(errorOf([&] { db->Execute("Update t Set Code=IIf(K=3,'toolong',Code & 'x') ", dbFailOnError); }), errFieldTooSmall);
+    EXPECT_EQ(errorOf([&] { db->Execute("Update t Set Code=IIf(K=3,'toolong',Code & 'x') ", dao::dbFailOnError); }), dao::errFieldTooSmall);
     EXPECT_EQ(scalar("Select Count(*) From t Where Code Like '*x'").toInt(), 0);
     // without fail-on-error: no error, the row is skipped
     db->Execute("Insert Into t (K, Code) Values (1, 'dup')");
@@ -106,47 +104,47 @@ TEST_F(DbTest, FailOnErrorIsAllOrNothingAndWithoutItConflictsAreSkipped)
     db->Execute("Insert Into t (K, Code) Values (9, 'new')");
     EXPECT_EQ(db->RecordsAffected(), 1);
     // syntax and DDL still raise
-    EXPECT_EQ(errorOf([&] { db->Execute("Update t Set = 1"); }), errSyntaxUpdate);
-    EXPECT_EQ(errorOf([&] { db->Execute("ALTER TABLE t ADD Code Text(3)"); }), errFieldExists);
+    EXPECT_EQ(errorOf([&] { db->Execute("Update t Set = 1"); }), dao::errSyntaxUpdate);
+    EXPECT_EQ(errorOf([&] { db->Execute("ALTER TABLE t ADD Code Text(3)"); }), dao::errFieldExists);
 }
 
 TEST_F(DbTest, ErrorNumbersFromRealSituations)
 {
     makePatients();
     exec("Insert Into patients (PatientID, LName) Values (1, 'A')");
-    EXPECT_EQ(errorOf([&] { Database::Open(path("missing.mdb")); }), errFileNotFound);
-    EXPECT_EQ(errorOf([&] { Database::Open(path("nofolder/medical.mdb")); }), errPathNotFound);
+    EXPECT_EQ(errorOf([&] { dao::Database::Open(path("missing.mdb")); }), dao::errFileNotFound);
+    EXPECT_EQ(errorOf([&] { dao::Database::Open(path("nofolder/medical.mdb")); }), dao::errPathNotFound);
     const QString garbage = writeFile("garbage.mdb", QByteArray(8192, 'x'));
-    EXPECT_EQ(errorOf([&] { Database::Open(garbage); }), errUnrecognizedFormat);
+    EXPECT_EQ(errorOf([&] { dao::Database::Open(garbage); }), dao::errUnrecognizedFormat);
     const QString ro = writeFile("ro.mdb", ProgramFolderTest::readFile(dbPath));
     QFile::setPermissions(ro, QFile::ReadOwner);
     if (!QFileInfo(ro).isWritable()) {  // root can write anything
-        EXPECT_EQ(errorOf([&] { Database::Open(ro); }), errCannotOpenFile);
-        auto r = Database::Open(ro, false, true);
-        EXPECT_EQ(errorOf([&] { r->Execute("Delete From patients", dbFailOnError); }), errCannotUpdate);
+        EXPECT_EQ(errorOf([&] { dao::Database::Open(ro); }), dao::errCannotOpenFile);
+        auto r = dao::Database::Open(ro, false, true);
+        EXPECT_EQ(errorOf([&] { r->Execute("Delete From patients", dao::dbFailOnError); }), dao::errCannotUpdate);
     }
-    EXPECT_EQ(errorOf([&] { exec("Insert Into patients (PatientID) Values (1)"); }), errDuplicateKey);
-    EXPECT_EQ(errorOf([&] { exec("Insert Into patients (PatientID, VersionCode) Values (2, 'ABC')"); }), errFieldTooSmall);
-    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select * From nosuch", dbOpenSnapshot); }), errInputTableNotFound);
-    EXPECT_EQ(errorOf([&] { exec("Drop Table nosuch"); }), errTableNotFound);
-    EXPECT_EQ(errorOf([&] { exec("Select * From patients"); }), errCannotExecuteSelect);
-    auto rs = db->OpenRecordset("Select * From patients", dbOpenSnapshot);
-    EXPECT_EQ(errorOf([&] { rs->Fields("NoSuchField"); }), errItemNotFound);
+    EXPECT_EQ(errorOf([&] { exec("Insert Into patients (PatientID) Values (1)"); }), dao::errDuplicateKey);
+    EXPECT_EQ(errorOf([&] { exec("Insert Into patients (PatientID, VersionCode) Values (2, 'ABC')"); }), dao::errFieldTooSmall);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select * From nosuch", dao::dbOpenSnapshot); }), dao::errInputTableNotFound);
+    EXPECT_EQ(errorOf([&] { exec("Drop Table nosuch"); }), dao::errTableNotFound);
+    EXPECT_EQ(errorOf([&] { exec("Select * From patients"); }), dao::errCannotExecuteSelect);
+    auto rs = db->OpenRecordset("Select * From patients", dao::dbOpenSnapshot);
+    EXPECT_EQ(errorOf([&] { rs->Fields("NoSuchField"); }), dao::errItemNotFound);
     rs->MoveNext();
-    EXPECT_EQ(errorOf([&] { rs->Fields("LName"); }), errNoCurrentRecord);
-    EXPECT_EQ(errorOf([&] { rs->Edit(); }), errCannotUpdate);
+    EXPECT_EQ(errorOf([&] { rs->Fields("LName"); }), dao::errNoCurrentRecord);
+    EXPECT_EQ(errorOf([&] { rs->Edit(); }), dao::errCannotUpdate);
     db->Close();
     db->Close();  // idempotent
-    EXPECT_EQ(errorOf([&] { db->Execute("Delete From patients"); }), errObjectInvalid);
-    EXPECT_EQ(errorOf([&] { rs->MoveFirst(); }), errObjectInvalid);
+    EXPECT_EQ(errorOf([&] { db->Execute("Delete From patients"); }), dao::errObjectInvalid);
+    EXPECT_EQ(errorOf([&] { rs->MoveFirst(); }), dao::errObjectInvalid);
     EXPECT_TRUE(db->Recordsets().empty());
     // conversions keep VB's numbers
-    db = Database::Open(dbPath);
-    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select CLng('abc') From patients", dbOpenSnapshot); }), 3464);
-    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select CInt(100000) From patients", dbOpenSnapshot); }), vbErrOverflow);
-    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select 1/0 From patients", dbOpenSnapshot); }), vbErrDivisionByZero);
-    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select CLng(Null) From patients", dbOpenSnapshot); }), vbErrInvalidNull);
-    auto e = db->OpenRecordset("patients", dbOpenDynaset);
+    db = dao::Database::Open(dbPath);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select CLng('abc') From patients", dao::dbOpenSnapshot); }), 3464);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select CInt(100000) From patients", dao::dbOpenSnapshot); }), vbErrOverflow);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select 1/0 From patients", dao::dbOpenSnapshot); }), vbErrDivisionByZero);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset("Select CLng(Null) From patients", dao::dbOpenSnapshot); }), vbErrInvalidNull);
+    auto e = db->OpenRecordset("patients", dao::dbOpenDynaset);
     e->Edit();
     EXPECT_EQ(errorOf([&] { e->SetField("DOB", QStringLiteral("not a date")); }), vbErrTypeMismatch);
     e->CancelUpdate();
@@ -155,25 +153,25 @@ TEST_F(DbTest, ErrorNumbersFromRealSituations)
 TEST_F(DbTest, LockHeldByAnotherConnectionRaisesTheLockNumberAfterTheTimeout)
 {
     makePatients();
-    auto other = Database::Open(dbPath);
+    auto other = dao::Database::Open(dbPath);
     other->BeginTrans();
-    other->Execute("Insert Into patients (PatientID) Values (5)", dbFailOnError);
+    other->Execute("Insert Into patients (PatientID) Values (5)", dao::dbFailOnError);
     db->SetBusyTimeout(50);
-    EXPECT_EQ(errorOf([&] { db->Execute("Insert Into patients (PatientID) Values (6)", dbFailOnError); }), errLocked);
+    EXPECT_EQ(errorOf([&] { db->Execute("Insert Into patients (PatientID) Values (6)", dao::dbFailOnError); }), dao::errLocked);
     other->Rollback();
-    db->Execute("Insert Into patients (PatientID) Values (6)", dbFailOnError);
+    db->Execute("Insert Into patients (PatientID) Values (6)", dao::dbFailOnError);
     // an exclusive holder keeps everyone else out
     db->Close();
     other->Close();
-    auto excl = Database::Open(dbPath, true);
-    EXPECT_EQ(errorOf([&] { Database::Open(dbPath); }), errExclusive);
+    auto excl = dao::Database::Open(dbPath, true);
+    EXPECT_EQ(errorOf([&] { dao::Database::Open(dbPath); }), dao::errExclusive);
 }
 
 TEST_F(DbTest, RecordsetOverAKeylessTableEditsExactlyTheRowVisited)
 {
     exec("Create Table OtherParams(ParamName text(50),ParamValue text(50));");
     for (int i = 0; i < 3; ++i) exec("Insert Into OtherParams Values ('Same', 'v')");
-    auto rs = db->OpenRecordset("Select * From OtherParams", dbOpenDynaset);
+    auto rs = db->OpenRecordset("Select * From OtherParams", dao::dbOpenDynaset);
     ASSERT_TRUE(rs->Updatable());
     EXPECT_EQ(rs->RecordCount(), 1);  // Jet: rows visited so far
     rs->MoveNext();
@@ -189,14 +187,14 @@ TEST_F(DbTest, RecordsetOverAKeylessTableEditsExactlyTheRowVisited)
     rs->SetField("ParamName", QStringLiteral("New"));
     rs->Update();
     rs->Close();
-    auto check = db->OpenRecordset("Select ParamValue From OtherParams Order By rowid", dbOpenSnapshot);
+    auto check = db->OpenRecordset("Select ParamValue From OtherParams Order By rowid", dao::dbOpenSnapshot);
     QStringList got;
     for (; !check->EOF_(); check->MoveNext()) got << check->Fields(0).toString();
     EXPECT_EQ(got, (QStringList{"v", "second", ""}));
     EXPECT_EQ(scalar("Select Count(*) From OtherParams Where ParamName='new' And ParamValue Is Null").toInt(), 1);
     // a snapshot is read-only
-    auto snap = db->OpenRecordset("Select * From OtherParams", dbOpenSnapshot);
-    EXPECT_EQ(errorOf([&] { snap->Edit(); }), errCannotUpdate);
+    auto snap = db->OpenRecordset("Select * From OtherParams", dao::dbOpenSnapshot);
+    EXPECT_EQ(errorOf([&] { snap->Edit(); }), dao::errCannotUpdate);
     EXPECT_EQ(db->Recordsets().size(), 2u);
     EXPECT_EQ(db->Recordsets().back(), snap.get());
 }
@@ -207,20 +205,20 @@ TEST_F(DbTest, JoinedSetAnswersQualifiedAndBareNamesAndLargeSetsPageThrough)
     exec("Create Table items (ClaimID Long, ItemID Long, FeeSubm Currency, Constraint Items_PK Primary Key (ClaimID, ItemID))");
     db->BeginTrans();
     for (int c = 1; c <= 3000; ++c) {
-        db->Execute(QStringLiteral("Insert Into claims Values (%1, %2)").arg(c).arg(c * 10), dbFailOnError);
-        db->Execute(QStringLiteral("Insert Into items Values (%1, 1, %2.25)").arg(c).arg(c), dbFailOnError);
+        db->Execute(QStringLiteral("Insert Into claims Values (%1, %2)").arg(c).arg(c * 10), dao::dbFailOnError);
+        db->Execute(QStringLiteral("Insert Into items Values (%1, 1, %2.25)").arg(c).arg(c), dao::dbFailOnError);
     }
     db->CommitTrans();
-    auto rs = db->OpenRecordset("Select * From claims C,Items I Where C.ClaimID=I.ClaimID Order By C.ClaimID", dbOpenSnapshot);
+    auto rs = db->OpenRecordset("Select * From claims C,Items I Where C.ClaimID=I.ClaimID Order By C.ClaimID", dao::dbOpenSnapshot);
     EXPECT_EQ(rs->FieldInfo(0).Name, "C.ClaimID");
     EXPECT_EQ(rs->Fields("I.ClaimID").toInt(), 1);
     EXPECT_EQ(rs->Fields("ClaimID").toInt(), 1);
     EXPECT_EQ(rs->Fields("PatientID").toInt(), 10);
     EXPECT_EQ(rs->Fields("FeeSubm").value<Currency>(), Currency::fromCents(125));
     // while the set is open (and the caller pumps events) no lock is held
-    auto other = Database::Open(dbPath);
+    auto other = dao::Database::Open(dbPath);
     other->SetBusyTimeout(0);
-    other->Execute("Update claims Set PatientID=0 Where ClaimID=1", dbFailOnError);
+    other->Execute("Update claims Set PatientID=0 Where ClaimID=1", dao::dbFailOnError);
     long n = 0;
     Currency total;
     for (; !rs->EOF_(); rs->MoveNext()) { total += rs->Fields("FeeSubm").value<Currency>(); ++n; }
@@ -240,28 +238,28 @@ TEST_F(DbTest, TableDefsFollowDdlWithJetTypesAndKeys)
          "Ok YesNo, Sm Integer, B Byte, D Double, S Single, Auto Counter)");
     exec("ALTER TABLE hnbatches ADD Flag Bit;");
     exec("CREATE INDEX idxBatch ON HNBatches (BatchID)");
-    const TableDef& t = db->TableDefs("HNBATCHES");
+    const dao::TableDef& t = db->TableDefs("HNBATCHES");
     EXPECT_EQ(t.Name, "HNBatches");
     QStringList got;
-    for (const Field& f : t.Fields) got << QStringLiteral("%1 %2 %3").arg(f.Name, f.TypeName()).arg(f.Size);
+    for (const dao::Field& f : t.Fields) got << QStringLiteral("%1 %2 %3").arg(f.Name, f.TypeName()).arg(f.Size);
     EXPECT_EQ(got.join(", "), "BatchID Text 12, MOHUserID Text 8, Records Long 4, SubmitDate DateTime 8, FileName Text 12, Flag YesNo 1");
-    const TableDef& m = db->TableDefs("menus");
+    const dao::TableDef& m = db->TableDefs("menus");
     EXPECT_EQ(m.PrimaryKey, QStringList{"MenuID"});
     got.clear();
-    for (const Field& f : m.Fields) got << f.TypeName() + QString::number(f.Size);
+    for (const dao::Field& f : m.Fields) got << f.TypeName() + QString::number(f.Size);
     EXPECT_EQ(got.join(","), "Long4,Text255,Memo0,Currency8,YesNo1,Long4,Byte1,Double8,Single4,Long4");
-    EXPECT_EQ(errorOf([&] { db->TableDefs("nosuch"); }), errItemNotFound);
+    EXPECT_EQ(errorOf([&] { db->TableDefs("nosuch"); }), dao::errItemNotFound);
     // text keys ignore case too
     exec("Create Table doctors (DoctorID Text(3) Constraint DoctorID_PK Primary Key, Phone Text(20))");
     exec("Insert Into doctors Values ('abc', '1')");
-    EXPECT_EQ(errorOf([&] { exec("Insert Into doctors Values ('ABC', '2')"); }), errDuplicateKey);
+    EXPECT_EQ(errorOf([&] { exec("Insert Into doctors Values ('ABC', '2')"); }), dao::errDuplicateKey);
     // foreign keys are enforced; Null passes
     exec("Create Table claims (ClaimID Long Constraint ClaimID_PK Primary Key, DoctorID Text(3), "
          "Constraint Claims_Doctor_FK Foreign Key (DoctorID) References doctors (DoctorID))");
     exec("Insert Into claims Values (1, 'ABC')");
     exec("Insert Into claims Values (2, Null)");
-    EXPECT_EQ(errorOf([&] { exec("Insert Into claims Values (3, 'zz')"); }), errRelatedRecordRequired);
-    EXPECT_EQ(errorOf([&] { exec("Delete From doctors"); }), errRelatedRecordsExist);
+    EXPECT_EQ(errorOf([&] { exec("Insert Into claims Values (3, 'zz')"); }), dao::errRelatedRecordRequired);
+    EXPECT_EQ(errorOf([&] { exec("Delete From doctors"); }), dao::errRelatedRecordsExist);
     // rows without Order By come in key order
     exec("Insert Into doctors Values ('AAA', '3')");
     EXPECT_EQ(scalar("Select DoctorID From doctors").toString(), "AAA");
@@ -271,13 +269,13 @@ TEST_F(DbTest, CompactGivesAValidCopyAndRefusesWhileInUse)
 {
     makePatients();
     exec("Insert Into patients (PatientID, LName) Values (1, 'A')");
-    EXPECT_EQ(errorOf([&] { CompactDatabase(dbPath, path("copy.mdb")); }), errExclusive);
+    EXPECT_EQ(errorOf([&] { dao::CompactDatabase(dbPath, path("copy.mdb")); }), dao::errExclusive);
     db->Close();
-    CompactDatabase(dbPath, path("copy.mdb"));
-    auto copy = Database::Open(path("copy.mdb"));
-    auto rs = copy->OpenRecordset("Select LName From patients", dbOpenSnapshot);
+    dao::CompactDatabase(dbPath, path("copy.mdb"));
+    auto copy = dao::Database::Open(path("copy.mdb"));
+    auto rs = copy->OpenRecordset("Select LName From patients", dao::dbOpenSnapshot);
     EXPECT_EQ(rs->Fields(0).toString(), "A");
-    EXPECT_EQ(errorOf([&] { CompactDatabase(dbPath, path("copy.mdb")); }), errDatabaseExists);
+    EXPECT_EQ(errorOf([&] { dao::CompactDatabase(dbPath, path("copy.mdb")); }), dao::errDatabaseExists);
 }
 
 TEST_F(DbTest, RepairSalvagesWhatIsReadableAndLeavesAnUnrecognisedFileAlone)
@@ -286,8 +284,8 @@ TEST_F(DbTest, RepairSalvagesWhatIsReadableAndLeavesAnUnrecognisedFileAlone)
     exec("Create Table b (K Long, V Text(200))");
     db->BeginTrans();
     for (int i = 0; i < 200; ++i) {
-        db->Execute(QStringLiteral("Insert Into a Values (%1, 'keep%1')").arg(i), dbFailOnError);
-        db->Execute(QStringLiteral("Insert Into b Values (%1, '%2')").arg(i).arg(QString(150, 'b')), dbFailOnError);
+        db->Execute(QStringLiteral("Insert Into a Values (%1, 'keep%1')").arg(i), dao::dbFailOnError);
+        db->Execute(QStringLiteral("Insert Into b Values (%1, '%2')").arg(i).arg(QString(150, 'b')), dao::dbFailOnError);
     }
     db->CommitTrans();
     db->Close();
@@ -298,8 +296,8 @@ TEST_F(DbTest, RepairSalvagesWhatIsReadableAndLeavesAnUnrecognisedFileAlone)
     f.seek(size - 4096 + 8);
     f.write(QByteArray(4000, '\xff'));
     f.close();
-    RepairDatabase(dbPath);
-    db = Database::Open(dbPath);
+    dao::RepairDatabase(dbPath);
+    db = dao::Database::Open(dbPath);
     EXPECT_EQ(scalar("Select Count(*) From a").toInt(), 200);
     const int salvagedB = scalar("Select Count(*) From b").toInt();
     EXPECT_GT(salvagedB, 0);
@@ -308,7 +306,7 @@ TEST_F(DbTest, RepairSalvagesWhatIsReadableAndLeavesAnUnrecognisedFileAlone)
     db.reset();
     const QByteArray junk(10000, 'j');
     const QString bad = writeFile("bad.mdb", junk);
-    EXPECT_EQ(errorOf([&] { RepairDatabase(bad); }), errUnrecognizedFormat);
+    EXPECT_EQ(errorOf([&] { dao::RepairDatabase(bad); }), dao::errUnrecognizedFormat);
     EXPECT_EQ(ProgramFolderTest::readFile(bad), junk);
 }
 
@@ -317,7 +315,7 @@ TEST_F(DbTest, FindSelectInToAndJetFunctions)
     makePatients();
     exec("Insert Into patients (PatientID, LName, FName, DOB) Values (1, 'Smith', 'Ann', '1980/5/17')");
     exec("Insert Into patients (PatientID, LName, FName) Values (2, 'Jones', Null)");
-    auto rs = db->OpenRecordset("Select * From patients", dbOpenDynaset);
+    auto rs = db->OpenRecordset("Select * From patients", dao::dbOpenDynaset);
     rs->FindFirst("LName Like 'jo*' And FName Is Null");
     EXPECT_FALSE(rs->NoMatch());
     EXPECT_EQ(rs->Fields("PatientID").toInt(), 2);

@@ -4,8 +4,6 @@
 
 #include <QFile>
 
-using namespace dao;
-
 namespace {
 
 class JetRulesTest : public DbTest {
@@ -20,19 +18,19 @@ protected:
     }
     QStringList list(const QString& sql)
     {
-        auto rs = db->OpenRecordset(sql, dbOpenSnapshot);
+        auto rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
         QStringList out;
         for (; !rs->EOF_(); rs->MoveNext()) out << rs->Fields(0).toString();
         return out;
     }
     // The engine's number for a failure, 0 when it succeeds.
-    long failureOf(const QString& sql, long options = dbFailOnError)
+    long failureOf(const QString& sql, long options = dao::dbFailOnError)
     {
         return errorOf([&] { db->Execute(sql, options); });
     }
 };
 
-Currency money(const char* text) { return Currency::parse(QString::fromLatin1(text)); }
+Currency parseMoney(const char* text) { return Currency::parse(QString::fromLatin1(text)); }
 
 }  // namespace
 
@@ -73,10 +71,10 @@ TEST_F(JetRulesTest, MoneyIsExactInStatementsAndReadsBackAsCurrency)
     for (const auto& v : values) {
         const QVariant got = scalar(QStringLiteral("Select %1 From items Where ID = 1").arg(v.expr));
         EXPECT_EQ(got.metaType(), QMetaType::fromType<Currency>()) << v.expr << " " << got.typeName();
-        EXPECT_EQ(got.value<Currency>(), money(v.value)) << v.expr;
+        EXPECT_EQ(got.value<Currency>(), parseMoney(v.value)) << v.expr;
     }
     // A parameter beside money is money.
-    auto withParameter = db->OpenRecordset("Select Count(*) From items Where FeeSubm - ? = 0.2", QVariantList{0.1}, dbOpenSnapshot);
+    auto withParameter = db->OpenRecordset("Select Count(*) From items Where FeeSubm - ? = 0.2", QVariantList{0.1}, dao::dbOpenSnapshot);
     EXPECT_EQ(withParameter->Fields(0).toInt(), 1);
     withParameter->Close();
     // Money divided is a Double, as in the engine.
@@ -85,7 +83,7 @@ TEST_F(JetRulesTest, MoneyIsExactInStatementsAndReadsBackAsCurrency)
     // Aggregates: ten thousand 0.10 are exactly 1000.
     exec("Create Table fees (K Long, Amount Currency)");
     db->BeginTrans();
-    for (int i = 0; i < 10000; ++i) db->Execute("Insert Into fees (K, Amount) Values (?, ?)", {i, 0.1}, dbFailOnError);
+    for (int i = 0; i < 10000; ++i) db->Execute("Insert Into fees (K, Amount) Values (?, ?)", {i, 0.1}, dao::dbFailOnError);
     db->CommitTrans();
     const struct {
         const char* expr;
@@ -97,7 +95,7 @@ TEST_F(JetRulesTest, MoneyIsExactInStatementsAndReadsBackAsCurrency)
     for (const auto& t : totals) {
         const QVariant got = scalar(QStringLiteral("Select %1 From fees").arg(t.expr));
         EXPECT_EQ(got.metaType(), QMetaType::fromType<Currency>()) << t.expr << " " << got.typeName();
-        EXPECT_EQ(got.value<Currency>(), money(t.value)) << t.expr;
+        EXPECT_EQ(got.value<Currency>(), parseMoney(t.value)) << t.expr;
     }
     EXPECT_EQ(scalar("Select Count(*) From fees Having Sum(Amount) = 1000").toInt(), 10000);
     EXPECT_TRUE(scalar("Select Sum(Amount) From fees Where K < 0").isNull());
@@ -106,9 +104,9 @@ TEST_F(JetRulesTest, MoneyIsExactInStatementsAndReadsBackAsCurrency)
     exec("Update items Set FeePaid = FeeSubm - FeeAdj Where ID = 1");
     EXPECT_EQ(scalar("Select Count(*) From items Where FeePaid = 0.1").toInt(), 1);
     exec("Update items Set FeeAdj = FeeSubm * 3 Where ID = 1");
-    EXPECT_EQ(scalar("Select FeeAdj From items Where ID = 1").value<Currency>(), money("0.9"));
+    EXPECT_EQ(scalar("Select FeeAdj From items Where ID = 1").value<Currency>(), parseMoney("0.9"));
     // Money beyond its range overflows.
-    EXPECT_EQ(failureOf("Update items Set FeeAdj = 1E16 Where ID = 1"), errNumericOverflow);
+    EXPECT_EQ(failureOf("Update items Set FeeAdj = 1E16 Where ID = 1"), dao::errNumericOverflow);
     EXPECT_EQ(errorOf([&] { scalar("Select FeeSubm * 400000 * 400000 * 400000 From items"); }), vbErrOverflow);
 }
 
@@ -129,24 +127,24 @@ TEST_F(JetRulesTest, NumbersAreConvertedToTheirColumnsTypeOnWrite)
         {"L", "='2.5'", 2, 0},
         {"L", "=-2.5", -2, 0},
         {"L", "=5 / 2", 2, 0},
-        {"L", "=3000000000", {}, errNumericOverflow},
-        {"L", "='not a number'", {}, errTypeMismatch},
+        {"L", "=3000000000", {}, dao::errNumericOverflow},
+        {"L", "='not a number'", {}, dao::errTypeMismatch},
         {"L", 2.5, 2, 0},
         {"L", QStringLiteral("7"), 7, 0},
-        {"L", QStringLiteral("not a number"), {}, errTypeMismatch},
-        {"L", 3000000000.0, {}, errNumericOverflow},
-        {"I", "=40000", {}, errNumericOverflow},
+        {"L", QStringLiteral("not a number"), {}, dao::errTypeMismatch},
+        {"L", 3000000000.0, {}, dao::errNumericOverflow},
+        {"I", "=40000", {}, dao::errNumericOverflow},
         {"I", "=-32768", -32768, 0},
-        {"I", 40000, {}, errNumericOverflow},
-        {"B", "=300", {}, errNumericOverflow},
-        {"B", "=-1", {}, errNumericOverflow},
+        {"I", 40000, {}, dao::errNumericOverflow},
+        {"B", "=300", {}, dao::errNumericOverflow},
+        {"B", "=-1", {}, dao::errNumericOverflow},
         {"B", "=255", 255, 0},
         {"B", "=254.5", 254, 0},
-        {"S", "=1E39", {}, errNumericOverflow},
-        {"D", QStringLiteral("x1"), {}, errTypeMismatch},
+        {"S", "=1E39", {}, dao::errNumericOverflow},
+        {"D", QStringLiteral("x1"), {}, dao::errTypeMismatch},
         {"D", QStringLiteral(" 2.25 "), 2.25, 0},
         {"C", "='12.345'", "12.345", 0},
-        {"C", QStringLiteral("abc"), {}, errTypeMismatch},
+        {"C", QStringLiteral("abc"), {}, dao::errTypeMismatch},
         {"T", "=5.0", "5", 0},
         {"T", 2.0, "2", 0},
     };
@@ -164,7 +162,7 @@ TEST_F(JetRulesTest, NumbersAreConvertedToTheirColumnsTypeOnWrite)
             sql = QStringLiteral("Insert Into n (K, X, %1) Values (?, 2.5, ?)").arg(column);
             params << c.value;
         }
-        const long error = errorOf([&] { db->Execute(sql, params, dbFailOnError); });
+        const long error = errorOf([&] { db->Execute(sql, params, dao::dbFailOnError); });
         EXPECT_EQ(error, c.error) << what.toStdString();
         if (c.error) {
             // Without fail-on-error the value that does not fit becomes Null.
@@ -187,19 +185,19 @@ TEST_F(JetRulesTest, NumbersAreConvertedToTheirColumnsTypeOnWrite)
     exec("Insert Into n (K, L, I, B) Values (100, 1, 1, 1)");
     exec("Update n Set L = 2.5 Where K = 100");
     EXPECT_EQ(scalar("Select Count(*) From n Where K = 100 And L = 2").toInt(), 1);
-    EXPECT_EQ(failureOf("Update n Set I = I * 40000 Where K = 100"), errNumericOverflow);
-    EXPECT_EQ(failureOf("Update n Set B = 'x' Where K = 100"), errTypeMismatch);
+    EXPECT_EQ(failureOf("Update n Set I = I * 40000 Where K = 100"), dao::errNumericOverflow);
+    EXPECT_EQ(failureOf("Update n Set B = 'x' Where K = 100"), dao::errTypeMismatch);
     exec("Update n Set T = X * 2 Where K = 1");  // 5.0
     EXPECT_EQ(scalar("Select T From n Where K = 1").toString(), "5");
     exec("Insert Into n (K, L) Select 101, X * 3 From n Where K = 1");  // 7.5
     EXPECT_EQ(scalar("Select Count(*) From n Where K = 101 And L = 8").toInt(), 1);
-    EXPECT_EQ(failureOf("Insert Into n (K, B) Select 102, 256 From n Where K = 1"), errNumericOverflow);
-    auto rs = db->OpenRecordset("Select * From n Where K = 100", dbOpenDynaset);
+    EXPECT_EQ(failureOf("Insert Into n (K, B) Select 102, 256 From n Where K = 1"), dao::errNumericOverflow);
+    auto rs = db->OpenRecordset("Select * From n Where K = 100", dao::dbOpenDynaset);
     rs->Edit();
-    EXPECT_EQ(errorOf([&] { rs->SetField("I", 40000); }), errNumericOverflow);
-    EXPECT_EQ(errorOf([&] { rs->SetField("L", QStringLiteral("not a number")); }), errTypeMismatch);
-    EXPECT_EQ(errorOf([&] { rs->SetField("B", 255.5); }), errNumericOverflow);  // rounds to 256
-    EXPECT_EQ(errorOf([&] { rs->SetField("C", QStringLiteral("1e20")); }), errNumericOverflow);
+    EXPECT_EQ(errorOf([&] { rs->SetField("I", 40000); }), dao::errNumericOverflow);
+    EXPECT_EQ(errorOf([&] { rs->SetField("L", QStringLiteral("not a number")); }), dao::errTypeMismatch);
+    EXPECT_EQ(errorOf([&] { rs->SetField("B", 255.5); }), dao::errNumericOverflow);  // rounds to 256
+    EXPECT_EQ(errorOf([&] { rs->SetField("C", QStringLiteral("1e20")); }), dao::errNumericOverflow);
     rs->SetField("L", 6.5);  // half to even
     rs->Update();
     EXPECT_EQ(scalar("Select L From n Where K = 100").toInt(), 6);
@@ -220,7 +218,7 @@ TEST_F(JetRulesTest, PlusAddsWhenANumberTakesPartAndJoinsOnlyTwoTexts)
         if (!c.value.isValid()) EXPECT_TRUE(got.isNull()) << c.expr;
         else EXPECT_EQ(got.toString(), c.value.toString()) << c.expr;
     }
-    EXPECT_EQ(errorOf([&] { scalar("Select Code + 1 From items Where ID = 2"); }), errTypeMismatch);  // 'ab' is no number
+    EXPECT_EQ(errorOf([&] { scalar("Select Code + 1 From items Where ID = 2"); }), dao::errTypeMismatch);  // 'ab' is no number
     exec("Update items Set Code = Code + 1 Where ID = 1");
     EXPECT_EQ(scalar("Select Code From items Where ID = 1").toString(), "6");
 }
@@ -236,7 +234,7 @@ TEST_F(JetRulesTest, WithoutFailOnErrorTheRowsThatFitAreChangedAndTheOthersSkipp
     exec("Insert Into children Values (4, 1)");
 
     // With fail-on-error the statement is all or nothing.
-    EXPECT_EQ(failureOf("Insert Into children Select * From staging Where CID < 4"), errRelatedRecordRequired);
+    EXPECT_EQ(failureOf("Insert Into children Select * From staging Where CID < 4"), dao::errRelatedRecordRequired);
     EXPECT_EQ(scalar("Select Count(*) From children").toInt(), 1);
     // Without it the broken reference (2) and the duplicate (4) are skipped.
     db->Execute("Insert Into children Select CID, PID From staging");
@@ -255,7 +253,7 @@ TEST_F(JetRulesTest, WithoutFailOnErrorTheRowsThatFitAreChangedAndTheOthersSkipp
     db->Execute("Delete From parents");
     EXPECT_EQ(db->RecordsAffected(), 1);
     EXPECT_EQ(list("Select PID From parents Order By PID"), (QStringList{"1", "3"}));
-    EXPECT_EQ(failureOf("Delete From parents"), errRelatedRecordsExist);
+    EXPECT_EQ(failureOf("Delete From parents"), dao::errRelatedRecordsExist);
     // An update over a join: child 3 would need the deleted parent 2.
     db->Execute("Update children As C Inner Join staging As S On C.CID = S.CID Set C.PID = S.PID");
     EXPECT_EQ(db->RecordsAffected(), 2);
@@ -268,7 +266,7 @@ TEST_F(JetRulesTest, LikePrefixFindsOnlyWhatThePatternMatches)
     exec("Create Index idxEmail On mail (Email)");
     const char* emails[] = {"pat@x.ca", "Pat@Y.ca", "pat[", "pat\\", "pat_", "pat`", "pata", "pat?", "Émile", "emile", "Ëve"};
     int k = 0;
-    for (const char* e : emails) db->Execute("Insert Into mail Values (?, ?)", {++k, QString::fromUtf8(e)}, dbFailOnError);
+    for (const char* e : emails) db->Execute("Insert Into mail Values (?, ?)", {++k, QString::fromUtf8(e)}, dao::dbFailOnError);
     const struct {
         const char* pattern;
         const char* matches;
@@ -282,7 +280,7 @@ TEST_F(JetRulesTest, LikePrefixFindsOnlyWhatThePatternMatches)
         EXPECT_EQ(list("Select Email From mail Where Email Like '" + pattern + "' Order By K").join(","), QString::fromUtf8(c.matches))
             << c.pattern;
     }
-    db->Execute("Delete From mail Where Email Like 'pat@*'", dbFailOnError);
+    db->Execute("Delete From mail Where Email Like 'pat@*'", dao::dbFailOnError);
     EXPECT_EQ(db->RecordsAffected(), 2);
 }
 
@@ -292,7 +290,7 @@ TEST_F(JetRulesTest, TextExpressionsCompareSortAndGroupAsColumnsDo)
     const char* names[][2] = {{"smith", "ann"}, {"SMITH ", "Bob"}, {"de Groot", "Al"}, {"Zed", "z"}, {"Émile", "e"},
                               {"Eve", "f"},     {"adams ", "c"}};
     int k = 0;
-    for (const auto& n : names) db->Execute("Insert Into p Values (?, ?, ?)", {++k, QString::fromUtf8(n[0]), n[1]}, dbFailOnError);
+    for (const auto& n : names) db->Execute("Insert Into p Values (?, ?, ?)", {++k, QString::fromUtf8(n[0]), n[1]}, dao::dbFailOnError);
     const struct {
         const char* sql;
         const char* rows;
@@ -379,24 +377,24 @@ TEST_F(JetRulesTest, JetFormsAnswerAsTheEngineDoes)
     }
 
     // A column neither grouped nor aggregated is refused.
-    EXPECT_EQ(errorOf([&] { scalar("Select Name, Count(*) From t"); }), errNotInAggregate);
-    EXPECT_EQ(errorOf([&] { scalar("Select Name, Count(*) From t Group By ID"); }), errNotInAggregate);
-    EXPECT_EQ(errorOf([&] { scalar("Select ID, Count(*) From t Group By ID Order By Name"); }), errNotInAggregate);
+    EXPECT_EQ(errorOf([&] { scalar("Select Name, Count(*) From t"); }), dao::errNotInAggregate);
+    EXPECT_EQ(errorOf([&] { scalar("Select Name, Count(*) From t Group By ID"); }), dao::errNotInAggregate);
+    EXPECT_EQ(errorOf([&] { scalar("Select ID, Count(*) From t Group By ID Order By Name"); }), dao::errNotInAggregate);
     EXPECT_EQ(scalar("Select t.ID, Count(*) As N From t Group By ID Order By N, ID").toInt(), 1);
     EXPECT_EQ(scalar("Select Left(Name, 1) & '!', Count(*) From t Group By Left(Name, 1)").toString(), "n!");
 
     // Select ... Into keeps text sizes and the Yes/No default, and types
     // the expressions it copies.
     exec("Select t.ID, Name, Flag, FeeSubm * 2 As Twice, t.ID > 5 As Big Into Copy From t Left Join items On t.ID = items.ID");
-    const TableDef& copy = db->TableDefs("Copy");
+    const dao::TableDef& copy = db->TableDefs("Copy");
     QStringList types;
-    for (const Field& f : copy.Fields) types << QStringLiteral("%1 %2 %3").arg(f.Name, f.TypeName()).arg(f.Size);
+    for (const dao::Field& f : copy.Fields) types << QStringLiteral("%1 %2 %3").arg(f.Name, f.TypeName()).arg(f.Size);
     EXPECT_EQ(types.join(", "), "ID Long 4, Name Text 20, Flag YesNo 1, Twice Currency 8, Big Long 4");
     exec("Insert Into Copy (ID) Values (99)");
     EXPECT_EQ(scalar("Select Flag From Copy Where ID = 99").toBool(), false);
     EXPECT_FALSE(scalar("Select Flag From Copy Where ID = 99").isNull());
-    EXPECT_EQ(failureOf("Insert Into Copy (ID, Name) Values (100, '123456789012345678901')"), errFieldTooSmall);
-    EXPECT_EQ(scalar("Select Twice From Copy Where ID = 1").value<Currency>(), money("0.6"));
+    EXPECT_EQ(failureOf("Insert Into Copy (ID, Name) Values (100, '123456789012345678901')"), dao::errFieldTooSmall);
+    EXPECT_EQ(scalar("Select Twice From Copy Where ID = 1").value<Currency>(), parseMoney("0.6"));
 }
 
 // The blank template's own money columns, with statements the program runs.
@@ -407,25 +405,25 @@ TEST_F(JetRulesTemplateTest, MoneyColumnsOfTheTemplateSumAndCompareExactly)
     const QString file = path("medical.mdb");
     ASSERT_TRUE(QFile::copy(binaryDir() + "/bin/cvblank.db", file));
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    auto db = Database::Open(file);
-    db->Execute("Insert Into claims (ClaimID, PatientID) Values (1, 12)", dbFailOnError);
+    auto db = dao::Database::Open(file);
+    db->Execute("Insert Into claims (ClaimID, PatientID) Values (1, 12)", dao::dbFailOnError);
     db->BeginTrans();
     for (int i = 1; i <= 1000; ++i)
         db->Execute("Insert Into items (ClaimID, ItemID, FeeSubm, FeePaid, NumServ) Values (1, ?, ?, ?, 1)",
-                    {i, QStringLiteral("33.70"), Currency::parse("33.60").toVariant()}, dbFailOnError);
+                    {i, QStringLiteral("33.70"), Currency::parse("33.60").toVariant()}, dao::dbFailOnError);
     db->CommitTrans();
     auto totals = db->OpenRecordset("Select Sum(I.FeeSubm),Sum(I.FeePaid),Count(I.FeeSubm) From items I,Claims C Where I.ClaimID=C.ClaimID",
-                                    dbOpenSnapshot);
+                                    dao::dbOpenSnapshot);
     EXPECT_EQ(totals->Fields(0).value<Currency>(), Currency::parse("33700"));
     EXPECT_EQ(totals->Fields(1).value<Currency>(), Currency::parse("33600"));
     EXPECT_EQ(totals->Fields(2).toInt(), 1000);
     totals->Close();
-    auto open = db->OpenRecordset("Select Count(*) From items Where FeeSubm - FeePaid <> 0.1", dbOpenSnapshot);
+    auto open = db->OpenRecordset("Select Count(*) From items Where FeeSubm - FeePaid <> 0.1", dao::dbOpenSnapshot);
     EXPECT_EQ(open->Fields(0).toInt(), 0);
     open->Close();
     // A fee in twelfths of a unit: 36 is three whole units.
-    db->Execute("Insert Into servicecodes (ServiceCode, FeeAssistant) Values ('A001', 36)", dbFailOnError);
-    db->Execute("Insert Into servicecodes (ServiceCode, FeeAssistant) Values ('A002', 35.5)", dbFailOnError);
+    db->Execute("Insert Into servicecodes (ServiceCode, FeeAssistant) Values ('A001', 36)", dao::dbFailOnError);
+    db->Execute("Insert Into servicecodes (ServiceCode, FeeAssistant) Values ('A002', 35.5)", dao::dbFailOnError);
     db->Execute("Update servicecodes Set UnitsAssistant=FeeAssistant/12 Where FeeAssistant<>0 And FeeAssistant/12=Int(FeeAssistant/12)");
     EXPECT_EQ(db->RecordsAffected(), 1);
     db->Close();

@@ -2,11 +2,9 @@
 #include "platform/db/JetFunctions.h"
 #include "tests/platform/db_support.h"
 
-using namespace dao;
-
 namespace {
 
-QStringList column(Recordset& rs, const QString& name)
+QStringList columnTexts(dao::Recordset& rs, const QString& name)
 {
     QStringList out;
     for (; !rs.EOF_(); rs.MoveNext()) out << rs.Fields(name).toString();
@@ -31,8 +29,8 @@ TEST_F(DbTest, PrefixLikeFindsExactlyWhatThePatternMatches)
     };
     int id = 1;
     for (const QString& n : names)
-        db->Execute("Insert Into patients (PatientID, LName) Values (?, ?)", {id++, n}, dbFailOnError);
-    db->Execute("Insert Into patients (PatientID, LName) Values (?, ?)", {id++, QVariant()}, dbFailOnError);
+        db->Execute("Insert Into patients (PatientID, LName) Values (?, ?)", {id++, n}, dao::dbFailOnError);
+    db->Execute("Insert Into patients (PatientID, LName) Values (?, ?)", {id++, QVariant()}, dao::dbFailOnError);
 
     // Each pattern as Jet text: a literal (with Chr() for what cannot be typed).
     const struct {
@@ -56,8 +54,8 @@ TEST_F(DbTest, PrefixLikeFindsExactlyWhatThePatternMatches)
         for (const QString& n : names)
             if (JetLikeMatch(c.pattern, n) == 1) expected << n;
         const QString where = QStringLiteral(" From patients Where LName Like %1").arg(QString::fromUtf8(c.literal));
-        auto rs = db->OpenRecordset("Select LName" + where + " Order By PatientID", dbOpenSnapshot);
-        EXPECT_EQ(column(*rs, "LName"), expected) << c.literal;
+        auto rs = db->OpenRecordset("Select LName" + where + " Order By PatientID", dao::dbOpenSnapshot);
+        EXPECT_EQ(columnTexts(*rs, "LName"), expected) << c.literal;
         // Not Like takes the rest, but for Null
         const QVariant rest = scalar(QStringLiteral("Select Count(*) From patients Where LName Not Like %1").arg(QString::fromUtf8(c.literal)));
         EXPECT_EQ(rest.toInt(), int(std::size(names)) - int(expected.size())) << c.literal;
@@ -81,8 +79,8 @@ TEST_F(DbTest, FieldsReadLateKeepTheirTypesAndValues)
     exec("Create Table t (K Long, T Text(20), M Memo, D Double, C Currency, W DateTime, B YesNo, X Text(10))");
     exec("Insert Into t (K, T, M, D, C, W, B) Values (1, '', 'memo text', 2.5, 12.34, #2024-03-05#, True)");
     exec("Insert Into t (K, T, W, B) Values (2, Null, '2024/3/5 13:45', False)");
-    db->Execute("Insert Into t (K, T, X) Values (?, ?, ?)", {3, QString::fromUtf8("Côté"), QByteArray("raw")}, dbFailOnError);
-    auto rs = db->OpenRecordset("Select *, K * 2 As Twice From t Order By K", dbOpenSnapshot);
+    db->Execute("Insert Into t (K, T, X) Values (?, ?, ?)", {3, QString::fromUtf8("Côté"), QByteArray("raw")}, dao::dbFailOnError);
+    auto rs = db->OpenRecordset("Select *, K * 2 As Twice From t Order By K", dao::dbOpenSnapshot);
     for (int pass = 0; pass < 2; ++pass) {
         rs->MoveFirst();
         EXPECT_EQ(rs->Fields("K").metaType().id(), QMetaType::Int);
@@ -96,7 +94,7 @@ TEST_F(DbTest, FieldsReadLateKeepTheirTypesAndValues)
         EXPECT_EQ(rs->Fields("W").toDate(), QDate(2024, 3, 5));
         EXPECT_EQ(rs->Fields("B").toBool(), true);
         EXPECT_EQ(rs->Fields("Twice").toInt(), 2);
-        EXPECT_EQ(rs->FieldInfo(rs->FieldIndex("Twice")).Type, dbLong);
+        EXPECT_EQ(rs->FieldInfo(rs->FieldIndex("Twice")).Type, dao::dbLong);
         rs->MoveNext();
         EXPECT_TRUE(rs->Fields("T").isNull());
         EXPECT_EQ(rs->Fields("W").toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(13, 45)));
@@ -114,20 +112,20 @@ TEST_F(DbTest, RepeatedOpenFollowsSchemaChanges)
     exec("Create Table t (A Long, B Text(5))");
     exec("Insert Into t (A, B) Values (1, 'x')");
     const QString sql = "Select * From t";
-    EXPECT_EQ(db->OpenRecordset(sql, dbOpenSnapshot)->FieldCount(), 2);
+    EXPECT_EQ(db->OpenRecordset(sql, dao::dbOpenSnapshot)->FieldCount(), 2);
     exec("ALTER TABLE t ADD C Text(5);");
-    auto rs = db->OpenRecordset(sql, dbOpenSnapshot);
+    auto rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
     ASSERT_EQ(rs->FieldCount(), 3);
     EXPECT_TRUE(rs->Fields("C").isNull());
     rs.reset();
 
-    auto other = Database::Open(dbPath);
-    other->Execute("ALTER TABLE t ADD D Long;", dbFailOnError);
-    other->Execute("Update t Set D = 7", dbFailOnError);
+    auto other = dao::Database::Open(dbPath);
+    other->Execute("ALTER TABLE t ADD D Long;", dao::dbFailOnError);
+    other->Execute("Update t Set D = 7", dao::dbFailOnError);
     other->Close();
-    rs = db->OpenRecordset(sql, dbOpenSnapshot);
+    rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
     rs->Requery();
-    rs = db->OpenRecordset(sql, dbOpenSnapshot);
+    rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
     ASSERT_EQ(rs->FieldCount(), 4);
     EXPECT_EQ(rs->FieldInfo(3).Name, "D");
     EXPECT_EQ(rs->Fields(3).toInt(), 7);

@@ -5,13 +5,11 @@
 
 #include <random>
 
-using namespace dao;
-
 namespace {
 
-QStringList rows(Database& db, const QString& sql)
+QStringList rows(dao::Database& db, const QString& sql)
 {
-    auto rs = db.OpenRecordset(sql, dbOpenSnapshot);
+    auto rs = db.OpenRecordset(sql, dao::dbOpenSnapshot);
     QStringList out;
     for (; !rs->EOF_(); rs->MoveNext()) {
         QStringList r;
@@ -21,10 +19,10 @@ QStringList rows(Database& db, const QString& sql)
     return out;
 }
 
-QString fieldNames(Recordset& rs)
+QString fieldNames(dao::Recordset& rs)
 {
     QStringList names;
-    for (const Field& f : rs.FieldList()) names << f.Name;
+    for (const dao::Field& f : rs.FieldList()) names << f.Name;
     return names.join(',');
 }
 
@@ -35,7 +33,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        other = Database::Open(dbPath);
+        other = dao::Database::Open(dbPath);
     }
     void TearDown() override
     {
@@ -51,7 +49,7 @@ protected:
         for (const char* m : {"A", "B", "C"}) exec(QStringLiteral("Insert Into alarms (AlarmTime, Message) Values (#2024/1/1#, '%1')").arg(m));
         for (const char* k : {"AAA", "BBB", "CCC"}) exec(QStringLiteral("Insert Into doctors Values ('%1', 'Dr %1', '')").arg(k));
     }
-    std::shared_ptr<Database> other;
+    std::shared_ptr<dao::Database> other;
 };
 
 // Another connection deletes the row read last and adds one: on the keyless
@@ -64,21 +62,21 @@ TEST_F(RecordsetTest, ARowReplacedByAnotherConnectionIsNeverWritten)
         SCOPED_TRACE(step);
         exec("Delete From alarms");
         for (const char* m : {"A", "B", "C"}) exec(QStringLiteral("Insert Into alarms (AlarmTime, Message) Values (#2024/1/1#, '%1')").arg(m));
-        auto rs = db->OpenRecordset("Select * From alarms", dbOpenDynaset);
+        auto rs = db->OpenRecordset("Select * From alarms", dao::dbOpenDynaset);
         rs->MoveLast();
         ASSERT_EQ(rs->Fields("Message").toString(), "C");
         if (QByteArray(step) == "update") rs->Edit();
-        other->Execute("Delete From alarms Where Message='C'", dbFailOnError);
-        other->Execute("Insert Into alarms (AlarmTime, Message) Values (#2024/2/2#, 'D')", dbFailOnError);
+        other->Execute("Delete From alarms Where Message='C'", dao::dbFailOnError);
+        other->Execute("Insert Into alarms (AlarmTime, Message) Values (#2024/2/2#, 'D')", dao::dbFailOnError);
         ASSERT_EQ(scalar("Select Count(*) From alarms Where Message='D' And rowid=3").toInt(), 1);  // the rowid is reused
         if (QByteArray(step) == "edit") {
-            EXPECT_EQ(errorOf([&] { rs->Edit(); }), errLocked);
+            EXPECT_EQ(errorOf([&] { rs->Edit(); }), dao::errLocked);
         } else if (QByteArray(step) == "update") {
             rs->SetField("Message", QStringLiteral("C edited"));
-            EXPECT_EQ(errorOf([&] { rs->Update(); }), errLocked);
+            EXPECT_EQ(errorOf([&] { rs->Update(); }), dao::errLocked);
             rs->CancelUpdate();
         } else {
-            EXPECT_EQ(errorOf([&] { rs->Delete(); }), errLocked);
+            EXPECT_EQ(errorOf([&] { rs->Delete(); }), dao::errLocked);
         }
         EXPECT_EQ(rows(*db, "Select Message, AlarmTime From alarms Order By rowid"),
                   (QStringList{"A|2024-01-01", "B|2024-01-01", "D|2024-02-02"}));
@@ -96,18 +94,18 @@ TEST_F(RecordsetTest, ARowReplacedByAnotherConnectionIsNeverWritten)
 TEST_F(RecordsetTest, AnEditOfAVanishedKeyedRowFailsAndStoresNothing)
 {
     makeTables();
-    auto rs = db->OpenRecordset("Select * From doctors Where LName Like 'Dr*'", dbOpenDynaset);
+    auto rs = db->OpenRecordset("Select * From doctors Where LName Like 'Dr*'", dao::dbOpenDynaset);
     rs->MoveNext();
     ASSERT_EQ(rs->Fields("DoctorID").toString(), "BBB");
-    other->Execute("Delete From doctors Where DoctorID='BBB'", dbFailOnError);
-    EXPECT_EQ(errorOf([&] { rs->Edit(); }), errLocked);
-    EXPECT_EQ(errorOf([&] { rs->Delete(); }), errLocked);
+    other->Execute("Delete From doctors Where DoctorID='BBB'", dao::dbFailOnError);
+    EXPECT_EQ(errorOf([&] { rs->Edit(); }), dao::errLocked);
+    EXPECT_EQ(errorOf([&] { rs->Delete(); }), dao::errLocked);
     rs->MoveNext();
     rs->Edit();
     rs->SetField("Phone", QStringLiteral("555"));
-    other->Execute("Update doctors Set DoctorID='ZZZ' Where DoctorID='CCC'", dbFailOnError);
-    EXPECT_EQ(errorOf([&] { rs->Update(); }), errLocked);
-    EXPECT_EQ(rs->EditMode(), dbEditInProgress);
+    other->Execute("Update doctors Set DoctorID='ZZZ' Where DoctorID='CCC'", dao::dbFailOnError);
+    EXPECT_EQ(errorOf([&] { rs->Update(); }), dao::errLocked);
+    EXPECT_EQ(rs->EditMode(), dao::dbEditInProgress);
     rs->CancelUpdate();
     EXPECT_EQ(rows(*db, "Select * From doctors"), (QStringList{"AAA|Dr AAA|", "ZZZ|Dr CCC|"}));
     // An edit of the key itself follows the row to its new key.
@@ -131,7 +129,7 @@ TEST_F(RecordsetTest, StatementsWithClauseWordsInTheirTextReadAndWriteAsWritten)
     exec("Insert Into items Values (2, 'two', 'x2')");
     makeTables();
 
-    auto rs = db->OpenRecordset("Select 'MOVED FROM' As Kind, ItemID, Note, Other From items Where ItemID = 1", dbOpenDynaset);
+    auto rs = db->OpenRecordset("Select 'MOVED FROM' As Kind, ItemID, Note, Other From items Where ItemID = 1", dao::dbOpenDynaset);
     ASSERT_TRUE(rs->Updatable());
     EXPECT_EQ(rs->FieldCount(), 4);
     EXPECT_EQ(rs->Fields("Kind").toString(), "MOVED FROM");
@@ -151,14 +149,14 @@ TEST_F(RecordsetTest, StatementsWithClauseWordsInTheirTextReadAndWriteAsWritten)
         {"Select [Phone] & 'ORDER BY' As [Order], DoctorID From [doctors] As [From]", {"ORDER BY|AAA", "ORDER BY|BBB", "ORDER BY|CCC"}},
     };
     for (const Case& c : cases) {
-        for (int type : {dbOpenDynaset, dbOpenSnapshot}) {
+        for (int type : {dao::dbOpenDynaset, dao::dbOpenSnapshot}) {
             QStringList got;
             auto s = db->OpenRecordset(c.sql, type);
             for (; !s->EOF_(); s->MoveNext()) got << s->Fields(0).toString() + "|" + s->Fields("DoctorID").toString();
             EXPECT_EQ(got, c.expected) << c.sql;
         }
     }
-    auto d = db->OpenRecordset("Select LName As [FROM], DoctorID From doctors", dbOpenDynaset);
+    auto d = db->OpenRecordset("Select LName As [FROM], DoctorID From doctors", dao::dbOpenDynaset);
     d->MoveNext();
     d->Edit();
     d->SetField("FROM", QStringLiteral("Dr B"));
@@ -175,10 +173,10 @@ TEST_F(RecordsetTest, StatementsWithClauseWordsInTheirTextReadAndWriteAsWritten)
     d->FindNext("DoctorID = 'x FROM \"doctors\" y'");
     EXPECT_TRUE(d->NoMatch());
     EXPECT_EQ(d->Fields("DoctorID").toString(), "AAA");
-    auto a = db->OpenRecordset("Select * From alarms", dbOpenDynaset);
+    auto a = db->OpenRecordset("Select * From alarms", dao::dbOpenDynaset);
     a->FindFirst("AlarmTime = #2024/01/01# And Message > 'a'");
     EXPECT_EQ(a->Fields("Message").toString(), "B");
-    EXPECT_EQ(errorOf([&] { a->FindFirst("Message = ?"); }), errSyntaxExpression);
+    EXPECT_EQ(errorOf([&] { a->FindFirst("Message = ?"); }), dao::errSyntaxExpression);
 }
 
 // Sets longer than one window are read from a copy; what is written through
@@ -192,9 +190,9 @@ TEST_F(RecordsetTest, EditedAndAddedRowsReadBackAsWrittenAtAnySize)
             SCOPED_TRACE(QStringLiteral("%1 rows of %2").arg(size).arg(table).toStdString());
             exec(QStringLiteral("Delete From %1").arg(table));
             db->BeginTrans();
-            for (int i = 1; i <= size; ++i) db->Execute(QStringLiteral("Insert Into %1 Values (?, ?)").arg(table), {i, QStringLiteral("v%1").arg(i)}, dbFailOnError);
+            for (int i = 1; i <= size; ++i) db->Execute(QStringLiteral("Insert Into %1 Values (?, ?)").arg(table), {i, QStringLiteral("v%1").arg(i)}, dao::dbFailOnError);
             db->CommitTrans();
-            auto rs = db->OpenRecordset(QStringLiteral("Select V, K From %1 Order By K").arg(table), dbOpenDynaset);
+            auto rs = db->OpenRecordset(QStringLiteral("Select V, K From %1 Order By K").arg(table), dao::dbOpenDynaset);
             rs->MoveLast();
             rs->Edit();
             rs->SetField("V", QStringLiteral("last"));
@@ -250,9 +248,9 @@ TEST_F(RecordsetTest, SchemaChangedByAnotherConnectionIsNoticedBeforeTheStatemen
     exec("Create Table claims (ClaimID Long Constraint ClaimID_PK Primary Key, Note Text(20))");
     exec("Insert Into claims (ClaimID, Note) Values (1, 'a')");
     const QString set = "Update claims Set SvcDate='2024/3/5' Where ClaimID=1";
-    EXPECT_EQ(errorOf([&] { exec(set); }), errTooFewParameters);  // no such column yet
+    EXPECT_EQ(errorOf([&] { exec(set); }), dao::errTooFewParameters);  // no such column yet
     EXPECT_EQ(rows(*db, "Select * From claims"), QStringList{"1|a"});
-    other->Execute("ALTER TABLE claims ADD SvcDate DateTime", dbFailOnError);
+    other->Execute("ALTER TABLE claims ADD SvcDate DateTime", dao::dbFailOnError);
     exec(set);
     EXPECT_EQ(scalar("Select Count(*) From claims Where SvcDate = #2024/03/05#").toInt(), 1);
     exec("Update claims Set SvcDate='2024/3/6' Where ClaimID=1");
@@ -264,14 +262,14 @@ TEST_F(RecordsetTest, SchemaChangedByAnotherConnectionIsNoticedBeforeTheStatemen
     exec("Create Table visits (VisitID Long, Seen Text(20))");
     const QString insert = "Insert Into visits (VisitID, Seen) Values (1, '2024/3/5')";
     exec(insert);
-    auto rs = db->OpenRecordset("Select * From visits", dbOpenDynaset);
+    auto rs = db->OpenRecordset("Select * From visits", dao::dbOpenDynaset);
     EXPECT_EQ(rs->Fields("Seen").toString(), "2024/3/5");
     rs.reset();
-    other->Execute("Drop Table visits", dbFailOnError);
-    other->Execute("Create Table visits (VisitID Long, Seen DateTime)", dbFailOnError);
+    other->Execute("Drop Table visits", dao::dbFailOnError);
+    other->Execute("Create Table visits (VisitID Long, Seen DateTime)", dao::dbFailOnError);
     exec(insert);
     EXPECT_EQ(rows(*db, "Select Seen From visits"), QStringList{"2024-03-05"});
-    rs = db->OpenRecordset("Select * From visits", dbOpenDynaset);
+    rs = db->OpenRecordset("Select * From visits", dao::dbOpenDynaset);
     EXPECT_EQ(rs->Fields("Seen").toDate(), QDate(2024, 3, 5));
     rs->Edit();
     rs->SetField("Seen", QStringLiteral("2024/4/1"));
@@ -279,9 +277,9 @@ TEST_F(RecordsetTest, SchemaChangedByAnotherConnectionIsNoticedBeforeTheStatemen
     EXPECT_EQ(scalar("Select Count(*) From visits Where Seen = #2024/04/01#").toInt(), 1);
 
     // A table another connection made is found by name.
-    other->Execute("Create Table extra (X Long)", dbFailOnError);
+    other->Execute("Create Table extra (X Long)", dao::dbFailOnError);
     EXPECT_TRUE(db->TableExists("extra"));
-    EXPECT_EQ(db->OpenRecordset("extra", dbOpenTable)->RecordCount(), 0);
+    EXPECT_EQ(db->OpenRecordset("extra", dao::dbOpenTable)->RecordCount(), 0);
 }
 
 // Each column of a join keeps the alias it was read through, also when one
@@ -291,20 +289,20 @@ TEST_F(RecordsetTest, SelfJoinColumnsKeepTheirOwnAliases)
     exec("Create Table people (ID Long Constraint ID_PK Primary Key, Name Text(20), Boss Long, Phone Text(10))");
     exec("Insert Into people Values (1, 'Chief', Null, '100')");
     exec("Insert Into people Values (2, 'Clerk', 1, '200')");
-    auto rs = db->OpenRecordset("Select 'x i y' As L, * From people e, people B Where e.Boss = B.ID", dbOpenSnapshot);
+    auto rs = db->OpenRecordset("Select 'x i y' As L, * From people e, people B Where e.Boss = B.ID", dao::dbOpenSnapshot);
     EXPECT_EQ(fieldNames(*rs), "L,e.ID,e.Name,e.Boss,e.Phone,B.ID,B.Name,B.Boss,B.Phone");
     EXPECT_EQ(rs->Fields("e.Name").toString(), "Clerk");
     EXPECT_EQ(rs->Fields("b.Name").toString(), "Chief");
     EXPECT_EQ(rs->Fields("B.Phone").toString(), "100");
     EXPECT_EQ(rs->Fields("Name").toString(), "Clerk");  // a shared bare name answers the first
 
-    rs = db->OpenRecordset("Select e.Name, b.Name, b.Phone From people As e Inner Join people As b On e.Boss = b.ID", dbOpenSnapshot);
+    rs = db->OpenRecordset("Select e.Name, b.Name, b.Phone From people As e Inner Join people As b On e.Boss = b.ID", dao::dbOpenSnapshot);
     EXPECT_EQ(rs->FieldInfo(0).Name, "e.Name");
     EXPECT_EQ(rs->FieldInfo(1).Name, "b.Name");
     EXPECT_EQ(rs->Fields("b.Name").toString(), "Chief");
     EXPECT_EQ(rs->Fields("b.Phone").toString(), "100");
     EXPECT_EQ(rs->Fields("Phone").toString(), "100");
-    EXPECT_EQ(errorOf([&] { rs->Fields("e.Phone"); }), errItemNotFound);  // not selected through e
+    EXPECT_EQ(errorOf([&] { rs->Fields("e.Phone"); }), dao::errItemNotFound);  // not selected through e
     rs->FindFirst("Name = 'Clerk'");
     EXPECT_FALSE(rs->NoMatch());
 }
@@ -314,7 +312,7 @@ TEST_F(RecordsetTest, AliasesWithAnyCharactersNameTheirColumns)
     makePatients();
     exec("Insert Into patients (PatientID, LName, FName) Values (1, 'Smith', 'Ann')");
     auto rs = db->OpenRecordset("Select LName As [L/N], FName & '' As [F(x)], LName & '-', PatientID * 2 As [a+b] From patients",
-                                dbOpenDynaset);
+                                dao::dbOpenDynaset);
     EXPECT_EQ(fieldNames(*rs), "L/N,F(x),Expr1000,a+b");
     EXPECT_EQ(rs->Fields("L/N").toString(), "Smith");
     EXPECT_EQ(rs->Fields("f(X)").toString(), "Ann");
@@ -334,15 +332,15 @@ TEST_F(RecordsetTest, EditsWhileAnotherConnectionDeletesAndAddsNeverLandOnAnothe
     exec("Create Table tagsfree (Tag Text(20), Val Text(50))");
     exec("Create Table tagskeyed (ID Long Constraint ID_PK Primary Key, Tag Text(20), Val Text(50))");
     int nextTag = 0, nextKey = 0;
-    auto add = [&](Database& on, const char* table) {
+    auto add = [&](dao::Database& on, const char* table) {
         const QString tag = QStringLiteral("t%1").arg(++nextTag);
-        if (QByteArray(table) == "tagsfree") on.Execute("Insert Into tagsfree (Tag) Values (?)", {tag}, dbFailOnError);
-        else on.Execute("Insert Into tagskeyed (ID, Tag) Values (?, ?)", {++nextKey, tag}, dbFailOnError);
+        if (QByteArray(table) == "tagsfree") on.Execute("Insert Into tagsfree (Tag) Values (?)", {tag}, dao::dbFailOnError);
+        else on.Execute("Insert Into tagskeyed (ID, Tag) Values (?, ?)", {++nextKey, tag}, dao::dbFailOnError);
     };
     for (const char* table : {"tagsfree", "tagskeyed"})
         for (int i = 0; i < 40; ++i) add(*db, table);
     // Many small commits: the disk need not see each one.
-    for (Database* c : {db.get(), other.get()}) sqlite3_exec(c->impl()->db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    for (dao::Database* c : {db.get(), other.get()}) sqlite3_exec(c->impl()->db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     std::mt19937 random(17);
     auto pick = [&](long n) { return long(random() % unsigned(n)); };
     auto check = [&](const char* table) {
@@ -355,14 +353,14 @@ TEST_F(RecordsetTest, EditsWhileAnotherConnectionDeletesAndAddsNeverLandOnAnothe
     long written = 0, refused = 0;
     for (const char* table : {"tagsfree", "tagskeyed"}) {
         SCOPED_TRACE(table);
-        auto rs = db->OpenRecordset(QStringLiteral("Select Val, Tag From %1").arg(table), dbOpenDynaset);
+        auto rs = db->OpenRecordset(QStringLiteral("Select Val, Tag From %1").arg(table), dao::dbOpenDynaset);
         for (int round = 0; round < 1000; ++round) {
             // The other connection: the last row or any row goes, a new one comes.
             const int acts = int(pick(3));
             auto act = [&] {
                 const QString victim = pick(2) ? QStringLiteral("(Select Max(rowid) From %1)").arg(table)
                                                : QStringLiteral("(Select Min(rowid) From %1 Where rowid >= %2)").arg(table).arg(pick(60) + 1);
-                other->Execute(QStringLiteral("Delete From %1 Where rowid = %2").arg(table, victim), dbFailOnError);
+                other->Execute(QStringLiteral("Delete From %1 Where rowid = %2").arg(table, victim), dao::dbFailOnError);
                 add(*other, table);
             };
             for (int k = 0; k < acts; ++k) act();
@@ -392,9 +390,9 @@ TEST_F(RecordsetTest, EditsWhileAnotherConnectionDeletesAndAddsNeverLandOnAnothe
                 EXPECT_EQ(scalar(QStringLiteral("Select Val From %1 Where Tag='%2'").arg(table, tag)).toString(),
                           QStringLiteral("%1:%2").arg(tag).arg(round));
             } catch (const AppError& e) {
-                ASSERT_EQ(e.number(), errLocked) << e.description().toStdString();
+                ASSERT_EQ(e.number(), dao::errLocked) << e.description().toStdString();
                 ++refused;
-                if (rs->EditMode() != dbEditNone) rs->CancelUpdate();
+                if (rs->EditMode() != dao::dbEditNone) rs->CancelUpdate();
             }
             const QString wrong = check(table);
             ASSERT_TRUE(wrong.isEmpty()) << "round " << round << ": " << wrong.toStdString();

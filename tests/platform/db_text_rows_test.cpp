@@ -7,17 +7,15 @@
 #include <QDate>
 #include <sqlite3.h>
 
-using namespace dao;
-
 namespace {
 
 class TextRowsTest : public DbTest {
 protected:
     // What a list showed before: each field of a result set through FieldText.
-    TextRows throughRecordset(const QString& sql)
+    dao::TextRows throughRecordset(const QString& sql)
     {
-        TextRows out;
-        auto rs = db->OpenRecordset(sql, dbOpenForwardOnly);
+        dao::TextRows out;
+        auto rs = db->OpenRecordset(sql, dao::dbOpenForwardOnly);
         for (int c = 0; c < rs->FieldCount(); ++c) out.names.append(rs->FieldInfo(c).Name);
         for (; !rs->EOF_(); rs->MoveNext()) {
             QStringList cells;
@@ -28,8 +26,8 @@ protected:
     }
     void expectSameTexts(const QString& sql, size_t rows)
     {
-        const TextRows expected = throughRecordset(sql);
-        const TextRows read = ReadTexts(*db, sql, FieldText);
+        const dao::TextRows expected = throughRecordset(sql);
+        const dao::TextRows read = ReadTexts(*db, sql, FieldText);
         EXPECT_EQ(read.names, expected.names) << sql.toStdString();
         ASSERT_EQ(read.rows.size(), rows) << sql.toStdString();
         ASSERT_EQ(expected.rows.size(), rows);
@@ -82,7 +80,7 @@ TEST_F(TextRowsTest, ManyRowsOfRepeatedDatesAndAmountsKeepEveryCellsOwnText)
         db->Execute("Insert Into items Values (?, ?, ?, ?, ?, ?, ?, ?)",
                     {i / 4, i % 4, first.addDays(i * 7919 % 700), (i * 13 % 900) / 4.0 + 0.01, paid, i % 3,
                      i % 2 == 0, QStringLiteral("A%1").arg(i % 50, 3, 10, QLatin1Char('0'))},
-                    dbFailOnError);
+                    dao::dbFailOnError);
     }
     db->CommitTrans();
     expectSameTexts("Select ClaimID, ItemID, ServiceDate, FeeSubm, Format(FeePaid,'Currency') As Paid, Status, Paid, "
@@ -103,13 +101,13 @@ TEST_F(TextRowsTest, FailuresRaiseWhatOpeningTheResultSetRaises)
         "Select K, CLng(V) From t Order By K Desc",  // fails on its second row
     };
     for (const QString& sql : statements) {
-        const long expected = errorOf([&] { db->OpenRecordset(sql, dbOpenForwardOnly); });
+        const long expected = errorOf([&] { db->OpenRecordset(sql, dao::dbOpenForwardOnly); });
         EXPECT_NE(expected, 0) << sql.toStdString();
         EXPECT_EQ(errorOf([&] { ReadTexts(*db, sql, FieldText); }), expected) << sql.toStdString();
     }
     // The statement that failed half-way runs again from its start.
     exec("Update t Set V='5' Where K=1");
-    const TextRows rows = ReadTexts(*db, "Select K, CLng(V) From t Order By K Desc", FieldText);
+    const dao::TextRows rows = ReadTexts(*db, "Select K, CLng(V) From t Order By K Desc", FieldText);
     ASSERT_EQ(rows.rows.size(), 2u);
     EXPECT_EQ(rows.rows[0], QStringList({"2", "7"}));
     EXPECT_EQ(rows.rows[1], QStringList({"1", "5"}));
@@ -120,11 +118,11 @@ TEST_F(TextRowsTest, AStatementMadeBeforeAnotherWorkstationChangedTheTableIsMade
     exec("Create Table t (K Long, V Text(10))");
     exec("Insert Into t Values (1, 'a')");
     EXPECT_EQ(ReadTexts(*db, "Select * From t", FieldText).names, QStringList({"K", "V"}));
-    auto other = Database::Open(dbPath);
-    other->Execute("Alter Table t Add W Long", dbFailOnError);
-    other->Execute("Update t Set W=5", dbFailOnError);
+    auto other = dao::Database::Open(dbPath);
+    other->Execute("Alter Table t Add W Long", dao::dbFailOnError);
+    other->Execute("Update t Set W=5", dao::dbFailOnError);
     other->Close();
-    const TextRows rows = ReadTexts(*db, "Select * From t", FieldText);
+    const dao::TextRows rows = ReadTexts(*db, "Select * From t", FieldText);
     EXPECT_EQ(rows.names, QStringList({"K", "V", "W"}));
     ASSERT_EQ(rows.rows.size(), 1u);
     EXPECT_EQ(rows.rows[0], QStringList({"1", "a", "5"}));
@@ -153,7 +151,7 @@ TEST_F(TextRowsTest, SummedColumnsTotalAsSumAndCountOverTheSameRows)
         int k = 0;
         for (const char* v : c.values)
             rawExec(QStringLiteral("Insert Into m Values (%1, %2)").arg(++k).arg(QLatin1String(v)).toUtf8().constData());
-        const TextRows read = ReadTexts(*db, "Select K, A, B From m Order By K", FieldText, 2);
+        const dao::TextRows read = ReadTexts(*db, "Select K, A, B From m Order By K", FieldText, 2);
         EXPECT_EQ(read.names, QStringList({"K"}));
         ASSERT_EQ(read.rows.size(), c.values.size());
         for (size_t r = 0; r < read.rows.size(); ++r)
@@ -161,11 +159,11 @@ TEST_F(TextRowsTest, SummedColumnsTotalAsSumAndCountOverTheSameRows)
         const QString totals = "Select Sum(A), Count(A), Sum(B), Count(B) From m";
         if (!c.summed) {
             EXPECT_TRUE(read.totals.empty());
-            EXPECT_NE(errorOf([&] { db->OpenRecordset(totals, dbOpenForwardOnly); }), 0);
+            EXPECT_NE(errorOf([&] { db->OpenRecordset(totals, dao::dbOpenForwardOnly); }), 0);
             continue;
         }
         ASSERT_EQ(read.totals.size(), 2u);
-        auto rs = db->OpenRecordset(totals, dbOpenForwardOnly);
+        auto rs = db->OpenRecordset(totals, dao::dbOpenForwardOnly);
         for (int col = 0; col < 2; ++col) {
             const QVariant sum = rs->Fields(2 * col);
             EXPECT_EQ(read.totals[size_t(col)].sum.typeId(), sum.typeId()) << col;

@@ -10,6 +10,7 @@
 #include "platform/wordproc/ScriptedWordProcessor.h"
 #include "printing/modMerge.h"
 #include "tests/printing/MergeFixtures.h"
+#include "tests/support/ErrorRecorder.h"
 #include "tests/support/FakeProcesses.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
@@ -17,13 +18,6 @@
 #include <QDir>
 
 namespace {
-
-struct RecordedErrors final : ErrorDisplay {
-    RecordedErrors() { SetErrorDisplay(this); }
-    ~RecordedErrors() override { SetErrorDisplay(nullptr); }
-    void showError(const ErrorReport& report) override { reports.push_back(report); }
-    std::vector<ErrorReport> reports;
-};
 
 const QString kLetter = QStringLiteral("/letters/intake.docx");
 
@@ -133,7 +127,7 @@ protected:
 
     ScriptedWordProcessor word;
     ScriptedDialogs dialogs;
-    RecordedErrors errors;
+    ErrorRecorder errors;
     std::shared_ptr<FakeSiblingDatabase> sibling;
     std::unique_ptr<ScopedInstalledPrinters> printers;
 };

@@ -27,7 +27,7 @@ WordFind Find(const QString& text, const QString& replacement, bool wildcards = 
 }
 
 const QString W = QStringLiteral("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>%1</w:body></w:document>");
-const QString T = QStringLiteral(
+const QString kContentXml = QStringLiteral(
     "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
     "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
     "<office:body><office:text>%1</office:text></office:body></office:document-content>");
@@ -131,7 +131,7 @@ TEST(MergeOfficeXml, ReplacesAcrossSpansInOpenDocuments)
          Find("#a#", "x"), "x end|note", "<dc:creator>#Bob</dc:creator>"},
     };
     for (const Case& c : cases) {
-        QString xml = T.arg(QString::fromUtf8(c.body));
+        QString xml = kContentXml.arg(QString::fromUtf8(c.body));
         ReplaceInOfficeXml(xml, OfficeFormat::Odt, c.find);
         EXPECT_EQ(OfficeXmlParagraphs(xml, OfficeFormat::Odt).join(u'|'), QString::fromUtf8(c.paragraphs)) << c.name;
         EXPECT_TRUE(xml.contains(QString::fromUtf8(c.rawContains))) << c.name << "\n" << xml.toStdString();

@@ -12,7 +12,7 @@ namespace {
 
 const QDate kDay(2024, 1, 2);
 
-HxGenClaim claimOf(const QStringList& codes = {}, const QString& acct = QStringLiteral("00001234"))
+HxGenClaim hxClaimOf(const QStringList& codes = {}, const QString& acct = QStringLiteral("00001234"))
 {
     HxGenClaim c;
     c.acctNum = acct;
@@ -71,7 +71,7 @@ TEST_F(ErrorReportTest, BothLayoutsGiveTheSameRows)
     QStringList rows[2];
     for (int v03 = 0; v03 < 2; ++v03) {
         HxGenerator g;
-        g.hx1(v03 == 1).hxh(claimOf({QStringLiteral("EH1")})).hxt(itemOf()).hx9();
+        g.hx1(v03 == 1).hxh(hxClaimOf({QStringLiteral("EH1")})).hxt(itemOf()).hx9();
         readReport(g.file());
         rows[v03] = shownRows;
     }
@@ -94,7 +94,7 @@ TEST_F(ErrorReportTest, TheErrorListJoinsClaimAndItemCodesAndTheStoredOneLeadsWi
     addClaim(1, QStringLiteral("00001234"));
     storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
     HxGenerator g;
-    g.hx1(true).hxh(claimOf({QStringLiteral("A")}))
+    g.hx1(true).hxh(hxClaimOf({QStringLiteral("A")}))
         .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QStringLiteral("E"), {QString(), QString(), QStringLiteral("B")}));
     const LoadDataResult r = readReport(g.file());
     ASSERT_TRUE(r.errorReport);
@@ -146,7 +146,7 @@ TEST_F(ErrorReportTest, TheMatchingMarksOneOpenItemOrNamesAnUnknownOne)
         SaveSetting(AppName(), QStringLiteral("Options"), QStringLiteral("AutoSplit"), c.autoSplit ? QStringLiteral("1") : QStringLiteral("0"));
         dialogs->clear();
         HxGenerator g;
-        g.hx1(true).hxh(claimOf({QStringLiteral("EH1")})).hxt(c.rejected);
+        g.hx1(true).hxh(hxClaimOf({QStringLiteral("EH1")})).hxt(c.rejected);
         readReport(g.file());
         for (size_t k = 0; k < c.items.size(); ++k)
             EXPECT_EQ(item(1, c.items[k].itemID).status.toInt(), c.statusesAfter[k]) << c.name << " item " << c.items[k].itemID;
@@ -192,7 +192,7 @@ TEST_F(ErrorReportTest, EveryAccountFindsItsOwnClaimsAsTheDatabaseComparesNumber
             addClaim(claimID, a.stored, QStringLiteral("Last%1").arg(claimID), QStringLiteral("First%1").arg(claimID));
             storedItem(claimID, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
         }
-        g.hxh(claimOf({}, a.inFile)).hxt(itemOf());
+        g.hxh(hxClaimOf({}, a.inFile)).hxt(itemOf());
     }
     gMainDb->CommitTrans();
     const LoadDataResult r = readReport(g.file());
@@ -224,7 +224,7 @@ TEST_F(ErrorReportTest, ALongListIsStoredAsTheWholeCodesThatFit)
     storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
     HxGenerator g;
     g.hx1(true)
-        .hxh(claimOf({"EH1", "EH2", "EH3", "EH4", "EH5"}))
+        .hxh(hxClaimOf({"EH1", "EH2", "EH3", "EH4", "EH5"}))
         .hxr(QStringLiteral("123456789012"), QStringLiteral("TREMBLAY"), QStringLiteral("MARIE"), {"ER1", "ER2", "ER3", "ER4", "ER5"})
         .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QStringLiteral("35"), {"ET1", "ET2", "ET3", "ET4", "ET5"}));
     ErrorRecorder errors;
@@ -255,7 +255,7 @@ TEST_F(ErrorReportTest, MessagesAndEmptyReports)
     // A message before any item marks the empty row, which goes once items follow.
     {
         HxGenerator g;
-        g.hx1(true).hx8(QStringLiteral("01"), QStringLiteral("FIRST MESSAGE")).hxh(claimOf()).hxt(itemOf());
+        g.hx1(true).hx8(QStringLiteral("01"), QStringLiteral("FIRST MESSAGE")).hxh(hxClaimOf()).hxt(itemOf());
         g.hx8(QStringLiteral("02"), QStringLiteral("ABOUT THE ITEM"));
         readReport(g.file());
         ASSERT_EQ(shownRows.size(), 1);
@@ -290,7 +290,7 @@ TEST_F(ErrorReportTest, RecordChecksReportAndTheRecordIsStillHandled)
     addClaim(1, QStringLiteral("00001234"));
     storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
     HxGenerator g;
-    g.hx1(true).hxh(claimOf()).hxt(itemOf());
+    g.hx1(true).hxh(hxClaimOf()).hxt(itemOf());
     g.lines()[2] += ' ';                 // 80 characters
     g.lines()[1].replace(0, 2, "HR");    // a remittance identifier
     readReport(g.file());
@@ -307,7 +307,7 @@ TEST_F(ErrorReportTest, AnInvalidOlderProviderHeaderStopsAndMarksNothing)
     addClaim(1, QStringLiteral("00001234"));
     storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
     HxGenerator g;
-    g.hx1(true).hxh(claimOf()).hxt(itemOf()).hx1(false).hxh(claimOf()).hxt(itemOf(QStringLiteral("A008A")));
+    g.hx1(true).hxh(hxClaimOf()).hxt(itemOf()).hx1(false).hxh(hxClaimOf()).hxt(itemOf(QStringLiteral("A008A")));
     g.lines()[3].replace(16, 3, "X12");
     const QString before = snapshot();
     const LoadDataResult r = readReport(g.file(), true);
@@ -327,7 +327,7 @@ TEST_F(ErrorReportTest, ReadAgainAfterAResubmissionTheFileMarksNothing)
     addClaim(1, QStringLiteral("00001234"));
     storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
     HxGenerator g;
-    g.hx1(true).hxh(claimOf({QStringLiteral("EH1")})).hxt(itemOf());
+    g.hx1(true).hxh(hxClaimOf({QStringLiteral("EH1")})).hxt(itemOf());
     readReport(g.file());
     EXPECT_EQ(item(1, 1).status.toInt(), 1);
     // Corrected and sent again: open once more.
@@ -347,7 +347,7 @@ TEST_F(ErrorReportTest, ReadAgainAfterAResubmissionTheFileMarksNothing)
 TEST_F(ErrorReportTest, AnyLineEndReadsAlikeAndACutLastLineIsNamed)
 {
     HxGenerator g;
-    g.hx1(true).hxh(claimOf()).hxt(itemOf()).hxt(itemOf(QStringLiteral("A008A")));
+    g.hx1(true).hxh(hxClaimOf()).hxt(itemOf()).hxt(itemOf(QStringLiteral("A008A")));
     readReport(g.file("\r\n"));
     const QStringList crlf = shownRows;
     ASSERT_EQ(crlf.size(), 2);
@@ -372,7 +372,7 @@ TEST_F(ErrorReportTest, AnEmptyLineBeforeMoreRecordsStopsWithoutMarking)
     addClaim(1, QStringLiteral("00001234"));
     storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
     HxGenerator g;
-    g.hx1(true).hxh(claimOf()).hxt(itemOf()).raw(QByteArray()).hx9();
+    g.hx1(true).hxh(hxClaimOf()).hxt(itemOf()).raw(QByteArray()).hx9();
     const LoadDataResult r = readReport(g.file());
     ASSERT_TRUE(r.errorReport);
     EXPECT_EQ(r.errorReport->outcome, ErOutcome::Stopped);
@@ -380,7 +380,7 @@ TEST_F(ErrorReportTest, AnEmptyLineBeforeMoreRecordsStopsWithoutMarking)
     EXPECT_EQ(shownRows.size(), 1);
     // Empty lines at the very end are the end.
     HxGenerator tail;
-    tail.hx1(true).hxh(claimOf()).hxt(itemOf()).raw(QByteArray()).raw(QByteArray());
+    tail.hx1(true).hxh(hxClaimOf()).hxt(itemOf()).raw(QByteArray()).raw(QByteArray());
     dialogs->clear();
     EXPECT_EQ(readReport(tail.file()).errorReport->outcome, ErOutcome::Marked);
     EXPECT_TRUE(dialogs->messages().isEmpty());
@@ -390,7 +390,7 @@ TEST_F(ErrorReportTest, ThePrintHasTwoLinesAnItemUnderItsProvider)
 {
     addClaim(1, QStringLiteral("00001234"));
     HxGenerator g;
-    g.hx1(true).hxh(claimOf({QStringLiteral("EH1"), QStringLiteral("EH2"), QStringLiteral("EH3")}))
+    g.hx1(true).hxh(hxClaimOf({QStringLiteral("EH1"), QStringLiteral("EH2"), QStringLiteral("EH3")}))
         .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("AB")}));
     readReport(g.file(), true);
     const RecordedDocument& doc = recorder->lastDocument();
@@ -415,7 +415,7 @@ TEST_F(ErrorReportTest, ADatabaseFailureEndsThroughTheErrorExitWithNothingLeftOp
     addClaim(1, QStringLiteral("00001234"));
     gMainDb->Execute(QStringLiteral("DROP TABLE items"), dao::dbFailOnError);
     HxGenerator g;
-    g.hx1(true).hxh(claimOf()).hxt(itemOf());
+    g.hx1(true).hxh(hxClaimOf()).hxt(itemOf());
     ErrorRecorder errors;
     const LoadDataResult r = readReport(g.file(), true);
     ASSERT_EQ(errors.reports.size(), 1u);
@@ -430,7 +430,7 @@ TEST_F(ErrorReportTest, ItemsAreMarkedEvenWithTheReconciliationSwitchedOff)
     addClaim(1, QStringLiteral("00001234"));
     storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
     HxGenerator g;
-    g.hx1(true).hxh(claimOf({QStringLiteral("EH1")})).hxt(itemOf());
+    g.hx1(true).hxh(hxClaimOf({QStringLiteral("EH1")})).hxt(itemOf());
     load(writeRa(QStringLiteral("EA123456.001"), g.file()), true);
     EXPECT_EQ(item(1, 1).status.toInt(), 1);
     EXPECT_EQ(item(1, 1).errors.toString(), QStringLiteral("EH1"));

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QDate kDay(2024, 1, 2);
+const QDate kServiceDay(2024, 1, 2);
 const QString kAcct = QStringLiteral("00001234");
 
 struct DbItem {
@@ -20,7 +20,7 @@ struct DbItem {
     qint64 fee = 3370;
     int status = 0;
     std::optional<qint64> paid = std::nullopt;
-    QDate date = kDay;
+    QDate date = kServiceDay;
 };
 
 struct MatchCase {
@@ -40,7 +40,7 @@ struct MatchCase {
     bool changed = true;           // the item is written (and the claim's MOHClaim)
 };
 
-RaGenItem line(qint64 submitted, qint64 paid, const char* expl = "", const char* code = "A007A", QDate date = kDay)
+RaGenItem raLine(qint64 submitted, qint64 paid, const char* expl = "", const char* code = "A007A", QDate date = kServiceDay)
 {
     return RaGenItem{date, 1, QString::fromLatin1(code), submitted, paid, QString::fromLatin1(expl)};
 }
@@ -87,32 +87,32 @@ TEST_P(MatchingTable, ItemAfterOneLine)
 INSTANTIATE_TEST_SUITE_P(
     Cases, MatchingTable,
     ::testing::Values(
-        MatchCase{"33.70 paid in full", {{}}, line(3370, 3370), false, 1, 2, 3370, 3370, ""},
-        MatchCase{"33.00 within five per cent: billed follows", {{}}, line(3370, 3300), false, 1, 2, 3300, 3300, ""},
-        MatchCase{"30.00 AD: short by more", {{}}, line(3370, 3000, "AD"), false, 1, 1, 3000, 3370, "AD", false},
-        MatchCase{"32.01 is not above the limit", {{}}, line(3370, 3201), false, 1, 1, 3201, 3370, "", false},
-        MatchCase{"0.00 explained as 55", {{}}, line(3370, 0, "55"), false, 1, 2, 0, 3370, "55"},
-        MatchCase{"I2 with Option16 off", {{"A007A", 5000}}, line(5000, 4000, "I2"), false, 1, 2, 4000, 4000, "I2"},
-        MatchCase{"I2 with Option16 on", {{"A007A", 5000}}, line(5000, 4000, "I2"), true, 1, 2, 5000, 5000, "I2"},
-        MatchCase{"negative payment", {{}}, line(3370, -3370, "EH"), false, 1, 1, -3370, 3370, "EH", false},
-        MatchCase{"Q2: same code, another fee", {{"A007A", 3500}}, line(3370, 3370), false, 1, 2, 3370, 3500, ""},
-        MatchCase{"Q3: same fee, another code", {{"A008A", 3370}}, line(3370, 3370), false, 1, 2, 3370, 3370, ""},
-        MatchCase{"Q1 before Q2", {{"A007A", 3500}, {"A007A", 3370}}, line(3370, 3370), false, 2, 2, 3370, 3370, ""},
-        MatchCase{"Q2 before Q3", {{"A008A", 3370}, {"A007A", 1000}}, line(3370, 3370), false, 2, 2, 3370, 1000, ""},
-        MatchCase{"status 1 paid more later", {{"A007A", 3370, 1, 2000}}, line(3370, 3370), false, 1, 2, 3370, 3370, ""},
-        MatchCase{"status 1 paid no more", {{"A007A", 3370, 1, 2000}}, line(3370, 1500), false, 1, 1, 2000, 3370, "AD", false,
+        MatchCase{"33.70 paid in full", {{}}, raLine(3370, 3370), false, 1, 2, 3370, 3370, ""},
+        MatchCase{"33.00 within five per cent: billed follows", {{}}, raLine(3370, 3300), false, 1, 2, 3300, 3300, ""},
+        MatchCase{"30.00 AD: short by more", {{}}, raLine(3370, 3000, "AD"), false, 1, 1, 3000, 3370, "AD", false},
+        MatchCase{"32.01 is not above the limit", {{}}, raLine(3370, 3201), false, 1, 1, 3201, 3370, "", false},
+        MatchCase{"0.00 explained as 55", {{}}, raLine(3370, 0, "55"), false, 1, 2, 0, 3370, "55"},
+        MatchCase{"I2 with Option16 off", {{"A007A", 5000}}, raLine(5000, 4000, "I2"), false, 1, 2, 4000, 4000, "I2"},
+        MatchCase{"I2 with Option16 on", {{"A007A", 5000}}, raLine(5000, 4000, "I2"), true, 1, 2, 5000, 5000, "I2"},
+        MatchCase{"negative payment", {{}}, raLine(3370, -3370, "EH"), false, 1, 1, -3370, 3370, "EH", false},
+        MatchCase{"Q2: same code, another fee", {{"A007A", 3500}}, raLine(3370, 3370), false, 1, 2, 3370, 3500, ""},
+        MatchCase{"Q3: same fee, another code", {{"A008A", 3370}}, raLine(3370, 3370), false, 1, 2, 3370, 3370, ""},
+        MatchCase{"Q1 before Q2", {{"A007A", 3500}, {"A007A", 3370}}, raLine(3370, 3370), false, 2, 2, 3370, 3370, ""},
+        MatchCase{"Q2 before Q3", {{"A008A", 3370}, {"A007A", 1000}}, raLine(3370, 3370), false, 2, 2, 3370, 1000, ""},
+        MatchCase{"status 1 paid more later", {{"A007A", 3370, 1, 2000}}, raLine(3370, 3370), false, 1, 2, 3370, 3370, ""},
+        MatchCase{"status 1 paid no more", {{"A007A", 3370, 1, 2000}}, raLine(3370, 1500), false, 1, 1, 2000, 3370, "AD", false,
                   false, true, false},
-        MatchCase{"paid earlier: settled", {{"A007A", 3370, 2, 3370}}, line(3370, 3370), false, 0, 0, 0, 0, "", true, false,
+        MatchCase{"paid earlier: settled", {{"A007A", 3370, 2, 3370}}, raLine(3370, 3370), false, 0, 0, 0, 0, "", true, false,
                   false},
-        MatchCase{"closed with another fee: unknown", {{"A007A", 3000, 3, 3000}}, line(3370, 3370), false, 0, 0, 0, 0, "", true,
+        MatchCase{"closed with another fee: unknown", {{"A007A", 3000, 3, 3000}}, raLine(3370, 3370), false, 0, 0, 0, 0, "", true,
                   true, false},
-        MatchCase{"another date: unknown", {{"A007A", 3370, 0, std::nullopt, QDate(2024, 1, 3)}}, line(3370, 3370), false, 0, 0,
+        MatchCase{"another date: unknown", {{"A007A", 3370, 0, std::nullopt, QDate(2024, 1, 3)}}, raLine(3370, 3370), false, 0, 0,
                   0, 0, "", true, true, false}));
 
 TEST_F(ReconcileTest, AnAccountNoClaimCarriesIsListedButWritesNothing)
 {
     addClaim(10, kAcct);
-    addItem(10, 1, QStringLiteral("A007A"), kDay, C(3370));
+    addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
     const QString before = snapshot(false);
     RaGenClaim none;
     none.acctNum = QString();
@@ -120,7 +120,7 @@ TEST_F(ReconcileTest, AnAccountNoClaimCarriesIsListedButWritesNothing)
     other.acctNum = QStringLiteral("99999999");
     other.claimNum = QStringLiteral("AB000000002");
     const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"),
-                                          RaGenerator().hr1().hr4(none).hr5().hr4(other).hr5(line(3370, 3000)).file()));
+                                          RaGenerator().hr1().hr4(none).hr5().hr4(other).hr5(raLine(3370, 3000)).file()));
     ASSERT_TRUE(r.remittance);
     EXPECT_EQ(r.remittance->claims[0].AcctNum(), QStringLiteral("(none)"));
     EXPECT_EQ(r.remittance->accepted.size(), 1u);
@@ -134,8 +134,8 @@ TEST_F(ReconcileTest, AnAccountNoClaimCarriesIsListedButWritesNothing)
 TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
 {
     addClaim(10, kAcct);
-    addItem(10, 1, QStringLiteral("A007A"), kDay, C(3370));
-    addItem(10, 2, QStringLiteral("A007A"), kDay, C(3370));
+    addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+    addItem(10, 2, QStringLiteral("A007A"), kServiceDay, C(3370));
     load(writeRa(QStringLiteral("PS1234.001"), RaGenerator().hr1().hr4().hr5().hr5().file()));
     EXPECT_EQ(item(10, 1).status.toInt(), 2);
     EXPECT_EQ(item(10, 2).status.toInt(), 2);
@@ -143,12 +143,12 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
     // A line that rejects finds the lower item again; paying no more, the
     // second changes nothing.
     addClaim(11, QStringLiteral("00001235"));
-    addItem(11, 1, QStringLiteral("A007A"), kDay, C(3370));
-    addItem(11, 2, QStringLiteral("A007A"), kDay, C(3370));
+    addItem(11, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+    addItem(11, 2, QStringLiteral("A007A"), kServiceDay, C(3370));
     RaGenClaim c;
     c.acctNum = QStringLiteral("00001235");
     const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.002"),
-                                          RaGenerator().hr1().hr4(c).hr5(line(3370, 1000, "AD")).hr5(line(3370, 1000, "AD")).file()));
+                                          RaGenerator().hr1().hr4(c).hr5(raLine(3370, 1000, "AD")).hr5(raLine(3370, 1000, "AD")).file()));
     EXPECT_EQ(item(11, 1).status.toInt(), 1);
     EXPECT_EQ(Currency::fromVariant(item(11, 1).feePaid), C(1000));
     EXPECT_EQ(item(11, 2).status.toInt(), 0);
@@ -158,10 +158,10 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
 TEST_F(ReconcileTest, AClaimNamedByTwoHeadersOfTheFileTakesTheFileOnceAndTheLastClaimNumber)
 {
     addClaim(10, kAcct, QStringLiteral("Doe"), QStringLiteral("John"), QStringLiteral("PS1234.000!"));
-    addItem(10, 1, QStringLiteral("A007A"), kDay, C(3370));
-    addItem(10, 2, QStringLiteral("G365A"), kDay, C(1215));
+    addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+    addItem(10, 2, QStringLiteral("G365A"), kServiceDay, C(1215));
     addClaim(11, QStringLiteral("00001235"));
-    addItem(11, 1, QStringLiteral("A007A"), kDay, C(3370));
+    addItem(11, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
     // The second header of account 00001234 comes after another claim's.
     RaGenClaim first, other, second;
     first.claimNum = QStringLiteral("AB000000001");
@@ -171,11 +171,11 @@ TEST_F(ReconcileTest, AClaimNamedByTwoHeadersOfTheFileTakesTheFileOnceAndTheLast
     const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), RaGenerator()
                                                                               .hr1()
                                                                               .hr4(first)
-                                                                              .hr5(line(3370, 3370))
+                                                                              .hr5(raLine(3370, 3370))
                                                                               .hr4(other)
-                                                                              .hr5(line(3370, 3370))
+                                                                              .hr5(raLine(3370, 3370))
                                                                               .hr4(second)
-                                                                              .hr5(line(1215, 1000, "AD", "G365A"))
+                                                                              .hr5(raLine(1215, 1000, "AD", "G365A"))
                                                                               .file()));
     ASSERT_TRUE(r.remittance);
     EXPECT_EQ(r.remittance->outcome, RaOutcome::Applied);
@@ -196,15 +196,15 @@ TEST_F(ReconcileTest, ASplitAccountPassesTheResultToItsCompanion)
         const long tech = autoSplit ? 20 : 10, prof = tech + 70000000;
         const QString acct = autoSplit ? QStringLiteral("00002000") : kAcct;
         addClaim(tech, acct);
-        addItem(tech, 1, QStringLiteral("X100B"), kDay, C(2000));
-        addItem(tech, 2, QStringLiteral("X200B"), kDay.addDays(1), C(1000));
+        addItem(tech, 1, QStringLiteral("X100B"), kServiceDay, C(2000));
+        addItem(tech, 2, QStringLiteral("X200B"), kServiceDay.addDays(1), C(1000));
         addClaim(prof, acct);
-        addItem(prof, 1, QStringLiteral("X100C"), kDay, C(5000));
-        addItem(prof, 2, QStringLiteral("X100C"), kDay.addDays(1), C(5000));
+        addItem(prof, 1, QStringLiteral("X100C"), kServiceDay, C(5000));
+        addItem(prof, 2, QStringLiteral("X100C"), kServiceDay.addDays(1), C(5000));
         RaGenClaim c;
         c.acctNum = acct;
         const LoadDataResult r = load(writeRa(autoSplit ? QStringLiteral("PS1234.004") : QStringLiteral("PS1234.003"),
-                                              RaGenerator().hr1().hr4(c).hr5(line(2000, 1500, "AD", "X100B")).file()));
+                                              RaGenerator().hr1().hr4(c).hr5(raLine(2000, 1500, "AD", "X100B")).file()));
         ASSERT_TRUE(r.remittance);
         EXPECT_EQ(item(tech, 1).status.toInt(), 1);
         EXPECT_EQ(item(tech, 1).errors.toString(), QStringLiteral("AD"));
@@ -222,10 +222,10 @@ TEST_F(ReconcileTest, ASplitAccountPassesTheResultToItsCompanion)
 TEST_F(ReconcileTest, NoReconcileReadsTheSameAndChangesNothing)
 {
     addClaim(10, kAcct);
-    addItem(10, 1, QStringLiteral("A007A"), kDay, C(3370));
-    addItem(10, 2, QStringLiteral("G365A"), kDay, C(3370));
+    addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+    addItem(10, 2, QStringLiteral("G365A"), kServiceDay, C(3370));
     RaGenerator g;
-    g.hr1().hr4().hr5().hr5(line(3370, 3000, "AD", "G365A")).hr5(line(1000, 1000, "", "Z999A"));
+    g.hr1().hr4().hr5().hr5(raLine(3370, 3000, "AD", "G365A")).hr5(raLine(1000, 1000, "", "Z999A"));
     const QString before = snapshot();
     const LoadDataResult off = load(writeRa(QStringLiteral("PS1234.001"), g.file()), true);
     ASSERT_TRUE(off.remittance);
@@ -246,8 +246,8 @@ TEST_F(ReconcileTest, NoReconcileReadsTheSameAndChangesNothing)
 TEST_F(ReconcileTest, TheSameFileTwiceChangesNothingTheSecondTime)
 {
     addClaim(10, kAcct);
-    addItem(10, 1, QStringLiteral("A007A"), kDay, C(3370));
-    addItem(10, 2, QStringLiteral("A007A"), kDay, C(3370));
+    addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+    addItem(10, 2, QStringLiteral("A007A"), kServiceDay, C(3370));
     // Pays one of two identical items.
     const RaGenerator g = RaGenerator().hr1().hr4().hr5();
     LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), g.file()));
@@ -274,9 +274,9 @@ TEST_F(ReconcileTest, TheSameFileTwiceChangesNothingTheSecondTime)
 TEST_F(ReconcileTest, QuotesAndBarsInFieldsAreOnlyValues)
 {
     addClaim(10, QStringLiteral("12'|4567"));
-    addItem(10, 1, QStringLiteral("A007A"), kDay, C(3370));
+    addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
     addClaim(11, QStringLiteral("12"));
-    addItem(11, 1, QStringLiteral("A007A"), kDay, C(3370));
+    addItem(11, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
     RaGenClaim c;
     c.acctNum = QStringLiteral("12'|4567");
     c.lastName = QStringLiteral("O'BR|EN");
@@ -315,7 +315,7 @@ TEST_F(ReconcileTest, TheFileListOfAClaimDropsItsOldestNamesToFit)
     for (int i = 0; list.size() + 13 <= 250; ++i)
         list += QStringLiteral("PS1234.%1!").arg(i, 3, 10, QLatin1Char('0'));  // 11 characters each
     addClaim(10, kAcct, QStringLiteral("Doe"), QStringLiteral("John"), list);
-    addItem(10, 1, QStringLiteral("A007A"), kDay, C(3370));
+    addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
     load(writeRa(QStringLiteral("PF123456.777"), RaGenerator().hr1().hr4().hr5().file()));
     const QString ra = claimField(10, QStringLiteral("RA"));
     EXPECT_LE(ra.size(), 250);
@@ -326,7 +326,7 @@ TEST_F(ReconcileTest, TheFileListOfAClaimDropsItsOldestNamesToFit)
 
     // A name already listed is not added again.
     addClaim(11, QStringLiteral("00001235"), QStringLiteral("Doe"), QStringLiteral("John"), QStringLiteral("PS1234.001!"));
-    addItem(11, 1, QStringLiteral("A007A"), kDay, C(3370));
+    addItem(11, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
     RaGenClaim c;
     c.acctNum = QStringLiteral("00001235");
     load(writeRa(QStringLiteral("PS1234.001"), RaGenerator().hr1().hr4(c).hr5().file()));
@@ -343,7 +343,7 @@ RaGenerator manyItems(int claims)
         RaGenClaim c;
         c.claimNum = QStringLiteral("AB%1").arg(n, 9, 10, QLatin1Char('0'));
         c.acctNum = QStringLiteral("%1").arg(n + 1, 8, 10, QLatin1Char('0'));
-        g.hr4(c).hr5(line(3370, 3370)).hr5(line(2000, 2000, "", "A008A"));
+        g.hr4(c).hr5(raLine(3370, 3370)).hr5(raLine(2000, 2000, "", "A008A"));
     }
     return g;
 }
@@ -358,8 +358,8 @@ protected:
         gMainDb->BeginTrans();
         for (int n = 0; n < 300; ++n) {
             addClaim(n + 1, QStringLiteral("%1").arg(n + 1, 8, 10, QLatin1Char('0')));
-            addItem(n + 1, 1, QStringLiteral("A007A"), kDay, C(3370));
-            addItem(n + 1, 2, QStringLiteral("A008A"), kDay, C(2000));
+            addItem(n + 1, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+            addItem(n + 1, 2, QStringLiteral("A008A"), kServiceDay, C(2000));
         }
         gMainDb->CommitTrans();
     }

@@ -12,7 +12,7 @@ namespace {
 // "name type" per column, in table order; the order is part of the format
 // (lists, editors and the shipped value lists go by position). Whole
 // numbers of either width are "Number".
-QStringList Columns(const QString& table)
+QStringList TableColumns(const QString& table)
 {
     QStringList columns;
     for (const dao::Field& f : gMainDb->TableDefs(table).Fields) {
@@ -53,7 +53,7 @@ TEST_F(CodesTest, TheElevenCodeTablesKeepTheirColumnOrderTypesAndKeys)
     };
     for (const auto& t : tables) {
         const QString table = QString::fromLatin1(t.table);
-        EXPECT_EQ(Columns(table).join(QLatin1Char(',')).toStdString(), std::string(t.columns)) << t.table;
+        EXPECT_EQ(TableColumns(table).join(QLatin1Char(',')).toStdString(), std::string(t.columns)) << t.table;
         EXPECT_EQ(gMainDb->TableDefs(table).PrimaryKey.join(QLatin1Char(',')), QString::fromLatin1(t.key)) << t.table;
     }
 }

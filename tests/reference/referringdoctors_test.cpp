@@ -14,7 +14,7 @@
 
 namespace {
 
-using Box = frmDoctorsOther::Box;
+using DoctorBox = frmDoctorsOther::Box;
 
 class ReferringDoctorsTest : public CodesTest {
 protected:
@@ -44,8 +44,8 @@ protected:
     // Types a doctor with only a last name into the dialog and saves it.
     QString saveNew(frmDoctorsOther& d, const QString& last, const QString& number = QString())
     {
-        d.txtFields[Box::boxLName].SetText(last);
-        d.txtFields[Box::boxProviderNum].SetText(number);
+        d.txtFields[DoctorBox::boxLName].SetText(last);
+        d.txtFields[DoctorBox::boxProviderNum].SetText(number);
         d.cmdSave.click();
         return d.sLastDoctorsOtherAdded;
     }
@@ -84,7 +84,7 @@ TEST_F(ReferringDoctorsTest, WhenTheLastMadeUpNumberIsTakenANewOneIsRefused)
                                                    "please enter the doctor's provider number.\r\n"));
     EXPECT_EQ(dialogs->last().title, QStringLiteral("Error"));
     EXPECT_TRUE(d.isVisible());
-    EXPECT_TRUE(d.txtFields[Box::boxProviderNum].Text().isEmpty());
+    EXPECT_TRUE(d.txtFields[DoctorBox::boxProviderNum].Text().isEmpty());
     EXPECT_EQ(numbers(), QStringList{"999999"});
     // A number of the doctor's own still goes in.
     EXPECT_EQ(saveNew(d, QStringLiteral("Next"), QStringLiteral("234567")), QStringLiteral("234567"));
@@ -113,8 +113,8 @@ TEST_F(ReferringDoctorsTest, ChecksListEachProblemOnItsOwnLine)
     frmDoctorsOther& d = dialog();
     for (const Case& c : cases) {
         d.ClearPage();
-        d.txtFields[Box::boxProviderNum].SetText(QString::fromLatin1(c.number));
-        d.txtFields[Box::boxLName].SetText(QString::fromLatin1(c.last));
+        d.txtFields[DoctorBox::boxProviderNum].SetText(QString::fromLatin1(c.number));
+        d.txtFields[DoctorBox::boxLName].SetText(QString::fromLatin1(c.last));
         d.bEditing = c.editing;
         d.sOrigProviderNum = QString::fromLatin1(c.original);
         EXPECT_EQ(d.DoctorOtherProblems(), QString::fromLatin1(c.expected)) << c.number << " " << c.last;
@@ -128,23 +128,23 @@ TEST_F(ReferringDoctorsTest, ARefusedSaveReportsTheStatementAndKeepsWhatWasTyped
                              QStringLiteral("INSERT")));
     frmDoctorsOther& d = dialog();
     d.sLastDoctorsOtherAdded = QStringLiteral("111111");
-    d.txtFields[Box::boxFName].SetText(QStringLiteral("Jane"));
+    d.txtFields[DoctorBox::boxFName].SetText(QStringLiteral("Jane"));
     EXPECT_TRUE(saveNew(d, QStringLiteral("Doe"), QStringLiteral("234567")).isEmpty());
     ASSERT_EQ(errors.reports.size(), 1u);
     EXPECT_TRUE(errors.messages().join(' ').contains(QStringLiteral("Insert Into doctorsother (")));
     errors.reports.clear();
     EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(d.txtFields[Box::boxFName].Text(), QStringLiteral("Jane"));
-    EXPECT_EQ(d.txtFields[Box::boxProviderNum].Text(), QStringLiteral("234567"));
+    EXPECT_EQ(d.txtFields[DoctorBox::boxFName].Text(), QStringLiteral("Jane"));
+    EXPECT_EQ(d.txtFields[DoctorBox::boxProviderNum].Text(), QStringLiteral("234567"));
     EXPECT_EQ(count("doctorsother"), 0);
 }
 
 TEST_F(ReferringDoctorsTest, ValuesAreStoredAsTypedAndAChangeKeepsPatientsAndClaims)
 {
     frmDoctorsOther& d = dialog();
-    d.txtFields[Box::boxSalutation].SetText(QStringLiteral(">=Prof."));
-    d.txtFields[Box::boxAddress].SetText(QStringLiteral("<1 O'Connor St"));
-    d.txtFields[Box::boxSpecCode].SetText(QStringLiteral("05"));
+    d.txtFields[DoctorBox::boxSalutation].SetText(QStringLiteral(">=Prof."));
+    d.txtFields[DoctorBox::boxAddress].SetText(QStringLiteral("<1 O'Connor St"));
+    d.txtFields[DoctorBox::boxSpecCode].SetText(QStringLiteral("05"));
     EXPECT_EQ(saveNew(d, QStringLiteral("O'Neil"), QStringLiteral("123456")), QStringLiteral("123456"));
     EXPECT_EQ(column("Select Salutation & '|' & Address & '|' & LName & '|' & Fax From doctorsother"),
               QStringList{">=Prof.|<1 O'Connor St|O'Neil|"});
@@ -154,8 +154,8 @@ TEST_F(ReferringDoctorsTest, ValuesAreStoredAsTypedAndAChangeKeepsPatientsAndCla
     exec("Insert Into claims (ClaimID, RefDoc) Values (1, '123456')");
     frmDoctorsOther& again = dialog();
     again.sOrigProviderNum = QStringLiteral("123456");
-    again.txtFields[Box::boxProviderNum].SetText(QStringLiteral("654321"));
-    again.txtFields[Box::boxLName].SetText(QStringLiteral("Neil"));
+    again.txtFields[DoctorBox::boxProviderNum].SetText(QStringLiteral("654321"));
+    again.txtFields[DoctorBox::boxLName].SetText(QStringLiteral("Neil"));
     again.bEditing = true;
     again.cmdSave.click();
     EXPECT_EQ(again.sLastDoctorsOtherAdded, QStringLiteral("654321"));
@@ -169,24 +169,24 @@ TEST_F(ReferringDoctorsTest, WhatACallerFillsBeforeTheFirstShowingStays)
 {
     frmDoctorsOther& d = FormInstance<frmDoctorsOther>();
     d.sOrigProviderNum = QStringLiteral("123456");
-    d.txtFields[Box::boxLName].SetText(QStringLiteral("Filled"));
+    d.txtFields[DoctorBox::boxLName].SetText(QStringLiteral("Filled"));
     d.bEditing = true;
     d.Show();
-    EXPECT_EQ(d.txtFields[Box::boxLName].Text(), QStringLiteral("Filled"));
+    EXPECT_EQ(d.txtFields[DoctorBox::boxLName].Text(), QStringLiteral("Filled"));
     EXPECT_TRUE(d.bEditing);
-    EXPECT_GT(d.txtFields[Box::boxSpecCode].ListCount(), 0);
+    EXPECT_GT(d.txtFields[DoctorBox::boxSpecCode].ListCount(), 0);
 }
 
 TEST_F(ReferringDoctorsTest, CancelHandsBackNoNumberAndClearsTheDialog)
 {
     frmDoctorsOther& d = dialog();
     d.sLastDoctorsOtherAdded = QStringLiteral("123456");
-    d.txtFields[Box::boxLName].SetText(QStringLiteral("Typed"));
+    d.txtFields[DoctorBox::boxLName].SetText(QStringLiteral("Typed"));
     d.bEditing = true;
-    QTest::keyClick(d.txtFields[Box::boxLName].textBox(), Qt::Key_Escape);
+    QTest::keyClick(d.txtFields[DoctorBox::boxLName].textBox(), Qt::Key_Escape);
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(d.sLastDoctorsOtherAdded.isEmpty());
-    EXPECT_TRUE(d.txtFields[Box::boxLName].Text().isEmpty());
+    EXPECT_TRUE(d.txtFields[DoctorBox::boxLName].Text().isEmpty());
     EXPECT_FALSE(d.bEditing);
     EXPECT_EQ(count("doctorsother"), 0);
 }
@@ -197,42 +197,42 @@ TEST_F(ReferringDoctorsTest, EntryAidsProposeSalutationProvinceAndAreaCode)
 {
     exec("Insert Into quickcitycodes (QuickCode, City, PhoneArea, IsDefault) Values ('TO', 'Toronto', '416', 'N')");
     frmDoctorsOther& d = dialog();
-    CoolBox& salutation = d.txtFields[Box::boxSalutation];
+    CoolBox& salutation = d.txtFields[DoctorBox::boxSalutation];
     salutation.SetFocus();
     EXPECT_EQ(salutation.Text(), QStringLiteral("Dr."));
-    EXPECT_TRUE(d.txtFields[Box::boxFName].textBox()->hasFocus());
+    EXPECT_TRUE(d.txtFields[DoctorBox::boxFName].textBox()->hasFocus());
     salutation.SetText(QString());
     salutation.SetFocus();
     EXPECT_TRUE(salutation.Text().isEmpty()) << "proposed once a doctor";
     EXPECT_EQ(salutation.textBox()->maxLength(), 20);
 
-    d.txtFields[Box::boxProviderNum].SetFocus();
-    d.txtFields[Box::boxProviderNum].SetText(QStringLiteral("12345"));
-    d.txtFields[Box::boxCity].SetFocus();
-    EXPECT_EQ(d.txtFields[Box::boxProviderNum].Text(), QStringLiteral("012345"));
+    d.txtFields[DoctorBox::boxProviderNum].SetFocus();
+    d.txtFields[DoctorBox::boxProviderNum].SetText(QStringLiteral("12345"));
+    d.txtFields[DoctorBox::boxCity].SetFocus();
+    EXPECT_EQ(d.txtFields[DoctorBox::boxProviderNum].Text(), QStringLiteral("012345"));
 
-    QTest::keyClicks(d.txtFields[Box::boxCity].textBox(), QStringLiteral("to"));
-    EXPECT_EQ(d.txtFields[Box::boxCity].Text(), QStringLiteral("To"));
-    d.txtFields[Box::boxProvince].SetFocus();
-    EXPECT_EQ(d.txtFields[Box::boxCity].Text(), QStringLiteral("Toronto"));
-    EXPECT_EQ(d.txtFields[Box::boxProvince].Text(), QStringLiteral("ON"));
-    EXPECT_TRUE(d.txtFields[Box::boxPostalCode].textBox()->hasFocus());
+    QTest::keyClicks(d.txtFields[DoctorBox::boxCity].textBox(), QStringLiteral("to"));
+    EXPECT_EQ(d.txtFields[DoctorBox::boxCity].Text(), QStringLiteral("To"));
+    d.txtFields[DoctorBox::boxProvince].SetFocus();
+    EXPECT_EQ(d.txtFields[DoctorBox::boxCity].Text(), QStringLiteral("Toronto"));
+    EXPECT_EQ(d.txtFields[DoctorBox::boxProvince].Text(), QStringLiteral("ON"));
+    EXPECT_TRUE(d.txtFields[DoctorBox::boxPostalCode].textBox()->hasFocus());
 
-    d.txtFields[Box::boxPhone].SetFocus();
-    EXPECT_EQ(d.txtFields[Box::boxPhone].Text(), QStringLiteral("416"));
-    EXPECT_EQ(d.txtFields[Box::boxPhone].SelStart(), 3);
-    QTest::keyClicks(d.txtFields[Box::boxPhone].textBox(), QStringLiteral(" 555 1234"));
-    d.txtFields[Box::boxFax].SetFocus();
-    EXPECT_EQ(d.txtFields[Box::boxPhone].Text(), QStringLiteral("(416) 555-1234"));
-    EXPECT_EQ(d.txtFields[Box::boxFax].Text(), QStringLiteral("416"));
+    d.txtFields[DoctorBox::boxPhone].SetFocus();
+    EXPECT_EQ(d.txtFields[DoctorBox::boxPhone].Text(), QStringLiteral("416"));
+    EXPECT_EQ(d.txtFields[DoctorBox::boxPhone].SelStart(), 3);
+    QTest::keyClicks(d.txtFields[DoctorBox::boxPhone].textBox(), QStringLiteral(" 555 1234"));
+    d.txtFields[DoctorBox::boxFax].SetFocus();
+    EXPECT_EQ(d.txtFields[DoctorBox::boxPhone].Text(), QStringLiteral("(416) 555-1234"));
+    EXPECT_EQ(d.txtFields[DoctorBox::boxFax].Text(), QStringLiteral("416"));
     d.cmdClose.setFocus();
-    EXPECT_TRUE(d.txtFields[Box::boxFax].Text().isEmpty()) << "only the proposed area code: emptied";
+    EXPECT_TRUE(d.txtFields[DoctorBox::boxFax].Text().isEmpty()) << "only the proposed area code: emptied";
 
     // The next doctor gets its proposal again.
     d.cmdClose.click();
     frmDoctorsOther& next = dialog();
-    next.txtFields[Box::boxSalutation].SetFocus();
-    EXPECT_EQ(next.txtFields[Box::boxSalutation].Text(), QStringLiteral("Dr."));
+    next.txtFields[DoctorBox::boxSalutation].SetFocus();
+    EXPECT_EQ(next.txtFields[DoctorBox::boxSalutation].Text(), QStringLiteral("Dr."));
 }
 
 TEST_F(ReferringDoctorsTest, LetterRulesOfTheBoxes)
@@ -244,32 +244,32 @@ TEST_F(ReferringDoctorsTest, LetterRulesOfTheBoxes)
         QTest::keyClicks(d.txtFields[box].textBox(), QString::fromLatin1(text));
         return d.txtFields[box].Text();
     };
-    EXPECT_EQ(type(Box::boxLName, "smith-jones"), QStringLiteral("Smith-Jones"));
-    EXPECT_EQ(type(Box::boxAddress, "12 main st"), QStringLiteral("12 Main St"));
-    EXPECT_EQ(type(Box::boxCity, "toronto"), QStringLiteral("Toronto"));
-    EXPECT_EQ(type(Box::boxPostalCode, "m5v 1a1"), QStringLiteral("M5V 1A1"));
-    EXPECT_EQ(type(Box::boxProviderNum, "abc"), QStringLiteral("abc"));
+    EXPECT_EQ(type(DoctorBox::boxLName, "smith-jones"), QStringLiteral("Smith-Jones"));
+    EXPECT_EQ(type(DoctorBox::boxAddress, "12 main st"), QStringLiteral("12 Main St"));
+    EXPECT_EQ(type(DoctorBox::boxCity, "toronto"), QStringLiteral("Toronto"));
+    EXPECT_EQ(type(DoctorBox::boxPostalCode, "m5v 1a1"), QStringLiteral("M5V 1A1"));
+    EXPECT_EQ(type(DoctorBox::boxProviderNum, "abc"), QStringLiteral("abc"));
 
     // Enter and the arrows move between the boxes; Enter in Fax goes to Save
     // without pressing it.
-    d.txtFields[Box::boxLName].SetText(QStringLiteral("Kept"));
-    d.txtFields[Box::boxPhone].SetFocus();
-    QTest::keyClick(d.txtFields[Box::boxPhone].textBox(), Qt::Key_Return);
-    EXPECT_TRUE(d.txtFields[Box::boxFax].textBox()->hasFocus());
-    QTest::keyClick(d.txtFields[Box::boxFax].textBox(), Qt::Key_Return);
+    d.txtFields[DoctorBox::boxLName].SetText(QStringLiteral("Kept"));
+    d.txtFields[DoctorBox::boxPhone].SetFocus();
+    QTest::keyClick(d.txtFields[DoctorBox::boxPhone].textBox(), Qt::Key_Return);
+    EXPECT_TRUE(d.txtFields[DoctorBox::boxFax].textBox()->hasFocus());
+    QTest::keyClick(d.txtFields[DoctorBox::boxFax].textBox(), Qt::Key_Return);
     EXPECT_TRUE(d.cmdSave.hasFocus());
     EXPECT_EQ(count("doctorsother"), 0);
-    d.txtFields[Box::boxFax].SetFocus();
-    QTest::keyClick(d.txtFields[Box::boxFax].textBox(), Qt::Key_Up);
-    EXPECT_TRUE(d.txtFields[Box::boxPhone].textBox()->hasFocus());
-    QTest::keyClick(d.txtFields[Box::boxPhone].textBox(), Qt::Key_Down);
-    EXPECT_TRUE(d.txtFields[Box::boxFax].textBox()->hasFocus());
+    d.txtFields[DoctorBox::boxFax].SetFocus();
+    QTest::keyClick(d.txtFields[DoctorBox::boxFax].textBox(), Qt::Key_Up);
+    EXPECT_TRUE(d.txtFields[DoctorBox::boxPhone].textBox()->hasFocus());
+    QTest::keyClick(d.txtFields[DoctorBox::boxPhone].textBox(), Qt::Key_Down);
+    EXPECT_TRUE(d.txtFields[DoctorBox::boxFax].textBox()->hasFocus());
 }
 
 TEST_F(ReferringDoctorsTest, ChoosingASpecialtyLeavesItsCode)
 {
     frmDoctorsOther& d = dialog();
-    CoolBox& specialty = d.txtFields[Box::boxSpecCode];
+    CoolBox& specialty = d.txtFields[DoctorBox::boxSpecCode];
     int index = -1;
     for (int i = 0; i < specialty.ListCount(); ++i)
         if (specialty.List(i).startsWith(QStringLiteral("05 - ")))
@@ -380,14 +380,14 @@ TEST_F(ReferringDoctorsTest, EditAndAddNewShowTheDialogAndRefreshTheList)
         if (shown == 1) {
             EXPECT_TRUE(d.bEditing);
             EXPECT_EQ(d.sOrigProviderNum, QStringLiteral("123456"));
-            EXPECT_EQ(d.txtFields[Box::boxFName].Text(), QStringLiteral("Ann"));
-            EXPECT_EQ(d.txtFields[Box::boxPhone].Text(), QStringLiteral("(613) 555-0100"));
+            EXPECT_EQ(d.txtFields[DoctorBox::boxFName].Text(), QStringLiteral("Ann"));
+            EXPECT_EQ(d.txtFields[DoctorBox::boxPhone].Text(), QStringLiteral("(613) 555-0100"));
             EXPECT_EQ(d.Left(), f.Left() + PixelsToTwips(f.tabProviders.x()) + f.gridRefDoc->Left() + 300);
-            d.txtFields[Box::boxLName].SetText(QStringLiteral("Green"));
+            d.txtFields[DoctorBox::boxLName].SetText(QStringLiteral("Green"));
         } else {
             EXPECT_FALSE(d.bEditing);
-            EXPECT_TRUE(d.txtFields[Box::boxLName].Text().isEmpty());
-            d.txtFields[Box::boxLName].SetText(QStringLiteral("Adams"));
+            EXPECT_TRUE(d.txtFields[DoctorBox::boxLName].Text().isEmpty());
+            d.txtFields[DoctorBox::boxLName].SetText(QStringLiteral("Adams"));
         }
         d.cmdSave.click();
     });

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Box = frmThirdParty::Box;
+using ThirdPartyBox = frmThirdParty::Box;
 
 class ThirdPartyTest : public CodesTest {
 protected:
@@ -20,7 +20,7 @@ protected:
     }
     static void save(frmThirdParty& f, const QString& name)
     {
-        f.txtFields[Box::boxName].SetText(name);
+        f.txtFields[ThirdPartyBox::boxName].SetText(name);
         f.cmdSave.click();
     }
     static QStringList payers()
@@ -54,13 +54,13 @@ TEST_F(ThirdPartyTest, IdentifiersAreTheHighestPlusOneAndAnEditKeepsItsOwn)
     EXPECT_EQ(payers(), (QStringList{"3 Claims Co", "4 Delta"})) << "lower free identifiers are not reused";
 
     f.ShowThirdParty(QStringLiteral("3"));
-    EXPECT_EQ(f.txtFields[Box::boxThirdPartyID].Text(), QStringLiteral("3"));
-    EXPECT_TRUE(f.txtFields[Box::boxThirdPartyID].Locked());
-    f.txtFields[Box::boxContact].SetText(QStringLiteral("Jane"));
+    EXPECT_EQ(f.txtFields[ThirdPartyBox::boxThirdPartyID].Text(), QStringLiteral("3"));
+    EXPECT_TRUE(f.txtFields[ThirdPartyBox::boxThirdPartyID].Locked());
+    f.txtFields[ThirdPartyBox::boxContact].SetText(QStringLiteral("Jane"));
     save(f, QStringLiteral("Claims Company"));
     EXPECT_EQ(payers(), (QStringList{"3 Claims Company", "4 Delta"}));
     f.ShowThirdParty(QStringLiteral("3"));
-    f.txtFields[Box::boxContact].SetText(QString());
+    f.txtFields[ThirdPartyBox::boxContact].SetText(QString());
     save(f, QStringLiteral("Claims Company"));
     EXPECT_EQ(column("Select Count(*) From thirdparty Where ThirdPartyID=3 And Contact Is Null"), QStringList{"1"});
     for (int box = 0; box < frmThirdParty::kBoxCount; ++box)
@@ -70,7 +70,7 @@ TEST_F(ThirdPartyTest, IdentifiersAreTheHighestPlusOneAndAnEditKeepsItsOwn)
 TEST_F(ThirdPartyTest, ANameIsRequiredAndValuesAreStoredAsTyped)
 {
     frmThirdParty& f = openWindow();
-    f.txtFields[Box::boxContact].SetText(QStringLiteral("Kept"));
+    f.txtFields[ThirdPartyBox::boxContact].SetText(QStringLiteral("Kept"));
     save(f, QString());
     ASSERT_EQ(dialogs->asked().size(), 1u);
     EXPECT_EQ(dialogs->last().text, QStringLiteral("Cannot save third party information due to the following "
@@ -78,7 +78,7 @@ TEST_F(ThirdPartyTest, ANameIsRequiredAndValuesAreStoredAsTyped)
                                                    "\tCompany Name\r\n"));
     EXPECT_EQ(dialogs->last().title, QStringLiteral("Error"));
     EXPECT_EQ(dialogs->last().icon(), vbExclamation);
-    EXPECT_EQ(f.txtFields[Box::boxContact].Text(), QStringLiteral("Kept"));
+    EXPECT_EQ(f.txtFields[ThirdPartyBox::boxContact].Text(), QStringLiteral("Kept"));
     EXPECT_EQ(count("thirdparty"), 0);
 
     save(f, QStringLiteral(">= O'Brien & Sons"));
@@ -92,16 +92,16 @@ TEST_F(ThirdPartyTest, ARefusedSaveKeepsTheRecordAndTheStoredRow)
                              QStringLiteral("INSERT")));
     frmThirdParty& f = openWindow();
     f.ShowThirdParty(QStringLiteral("7"));
-    f.txtFields[Box::boxCity].SetText(QStringLiteral("Ottawa"));
+    f.txtFields[ThirdPartyBox::boxCity].SetText(QStringLiteral("Ottawa"));
     save(f, QStringLiteral("New Name"));
     ASSERT_EQ(dialogs->asked().size(), 1u);
     EXPECT_TRUE(dialogs->last().text.startsWith(QStringLiteral("Save Third Party Failed ")))
         << dialogs->last().text.toStdString();
     EXPECT_TRUE(dialogs->last().text.contains(QStringLiteral("\r\nInsert Into thirdparty (")));
     EXPECT_EQ(payers(), QStringList{"7 Old Name"}) << "the replaced row stays";
-    EXPECT_EQ(f.txtFields[Box::boxName].Text(), QStringLiteral("New Name"));
-    EXPECT_EQ(f.txtFields[Box::boxThirdPartyID].Text(), QStringLiteral("7"));
-    EXPECT_EQ(f.txtFields[Box::boxCity].Text(), QStringLiteral("Ottawa"));
+    EXPECT_EQ(f.txtFields[ThirdPartyBox::boxName].Text(), QStringLiteral("New Name"));
+    EXPECT_EQ(f.txtFields[ThirdPartyBox::boxThirdPartyID].Text(), QStringLiteral("7"));
+    EXPECT_EQ(f.txtFields[ThirdPartyBox::boxCity].Text(), QStringLiteral("Ottawa"));
 }
 
 TEST_F(ThirdPartyTest, TheListIsByNameAndTheButtonsFollowThePage)
@@ -133,13 +133,13 @@ TEST_F(ThirdPartyTest, TheListIsByNameAndTheButtonsFollowThePage)
     grid.SetRow(3);
     f.gridThirdParty_DblClick();
     EXPECT_EQ(f.tabProviders.Tab(), frmThirdParty::pageNew);
-    EXPECT_EQ(f.txtFields[Box::boxThirdPartyID].Text(), QStringLiteral("2"));
-    EXPECT_EQ(f.txtFields[Box::boxContact].Text(), QStringLiteral("Zed"));
+    EXPECT_EQ(f.txtFields[ThirdPartyBox::boxThirdPartyID].Text(), QStringLiteral("2"));
+    EXPECT_EQ(f.txtFields[ThirdPartyBox::boxContact].Text(), QStringLiteral("Zed"));
     EXPECT_TRUE(f.cmdSave.isVisible());
 
     f.cmdCancel.click();
     EXPECT_FALSE(f.isVisible());
-    EXPECT_EQ(FormInstance<frmThirdParty>().txtFields[Box::boxName].Text(), QStringLiteral("Zeta"))
+    EXPECT_EQ(FormInstance<frmThirdParty>().txtFields[ThirdPartyBox::boxName].Text(), QStringLiteral("Zeta"))
         << "Close keeps the record";
 }
 
@@ -204,24 +204,24 @@ TEST_F(ThirdPartyTest, EntryAidsResolveTheCityAndFormatThePhone)
         QTest::keyClicks(f.txtFields[box].textBox(), QString::fromLatin1(text));
         return f.txtFields[box].Text();
     };
-    EXPECT_EQ(type(Box::boxName, "acme ltd"), QStringLiteral("Acme ltd"));
-    EXPECT_EQ(type(Box::boxPostalCode, "m5v 1a1"), QStringLiteral("M5V 1A1"));
-    EXPECT_EQ(type(Box::boxCountry, "canada"), QStringLiteral("canada"));
+    EXPECT_EQ(type(ThirdPartyBox::boxName, "acme ltd"), QStringLiteral("Acme ltd"));
+    EXPECT_EQ(type(ThirdPartyBox::boxPostalCode, "m5v 1a1"), QStringLiteral("M5V 1A1"));
+    EXPECT_EQ(type(ThirdPartyBox::boxCountry, "canada"), QStringLiteral("canada"));
 
-    type(Box::boxCity, "to");
-    f.txtFields[Box::boxPhone].SetFocus();
-    EXPECT_EQ(f.txtFields[Box::boxCity].Text(), QStringLiteral("Toronto"));
-    EXPECT_EQ(f.txtFields[Box::boxPhone].Text(), QStringLiteral("416"));
-    EXPECT_EQ(f.txtFields[Box::boxPhone].SelStart(), 3);
-    f.txtFields[Box::boxFax].SetFocus();
-    EXPECT_TRUE(f.txtFields[Box::boxPhone].Text().isEmpty()) << "only the proposed area code: emptied";
-    f.txtFields[Box::boxFax].SetText(QStringLiteral("416 555 1234"));
-    f.txtFields[Box::boxEmail].SetFocus();
-    EXPECT_EQ(f.txtFields[Box::boxFax].Text(), QStringLiteral("(416) 555-1234"));
+    type(ThirdPartyBox::boxCity, "to");
+    f.txtFields[ThirdPartyBox::boxPhone].SetFocus();
+    EXPECT_EQ(f.txtFields[ThirdPartyBox::boxCity].Text(), QStringLiteral("Toronto"));
+    EXPECT_EQ(f.txtFields[ThirdPartyBox::boxPhone].Text(), QStringLiteral("416"));
+    EXPECT_EQ(f.txtFields[ThirdPartyBox::boxPhone].SelStart(), 3);
+    f.txtFields[ThirdPartyBox::boxFax].SetFocus();
+    EXPECT_TRUE(f.txtFields[ThirdPartyBox::boxPhone].Text().isEmpty()) << "only the proposed area code: emptied";
+    f.txtFields[ThirdPartyBox::boxFax].SetText(QStringLiteral("416 555 1234"));
+    f.txtFields[ThirdPartyBox::boxEmail].SetFocus();
+    EXPECT_EQ(f.txtFields[ThirdPartyBox::boxFax].Text(), QStringLiteral("(416) 555-1234"));
 
     f.cmdClear.click();
-    f.txtFields[Box::boxPhone].SetFocus();
-    EXPECT_TRUE(f.txtFields[Box::boxPhone].Text().isEmpty()) << "clearing forgets the area code";
+    f.txtFields[ThirdPartyBox::boxPhone].SetFocus();
+    EXPECT_TRUE(f.txtFields[ThirdPartyBox::boxPhone].Text().isEmpty()) << "clearing forgets the area code";
 }
 
 TEST_F(ThirdPartyTest, TheDatabaseCloseUnloadsTheWindow)
