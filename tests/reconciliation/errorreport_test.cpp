@@ -448,12 +448,12 @@ TEST_F(ErrorReportTest, ItemsInTurnKeepTheirOwnListsNamesAndNumbers)
     storedItem(2, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
     HxGenerator g;
     g.hx1(true)
-        .hxh(claimOf({QStringLiteral("EH1")}))
+        .hxh(hxClaimOf({QStringLiteral("EH1")}))
         .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("EA1")}))
         .hxr(QStringLiteral("123456789012"), QStringLiteral("TREMBLAY"), QStringLiteral("MARIE"), {QStringLiteral("ER1")})
         .hxt(itemOf(QStringLiteral("G365A"), kDay, QStringLiteral("401"), QStringLiteral("E"), {QStringLiteral("EA1")}))
         .hxt(itemOf(QStringLiteral("A008A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("EA1")}))
-        .hxh(claimOf({}, QStringLiteral("00005678")))
+        .hxh(hxClaimOf({}, QStringLiteral("00005678")))
         .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("EA1")}))
         .hx9();
     const LoadDataResult r = readReport(g.file());
