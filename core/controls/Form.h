@@ -44,6 +44,7 @@
 #include "core/controls/KeyMapping.h"
 #include "core/controls/Twips.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -51,7 +52,6 @@
 #include <functional>
 #include <typeindex>
 
-class QAbstractButton;
 class QWindow;
 
 // Show's modal argument.
