@@ -36,22 +36,12 @@ const char* const kKind = "ER";
 QString hxField(const QString& line, int pos, int len) { return line.mid(pos - 1, len); }
 QString trimmedField(const QString& line, int pos, int len) { return line.mid(pos - 1, len).trimmed(); }
 
-// The bytes hxField would read: positions count from 1, a field runs short
-// at the end of a short line and is empty past it.
-QByteArrayView hxBytes(QByteArrayView line, int pos, int len)
-{
-    const qsizetype from = pos - 1;
-    if (from > line.size())
-        return QByteArrayView();
-    return line.sliced(from, std::min<qsizetype>(len, line.size() - from));
-}
-
 // The five codes of an error code block (15 bytes, or fewer at the end of
 // a short line), each trimmed and followed by ",".
 void appendCodes(QString& codes, QByteArrayView block)
 {
     for (int k = 0; k < 5; ++k)
-        codes += QString::fromLatin1(hxBytes(block, 1 + 3 * k, 3)).trimmed() + QLatin1Char(',');
+        codes += QString::fromLatin1(RecordBytes(block, 1 + 3 * k, 3)).trimmed() + QLatin1Char(',');
 }
 
 
@@ -203,7 +193,7 @@ void Reader::record(QByteArrayView raw)
                       QStringLiteral("HX"));
     const char type = raw.size() >= 3 ? raw[2] : '\0';
     if (type == '\0' || !std::strchr("1HRT89", type))
-        ShowLineError(QStringLiteral("Invalid Record Type"), QString::fromLatin1(hxBytes(raw, 3, 1)), QStringLiteral("1,H,R,T,8 or 9"));
+        ShowLineError(QStringLiteral("Invalid Record Type"), QString::fromLatin1(RecordBytes(raw, 3, 1)), QStringLiteral("1,H,R,T,8 or 9"));
     // The claims and their items are read from the bytes; the rarer records
     // as text.
     switch (type) {
@@ -250,17 +240,17 @@ void Reader::hxh(QByteArrayView line)
 {
     const bool c = m_v03;
     Header h;
-    h.healthNum = QString::fromLatin1(hxBytes(line, 4, 10));
-    h.version = trimmed(hxBytes(line, 14, 2));
-    h.birthDate = date(c ? hxBytes(line, 16, 8) : hxBytes(line, 16, 6));
-    h.acctNum = QString::fromLatin1(c ? hxBytes(line, 24, 8) : hxBytes(line, 22, 8));
-    h.payProg = plain(c ? hxBytes(line, 32, 3) : hxBytes(line, 30, 3));
-    h.refDoc = trimmed(c ? hxBytes(line, 36, 6) : hxBytes(line, 34, 6));
-    h.facility = trimmed(c ? hxBytes(line, 42, 4) : hxBytes(line, 40, 4));
-    h.admitDate = date(c ? hxBytes(line, 46, 8) : hxBytes(line, 44, 6));
-    h.refLab = trimmed(c ? hxBytes(line, 54, 4) : hxBytes(line, 50, 4));
-    h.location = trimmed(c ? hxBytes(line, 58, 4) : hxBytes(line, 54, 4));
-    h.codes = m_headerCodes.Get(hxBytes(line, 65, 15), [](QByteArrayView block) {
+    h.healthNum = QString::fromLatin1(RecordBytes(line, 4, 10));
+    h.version = trimmed(RecordBytes(line, 14, 2));
+    h.birthDate = date(c ? RecordBytes(line, 16, 8) : RecordBytes(line, 16, 6));
+    h.acctNum = QString::fromLatin1(c ? RecordBytes(line, 24, 8) : RecordBytes(line, 22, 8));
+    h.payProg = plain(c ? RecordBytes(line, 32, 3) : RecordBytes(line, 30, 3));
+    h.refDoc = trimmed(c ? RecordBytes(line, 36, 6) : RecordBytes(line, 34, 6));
+    h.facility = trimmed(c ? RecordBytes(line, 42, 4) : RecordBytes(line, 40, 4));
+    h.admitDate = date(c ? RecordBytes(line, 46, 8) : RecordBytes(line, 44, 6));
+    h.refLab = trimmed(c ? RecordBytes(line, 54, 4) : RecordBytes(line, 50, 4));
+    h.location = trimmed(c ? RecordBytes(line, 58, 4) : RecordBytes(line, 54, 4));
+    h.codes = m_headerCodes.Get(RecordBytes(line, 65, 15), [](QByteArrayView block) {
         QString codes;
         appendCodes(codes, block);
         return codes;
@@ -301,7 +291,7 @@ QString Reader::itemErrors(QByteArrayView block)
     QVarLengthArray<char16_t, 64> text;
     text.append(reinterpret_cast<const char16_t*>(m_h.codes.constData()), m_h.codes.size());
     for (int k = 0; k < 5; ++k) {
-        const QByteArrayView code = hxBytes(block, 1 + 3 * k, 3);
+        const QByteArrayView code = RecordBytes(block, 1 + 3 * k, 3);
         qsizetype from = 0, to = code.size();
         while (from < to && QChar(uchar(code[from])).isSpace())
             ++from;
@@ -351,17 +341,17 @@ void Reader::hxt(QByteArrayView line)
     item.sName = m_h.shownName;
     item.sBirthDate = m_h.birthDate;
     item.sPayProg = m_h.payProg;
-    item.sServiceCode = trimmed(hxBytes(line, 4, 5));
+    item.sServiceCode = trimmed(RecordBytes(line, 4, 5));
     // AmountFromCents of the field's characters.
-    const QByteArrayView fee = hxBytes(line, 11, 6);
+    const QByteArrayView fee = RecordBytes(line, 11, 6);
     char16_t feeText[6];
     for (qsizetype i = 0; i < fee.size(); ++i)
         feeText[i] = char16_t(uchar(fee[i]));
     item.cFee = AmountFromCents(QStringView(feeText, fee.size()));
-    item.sServiceDate = date(m_v03 ? hxBytes(line, 19, 8) : hxBytes(line, 19, 6));
-    item.sDiagCode = trimmed(m_v03 ? hxBytes(line, 27, 4) : hxBytes(line, 25, 4));
-    item.sExplCode = trimmed(hxBytes(line, 63, 2));
-    item.sErrors = itemErrors(hxBytes(line, 65, 15));
+    item.sServiceDate = date(m_v03 ? RecordBytes(line, 19, 8) : RecordBytes(line, 19, 6));
+    item.sDiagCode = trimmed(m_v03 ? RecordBytes(line, 27, 4) : RecordBytes(line, 25, 4));
+    item.sExplCode = trimmed(RecordBytes(line, 63, 2));
+    item.sErrors = itemErrors(RecordBytes(line, 65, 15));
     item.sRefDoc = m_h.refDoc;
     item.sFacility = m_h.facility;
     item.sAdmitDate = m_h.admitDate;
@@ -379,7 +369,7 @@ void Reader::hx8(QByteArrayView line)
         m_er.bEmptyRowMessage = true;
     else
         m_er.items.back().bMessage = true;
-    const QByteArrayView code = hxBytes(line, 4, 2), text = hxBytes(line, 6, 55);
+    const QByteArrayView code = RecordBytes(line, 4, 2), text = RecordBytes(line, 6, 55);
     m_er.sMessages += QLatin1String(code.data(), code.size());
     m_er.sMessages += QStringLiteral(" - ");
     m_er.sMessages += QLatin1String(text.data(), text.size());

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -136,6 +137,16 @@ private:
     QByteArray m_block;        // kBlock bytes, of which m_fill are records
     qsizetype m_fill = 0;
 };
+
+// The bytes of a record's field: positions count from 1, a field runs short
+// at the end of a short line and is empty past it.
+inline QByteArrayView RecordBytes(QByteArrayView line, int pos, int len)
+{
+    const qsizetype from = pos - 1;
+    if (from > line.size())
+        return QByteArrayView();
+    return line.sliced(from, std::min<qsizetype>(len, line.size() - from));
+}
 
 // What a reader works out once for each distinct short field of a file
 // (codes, names, dates), by the field's bytes as read. A value must depend on

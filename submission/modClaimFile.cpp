@@ -156,22 +156,10 @@ inline void store4(char* at, __m128i v)
 }
 #endif
 
-// allPrintable for one record of the batch, its 79 bytes in five blocks.
+// allPrintable for one record of the batch (five blocks, the size known).
 inline bool recordPrintable(const char* record)
 {
-#ifdef __SSE2__
-    static_assert(kRecordLength == 79);
-    const __m128i shift = _mm_set1_epi8(0x60), limit = _mm_set1_epi8(-33);
-    const auto block = [&](qsizetype at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + at));
-        return _mm_cmplt_epi8(_mm_add_epi8(v, shift), limit);
-    };
-    const __m128i ok = _mm_and_si128(_mm_and_si128(_mm_and_si128(block(0), block(16)), _mm_and_si128(block(32), block(48))),
-                                     block(kRecordLength - 16));
-    return _mm_movemask_epi8(ok) == 0xFFFF;
-#else
     return allPrintable(reinterpret_cast<const unsigned char*>(record), kRecordLength);
-#endif
 }
 
 // Raises AppError naming the first byte of the record a line cannot carry.
