@@ -188,6 +188,31 @@ constexpr auto kDigitPairs = [] {
     return pairs;
 }();
 
+// The digits "YYYYMMDD" of a day of years 1 to 9999.
+[[gnu::always_inline]] inline void dayDigits(char* at, qint64 day)
+{
+    // The Gregorian day from the day count, as QDate reckons it, without
+    // its calendar machinery (Neri and Schneider's Euclidean affine
+    // functions): days counted from 1 March of year 0, by centuries, then
+    // years of such centuries, then months from March.
+    const quint32 fromMarch = quint32(day - 1721120);
+    const quint32 n1 = 4 * fromMarch + 3;
+    const quint32 century = n1 / 146097;
+    const quint32 n2 = (n1 % 146097) | 3;
+    const quint64 p2 = quint64(2939745) * n2;
+    const quint32 yearOfCentury = quint32(p2 >> 32);
+    const quint32 dayOfYear = quint32(p2) / 2939745 / 4;
+    const quint32 n3 = 2141 * dayOfYear + 197913;
+    const bool january = dayOfYear >= 306;   // January or February: the next year
+    const quint32 year = 100 * century + yearOfCentury + (january ? 1 : 0);
+    const quint32 month = (n3 >> 16) - (january ? 12 : 0);
+    const quint32 dayOfMonth = (n3 & 0xFFFF) / 2141 + 1;
+    std::memcpy(at, kDigitPairs.data() + 2 * (year / 100), 2);
+    std::memcpy(at + 2, kDigitPairs.data() + 2 * (year % 100), 2);
+    std::memcpy(at + 4, kDigitPairs.data() + 2 * month, 2);
+    std::memcpy(at + 6, kDigitPairs.data() + 2 * dayOfMonth, 2);
+}
+
 // Whether a character is blank as QString::trimmed() takes it.
 inline bool isBlank(QChar c)
 {
@@ -341,26 +366,7 @@ public:
             std::memcpy(at, m_lastDay->digits, 8);
             return;
         }
-        // The Gregorian day from the day count, as QDate reckons it, without
-        // its calendar machinery (Neri and Schneider's Euclidean affine
-        // functions): days counted from 1 March of year 0, by centuries, then
-        // years of such centuries, then months from March.
-        const quint32 fromMarch = quint32(day - 1721120);
-        const quint32 n1 = 4 * fromMarch + 3;
-        const quint32 century = n1 / 146097;
-        const quint32 n2 = (n1 % 146097) | 3;
-        const quint64 p2 = quint64(2939745) * n2;
-        const quint32 yearOfCentury = quint32(p2 >> 32);
-        const quint32 dayOfYear = quint32(p2) / 2939745 / 4;
-        const quint32 n3 = 2141 * dayOfYear + 197913;
-        const bool january = dayOfYear >= 306;   // January or February: the next year
-        const quint32 year = 100 * century + yearOfCentury + (january ? 1 : 0);
-        const quint32 month = (n3 >> 16) - (january ? 12 : 0);
-        const quint32 dayOfMonth = (n3 & 0xFFFF) / 2141 + 1;
-        std::memcpy(at, kDigitPairs.data() + 2 * (year / 100), 2);
-        std::memcpy(at + 2, kDigitPairs.data() + 2 * (year % 100), 2);
-        std::memcpy(at + 4, kDigitPairs.data() + 2 * month, 2);
-        std::memcpy(at + 6, kDigitPairs.data() + 2 * dayOfMonth, 2);
+        dayDigits(at, day);
         if (m_lastDay) {
             m_lastDay->day = day;
             std::memcpy(m_lastDay->digits, at, 8);
@@ -711,23 +717,375 @@ bool isRmb(QStringView payProg)
     return payProg.size() == 3 && payProg[0] == u'R' && payProg[1] == u'M' && payProg[2] == u'B';
 }
 
+// ---- The common claim in one pass -----------------------------------------
+//
+// Nearly every claim holds its columns as the tables store them: texts of a
+// few printable characters, a stored day, amount, count and flag, or Null.
+// Such a claim is laid straight over prepared lines, with one test at the end
+// of each record instead of a refusal at each field. Anything else, and every
+// value that would be refused, sends the whole claim the long way
+// (RecordLayout), which gives its lines or its refusal exactly as before.
+#ifdef __SSE2__
+
+// Each record kind as a line of blanks with its type and the line end.
+template <char A, char B, char C>
+constexpr std::array<char, size_t(kLineLength)> kBlankLine = [] {
+    std::array<char, size_t(kLineLength)> line{};
+    for (char& c : line)
+        c = ' ';
+    line[0] = A;
+    line[1] = B;
+    line[2] = C;
+    line[size_t(kRecordLength)] = '\r';
+    line[size_t(kRecordLength) + 1] = '\n';
+    return line;
+}();
+
+// What the fields of one record found: whether each value was of a kind
+// laid here, and whether every character taken was printable.
+class QuickRecord {
+public:
+    explicit QuickRecord(char* line) : m_line(line) {}
+
+    // The word that holds the variant's type and its two flags (shared,
+    // Null): it equals the type's interface for a value held in the variant
+    // itself that is not Null. wordsAsQtPacks() checks that Qt packs it so.
+    static quintptr typeWord(const QVariant& value)
+    {
+        static_assert(sizeof(QVariant::Private) == 4 * sizeof(quintptr));
+        quintptr word;
+        std::memcpy(&word, reinterpret_cast<const char*>(&value.data_ptr()) + 3 * sizeof(quintptr), sizeof word);
+        return word;
+    }
+    static bool wordsAsQtPacks()
+    {
+        static const bool packed = [] {
+            const QVariant text{QString()}, none, count{1};
+            return typeWord(text) == quintptr(QMetaType::fromType<QString>().iface()) && typeWord(count) == quintptr(QMetaType::fromType<int>().iface()) &&
+                   typeWord(none) != quintptr(QMetaType::fromType<QString>().iface()) && text.data_ptr().is_null == 0 &&
+                   none.data_ptr().is_null == 1;
+        }();
+        return packed;
+    }
+
+    // Only the values that hold a T itself, in the variant.
+    template <class T>
+    static const T* held(const QVariant& value)
+    {
+        if (typeWord(value) != quintptr(QMetaType::fromType<T>().iface()))
+            return nullptr;
+        return &value.data_ptr().get<T>();
+    }
+    static bool null(const QVariant& value) { return value.data_ptr().is_null; }
+
+    bool ok() const { return m_kinds && m_letters && (_mm_movemask_epi8(m_blocks) & 0xFF) == 0xFF; }
+    void giveUp() { m_kinds = false; }
+
+    // As RecordLayout::text: Null leaves blanks; the first len characters
+    // are placed, all of them must be printable.
+    template <int len>
+    [[gnu::always_inline]] void text(int pos, const QVariant& value)
+    {
+        if (null(value))
+            return;
+        const QString* stored = held<QString>(value);
+        if (!stored) {
+            giveUp();
+            return;
+        }
+        chars<len>(pos, stored->data_ptr().data(), stored->size());
+    }
+
+    // A service code: the item is written only when the code is not blank,
+    // which its first character settles once all are printable.
+    template <int len>
+    [[gnu::always_inline]] void code(int pos, const QVariant& value)
+    {
+        const QString* stored = held<QString>(value);
+        if (!stored || stored->isEmpty() || stored->front() == u' ') {
+            giveUp();
+            return;
+        }
+        chars<len>(pos, stored->data_ptr().data(), stored->size());
+    }
+
+    // The first len of the n characters at c, all n checked; longer texts go
+    // the long way.
+    template <int len>
+    [[gnu::always_inline]] void chars(int pos, const char16_t* c, qsizetype n)
+    {
+        char* at = m_line + pos - 1;
+        if (n < 4) {
+            if (n == 0)
+                return;
+            // The first, the middle and the last are all of them.
+            const char16_t first = c[0], middle = c[n / 2], last = c[n - 1];
+            m_letters &= isPrintable(first) & isPrintable(middle) & isPrintable(last);
+            if (len >= 3 || n <= len) {
+                at[0] = char(first);
+                at[n / 2] = char(middle);
+                at[n - 1] = char(last);
+            } else {
+                at[0] = char(first);
+                if (len == 2)
+                    at[1] = char(c[1]);
+            }
+            return;
+        }
+        if (n > 12) {
+            giveUp();
+            return;
+        }
+        // The first four, the last four and, beyond eight, the four after
+        // the first cover every character.
+        const __m128i head = load4(c), tail = load4(c + n - 4);
+        const __m128i middle = n > 8 ? load4(c + 4) : head;
+        m_blocks = _mm_and_si128(m_blocks, _mm_and_si128(printable(head), _mm_and_si128(printable(tail), printable(middle))));
+        if (n <= len) {
+            store4(at, head);
+            if (len > 8 && n > 8)
+                store4(at + 4, middle);
+            store4(at + n - 4, tail);
+        } else if constexpr (len >= 4) {
+            store4(at, head);
+            if constexpr (len > 8)
+                store4(at + 4, middle);
+            store4(at + len - 4, load4(c + len - 4));
+        } else {
+            for (int i = 0; i < len; ++i)
+                at[i] = char(c[i]);
+        }
+    }
+
+    // As RecordLayout::date, the claim's last day kept.
+    [[gnu::always_inline]] void date(int pos, const QVariant& value, LastDay& lastDay)
+    {
+        if (null(value))
+            return;
+        const QDate* d = held<QDate>(value);
+        if (!d) {
+            giveUp();
+            return;
+        }
+        // An invalid date has a day outside every year.
+        const qint64 day = d->toJulianDay();
+        if (day < kFirstJulianDay || day > kLastJulianDay) {
+            giveUp();
+            return;
+        }
+        char* at = m_line + pos - 1;
+        if (day == lastDay.day) {
+            std::memcpy(at, lastDay.digits, 8);
+            return;
+        }
+        dayDigits(at, day);
+        lastDay.day = day;
+        std::memcpy(lastDay.digits, at, 8);
+    }
+
+    // As accountNumber for one to eight digits and nothing else.
+    void account(int pos, const QVariant& value)
+    {
+        const QString* stored = held<QString>(value);
+        const qsizetype n = stored ? stored->size() : 0;
+        if (n < 1 || n > 8) {
+            giveUp();
+            return;
+        }
+        const char16_t* c = stored->data_ptr().data();
+        char* at = m_line + pos - 1;
+        std::memcpy(at, "00000000", 8);
+        if (n >= 4) {
+            const __m128i head = load4(c), tail = load4(c + n - 4);
+            m_blocks = _mm_and_si128(m_blocks, _mm_and_si128(digit(head), digit(tail)));
+            store4(at + 8 - n, head);
+            store4(at + 4, tail);
+            return;
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            m_letters &= char16_t(c[i] - u'0') <= 9;
+            at[8 - n + i] = char(c[i]);
+        }
+    }
+
+    // As feeDigits; the fee is added to fees.
+    [[gnu::always_inline]] void fee(int pos, const QVariant& value, qint64& fees)
+    {
+        char* at = m_line + pos - 1;
+        if (null(value)) {
+            std::memcpy(at, "000000", 6);
+            return;
+        }
+        const Currency* amount = held<Currency>(value);
+        if (!amount || amount->raw() < 0 || amount->raw() >= 10000 * Currency::Scale) {
+            giveUp();
+            return;
+        }
+        fees += amount->raw();
+        // Below 10000.00: the cents fit 32 bits.
+        const quint32 cents = quint32(amount->raw()) / 100;
+        const quint32 dollars = cents / 100, hundreds = dollars / 100;
+        std::memcpy(at, kDigitPairs.data() + 2 * hundreds, 2);
+        std::memcpy(at + 2, kDigitPairs.data() + 2 * (dollars - 100 * hundreds), 2);
+        std::memcpy(at + 4, kDigitPairs.data() + 2 * (cents - 100 * dollars), 2);
+    }
+
+    // As numberOfServices: Null is one service.
+    [[gnu::always_inline]] void services(int pos, const QVariant& value)
+    {
+        char* at = m_line + pos - 1;
+        if (null(value)) {
+            std::memcpy(at, "01", 2);
+            return;
+        }
+        const int* n = held<int>(value);
+        if (!n || quint32(*n) > 99) {
+            giveUp();
+            return;
+        }
+        std::memcpy(at, kDigitPairs.data() + 2 * *n, 2);
+    }
+
+    // As manualReview: "Y" when set.
+    void review(int pos, const QVariant& value)
+    {
+        if (null(value))
+            return;
+        const bool* set = held<bool>(value);
+        if (!set) {
+            giveUp();
+            return;
+        }
+        if (*set)
+            m_line[pos - 1] = 'Y';
+    }
+
+private:
+    // All ones in each of the four lanes holding " " to "~": moved by 0x7FE0,
+    // they are the lowest 95 signed values.
+    static __m128i printable(__m128i v)
+    {
+        return _mm_cmplt_epi16(_mm_add_epi16(v, _mm_set1_epi16(0x7FE0)), _mm_set1_epi16(-0x8000 + 95));
+    }
+    // The same for "0" to "9".
+    static __m128i digit(__m128i v)
+    {
+        return _mm_cmplt_epi16(_mm_add_epi16(v, _mm_set1_epi16(short(0x8000 - u'0'))), _mm_set1_epi16(-0x8000 + 10));
+    }
+
+    char* m_line;
+    __m128i m_blocks = _mm_set1_epi32(-1);
+    bool m_letters = true;
+    bool m_kinds = true;
+};
+
+bool quickHEH(char* line, const ClaimRow& claim, QStringView payProg, bool rmb, LastDay& lastDay)
+{
+    std::memcpy(line, kBlankLine<'H', 'E', 'H'>.data(), size_t(kLineLength));
+    QuickRecord r(line);
+    if (!rmb) {
+        r.text<10>(4, claim.HealthNum);
+        r.text<2>(14, claim.VersionCode);
+    }
+    r.date(16, claim.DOB, lastDay);
+    r.account(24, claim.AcctNum);
+    r.text<3>(32, claim.PayProg);
+    // "HCP - P" and "HCP - S" name the payee last; WCB and RMB pay the provider.
+    line[34] = startsWithHCP(payProg) ? char(payProg.back().unicode()) : 'P';
+    r.text<6>(36, claim.RefDoc);
+    r.text<4>(42, claim.FacilityNum);
+    r.date(46, claim.AdmitDate, lastDay);
+    r.text<4>(54, claim.RefLab);
+    r.review(58, claim.ManualReview);
+    r.text<4>(59, claim.SLI);
+    return r.ok();
+}
+
+bool quickHET(char* line, const ItemRow& item, LastDay& lastDay, qint64& fees)
+{
+    std::memcpy(line, kBlankLine<'H', 'E', 'T'>.data(), size_t(kLineLength));
+    QuickRecord r(line);
+    r.code<5>(4, item.ServiceCode);
+    r.fee(11, item.FeeSubm, fees);
+    r.services(17, item.NumServ);
+    r.date(19, item.ServiceDate, lastDay);
+    r.text<4>(27, item.DiagCode);
+    return r.ok();
+}
+
+// The claim's lines appended to bytes when every value is of the common
+// kind; else bytes are left as they were and false is given. The lines are
+// printable by construction.
+bool appendQuickly(QByteArray& bytes, const ClaimRow& claim, QStringView payProg, bool rmb,
+                   const std::vector<ItemRow>& items, ClaimRecords& out)
+{
+    if (!QuickRecord::wordsAsQtPacks())
+        return false;
+    const qsizetype start = bytes.size();
+    bytes.resize(start + (qsizetype(items.size()) + (rmb ? 2 : 1)) * kLineLength);
+    char* line = bytes.data() + start;
+    LastDay lastDay;
+    const auto slow = [&] {
+        bytes.resize(start);
+        return false;
+    };
+    if (!quickHEH(line, claim, payProg, rmb, lastDay))
+        return slow();
+    line += kLineLength;
+    if (rmb) {
+        // One claim in ten or fewer: laid the long way, its line still tested.
+        ClaimFileRefusal refusal;
+        RecordLayout r(line, "HER", refusal);
+        layHER(r, claim);
+        line[kRecordLength] = '\r';
+        line[kRecordLength + 1] = '\n';
+        if (r.refused() || !recordPrintable(line))
+            return slow();
+        line += kLineLength;
+    }
+    // Each fee is below 10000.00, so the claim's sum cannot overflow.
+    qint64 fees = 0;
+    for (const ItemRow& item : items) {
+        if (!quickHET(line, item, lastDay, fees))
+            return slow();
+        line += kLineLength;
+    }
+    out.H = 1;
+    out.R = rmb ? 1 : 0;
+    out.T = long(items.size());
+    out.total = Currency::fromRaw(fees);
+    return true;
+}
+
+#else
+
+bool appendQuickly(QByteArray&, const ClaimRow&, QStringView, bool, const std::vector<ItemRow>&, ClaimRecords&)
+{
+    return false;
+}
+
+#endif
+
 // Appends the claim's lines (each 79 characters and CR LF) to bytes, which
 // grow once for the claim, and fills out; a claim that gives no records, or
 // is refused, leaves bytes as they were. out is the caller's, so that it is
-// built where it is returned and never moved.
-void appendClaimAs(QByteArray& bytes, const ClaimRow& claim, QStringView payProg, const std::vector<ItemRow>& items,
+// built where it is returned and never moved. True when the lines need no
+// test of their bytes (laid in one pass, or none).
+bool appendClaimAs(QByteArray& bytes, const ClaimRow& claim, QStringView payProg, const std::vector<ItemRow>& items,
                    ClaimRecords& out)
 {
     // Direct and Third Party claims never go to the ministry.
     if (payProg.startsWith(u'D') || payProg.startsWith(u'T')) {
         out.kind = ClaimRecords::NotMinistry;
-        return;
+        return true;
     }
     if (items.empty()) {
         out.kind = ClaimRecords::NoItems;
-        return;
+        return true;
     }
     const bool rmb = isRmb(payProg);
+    if (appendQuickly(bytes, claim, payProg, rmb, items, out))
+        return true;
     qsizetype lines = rmb ? 2 : 1;
     for (const ItemRow& item : items)
         lines += isEmptyText(item.ServiceCode) ? 0 : 1;
@@ -744,6 +1102,7 @@ void appendClaimAs(QByteArray& bytes, const ClaimRow& claim, QStringView payProg
         bytes.resize(start);
         out.H = out.R = out.T = 0;
         out.total = Currency();
+        return false;
     };
     {
         RecordLayout r(line, "HEH", out.refusal, &lastDay);
@@ -777,22 +1136,22 @@ void appendClaimAs(QByteArray& bytes, const ClaimRow& claim, QStringView payProg
         fees += fee.raw();
     }
     out.total = Currency::fromRaw(fees);
+    return false;
 }
 
-[[gnu::noinline]] void appendConverted(QByteArray& bytes, const ClaimRow& claim, const std::vector<ItemRow>& items,
+[[gnu::noinline]] bool appendConverted(QByteArray& bytes, const ClaimRow& claim, const std::vector<ItemRow>& items,
                                        ClaimRecords& out)
 {
     const QString payProg = claim.PayProg.toString();
-    appendClaimAs(bytes, claim, payProg, items, out);
+    return appendClaimAs(bytes, claim, payProg, items, out);
 }
 
 // The pay program as stored, as nearly always, needs no text of its own.
-inline void appendClaim(QByteArray& bytes, const ClaimRow& claim, const std::vector<ItemRow>& items, ClaimRecords& out)
+inline bool appendClaim(QByteArray& bytes, const ClaimRow& claim, const std::vector<ItemRow>& items, ClaimRecords& out)
 {
     if (const QString* payProg = storedText(claim.PayProg))
-        appendClaimAs(bytes, claim, *payProg, items, out);
-    else
-        appendConverted(bytes, claim, items, out);
+        return appendClaimAs(bytes, claim, *payProg, items, out);
+    return appendConverted(bytes, claim, items, out);
 }
 
 }  // namespace
@@ -997,12 +1356,15 @@ ClaimRecords WriteClaimRecords(ClaimFileOutput& out, const ClaimRow& claim, cons
     }
     QByteArray& bytes = *out.pending;
     const qsizetype start = bytes.size();
-    appendClaim(bytes, claim, items, cr);
-    // Each line checked as WriteRecord checks it; the claim's lines are then
-    // counted together, the progress shown at each multiple of 32 passed.
-    bool printable = true;
-    for (qsizetype at = start; at < bytes.size(); at += kLineLength)
-        printable &= recordPrintable(bytes.constData() + at);
+    // Each line checked as WriteRecord checks it, unless laid printable by
+    // construction; the claim's lines are then counted together, the
+    // progress shown at each multiple of 32 passed.
+    bool printable = appendClaim(bytes, claim, items, cr);
+    if (!printable) {
+        printable = true;
+        for (qsizetype at = start; at < bytes.size(); at += kLineLength)
+            printable &= recordPrintable(bytes.constData() + at);
+    }
     if (!printable) {
         // Line by line, so that the lines before the bad one stay counted.
         for (qsizetype at = start; at < bytes.size(); at += kLineLength) {
