@@ -392,4 +392,119 @@ TEST_F(ClaimFileBatchTest, AccountNumbersAndShortTextsEachCharacterChecked)
     }
 }
 
+
+TEST_F(ClaimFileBatchTest, CommonColumnsGiveWhatTheLongWayGives)
+{
+    // Claims of stored texts, days, amounts, counts and flags, mostly as the
+    // tables hold them, some a little off (lengths around every width, bad
+    // characters first, in the middle, last and beyond the cut, characters
+    // whose low byte is a letter, days out of range, amounts and counts at
+    // their limits). Each is written twice: as it is, and with ManualReview
+    // as a number instead of a flag, which reads the same but takes the long
+    // way for the whole claim.
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    const char16_t odd[] = {u'\t', 0x7f, 0x1f, 0xe9, 0x141, 0x130, 0x2020, u'~', u' ', u'!', u'/', u':', u'@'};
+    quint32 oddOneIn = 0;   // 0: no odd character in the claim
+    const auto someText = [&](int longest, const char16_t* letters) {
+        if (next(8) == 0)
+            return QVariant();
+        QString t;
+        const int n = int(next(quint32(longest + 1)));
+        for (int i = 0; i < n; ++i)
+            t += QChar(oddOneIn && next(oddOneIn) == 0 ? odd[next(std::size(odd))] : letters[next(quint32(std::char_traits<char16_t>::length(letters)))]);
+        return QVariant(t);
+    };
+    const char16_t* upper = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -'";
+    const char16_t* digits = u"0123456789";
+    const auto someDay = [&]() {
+        switch (next(12)) {
+        case 0: return QVariant();
+        case 1: return QVariant(QDate());
+        case 2: return QVariant(QDate(10000, 1, 1));
+        case 3: return QVariant(QDate(1, 1, 1));
+        case 4: return QVariant(QDate(9999, 12, 31));
+        case 5: return QVariant(QDate(-1, 12, 31));
+        default: return QVariant(QDate::fromJulianDay(QDate(1900, 1, 1).toJulianDay() + next(60000)));
+        }
+    };
+    const auto someFee = [&]() {
+        switch (next(10)) {
+        case 0: return QVariant();
+        case 1: return QVariant::fromValue(Currency::fromRaw(-1));
+        case 2: return QVariant::fromValue(Currency::fromRaw(100000000));
+        case 3: return QVariant::fromValue(Currency::fromRaw(99999999));
+        case 4: return QVariant::fromValue(Currency::fromRaw(12345 + 1));   // a fraction of a cent
+        default: return QVariant::fromValue(Currency::fromRaw(qint64(next(1000000)) * 100));
+        }
+    };
+    const auto someCount = [&]() {
+        const int counts[] = {-1, 0, 1, 2, 9, 10, 99, 100, 1000};
+        return next(9) == 0 ? QVariant() : QVariant(counts[next(std::size(counts))]);
+    };
+    const char* payPrograms[] = {"HCP - P", "HCP - S", "HCP - P", "WCB", "RMB", "HCP", "HCP -", "RMB ", "HC", "HCPX", "WCB - P"};
+    const char* sexes[] = {"M", "F", "m", " f ", "X", ""};
+
+    QByteArray asStored, theLongWay;
+    ClaimFileOutput storedOut, longOut;
+    storedOut.pending = &asStored;
+    longOut.pending = &theLongWay;
+    int written = 0, refused = 0;
+    for (int k = 0; k < 3000; ++k) {
+        oddOneIn = next(3) ? 0 : 8;
+        ClaimRow c;
+        c.AcctNum = someText(9, next(6) ? digits : upper);
+        const char* oddAccounts[] = {"1:", ":", "/9", "9/", "12:", " 1", "1 "};
+        if (next(20) == 0)
+            c.AcctNum = QString::fromLatin1(oddAccounts[next(std::size(oddAccounts))]);
+        c.PayProg = QString::fromLatin1(payPrograms[next(std::size(payPrograms))]);
+        if (next(30) == 0)
+            c.PayProg = someText(14, upper);
+        c.HealthNum = someText(13, next(3) ? digits : upper);
+        c.VersionCode = someText(5, upper);
+        c.DOB = next(4) ? someDay() : QVariant();
+        c.FName = someText(8, upper);
+        c.LName = someText(12, upper);
+        c.Sex = next(6) ? QVariant(QString::fromLatin1(sexes[next(std::size(sexes))])) : QVariant();
+        c.Province = someText(3, upper);
+        c.RefDoc = someText(7, digits);
+        c.FacilityNum = someText(5, digits);
+        c.AdmitDate = next(3) ? QVariant() : someDay();
+        c.RefLab = someText(5, upper);
+        c.SLI = someText(5, upper);
+        const int review = int(next(3));
+        c.ManualReview = review == 2 ? QVariant() : QVariant(review == 1);
+        std::vector<ItemRow> items;
+        for (int i = int(next(5)); i > 0; --i) {
+            const QVariant codes[] = {QStringLiteral("A007A"), QStringLiteral("G365A"), QStringLiteral(" "),
+                                      QStringLiteral("  "), QStringLiteral(" A07"), QString(), someText(6, upper)};
+            const QVariant code = codes[next(8) < 3 ? next(2) : next(std::size(codes))];
+            items.push_back(itemRow(k * 10 + i, code, someFee(), someCount(), next(4) ? day(2024, 3, 1 + i) : someDay(),
+                                    someText(5, upper)));
+        }
+        ClaimRow longWay = c;
+        longWay.ManualReview = c.ManualReview.isNull() ? QVariant(0) : QVariant(c.ManualReview.toBool() ? 1 : 0);
+
+        const ClaimRecords a = WriteClaimRecords(storedOut, c, items);
+        const ClaimRecords b = WriteClaimRecords(longOut, longWay, items);
+        const std::string name = "claim " + std::to_string(k);
+        EXPECT_EQ(a.kind, b.kind) << name;
+        EXPECT_EQ(a.H, b.H) << name;
+        EXPECT_EQ(a.R, b.R) << name;
+        EXPECT_EQ(a.T, b.T) << name;
+        EXPECT_EQ(a.total, b.total) << name;
+        EXPECT_EQ(a.refusal.field, b.refusal.field) << name;
+        EXPECT_EQ(a.refusal.problem, b.refusal.problem) << name;
+        EXPECT_EQ(a.refusal.itemID, b.refusal.itemID) << name;
+        ASSERT_EQ(asStored, theLongWay) << name;
+        (a.ok() ? written : refused) += 1;
+    }
+    EXPECT_EQ(storedOut.lRecordCount, longOut.lRecordCount);
+    // Both kinds of claim are well represented.
+    EXPECT_GT(written, 300);
+    EXPECT_GT(refused, 300);
+}
 }  // namespace
