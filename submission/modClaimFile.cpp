@@ -749,7 +749,8 @@ public:
 
     // The word that holds the variant's type and its two flags (shared,
     // Null): it equals the type's interface for a value held in the variant
-    // itself that is not Null. wordsAsQtPacks() checks that Qt packs it so.
+    // itself that is not Null, and has the Null flag at 2. wordsAsQtPacks()
+    // checks that Qt packs it so.
     static quintptr typeWord(const QVariant& value)
     {
         static_assert(sizeof(QVariant::Private) == 4 * sizeof(quintptr));
@@ -761,39 +762,26 @@ public:
     {
         static const bool packed = [] {
             const QVariant text{QString()}, none, count{1};
-            return typeWord(text) == quintptr(QMetaType::fromType<QString>().iface()) && typeWord(count) == quintptr(QMetaType::fromType<int>().iface()) &&
-                   typeWord(none) != quintptr(QMetaType::fromType<QString>().iface()) && text.data_ptr().is_null == 0 &&
-                   none.data_ptr().is_null == 1;
+            return typeWord(text) == typeOf<QString>() && typeWord(count) == typeOf<int>() && (typeWord(none) & kNullFlag) &&
+                   !text.data_ptr().is_null && none.data_ptr().is_null;
         }();
         return packed;
     }
 
-    // Only the values that hold a T itself, in the variant.
-    template <class T>
-    static const T* held(const QVariant& value)
-    {
-        if (typeWord(value) != quintptr(QMetaType::fromType<T>().iface()))
-            return nullptr;
-        return &value.data_ptr().get<T>();
-    }
-    static bool null(const QVariant& value) { return value.data_ptr().is_null; }
-
-    bool ok() const { return m_kinds && m_letters && (_mm_movemask_epi8(m_blocks) & 0xFF) == 0xFF; }
-    void giveUp() { m_kinds = false; }
+    bool ok() const { return !m_odd && _mm_movemask_epi8(m_blocks) == 0xFFFF; }
 
     // As RecordLayout::text: Null leaves blanks; the first len characters
     // are placed, all of them must be printable.
     template <int len>
     [[gnu::always_inline]] void text(int pos, const QVariant& value)
     {
-        if (null(value))
-            return;
-        const QString* stored = held<QString>(value);
-        if (!stored) {
+        const quintptr type = typeWord(value);
+        if (type == typeOf<QString>()) {
+            const QString& stored = value.data_ptr().get<QString>();
+            chars<len>(pos, stored.data_ptr().data(), stored.size());
+        } else if (!(type & kNullFlag)) {
             giveUp();
-            return;
         }
-        chars<len>(pos, stored->data_ptr().data(), stored->size());
     }
 
     // A service code: the item is written only when the code is not blank,
@@ -801,12 +789,15 @@ public:
     template <int len>
     [[gnu::always_inline]] void code(int pos, const QVariant& value)
     {
-        const QString* stored = held<QString>(value);
-        if (!stored || stored->isEmpty() || stored->front() == u' ') {
+        if (typeWord(value) != typeOf<QString>()) {
             giveUp();
             return;
         }
-        chars<len>(pos, stored->data_ptr().data(), stored->size());
+        const QString& stored = value.data_ptr().get<QString>();
+        if (stored.isEmpty() || stored.front() == u' ')
+            giveUp();
+        else
+            chars<len>(pos, stored.data_ptr().data(), stored.size());
     }
 
     // The first len of the n characters at c, all n checked; longer texts go
@@ -819,11 +810,14 @@ public:
             if (n == 0)
                 return;
             // The first, the middle and the last are all of them.
-            const char16_t first = c[0], middle = c[n / 2], last = c[n - 1];
-            m_letters &= isPrintable(first) & isPrintable(middle) & isPrintable(last);
+            const size_t half = size_t(n) / 2;
+            const char16_t first = c[0], middle = c[half], last = c[n - 1];
+            const __m128i three =
+                _mm_insert_epi16(_mm_cvtsi32_si128(int(first | quint32(middle) << 16)), last, 2);
+            m_blocks = _mm_and_si128(m_blocks, _mm_or_si128(printable(three), _mm_set_epi16(-1, -1, -1, -1, -1, 0, 0, 0)));
             if (len >= 3 || n <= len) {
                 at[0] = char(first);
-                at[n / 2] = char(middle);
+                at[half] = char(middle);
                 at[n - 1] = char(last);
             } else {
                 at[0] = char(first);
@@ -839,8 +833,12 @@ public:
         // The first four, the last four and, beyond eight, the four after
         // the first cover every character.
         const __m128i head = load4(c), tail = load4(c + n - 4);
-        const __m128i middle = n > 8 ? load4(c + 4) : head;
-        m_blocks = _mm_and_si128(m_blocks, _mm_and_si128(printable(head), _mm_and_si128(printable(tail), printable(middle))));
+        m_blocks = _mm_and_si128(m_blocks, printable(_mm_unpacklo_epi64(head, tail)));
+        __m128i middle = head;
+        if (n > 8) {
+            middle = load4(c + 4);
+            m_blocks = _mm_and_si128(m_blocks, printable(_mm_unpacklo_epi64(middle, middle)));
+        }
         if (n <= len) {
             store4(at, head);
             if (len > 8 && n > 8)
@@ -860,15 +858,14 @@ public:
     // As RecordLayout::date, the claim's last day kept.
     [[gnu::always_inline]] void date(int pos, const QVariant& value, LastDay& lastDay)
     {
-        if (null(value))
-            return;
-        const QDate* d = held<QDate>(value);
-        if (!d) {
-            giveUp();
+        const quintptr type = typeWord(value);
+        if (type != typeOf<QDate>()) {
+            if (!(type & kNullFlag))
+                giveUp();
             return;
         }
         // An invalid date has a day outside every year.
-        const qint64 day = d->toJulianDay();
+        const qint64 day = value.data_ptr().get<QDate>().toJulianDay();
         if (day < kFirstJulianDay || day > kLastJulianDay) {
             giveUp();
             return;
@@ -886,24 +883,28 @@ public:
     // As accountNumber for one to eight digits and nothing else.
     void account(int pos, const QVariant& value)
     {
-        const QString* stored = held<QString>(value);
-        const qsizetype n = stored ? stored->size() : 0;
+        if (typeWord(value) != typeOf<QString>()) {
+            giveUp();
+            return;
+        }
+        const QString& stored = value.data_ptr().get<QString>();
+        const qsizetype n = stored.size();
         if (n < 1 || n > 8) {
             giveUp();
             return;
         }
-        const char16_t* c = stored->data_ptr().data();
+        const char16_t* c = stored.data_ptr().data();
         char* at = m_line + pos - 1;
         std::memcpy(at, "00000000", 8);
         if (n >= 4) {
             const __m128i head = load4(c), tail = load4(c + n - 4);
-            m_blocks = _mm_and_si128(m_blocks, _mm_and_si128(digit(head), digit(tail)));
+            m_blocks = _mm_and_si128(m_blocks, digit(_mm_unpacklo_epi64(head, tail)));
             store4(at + 8 - n, head);
             store4(at + 4, tail);
             return;
         }
         for (qsizetype i = 0; i < n; ++i) {
-            m_letters &= char16_t(c[i] - u'0') <= 9;
+            m_odd |= char16_t(c[i] - u'0') > 9;
             at[8 - n + i] = char(c[i]);
         }
     }
@@ -912,18 +913,22 @@ public:
     [[gnu::always_inline]] void fee(int pos, const QVariant& value, qint64& fees)
     {
         char* at = m_line + pos - 1;
-        if (null(value)) {
-            std::memcpy(at, "000000", 6);
+        const quintptr type = typeWord(value);
+        if (type != typeOf<Currency>()) {
+            if (type & kNullFlag)
+                std::memcpy(at, "000000", 6);
+            else
+                giveUp();
             return;
         }
-        const Currency* amount = held<Currency>(value);
-        if (!amount || amount->raw() < 0 || amount->raw() >= 10000 * Currency::Scale) {
+        const qint64 raw = value.data_ptr().get<Currency>().raw();
+        if (raw < 0 || raw >= 10000 * Currency::Scale) {
             giveUp();
             return;
         }
-        fees += amount->raw();
+        fees += raw;
         // Below 10000.00: the cents fit 32 bits.
-        const quint32 cents = quint32(amount->raw()) / 100;
+        const quint32 cents = quint32(raw) / 100;
         const quint32 dollars = cents / 100, hundreds = dollars / 100;
         std::memcpy(at, kDigitPairs.data() + 2 * hundreds, 2);
         std::memcpy(at + 2, kDigitPairs.data() + 2 * (dollars - 100 * hundreds), 2);
@@ -934,34 +939,46 @@ public:
     [[gnu::always_inline]] void services(int pos, const QVariant& value)
     {
         char* at = m_line + pos - 1;
-        if (null(value)) {
-            std::memcpy(at, "01", 2);
+        const quintptr type = typeWord(value);
+        if (type != typeOf<int>()) {
+            if (type & kNullFlag)
+                std::memcpy(at, "01", 2);
+            else
+                giveUp();
             return;
         }
-        const int* n = held<int>(value);
-        if (!n || quint32(*n) > 99) {
+        const quint32 n = quint32(value.data_ptr().get<int>());
+        if (n > 99) {
             giveUp();
             return;
         }
-        std::memcpy(at, kDigitPairs.data() + 2 * *n, 2);
+        std::memcpy(at, kDigitPairs.data() + 2 * n, 2);
     }
 
     // As manualReview: "Y" when set.
     void review(int pos, const QVariant& value)
     {
-        if (null(value))
-            return;
-        const bool* set = held<bool>(value);
-        if (!set) {
-            giveUp();
+        const quintptr type = typeWord(value);
+        if (type != typeOf<bool>()) {
+            if (!(type & kNullFlag))
+                giveUp();
             return;
         }
-        if (*set)
+        if (value.data_ptr().get<bool>())
             m_line[pos - 1] = 'Y';
     }
 
 private:
-    // All ones in each of the four lanes holding " " to "~": moved by 0x7FE0,
+    static constexpr quintptr kNullFlag = 2;
+    template <class T>
+    static quintptr typeOf()
+    {
+        return quintptr(QMetaType::fromType<T>().iface());
+    }
+
+    [[gnu::cold]] void giveUp() { m_odd = true; }
+
+    // All ones in each lane holding " " to "~": moved by 0x7FE0,
     // they are the lowest 95 signed values.
     static __m128i printable(__m128i v)
     {
@@ -975,8 +992,7 @@ private:
 
     char* m_line;
     __m128i m_blocks = _mm_set1_epi32(-1);
-    bool m_letters = true;
-    bool m_kinds = true;
+    bool m_odd = false;
 };
 
 bool quickHEH(char* line, const ClaimRow& claim, QStringView payProg, bool rmb, LastDay& lastDay)
