@@ -955,6 +955,33 @@ public:
         std::memcpy(at, kDigitPairs.data() + 2 * n, 2);
     }
 
+    // As nameLetters for a text of ASCII characters (or Null): its letters
+    // in upper case, the first width of them.
+    void letters(int pos, int width, const QVariant& value)
+    {
+        const quintptr type = typeWord(value);
+        if (type != typeOf<QString>()) {
+            if (!(type & kNullFlag))
+                giveUp();
+            return;
+        }
+        const QString& stored = value.data_ptr().get<QString>();
+        const char16_t* c = stored.data_ptr().data();
+        char* at = m_line + pos - 1;
+        char16_t all = 0;
+        int placed = 0;
+        for (qsizetype i = 0, n = stored.size(); i < n; ++i) {
+            all |= c[i];
+            // Only "a" to "z" and "A" to "Z" become "A" to "Z" without the
+            // bit of 0x20.
+            const char16_t upper = c[i] & ~0x20;
+            if (char16_t(upper - u'A') < 26 && placed < width)
+                at[placed++] = char(upper);
+        }
+        if (all >= 0x80)
+            giveUp();
+    }
+
     // As manualReview: "Y" when set.
     void review(int pos, const QVariant& value)
     {
@@ -1017,6 +1044,18 @@ bool quickHEH(char* line, const ClaimRow& claim, QStringView payProg, bool rmb, 
     return r.ok();
 }
 
+bool quickHER(char* line, const ClaimRow& claim)
+{
+    std::memcpy(line, kBlankLine<'H', 'E', 'R'>.data(), size_t(kLineLength));
+    QuickRecord r(line);
+    r.text<12>(4, claim.HealthNum);
+    r.letters(16, 9, claim.LName);
+    r.letters(25, 5, claim.FName);
+    line[29] = sexCode(claim.Sex);
+    r.text<2>(31, claim.Province);
+    return r.ok();
+}
+
 bool quickHET(char* line, const ItemRow& item, LastDay& lastDay, qint64& fees)
 {
     std::memcpy(line, kBlankLine<'H', 'E', 'T'>.data(), size_t(kLineLength));
@@ -1049,13 +1088,7 @@ bool appendQuickly(QByteArray& bytes, const ClaimRow& claim, QStringView payProg
         return slow();
     line += kLineLength;
     if (rmb) {
-        // One claim in ten or fewer: laid the long way, its line still tested.
-        ClaimFileRefusal refusal;
-        RecordLayout r(line, "HER", refusal);
-        layHER(r, claim);
-        line[kRecordLength] = '\r';
-        line[kRecordLength + 1] = '\n';
-        if (r.refused() || !recordPrintable(line))
+        if (!quickHER(line, claim))
             return slow();
         line += kLineLength;
     }

@@ -420,6 +420,8 @@ TEST_F(ClaimFileBatchTest, CommonColumnsGiveWhatTheLongWayGives)
     };
     const char16_t* upper = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -'";
     const char16_t* digits = u"0123456789";
+    // Letters of both cases and the characters beside them.
+    const char16_t* nameLetters = u"AaMmZz@[`{ -'0";
     const auto someDay = [&]() {
         switch (next(12)) {
         case 0: return QVariant();
@@ -466,8 +468,8 @@ TEST_F(ClaimFileBatchTest, CommonColumnsGiveWhatTheLongWayGives)
         c.HealthNum = someText(13, next(3) ? digits : upper);
         c.VersionCode = someText(5, upper);
         c.DOB = next(4) ? someDay() : QVariant();
-        c.FName = someText(8, upper);
-        c.LName = someText(12, upper);
+        c.FName = next(4) ? someText(8, nameLetters) : QVariant(QStringLiteral("-"));
+        c.LName = next(3) ? someText(14, nameLetters) : QVariant(QStringLiteral("Mazmazmaz-Mazma"));
         c.Sex = next(6) ? QVariant(QString::fromLatin1(sexes[next(std::size(sexes))])) : QVariant();
         c.Province = someText(3, upper);
         c.RefDoc = someText(7, digits);
