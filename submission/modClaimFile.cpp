@@ -753,9 +753,10 @@ public:
     // checks that Qt packs it so.
     static quintptr typeWord(const QVariant& value)
     {
-        static_assert(sizeof(QVariant::Private) == 4 * sizeof(quintptr));
+        // The flags and the type follow the value's storage.
+        const QVariant::Private& d = value.data_ptr();
         quintptr word;
-        std::memcpy(&word, reinterpret_cast<const char*>(&value.data_ptr()) + 3 * sizeof(quintptr), sizeof word);
+        std::memcpy(&word, reinterpret_cast<const char*>(&d) + sizeof(d.data), sizeof word);
         return word;
     }
     static bool wordsAsQtPacks()
