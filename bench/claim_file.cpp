@@ -58,10 +58,17 @@ const Claims& TheClaims()
     return data;
 }
 
+// The preparation writes every claim file under a new name. A file truncated
+// and written again instead waits at its next truncation for the write-out
+// its last close started (about 1.7 ms here, more than the whole baseline), so
+// both parts start from no file.
+void freshFile(const QString& path) { QFile::remove(path); }
+
 long BuildAndWrite(benchmark::State& state, const Claims& data, const QString& path)
 {
     long records = 0;
     {
+        freshFile(path);
         QFile file(path);
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         // As the preparation writes: each batch gathers in memory and goes to
@@ -116,6 +123,7 @@ void BM_BuildAndWriteClaimFile(benchmark::State& state)
     BaselineRatio::Measure(
         state,
         [&] {
+            freshFile(barePath);
             QFile file(barePath);
             file.open(QIODevice::WriteOnly | QIODevice::Truncate);
             file.write(bytes);
