@@ -21,6 +21,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -386,31 +387,38 @@ const QString& accountColumns()
     return columns;
 }
 
+// NullToLong(rs.Fields(index)), without a QVariant for a whole number.
+long longField(const dao::Recordset& rs, int index)
+{
+    const std::optional<qint64> n = rs.FieldInteger(index);
+    if (n && *n >= std::numeric_limits<qint32>::min() && *n <= std::numeric_limits<qint32>::max())
+        return long(*n);
+    return NullToLong(rs.Fields(index));
+}
+
 // Adds the current row of a set over accountColumns(), whose claim is
 // claimID, to stored.
 void addAccountRow(StoredAccount& stored, const dao::Recordset& rs, long claimID)
 {
     std::vector<StoredClaim>& claims = stored.claims;
     if (claims.empty()) {
-        stored.fName = rs.Fields(7).toString();
-        stored.lName = rs.Fields(8).toString();
+        stored.fName = rs.FieldText(7);
+        stored.lName = rs.FieldText(8);
     }
     if (claims.empty() || claims.back().claimID != claimID)
         claims.push_back({claimID, {}});
-    // Each column read once: a field is converted afresh at every call.
-    const QVariant itemID = rs.Fields(2);
-    if (itemID.isNull())
+    // The typed readers: no QVariant per column.
+    if (rs.FieldIsNull(2))
         return;
     MarkableItem si;
-    si.itemID = NullToLong(itemID);
-    const QVariant code = rs.Fields(3);
-    si.codeNull = code.isNull();
-    si.code = code.toString();
-    si.date = DateOnly(rs.Fields(4));
-    si.diag = rs.Fields(5).toString().trimmed();
-    const QVariant status = rs.Fields(6);
-    if (!status.isNull())
-        si.status = int(NullToLong(status));
+    si.itemID = longField(rs, 2);
+    si.codeNull = rs.FieldIsNull(3);
+    si.code = rs.FieldText(3);
+    const std::optional<QDate> date = rs.FieldDate(4);
+    si.date = date ? *date : DateOnly(rs.Fields(4));
+    si.diag = rs.FieldText(5).trimmed();
+    if (!rs.FieldIsNull(6))
+        si.status = int(longField(rs, 6));
     claims.back().items.push_back(std::move(si));
 }
 
@@ -441,7 +449,7 @@ StoredAccount& Reader::account(const QString& acctNum)
     auto rs = gMainDb->OpenRecordset(accountColumns() + QStringLiteral("= ? ORDER BY c.ClaimID, i.ItemID"), {acctNum},
                                      dao::dbOpenForwardOnly);
     for (; !rs->EOF_(); rs->MoveNext())
-        addAccountRow(stored, *rs, NullToLong(rs->Fields(1)));
+        addAccountRow(stored, *rs, longField(*rs, 1));
     return *m_accounts.emplace(acctNum, std::move(stored));
 }
 
@@ -524,11 +532,11 @@ void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& acco
         bool haveLast = false;
         std::vector<StoredAccount*> targets;
         for (; !rs->EOF_(); rs->MoveNext()) {
-            const long claimID = NullToLong(rs->Fields(1));
+            const long claimID = longField(*rs, 1);
             if (!haveLast || claimID != lastClaimID) {
                 // Every key of the chunk the row's account number equals.
                 targets.clear();
-                const QString acct = rs->Fields(0).toString();
+                const QString acct = rs->FieldText(0);
                 if (asciiDbKey(acct, dbKey)) {
                     const auto match = byAsciiKey.constFind(dbKey);
                     if (match != byAsciiKey.cend())
