@@ -23,6 +23,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -36,6 +37,15 @@ const char* const kKind = "ER";
 
 QString hxField(const QString& line, int pos, int len) { return line.mid(pos - 1, len); }
 QString trimmedField(const QString& line, int pos, int len) { return line.mid(pos - 1, len).trimmed(); }
+
+// a + " " + b, made in one piece.
+QString spaced(const QString& a, const QString& b)
+{
+    QString text;
+    text.reserve(a.size() + 1 + b.size());
+    text.append(a).append(QLatin1Char(' ')).append(b);
+    return text;
+}
 
 // The five codes of an error code block (15 bytes, or fewer at the end of
 // a short line), each trimmed and followed by ",".
@@ -55,20 +65,34 @@ struct MarkableItem {
     QDate date;
     QString diag;              // empty for none
     std::optional<int> status;
+    int next = -1;             // the claim's next item
 
     bool open() const { return status && *status != kStatusPaid && *status != kStatusClosed; }
-    bool hasCode(const QString& c) const { return !codeNull && SameDbText(code, c); }
+    // Equal texts compare equal without the database's rule.
+    bool hasCode(const QString& c) const { return !codeNull && (code == c || SameDbText(code, c)); }
 };
 
+// The claims and items of every account read are kept in two pools, each
+// claim and item linked to the next of its account or claim: tens of
+// thousands of accounts then cost no vector each.
 struct StoredClaim {
     long claimID = 0;
-    std::vector<MarkableItem> items;
+    int firstItem = -1, lastItem = -1;
+    int next = -1;             // the account's next claim
 };
 
 // The claims of an account, and the names of the first.
 struct StoredAccount {
-    std::vector<StoredClaim> claims;
+    int firstClaim = -1, lastClaim = -1;
     QString fName, lName;
+};
+
+struct StoredAccounts {
+    QHash<QString, StoredAccount> byNumber;
+    std::vector<StoredClaim> claims;
+    std::vector<MarkableItem> items;
+    // The texts of the rows (codes, names): each distinct one made once.
+    FieldCache<QString> texts, trimmedTexts;
 };
 
 // The claim header as the records after it see it.
@@ -83,7 +107,7 @@ struct Header {
 
 // The accounts of every claim header of the file, a few hundred to a
 // statement, so that Reader::account() finds them all.
-void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& accounts);
+void loadStoredAccounts(const QString& path, StoredAccounts& accounts);
 
 class Reader {
 public:
@@ -146,7 +170,7 @@ private:
     QString m_provider;
     Header m_h;
     QString m_line;
-    QHash<QString, StoredAccount> m_accounts;
+    StoredAccounts m_accounts;
     FieldCache<QDate> m_dates;
     FieldCache<QString> m_datesV03, m_datesOlder;  // date()'s texts by layout
     FieldCache<QString> m_plain, m_trimmed;
@@ -160,6 +184,13 @@ private:
 bool Reader::run()
 {
     loadAccounts();
+    // Room for an item a line at once: growing the list copies every item
+    // again and touches new memory each time, and room never filled costs
+    // no memory.
+    const size_t lines = size_t(m_file.Size() / kRecordLength);
+    m_er.items.reserve(lines);
+    m_er.printOrder.reserve(lines);
+    m_er.marks.reserve(lines);
     QByteArrayView raw;
     try {
         while (m_file.ReadLine(raw)) {
@@ -331,8 +362,8 @@ QString Reader::itemErrors(QByteArrayView block)
 void Reader::hxt(QByteArrayView line)
 {
     if (!m_h.shownMade) {
-        m_h.shownHealthNum = (m_h.healthNum + QLatin1Char(' ') + m_h.version).trimmed();
-        m_h.shownName = m_h.fName + QLatin1Char(' ') + m_h.lName;
+        m_h.shownHealthNum = spaced(m_h.healthNum, m_h.version).trimmed();
+        m_h.shownName = spaced(m_h.fName, m_h.lName);
         m_h.shownMade = true;
     }
     ErItem item;
@@ -396,61 +427,109 @@ long longField(const dao::Recordset& rs, int index)
     return NullToLong(rs.Fields(index));
 }
 
+// A text column as FieldText reads it, each distinct text made once.
+QString textField(FieldCache<QString>& cache, const dao::Recordset& rs, int index)
+{
+    const std::optional<QByteArrayView> bytes = rs.FieldTextBytes(index);
+    if (!bytes || bytes->size() > FieldCache<QString>::kMaxKey)
+        return rs.FieldText(index);
+    return cache.Get(*bytes, [](QByteArrayView b) { return QString::fromUtf8(b.data(), b.size()); });
+}
+
+// The same trimmed.
+QString trimmedField(FieldCache<QString>& cache, const dao::Recordset& rs, int index)
+{
+    const std::optional<QByteArrayView> bytes = rs.FieldTextBytes(index);
+    if (!bytes || bytes->size() > FieldCache<QString>::kMaxKey)
+        return rs.FieldText(index).trimmed();
+    return cache.Get(*bytes, [](QByteArrayView b) { return QString::fromUtf8(b.data(), b.size()).trimmed(); });
+}
+
 // Adds the current row of a set over accountColumns(), whose claim is
 // claimID, to stored.
-void addAccountRow(StoredAccount& stored, const dao::Recordset& rs, long claimID)
+void addAccountRow(StoredAccounts& pools, StoredAccount& stored, const dao::Recordset& rs, long claimID)
 {
-    std::vector<StoredClaim>& claims = stored.claims;
-    if (claims.empty()) {
-        stored.fName = rs.FieldText(7);
-        stored.lName = rs.FieldText(8);
+    std::vector<StoredClaim>& claims = pools.claims;
+    if (stored.firstClaim < 0) {
+        stored.fName = textField(pools.texts, rs, 7);
+        stored.lName = textField(pools.texts, rs, 8);
     }
-    if (claims.empty() || claims.back().claimID != claimID)
-        claims.push_back({claimID, {}});
+    if (stored.lastClaim < 0 || claims[size_t(stored.lastClaim)].claimID != claimID) {
+        const int c = int(claims.size());
+        claims.push_back({claimID, -1, -1, -1});
+        if (stored.lastClaim < 0)
+            stored.firstClaim = c;
+        else
+            claims[size_t(stored.lastClaim)].next = c;
+        stored.lastClaim = c;
+    }
     // The typed readers: no QVariant per column.
     if (rs.FieldIsNull(2))
         return;
     MarkableItem si;
     si.itemID = longField(rs, 2);
     si.codeNull = rs.FieldIsNull(3);
-    si.code = rs.FieldText(3);
+    si.code = textField(pools.texts, rs, 3);
     const std::optional<QDate> date = rs.FieldDate(4);
     si.date = date ? *date : DateOnly(rs.Fields(4));
-    si.diag = rs.FieldText(5).trimmed();
+    si.diag = trimmedField(pools.trimmedTexts, rs, 5);
     if (!rs.FieldIsNull(6))
         si.status = int(longField(rs, 6));
-    claims.back().items.push_back(std::move(si));
+    const int i = int(pools.items.size());
+    pools.items.push_back(std::move(si));
+    StoredClaim& claim = claims[size_t(stored.lastClaim)];
+    if (claim.lastItem < 0)
+        claim.firstItem = i;
+    else
+        pools.items[size_t(claim.lastItem)].next = i;
+    claim.lastItem = i;
 }
 
 // An account number of plain ASCII as the database compares it: lower case,
-// trailing blanks dropped. Other text has no such key and is compared whole
+// trailing blanks dropped. Such a number of at most 8 characters (as many as
+// the file's field holds) is packed in a word, its last character marked by
+// the high bit that no ASCII character has, so that numbers of different
+// lengths stay apart. Other text has no such key and is compared whole
 // (JetCompare).
-bool asciiDbKey(const QString& text, QString& key)
+enum class DbKey { Packed, TooLong, NotAscii };
+
+template <class Char>
+DbKey packedDbKey(const Char* text, qsizetype n, quint64& key)
 {
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1] == QLatin1Char(' '))
+    using U = std::make_unsigned_t<Char>;
+    while (n > 0 && text[n - 1] == Char(' '))
         --n;
-    key.resize(n);
+    for (qsizetype i = 0; i < n; ++i)
+        if (U(text[i]) >= 0x80)
+            return DbKey::NotAscii;
+    if (n > 8)
+        return DbKey::TooLong;
+    key = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x80)
-            return false;
-        key[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+        const unsigned c = U(text[i]);
+        key |= quint64(c >= 'A' && c <= 'Z' ? c + 32 : c) << (8 * i);
     }
-    return true;
+    if (n > 0)
+        key |= quint64(0x80) << (8 * (n - 1));
+    return DbKey::Packed;
+}
+
+DbKey packedDbKey(const QString& text, quint64& key)
+{
+    return packedDbKey(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), key);
 }
 
 StoredAccount& Reader::account(const QString& acctNum)
 {
-    auto it = m_accounts.find(acctNum);
-    if (it != m_accounts.end())
+    auto it = m_accounts.byNumber.find(acctNum);
+    if (it != m_accounts.byNumber.end())
         return *it;
     StoredAccount stored;
     auto rs = gMainDb->OpenRecordset(accountColumns() + QStringLiteral("= ? ORDER BY c.ClaimID, i.ItemID"), {acctNum},
                                      dao::dbOpenForwardOnly);
     for (; !rs->EOF_(); rs->MoveNext())
-        addAccountRow(stored, *rs, longField(*rs, 1));
-    return *m_accounts.emplace(acctNum, std::move(stored));
+        addAccountRow(m_accounts, stored, *rs, longField(*rs, 1));
+    return *m_accounts.byNumber.emplace(acctNum, std::move(stored));
 }
 
 void Reader::loadAccounts()
@@ -458,8 +537,9 @@ void Reader::loadAccounts()
     loadStoredAccounts(m_file.FileName(), m_accounts);
 }
 
-void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& accounts)
+void loadStoredAccounts(const QString& path, StoredAccounts& pools)
 {
+    QHash<QString, StoredAccount>& accounts = pools.byNumber;
     // The claim headers' account fields, found in the file's bytes as the
     // records will read them (the layout follows each HX1).
     QFile file(path);
@@ -506,10 +586,16 @@ void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& acco
         const size_t count = std::min(kChunk, keys.size() - from);
         QVariantList params;
         QString marks;
-        QHash<QString, std::vector<StoredAccount*>> byAsciiKey;
-        byAsciiKey.reserve(qsizetype(count));
+        // The accounts of each packed key; a second one only where keys of
+        // the file differ by case or trailing blanks.
+        struct Targets {
+            StoredAccount* first = nullptr;
+            int more = -1;         // in moreTargets
+        };
+        QHash<quint64, Targets> byPackedKey;
+        byPackedKey.reserve(qsizetype(count));
+        std::vector<std::vector<StoredAccount*>> moreTargets;
         std::vector<std::pair<const QString*, StoredAccount*>> otherKeys, chunk;
-        QString dbKey;
         // Every account of the chunk is in the table before the rows come,
         // so the pointers to them hold while the rows are added.
         for (size_t k = from; k < from + count; ++k)
@@ -519,10 +605,21 @@ void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& acco
             marks += k == from ? QStringLiteral("?") : QStringLiteral(", ?");
             StoredAccount* stored = &accounts[keys[k]];
             chunk.emplace_back(&keys[k], stored);
-            if (asciiDbKey(keys[k], dbKey))
-                byAsciiKey[dbKey].push_back(stored);
-            else
+            quint64 key = 0;
+            if (packedDbKey(keys[k], key) == DbKey::Packed) {
+                Targets& t = byPackedKey[key];
+                if (!t.first) {
+                    t.first = stored;
+                } else {
+                    if (t.more < 0) {
+                        t.more = int(moreTargets.size());
+                        moreTargets.emplace_back();
+                    }
+                    moreTargets[size_t(t.more)].push_back(stored);
+                }
+            } else {
                 otherKeys.emplace_back(&keys[k], stored);
+            }
         }
         auto rs = gMainDb->OpenRecordset(accountColumns() + QStringLiteral("IN (") + marks +
                                              QStringLiteral(") ORDER BY c.ClaimID, i.ItemID"),
@@ -536,24 +633,39 @@ void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& acco
             if (!haveLast || claimID != lastClaimID) {
                 // Every key of the chunk the row's account number equals.
                 targets.clear();
-                const QString acct = rs->FieldText(0);
-                if (asciiDbKey(acct, dbKey)) {
-                    const auto match = byAsciiKey.constFind(dbKey);
-                    if (match != byAsciiKey.cend())
-                        targets = *match;
-                    for (const auto& [key, stored] : otherKeys)
-                        if (JetCompare(*key, acct) == 0)
+                quint64 key = 0;
+                const std::optional<QByteArrayView> bytes = rs->FieldTextBytes(0);
+                // The text only where it is compared whole.
+                std::optional<QString> acct;
+                const auto acctText = [&]() -> const QString& {
+                    if (!acct)
+                        acct = rs->FieldText(0);
+                    return *acct;
+                };
+                const DbKey kind = bytes ? packedDbKey(bytes->data(), bytes->size(), key) : packedDbKey(acctText(), key);
+                if (kind != DbKey::NotAscii) {
+                    if (kind == DbKey::Packed) {
+                        const auto match = byPackedKey.constFind(key);
+                        if (match != byPackedKey.cend()) {
+                            targets.push_back(match->first);
+                            if (match->more >= 0)
+                                targets.insert(targets.end(), moreTargets[size_t(match->more)].begin(),
+                                               moreTargets[size_t(match->more)].end());
+                        }
+                    }
+                    for (const auto& [k, stored] : otherKeys)
+                        if (JetCompare(*k, acctText()) == 0)
                             targets.push_back(stored);
                 } else {
-                    for (const auto& [key, stored] : chunk)
-                        if (JetCompare(*key, acct) == 0)
+                    for (const auto& [k, stored] : chunk)
+                        if (JetCompare(*k, acctText()) == 0)
                             targets.push_back(stored);
                 }
                 lastClaimID = claimID;
                 haveLast = true;
             }
             for (StoredAccount* stored : targets)
-                addAccountRow(*stored, *rs, claimID);
+                addAccountRow(pools, *stored, *rs, claimID);
         }
     }
 }
@@ -575,18 +687,20 @@ QDate Reader::serviceDate(const QString& text)
 void Reader::mark(const ErItem& item)
 {
     const QDate serviceDate = this->serviceDate(item.sServiceDate);
-    for (StoredClaim& claim : m_h.account->claims) {
+    std::vector<MarkableItem>& items = m_accounts.items;
+    for (int c = m_h.account->firstClaim; c >= 0; c = m_accounts.claims[size_t(c)].next) {
+        const StoredClaim& claim = m_accounts.claims[size_t(c)];
         MarkableItem* found = nullptr;
-        for (MarkableItem& si : claim.items) {
+        for (int i = claim.firstItem; i >= 0; i = items[size_t(i)].next) {
+            MarkableItem& si = items[size_t(i)];
             if (si.open() && si.hasCode(item.sServiceCode) && serviceDate.isValid() && si.date == serviceDate
-                && SameDbText(si.diag, item.sDiagCode)) {
+                && (si.diag == item.sDiagCode || SameDbText(si.diag, item.sDiagCode))) {
                 found = &si;
                 break;
             }
         }
-        for (MarkableItem& si : claim.items) {
-            if (found)
-                break;
+        for (int i = claim.firstItem; i >= 0 && !found; i = items[size_t(i)].next) {
+            MarkableItem& si = items[size_t(i)];
             if (si.open() && si.hasCode(item.sServiceCode))
                 found = &si;
         }
@@ -607,8 +721,9 @@ void Reader::mark(const ErItem& item)
         }
         if (m_autoSplit)
             continue;
-        const bool anyOfCode =
-            std::any_of(claim.items.begin(), claim.items.end(), [&](const MarkableItem& si) { return si.hasCode(item.sServiceCode); });
+        bool anyOfCode = false;
+        for (int i = claim.firstItem; i >= 0 && !anyOfCode; i = items[size_t(i)].next)
+            anyOfCode = items[size_t(i)].hasCode(item.sServiceCode);
         if (!anyOfCode)
             ShowLineError(QStringLiteral("Unknown item"),
                           QStringLiteral("Serv.Code: ") + item.sServiceCode + QStringLiteral(" Diag.Code: ") + item.sDiagCode
@@ -650,12 +765,13 @@ bool ReadErrorReport(MinistryFileReader& file, EdtErrorReport& er, QLabel* lblCo
 
 size_t LoadErrorReportAccounts(const QString& path)
 {
-    QHash<QString, StoredAccount> accounts;
+    StoredAccounts accounts;
     loadStoredAccounts(path, accounts);
     size_t items = 0;
-    for (const StoredAccount& a : std::as_const(accounts))
-        for (const StoredClaim& c : a.claims)
-            items += c.items.size();
+    for (const StoredAccount& a : std::as_const(accounts.byNumber))
+        for (int c = a.firstClaim; c >= 0; c = accounts.claims[size_t(c)].next)
+            for (int i = accounts.claims[size_t(c)].firstItem; i >= 0; i = accounts.items[size_t(i)].next)
+                ++items;
     return items;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/AppError.h"
 #include "platform/Currency.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -242,6 +243,11 @@ public:
     std::optional<qint64> FieldInteger(int index) const;
     QString FieldText(int index) const;
     std::optional<QDate> FieldDate(int index) const;
+    // The UTF-8 bytes that FieldText decodes when the value is a text read
+    // as itself, for a caller that keeps each distinct text once; valid
+    // until the set moves or closes. None for any other value (Null, a
+    // number, a date, a row being edited).
+    std::optional<QByteArrayView> FieldTextBytes(int index) const;
 
     int FieldCount() const;
     const Field& FieldInfo(int index) const;

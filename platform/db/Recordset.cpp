@@ -866,18 +866,30 @@ std::optional<qint64> Recordset::FieldInteger(int index) const
     return integerOf(d->value(d->pos, index));
 }
 
+// A text kept as SQLite gave it that Fields reads as itself.
+static bool plainText(const Cell& c, const ColumnSet& cols, int index)
+{
+    return c.type == SQLITE_TEXT && PlainReadingOf(SQLITE_TEXT, cols.fields[size_t(index)].Type, cols.typed[size_t(index)]) == PlainReading::Text;
+}
+
 QString Recordset::FieldText(int index) const
 {
     const Cell* c = d->readCell(index);
     if (!c) return Fields(index).toString();
     if (c->type == SQLITE_NULL) return QString();
-    if (c->type == SQLITE_TEXT
-        && PlainReadingOf(SQLITE_TEXT, d->cols->fields[size_t(index)].Type, d->cols->typed[size_t(index)]) == PlainReading::Text) {
+    if (plainText(*c, *d->cols, index)) {
         // As value() reads it: "" for an empty text, no pointer for none.
         const char* bytes = c->size < 0 ? nullptr : (c->size == 0 ? "" : d->window.bytes.data() + c->num);
         return QString::fromUtf8(bytes, std::max(c->size, 0));
     }
     return d->value(d->pos, index).toString();
+}
+
+std::optional<QByteArrayView> Recordset::FieldTextBytes(int index) const
+{
+    const Cell* c = d->readCell(index);
+    if (!c || c->size < 0 || !plainText(*c, *d->cols, index)) return std::nullopt;
+    return QByteArrayView(c->size == 0 ? "" : d->window.bytes.data() + c->num, c->size);
 }
 
 std::optional<QDate> Recordset::FieldDate(int index) const

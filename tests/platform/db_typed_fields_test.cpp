@@ -38,12 +38,17 @@ void expectRowAgrees(dao::Recordset& rs, bool typedFirst, const QString& where)
         const QString text = rs.FieldText(i);
         const std::optional<qint64> integer = rs.FieldInteger(i);
         const std::optional<QDate> date = rs.FieldDate(i);
+        const std::optional<QByteArrayView> bytes = rs.FieldTextBytes(i);
         const Expected e = before ? *before : expectedOf(rs.Fields(i));
         EXPECT_EQ(isNull, e.isNull);
         EXPECT_EQ(text, e.text);
         EXPECT_EQ(text.isNull(), e.text.isNull());
         EXPECT_EQ(integer, e.integer);
         EXPECT_EQ(date, e.date);
+        if (bytes) {
+            EXPECT_EQ(QString::fromUtf8(bytes->data(), bytes->size()), e.text);
+            EXPECT_FALSE(e.text.isNull());
+        }
     }
 }
 
@@ -93,6 +98,9 @@ TEST_F(TypedFieldsTest, KnownValuesReadAsStored)
     auto rs = db->OpenRecordset(QStringLiteral("Select T, L, W, D, M From vals Where ID = 1 Or ID = 2 Or ID = 3 Order By ID"),
                                 dao::dbOpenForwardOnly);
     EXPECT_EQ(rs->FieldText(0), "abc");
+    EXPECT_EQ(rs->FieldTextBytes(0), QByteArrayView("abc"));
+    EXPECT_EQ(rs->FieldTextBytes(1), std::nullopt);  // a number
+    EXPECT_EQ(rs->FieldTextBytes(2), std::nullopt);  // a date
     EXPECT_EQ(rs->FieldInteger(1), 7);
     EXPECT_EQ(rs->FieldDate(2), QDate(2024, 1, 2));
     EXPECT_EQ(rs->FieldInteger(3), std::nullopt);  // a Double
@@ -101,6 +109,8 @@ TEST_F(TypedFieldsTest, KnownValuesReadAsStored)
     rs->MoveNext();
     EXPECT_EQ(rs->FieldText(0), "");
     EXPECT_FALSE(rs->FieldText(0).isNull());
+    ASSERT_TRUE(rs->FieldTextBytes(0));
+    EXPECT_TRUE(rs->FieldTextBytes(0)->isEmpty());
     EXPECT_FALSE(rs->FieldIsNull(0));
     EXPECT_EQ(rs->FieldInteger(1), -2147483648LL);
     EXPECT_EQ(rs->FieldDate(2), std::nullopt);  // a time of day
@@ -110,6 +120,7 @@ TEST_F(TypedFieldsTest, KnownValuesReadAsStored)
         EXPECT_TRUE(rs->FieldText(i).isNull());
         EXPECT_EQ(rs->FieldInteger(i), std::nullopt);
         EXPECT_EQ(rs->FieldDate(i), std::nullopt);
+        EXPECT_EQ(rs->FieldTextBytes(i), std::nullopt);
     }
 }
 
@@ -144,6 +155,7 @@ TEST_F(TypedFieldsTest, EditedAndAddedRowsReadTheirNewValues)
     rs->SetField(2, QVariant());
     rs->SetField(3, QDate(2020, 5, 6));
     EXPECT_EQ(rs->FieldText(1), "changed");
+    EXPECT_EQ(rs->FieldTextBytes(1), std::nullopt);
     EXPECT_TRUE(rs->FieldIsNull(2));
     EXPECT_EQ(rs->FieldInteger(2), std::nullopt);
     EXPECT_EQ(rs->FieldDate(3), QDate(2020, 5, 6));
@@ -169,6 +181,7 @@ TEST_F(TypedFieldsTest, ReadersRaiseWhatFieldsRaises)
         [&](int i) { (void)rs->FieldInteger(i); },
         [&](int i) { (void)rs->FieldText(i); },
         [&](int i) { (void)rs->FieldDate(i); },
+        [&](int i) { (void)rs->FieldTextBytes(i); },
     };
     for (const auto& read : readers) {
         EXPECT_EQ(errorOf([&] { read(2); }), dao::errItemNotFound);

@@ -482,3 +482,38 @@ TEST_F(ErrorReportTest, ItemsInTurnKeepTheirOwnListsNamesAndNumbers)
         EXPECT_EQ(item(expected[k].claimID, expected[k].itemID).errors.toString(), QLatin1String(expected[k].stored));
     }
 }
+
+// Numbers of the file that differ by case or trailing blanks each find the
+// claims the database holds as equal to them, and numbers that only look
+// alike (one blank short of a stored one, a longer stored one) do not.
+TEST_F(ErrorReportTest, NumbersEqualToTheDatabaseShareTheirClaimsAndNoOthers)
+{
+    addClaim(1, QStringLiteral("ABC12345"), QStringLiteral("Alpha"), QStringLiteral("Ann"));
+    addClaim(2, QStringLiteral("XY1   "), QStringLiteral("Bravo"), QStringLiteral("Bob"));
+    addClaim(3, QStringLiteral("1234567"), QStringLiteral("Charlie"), QStringLiteral("Cy"));
+    addClaim(4, QStringLiteral(" 12"), QStringLiteral("Delta"), QStringLiteral("Di"));
+    for (long id = 1; id <= 4; ++id)
+        storedItem(id, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"abc12345", "Ann Alpha"}, {"ABC12345", "Ann Alpha"}, {"Abc12345", "Ann Alpha"},
+        {"xy1", "Bob Bravo"},      {"XY1     ", "Bob Bravo"}, {"12345678", " "},
+        {"123456", " "},           {"12", " "},               {" 12", "Di Delta"},
+    };
+    HxGenerator g;
+    g.hx1(true);
+    for (const auto& [acct, name] : cases)
+        g.hxh(hxClaimOf({}, QLatin1String(acct))).hxt(itemOf());
+    g.hx9();
+    const LoadDataResult r = readReport(g.file());
+    ASSERT_TRUE(r.errorReport);
+    ASSERT_EQ(r.errorReport->items.size(), std::size(cases));
+    for (size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_EQ(r.errorReport->items[k].sName, QLatin1String(cases[k].second)) << cases[k].first;
+    // Every number of the file keeps its own view of the claims: each of
+    // the distinct ones that find claim 1 or 2 marks its item.
+    std::map<long, int> marksOf;
+    for (const ErMark& m : r.errorReport->marks)
+        ++marksOf[m.claimID];
+    EXPECT_EQ(marksOf, (std::map<long, int>{{1, 3}, {2, 2}, {4, 1}}));
+    EXPECT_EQ(dialogs->messages(), QStringList());
+}
