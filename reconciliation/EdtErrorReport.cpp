@@ -18,10 +18,12 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 
@@ -37,6 +39,31 @@ const char* const kKind = "ER";
 
 QString hxField(const QString& line, int pos, int len) { return line.mid(pos - 1, len); }
 QString trimmedField(const QString& line, int pos, int len) { return line.mid(pos - 1, len).trimmed(); }
+
+// The text of a short field that recurs through the items (codes, dates,
+// places, error lists, the provider), lasting as long as the program: each
+// distinct text is stored once and the items refer to its characters with
+// no count to keep up, since counting up and down for every field of a
+// hundred thousand items cost more than reading them. The store keeps at
+// most kLastingTexts texts (a few MB); texts after those stay ordinary. A
+// null or empty text is returned as it is.
+constexpr qsizetype kLastingTexts = 1 << 16;
+
+QString lastingText(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    static std::mutex mutex;
+    static auto* const store = new QSet<QString>;  // never freed: the texts refer to it
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto it = store->constFind(text);
+    if (it == store->cend()) {
+        if (store->size() >= kLastingTexts)
+            return text;
+        it = store->insert(text);
+    }
+    return QString::fromRawData(it->constData(), it->size());
+}
 
 // a + " " + b, made in one piece.
 QString spaced(const QString& a, const QString& b)
@@ -129,11 +156,11 @@ private:
     // payment programs), so each distinct one is made once.
     const QString& plain(QByteArrayView raw)
     {
-        return m_plain.Get(raw, [](QByteArrayView b) { return QString::fromLatin1(b); });
+        return m_plain.Get(raw, [](QByteArrayView b) { return lastingText(QString::fromLatin1(b)); });
     }
     const QString& trimmed(QByteArrayView raw)
     {
-        return m_trimmed.Get(raw, [](QByteArrayView b) { return QString::fromLatin1(b).trimmed(); });
+        return m_trimmed.Get(raw, [](QByteArrayView b) { return lastingText(QString::fromLatin1(b).trimmed()); });
     }
     // The item's errors: the claim's codes then the item's, runs of ","
     // squeezed as SqueezeSeparator does; the text of the item before when
@@ -148,7 +175,7 @@ private:
             const QString digits = QString::fromLatin1(b);
             if (digits.trimmed().isEmpty())
                 return QString();
-            return m_v03 ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits);
+            return lastingText(m_v03 ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits));
         };
         return (m_v03 ? m_datesV03 : m_datesOlder).Get(raw, convert);
     }
@@ -264,6 +291,7 @@ void Reader::hx1(const QString& line)
         {group, provider, specialty}, dao::dbOpenForwardOnly);
     if (!rs->EOF_())
         m_provider = rs->Fields(0).toString() + QLatin1Char(' ') + m_provider;
+    m_provider = lastingText(m_provider);
     m_er.providers.push_back(m_provider);
     m_er.printOrder.push_back(-int(m_er.providers.size()));
 }
@@ -354,7 +382,7 @@ QString Reader::itemErrors(QByteArrayView block)
         // Never null, as SqueezeSeparator's result of a text that is not empty.
         QString made(squeezed.size(), Qt::Uninitialized);
         std::copy(squeezed.utf16(), squeezed.utf16() + squeezed.size(), reinterpret_cast<char16_t*>(made.data()));
-        m_lastErrors = std::move(made);
+        m_lastErrors = lastingText(made);
     }
     return m_lastErrors;
 }
@@ -366,33 +394,34 @@ void Reader::hxt(QByteArrayView line)
         m_h.shownName = spaced(m_h.fName, m_h.lName);
         m_h.shownMade = true;
     }
-    ErItem item;
-    item.sProvider = m_provider;
-    item.sAcctNum = m_h.acctNum;
-    item.sHealthNum = m_h.shownHealthNum;
-    item.sName = m_h.shownName;
-    item.sBirthDate = m_h.birthDate;
-    item.sPayProg = m_h.payProg;
-    item.sServiceCode = trimmed(RecordBytes(line, 4, 5));
+    // The fields of the record, each its own copy: a cache's reference
+    // lasts only until its next look-up.
+    QString serviceCode = trimmed(RecordBytes(line, 4, 5));
     // AmountFromCents of the field's characters.
     const QByteArrayView fee = RecordBytes(line, 11, 6);
     char16_t feeText[6];
     for (qsizetype i = 0; i < fee.size(); ++i)
         feeText[i] = char16_t(uchar(fee[i]));
-    item.cFee = AmountFromCents(QStringView(feeText, fee.size()));
-    item.sServiceDate = date(m_v03 ? RecordBytes(line, 19, 8) : RecordBytes(line, 19, 6));
-    item.sDiagCode = trimmed(m_v03 ? RecordBytes(line, 27, 4) : RecordBytes(line, 25, 4));
-    item.sExplCode = trimmed(RecordBytes(line, 63, 2));
-    item.sErrors = itemErrors(RecordBytes(line, 65, 15));
-    item.sRefDoc = m_h.refDoc;
-    item.sFacility = m_h.facility;
-    item.sAdmitDate = m_h.admitDate;
-    item.sRefLab = m_h.refLab;
-    item.sLocation = m_h.location;
-    if (m_hadHeader)
-        mark(item);
-    m_er.printOrder.push_back(int(m_er.items.size()));
-    m_er.items.push_back(std::move(item));
+    const Currency cFee = AmountFromCents(QStringView(feeText, fee.size()));
+    QString serviceDate = date(m_v03 ? RecordBytes(line, 19, 8) : RecordBytes(line, 19, 6));
+    QString diagCode = trimmed(m_v03 ? RecordBytes(line, 27, 4) : RecordBytes(line, 25, 4));
+    QString explCode = trimmed(RecordBytes(line, 63, 2));
+    QString errors = itemErrors(RecordBytes(line, 65, 15));
+    // Made in its place in the list rather than moved there.
+    const ErItem& item = m_er.items.emplace_back(m_provider, m_h.acctNum, m_h.shownHealthNum, m_h.shownName, m_h.birthDate, m_h.payProg,
+                                                 std::move(serviceCode), std::move(diagCode), std::move(serviceDate), cFee,
+                                                 std::move(explCode), std::move(errors), m_h.refDoc, m_h.facility, m_h.admitDate,
+                                                 m_h.refLab, m_h.location, false);
+    if (m_hadHeader) {
+        try {
+            mark(item);
+        } catch (...) {
+            // As though the item had not been read.
+            m_er.items.pop_back();
+            throw;
+        }
+    }
+    m_er.printOrder.push_back(int(m_er.items.size()) - 1);
 }
 
 void Reader::hx8(QByteArrayView line)

@@ -517,3 +517,52 @@ TEST_F(ErrorReportTest, NumbersEqualToTheDatabaseShareTheirClaimsAndNoOthers)
     EXPECT_EQ(marksOf, (std::map<long, int>{{1, 3}, {2, 2}, {4, 1}}));
     EXPECT_EQ(dialogs->messages(), QStringList());
 }
+
+// The items' short texts are kept for the program's life and shared: they
+// outlive the report, a changed copy changes no other, and they read as
+// ordinary texts everywhere.
+TEST_F(ErrorReportTest, ItemTextsOutliveTheReportAndChangeOnlyWhereChanged)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    HxGenClaim blankAdmission = hxClaimOf({QStringLiteral("EH1")});
+    blankAdmission.admitDate = QDate();
+    HxGenerator g;
+    g.hx1(true)
+        .hxh(hxClaimOf({QStringLiteral("EH1")}))
+        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QStringLiteral("E"), {QStringLiteral("EA1")}))
+        .hxh(blankAdmission)
+        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("EA1")}))
+        .hx9();
+    std::vector<ErItem> items;
+    {
+        const LoadDataResult r = readReport(g.file());
+        ASSERT_TRUE(r.errorReport);
+        items = r.errorReport->items;
+    }
+    ASSERT_EQ(items.size(), 2u);
+    ErItem& a = items[0];
+    const ErItem& b = items[1];
+    EXPECT_EQ(a.sServiceCode, "A007A");
+    EXPECT_EQ(a.sServiceDate, "2024/01/02");
+    EXPECT_EQ(a.sErrors, "EH1,EA1");
+    EXPECT_EQ(a.sExplCode, "E");
+    EXPECT_EQ(a.sAdmitDate, "2023/12/30");
+    EXPECT_TRUE(b.sAdmitDate.isEmpty());
+    EXPECT_FALSE(b.sExplCode.isNull());
+    EXPECT_TRUE(b.sExplCode.isEmpty());
+    // Read as a terminated text, and changed in one copy only.
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(a.sErrors.utf16())), "EH1,EA1");
+    EXPECT_EQ(a.sErrors.utf16()[a.sErrors.size()], u'\0');
+    a.sServiceCode += QLatin1Char('X');
+    a.sServiceDate[0] = QLatin1Char('1');
+    EXPECT_EQ(a.sServiceCode, "A007AX");
+    EXPECT_EQ(b.sServiceCode, "A007A");
+    EXPECT_EQ(a.sServiceDate, "1024/01/02");
+    EXPECT_EQ(b.sServiceDate, "2024/01/02");
+    // A second reading of the same file gives the same texts.
+    const LoadDataResult again = readReport(g.file());
+    ASSERT_TRUE(again.errorReport);
+    EXPECT_EQ(again.errorReport->items[0].sServiceCode, "A007A");
+    EXPECT_EQ(again.errorReport->items[0].sServiceDate, "2024/01/02");
+}
