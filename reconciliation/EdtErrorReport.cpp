@@ -25,7 +25,9 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <type_traits>
+#include <unordered_set>
 
 namespace {
 
@@ -115,6 +117,9 @@ struct StoredAccount {
 };
 
 struct StoredAccounts {
+    // The characters of the numbers found in the file, in one piece, which
+    // byNumber's keys for them refer to: it outlives byNumber.
+    std::vector<char16_t> numberChars;
     QHash<QString, StoredAccount> byNumber;
     std::vector<StoredClaim> claims;
     std::vector<MarkableItem> items;
@@ -545,7 +550,7 @@ DbKey packedDbKey(const Char* text, qsizetype n, quint64& key)
 
 DbKey packedDbKey(const QString& text, quint64& key)
 {
-    return packedDbKey(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), key);
+    return packedDbKey(reinterpret_cast<const char16_t*>(text.constData()), text.size(), key);
 }
 
 StoredAccount& Reader::account(const QString& acctNum)
@@ -576,8 +581,10 @@ void loadStoredAccounts(const QString& path, StoredAccounts& pools)
         return;
     const QByteArray all = file.readAll();
     file.close();
-    std::vector<QString> keys;
-    QSet<QString> seen;
+    // The account fields, each once, in file order.
+    std::vector<QByteArrayView> fields;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(size_t(all.size() / (2 * kRecordLength)));
     bool v03 = false;
     const char* p = all.constData();
     const char* const end = p + all.size();
@@ -598,14 +605,32 @@ void loadStoredAccounts(const QString& path, StoredAccounts& pools)
             v03 = line.sliced(3).startsWith("V03");
         else if (line.size() >= 3 && line[2] == 'H') {
             const qsizetype from = v03 ? 23 : 21;
-            const QString acct = from < line.size() ? QString::fromLatin1(line.sliced(from, std::min<qsizetype>(8, line.size() - from)))
-                                                    : QString();
-            const qsizetype before = seen.size();
-            seen.insert(acct);
-            if (seen.size() != before)
-                keys.push_back(acct);
+            const QByteArrayView acct = from < line.size() ? line.sliced(from, std::min<qsizetype>(8, line.size() - from)) : QByteArrayView();
+            if (seen.insert(std::string_view(acct.data(), size_t(acct.size()))).second)
+                fields.push_back(acct);
         }
         p = e < end && *e == '\r' && e + 1 < end && e[1] == '\n' ? e + 2 : e + 1;
+    }
+    // The numbers as Latin-1 texts that refer to one piece of characters:
+    // tens of thousands of texts of their own, all over the memory, cost a
+    // cache miss at every use.
+    size_t chars = 0;
+    for (const QByteArrayView f : fields)
+        chars += size_t(f.size());
+    std::vector<char16_t>& numberChars = pools.numberChars;
+    numberChars.assign(chars, u'\0');
+    std::vector<QString> keys;
+    keys.reserve(fields.size());
+    size_t at = 0;
+    for (const QByteArrayView f : fields) {
+        if (f.isNull()) {
+            keys.emplace_back();
+            continue;
+        }
+        for (qsizetype i = 0; i < f.size(); ++i)
+            numberChars[at + size_t(i)] = char16_t(uchar(f[i]));
+        keys.push_back(QString::fromRawData(reinterpret_cast<const QChar*>(numberChars.data() + at), f.size()));
+        at += size_t(f.size());
     }
     // As account() would find each, a chunk of accounts to a statement.
     constexpr size_t kChunk = 400;
