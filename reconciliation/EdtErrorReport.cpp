@@ -25,9 +25,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <string_view>
 #include <type_traits>
-#include <unordered_set>
 
 namespace {
 
@@ -116,11 +114,91 @@ struct StoredAccount {
     QString fName, lName;
 };
 
+// The accounts by the bytes of their number as a claim header gives them (at
+// most 8), in one flat table: a look-up costs a probe or two, where a table
+// of texts costs a miss of the cache for the text as well.
+class NumberIndex {
+public:
+    // The index added for number, or -1.
+    int find(QByteArrayView number) const
+    {
+        if (number.size() > kWidth) {
+            const auto it = m_wide.constFind(number.toByteArray());
+            return it == m_wide.cend() ? -1 : *it;
+        }
+        if (m_slots.empty())
+            return -1;
+        const Slot k = keyOf(number);
+        for (size_t i = k.hash() & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Slot& s = m_slots[i];
+            if (s.index < 0)
+                return -1;
+            if (s.bytes == k.bytes && s.size == k.size)
+                return s.index;
+        }
+    }
+    // number must not be in yet.
+    void add(QByteArrayView number, int index)
+    {
+        if (number.size() > kWidth) {
+            m_wide.insert(number.toByteArray(), index);
+            return;
+        }
+        if ((m_used + 1) * 2 > m_slots.size())
+            grow();
+        Slot k = keyOf(number);
+        k.index = index;
+        place(k);
+        ++m_used;
+    }
+
+private:
+    static constexpr qsizetype kWidth = 8;
+    struct Slot {
+        quint64 bytes = 0;
+        int size = 0;
+        int index = -1;        // -1: free
+        size_t hash() const
+        {
+            quint64 h = (bytes ^ quint64(size) << 59) * 0x9E3779B97F4A7C15ull;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    static Slot keyOf(QByteArrayView number)
+    {
+        Slot k;
+        if (!number.isEmpty())
+            std::memcpy(&k.bytes, number.data(), size_t(number.size()));
+        k.size = int(number.size());
+        return k;
+    }
+    void place(const Slot& k)
+    {
+        size_t i = k.hash() & (m_slots.size() - 1);
+        while (m_slots[i].index >= 0)
+            i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i] = k;
+    }
+    void grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(64, old.size() * 2), Slot());
+        for (const Slot& k : old)
+            if (k.index >= 0)
+                place(k);
+    }
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+    QHash<QByteArray, int> m_wide;
+};
+
 struct StoredAccounts {
     // The characters of the numbers found in the file, in one piece, which
-    // byNumber's keys for them refer to: it outlives byNumber.
+    // the texts bound to the look-ups refer to.
     std::vector<char16_t> numberChars;
-    QHash<QString, StoredAccount> byNumber;
+    // Those of the file in its order, then any looked up one by one.
+    std::vector<StoredAccount> accounts;
+    NumberIndex byNumber;
     std::vector<StoredClaim> claims;
     std::vector<MarkableItem> items;
     // The texts of the rows (codes, names): each distinct one made once.
@@ -187,7 +265,8 @@ private:
     void mark(const ErItem& item);
     // QDate::fromString of the item's "yyyy/mm/dd", worked out once a date.
     QDate serviceDate(const QString& text);
-    StoredAccount& account(const QString& acctNum);
+    // The account of the claim header's number field, acctNum its text.
+    StoredAccount& account(QByteArrayView number, const QString& acctNum);
     // The accounts of every claim header of the file, a few hundred to a
     // statement, so that account() finds them all.
     void loadAccounts();
@@ -308,7 +387,8 @@ void Reader::hxh(QByteArrayView line)
     h.healthNum = QString::fromLatin1(RecordBytes(line, 4, 10));
     h.version = trimmed(RecordBytes(line, 14, 2));
     h.birthDate = date(c ? RecordBytes(line, 16, 8) : RecordBytes(line, 16, 6));
-    h.acctNum = QString::fromLatin1(c ? RecordBytes(line, 24, 8) : RecordBytes(line, 22, 8));
+    const QByteArrayView number = c ? RecordBytes(line, 24, 8) : RecordBytes(line, 22, 8);
+    h.acctNum = QString::fromLatin1(number);
     h.payProg = plain(c ? RecordBytes(line, 32, 3) : RecordBytes(line, 30, 3));
     h.refDoc = trimmed(c ? RecordBytes(line, 36, 6) : RecordBytes(line, 34, 6));
     h.facility = trimmed(c ? RecordBytes(line, 42, 4) : RecordBytes(line, 40, 4));
@@ -322,7 +402,7 @@ void Reader::hxh(QByteArrayView line)
     });
 
     // The names of the account's first claim, read with its claims and items.
-    StoredAccount& stored = account(h.acctNum);
+    StoredAccount& stored = account(number, h.acctNum);
     h.account = &stored;
     h.fName = stored.fName;
     h.lName = stored.lName;
@@ -553,17 +633,19 @@ DbKey packedDbKey(const QString& text, quint64& key)
     return packedDbKey(reinterpret_cast<const char16_t*>(text.constData()), text.size(), key);
 }
 
-StoredAccount& Reader::account(const QString& acctNum)
+StoredAccount& Reader::account(QByteArrayView number, const QString& acctNum)
 {
-    auto it = m_accounts.byNumber.find(acctNum);
-    if (it != m_accounts.byNumber.end())
-        return *it;
+    const int found = m_accounts.byNumber.find(number);
+    if (found >= 0)
+        return m_accounts.accounts[size_t(found)];
     StoredAccount stored;
     auto rs = gMainDb->OpenRecordset(accountColumns() + QStringLiteral("= ? ORDER BY c.ClaimID, i.ItemID"), {acctNum},
                                      dao::dbOpenForwardOnly);
     for (; !rs->EOF_(); rs->MoveNext())
         addAccountRow(m_accounts, stored, *rs, longField(*rs, 1));
-    return *m_accounts.byNumber.emplace(acctNum, std::move(stored));
+    m_accounts.byNumber.add(number, int(m_accounts.accounts.size()));
+    m_accounts.accounts.push_back(std::move(stored));
+    return m_accounts.accounts.back();
 }
 
 void Reader::loadAccounts()
@@ -573,7 +655,6 @@ void Reader::loadAccounts()
 
 void loadStoredAccounts(const QString& path, StoredAccounts& pools)
 {
-    QHash<QString, StoredAccount>& accounts = pools.byNumber;
     // The claim headers' account fields, found in the file's bytes as the
     // records will read them (the layout follows each HX1).
     QFile file(path);
@@ -583,8 +664,7 @@ void loadStoredAccounts(const QString& path, StoredAccounts& pools)
     file.close();
     // The account fields, each once, in file order.
     std::vector<QByteArrayView> fields;
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(size_t(all.size() / (2 * kRecordLength)));
+    NumberIndex& seen = pools.byNumber;
     bool v03 = false;
     const char* p = all.constData();
     const char* const end = p + all.size();
@@ -604,10 +684,14 @@ void loadStoredAccounts(const QString& path, StoredAccounts& pools)
         if (line.size() >= 3 && line[2] == '1')
             v03 = line.sliced(3).startsWith("V03");
         else if (line.size() >= 3 && line[2] == 'H') {
+            // As the claim header reads it, but a field cut off by the
+            // line's end is no number (a null text).
             const qsizetype from = v03 ? 23 : 21;
             const QByteArrayView acct = from < line.size() ? line.sliced(from, std::min<qsizetype>(8, line.size() - from)) : QByteArrayView();
-            if (seen.insert(std::string_view(acct.data(), size_t(acct.size()))).second)
+            if (seen.find(acct) < 0) {
+                seen.add(acct, int(fields.size()));
                 fields.push_back(acct);
+            }
         }
         p = e < end && *e == '\r' && e + 1 < end && e[1] == '\n' ? e + 2 : e + 1;
     }
@@ -634,8 +718,10 @@ void loadStoredAccounts(const QString& path, StoredAccounts& pools)
     }
     // As account() would find each, a chunk of accounts to a statement.
     constexpr size_t kChunk = 400;
-    // Room for every account at once rather than grown chunk by chunk.
-    accounts.reserve(accounts.size() + qsizetype(keys.size()));
+    // Every account of the file at once, so that the pointers to them hold
+    // while the rows are added.
+    std::vector<StoredAccount>& accounts = pools.accounts;
+    accounts.resize(keys.size());
     for (size_t from = 0; from < keys.size(); from += kChunk) {
         const size_t count = std::min(kChunk, keys.size() - from);
         QVariantList params;
@@ -650,14 +736,10 @@ void loadStoredAccounts(const QString& path, StoredAccounts& pools)
         byPackedKey.reserve(qsizetype(count));
         std::vector<std::vector<StoredAccount*>> moreTargets;
         std::vector<std::pair<const QString*, StoredAccount*>> otherKeys, chunk;
-        // Every account of the chunk is in the table before the rows come,
-        // so the pointers to them hold while the rows are added.
-        for (size_t k = from; k < from + count; ++k)
-            accounts.emplace(keys[k]);
         for (size_t k = from; k < from + count; ++k) {
             params << keys[k];
             marks += k == from ? QStringLiteral("?") : QStringLiteral(", ?");
-            StoredAccount* stored = &accounts[keys[k]];
+            StoredAccount* stored = &accounts[k];
             chunk.emplace_back(&keys[k], stored);
             quint64 key = 0;
             if (packedDbKey(keys[k], key) == DbKey::Packed) {
@@ -822,7 +904,7 @@ size_t LoadErrorReportAccounts(const QString& path)
     StoredAccounts accounts;
     loadStoredAccounts(path, accounts);
     size_t items = 0;
-    for (const StoredAccount& a : std::as_const(accounts.byNumber))
+    for (const StoredAccount& a : accounts.accounts)
         for (int c = a.firstClaim; c >= 0; c = accounts.claims[size_t(c)].next)
             for (int i = accounts.claims[size_t(c)].firstItem; i >= 0; i = accounts.items[size_t(i)].next)
                 ++items;

@@ -566,3 +566,43 @@ TEST_F(ErrorReportTest, ItemTextsOutliveTheReportAndChangeOnlyWhereChanged)
     EXPECT_EQ(again.errorReport->items[0].sServiceCode, "A007A");
     EXPECT_EQ(again.errorReport->items[0].sServiceDate, "2024/01/02");
 }
+
+// A claim header cut off within its account number still finds the claims
+// of the part it has, and one cut off before it finds none; the cut lines
+// are named and still read.
+TEST_F(ErrorReportTest, AHeaderCutOffInItsNumberFindsThePartItHas)
+{
+    addClaim(1, QStringLiteral("0000"), QStringLiteral("Echo"), QStringLiteral("Eve"));
+    addClaim(2, QStringLiteral("00001234"), QStringLiteral("Fox"), QStringLiteral("Fay"));
+    storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    storedItem(2, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    HxGenerator g;
+    g.hx1(true);
+    for (int k = 0; k < 4; ++k)
+        g.hxh(hxClaimOf({}, QStringLiteral("00001234"))).hxt(itemOf());
+    g.hx9();
+    QList<QByteArray> lines = g.file().split('\n');
+    // The headers: one cut within its number, one just before it, one
+    // within its first character; the last stays whole.
+    const int cuts[] = {27, 23, 24};
+    for (int k = 0; k < 3; ++k) {
+        QByteArray& header = lines[1 + 2 * k];
+        ASSERT_TRUE(header.startsWith("HXH"));
+        header.truncate(cuts[k]);
+    }
+    const LoadDataResult r = readReport(lines.join('\n'));
+    ASSERT_TRUE(r.errorReport);
+    const std::vector<ErItem>& items = r.errorReport->items;
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].sName, "Eve Echo");
+    EXPECT_EQ(items[0].sAcctNum, "0000");
+    EXPECT_EQ(items[1].sName, " ");
+    EXPECT_TRUE(items[1].sAcctNum.isEmpty());
+    EXPECT_FALSE(items[1].sAcctNum.isNull());
+    EXPECT_EQ(items[2].sName, " ");
+    EXPECT_EQ(items[2].sAcctNum, "0");
+    EXPECT_EQ(items[3].sName, "Fay Fox");
+    EXPECT_EQ(item(1, 1).status.toInt(), 1);
+    EXPECT_EQ(item(2, 1).status.toInt(), 1);
+    EXPECT_EQ(lengthMessages(dialogs->messages()), 3);
+}
