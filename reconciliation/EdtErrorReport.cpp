@@ -18,10 +18,14 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <mutex>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -35,6 +39,40 @@ const char* const kKind = "ER";
 
 QString hxField(const QString& line, int pos, int len) { return line.mid(pos - 1, len); }
 QString trimmedField(const QString& line, int pos, int len) { return line.mid(pos - 1, len).trimmed(); }
+
+// The text of a short field that recurs through the items (codes, dates,
+// places, error lists, the provider), lasting as long as the program: each
+// distinct text is stored once and the items refer to its characters with
+// no count to keep up, since counting up and down for every field of a
+// hundred thousand items cost more than reading them. The store keeps at
+// most kKeptTexts texts (a few MB); texts after those stay ordinary. A
+// null or empty text is returned as it is.
+constexpr qsizetype kKeptTexts = 1 << 16;
+
+QString keptText(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    static std::mutex mutex;
+    static auto* const store = new QSet<QString>;  // never freed: the texts refer to it
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto it = store->constFind(text);
+    if (it == store->cend()) {
+        if (store->size() >= kKeptTexts)
+            return text;
+        it = store->insert(text);
+    }
+    return QString::fromRawData(it->constData(), it->size());
+}
+
+// a + " " + b, made in one piece.
+QString spaced(const QString& a, const QString& b)
+{
+    QString text;
+    text.reserve(a.size() + 1 + b.size());
+    text.append(a).append(QLatin1Char(' ')).append(b);
+    return text;
+}
 
 // The five codes of an error code block (15 bytes, or fewer at the end of
 // a short line), each trimmed and followed by ",".
@@ -54,20 +92,117 @@ struct MarkableItem {
     QDate date;
     QString diag;              // empty for none
     std::optional<int> status;
+    int next = -1;             // the claim's next item
 
     bool open() const { return status && *status != kStatusPaid && *status != kStatusClosed; }
-    bool hasCode(const QString& c) const { return !codeNull && SameDbText(code, c); }
+    // Equal texts compare equal without the database's rule.
+    bool hasCode(const QString& c) const { return !codeNull && (code == c || SameDbText(code, c)); }
 };
 
+// The claims and items of every account read are kept in two pools, each
+// claim and item linked to the next of its account or claim: tens of
+// thousands of accounts then cost no vector each.
 struct StoredClaim {
     long claimID = 0;
-    std::vector<MarkableItem> items;
+    int firstItem = -1, lastItem = -1;
+    int next = -1;             // the account's next claim
 };
 
 // The claims of an account, and the names of the first.
 struct StoredAccount {
-    std::vector<StoredClaim> claims;
+    int firstClaim = -1, lastClaim = -1;
     QString fName, lName;
+};
+
+// The accounts by the bytes of their number as a claim header gives them (at
+// most 8), in one flat table: a look-up costs a probe or two, where a table
+// of texts costs a miss of the cache for the text as well.
+class NumberIndex {
+public:
+    // The index added for number, or -1.
+    int find(QByteArrayView number) const
+    {
+        if (number.size() > kWidth) {
+            const auto it = m_wide.constFind(number.toByteArray());
+            return it == m_wide.cend() ? -1 : *it;
+        }
+        if (m_slots.empty())
+            return -1;
+        const Slot k = keyOf(number);
+        for (size_t i = k.hash() & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Slot& s = m_slots[i];
+            if (s.index < 0)
+                return -1;
+            if (s.bytes == k.bytes && s.size == k.size)
+                return s.index;
+        }
+    }
+    // number must not be in yet.
+    void add(QByteArrayView number, int index)
+    {
+        if (number.size() > kWidth) {
+            m_wide.insert(number.toByteArray(), index);
+            return;
+        }
+        if ((m_used + 1) * 2 > m_slots.size())
+            grow();
+        Slot k = keyOf(number);
+        k.index = index;
+        place(k);
+        ++m_used;
+    }
+
+private:
+    static constexpr qsizetype kWidth = 8;
+    struct Slot {
+        quint64 bytes = 0;
+        int size = 0;
+        int index = -1;        // -1: free
+        size_t hash() const
+        {
+            quint64 h = (bytes ^ quint64(size) << 59) * 0x9E3779B97F4A7C15ull;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    static Slot keyOf(QByteArrayView number)
+    {
+        Slot k;
+        if (!number.isEmpty())
+            std::memcpy(&k.bytes, number.data(), size_t(number.size()));
+        k.size = int(number.size());
+        return k;
+    }
+    void place(const Slot& k)
+    {
+        size_t i = k.hash() & (m_slots.size() - 1);
+        while (m_slots[i].index >= 0)
+            i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i] = k;
+    }
+    void grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(64, old.size() * 2), Slot());
+        for (const Slot& k : old)
+            if (k.index >= 0)
+                place(k);
+    }
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+    QHash<QByteArray, int> m_wide;
+};
+
+struct StoredAccounts {
+    // The characters of the numbers found in the file, in one piece, which
+    // the texts bound to the look-ups refer to.
+    std::vector<char16_t> numberChars;
+    // Those of the file in its order, then any looked up one by one.
+    std::vector<StoredAccount> accounts;
+    NumberIndex byNumber;
+    std::vector<StoredClaim> claims;
+    std::vector<MarkableItem> items;
+    // The texts of the rows (codes, names): each distinct one made once.
+    FieldCache<QString> texts, trimmedTexts;
 };
 
 // The claim header as the records after it see it.
@@ -82,7 +217,7 @@ struct Header {
 
 // The accounts of every claim header of the file, a few hundred to a
 // statement, so that Reader::account() finds them all.
-void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& accounts);
+void loadStoredAccounts(const QString& path, StoredAccounts& accounts);
 
 class Reader {
 public:
@@ -104,11 +239,11 @@ private:
     // payment programs), so each distinct one is made once.
     const QString& plain(QByteArrayView raw)
     {
-        return m_plain.Get(raw, [](QByteArrayView b) { return QString::fromLatin1(b); });
+        return m_plain.Get(raw, [](QByteArrayView b) { return keptText(QString::fromLatin1(b)); });
     }
     const QString& trimmed(QByteArrayView raw)
     {
-        return m_trimmed.Get(raw, [](QByteArrayView b) { return QString::fromLatin1(b).trimmed(); });
+        return m_trimmed.Get(raw, [](QByteArrayView b) { return keptText(QString::fromLatin1(b).trimmed()); });
     }
     // The item's errors: the claim's codes then the item's, runs of ","
     // squeezed as SqueezeSeparator does; the text of the item before when
@@ -123,14 +258,15 @@ private:
             const QString digits = QString::fromLatin1(b);
             if (digits.trimmed().isEmpty())
                 return QString();
-            return m_v03 ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits);
+            return keptText(m_v03 ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits));
         };
         return (m_v03 ? m_datesV03 : m_datesOlder).Get(raw, convert);
     }
     void mark(const ErItem& item);
     // QDate::fromString of the item's "yyyy/mm/dd", worked out once a date.
     QDate serviceDate(const QString& text);
-    StoredAccount& account(const QString& acctNum);
+    // The account of the claim header's number field, acctNum its text.
+    StoredAccount& account(QByteArrayView number, const QString& acctNum);
     // The accounts of every claim header of the file, a few hundred to a
     // statement, so that account() finds them all.
     void loadAccounts();
@@ -145,7 +281,7 @@ private:
     QString m_provider;
     Header m_h;
     QString m_line;
-    QHash<QString, StoredAccount> m_accounts;
+    StoredAccounts m_accounts;
     FieldCache<QDate> m_dates;
     FieldCache<QString> m_datesV03, m_datesOlder;  // date()'s texts by layout
     FieldCache<QString> m_plain, m_trimmed;
@@ -159,6 +295,13 @@ private:
 bool Reader::run()
 {
     loadAccounts();
+    // Room for an item a line at once: growing the list copies every item
+    // again and touches new memory each time, and room never filled costs
+    // no memory.
+    const size_t lines = size_t(m_file.Size() / kRecordLength);
+    m_er.items.reserve(lines);
+    m_er.printOrder.reserve(lines);
+    m_er.marks.reserve(lines);
     QByteArrayView raw;
     try {
         while (m_file.ReadLine(raw)) {
@@ -232,6 +375,7 @@ void Reader::hx1(const QString& line)
         {group, provider, specialty}, dao::dbOpenForwardOnly);
     if (!rs->EOF_())
         m_provider = rs->Fields(0).toString() + QLatin1Char(' ') + m_provider;
+    m_provider = keptText(m_provider);
     m_er.providers.push_back(m_provider);
     m_er.printOrder.push_back(-int(m_er.providers.size()));
 }
@@ -243,7 +387,8 @@ void Reader::hxh(QByteArrayView line)
     h.healthNum = QString::fromLatin1(RecordBytes(line, 4, 10));
     h.version = trimmed(RecordBytes(line, 14, 2));
     h.birthDate = date(c ? RecordBytes(line, 16, 8) : RecordBytes(line, 16, 6));
-    h.acctNum = QString::fromLatin1(c ? RecordBytes(line, 24, 8) : RecordBytes(line, 22, 8));
+    const QByteArrayView number = c ? RecordBytes(line, 24, 8) : RecordBytes(line, 22, 8);
+    h.acctNum = QString::fromLatin1(number);
     h.payProg = plain(c ? RecordBytes(line, 32, 3) : RecordBytes(line, 30, 3));
     h.refDoc = trimmed(c ? RecordBytes(line, 36, 6) : RecordBytes(line, 34, 6));
     h.facility = trimmed(c ? RecordBytes(line, 42, 4) : RecordBytes(line, 40, 4));
@@ -257,7 +402,7 @@ void Reader::hxh(QByteArrayView line)
     });
 
     // The names of the account's first claim, read with its claims and items.
-    StoredAccount& stored = account(h.acctNum);
+    StoredAccount& stored = account(number, h.acctNum);
     h.account = &stored;
     h.fName = stored.fName;
     h.lName = stored.lName;
@@ -322,7 +467,7 @@ QString Reader::itemErrors(QByteArrayView block)
         // Never null, as SqueezeSeparator's result of a text that is not empty.
         QString made(squeezed.size(), Qt::Uninitialized);
         std::copy(squeezed.utf16(), squeezed.utf16() + squeezed.size(), reinterpret_cast<char16_t*>(made.data()));
-        m_lastErrors = std::move(made);
+        m_lastErrors = keptText(made);
     }
     return m_lastErrors;
 }
@@ -330,37 +475,38 @@ QString Reader::itemErrors(QByteArrayView block)
 void Reader::hxt(QByteArrayView line)
 {
     if (!m_h.shownMade) {
-        m_h.shownHealthNum = (m_h.healthNum + QLatin1Char(' ') + m_h.version).trimmed();
-        m_h.shownName = m_h.fName + QLatin1Char(' ') + m_h.lName;
+        m_h.shownHealthNum = spaced(m_h.healthNum, m_h.version).trimmed();
+        m_h.shownName = spaced(m_h.fName, m_h.lName);
         m_h.shownMade = true;
     }
-    ErItem item;
-    item.sProvider = m_provider;
-    item.sAcctNum = m_h.acctNum;
-    item.sHealthNum = m_h.shownHealthNum;
-    item.sName = m_h.shownName;
-    item.sBirthDate = m_h.birthDate;
-    item.sPayProg = m_h.payProg;
-    item.sServiceCode = trimmed(RecordBytes(line, 4, 5));
+    // The fields of the record, each its own copy: a cache's reference
+    // lasts only until its next look-up.
+    QString serviceCode = trimmed(RecordBytes(line, 4, 5));
     // AmountFromCents of the field's characters.
     const QByteArrayView fee = RecordBytes(line, 11, 6);
     char16_t feeText[6];
     for (qsizetype i = 0; i < fee.size(); ++i)
         feeText[i] = char16_t(uchar(fee[i]));
-    item.cFee = AmountFromCents(QStringView(feeText, fee.size()));
-    item.sServiceDate = date(m_v03 ? RecordBytes(line, 19, 8) : RecordBytes(line, 19, 6));
-    item.sDiagCode = trimmed(m_v03 ? RecordBytes(line, 27, 4) : RecordBytes(line, 25, 4));
-    item.sExplCode = trimmed(RecordBytes(line, 63, 2));
-    item.sErrors = itemErrors(RecordBytes(line, 65, 15));
-    item.sRefDoc = m_h.refDoc;
-    item.sFacility = m_h.facility;
-    item.sAdmitDate = m_h.admitDate;
-    item.sRefLab = m_h.refLab;
-    item.sLocation = m_h.location;
-    if (m_hadHeader)
-        mark(item);
-    m_er.printOrder.push_back(int(m_er.items.size()));
-    m_er.items.push_back(std::move(item));
+    const Currency cFee = AmountFromCents(QStringView(feeText, fee.size()));
+    QString serviceDate = date(m_v03 ? RecordBytes(line, 19, 8) : RecordBytes(line, 19, 6));
+    QString diagCode = trimmed(m_v03 ? RecordBytes(line, 27, 4) : RecordBytes(line, 25, 4));
+    QString explCode = trimmed(RecordBytes(line, 63, 2));
+    QString errors = itemErrors(RecordBytes(line, 65, 15));
+    // Made in its place in the list rather than moved there.
+    const ErItem& item = m_er.items.emplace_back(m_provider, m_h.acctNum, m_h.shownHealthNum, m_h.shownName, m_h.birthDate, m_h.payProg,
+                                                 std::move(serviceCode), std::move(diagCode), std::move(serviceDate), cFee,
+                                                 std::move(explCode), std::move(errors), m_h.refDoc, m_h.facility, m_h.admitDate,
+                                                 m_h.refLab, m_h.location, false);
+    if (m_hadHeader) {
+        try {
+            mark(item);
+        } catch (...) {
+            // As though the item had not been read.
+            m_er.items.pop_back();
+            throw;
+        }
+    }
+    m_er.printOrder.push_back(int(m_er.items.size()) - 1);
 }
 
 void Reader::hx8(QByteArrayView line)
@@ -386,63 +532,120 @@ const QString& accountColumns()
     return columns;
 }
 
+// NullToLong(rs.Fields(index)), without a QVariant for a whole number.
+long longField(const dao::Recordset& rs, int index)
+{
+    const std::optional<qint64> n = rs.FieldInteger(index);
+    if (n && *n >= std::numeric_limits<qint32>::min() && *n <= std::numeric_limits<qint32>::max())
+        return long(*n);
+    return NullToLong(rs.Fields(index));
+}
+
+// A text column as FieldText reads it, each distinct text made once.
+QString textField(FieldCache<QString>& cache, const dao::Recordset& rs, int index)
+{
+    const std::optional<QByteArrayView> bytes = rs.FieldTextBytes(index);
+    if (!bytes || bytes->size() > FieldCache<QString>::kMaxKey)
+        return rs.FieldText(index);
+    return cache.Get(*bytes, [](QByteArrayView b) { return QString::fromUtf8(b.data(), b.size()); });
+}
+
+// The same trimmed.
+QString trimmedField(FieldCache<QString>& cache, const dao::Recordset& rs, int index)
+{
+    const std::optional<QByteArrayView> bytes = rs.FieldTextBytes(index);
+    if (!bytes || bytes->size() > FieldCache<QString>::kMaxKey)
+        return rs.FieldText(index).trimmed();
+    return cache.Get(*bytes, [](QByteArrayView b) { return QString::fromUtf8(b.data(), b.size()).trimmed(); });
+}
+
 // Adds the current row of a set over accountColumns(), whose claim is
 // claimID, to stored.
-void addAccountRow(StoredAccount& stored, const dao::Recordset& rs, long claimID)
+void addAccountRow(StoredAccounts& pools, StoredAccount& stored, const dao::Recordset& rs, long claimID)
 {
-    std::vector<StoredClaim>& claims = stored.claims;
-    if (claims.empty()) {
-        stored.fName = rs.Fields(7).toString();
-        stored.lName = rs.Fields(8).toString();
+    std::vector<StoredClaim>& claims = pools.claims;
+    if (stored.firstClaim < 0) {
+        stored.fName = textField(pools.texts, rs, 7);
+        stored.lName = textField(pools.texts, rs, 8);
     }
-    if (claims.empty() || claims.back().claimID != claimID)
-        claims.push_back({claimID, {}});
-    // Each column read once: a field is converted afresh at every call.
-    const QVariant itemID = rs.Fields(2);
-    if (itemID.isNull())
+    if (stored.lastClaim < 0 || claims[size_t(stored.lastClaim)].claimID != claimID) {
+        const int c = int(claims.size());
+        claims.push_back({claimID, -1, -1, -1});
+        if (stored.lastClaim < 0)
+            stored.firstClaim = c;
+        else
+            claims[size_t(stored.lastClaim)].next = c;
+        stored.lastClaim = c;
+    }
+    // The typed readers: no QVariant per column.
+    if (rs.FieldIsNull(2))
         return;
     MarkableItem si;
-    si.itemID = NullToLong(itemID);
-    const QVariant code = rs.Fields(3);
-    si.codeNull = code.isNull();
-    si.code = code.toString();
-    si.date = DateOnly(rs.Fields(4));
-    si.diag = rs.Fields(5).toString().trimmed();
-    const QVariant status = rs.Fields(6);
-    if (!status.isNull())
-        si.status = int(NullToLong(status));
-    claims.back().items.push_back(std::move(si));
+    si.itemID = longField(rs, 2);
+    si.codeNull = rs.FieldIsNull(3);
+    si.code = textField(pools.texts, rs, 3);
+    const std::optional<QDate> date = rs.FieldDate(4);
+    si.date = date ? *date : DateOnly(rs.Fields(4));
+    si.diag = trimmedField(pools.trimmedTexts, rs, 5);
+    if (!rs.FieldIsNull(6))
+        si.status = int(longField(rs, 6));
+    const int i = int(pools.items.size());
+    pools.items.push_back(std::move(si));
+    StoredClaim& claim = claims[size_t(stored.lastClaim)];
+    if (claim.lastItem < 0)
+        claim.firstItem = i;
+    else
+        pools.items[size_t(claim.lastItem)].next = i;
+    claim.lastItem = i;
 }
 
 // An account number of plain ASCII as the database compares it: lower case,
-// trailing blanks dropped. Other text has no such key and is compared whole
+// trailing blanks dropped. Such a number of at most 8 characters (as many as
+// the file's field holds) is packed in a word, its last character marked by
+// the high bit that no ASCII character has, so that numbers of different
+// lengths stay apart. Other text has no such key and is compared whole
 // (JetCompare).
-bool asciiDbKey(const QString& text, QString& key)
+enum class DbKey { Packed, TooLong, NotAscii };
+
+template <class Char>
+DbKey packedDbKey(const Char* text, qsizetype n, quint64& key)
 {
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1] == QLatin1Char(' '))
+    using U = std::make_unsigned_t<Char>;
+    while (n > 0 && text[n - 1] == Char(' '))
         --n;
-    key.resize(n);
+    for (qsizetype i = 0; i < n; ++i)
+        if (U(text[i]) >= 0x80)
+            return DbKey::NotAscii;
+    if (n > 8)
+        return DbKey::TooLong;
+    key = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x80)
-            return false;
-        key[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+        const unsigned c = U(text[i]);
+        key |= quint64(c >= 'A' && c <= 'Z' ? c + 32 : c) << (8 * i);
     }
-    return true;
+    if (n > 0)
+        key |= quint64(0x80) << (8 * (n - 1));
+    return DbKey::Packed;
 }
 
-StoredAccount& Reader::account(const QString& acctNum)
+DbKey packedDbKey(const QString& text, quint64& key)
 {
-    auto it = m_accounts.find(acctNum);
-    if (it != m_accounts.end())
-        return *it;
+    return packedDbKey(reinterpret_cast<const char16_t*>(text.constData()), text.size(), key);
+}
+
+StoredAccount& Reader::account(QByteArrayView number, const QString& acctNum)
+{
+    const int found = m_accounts.byNumber.find(number);
+    if (found >= 0)
+        return m_accounts.accounts[size_t(found)];
     StoredAccount stored;
     auto rs = gMainDb->OpenRecordset(accountColumns() + QStringLiteral("= ? ORDER BY c.ClaimID, i.ItemID"), {acctNum},
                                      dao::dbOpenForwardOnly);
     for (; !rs->EOF_(); rs->MoveNext())
-        addAccountRow(stored, *rs, NullToLong(rs->Fields(1)));
-    return *m_accounts.emplace(acctNum, std::move(stored));
+        addAccountRow(m_accounts, stored, *rs, longField(*rs, 1));
+    m_accounts.byNumber.add(number, int(m_accounts.accounts.size()));
+    m_accounts.accounts.push_back(std::move(stored));
+    return m_accounts.accounts.back();
 }
 
 void Reader::loadAccounts()
@@ -450,7 +653,7 @@ void Reader::loadAccounts()
     loadStoredAccounts(m_file.FileName(), m_accounts);
 }
 
-void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& accounts)
+void loadStoredAccounts(const QString& path, StoredAccounts& pools)
 {
     // The claim headers' account fields, found in the file's bytes as the
     // records will read them (the layout follows each HX1).
@@ -459,8 +662,9 @@ void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& acco
         return;
     const QByteArray all = file.readAll();
     file.close();
-    std::vector<QString> keys;
-    QSet<QString> seen;
+    // The account fields, each once, in file order.
+    std::vector<QByteArrayView> fields;
+    NumberIndex& seen = pools.byNumber;
     bool v03 = false;
     const char* p = all.constData();
     const char* const end = p + all.size();
@@ -480,41 +684,78 @@ void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& acco
         if (line.size() >= 3 && line[2] == '1')
             v03 = line.sliced(3).startsWith("V03");
         else if (line.size() >= 3 && line[2] == 'H') {
+            // As the claim header reads it, but a field cut off by the
+            // line's end is no number (a null text).
             const qsizetype from = v03 ? 23 : 21;
-            const QString acct = from < line.size() ? QString::fromLatin1(line.sliced(from, std::min<qsizetype>(8, line.size() - from)))
-                                                    : QString();
-            const qsizetype before = seen.size();
-            seen.insert(acct);
-            if (seen.size() != before)
-                keys.push_back(acct);
+            const QByteArrayView acct = from < line.size() ? line.sliced(from, std::min<qsizetype>(8, line.size() - from)) : QByteArrayView();
+            if (seen.find(acct) < 0) {
+                seen.add(acct, int(fields.size()));
+                fields.push_back(acct);
+            }
         }
         p = e < end && *e == '\r' && e + 1 < end && e[1] == '\n' ? e + 2 : e + 1;
     }
+    // The numbers as Latin-1 texts that refer to one piece of characters:
+    // tens of thousands of texts of their own, all over the memory, cost a
+    // cache miss at every use.
+    size_t chars = 0;
+    for (const QByteArrayView f : fields)
+        chars += size_t(f.size());
+    std::vector<char16_t>& numberChars = pools.numberChars;
+    numberChars.assign(chars, u'\0');
+    std::vector<QString> keys;
+    keys.reserve(fields.size());
+    size_t at = 0;
+    for (const QByteArrayView f : fields) {
+        if (f.isNull()) {
+            keys.emplace_back();
+            continue;
+        }
+        for (qsizetype i = 0; i < f.size(); ++i)
+            numberChars[at + size_t(i)] = char16_t(uchar(f[i]));
+        keys.push_back(QString::fromRawData(reinterpret_cast<const QChar*>(numberChars.data() + at), f.size()));
+        at += size_t(f.size());
+    }
     // As account() would find each, a chunk of accounts to a statement.
     constexpr size_t kChunk = 400;
-    // Room for every account at once rather than grown chunk by chunk.
-    accounts.reserve(accounts.size() + qsizetype(keys.size()));
+    // Every account of the file at once, so that the pointers to them hold
+    // while the rows are added.
+    std::vector<StoredAccount>& accounts = pools.accounts;
+    accounts.resize(keys.size());
     for (size_t from = 0; from < keys.size(); from += kChunk) {
         const size_t count = std::min(kChunk, keys.size() - from);
         QVariantList params;
         QString marks;
-        QHash<QString, std::vector<StoredAccount*>> byAsciiKey;
-        byAsciiKey.reserve(qsizetype(count));
+        // The accounts of each packed key; a second one only where keys of
+        // the file differ by case or trailing blanks.
+        struct Targets {
+            StoredAccount* first = nullptr;
+            int more = -1;         // in moreTargets
+        };
+        QHash<quint64, Targets> byPackedKey;
+        byPackedKey.reserve(qsizetype(count));
+        std::vector<std::vector<StoredAccount*>> moreTargets;
         std::vector<std::pair<const QString*, StoredAccount*>> otherKeys, chunk;
-        QString dbKey;
-        // Every account of the chunk is in the table before the rows come,
-        // so the pointers to them hold while the rows are added.
-        for (size_t k = from; k < from + count; ++k)
-            accounts.emplace(keys[k]);
         for (size_t k = from; k < from + count; ++k) {
             params << keys[k];
             marks += k == from ? QStringLiteral("?") : QStringLiteral(", ?");
-            StoredAccount* stored = &accounts[keys[k]];
+            StoredAccount* stored = &accounts[k];
             chunk.emplace_back(&keys[k], stored);
-            if (asciiDbKey(keys[k], dbKey))
-                byAsciiKey[dbKey].push_back(stored);
-            else
+            quint64 key = 0;
+            if (packedDbKey(keys[k], key) == DbKey::Packed) {
+                Targets& t = byPackedKey[key];
+                if (!t.first) {
+                    t.first = stored;
+                } else {
+                    if (t.more < 0) {
+                        t.more = int(moreTargets.size());
+                        moreTargets.emplace_back();
+                    }
+                    moreTargets[size_t(t.more)].push_back(stored);
+                }
+            } else {
                 otherKeys.emplace_back(&keys[k], stored);
+            }
         }
         auto rs = gMainDb->OpenRecordset(accountColumns() + QStringLiteral("IN (") + marks +
                                              QStringLiteral(") ORDER BY c.ClaimID, i.ItemID"),
@@ -524,28 +765,43 @@ void loadStoredAccounts(const QString& path, QHash<QString, StoredAccount>& acco
         bool haveLast = false;
         std::vector<StoredAccount*> targets;
         for (; !rs->EOF_(); rs->MoveNext()) {
-            const long claimID = NullToLong(rs->Fields(1));
+            const long claimID = longField(*rs, 1);
             if (!haveLast || claimID != lastClaimID) {
                 // Every key of the chunk the row's account number equals.
                 targets.clear();
-                const QString acct = rs->Fields(0).toString();
-                if (asciiDbKey(acct, dbKey)) {
-                    const auto match = byAsciiKey.constFind(dbKey);
-                    if (match != byAsciiKey.cend())
-                        targets = *match;
-                    for (const auto& [key, stored] : otherKeys)
-                        if (JetCompare(*key, acct) == 0)
+                quint64 key = 0;
+                const std::optional<QByteArrayView> bytes = rs->FieldTextBytes(0);
+                // The text only where it is compared whole.
+                std::optional<QString> acct;
+                const auto acctText = [&]() -> const QString& {
+                    if (!acct)
+                        acct = rs->FieldText(0);
+                    return *acct;
+                };
+                const DbKey kind = bytes ? packedDbKey(bytes->data(), bytes->size(), key) : packedDbKey(acctText(), key);
+                if (kind != DbKey::NotAscii) {
+                    if (kind == DbKey::Packed) {
+                        const auto match = byPackedKey.constFind(key);
+                        if (match != byPackedKey.cend()) {
+                            targets.push_back(match->first);
+                            if (match->more >= 0)
+                                targets.insert(targets.end(), moreTargets[size_t(match->more)].begin(),
+                                               moreTargets[size_t(match->more)].end());
+                        }
+                    }
+                    for (const auto& [k, stored] : otherKeys)
+                        if (JetCompare(*k, acctText()) == 0)
                             targets.push_back(stored);
                 } else {
-                    for (const auto& [key, stored] : chunk)
-                        if (JetCompare(*key, acct) == 0)
+                    for (const auto& [k, stored] : chunk)
+                        if (JetCompare(*k, acctText()) == 0)
                             targets.push_back(stored);
                 }
                 lastClaimID = claimID;
                 haveLast = true;
             }
             for (StoredAccount* stored : targets)
-                addAccountRow(*stored, *rs, claimID);
+                addAccountRow(pools, *stored, *rs, claimID);
         }
     }
 }
@@ -567,18 +823,20 @@ QDate Reader::serviceDate(const QString& text)
 void Reader::mark(const ErItem& item)
 {
     const QDate serviceDate = this->serviceDate(item.sServiceDate);
-    for (StoredClaim& claim : m_h.account->claims) {
+    std::vector<MarkableItem>& items = m_accounts.items;
+    for (int c = m_h.account->firstClaim; c >= 0; c = m_accounts.claims[size_t(c)].next) {
+        const StoredClaim& claim = m_accounts.claims[size_t(c)];
         MarkableItem* found = nullptr;
-        for (MarkableItem& si : claim.items) {
+        for (int i = claim.firstItem; i >= 0; i = items[size_t(i)].next) {
+            MarkableItem& si = items[size_t(i)];
             if (si.open() && si.hasCode(item.sServiceCode) && serviceDate.isValid() && si.date == serviceDate
-                && SameDbText(si.diag, item.sDiagCode)) {
+                && (si.diag == item.sDiagCode || SameDbText(si.diag, item.sDiagCode))) {
                 found = &si;
                 break;
             }
         }
-        for (MarkableItem& si : claim.items) {
-            if (found)
-                break;
+        for (int i = claim.firstItem; i >= 0 && !found; i = items[size_t(i)].next) {
+            MarkableItem& si = items[size_t(i)];
             if (si.open() && si.hasCode(item.sServiceCode))
                 found = &si;
         }
@@ -599,8 +857,9 @@ void Reader::mark(const ErItem& item)
         }
         if (m_autoSplit)
             continue;
-        const bool anyOfCode =
-            std::any_of(claim.items.begin(), claim.items.end(), [&](const MarkableItem& si) { return si.hasCode(item.sServiceCode); });
+        bool anyOfCode = false;
+        for (int i = claim.firstItem; i >= 0 && !anyOfCode; i = items[size_t(i)].next)
+            anyOfCode = items[size_t(i)].hasCode(item.sServiceCode);
         if (!anyOfCode)
             ShowLineError(QStringLiteral("Unknown item"),
                           QStringLiteral("Serv.Code: ") + item.sServiceCode + QStringLiteral(" Diag.Code: ") + item.sDiagCode
@@ -642,12 +901,13 @@ bool ReadErrorReport(MinistryFileReader& file, EdtErrorReport& er, QLabel* lblCo
 
 size_t LoadErrorReportAccounts(const QString& path)
 {
-    QHash<QString, StoredAccount> accounts;
+    StoredAccounts accounts;
     loadStoredAccounts(path, accounts);
     size_t items = 0;
-    for (const StoredAccount& a : std::as_const(accounts))
-        for (const StoredClaim& c : a.claims)
-            items += c.items.size();
+    for (const StoredAccount& a : accounts.accounts)
+        for (int c = a.firstClaim; c >= 0; c = accounts.claims[size_t(c)].next)
+            for (int i = accounts.claims[size_t(c)].firstItem; i >= 0; i = accounts.items[size_t(i)].next)
+                ++items;
     return items;
 }
 

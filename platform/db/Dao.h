@@ -14,11 +14,14 @@
 #include "platform/AppError.h"
 #include "platform/Currency.h"
 
+#include <QByteArrayView>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace dao {
@@ -230,6 +233,21 @@ public:
     QVariant Fields(const QString& name) const;
     QVariant Fields(int index) const;
     QVariant operator()(const QString& name) const { return Fields(name); }
+    // The same values read without a QVariant, for loops over many rows:
+    // FieldIsNull is Fields(index).isNull() and FieldText its toString().
+    // FieldInteger is the number when Fields(index) gives a whole number (an
+    // int or a qlonglong), FieldDate the date when it gives a QDate (a date
+    // without a time of day); none for any other value. The same errors as
+    // Fields.
+    bool FieldIsNull(int index) const;
+    std::optional<qint64> FieldInteger(int index) const;
+    QString FieldText(int index) const;
+    std::optional<QDate> FieldDate(int index) const;
+    // The UTF-8 bytes that FieldText decodes when the value is a text read
+    // as itself, for a caller that keeps each distinct text once; valid
+    // until the set moves or closes. None for any other value (Null, a
+    // number, a date, a row being edited).
+    std::optional<QByteArrayView> FieldTextBytes(int index) const;
 
     int FieldCount() const;
     const Field& FieldInfo(int index) const;

@@ -139,6 +139,9 @@ struct Recordset::Impl {
     void bindCell(sqlite3_stmt* st, int index, long position, int col);
     void setPosition(long p);
     long current();
+    // The cell of a column of the current row for the typed readers;
+    // nullptr while an edit is pending, where Fields answers from its buffer.
+    const Cell* readCell(int index);
     int index(const QString& n) const;
     const Field* baseField(int col) const;
     void prepareRowColumns();
@@ -816,6 +819,99 @@ QVariant Recordset::Fields(int index) const
     if (d->editMode != dbEditNone && d->changed[size_t(index)]) return d->buffer[size_t(index)];
     if (d->editMode == dbEditAdd) return d->buffer[size_t(index)];
     return d->value(d->current(), index);
+}
+
+const Cell* Recordset::Impl::readCell(int index)
+{
+    requireOpen();
+    if (index < 0 || index >= columnCount) RaiseDao(errItemNotFound, QStringLiteral("Item not found in this collection."));
+    if (editMode != dbEditNone) return nullptr;
+    return &cellAt(current(), index);
+}
+
+// The typed readers answer from the value as the engine gave it where
+// Fields would give that value itself, and from Fields' own value
+// otherwise, so that both always agree.
+bool Recordset::FieldIsNull(int index) const
+{
+    const Cell* c = d->readCell(index);
+    if (!c) return Fields(index).isNull();
+    switch (c->type) {
+    case SQLITE_NULL: return true;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return false;
+    case SQLITE_TEXT:
+        // A text SQLite gave reads as a text, a number or a date: never Null.
+        if (c->size >= 0) return false;
+        break;
+    case Converted: return d->window.values[size_t(c->num)].isNull();
+    default: break;
+    }
+    return d->value(d->pos, index).isNull();
+}
+
+std::optional<qint64> Recordset::FieldInteger(int index) const
+{
+    const auto integerOf = [](const QVariant& v) -> std::optional<qint64> {
+        if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) return v.toLongLong();
+        return std::nullopt;
+    };
+    const Cell* c = d->readCell(index);
+    if (!c) return integerOf(Fields(index));
+    if (c->type == SQLITE_NULL) return std::nullopt;
+    if (c->type == SQLITE_INTEGER
+        && PlainReadingOf(SQLITE_INTEGER, d->cols->fields[size_t(index)].Type, d->cols->typed[size_t(index)]) == PlainReading::Integer)
+        return c->num;
+    if (c->type == Converted) return integerOf(d->window.values[size_t(c->num)]);
+    return integerOf(d->value(d->pos, index));
+}
+
+// A text kept as SQLite gave it that Fields reads as itself.
+static bool plainText(const Cell& c, const ColumnSet& cols, int index)
+{
+    return c.type == SQLITE_TEXT && PlainReadingOf(SQLITE_TEXT, cols.fields[size_t(index)].Type, cols.typed[size_t(index)]) == PlainReading::Text;
+}
+
+QString Recordset::FieldText(int index) const
+{
+    const Cell* c = d->readCell(index);
+    if (!c) return Fields(index).toString();
+    if (c->type == SQLITE_NULL) return QString();
+    if (plainText(*c, *d->cols, index)) {
+        // As value() reads it: "" for an empty text, no pointer for none.
+        const char* bytes = c->size < 0 ? nullptr : (c->size == 0 ? "" : d->window.bytes.data() + c->num);
+        return QString::fromUtf8(bytes, std::max(c->size, 0));
+    }
+    return d->value(d->pos, index).toString();
+}
+
+std::optional<QByteArrayView> Recordset::FieldTextBytes(int index) const
+{
+    const Cell* c = d->readCell(index);
+    if (!c || c->size < 0 || !plainText(*c, *d->cols, index)) return std::nullopt;
+    return QByteArrayView(c->size == 0 ? "" : d->window.bytes.data() + c->num, c->size);
+}
+
+std::optional<QDate> Recordset::FieldDate(int index) const
+{
+    const auto dateOf = [](const QVariant& v) -> std::optional<QDate> {
+        if (v.typeId() == QMetaType::QDate) return v.toDate();
+        return std::nullopt;
+    };
+    const Cell* c = d->readCell(index);
+    if (!c) return dateOf(Fields(index));
+    if (c->type == SQLITE_NULL) return std::nullopt;
+    const Field& f = d->cols->fields[size_t(index)];
+    if (c->type == SQLITE_TEXT && c->size > 0 && f.Type == dbDate && d->cols->typed[size_t(index)]) {
+        // A date as the layer stores it, without a time of day.
+        QDate date;
+        QTime time;
+        bool hasTime = false;
+        if (jet::ParseStorageDate(d->window.bytes.data() + c->num, c->size, &date, &time, &hasTime) && (!hasTime || time == QTime(0, 0)))
+            return date;
+    }
+    if (c->type == Converted) return dateOf(d->window.values[size_t(c->num)]);
+    return dateOf(d->value(d->pos, index));
 }
 
 bool Recordset::Updatable() const { d->requireOpen(); return d->updatable; }

@@ -482,3 +482,127 @@ TEST_F(ErrorReportTest, ItemsInTurnKeepTheirOwnListsNamesAndNumbers)
         EXPECT_EQ(item(expected[k].claimID, expected[k].itemID).errors.toString(), QLatin1String(expected[k].stored));
     }
 }
+
+// Numbers of the file that differ by case or trailing blanks each find the
+// claims the database holds as equal to them, and numbers that only look
+// alike (one blank short of a stored one, a longer stored one) do not.
+TEST_F(ErrorReportTest, NumbersEqualToTheDatabaseShareTheirClaimsAndNoOthers)
+{
+    addClaim(1, QStringLiteral("ABC12345"), QStringLiteral("Alpha"), QStringLiteral("Ann"));
+    addClaim(2, QStringLiteral("XY1   "), QStringLiteral("Bravo"), QStringLiteral("Bob"));
+    addClaim(3, QStringLiteral("1234567"), QStringLiteral("Charlie"), QStringLiteral("Cy"));
+    addClaim(4, QStringLiteral(" 12"), QStringLiteral("Delta"), QStringLiteral("Di"));
+    for (long id = 1; id <= 4; ++id)
+        storedItem(id, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"abc12345", "Ann Alpha"}, {"ABC12345", "Ann Alpha"}, {"Abc12345", "Ann Alpha"},
+        {"xy1", "Bob Bravo"},      {"XY1     ", "Bob Bravo"}, {"12345678", " "},
+        {"123456", " "},           {"12", " "},               {" 12", "Di Delta"},
+    };
+    HxGenerator g;
+    g.hx1(true);
+    for (const auto& [acct, name] : cases)
+        g.hxh(hxClaimOf({}, QLatin1String(acct))).hxt(itemOf());
+    g.hx9();
+    const LoadDataResult r = readReport(g.file());
+    ASSERT_TRUE(r.errorReport);
+    ASSERT_EQ(r.errorReport->items.size(), std::size(cases));
+    for (size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_EQ(r.errorReport->items[k].sName, QLatin1String(cases[k].second)) << cases[k].first;
+    // Every number of the file keeps its own view of the claims: each of
+    // the distinct ones that find claim 1 or 2 marks its item.
+    std::map<long, int> marksOf;
+    for (const ErMark& m : r.errorReport->marks)
+        ++marksOf[m.claimID];
+    EXPECT_EQ(marksOf, (std::map<long, int>{{1, 3}, {2, 2}, {4, 1}}));
+    EXPECT_EQ(dialogs->messages(), QStringList());
+}
+
+// The items' short texts are kept for the program's life and shared: they
+// outlive the report, a changed copy changes no other, and they read as
+// ordinary texts everywhere.
+TEST_F(ErrorReportTest, ItemTextsOutliveTheReportAndChangeOnlyWhereChanged)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    HxGenClaim blankAdmission = hxClaimOf({QStringLiteral("EH1")});
+    blankAdmission.admitDate = QDate();
+    HxGenerator g;
+    g.hx1(true)
+        .hxh(hxClaimOf({QStringLiteral("EH1")}))
+        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QStringLiteral("E"), {QStringLiteral("EA1")}))
+        .hxh(blankAdmission)
+        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("EA1")}))
+        .hx9();
+    std::vector<ErItem> items;
+    {
+        const LoadDataResult r = readReport(g.file());
+        ASSERT_TRUE(r.errorReport);
+        items = r.errorReport->items;
+    }
+    ASSERT_EQ(items.size(), 2u);
+    ErItem& a = items[0];
+    const ErItem& b = items[1];
+    EXPECT_EQ(a.sServiceCode, "A007A");
+    EXPECT_EQ(a.sServiceDate, "2024/01/02");
+    EXPECT_EQ(a.sErrors, "EH1,EA1");
+    EXPECT_EQ(a.sExplCode, "E");
+    EXPECT_EQ(a.sAdmitDate, "2023/12/30");
+    EXPECT_TRUE(b.sAdmitDate.isEmpty());
+    EXPECT_FALSE(b.sExplCode.isNull());
+    EXPECT_TRUE(b.sExplCode.isEmpty());
+    // Read as a terminated text, and changed in one copy only.
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(a.sErrors.utf16())), "EH1,EA1");
+    EXPECT_EQ(a.sErrors.utf16()[a.sErrors.size()], u'\0');
+    a.sServiceCode += QLatin1Char('X');
+    a.sServiceDate[0] = QLatin1Char('1');
+    EXPECT_EQ(a.sServiceCode, "A007AX");
+    EXPECT_EQ(b.sServiceCode, "A007A");
+    EXPECT_EQ(a.sServiceDate, "1024/01/02");
+    EXPECT_EQ(b.sServiceDate, "2024/01/02");
+    // A second reading of the same file gives the same texts.
+    const LoadDataResult again = readReport(g.file());
+    ASSERT_TRUE(again.errorReport);
+    EXPECT_EQ(again.errorReport->items[0].sServiceCode, "A007A");
+    EXPECT_EQ(again.errorReport->items[0].sServiceDate, "2024/01/02");
+}
+
+// A claim header cut off within its account number still finds the claims
+// of the part it has, and one cut off before it finds none; the cut lines
+// are named and still read.
+TEST_F(ErrorReportTest, AHeaderCutOffInItsNumberFindsThePartItHas)
+{
+    addClaim(1, QStringLiteral("0000"), QStringLiteral("Echo"), QStringLiteral("Eve"));
+    addClaim(2, QStringLiteral("00001234"), QStringLiteral("Fox"), QStringLiteral("Fay"));
+    storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    storedItem(2, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    HxGenerator g;
+    g.hx1(true);
+    for (int k = 0; k < 4; ++k)
+        g.hxh(hxClaimOf({}, QStringLiteral("00001234"))).hxt(itemOf());
+    g.hx9();
+    QList<QByteArray> lines = g.file().split('\n');
+    // The headers: one cut within its number, one just before it, one
+    // within its first character; the last stays whole.
+    const int cuts[] = {27, 23, 24};
+    for (int k = 0; k < 3; ++k) {
+        QByteArray& header = lines[1 + 2 * k];
+        ASSERT_TRUE(header.startsWith("HXH"));
+        header.truncate(cuts[k]);
+    }
+    const LoadDataResult r = readReport(lines.join('\n'));
+    ASSERT_TRUE(r.errorReport);
+    const std::vector<ErItem>& items = r.errorReport->items;
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].sName, "Eve Echo");
+    EXPECT_EQ(items[0].sAcctNum, "0000");
+    EXPECT_EQ(items[1].sName, " ");
+    EXPECT_TRUE(items[1].sAcctNum.isEmpty());
+    EXPECT_FALSE(items[1].sAcctNum.isNull());
+    EXPECT_EQ(items[2].sName, " ");
+    EXPECT_EQ(items[2].sAcctNum, "0");
+    EXPECT_EQ(items[3].sName, "Fay Fox");
+    EXPECT_EQ(item(1, 1).status.toInt(), 1);
+    EXPECT_EQ(item(2, 1).status.toInt(), 1);
+    EXPECT_EQ(lengthMessages(dialogs->messages()), 3);
+}
