@@ -4,9 +4,15 @@
 #include "reconciliation/MinistryFile.h"
 
 #include <QHash>
+#include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -95,75 +101,156 @@ private:
     char16_t m_chars[kNumbers][kDigits];
 };
 
-// A field's last bytes and its text, for a field that changes from batch to
-// batch but may repeat the one before.
-struct LastField {
-    char bytes[16];
-    qsizetype size = -1;
-    QString text;
-    const QString& Get(QByteArrayView raw)
-    {
-        if (raw.size() != size || std::memcmp(raw.data(), bytes, size_t(raw.size())) != 0) {
-            size = raw.size();
-            std::memcpy(bytes, raw.data(), size_t(size));
-            text = QString::fromLatin1(raw);
-        }
-        return text;
-    }
+// Where each field lies in either layout: position from 1 and width.
+struct FieldPlace {
+    int pos;
+    int len;
+};
+constexpr int kFields = 13;
+constexpr FieldPlace kV03[kFields] = {{7, 5},   {12, 6}, {18, 8}, {26, 4}, {30, 11}, {41, 5}, {46, 7},
+                                      {53, 4},  {57, 6}, {63, 5}, {68, 6}, {74, 8},  {82, kMessageWidth}};
+// The older layout has no process date (field 11).
+constexpr FieldPlace kV02[kFields] = {{1, 5},   {6, 6},  {12, 6}, {18, 4}, {22, 11}, {33, 5}, {38, 7},
+                                      {45, 4},  {49, 6}, {55, 5}, {60, 6}, {0, 0},   {66, kMessageWidth}};
+// Every field lies in a line's first kCompared bytes.
+constexpr int kCompared = 128;
+static_assert(82 + kMessageWidth - 1 <= kCompared);
+
+// A bit for each of a line's first kCompared bytes.
+struct Bits {
+    quint64 lo = 0, hi = 0;
+    constexpr bool any(const Bits& o) const { return (lo & o.lo) | (hi & o.hi); }
 };
 
-// The fields of a record from its bytes. Batches of a report share most of
-// their fields (operator, dates, group, provider, messages): each distinct
-// field is made once, as a text kept for the program, so that the batches
-// share it with no count to keep up. A field of many values (a hostile file)
-// stops adding to that store after kLastingPerField and gets plain texts.
+constexpr Bits placeBits(FieldPlace p)
+{
+    Bits bits;
+    for (int i = p.pos - 1; i < p.pos - 1 + p.len; ++i)
+        (i < 64 ? bits.lo : bits.hi) |= quint64(1) << (i % 64);
+    return bits;
+}
+
+struct Places {
+    const FieldPlace* place;
+    Bits bits[kFields];
+};
+
+constexpr Places placesOf(const FieldPlace (&place)[kFields])
+{
+    Places p{place, {}};
+    for (int f = 0; f < kFields; ++f)
+        p.bits[f] = placeBits(place[f]);
+    return p;
+}
+constexpr Places kV03Places = placesOf(kV03);
+constexpr Places kV02Places = placesOf(kV02);
+
+// A line's first kCompared bytes (used of them, the rest zero) copied to
+// now, and the bytes that differ from before, a bit each; bytes past used
+// count as equal, before being zero there too when the lines are alike.
+Bits copyAndCompare(const char* line, qsizetype used, const char* before, char* now)
+{
+    Bits bits;
+    for (int i = 0; i < kCompared; i += 16) {
+        quint64 word = 0;
+        if (i + 16 <= used) {
+#ifdef __SSE2__
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(now + i), x);
+            word = quint16(~_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+#else
+            for (int j = 0; j < 16; ++j)
+                word |= quint64(line[i + j] != before[i + j]) << j;
+            std::memcpy(now + i, line + i, 16);
+#endif
+        } else {
+            // The end of the line byte by byte: a part-filled block copied
+            // and read back at once would stall the processor.
+            for (int j = i; j < i + 16; ++j) {
+                const char c = j < used ? line[j] : '\0';
+                word |= quint64(c != before[j]) << (j - i);
+                now[j] = c;
+            }
+        }
+        (i < 64 ? bits.lo : bits.hi) |= word << (i % 64);
+    }
+    return bits;
+}
+
+// The fields of a record from its bytes. A batch mostly repeats the one
+// before but for its number, and a report's batches share most of their
+// fields (operator, dates, group, provider, messages): the cells of the last
+// batch are kept, and only the fields whose bytes changed are worked out
+// again, each distinct value once, as a text kept for the program, so that
+// the batches share it with no count to keep up. A field of many values (a
+// hostile file) stops adding to that store after kLastingPerField and gets
+// plain texts.
 class BatchReader {
 public:
     std::optional<QStringList> fields(QByteArrayView line)
     {
         const bool v03 = RecordBytes(line, 4, 3) == "V03";
-        const Created* created = nullptr;
-        if (!v03) {
-            created = &m_created.Get(RecordBytes(line, 12, 6), [this](QByteArrayView raw) {
+        const Places& places = v03 ? kV03Places : kV02Places;
+        const qsizetype used = std::min<qsizetype>(line.size(), kCompared);
+        char* const now = m_bytes[!m_current];
+        // A line of another layout or cut elsewhere: every field anew.
+        const bool anew = v03 != m_v03 || used != m_used;
+        Bits changed = copyAndCompare(line.data(), used, m_bytes[m_current], now);
+        if (anew)
+            changed = Bits{~quint64(0), ~quint64(0)};
+        if (!v03 && changed.any(places.bits[2])) {
+            const Created& created = m_created.Get(RecordBytes(line, 12, 6), [this](QByteArrayView raw) {
                 const QString text = DateFromYYMMDD(QString::fromLatin1(raw));
                 return Created{lasting(2, text), IsDate(text)};
             });
-            if (!created->valid)
+            if (!created.valid) {
+                m_used = -1;
                 return std::nullopt;
+            }
+            m_cells[2] = created.text;
         }
-        // The 13 cells filled in place rather than appended one by one.
-        QStringList list(13);
-        QString* f = list.data();
-        if (v03) {
-            f[0] = number(RecordBytes(line, 7, 5));
-            f[1] = plain(1, RecordBytes(line, 12, 6));
-            f[2] = date(2, RecordBytes(line, 18, 8));
-            f[3] = plain(3, RecordBytes(line, 26, 4));
-            f[4] = m_microStart.Get(RecordBytes(line, 30, 11));
-            f[5] = plain(5, RecordBytes(line, 41, 5));
-            f[6] = plain(6, RecordBytes(line, 46, 7));
-            f[7] = plain(7, RecordBytes(line, 53, 4));
-            f[8] = plain(8, RecordBytes(line, 57, 6));
-            f[9] = trimmed(9, RecordBytes(line, 63, 5));
-            f[10] = trimmed(10, RecordBytes(line, 68, 6));
-            f[11] = date(11, RecordBytes(line, 74, 8));
-            f[12] = message(RecordBytes(line, 82, kMessageWidth));
-        } else {
-            f[0] = number(RecordBytes(line, 1, 5));
-            f[1] = plain(1, RecordBytes(line, 6, 6));
-            f[2] = created->text;
-            f[3] = plain(3, RecordBytes(line, 18, 4));
-            f[4] = m_microStart.Get(RecordBytes(line, 22, 11));
-            f[5] = plain(5, RecordBytes(line, 33, 5));
-            f[6] = plain(6, RecordBytes(line, 38, 7));
-            f[7] = plain(7, RecordBytes(line, 45, 4));
-            f[8] = plain(8, RecordBytes(line, 49, 6));
-            f[9] = trimmed(9, RecordBytes(line, 55, 5));
-            f[10] = trimmed(10, RecordBytes(line, 60, 6));
-            f[11] = QStringLiteral("n/a");
-            f[12] = message(RecordBytes(line, 66, kMessageWidth));
+        for (int f = 0; f < kFields; ++f) {
+            if (!anew && !changed.any(places.bits[f])) {
+                // The same bytes as the batch before: a counted text that
+                // repeats is kept for the program from now on.
+                if (m_counted[f]) {
+                    m_cells[f] = lasting(f, m_cells[f]);
+                    m_counted[f] = false;
+                }
+                continue;
+            }
+            const QByteArrayView raw = RecordBytes(line, places.place[f].pos, places.place[f].len);
+            switch (f) {
+            case 0:
+            case 4:
+                m_cells[f] = f == 0 ? BatchNumbers::Lasting(raw) : QString();
+                m_counted[f] = m_cells[f].isNull();
+                if (m_counted[f])
+                    m_cells[f] = QString::fromLatin1(raw);
+                break;
+            case 2:
+                if (v03)
+                    m_cells[f] = date(f, raw);
+                break;
+            case 9:
+            case 10:
+                m_cells[f] = trimmed(f, raw);
+                break;
+            case 11:
+                m_cells[f] = v03 ? date(f, raw) : QStringLiteral("n/a");
+                break;
+            case 12:
+                m_cells[f] = message(raw);
+                break;
+            default:
+                m_cells[f] = plain(f, raw);
+            }
         }
-        return list;
+        m_v03 = v03;
+        m_used = used;
+        m_current = !m_current;
+        return QStringList(std::cbegin(m_cells), std::cend(m_cells));
     }
 
 private:
@@ -179,11 +266,6 @@ private:
             return text;
         ++m_lasting[field];
         return LastingText(text);
-    }
-    static QString number(QByteArrayView raw)
-    {
-        QString text = BatchNumbers::Lasting(raw);
-        return text.isNull() ? QString::fromLatin1(raw) : text;
     }
     // A cache for each field, so that one field's many values (the record
     // counts) do not crowd out another's few.
@@ -201,26 +283,46 @@ private:
     }
     QString message(QByteArrayView raw)
     {
-        // The message before is the likeliest; else looked up by a key over
-        // the record's bytes, a new message keeping a copy.
-        if (QByteArrayView(m_lastMessage) == raw)
-            return m_lastText;
+        // A report has a few messages, looked through first; any more are
+        // looked up by a key over the record's bytes, a new one keeping a copy.
+        for (const Message& m : m_few)
+            if (m.size == raw.size() && std::memcmp(m.bytes, raw.data(), size_t(raw.size())) == 0)
+                return m.text;
         const QByteArray key = QByteArray::fromRawData(raw.data(), raw.size());
         auto it = m_messages.constFind(key);
-        if (it == m_messages.cend())
-            it = m_messages.insert(QByteArray(raw.data(), raw.size()), lasting(12, editMessage(QString::fromLatin1(raw))));
-        m_lastMessage = it.key();
-        m_lastText = *it;
-        return m_lastText;
+        if (it != m_messages.cend())
+            return *it;
+        const QString text = lasting(12, editMessage(QString::fromLatin1(raw)));
+        if (m_few.size() < kFewMessages) {
+            Message& m = m_few.emplace_back();
+            std::memcpy(m.bytes, raw.data(), size_t(raw.size()));
+            m.size = raw.size();
+            m.text = text;
+        } else {
+            m_messages.insert(QByteArray(raw.data(), raw.size()), text);
+        }
+        return text;
     }
 
+    struct Message {
+        char bytes[kMessageWidth];
+        qsizetype size = 0;
+        QString text;
+    };
+    static constexpr size_t kFewMessages = 8;
+    std::vector<Message> m_few;
     FieldCache<QString> m_fields[12];
     FieldCache<Created> m_created;
-    LastField m_microStart;
     QHash<QByteArray, QString> m_messages;
-    QByteArray m_lastMessage;
-    QString m_lastText;
-    int m_lasting[13] = {};
+    int m_lasting[kFields] = {};
+    // The batch before: its cells, its first bytes, its layout and how
+    // many of those bytes it had (-1 before the first).
+    QString m_cells[kFields];
+    bool m_counted[kFields] = {};
+    char m_bytes[2][kCompared] = {};
+    bool m_current = false;    // the index of the batch before's bytes
+    bool m_v03 = false;
+    qsizetype m_used = -1;
 };
 
 }  // namespace
