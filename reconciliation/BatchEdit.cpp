@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <bit>
 #include <iterator>
 #include <atomic>
 #include <cstring>
@@ -151,29 +152,43 @@ constexpr Places kV02Places = placesOf(kV02);
 Bits copyAndCompare(const char* line, qsizetype used, const char* before, char* now)
 {
     Bits bits;
-    for (int i = 0; i < kCompared; i += 16) {
-        quint64 word = 0;
-        if (i + 16 <= used) {
 #ifdef __SSE2__
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
-            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + i));
+    if (used >= 16) {
+        const auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const auto put = [&](int at, quint64 word) {
+            if (at >= 64) {
+                bits.hi |= word << (at - 64);
+            } else {
+                bits.lo |= word << at;
+                if (at > 48)
+                    bits.hi |= word >> (64 - at);
+            }
+        };
+        int i = 0;
+        for (; i + 16 <= used; i += 16) {
+            const __m128i x = load(line + i);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(now + i), x);
-            word = quint16(~_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
-#else
-            for (int j = 0; j < 16; ++j)
-                word |= quint64(line[i + j] != before[i + j]) << j;
-            std::memcpy(now + i, line + i, 16);
-#endif
-        } else {
-            // The end of the line byte by byte: a part-filled block copied
-            // and read back at once would stall the processor.
-            for (int j = i; j < i + 16; ++j) {
-                const char c = j < used ? line[j] : '\0';
-                word |= quint64(c != before[j]) << (j - i);
-                now[j] = c;
+            put(i, quint16(~_mm_movemask_epi8(_mm_cmpeq_epi8(x, load(before + i)))));
+        }
+        if (i < kCompared) {
+            for (int z = i; z < kCompared; z += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(now + z), _mm_setzero_si128());
+            if (i < used) {
+                // The line's last 16 bytes, over some already compared: a
+                // part-filled block copied and read back would stall.
+                const int at = int(used) - 16;
+                const __m128i x = load(line + at);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(now + at), x);
+                put(at, quint16(~_mm_movemask_epi8(_mm_cmpeq_epi8(x, load(before + at)))));
             }
         }
-        (i < 64 ? bits.lo : bits.hi) |= word << (i % 64);
+        return bits;
+    }
+#endif
+    for (int j = 0; j < kCompared; ++j) {
+        const char c = j < used ? line[j] : '\0';
+        (j < 64 ? bits.lo : bits.hi) |= quint64(c != before[j]) << (j % 64);
+        now[j] = c;
     }
     return bits;
 }
@@ -210,28 +225,32 @@ public:
             }
             m_cells[2] = created.text;
         }
-        for (int f = 0; f < kFields; ++f) {
-            if (!anew && !changed.any(places.bits[f])) {
-                // The same bytes as the batch before: a counted text that
-                // repeats is kept for the program from now on.
-                if (m_counted[f]) {
-                    m_cells[f] = lasting(f, m_cells[f]);
-                    m_counted[f] = false;
-                }
-                continue;
-            }
+        // The fields to work out again, and those whose counted text
+        // repeats: kept for the program from now on.
+        quint32 redo = 0;
+        for (int f = 0; f < kFields; ++f)
+            redo |= quint32(anew || changed.any(places.bits[f])) << f;
+        for (quint32 repeats = m_counted & ~redo; repeats; repeats &= repeats - 1) {
+            const int f = std::countr_zero(repeats);
+            m_cells[f] = lasting(f, m_cells[f]);
+        }
+        m_counted &= redo;
+        for (; redo; redo &= redo - 1) {
+            const int f = std::countr_zero(redo);
+            if (f == 2 && !v03)
+                continue;  // the date above
             const QByteArrayView raw = RecordBytes(line, places.place[f].pos, places.place[f].len);
             switch (f) {
             case 0:
             case 4:
                 m_cells[f] = f == 0 ? BatchNumbers::Lasting(raw) : QString();
-                m_counted[f] = m_cells[f].isNull();
-                if (m_counted[f])
+                if (m_cells[f].isNull()) {
                     m_cells[f] = QString::fromLatin1(raw);
+                    m_counted |= 1u << f;
+                }
                 break;
             case 2:
-                if (v03)
-                    m_cells[f] = date(f, raw);
+                m_cells[f] = date(f, raw);
                 break;
             case 9:
             case 10:
@@ -318,7 +337,7 @@ private:
     // The batch before: its cells, its first bytes, its layout and how
     // many of those bytes it had (-1 before the first).
     QString m_cells[kFields];
-    bool m_counted[kFields] = {};
+    quint32 m_counted = 0;     // a bit for each cell whose text is counted
     char m_bytes[2][kCompared] = {};
     bool m_current = false;    // the index of the batch before's bytes
     bool m_v03 = false;
