@@ -107,7 +107,7 @@ struct FieldPlace {
     int pos;
     int len;
 };
-constexpr int kFields = 13;
+constexpr int kFields = kBatchEditFields;
 constexpr FieldPlace kV03[kFields] = {{7, 5},   {12, 6}, {18, 8}, {26, 4}, {30, 11}, {41, 5}, {46, 7},
                                       {53, 4},  {57, 6}, {63, 5}, {68, 6}, {74, 8},  {82, kMessageWidth}};
 // The older layout has no process date (field 11).
@@ -205,6 +205,15 @@ class BatchReader {
 public:
     std::optional<QStringList> fields(QByteArrayView line)
     {
+        if (!read(line))
+            return std::nullopt;
+        return QStringList(std::cbegin(m_cells), std::cend(m_cells));
+    }
+
+    // The cells of a record, false for a record of the older layout whose
+    // batch create date is not a date.
+    bool read(QByteArrayView line)
+    {
         const bool v03 = RecordBytes(line, 4, 3) == "V03";
         const Places& places = v03 ? kV03Places : kV02Places;
         const qsizetype used = std::min<qsizetype>(line.size(), kCompared);
@@ -221,7 +230,7 @@ public:
             });
             if (!created.valid) {
                 m_used = -1;
-                return std::nullopt;
+                return false;
             }
             m_cells[2] = created.text;
         }
@@ -269,8 +278,10 @@ public:
         m_v03 = v03;
         m_used = used;
         m_current = !m_current;
-        return QStringList(std::cbegin(m_cells), std::cend(m_cells));
+        return true;
     }
+    // The 13 cells of the last record read.
+    const QString* cells() const { return m_cells; }
 
 private:
     struct Created {
@@ -351,7 +362,11 @@ std::optional<QStringList> BatchEditFields(const QString& line)
     return BatchReader().fields(line.toLatin1());
 }
 
-bool ReadBatchEdit(MinistryFileReader& file, std::vector<QStringList>& batches)
+namespace {
+
+// Reads the records into add(cells).
+template <class Add>
+bool readBatches(MinistryFileReader& file, Add&& add)
 {
     QByteArrayView raw;
     BatchReader reader;
@@ -362,13 +377,39 @@ bool ReadBatchEdit(MinistryFileReader& file, std::vector<QStringList>& batches)
             ShowLineError(QStringLiteral("Empty line before the end of the file"), QString(), QString());
             return false;
         }
-        std::optional<QStringList> fields = reader.fields(raw);
-        if (!fields) {
+        if (!reader.read(raw)) {
             ShowLineError(QStringLiteral("This file does not appear to be a valid OHIP file."), QStringLiteral("OHIP Batch Edit File"),
                           QString());
             return false;
         }
-        batches.push_back(std::move(*fields));
+        add(reader.cells());
     }
     return true;
+}
+
+}  // namespace
+
+QStringList BatchEditBatches::operator[](size_t batch) const
+{
+    QStringList cells;
+    cells.reserve(kBatchEditFields);
+    for (const QStringList& field : m_fields)
+        cells.append(field[qsizetype(batch)]);
+    return cells;
+}
+
+bool ReadBatchEdit(MinistryFileReader& file, BatchEditBatches& batches)
+{
+    // Sized once for a file of whole records of the current layout.
+    for (QStringList& field : batches.m_fields)
+        field.reserve(field.size() + qsizetype(file.Size() / 123));
+    return readBatches(file, [&](const QString* cells) {
+        for (int f = 0; f < kBatchEditFields; ++f)
+            batches.m_fields[f].append(cells[f]);
+    });
+}
+
+bool ReadBatchEdit(MinistryFileReader& file, std::vector<QStringList>& batches)
+{
+    return readBatches(file, [&](const QString* cells) { batches.emplace_back(cells, cells + kBatchEditFields); });
 }
