@@ -393,19 +393,45 @@ QStringList BatchEditBatches::operator[](size_t batch) const
 {
     QStringList cells;
     cells.reserve(kBatchEditFields);
-    for (const QStringList& field : m_fields)
-        cells.append(field[qsizetype(batch)]);
+    for (int f = 0; f < kBatchEditFields; ++f)
+        cells.append(Text(f, batch));
     return cells;
+}
+
+const QString& BatchEditBatches::Text(int field, size_t batch) const
+{
+    const std::vector<Run>& runs = m_runs[field];
+    return std::upper_bound(runs.begin(), runs.end(), batch, [](size_t b, const Run& run) { return b < run.end; })->text;
+}
+
+QStringList BatchEditBatches::Row(int field, const QString& first) const
+{
+    QStringList row;
+    row.reserve(qsizetype(m_count) + 1);
+    row.append(first);
+    size_t from = 0;
+    for (const Run& run : m_runs[field]) {
+        row.insert(row.size(), qsizetype(run.end - from), run.text);
+        from = run.end;
+    }
+    return row;
 }
 
 bool ReadBatchEdit(MinistryFileReader& file, BatchEditBatches& batches)
 {
-    // Sized once for a file of whole records of the current layout.
-    for (QStringList& field : batches.m_fields)
-        field.reserve(field.size() + qsizetype(file.Size() / 123));
     return readBatches(file, [&](const QString* cells) {
-        for (int f = 0; f < kBatchEditFields; ++f)
-            batches.m_fields[f].append(cells[f]);
+        const size_t end = ++batches.m_count;
+        for (int f = 0; f < kBatchEditFields; ++f) {
+            // The very text of the batch before (the reader keeps a field's
+            // text while its bytes repeat): the run goes on.
+            std::vector<BatchEditBatches::Run>& runs = batches.m_runs[f];
+            const QString& text = cells[f];
+            if (!runs.empty() && text.constData() == runs.back().text.constData() && text.size() == runs.back().text.size()
+                && text.isNull() == runs.back().text.isNull())
+                runs.back().end = end;
+            else
+                runs.push_back({text, end});
+        }
     });
 }
 

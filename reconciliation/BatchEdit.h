@@ -17,20 +17,31 @@ std::optional<QStringList> BatchEditFields(const QString& line);
 
 constexpr int kBatchEditFields = 13;
 
-// The batches of a report kept field by field, as the viewer shows them
-// (a row for each field): the texts of one field for every batch in order.
+// The batches of a report kept field by field, as the viewer shows them (a
+// row for each field). Batches in a row mostly share a field's text, so each
+// field is kept as runs: a text and the batches that have it.
 class BatchEditBatches {
 public:
-    size_t size() const { return size_t(m_fields[0].size()); }
-    bool empty() const { return m_fields[0].isEmpty(); }
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
     // The 13 cells of one batch, in row order.
     QStringList operator[](size_t batch) const;
-    // Every batch's text of a field.
-    const QStringList& Field(int field) const { return m_fields[field]; }
+    // A field's text in one batch.
+    const QString& Text(int field, size_t batch) const;
+    // first, then every batch's text of a field, in order: the field's row.
+    QStringList Row(int field, const QString& first) const;
+    // A run of batches with the same text of a field: up to end (one past
+    // its last batch) from the end of the run before.
+    struct Run {
+        QString text;
+        size_t end = 0;
+    };
+    const std::vector<Run>& Runs(int field) const { return m_runs[field]; }
 
 private:
     friend bool ReadBatchEdit(MinistryFileReader& file, BatchEditBatches& batches);
-    QStringList m_fields[kBatchEditFields];
+    std::vector<Run> m_runs[kBatchEditFields];
+    size_t m_count = 0;
 };
 
 // Reads the open file to its end, an empty line or a check that stops, into

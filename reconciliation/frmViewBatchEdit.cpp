@@ -153,20 +153,18 @@ void frmViewBatchEdit::AddCols(const BatchEditBatches& batches)
         return;
     m_batches += int(count);
     try {
-        std::vector<QStringList> rows(kBatchEditFields);
-        for (int r = 0; r < kBatchEditFields; ++r) {
-            rows[size_t(r)].reserve(qsizetype(count) + 1);
-            rows[size_t(r)].append(gridB.TextMatrix(r, 0));
-            rows[size_t(r)].append(batches.Field(r));
-        }
+        std::vector<QStringList> rows;
+        rows.reserve(kBatchEditFields);
+        for (int r = 0; r < kBatchEditFields; ++r)
+            rows.push_back(batches.Row(r, gridB.TextMatrix(r, 0)));
         gridB.LoadTexts(int(count) + 1, std::move(rows));
         shapeRows();
     } catch (...) {
         return;  // a grid not yet there
     }
     MessageHeight height(gridB);
-    for (const QString& message : batches.Field(kMessageRow))
-        height.Add(message);
+    for (const BatchEditBatches::Run& run : batches.Runs(kMessageRow))
+        height.Add(run.text);
     setMessageHeight(height.Needed());
 }
 

@@ -395,10 +395,10 @@ TEST_F(BatchEditTest, EachBatchReadsAsItsLineAloneWhateverCameBefore)
 
     // The texts are shared, not tied: changing one changes no other, and
     // they outlive what read them.
-    QString copy = byField.Field(1)[0];
+    QString copy = byField.Text(1, 0);
     const QString kept = copy;
     copy[0] = QLatin1Char('#');
-    EXPECT_EQ(byField.Field(1)[1], kept);
+    EXPECT_EQ(byField.Text(1, 1), kept);
     EXPECT_EQ(byBatch[1][1], kept);
     const std::vector<QStringList> again = byBatch;
     byField = BatchEditBatches();
