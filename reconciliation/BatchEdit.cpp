@@ -146,9 +146,9 @@ constexpr Places placesOf(const FieldPlace (&place)[kFields])
 constexpr Places kV03Places = placesOf(kV03);
 constexpr Places kV02Places = placesOf(kV02);
 
-// A line's first kCompared bytes (used of them, the rest zero) copied to
-// now, and the bytes that differ from before, a bit each; bytes past used
-// count as equal, before being zero there too when the lines are alike.
+// The first used (at most kCompared) bytes of a line copied to now, and
+// those that differ from before, a bit each. Only lines that use as many
+// bytes are compared, so the bytes past used are neither compared nor kept.
 Bits copyAndCompare(const char* line, qsizetype used, const char* before, char* now)
 {
     Bits bits;
@@ -170,25 +170,20 @@ Bits copyAndCompare(const char* line, qsizetype used, const char* before, char* 
             _mm_storeu_si128(reinterpret_cast<__m128i*>(now + i), x);
             put(i, quint16(~_mm_movemask_epi8(_mm_cmpeq_epi8(x, load(before + i)))));
         }
-        if (i < kCompared) {
-            for (int z = i; z < kCompared; z += 16)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(now + z), _mm_setzero_si128());
-            if (i < used) {
-                // The line's last 16 bytes, over some already compared: a
-                // part-filled block copied and read back would stall.
-                const int at = int(used) - 16;
-                const __m128i x = load(line + at);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(now + at), x);
-                put(at, quint16(~_mm_movemask_epi8(_mm_cmpeq_epi8(x, load(before + at)))));
-            }
+        if (i < used) {
+            // The line's last 16 bytes, over some already compared: a
+            // part-filled block copied and read back would stall.
+            const int at = int(used) - 16;
+            const __m128i x = load(line + at);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(now + at), x);
+            put(at, quint16(~_mm_movemask_epi8(_mm_cmpeq_epi8(x, load(before + at)))));
         }
         return bits;
     }
 #endif
-    for (int j = 0; j < kCompared; ++j) {
-        const char c = j < used ? line[j] : '\0';
-        (j < 64 ? bits.lo : bits.hi) |= quint64(c != before[j]) << (j % 64);
-        now[j] = c;
+    for (int j = 0; j < used; ++j) {
+        (j < 64 ? bits.lo : bits.hi) |= quint64(line[j] != before[j]) << (j % 64);
+        now[j] = line[j];
     }
     return bits;
 }

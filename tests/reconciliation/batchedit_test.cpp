@@ -362,7 +362,7 @@ TEST_F(BatchEditTest, EachBatchReadsAsItsLineAloneWhateverCameBefore)
             }
             break;
         case 1:
-            line.truncate(std::min<qsizetype>(line.size(), 60 + pick(70)));
+            line.truncate(std::min<qsizetype>(line.size(), pick(4) ? 60 + pick(70) : 1 + pick(20)));
             break;
         case 2:
             line += QByteArray(pick(30), "xy"[pick(2)]);
