@@ -134,14 +134,38 @@ constexpr Bits placeBits(FieldPlace p)
 struct Places {
     const FieldPlace* place;
     Bits bits[kFields];
+    qint8 fieldAt[kCompared];  // the field of each byte, -1 for none
 };
 
 constexpr Places placesOf(const FieldPlace (&place)[kFields])
 {
-    Places p{place, {}};
-    for (int f = 0; f < kFields; ++f)
+    Places p{place, {}, {}};
+    for (int i = 0; i < kCompared; ++i)
+        p.fieldAt[i] = -1;
+    for (int f = 0; f < kFields; ++f) {
         p.bits[f] = placeBits(place[f]);
+        for (int i = place[f].pos - 1; i < place[f].pos - 1 + place[f].len; ++i)
+            p.fieldAt[i] = qint8(f);
+    }
     return p;
+}
+
+// The fields with a byte among the bits, a bit each: a field found, its
+// other bytes are passed over.
+quint32 fieldsOf(const Places& places, const Bits& changed)
+{
+    quint32 fields = 0;
+    for (quint64 w = changed.lo; w;) {
+        const int f = places.fieldAt[std::countr_zero(w)];
+        w &= f < 0 ? w - 1 : ~places.bits[f].lo;
+        fields |= f < 0 ? 0u : 1u << f;
+    }
+    for (quint64 w = changed.hi; w;) {
+        const int f = places.fieldAt[64 + std::countr_zero(w)];
+        w &= f < 0 ? w - 1 : ~places.bits[f].hi;
+        fields |= f < 0 ? 0u : 1u << f;
+    }
+    return fields;
 }
 constexpr Places kV03Places = placesOf(kV03);
 constexpr Places kV02Places = placesOf(kV02);
@@ -231,9 +255,8 @@ public:
         }
         // The fields to work out again, and those whose counted text
         // repeats: kept for the program from now on.
-        quint32 redo = 0;
-        for (int f = 0; f < kFields; ++f)
-            redo |= quint32(anew || changed.any(places.bits[f])) << f;
+        quint32 redo = anew ? (1u << kFields) - 1 : fieldsOf(places, changed);
+        m_changed = redo;
         for (quint32 repeats = m_counted & ~redo; repeats; repeats &= repeats - 1) {
             const int f = std::countr_zero(repeats);
             m_cells[f] = lasting(f, m_cells[f]);
@@ -277,6 +300,9 @@ public:
     }
     // The 13 cells of the last record read.
     const QString* cells() const { return m_cells; }
+    // A bit for each of those cells that is not the text of the record
+    // before (all, for the first).
+    quint32 changed() const { return m_changed; }
 
 private:
     struct Created {
@@ -344,6 +370,7 @@ private:
     // many of those bytes it had (-1 before the first).
     QString m_cells[kFields];
     quint32 m_counted = 0;     // a bit for each cell whose text is counted
+    quint32 m_changed = 0;
     char m_bytes[2][kCompared] = {};
     bool m_current = false;    // the index of the batch before's bytes
     bool m_v03 = false;
@@ -359,7 +386,7 @@ std::optional<QStringList> BatchEditFields(const QString& line)
 
 namespace {
 
-// Reads the records into add(cells).
+// Reads the records into add(cells, changed).
 template <class Add>
 bool readBatches(MinistryFileReader& file, Add&& add)
 {
@@ -377,7 +404,7 @@ bool readBatches(MinistryFileReader& file, Add&& add)
                           QString());
             return false;
         }
-        add(reader.cells());
+        add(reader.cells(), reader.changed());
     }
     return true;
 }
@@ -396,7 +423,7 @@ QStringList BatchEditBatches::operator[](size_t batch) const
 const QString& BatchEditBatches::Text(int field, size_t batch) const
 {
     const std::vector<Run>& runs = m_runs[field];
-    return std::upper_bound(runs.begin(), runs.end(), batch, [](size_t b, const Run& run) { return b < run.end; })->text;
+    return std::prev(std::upper_bound(runs.begin(), runs.end(), batch, [](size_t b, const Run& run) { return b < run.first; }))->text;
 }
 
 QStringList BatchEditBatches::Row(int field, const QString& first) const
@@ -404,33 +431,28 @@ QStringList BatchEditBatches::Row(int field, const QString& first) const
     QStringList row;
     row.reserve(qsizetype(m_count) + 1);
     row.append(first);
-    size_t from = 0;
-    for (const Run& run : m_runs[field]) {
-        row.insert(row.size(), qsizetype(run.end - from), run.text);
-        from = run.end;
+    const std::vector<Run>& runs = m_runs[field];
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const size_t end = i + 1 < runs.size() ? runs[i + 1].first : m_count;
+        row.insert(row.size(), qsizetype(end - runs[i].first), runs[i].text);
     }
     return row;
 }
 
 bool ReadBatchEdit(MinistryFileReader& file, BatchEditBatches& batches)
 {
-    return readBatches(file, [&](const QString* cells) {
-        const size_t end = ++batches.m_count;
-        for (int f = 0; f < kBatchEditFields; ++f) {
-            // The very text of the batch before (the reader keeps a field's
-            // text while its bytes repeat): the run goes on.
-            std::vector<BatchEditBatches::Run>& runs = batches.m_runs[f];
-            const QString& text = cells[f];
-            if (!runs.empty() && text.constData() == runs.back().text.constData() && text.size() == runs.back().text.size()
-                && text.isNull() == runs.back().text.isNull())
-                runs.back().end = end;
-            else
-                runs.push_back({text, end});
+    return readBatches(file, [&](const QString* cells, quint32 changed) {
+        // A field whose text is that of the batch before goes on in its run
+        // (the first batch changes every field).
+        const size_t batch = batches.m_count++;
+        for (; changed; changed &= changed - 1) {
+            const int f = std::countr_zero(changed);
+            batches.m_runs[f].push_back({cells[f], batch});
         }
     });
 }
 
 bool ReadBatchEdit(MinistryFileReader& file, std::vector<QStringList>& batches)
 {
-    return readBatches(file, [&](const QString* cells) { batches.emplace_back(cells, cells + kBatchEditFields); });
+    return readBatches(file, [&](const QString* cells, quint32) { batches.emplace_back(cells, cells + kBatchEditFields); });
 }

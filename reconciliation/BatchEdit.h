@@ -30,11 +30,11 @@ public:
     const QString& Text(int field, size_t batch) const;
     // first, then every batch's text of a field, in order: the field's row.
     QStringList Row(int field, const QString& first) const;
-    // A run of batches with the same text of a field: up to end (one past
-    // its last batch) from the end of the run before.
+    // A run of batches with the same text of a field: from its first batch
+    // to the next run's first (or the last batch).
     struct Run {
         QString text;
-        size_t end = 0;
+        size_t first = 0;
     };
     const std::vector<Run>& Runs(int field) const { return m_runs[field]; }
 
