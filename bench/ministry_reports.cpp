@@ -364,7 +364,8 @@ void BM_ReadBatchEdit(benchmark::State& state)
             benchmark::DoNotOptimize(bare.data());
         },
         [&] {
-            std::vector<QStringList> read;
+            // As LoadData reads it for the viewer: field by field.
+            BatchEditBatches read;
             MinistryFileReader file;
             file.Open(f.batchEdit);
             ReadBatchEdit(file, read);

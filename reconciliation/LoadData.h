@@ -2,6 +2,7 @@
 // The one entry of the ministry-file readers: the reconciliation window hands
 // it each file it fetched or the user picked, with its print choices and
 // whether to reconcile, and shows the viewer of what was read.
+#include "reconciliation/BatchEdit.h"
 #include "reconciliation/EdtErrorReport.h"
 #include "reconciliation/MinistryFile.h"
 #include "reconciliation/RemittanceAdvice.h"
@@ -38,8 +39,8 @@ struct LoadDataResult {
     std::unique_ptr<RemittanceAdvice> remittance;
     // Likewise what the error report viewer shows.
     std::unique_ptr<EdtErrorReport> errorReport;
-    // The batches of a batch edit report, 13 fields each.
-    std::vector<QStringList> batches;
+    // The batches of a batch edit report, 13 fields each, kept field by field.
+    BatchEditBatches batches;
     // What a validation response file held and what became of it.
     std::unique_ptr<ValidationResponses> responses;
 };

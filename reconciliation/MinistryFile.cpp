@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QSet>
 #include <QFileInfo>
 #include <algorithm>
 #include <condition_variable>
@@ -376,6 +377,22 @@ PendingDigest RecordDigest::Pending()
 }
 
 // ---- Progress and messages ----------------------------------------------------------
+
+QString LastingText(const QString& text)
+{
+    if (text.isNull())
+        return text;
+    static std::mutex mutex;
+    static auto* const store = new QSet<QString>;  // never freed: the texts refer to it
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto it = store->constFind(text);
+    if (it == store->cend()) {
+        if (store->size() >= kMaxLastingTexts)
+            return text;
+        it = store->insert(text);
+    }
+    return QString::fromRawData(it->constData(), it->size());
+}
 
 bool MinistryFileReader::ProgressDue()
 {

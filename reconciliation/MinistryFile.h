@@ -264,6 +264,16 @@ private:
     Slot* m_last = nullptr;    // the slot of the last Get
 };
 
+// The text of a short field of few values (a code, a date, a message) that
+// lasts as long as the program: each distinct value is stored once, and the
+// texts the readers keep refer to the stored characters with no count to keep
+// up, since counting up and down for a hundred thousand records costs more
+// than reading them. A null text stays null. Past kMaxLastingTexts values
+// (only a hostile file gets there) a text is given back as it is, so the
+// store stays bounded. Safe from any thread.
+QString LastingText(const QString& text);
+constexpr qsizetype kMaxLastingTexts = 1 << 18;
+
 // lblCount (when given) tells the lines read and the share of the file done;
 // then pending window events run. Readers ask every 16 lines; the label and
 // the events follow at most once a frame (file.ProgressDue), since an event

@@ -11,9 +11,7 @@
 #include "reconciliation/ReceiveHelpers.h"
 
 #include <QLabel>
-#include <QSet>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -121,26 +119,6 @@ qint64 numberField(QByteArrayView text)
     while (i < text.size() && text[i] == ' ')
         ++i;
     return digitsOnly(text.sliced(i));
-}
-
-// The text of a short coded field (service code, number of services,
-// explanatory code) that lasts as long as the program: each distinct value
-// is stored once, and the items' texts refer to the stored characters with no
-// count to keep up, since counting up and down for a hundred thousand items
-// cost more than reading them. These fields have few possible values (a
-// service code is a letter, three digits and A to C; the others two
-// characters), so the store stays small. A null text stays null.
-QString lastingText(const QString& text)
-{
-    if (text.isNull())
-        return text;
-    static std::mutex mutex;
-    static auto* const store = new QSet<QString>;  // never freed: the texts refer to it
-    const std::lock_guard<std::mutex> lock(mutex);
-    auto it = store->constFind(text);
-    if (it == store->cend())
-        it = store->insert(text);
-    return QString::fromRawData(it->constData(), it->size());
 }
 
 // A service code as read, and whether it is one.
@@ -456,7 +434,7 @@ void Reader::hr5(const char* line)
     }
 
     const QString& numServ = m_numServ.Get(c ? bytes(line, 24, 2) : bytes(line, 22, 2), [](QByteArrayView r) {
-        return lastingText(QString::fromLatin1(r.startsWith('0') ? r.sliced(1) : r));
+        return LastingText(QString::fromLatin1(r.startsWith('0') ? r.sliced(1) : r));
     });
 
     const QByteArrayView codeBytes = c ? bytes(line, 26, 5) : bytes(line, 24, 5);
@@ -465,7 +443,7 @@ void Reader::hr5(const char* line)
         f.text = QString::fromLatin1(r);
         f.valid = IsValidServiceCode(f.text);
         if (f.valid)
-            f.text = lastingText(f.text);
+            f.text = LastingText(f.text);
         return f;
     });
     if (!code.valid)
@@ -482,7 +460,7 @@ void Reader::hr5(const char* line)
         stop(QStringLiteral("Invalid Amount Paid"), paid, QStringLiteral("Number"));
     const ExplField& expl = m_explCodes.Get(bytes(line, 45, 2), [](QByteArrayView r) {
         ExplField f;
-        f.text = lastingText(QString::fromLatin1(r).trimmed());
+        f.text = LastingText(QString::fromLatin1(r).trimmed());
         f.i2 = f.text == QLatin1String("I2");
         f.accepts = f.text == QLatin1String("55") || f.text == QLatin1String("66");
         return f;

@@ -86,20 +86,25 @@ void frmViewBatchEdit::Form_Load()
         for (const QString& caption : BatchEditCaptions())
             rows.push_back({caption, QString()});
         gridB.LoadTexts(2, std::move(rows));
-        gridB.SetRowHeight(kMessageRow, kMessageHeight);
-        for (int r = 0; r < gridB.Rows(); ++r) {
-            gridB.SetRow(r);
-            gridB.SetCol(0);
-            gridB.SetCellFontBold(true);
-            gridB.SetCellBackColor(gHeaderColor);
-            gridB.SetCellAlignment(flexAlignRightTop);
-        }
+        shapeRows();
         gridB.SetColWidth(1, kBatchWidth);
         gridB.SetColAlignment(1, flexAlignLeftTop);
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("frmViewBatchEdit Form_Load"));
     } catch (const std::exception& e) {
         ReportError(e, QStringLiteral("frmViewBatchEdit Form_Load"));
+    }
+}
+
+void frmViewBatchEdit::shapeRows()
+{
+    gridB.SetRowHeight(kMessageRow, kMessageHeight);
+    for (int r = 0; r < gridB.Rows(); ++r) {
+        gridB.SetRow(r);
+        gridB.SetCol(0);
+        gridB.SetCellFontBold(true);
+        gridB.SetCellBackColor(gHeaderColor);
+        gridB.SetCellAlignment(flexAlignRightTop);
     }
 }
 
@@ -110,13 +115,68 @@ void frmViewBatchEdit::AddCol(const QString& s)
 
 void frmViewBatchEdit::AddCols(const std::vector<QStringList>& batches)
 {
-    if (batches.empty())
+    if (!addColumns(batches.size()))
         return;
+    const int first = m_batches == 0 ? 1 : gridB.Cols() - int(batches.size());
+    m_batches += int(batches.size());
+    MessageHeight height(gridB);
+    for (size_t b = 0; b < batches.size(); ++b) {
+        try {
+            const int col = first + int(b);
+            const QStringList& cells = batches[b];
+            for (int r = 0; r < gridB.Rows() && r < cells.size(); ++r)
+                gridB.SetTextMatrix(r, col, cells[r]);
+            height.Add(gridB.TextMatrix(kMessageRow, col));
+        } catch (...) {
+            // Surplus cells leave the batch as far as it went.
+        }
+    }
+    setMessageHeight(height.Needed());
+}
+
+void frmViewBatchEdit::AddCols(const BatchEditBatches& batches)
+{
+    // Into the viewer as loaded, which has no batches yet (as LoadData
+    // fills it), the fields go as the grid's rows in one piece, each after
+    // its caption, rather than cell by cell; the rows are then shaped again.
+    const size_t count = batches.size();
+    const bool whole = m_batches == 0 && gridB.Rows() == kBatchEditFields && gridB.Cols() == 2;
+    if (!whole) {
+        std::vector<QStringList> cells;
+        cells.reserve(count);
+        for (size_t b = 0; b < count; ++b)
+            cells.push_back(batches[b]);
+        AddCols(cells);
+        return;
+    }
+    if (!addColumns(count))
+        return;
+    m_batches += int(count);
+    try {
+        std::vector<QStringList> rows;
+        rows.reserve(kBatchEditFields);
+        for (int r = 0; r < kBatchEditFields; ++r)
+            rows.push_back(batches.Row(r, gridB.TextMatrix(r, 0)));
+        gridB.LoadTexts(int(count) + 1, std::move(rows));
+        shapeRows();
+    } catch (...) {
+        return;  // a grid not yet there
+    }
+    MessageHeight height(gridB);
+    for (const BatchEditBatches::Run& run : batches.Runs(kMessageRow))
+        height.Add(run.text);
+    setMessageHeight(height.Needed());
+}
+
+bool frmViewBatchEdit::addColumns(size_t count)
+{
+    if (count == 0)
+        return false;
     // Counted rather than read from the first cell: a batch without a
     // number must not be overwritten by the next.
     const int first = m_batches == 0 ? 1 : gridB.Cols();
     try {
-        const int added = int(batches.size()) - (m_batches == 0 ? 1 : 0);
+        const int added = int(count) - (m_batches == 0 ? 1 : 0);
         if (added > 0) {
             gridB.SetCols(gridB.Cols() + added);
             // Wider by a column for each batch, but not past the screen's
@@ -128,12 +188,11 @@ void frmViewBatchEdit::AddCols(const std::vector<QStringList>& batches)
             SetWidth(width);
         }
     } catch (...) {
-        return;  // a grid not yet there
+        return false;  // a grid not yet there
     }
-    m_batches += int(batches.size());
     // Every column's shape before any text: a text drawn after a width
     // changed makes the grid place all its columns again.
-    for (size_t b = 0; b < batches.size(); ++b) {
+    for (size_t b = 0; b < count; ++b) {
         try {
             const int col = first + int(b);
             gridB.SetColWidth(col, kBatchWidth);
@@ -141,30 +200,27 @@ void frmViewBatchEdit::AddCols(const std::vector<QStringList>& batches)
         } catch (...) {
         }
     }
+    return true;
+}
+
+frmViewBatchEdit::MessageHeight::MessageHeight(const FlexGrid& grid) : m_metrics(grid.font()) {}
+
+void frmViewBatchEdit::MessageHeight::Add(const QString& message)
+{
     // A long message wraps to more lines than the row was drawn for; a
     // message that recurs is measured once.
-    const QFontMetrics metrics(gridB.font());
-    QHash<QString, int> measured;
-    int height = 0;
-    for (size_t b = 0; b < batches.size(); ++b) {
-        try {
-            const int col = first + int(b);
-            const QStringList& cells = batches[b];
-            for (int r = 0; r < gridB.Rows() && r < cells.size(); ++r)
-                gridB.SetTextMatrix(r, col, cells[r]);
-            const QString message = gridB.TextMatrix(kMessageRow, col);
-            auto needed = measured.constFind(message);
-            if (needed == measured.cend()) {
-                const QRect box = metrics.boundingRect(QRect(0, 0, TwipsToPixels(kBatchWidth) - 8, 100000), Qt::TextWordWrap, message);
-                needed = measured.insert(message, PixelsToTwips(box.height() + 8));
-            }
-            height = std::max(height, *needed);
-        } catch (...) {
-            // Surplus cells leave the batch as far as it went.
-        }
+    auto needed = m_measured.constFind(message);
+    if (needed == m_measured.cend()) {
+        const QRect box = m_metrics.boundingRect(QRect(0, 0, TwipsToPixels(kBatchWidth) - 8, 100000), Qt::TextWordWrap, message);
+        needed = m_measured.insert(message, PixelsToTwips(box.height() + 8));
     }
+    m_height = std::max(m_height, *needed);
+}
+
+void frmViewBatchEdit::setMessageHeight(int needed)
+{
     try {
-        height = std::max(kMessageHeight, height);
+        const int height = std::max(kMessageHeight, needed);
         if (height > gridB.RowHeight(kMessageRow))
             gridB.SetRowHeight(kMessageRow, height);
     } catch (...) {

@@ -4,7 +4,10 @@
 // shown modal.
 #include "core/controls/FlexGrid.h"
 #include "core/controls/Form.h"
+#include "reconciliation/BatchEdit.h"
 
+#include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
@@ -24,6 +27,7 @@ public:
     // Adds the batches, 13 cells each, in one go: the grid and the window
     // are sized once for all of them.
     void AddCols(const std::vector<QStringList>& batches);
+    void AddCols(const BatchEditBatches& batches);
     int BatchCount() const { return m_batches; }
 
     QLabel lblHeader{this}, lblFileName{this}, lblMessage{this}, lblBorder{this};
@@ -41,5 +45,23 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The captions' cells and the message row's height as loaded.
+    void shapeRows();
+    // Count more columns, the window wider for them, each column shaped;
+    // false when there is nothing to add or no grid.
+    bool addColumns(size_t count);
+    // The height the batches' messages need, each distinct one measured once.
+    class MessageHeight {
+    public:
+        explicit MessageHeight(const FlexGrid& grid);
+        void Add(const QString& message);
+        int Needed() const { return m_height; }
+
+    private:
+        QFontMetrics m_metrics;
+        QHash<QString, int> m_measured;
+        int m_height = 0;
+    };
+    void setMessageHeight(int needed);
     int m_batches = 0;
 };

@@ -9,6 +9,7 @@
 
 #include <QScreen>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -320,4 +321,158 @@ TEST_F(BatchEditTest, BatchesAddedTogetherOrOneByOneGiveTheSameViewer)
         EXPECT_EQ(other->width, together.width);
         EXPECT_EQ(other->messageHeight, together.messageHeight);
     }
+}
+
+TEST_F(BatchEditTest, EachBatchReadsAsItsLineAloneWhateverCameBefore)
+{
+    // The reader works out only what changed since the batch before: every
+    // batch must still read as its line read alone. Lines of both layouts,
+    // repeated and changed fields, numbers of digits and not, messages past
+    // the few looked through, cut and over-long lines, bytes changed at
+    // random (a fixed seed) away from the layout mark and the older date.
+    const QStringList messages = [] {
+        QStringList m{QStringLiteral("BATCH TOTALS OK"), QStringLiteral("CLAIMS BATCH REFUSED: HEADER TOTALS BADR")};
+        for (int i = 0; i < 12; ++i)
+            m << QStringLiteral("MESSAGE %1").arg(i);
+        return m;
+    }();
+    QList<QByteArray> lines;
+    std::mt19937 random(20240110);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    QByteArray before = v03(Batch());
+    for (int n = 0; n < 3000; ++n) {
+        Batch b;
+        b.number = pick(4) ? QStringLiteral("%1").arg(n % 100000, 5, 10, QLatin1Char('0'))
+                           : QStringList{QString(), QStringLiteral("A0012"), QStringLiteral("0001 "), QStringLiteral("12")}[pick(4)];
+        b.microStart = pick(3) ? QStringLiteral("MS000000001") : QStringLiteral("MS%1").arg(n, 9, 10, QLatin1Char('0'));
+        b.message = messages[pick(3) ? pick(2) : pick(int(messages.size()))];
+        b.claims = QString::number(pick(3)).rightJustified(5, QLatin1Char(' '));
+        b.processed = QDate(2024, 1, 12).addDays(pick(3));
+        const bool older = pick(5) == 0;
+        QByteArray line = older ? v02(b) : v03(b);
+        switch (pick(6)) {
+        case 0:
+            line = before;  // the same again, or with a byte or two changed
+            for (int k = pick(3); k > 0; --k) {
+                const int at = pick(140);
+                if (at >= line.size())
+                    line = line.leftJustified(at + 1, ' ');
+                if ((at < 3 || at > 5) && (!line.startsWith("HEB") || at < 11 || at > 16))
+                    line[at] = "0A9 /R\xE9"[pick(7)];
+            }
+            break;
+        case 1:
+            line.truncate(std::min<qsizetype>(line.size(), pick(4) ? 60 + pick(70) : 1 + pick(20)));
+            break;
+        case 2:
+            line += QByteArray(pick(30), "xy"[pick(2)]);
+            break;
+        default:
+            break;
+        }
+        if (!line.startsWith("HEBV03") && IsDate(DateFromYYMMDD(QString::fromLatin1(line.mid(11, 6)))) == false)
+            continue;  // an older record with no date stops the reading
+        lines << line;
+        before = line;
+    }
+    const QString path = writeRa(QStringLiteral("BA123456.002"), JoinLines(lines));
+    BatchEditBatches byField;
+    std::vector<QStringList> byBatch;
+    MinistryFileReader file;
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(ReadBatchEdit(file, byField));
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(ReadBatchEdit(file, byBatch));
+    file.Close();
+    ASSERT_EQ(byField.size(), size_t(lines.size()));
+    ASSERT_EQ(byBatch.size(), size_t(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::optional<QStringList> alone = BatchEditFields(QString::fromLatin1(lines[i]));
+        ASSERT_TRUE(alone) << i;
+        ASSERT_EQ(byField[size_t(i)], *alone) << i << ": " << lines[i].constData();
+        ASSERT_EQ(byBatch[size_t(i)], *alone) << i << ": " << lines[i].constData();
+    }
+
+    // The texts are shared, not tied: changing one changes no other, and
+    // they outlive what read them.
+    QString copy = byField.Text(1, 0);
+    const QString kept = copy;
+    copy[0] = QLatin1Char('#');
+    EXPECT_EQ(byField.Text(1, 1), kept);
+    EXPECT_EQ(byBatch[1][1], kept);
+    const std::vector<QStringList> again = byBatch;
+    byField = BatchEditBatches();
+    byBatch.clear();
+    EXPECT_EQ(again[0], *BatchEditFields(QString::fromLatin1(lines[0])));
+    QString number = again[0][0];
+    EXPECT_EQ(number.utf16()[number.size()], 0);
+}
+
+TEST_F(BatchEditTest, BatchesReadFieldByFieldShowAsBatchesAddedOneByOne)
+{
+    // LoadData hands the viewer the fields as its rows in one piece; the
+    // viewer must look as when the same batches are added as lists, caption
+    // cells, widths, heights and the current cell included.
+    const QString wrapping = QStringLiteral("WWWWW WWWWW WWWWW WWWWW WWWWW WWWWW WWW");
+    QList<QByteArray> lines;
+    for (int n = 1; n <= 9; ++n) {
+        Batch b;
+        b.number = n == 4 ? QString() : QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
+        b.message = n % 3 ? QStringLiteral("BATCH TOTALS OK") : wrapping;
+        lines << (n % 2 ? v03(b) : v02(b));
+    }
+    const QString path = writeRa(QStringLiteral("BA123456.003"), JoinLines(lines));
+    BatchEditBatches batches;
+    MinistryFileReader file;
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(ReadBatchEdit(file, batches));
+    file.Close();
+    std::vector<QStringList> lists;
+    for (size_t b = 0; b < batches.size(); ++b)
+        lists.push_back(batches[b]);
+
+    const auto shown = [](const std::function<void(frmViewBatchEdit&)>& fill) {
+        frmViewBatchEdit& v = FormInstance<frmViewBatchEdit>();
+        fill(v);
+        QStringList s;
+        s << QStringLiteral("width %1 batches %2 at %3,%4").arg(v.Width()).arg(v.BatchCount()).arg(v.gridB.Row()).arg(v.gridB.Col());
+        for (int c = 0; c < v.gridB.Cols(); ++c)
+            s << QStringLiteral("col %1 width %2 align %3").arg(c).arg(v.gridB.ColWidth(c)).arg(v.gridB.ColAlignment(c));
+        for (int r = 0; r < v.gridB.Rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < v.gridB.Cols(); ++c)
+                cells << v.gridB.TextMatrix(r, c);
+            s << QStringLiteral("row %1 height %2: ").arg(r).arg(v.gridB.RowHeight(r)) + cells.join(QLatin1Char('|'));
+            v.gridB.SetRow(r);
+            v.gridB.SetCol(0);
+            s << QStringLiteral("caption bold %1 back %2 align %3")
+                     .arg(v.gridB.CellFontBold())
+                     .arg(v.gridB.CellBackColor())
+                     .arg(v.gridB.CellAlignment());
+        }
+        UnloadForm<frmViewBatchEdit>();
+        return s;
+    };
+    const QStringList asLists = shown([&](frmViewBatchEdit& v) { v.AddCols(lists); });
+    const QStringList asFields = shown([&](frmViewBatchEdit& v) { v.AddCols(batches); });
+    EXPECT_EQ(asFields, asLists);
+    EXPECT_TRUE(asLists.filter(QStringLiteral("row 12 height 900:")).isEmpty());  // the long message wraps
+
+    // Added after other batches, field by field or as lists, alike too.
+    const std::vector<QStringList> firstTwo{lists[0], lists[1]};
+    const QStringList afterLists = shown([&](frmViewBatchEdit& v) {
+        v.AddCols(firstTwo);
+        v.AddCols(lists);
+    });
+    const QStringList afterFields = shown([&](frmViewBatchEdit& v) {
+        v.AddCols(firstTwo);
+        v.AddCols(batches);
+    });
+    EXPECT_EQ(afterFields, afterLists);
+    EXPECT_NE(afterLists, asLists);
+
+    // No batches leave the viewer as loaded.
+    const QStringList none = shown([&](frmViewBatchEdit& v) { v.AddCols(BatchEditBatches()); });
+    const QStringList noLists = shown([&](frmViewBatchEdit& v) { v.AddCols(std::vector<QStringList>()); });
+    EXPECT_EQ(none, noLists);
 }
