@@ -18,12 +18,10 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <type_traits>
 
@@ -39,31 +37,6 @@ const char* const kKind = "ER";
 
 QString hxField(const QString& line, int pos, int len) { return line.mid(pos - 1, len); }
 QString trimmedField(const QString& line, int pos, int len) { return line.mid(pos - 1, len).trimmed(); }
-
-// The text of a short field that recurs through the items (codes, dates,
-// places, error lists, the provider), lasting as long as the program: each
-// distinct text is stored once and the items refer to its characters with
-// no count to keep up, since counting up and down for every field of a
-// hundred thousand items cost more than reading them. The store keeps at
-// most kKeptTexts texts (a few MB); texts after those stay ordinary. A
-// null or empty text is returned as it is.
-constexpr qsizetype kKeptTexts = 1 << 16;
-
-QString keptText(const QString& text)
-{
-    if (text.isEmpty())
-        return text;
-    static std::mutex mutex;
-    static auto* const store = new QSet<QString>;  // never freed: the texts refer to it
-    const std::lock_guard<std::mutex> lock(mutex);
-    auto it = store->constFind(text);
-    if (it == store->cend()) {
-        if (store->size() >= kKeptTexts)
-            return text;
-        it = store->insert(text);
-    }
-    return QString::fromRawData(it->constData(), it->size());
-}
 
 // a + " " + b, made in one piece.
 QString spaced(const QString& a, const QString& b)
@@ -239,11 +212,11 @@ private:
     // payment programs), so each distinct one is made once.
     const QString& plain(QByteArrayView raw)
     {
-        return m_plain.Get(raw, [](QByteArrayView b) { return keptText(QString::fromLatin1(b)); });
+        return m_plain.Get(raw, [](QByteArrayView b) { return LastingText(QString::fromLatin1(b)); });
     }
     const QString& trimmed(QByteArrayView raw)
     {
-        return m_trimmed.Get(raw, [](QByteArrayView b) { return keptText(QString::fromLatin1(b).trimmed()); });
+        return m_trimmed.Get(raw, [](QByteArrayView b) { return LastingText(QString::fromLatin1(b).trimmed()); });
     }
     // The item's errors: the claim's codes then the item's, runs of ","
     // squeezed as SqueezeSeparator does; the text of the item before when
@@ -258,7 +231,7 @@ private:
             const QString digits = QString::fromLatin1(b);
             if (digits.trimmed().isEmpty())
                 return QString();
-            return keptText(m_v03 ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits));
+            return LastingText(m_v03 ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits));
         };
         return (m_v03 ? m_datesV03 : m_datesOlder).Get(raw, convert);
     }
@@ -375,7 +348,7 @@ void Reader::hx1(const QString& line)
         {group, provider, specialty}, dao::dbOpenForwardOnly);
     if (!rs->EOF_())
         m_provider = rs->Fields(0).toString() + QLatin1Char(' ') + m_provider;
-    m_provider = keptText(m_provider);
+    m_provider = LastingText(m_provider);
     m_er.providers.push_back(m_provider);
     m_er.printOrder.push_back(-int(m_er.providers.size()));
 }
@@ -467,7 +440,7 @@ QString Reader::itemErrors(QByteArrayView block)
         // Never null, as SqueezeSeparator's result of a text that is not empty.
         QString made(squeezed.size(), Qt::Uninitialized);
         std::copy(squeezed.utf16(), squeezed.utf16() + squeezed.size(), reinterpret_cast<char16_t*>(made.data()));
-        m_lastErrors = keptText(made);
+        m_lastErrors = LastingText(made);
     }
     return m_lastErrors;
 }
