@@ -42,6 +42,25 @@ const char* lineEnd(const char* p, const char* end)
     return end;
 }
 
+// Whether [p, p + len) holds a CR or LF; len at least 16.
+bool holdsLineEnd(const char* p, qsizetype len)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    const auto ends = [&](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+    };
+    // The last 16 bytes overlap the parts before them.
+    __m128i any = ends(p + len - 16);
+    for (qsizetype i = 0; i + 16 < len; i += 16)
+        any = _mm_or_si128(any, ends(p + i));
+    return _mm_movemask_epi8(any) != 0;
+#else
+    return lineEnd(p, p + len) != p + len;
+#endif
+}
+
 QString lastPart(const QString& path)
 {
     const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
@@ -118,6 +137,7 @@ void MinistryFileReader::Close()
     m_consumed = 0;
     m_eof = false;
     m_open = false;
+    m_lastLength = 0;
     m_lastProgress = -1;
 }
 
@@ -144,6 +164,22 @@ bool MinistryFileReader::ReadLine(QByteArrayView& line)
 {
     if (!m_open)
         return false;
+    // The records of a file are mostly of one length: a line as long as the
+    // last one is taken with one test for a line end inside it. Its end must
+    // not be the buffer's last byte (a CR's LF may follow in the next block).
+    const qsizetype length = m_lastLength;
+    if (length >= 16 && m_pos + length + 1 < m_buffer.size()) {
+        const char* p = m_buffer.constData() + m_pos;
+        const char end = p[length];
+        if ((end == '\r' || end == '\n') && !holdsLineEnd(p, length)) {
+            line = QByteArrayView(p, length);
+            const qsizetype next = length + (end == '\r' && p[length + 1] == '\n' ? 2 : 1);
+            m_consumed += next;
+            m_pos += next;
+            ++gLinesRead;
+            return true;
+        }
+    }
     qsizetype from = m_pos;
     for (;;) {
         const char* data = m_buffer.constData();
@@ -153,6 +189,7 @@ bool MinistryFileReader::ReadLine(QByteArrayView& line)
         // A CR as the last byte of the buffer may have its LF in the next block.
         if (end < size && !(data[end] == '\r' && end + 1 == size && !m_eof)) {
             line = QByteArrayView(data + m_pos, end - m_pos);
+            m_lastLength = line.size();
             qsizetype next = end + 1;
             if (data[end] == '\r' && next < size && data[next] == '\n')
                 ++next;

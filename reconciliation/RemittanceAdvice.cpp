@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QSet>
+#include <bit>
 #include <cstring>
 #include <mutex>
 
@@ -123,36 +124,93 @@ qint64 numberField(QByteArrayView text)
     return digitsOnly(text.sliced(i));
 }
 
-// The text of a short coded field (service code, number of services,
-// explanatory code) that lasts as long as the program: each distinct value
-// is stored once, and the items' texts refer to the stored characters with no
-// count to keep up, since counting up and down for a hundred thousand items
-// cost more than reading them. These fields have few possible values (a
-// service code is a letter, three digits and A to C; the others two
-// characters), so the store stays small. A null text stays null.
-QString lastingText(const QString& text)
+// The value of the six bytes at p when all are digits, else -1; as
+// digitsOnly on them, a word at a time (the amounts of every claim item).
+// The eight bytes from p must be readable.
+inline qint64 sixDigits(const char* p)
 {
-    if (text.isNull())
-        return text;
-    static std::mutex mutex;
-    static auto* const store = new QSet<QString>;  // never freed: the texts refer to it
-    const std::lock_guard<std::mutex> lock(mutex);
-    auto it = store->constFind(text);
-    if (it == store->cend())
-        it = store->insert(text);
-    return QString::fromRawData(it->constData(), it->size());
+    if constexpr (std::endian::native != std::endian::little) {
+        return digitsOnly(QByteArrayView(p, 6));
+    } else {
+        // The digits in the top six bytes, the first lowest: two zero digits
+        // lead. (Read as one word: six bytes gathered into one stall.)
+        quint64 v;
+        std::memcpy(&v, p, sizeof v);
+        v <<= 16;
+        constexpr quint64 kHigh = 0xF0F0F0F0F0F00000ull, kZeros = 0x3030303030300000ull;
+        // Each byte 0x30 to 0x39: its high half 3, and still 3 with 6 added.
+        if ((v & kHigh) != kZeros || ((v + 0x0606060606060000ull) & kHigh) != kZeros)
+            return -1;
+        v &= 0x0F0F0F0F0F0F0F0Full;
+        v = v * 10 + (v >> 8);  // pairs of digits in every other byte
+        v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)))
+             + (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))))
+            >> 32;
+        return qint64(v);
+    }
 }
 
-// A service code as read, and whether it is one.
+// sum += value, in line; Currency's own sum (which raises) when it overflows.
+void addTo(Currency& sum, Currency value)
+{
+    qint64 raw;
+    if (__builtin_add_overflow(sum.raw(), value.raw(), &raw))
+        sum = sum + value;
+    else
+        sum = Currency::fromRaw(raw);
+}
+
+}  // namespace
+
+// Each distinct value is stored once and never freed: the items' texts are
+// views of the stored characters, with no count to keep up, since counting
+// up and down for a hundred thousand items cost more than reading them.
+// These fields have few possible values (a service code is a letter, three
+// digits and A to C; the others two characters), so the store stays small.
+// A null text stays null.
+RaCode RaCode::Of(const QString& text)
+{
+    if (text.isNull())
+        return RaCode();
+    static std::mutex mutex;
+    static auto* const store = new QHash<QString, const QString*>;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto it = store->constFind(text);
+    if (it == store->cend()) {
+        // The key owns the characters, a copy of its own (text may be a view
+        // of someone else's), and the view stored with it shows them.
+        const QString key(text.unicode(), text.size());
+        it = store->insert(key, new QString(QString::fromRawData(key.unicode(), key.size())));
+    }
+    return RaCode(*it);
+}
+
+const QString& RaCode::nullText()
+{
+    static const QString null;
+    return null;
+}
+
+const ushort* RaCode::utf16() const
+{
+    // The stored characters are those of an owned text, so a 0 follows them.
+    return m_text ? reinterpret_cast<const ushort*>(m_text->constData()) : nullText().utf16();
+}
+
+namespace {
+
+// The number of services and the service code that follows it, as read,
+// and whether the code is one.
 struct CodeField {
-    QString text;
+    RaCode numServ;            // one leading "0" removed
+    RaCode text;               // null unless valid
     bool valid = false;
     int row = -1;              // of the statistics, once counted
 };
 
 // An explanatory code as kept (trimmed), and what it means for the line.
 struct ExplField {
-    QString text;
+    RaCode text;
     bool i2 = false;           // the payment sets the billed amount
     bool accepts = false;      // 55 or 66: accepted whatever was paid
 };
@@ -207,7 +265,6 @@ private:
     // Surnames and given names apart: the few given names then stay at hand.
     FieldCache<QString> m_lastNames;
     FieldCache<QString> m_firstNames;
-    FieldCache<QString> m_numServ;
     FieldCache<ExplField> m_explCodes;
     FieldCache<CodeField> m_codes;
     FieldCache<QDate> m_dates;
@@ -455,66 +512,65 @@ void Reader::hr5(const char* line)
         stop(QStringLiteral("Invalid Service Date"), c ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits), QStringLiteral("Date"));
     }
 
-    const QString& numServ = m_numServ.Get(c ? bytes(line, 24, 2) : bytes(line, 22, 2), [](QByteArrayView r) {
-        return lastingText(QString::fromLatin1(r.startsWith('0') ? r.sliced(1) : r));
-    });
-
+    // The number of services and the service code, side by side.
     const QByteArrayView codeBytes = c ? bytes(line, 26, 5) : bytes(line, 24, 5);
-    CodeField& code = m_codes.Get(codeBytes, [](QByteArrayView r) {
+    CodeField& code = m_codes.Get(c ? bytes(line, 24, 7) : bytes(line, 22, 7), [](QByteArrayView r) {
         CodeField f;
-        f.text = QString::fromLatin1(r);
-        f.valid = IsValidServiceCode(f.text);
+        const QByteArrayView numServ = r.first(2);
+        f.numServ = RaCode::Of(QString::fromLatin1(numServ.startsWith('0') ? numServ.sliced(1) : numServ));
+        const QString code = QString::fromLatin1(r.sliced(2));
+        f.valid = IsValidServiceCode(code);
         if (f.valid)
-            f.text = lastingText(f.text);
+            f.text = RaCode::Of(code);
         return f;
     });
     if (!code.valid)
         stop(QStringLiteral("Invalid Service Code"), codeBytes, QStringLiteral("Service Code"));
 
     const QByteArrayView submitted = bytes(line, 32, 6);
-    const qint64 submittedCents = digitsOnly(submitted);
+    const qint64 submittedCents = sixDigits(submitted.data());
     if (submittedCents < 0)
         stop(QStringLiteral("Invalid Amount Submitted"), submitted, QStringLiteral("Number"));
 
     const QByteArrayView paid = bytes(line, 38, 6);
-    const qint64 paidCents = numberField(paid);
+    qint64 paidCents = sixDigits(paid.data());
+    if (paidCents < 0)
+        paidCents = numberField(paid);  // leading blanks
     if (paidCents < 0)
         stop(QStringLiteral("Invalid Amount Paid"), paid, QStringLiteral("Number"));
     const ExplField& expl = m_explCodes.Get(bytes(line, 45, 2), [](QByteArrayView r) {
         ExplField f;
-        f.text = lastingText(QString::fromLatin1(r).trimmed());
+        f.text = RaCode::Of(QString::fromLatin1(r).trimmed());
         f.i2 = f.text == QLatin1String("I2");
         f.accepts = f.text == QLatin1String("55") || f.text == QLatin1String("66");
         return f;
     });
 
-    const int index = int(m_ra.items.size());
-    RaItem& item = m_ra.items.emplace_back();
-    item.iClaim = int(m_ra.claims.size()) - 1;
-    item.dServiceDate = serviceDate;
-    item.sNumServ = numServ;
-    item.sServiceCode = code.text;
-    item.cSubmitted = Currency::fromCents(submittedCents);
-    item.cPaid = Currency::fromCents(line[43] == '-' ? -paidCents : paidCents);
-    item.sExplCode = expl.text;
-
     // The billed amount follows a payment explained as I2, or one short of
     // the bill by less than five per cent.
-    item.cBilled = item.cSubmitted;
+    const Currency cSubmitted = Currency::fromCents(submittedCents);
+    Currency cPaid = Currency::fromCents(line[43] == '-' ? -paidCents : paidCents);
+    Currency cBilled = cSubmitted;
+    bool adjusted = false;
     if (expl.i2) {
         if (m_i2ToFull)
-            item.cPaid = item.cBilled;
+            cPaid = cBilled;
         else
-            item.cBilled = item.cPaid;
-        item.bAdjusted = true;
-    } else if (item.cPaid > Currency() && item.cPaid < item.cBilled) {
+            cBilled = cPaid;
+        adjusted = true;
+    } else if (cPaid > Currency() && cPaid < cBilled) {
         // The whole part of B x 95, divided by 100.
-        const qint64 limitRaw = (item.cBilled.raw() * 95 / Currency::Scale) * Currency::Scale / 100;
-        if (item.cPaid.raw() > limitRaw) {
-            item.cBilled = item.cPaid;
-            item.bAdjusted = true;
+        const qint64 limitRaw = (cBilled.raw() * 95 / Currency::Scale) * Currency::Scale / 100;
+        if (cPaid.raw() > limitRaw) {
+            cBilled = cPaid;
+            adjusted = true;
         }
     }
+
+    const int index = int(m_ra.items.size());
+    // Made whole in place.
+    const RaItem& item = m_ra.items.emplace_back(int(m_ra.claims.size()) - 1, adjusted, serviceDate, code.numServ, code.text,
+                                                 cSubmitted, cBilled, cPaid, expl.text);
 
     if (code.row < 0)
         code.row = m_ra.stats.Row(code.text);
@@ -525,17 +581,17 @@ void Reader::hr5(const char* line)
     // As RaItem::Accepted, with the code's part worked out once.
     if (expl.accepts || isPaid) {
         ++m_ra.lAcceptedCount;
-        m_ra.cAcceptedPaid += item.cPaid;
+        addTo(m_ra.cAcceptedPaid, cPaid);
         m_ra.accepted.push_back(index);
     } else {
         ++m_ra.lRejectedCount;
-        m_ra.cRejectedBilled += item.cBilled;
-        m_ra.cRejectedPaid += item.cPaid;
+        addTo(m_ra.cRejectedBilled, cBilled);
+        addTo(m_ra.cRejectedPaid, cPaid);
         m_ra.rejected.push_back(index);
     }
     ++claim.iSubItems;
-    claim.cSubBilled += item.cBilled;
-    claim.cSubPaid += item.cPaid;
+    addTo(claim.cSubBilled, cBilled);
+    addTo(claim.cSubPaid, cPaid);
 }
 
 Currency Reader::amount(QStringView sign, QStringView dollars, QStringView cents)
@@ -639,7 +695,7 @@ int RaStatistics::Column(const QString& providerKey)
     return *column;
 }
 
-void RaStatistics::Count(int row, int column, bool paid)
+void RaStatistics::CountNew(int row, int column, bool paid)
 {
     if (m_cells.size() <= size_t(row))
         m_cells.resize(size_t(row) + 1);
@@ -678,7 +734,7 @@ QStringList ClaimsAcceptedCells(const RemittanceAdvice& ra, int index)
     const RaItem& item = ra.items[size_t(index)];
     const RaClaim& claim = ra.ClaimOf(item);
     QStringList cells = claimLineStart(claim, item);
-    cells << FormatAsCurrency(item.cBilled) << item.sExplCode << claim.sLName << claim.sFName;
+    cells << FormatAsCurrency(item.cBilled) << item.sExplCode.text() << claim.sLName << claim.sFName;
     return cells;
 }
 
@@ -687,7 +743,7 @@ QStringList ClaimsRejectedCells(const RemittanceAdvice& ra, int index)
     const RaItem& item = ra.items[size_t(index)];
     const RaClaim& claim = ra.ClaimOf(item);
     QStringList cells = claimLineStart(claim, item);
-    cells << FormatAsCurrency(item.cBilled) << FormatAsCurrency(item.cPaid) << item.sExplCode << claim.sLName << claim.sFName;
+    cells << FormatAsCurrency(item.cBilled) << FormatAsCurrency(item.cPaid) << item.sExplCode.text() << claim.sLName << claim.sFName;
     return cells;
 }
 
@@ -695,7 +751,7 @@ QStringList UnknownItemCells(const RemittanceAdvice& ra, int index)
 {
     const RaItem& item = ra.items[size_t(index)];
     const RaClaim& claim = ra.ClaimOf(item);
-    return {claim.sProviderKey, claim.AcctNum(), item.sServiceCode, FormatAsCurrency(item.cBilled), FormatAsCurrency(item.cPaid),
+    return {claim.sProviderKey, claim.AcctNum(), item.sServiceCode.text(), FormatAsCurrency(item.cBilled), FormatAsCurrency(item.cPaid),
             item.ServiceDateText()};
 }
 
