@@ -199,6 +199,29 @@ const ushort* RaCode::utf16() const
 
 namespace {
 
+// A name or provider key as claim headers hold it: while fewer than
+// kMaxLasting are stored, the text is stored once for the program's life and
+// a view of it is returned, which copies and frees with no count (one count
+// up and down for every header's three texts cost more than reading them).
+// Past that the text itself. A practice's names and providers are a few
+// thousand; only a great many files of other names could reach the bound.
+QString lastingName(const QString& text)
+{
+    constexpr qsizetype kMaxLasting = 1 << 16;
+    if (text.isEmpty())
+        return text;
+    static std::mutex mutex;
+    static auto* const store = new QSet<QString>;  // never freed: the views show its texts
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto it = store->constFind(text);
+    if (it == store->cend()) {
+        if (store->size() >= kMaxLasting)
+            return text;
+        it = store->insert(QString(text.unicode(), text.size()));
+    }
+    return QString::fromRawData(it->unicode(), it->size());
+}
+
 // The number of services and the service code that follows it, as read,
 // and whether the code is one.
 struct CodeField {
@@ -306,7 +329,7 @@ const QString& Reader::properName(FieldCache<QString>& names, QByteArrayView raw
     // Names recur across claims; casing each anew costs more than looking it up.
     return names.Get(raw, [](QByteArrayView r) {
         const QString name = QString::fromLatin1(r).trimmed();
-        return name.isEmpty() ? name : properCase(name);
+        return name.isEmpty() ? name : lastingName(properCase(name));
     });
 }
 
@@ -446,26 +469,21 @@ void Reader::hr4(const char* line)
     const char type = line[14];
     if (type != '1' && type != '2')
         stop(QStringLiteral("Invalid Transaction Type"), bytes(line, 15, 1), QStringLiteral("1 or 2"));
-    // Made in place: a claim header is the largest object of the model.
     const RaClaim* previous = m_ra.claims.empty() ? nullptr : &m_ra.claims.back();
     const bool sameProvider = previous && std::memcmp(previous->record.data() + 15, line + 15, 8) == 0;
-    QString providerKey = sameProvider ? previous->sProviderKey : QString();
-    RaClaim& claim = m_ra.claims.emplace_back();
-    std::memcpy(claim.record.data(), line, size_t(kRecordLength));
-    claim.iPayment = int(m_ra.payments.size()) - 1;
-    claim.iTransType = type == '1' ? 1 : 2;
-    if (sameProvider) {
-        claim.sProviderKey = std::move(providerKey);
-    } else {
+    // A copy: the header it may come from can move when the next is added.
+    const QString providerKey = sameProvider ? previous->sProviderKey : m_providerKeys.Get(bytes(line, 16, 8), [](QByteArrayView r) {
         // Provider number and specialty.
-        claim.sProviderKey = m_providerKeys.Get(bytes(line, 16, 8), [](QByteArrayView r) {
-            return QString::fromLatin1(r.first(6)).trimmed() + QLatin1Char('-') + QString::fromLatin1(r.sliced(6)).trimmed();
-        });
+        return lastingName(QString::fromLatin1(r.first(6)).trimmed() + QLatin1Char('-') + QString::fromLatin1(r.sliced(6)).trimmed());
+    });
+    if (!sameProvider)
         m_column = -1;
-    }
-    claim.sLName = properName(m_lastNames, bytes(line, 32, 14));
-    claim.sFName = properName(m_firstNames, bytes(line, 46, 5));
-    claim.iFirstItem = int(m_ra.items.size());
+    std::array<char, kRecordLength> record;
+    std::memcpy(record.data(), line, size_t(kRecordLength));
+    // Made whole in place: a claim header is the largest object of the model.
+    RaClaim& claim = m_ra.claims.emplace_back(record, int(m_ra.payments.size()) - 1, type == '1' ? 1 : 2, providerKey,
+                                              properName(m_lastNames, bytes(line, 32, 14)),
+                                              properName(m_firstNames, bytes(line, 46, 5)), int(m_ra.items.size()));
     if (claim.sLName.isEmpty() && claim.sFName.isEmpty()) {
         try {
             lookUpNames(claim);
