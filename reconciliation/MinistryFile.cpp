@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -247,10 +248,10 @@ public:
         if (m_sodium)
             crypto_generichash_init(&m_state, nullptr, 0, 32);
     }
-    void add(const QByteArray& bytes)
+    void add(QByteArrayView bytes)
     {
         if (m_sodium)
-            crypto_generichash_update(&m_state, reinterpret_cast<const unsigned char*>(bytes.constData()),
+            crypto_generichash_update(&m_state, reinterpret_cast<const unsigned char*>(bytes.data()),
                                       static_cast<unsigned long long>(bytes.size()));
         else
             m_qt.addData(bytes);
@@ -285,6 +286,7 @@ public:
         {
             const std::lock_guard<std::mutex> lock(mutex);
             abandoned = true;
+            stopping = true;
             closing = true;
         }
         wake.notify_one();
@@ -332,7 +334,11 @@ private:
             QByteArray block = std::move(blocks.front());
             blocks.pop_front();
             lock.unlock();
-            hash.add(block);
+            // In parts, so that a digest no one will ask for stops soon:
+            // its model is being freed and waits for this thread.
+            constexpr qsizetype kPart = 16 * 1024;
+            for (qsizetype at = 0; at < block.size() && !stopping.load(std::memory_order_relaxed); at += kPart)
+                hash.add(QByteArrayView(block).sliced(at, std::min(kPart, block.size() - at)));
             block.resize(0);
             lock.lock();
             spare.push_back(std::move(block));
@@ -346,6 +352,7 @@ private:
     std::vector<QByteArray> spare;  // hashed blocks, for the reader to fill again
     bool closing = false;
     bool abandoned = false;
+    std::atomic<bool> stopping{false};  // abandoned, as seen without the lock
     std::thread thread;             // last: it starts once the rest is made
 };
 

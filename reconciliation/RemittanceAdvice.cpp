@@ -473,7 +473,7 @@ void Reader::hr4(const char* line)
     const bool sameProvider = previous && std::memcmp(previous->record.data() + 15, line + 15, 8) == 0;
     // A copy: the header it may come from can move when the next is added.
     const QString providerKey = sameProvider ? previous->sProviderKey : m_providerKeys.Get(bytes(line, 16, 8), [](QByteArrayView r) {
-        // Provider number and specialty.
+        // The provider number, "-" and the two characters after it.
         return lastingName(QString::fromLatin1(r.first(6)).trimmed() + QLatin1Char('-') + QString::fromLatin1(r.sliced(6)).trimmed());
     });
     if (!sameProvider)
