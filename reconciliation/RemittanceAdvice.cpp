@@ -324,13 +324,24 @@ QString properCase(const QString& name)
     return result;
 }
 
-const QString& Reader::properName(FieldCache<QString>& names, QByteArrayView raw)
+// The name of a field's bytes as a claim header holds it, from a table kept
+// for the program's life: the same patients' names come in every file, and
+// making each anew for every file cost more than finding it.
+QString lastingProperName(QByteArrayView raw)
 {
-    // Names recur across claims; casing each anew costs more than looking it up.
-    return names.Get(raw, [](QByteArrayView r) {
+    static std::mutex mutex;
+    static auto* const names = new FieldCache<QString>;  // bounded: it starts over past its size
+    const std::lock_guard<std::mutex> lock(mutex);
+    return names->Get(raw, [](QByteArrayView r) {
         const QString name = QString::fromLatin1(r).trimmed();
         return name.isEmpty() ? name : lastingName(properCase(name));
     });
+}
+
+const QString& Reader::properName(FieldCache<QString>& names, QByteArrayView raw)
+{
+    // Names recur across claims; casing each anew costs more than looking it up.
+    return names.Get(raw, [](QByteArrayView r) { return lastingProperName(r); });
 }
 
 bool Reader::run()
