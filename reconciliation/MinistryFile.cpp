@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -41,6 +42,25 @@ const char* lineEnd(const char* p, const char* end)
         if (*p == '\r' || *p == '\n')
             return p;
     return end;
+}
+
+// Whether [p, p + len) holds a CR or LF; len at least 16.
+bool holdsLineEnd(const char* p, qsizetype len)
+{
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    const auto ends = [&](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+    };
+    // The last 16 bytes overlap the parts before them.
+    __m128i any = ends(p + len - 16);
+    for (qsizetype i = 0; i + 16 < len; i += 16)
+        any = _mm_or_si128(any, ends(p + i));
+    return _mm_movemask_epi8(any) != 0;
+#else
+    return lineEnd(p, p + len) != p + len;
+#endif
 }
 
 QString lastPart(const QString& path)
@@ -119,6 +139,7 @@ void MinistryFileReader::Close()
     m_consumed = 0;
     m_eof = false;
     m_open = false;
+    m_lastLength = 0;
     m_lastProgress = -1;
 }
 
@@ -145,6 +166,22 @@ bool MinistryFileReader::ReadLine(QByteArrayView& line)
 {
     if (!m_open)
         return false;
+    // The records of a file are mostly of one length: a line as long as the
+    // last one is taken with one test for a line end inside it. Its end must
+    // not be the buffer's last byte (a CR's LF may follow in the next block).
+    const qsizetype length = m_lastLength;
+    if (length >= 16 && m_pos + length + 1 < m_buffer.size()) {
+        const char* p = m_buffer.constData() + m_pos;
+        const char end = p[length];
+        if ((end == '\r' || end == '\n') && !holdsLineEnd(p, length)) {
+            line = QByteArrayView(p, length);
+            const qsizetype next = length + (end == '\r' && p[length + 1] == '\n' ? 2 : 1);
+            m_consumed += next;
+            m_pos += next;
+            ++gLinesRead;
+            return true;
+        }
+    }
     qsizetype from = m_pos;
     for (;;) {
         const char* data = m_buffer.constData();
@@ -154,6 +191,7 @@ bool MinistryFileReader::ReadLine(QByteArrayView& line)
         // A CR as the last byte of the buffer may have its LF in the next block.
         if (end < size && !(data[end] == '\r' && end + 1 == size && !m_eof)) {
             line = QByteArrayView(data + m_pos, end - m_pos);
+            m_lastLength = line.size();
             qsizetype next = end + 1;
             if (data[end] == '\r' && next < size && data[next] == '\n')
                 ++next;
@@ -211,10 +249,10 @@ public:
         if (m_sodium)
             crypto_generichash_init(&m_state, nullptr, 0, 32);
     }
-    void add(const QByteArray& bytes)
+    void add(QByteArrayView bytes)
     {
         if (m_sodium)
-            crypto_generichash_update(&m_state, reinterpret_cast<const unsigned char*>(bytes.constData()),
+            crypto_generichash_update(&m_state, reinterpret_cast<const unsigned char*>(bytes.data()),
                                       static_cast<unsigned long long>(bytes.size()));
         else
             m_qt.addData(bytes);
@@ -249,6 +287,7 @@ public:
         {
             const std::lock_guard<std::mutex> lock(mutex);
             abandoned = true;
+            stopping = true;
             closing = true;
         }
         wake.notify_one();
@@ -296,7 +335,11 @@ private:
             QByteArray block = std::move(blocks.front());
             blocks.pop_front();
             lock.unlock();
-            hash.add(block);
+            // In parts, so that a digest no one will ask for stops soon:
+            // its model is being freed and waits for this thread.
+            constexpr qsizetype kPart = 16 * 1024;
+            for (qsizetype at = 0; at < block.size() && !stopping.load(std::memory_order_relaxed); at += kPart)
+                hash.add(QByteArrayView(block).sliced(at, std::min(kPart, block.size() - at)));
             block.resize(0);
             lock.lock();
             spare.push_back(std::move(block));
@@ -310,6 +353,7 @@ private:
     std::vector<QByteArray> spare;  // hashed blocks, for the reader to fill again
     bool closing = false;
     bool abandoned = false;
+    std::atomic<bool> stopping{false};  // abandoned, as seen without the lock
     std::thread thread;             // last: it starts once the rest is made
 };
 
@@ -389,7 +433,8 @@ QString LastingText(const QString& text)
     if (it == store->cend()) {
         if (store->size() >= kMaxLastingTexts)
             return text;
-        it = store->insert(text);
+        // The store owns its characters: text may be a view of another's.
+        it = store->insert(QString(text.unicode(), text.size()));
     }
     return QString::fromRawData(it->constData(), it->size());
 }

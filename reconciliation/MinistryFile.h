@@ -76,6 +76,7 @@ private:
     qint64 m_consumed = 0;
     bool m_eof = false;
     bool m_open = false;           // m_file.isOpen(), asked once a line
+    qsizetype m_lastLength = 0;    // of the last line found by its end
     qint64 m_lastProgress = -1;    // the clock's tick, -1 before the first
 };
 

@@ -11,7 +11,9 @@
 #include "reconciliation/ReceiveHelpers.h"
 
 #include <QLabel>
+#include <bit>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -121,16 +123,93 @@ qint64 numberField(QByteArrayView text)
     return digitsOnly(text.sliced(i));
 }
 
-// A service code as read, and whether it is one.
+// The value of the six bytes at p when all are digits, else -1; as
+// digitsOnly on them, a word at a time (the amounts of every claim item).
+// The eight bytes from p must be readable.
+inline qint64 sixDigits(const char* p)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        return digitsOnly(QByteArrayView(p, 6));
+    } else {
+        // The digits in the top six bytes, the first lowest: two zero digits
+        // lead. (Read as one word: six bytes gathered into one stall.)
+        quint64 v;
+        std::memcpy(&v, p, sizeof v);
+        v <<= 16;
+        constexpr quint64 kHigh = 0xF0F0F0F0F0F00000ull, kZeros = 0x3030303030300000ull;
+        // Each byte 0x30 to 0x39: its high half 3, and still 3 with 6 added.
+        if ((v & kHigh) != kZeros || ((v + 0x0606060606060000ull) & kHigh) != kZeros)
+            return -1;
+        v &= 0x0F0F0F0F0F0F0F0Full;
+        v = v * 10 + (v >> 8);  // pairs of digits in every other byte
+        v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)))
+             + (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))))
+            >> 32;
+        return qint64(v);
+    }
+}
+
+// sum += value, in line; Currency's own sum (which raises) when it overflows.
+void addTo(Currency& sum, Currency value)
+{
+    qint64 raw;
+    if (__builtin_add_overflow(sum.raw(), value.raw(), &raw))
+        sum = sum + value;
+    else
+        sum = Currency::fromRaw(raw);
+}
+
+}  // namespace
+
+// Each distinct value is stored once and never freed: the items' texts are
+// views of the stored characters, with no count to keep up, since counting
+// up and down for a hundred thousand items cost more than reading them.
+// These fields have few possible values (a service code is a letter, three
+// digits and A to C; the others two characters), so the store stays small.
+// A null text stays null.
+RaCode RaCode::Of(const QString& text)
+{
+    if (text.isNull())
+        return RaCode();
+    static std::mutex mutex;
+    static auto* const store = new QHash<QString, const QString*>;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto it = store->constFind(text);
+    if (it == store->cend()) {
+        // The key owns the characters, a copy of its own (text may be a view
+        // of someone else's), and the view stored with it shows them.
+        const QString key(text.unicode(), text.size());
+        it = store->insert(key, new QString(QString::fromRawData(key.unicode(), key.size())));
+    }
+    return RaCode(*it);
+}
+
+const QString& RaCode::nullText()
+{
+    static const QString null;
+    return null;
+}
+
+const ushort* RaCode::utf16() const
+{
+    // The stored characters are those of an owned text, so a 0 follows them.
+    return m_text ? reinterpret_cast<const ushort*>(m_text->constData()) : nullText().utf16();
+}
+
+namespace {
+
+// The number of services and the service code that follows it, as read,
+// and whether the code is one.
 struct CodeField {
-    QString text;
+    RaCode numServ;            // one leading "0" removed
+    RaCode text;               // null unless valid
     bool valid = false;
     int row = -1;              // of the statistics, once counted
 };
 
 // An explanatory code as kept (trimmed), and what it means for the line.
 struct ExplField {
-    QString text;
+    RaCode text;
     bool i2 = false;           // the payment sets the billed amount
     bool accepts = false;      // 55 or 66: accepted whatever was paid
 };
@@ -185,7 +264,6 @@ private:
     // Surnames and given names apart: the few given names then stay at hand.
     FieldCache<QString> m_lastNames;
     FieldCache<QString> m_firstNames;
-    FieldCache<QString> m_numServ;
     FieldCache<ExplField> m_explCodes;
     FieldCache<CodeField> m_codes;
     FieldCache<QDate> m_dates;
@@ -222,13 +300,24 @@ QString properCase(const QString& name)
     return result;
 }
 
+// The name of a field's bytes as a claim header holds it, from a table kept
+// for the program's life: the same patients' names come in every file, and
+// making each anew for every file cost more than finding it.
+QString lastingProperName(QByteArrayView raw)
+{
+    static std::mutex mutex;
+    static auto* const names = new FieldCache<QString>;  // bounded: it starts over past its size
+    const std::lock_guard<std::mutex> lock(mutex);
+    return names->Get(raw, [](QByteArrayView r) {
+        const QString name = QString::fromLatin1(r).trimmed();
+        return name.isEmpty() ? name : LastingText(properCase(name));
+    });
+}
+
 const QString& Reader::properName(FieldCache<QString>& names, QByteArrayView raw)
 {
     // Names recur across claims; casing each anew costs more than looking it up.
-    return names.Get(raw, [](QByteArrayView r) {
-        const QString name = QString::fromLatin1(r).trimmed();
-        return name.isEmpty() ? name : properCase(name);
-    });
+    return names.Get(raw, [](QByteArrayView r) { return lastingProperName(r); });
 }
 
 bool Reader::run()
@@ -367,26 +456,21 @@ void Reader::hr4(const char* line)
     const char type = line[14];
     if (type != '1' && type != '2')
         stop(QStringLiteral("Invalid Transaction Type"), bytes(line, 15, 1), QStringLiteral("1 or 2"));
-    // Made in place: a claim header is the largest object of the model.
     const RaClaim* previous = m_ra.claims.empty() ? nullptr : &m_ra.claims.back();
     const bool sameProvider = previous && std::memcmp(previous->record.data() + 15, line + 15, 8) == 0;
-    QString providerKey = sameProvider ? previous->sProviderKey : QString();
-    RaClaim& claim = m_ra.claims.emplace_back();
-    std::memcpy(claim.record.data(), line, size_t(kRecordLength));
-    claim.iPayment = int(m_ra.payments.size()) - 1;
-    claim.iTransType = type == '1' ? 1 : 2;
-    if (sameProvider) {
-        claim.sProviderKey = std::move(providerKey);
-    } else {
-        // Provider number and specialty.
-        claim.sProviderKey = m_providerKeys.Get(bytes(line, 16, 8), [](QByteArrayView r) {
-            return QString::fromLatin1(r.first(6)).trimmed() + QLatin1Char('-') + QString::fromLatin1(r.sliced(6)).trimmed();
-        });
+    // A copy: the header it may come from can move when the next is added.
+    const QString providerKey = sameProvider ? previous->sProviderKey : m_providerKeys.Get(bytes(line, 16, 8), [](QByteArrayView r) {
+        // The provider number, "-" and the two characters after it.
+        return LastingText(QString::fromLatin1(r.first(6)).trimmed() + QLatin1Char('-') + QString::fromLatin1(r.sliced(6)).trimmed());
+    });
+    if (!sameProvider)
         m_column = -1;
-    }
-    claim.sLName = properName(m_lastNames, bytes(line, 32, 14));
-    claim.sFName = properName(m_firstNames, bytes(line, 46, 5));
-    claim.iFirstItem = int(m_ra.items.size());
+    std::array<char, kRecordLength> record;
+    std::memcpy(record.data(), line, size_t(kRecordLength));
+    // Made whole in place: a claim header is the largest object of the model.
+    RaClaim& claim = m_ra.claims.emplace_back(record, int(m_ra.payments.size()) - 1, type == '1' ? 1 : 2, providerKey,
+                                              properName(m_lastNames, bytes(line, 32, 14)),
+                                              properName(m_firstNames, bytes(line, 46, 5)), int(m_ra.items.size()));
     if (claim.sLName.isEmpty() && claim.sFName.isEmpty()) {
         try {
             lookUpNames(claim);
@@ -433,66 +517,65 @@ void Reader::hr5(const char* line)
         stop(QStringLiteral("Invalid Service Date"), c ? DateFromYYYYMMDD(digits) : DateFromYYMMDD(digits), QStringLiteral("Date"));
     }
 
-    const QString& numServ = m_numServ.Get(c ? bytes(line, 24, 2) : bytes(line, 22, 2), [](QByteArrayView r) {
-        return LastingText(QString::fromLatin1(r.startsWith('0') ? r.sliced(1) : r));
-    });
-
+    // The number of services and the service code, side by side.
     const QByteArrayView codeBytes = c ? bytes(line, 26, 5) : bytes(line, 24, 5);
-    CodeField& code = m_codes.Get(codeBytes, [](QByteArrayView r) {
+    CodeField& code = m_codes.Get(c ? bytes(line, 24, 7) : bytes(line, 22, 7), [](QByteArrayView r) {
         CodeField f;
-        f.text = QString::fromLatin1(r);
-        f.valid = IsValidServiceCode(f.text);
+        const QByteArrayView numServ = r.first(2);
+        f.numServ = RaCode::Of(QString::fromLatin1(numServ.startsWith('0') ? numServ.sliced(1) : numServ));
+        const QString code = QString::fromLatin1(r.sliced(2));
+        f.valid = IsValidServiceCode(code);
         if (f.valid)
-            f.text = LastingText(f.text);
+            f.text = RaCode::Of(code);
         return f;
     });
     if (!code.valid)
         stop(QStringLiteral("Invalid Service Code"), codeBytes, QStringLiteral("Service Code"));
 
     const QByteArrayView submitted = bytes(line, 32, 6);
-    const qint64 submittedCents = digitsOnly(submitted);
+    const qint64 submittedCents = sixDigits(submitted.data());
     if (submittedCents < 0)
         stop(QStringLiteral("Invalid Amount Submitted"), submitted, QStringLiteral("Number"));
 
     const QByteArrayView paid = bytes(line, 38, 6);
-    const qint64 paidCents = numberField(paid);
+    qint64 paidCents = sixDigits(paid.data());
+    if (paidCents < 0)
+        paidCents = numberField(paid);  // leading blanks
     if (paidCents < 0)
         stop(QStringLiteral("Invalid Amount Paid"), paid, QStringLiteral("Number"));
     const ExplField& expl = m_explCodes.Get(bytes(line, 45, 2), [](QByteArrayView r) {
         ExplField f;
-        f.text = LastingText(QString::fromLatin1(r).trimmed());
+        f.text = RaCode::Of(QString::fromLatin1(r).trimmed());
         f.i2 = f.text == QLatin1String("I2");
         f.accepts = f.text == QLatin1String("55") || f.text == QLatin1String("66");
         return f;
     });
 
-    const int index = int(m_ra.items.size());
-    RaItem& item = m_ra.items.emplace_back();
-    item.iClaim = int(m_ra.claims.size()) - 1;
-    item.dServiceDate = serviceDate;
-    item.sNumServ = numServ;
-    item.sServiceCode = code.text;
-    item.cSubmitted = Currency::fromCents(submittedCents);
-    item.cPaid = Currency::fromCents(line[43] == '-' ? -paidCents : paidCents);
-    item.sExplCode = expl.text;
-
     // The billed amount follows a payment explained as I2, or one short of
     // the bill by less than five per cent.
-    item.cBilled = item.cSubmitted;
+    const Currency cSubmitted = Currency::fromCents(submittedCents);
+    Currency cPaid = Currency::fromCents(line[43] == '-' ? -paidCents : paidCents);
+    Currency cBilled = cSubmitted;
+    bool adjusted = false;
     if (expl.i2) {
         if (m_i2ToFull)
-            item.cPaid = item.cBilled;
+            cPaid = cBilled;
         else
-            item.cBilled = item.cPaid;
-        item.bAdjusted = true;
-    } else if (item.cPaid > Currency() && item.cPaid < item.cBilled) {
+            cBilled = cPaid;
+        adjusted = true;
+    } else if (cPaid > Currency() && cPaid < cBilled) {
         // The whole part of B x 95, divided by 100.
-        const qint64 limitRaw = (item.cBilled.raw() * 95 / Currency::Scale) * Currency::Scale / 100;
-        if (item.cPaid.raw() > limitRaw) {
-            item.cBilled = item.cPaid;
-            item.bAdjusted = true;
+        const qint64 limitRaw = (cBilled.raw() * 95 / Currency::Scale) * Currency::Scale / 100;
+        if (cPaid.raw() > limitRaw) {
+            cBilled = cPaid;
+            adjusted = true;
         }
     }
+
+    const int index = int(m_ra.items.size());
+    // Made whole in place.
+    const RaItem& item = m_ra.items.emplace_back(int(m_ra.claims.size()) - 1, adjusted, serviceDate, code.numServ, code.text,
+                                                 cSubmitted, cBilled, cPaid, expl.text);
 
     if (code.row < 0)
         code.row = m_ra.stats.Row(code.text);
@@ -503,17 +586,17 @@ void Reader::hr5(const char* line)
     // As RaItem::Accepted, with the code's part worked out once.
     if (expl.accepts || isPaid) {
         ++m_ra.lAcceptedCount;
-        m_ra.cAcceptedPaid += item.cPaid;
+        addTo(m_ra.cAcceptedPaid, cPaid);
         m_ra.accepted.push_back(index);
     } else {
         ++m_ra.lRejectedCount;
-        m_ra.cRejectedBilled += item.cBilled;
-        m_ra.cRejectedPaid += item.cPaid;
+        addTo(m_ra.cRejectedBilled, cBilled);
+        addTo(m_ra.cRejectedPaid, cPaid);
         m_ra.rejected.push_back(index);
     }
     ++claim.iSubItems;
-    claim.cSubBilled += item.cBilled;
-    claim.cSubPaid += item.cPaid;
+    addTo(claim.cSubBilled, cBilled);
+    addTo(claim.cSubPaid, cPaid);
 }
 
 Currency Reader::amount(QStringView sign, QStringView dollars, QStringView cents)
@@ -617,7 +700,7 @@ int RaStatistics::Column(const QString& providerKey)
     return *column;
 }
 
-void RaStatistics::Count(int row, int column, bool paid)
+void RaStatistics::CountNew(int row, int column, bool paid)
 {
     if (m_cells.size() <= size_t(row))
         m_cells.resize(size_t(row) + 1);
@@ -656,7 +739,7 @@ QStringList ClaimsAcceptedCells(const RemittanceAdvice& ra, int index)
     const RaItem& item = ra.items[size_t(index)];
     const RaClaim& claim = ra.ClaimOf(item);
     QStringList cells = claimLineStart(claim, item);
-    cells << FormatAsCurrency(item.cBilled) << item.sExplCode << claim.sLName << claim.sFName;
+    cells << FormatAsCurrency(item.cBilled) << item.sExplCode.text() << claim.sLName << claim.sFName;
     return cells;
 }
 
@@ -665,7 +748,7 @@ QStringList ClaimsRejectedCells(const RemittanceAdvice& ra, int index)
     const RaItem& item = ra.items[size_t(index)];
     const RaClaim& claim = ra.ClaimOf(item);
     QStringList cells = claimLineStart(claim, item);
-    cells << FormatAsCurrency(item.cBilled) << FormatAsCurrency(item.cPaid) << item.sExplCode << claim.sLName << claim.sFName;
+    cells << FormatAsCurrency(item.cBilled) << FormatAsCurrency(item.cPaid) << item.sExplCode.text() << claim.sLName << claim.sFName;
     return cells;
 }
 
@@ -673,7 +756,7 @@ QStringList UnknownItemCells(const RemittanceAdvice& ra, int index)
 {
     const RaItem& item = ra.items[size_t(index)];
     const RaClaim& claim = ra.ClaimOf(item);
-    return {claim.sProviderKey, claim.AcctNum(), item.sServiceCode, FormatAsCurrency(item.cBilled), FormatAsCurrency(item.cPaid),
+    return {claim.sProviderKey, claim.AcctNum(), item.sServiceCode.text(), FormatAsCurrency(item.cBilled), FormatAsCurrency(item.cPaid),
             item.ServiceDateText()};
 }
 

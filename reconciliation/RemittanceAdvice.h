@@ -58,17 +58,46 @@ private:
     QString text(int from, int len) const { return QString::fromLatin1(record.data() + from, len); }
 };
 
+// A short coded text of a claim item (number of services, service code,
+// explanatory code), read as the QString it stands for. Such texts have few
+// values, each kept once for the program's life: an item holds a pointer,
+// so that making, copying and freeing a hundred thousand items counts and
+// frees no text. Default: the null text.
+class RaCode {
+public:
+    RaCode() = default;
+    // The stored text of this value (made once, then found).
+    static RaCode Of(const QString& text);
+
+    operator const QString&() const { return text(); }
+    const QString& text() const { return m_text ? *m_text : nullText(); }
+    bool isNull() const { return text().isNull(); }
+    bool isEmpty() const { return text().isEmpty(); }
+    qsizetype size() const { return text().size(); }
+    // Ended by a 0, as QString's; the stored text is left as it is.
+    const ushort* utf16() const;
+
+    friend bool operator==(const RaCode& a, const RaCode& b) { return a.text() == b.text(); }
+    friend bool operator==(const RaCode& a, const QString& b) { return a.text() == b; }
+    friend bool operator==(const RaCode& a, QLatin1StringView b) { return a.text() == b; }
+
+private:
+    explicit RaCode(const QString* stored) : m_text(stored) {}
+    static const QString& nullText();
+    const QString* m_text = nullptr;
+};
+
 // One HR5: a claim item with its billed and paid amounts after the adjustments.
 struct RaItem {
     int iClaim = 0;            // the claim header it belongs to (same claim number)
+    bool bAdjusted = false;
     QDate dServiceDate;
-    QString sNumServ;          // one leading "0" removed
-    QString sServiceCode;
+    RaCode sNumServ;           // one leading "0" removed
+    RaCode sServiceCode;
     Currency cSubmitted;       // S, as read
     Currency cBilled;          // B
     Currency cPaid;            // P
-    bool bAdjusted = false;
-    QString sExplCode;         // trimmed, "" when none
+    RaCode sExplCode;          // trimmed, "" when none
 
     QString ServiceDateText() const;  // "yyyy/mm/dd"
     // Paid at least what was billed (counted as paid in the statistics).
@@ -91,13 +120,24 @@ public:
     // of recurring codes and keys: each index is added when first asked for.
     int Row(const QString& serviceCode);
     int Column(const QString& providerKey);
-    void Count(int row, int column, bool paid);
+    void Count(int row, int column, bool paid)
+    {
+        // In line once the cell is there: a count for every claim item.
+        if (size_t(row) < m_cells.size() && size_t(column) < m_cells[size_t(row)].size()) {
+            Cell& cell = m_cells[size_t(row)][size_t(column)];
+            ++(paid ? cell.paid : cell.rejected);
+            return;
+        }
+        CountNew(row, column, paid);
+    }
     const QStringList& ServiceCodes() const { return m_codes; }
     const QStringList& Providers() const { return m_providers; }
     // Row and column are 0-based indexes into the two lists.
     Cell CellAt(int row, int column) const;
 
 private:
+    void CountNew(int row, int column, bool paid);
+
     QStringList m_codes;
     QStringList m_providers;
     QHash<QString, int> m_codeIndex;

@@ -240,13 +240,13 @@ void Reconciler::writeItem(AccountClaim& claim, ServiceItem& si, const RaItem& i
     if (item.bAdjusted) {
         gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, FeePaid = ?, Errors = ?, FeeSubm = ? "
                                         "WHERE ClaimID = ? AND ItemID = ?"),
-                         {status, item.cPaid.toVariant(), item.sExplCode, item.cBilled.toVariant(), qlonglong(claim.claimID),
+                         {status, item.cPaid.toVariant(), item.sExplCode.text(), item.cBilled.toVariant(), qlonglong(claim.claimID),
                           qlonglong(si.itemID)},
                          dao::dbFailOnError);
         si.feeSubm = item.cBilled;
     } else {
         gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, FeePaid = ?, Errors = ? WHERE ClaimID = ? AND ItemID = ?"),
-                         {status, item.cPaid.toVariant(), item.sExplCode, qlonglong(claim.claimID), qlonglong(si.itemID)},
+                         {status, item.cPaid.toVariant(), item.sExplCode.text(), qlonglong(claim.claimID), qlonglong(si.itemID)},
                          dao::dbFailOnError);
     }
     si.status = status;
@@ -271,7 +271,7 @@ void Reconciler::passToCompanions(const AccountClaim& claim, const ServiceItem& 
                 || x.suffix().compare(suffix, Qt::CaseInsensitive) == 0)
                 continue;
             gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, Errors = ? WHERE ClaimID = ? AND ItemID = ?"),
-                             {*matched.status, item.sExplCode, qlonglong(other.claimID), qlonglong(x.itemID)},
+                             {*matched.status, item.sExplCode.text(), qlonglong(other.claimID), qlonglong(x.itemID)},
                              dao::dbFailOnError);
             x.status = matched.status;
         }

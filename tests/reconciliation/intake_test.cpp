@@ -123,6 +123,65 @@ TEST_F(LineReaderTest, LinesOfEveryLengthAroundTheScanWidthEndWhereTheirEndIs)
     EXPECT_EQ(r.BytesRead(), r.Size());
 }
 
+TEST_F(LineReaderTest, RunsOfLinesOfOneLengthEndWhereTheirEndIsOverSeveralBlocks)
+{
+    // A line as long as the one before it is taken quickly: runs of lines of
+    // one length (0 to 140) with every kind of end, some with a CR or LF
+    // inside at any place, over several 256 KiB blocks, against a plain
+    // splitting of the same bytes.
+    const auto split = [](const QByteArray& b) {
+        QList<QByteArray> out;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < b.size(); ++i) {
+            if (b[i] != '\r' && b[i] != '\n')
+                continue;
+            out << b.mid(start, i - start);
+            if (b[i] == '\r' && i + 1 < b.size() && b[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+        if (start < b.size())
+            out << b.mid(start);
+        return out;
+    };
+    quint32 seed = 7;
+    const auto next = [&seed](quint32 below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    for (const bool cutLast : {false, true}) {
+        QByteArray content;
+        while (content.size() < 800 * 1024) {
+            const int length = int(next(141));
+            const int run = 1 + int(next(12));
+            for (int k = 0; k < run; ++k) {
+                QByteArray line(length, 'x');
+                for (int i = 0; i < length; ++i)
+                    line[i] = char('A' + next(26));
+                if (length > 0 && next(6) == 0)
+                    line[next(quint32(length))] = next(2) ? '\r' : '\n';
+                content += line + ends[next(3)];
+            }
+        }
+        if (cutLast)
+            content += QByteArray(79, 'z');  // the last line without an end
+        const QString p = writeFile(QStringLiteral("f"), content);
+        MinistryFileReader r;
+        ASSERT_TRUE(r.Open(p));
+        QList<QByteArray> lines;
+        QByteArrayView line;
+        while (r.ReadLine(line))
+            lines << line.toByteArray();
+        const QList<QByteArray> expected = split(content);
+        ASSERT_EQ(lines.size(), expected.size()) << cutLast;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            ASSERT_EQ(lines[i], expected[i]) << "line " << i + 1;
+        EXPECT_EQ(gLinesRead, expected.size());
+        EXPECT_EQ(r.BytesRead(), r.Size());
+    }
+}
+
 TEST(RecordDigest, IsBlake2b256OfTheRecordsEachEndedByLf)
 {
     // Small files are hashed at the end, large ones in blocks on a thread:

@@ -3,7 +3,9 @@
 #include "tests/reconciliation/ReconcileFixture.h"
 
 #include "core/Conversions.h"
+#include "reconciliation/MinistryFile.h"
 #include "reconciliation/ReceiveHelpers.h"
+#include "reconciliation/RemittanceAdvice.h"
 
 namespace {
 
@@ -245,6 +247,87 @@ TEST_F(RecordsTest, NumbersWithLeadingBlanksReadAtTheirValue)
     EXPECT_EQ(ra->items[0].cPaid, C(3370));
     EXPECT_EQ(ra->accepted.size(), 1u);
     EXPECT_TRUE(dialogs->asked().empty());
+}
+
+TEST_F(RecordsTest, AmountsOfItemsAreReadByteByByteByTheDigitRule)
+{
+    // The submitted amount is six digits; the paid amount may have blanks
+    // before its digits. Each place of each amount with digits, and with
+    // bytes around and far from them: read at its value, or the reading
+    // stops at the item naming the amount as read.
+    const auto value = [](const QByteArray& f, bool blanks) -> qint64 {
+        qsizetype i = 0;
+        while (blanks && i < f.size() && f[i] == ' ')
+            ++i;
+        if (i == f.size())
+            return -1;
+        qint64 v = 0;
+        for (; i < f.size(); ++i) {
+            if (f[i] < '0' || f[i] > '9')
+                return -1;
+            v = v * 10 + (f[i] - '0');
+        }
+        return v;
+    };
+    QList<QByteArray> fields{"000000", "999999", "123456", "654321", "000001", "100000", "090909", "     1", " 99999",
+                             "  1234", "      ", "1 2345", "12345 ", " 1 234"};
+    const char odd[] = {'\0', '\t', ' ', '*', '+', '-', '.', '/', ':', ';', '@', 'A', 'i', 'p', '\x1a', '\x1f', '\x3a',
+                        '\x3f', '\x7f', '\x80', '\xb0', '\xb9', '\xc0', '\xf0', '\xf9', '\xfa', '\xff'};
+    for (int place = 0; place < 6; ++place) {
+        for (char d = '0'; d <= '9'; ++d) {
+            QByteArray f("314159");
+            f[place] = d;
+            fields << f;
+        }
+        for (const char c : odd) {
+            QByteArray f("271828");
+            f[place] = c;
+            fields << f;
+        }
+    }
+    // Read straight, without the window around it: a few hundred files.
+    const auto readOnly = [this](const QByteArray& content) {
+        auto ra = std::make_unique<RemittanceAdvice>();
+        MinistryFileReader file;
+        EXPECT_TRUE(file.Open(writeRa(QStringLiteral("PS1234.001"), content)));
+        ReadRemittanceAdvice(file, *ra);
+        return ra;
+    };
+    RaGenerator good;
+    good.hr1().hr4();
+    QList<QByteArray> kept;  // the fields of the items of good, in order
+    for (const QByteArray& f : fields) {
+        for (const bool paid : {false, true}) {
+            SCOPED_TRACE((paid ? "paid " : "submitted ") + f.toHex().toStdString());
+            RaGenerator g;
+            g.hr1().hr4().hr5();
+            g.lines()[2].replace(paid ? 37 : 31, 6, f);
+            if (value(f, paid) >= 0) {
+                good.hr5();
+                good.lines().last().replace(paid ? 37 : 31, 6, f);
+                kept << (paid ? "paid" : "submitted") + f;
+                continue;
+            }
+            dialogs->clear();
+            const auto ra = readOnly(g.file());
+            ASSERT_EQ(dialogs->asked().size(), 1u);
+            EXPECT_EQ(dialogs->last().text, (paid ? QStringLiteral("Invalid Amount Paid") : QStringLiteral("Invalid Amount Submitted"))
+                                                + QStringLiteral("\r\nValue\t") + QString::fromLatin1(f)
+                                                + QStringLiteral("\r\nExpected\tNumber\r\nLine #\t3"));
+            EXPECT_EQ(ra->outcome, RaOutcome::Stopped);
+            EXPECT_TRUE(ra->items.empty());
+        }
+    }
+    dialogs->clear();
+    const auto ra = readOnly(good.file());
+    EXPECT_TRUE(dialogs->asked().empty());
+    ASSERT_EQ(ra->items.size(), size_t(kept.size()));
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const bool paid = kept[i].startsWith("paid");
+        const QByteArray f = kept[i].right(6);
+        SCOPED_TRACE(kept[i].toStdString());
+        EXPECT_EQ((paid ? ra->items[size_t(i)].cPaid : ra->items[size_t(i)].cSubmitted), Currency::fromCents(value(f, paid)));
+    }
 }
 
 TEST_F(RecordsTest, RecordsThatOnlyTellAndGoOn)
