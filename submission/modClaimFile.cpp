@@ -956,13 +956,14 @@ public:
         std::memcpy(at, kDigitPairs.data() + 2 * n, 2);
     }
 
-    // As nameLetters for a text of ASCII characters (or Null): its letters
-    // in upper case, the first width of them.
+    // As nameLetters for a text of ASCII characters (or a Null without a
+    // type): its letters in upper case, the first width of them. A Null that
+    // carries a type goes the long way, which writes the letters of its text.
     void letters(int pos, int width, const QVariant& value)
     {
         const quintptr type = typeWord(value);
         if (type != typeOf<QString>()) {
-            if (!(type & kNullFlag))
+            if (type != kNullFlag)
                 giveUp();
             return;
         }

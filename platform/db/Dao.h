@@ -246,7 +246,8 @@ public:
     // The UTF-8 bytes that FieldText decodes when the value is a text read
     // as itself, for a caller that keeps each distinct text once; valid
     // until the set moves or closes. None for any other value (Null, a
-    // number, a date, a row being edited).
+    // number, a date, a row being edited) and for a column that Fields has
+    // already read on this row: FieldText then gives the text.
     std::optional<QByteArrayView> FieldTextBytes(int index) const;
 
     int FieldCount() const;

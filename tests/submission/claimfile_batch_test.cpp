@@ -510,3 +510,49 @@ TEST_F(ClaimFileBatchTest, CommonColumnsGiveWhatTheLongWayGives)
     EXPECT_GT(refused, 300);
 }
 }  // namespace
+
+namespace {
+// A reciprocal billing claim of columns as the tables store them.
+ClaimRow storedRmbClaim()
+{
+    ClaimRow c = claimRow("1234", "RMB", "1234567890", "AB", day(1980, 5, 17));
+    c.FName = QStringLiteral("Mary");
+    c.LName = QStringLiteral("Smith");
+    c.Sex = QStringLiteral("F");
+    c.Province = QStringLiteral("BC");
+    c.SLI = QStringLiteral("HOP");
+    c.RefDoc = QStringLiteral("123456");
+    c.FacilityNum = QStringLiteral("1234");
+    c.AdmitDate = day(2024, 1, 2);
+    c.RefLab = QStringLiteral("9999");
+    c.ManualReview = false;
+    return c;
+}
+}  // namespace
+
+TEST_F(ClaimFileBatchTest, NamesNullOfATypeGiveWhatTheLongWayGives)
+{
+    const std::vector<ItemRow> items{itemRow(1, "A007A", money(3370), 1, day(2024, 3, 1), "401")};
+    const QVariant nulls[] = {QVariant(), QVariant(QMetaType::fromType<QString>()), QVariant(QMetaType::fromType<bool>()),
+                              QVariant(QMetaType::fromType<int>())};
+    for (QVariant ClaimRow::*name : {&ClaimRow::FName, &ClaimRow::LName}) {
+        for (const QVariant& null : nulls) {
+            ClaimRow c = storedRmbClaim();
+            c.*name = null;
+            // A count where the table keeps a flag sends the claim the long way.
+            ClaimRow longWay = c;
+            longWay.ManualReview = 0;
+            QByteArray asStored, theLongWay;
+            ClaimFileOutput storedOut, longOut;
+            storedOut.pending = &asStored;
+            longOut.pending = &theLongWay;
+            const ClaimRecords a = WriteClaimRecords(storedOut, c, items);
+            const ClaimRecords b = WriteClaimRecords(longOut, longWay, items);
+            const std::string what = std::string(name == &ClaimRow::FName ? "FName" : "LName") + " " +
+                                     (null.metaType().name() ? null.metaType().name() : "untyped");
+            EXPECT_TRUE(a.ok()) << what;
+            EXPECT_EQ(a.R, b.R) << what;
+            EXPECT_EQ(asStored.toStdString(), theLongWay.toStdString()) << what;
+        }
+    }
+}
