@@ -24,6 +24,19 @@ struct NameCase {
     MinistryFileKind kind;
 };
 
+// Every line the reader gives for the file at p, read to its end.
+QList<QByteArray> readLines(const QString& p)
+{
+    MinistryFileReader r;
+    EXPECT_TRUE(r.Open(p));
+    QList<QByteArray> lines;
+    QByteArrayView line;
+    while (r.ReadLine(line))
+        lines << line.toByteArray();
+    EXPECT_EQ(r.BytesRead(), r.Size());
+    return lines;
+}
+
 }  // namespace
 
 TEST(MinistryFileNames, KindsAreRecognisedByTheNameWithoutItsMarks)
@@ -112,15 +125,7 @@ TEST_F(LineReaderTest, LinesOfEveryLengthAroundTheScanWidthEndWhereTheirEndIs)
             content += line + ends[(len + e) % 3];
         }
     }
-    const QString p = writeFile(QStringLiteral("f"), content);
-    MinistryFileReader r;
-    ASSERT_TRUE(r.Open(p));
-    QList<QByteArray> lines;
-    QByteArrayView line;
-    while (r.ReadLine(line))
-        lines << line.toByteArray();
-    EXPECT_EQ(lines, expected);
-    EXPECT_EQ(r.BytesRead(), r.Size());
+    EXPECT_EQ(readLines(writeFile(QStringLiteral("f"), content)), expected);
 }
 
 TEST_F(LineReaderTest, RunsOfLinesOfOneLengthEndWhereTheirEndIsOverSeveralBlocks)
@@ -166,19 +171,12 @@ TEST_F(LineReaderTest, RunsOfLinesOfOneLengthEndWhereTheirEndIsOverSeveralBlocks
         }
         if (cutLast)
             content += QByteArray(79, 'z');  // the last line without an end
-        const QString p = writeFile(QStringLiteral("f"), content);
-        MinistryFileReader r;
-        ASSERT_TRUE(r.Open(p));
-        QList<QByteArray> lines;
-        QByteArrayView line;
-        while (r.ReadLine(line))
-            lines << line.toByteArray();
+        const QList<QByteArray> lines = readLines(writeFile(QStringLiteral("f"), content));
         const QList<QByteArray> expected = split(content);
         ASSERT_EQ(lines.size(), expected.size()) << cutLast;
         for (qsizetype i = 0; i < lines.size(); ++i)
             ASSERT_EQ(lines[i], expected[i]) << "line " << i + 1;
         EXPECT_EQ(gLinesRead, expected.size());
-        EXPECT_EQ(r.BytesRead(), r.Size());
     }
 }
 
