@@ -261,7 +261,8 @@ public:
             const int f = std::countr_zero(repeats);
             m_cells[f] = lasting(f, m_cells[f]);
         }
-        m_counted &= redo;
+        // The fields worked out again count anew below.
+        m_counted = 0;
         for (; redo; redo &= redo - 1) {
             const int f = std::countr_zero(redo);
             if (f == 2 && !v03)
@@ -300,8 +301,8 @@ public:
     }
     // The 13 cells of the last record read.
     const QString* cells() const { return m_cells; }
-    // A bit for each of those cells that is not the text of the record
-    // before (all, for the first).
+    // A bit for each of those cells that was worked out again (all, for
+    // the first); the others are the texts of the record before.
     quint32 changed() const { return m_changed; }
 
 private:
@@ -337,7 +338,8 @@ private:
         // A report has a few messages, looked through first; any more are
         // looked up by a key over the record's bytes, a new one keeping a copy.
         for (const Message& m : m_few)
-            if (m.size == raw.size() && std::memcmp(m.bytes, raw.data(), size_t(raw.size())) == 0)
+            // A line cut before its message gives no bytes (and no pointer).
+            if (m.size == raw.size() && (raw.isEmpty() || std::memcmp(m.bytes, raw.data(), size_t(raw.size())) == 0))
                 return m.text;
         const QByteArray key = QByteArray::fromRawData(raw.data(), raw.size());
         auto it = m_messages.constFind(key);
@@ -346,7 +348,8 @@ private:
         const QString text = lasting(12, editMessage(QString::fromLatin1(raw)));
         if (m_few.size() < kFewMessages) {
             Message& m = m_few.emplace_back();
-            std::memcpy(m.bytes, raw.data(), size_t(raw.size()));
+            if (!raw.isEmpty())
+                std::memcpy(m.bytes, raw.data(), size_t(raw.size()));
             m.size = raw.size();
             m.text = text;
         } else {
