@@ -465,11 +465,10 @@ void Reader::hxt(QByteArrayView line)
     QString diagCode = trimmed(m_v03 ? RecordBytes(line, 27, 4) : RecordBytes(line, 25, 4));
     QString explCode = trimmed(RecordBytes(line, 63, 2));
     QString errors = itemErrors(RecordBytes(line, 65, 15));
-    // Made in its place in the list rather than moved there.
-    const ErItem& item = m_er.items.emplace_back(m_provider, m_h.acctNum, m_h.shownHealthNum, m_h.shownName, m_h.birthDate, m_h.payProg,
-                                                 std::move(serviceCode), std::move(diagCode), std::move(serviceDate), cFee,
-                                                 std::move(explCode), std::move(errors), m_h.refDoc, m_h.facility, m_h.admitDate,
-                                                 m_h.refLab, m_h.location, false);
+    const ErItem& item = m_er.items.emplace_back(ErItem{m_provider, m_h.acctNum, m_h.shownHealthNum, m_h.shownName, m_h.birthDate,
+                                                        m_h.payProg, std::move(serviceCode), std::move(diagCode),
+                                                        std::move(serviceDate), cFee, std::move(explCode), std::move(errors),
+                                                        m_h.refDoc, m_h.facility, m_h.admitDate, m_h.refLab, m_h.location, false});
     if (m_hadHeader) {
         try {
             mark(item);
