@@ -214,6 +214,12 @@ struct ExplField {
     bool accepts = false;      // 55 or 66: accepted whatever was paid
 };
 
+FieldCache<QString>& threadNames(int which)
+{
+    thread_local FieldCache<QString> names[2];
+    return names[which];
+}
+
 class Reader {
 public:
     Reader(MinistryFileReader& file, RemittanceAdvice& ra, QLabel* lblCount) : m_file(file), m_ra(ra), m_lblCount(lblCount)
@@ -262,8 +268,11 @@ private:
     // Fields recur: each distinct one is converted once, and the texts are
     // shared by every record that holds them.
     // Surnames and given names apart: the few given names then stay at hand.
-    FieldCache<QString> m_lastNames;
-    FieldCache<QString> m_firstNames;
+    // Kept for the thread's life, as the names they find are: the same
+    // patients come in every file, and filling the tables anew for each file
+    // cost more than reading it (bounded: a table starts over past its size).
+    FieldCache<QString>& m_lastNames = threadNames(0);
+    FieldCache<QString>& m_firstNames = threadNames(1);
     FieldCache<ExplField> m_explCodes;
     FieldCache<CodeField> m_codes;
     FieldCache<QDate> m_dates;
