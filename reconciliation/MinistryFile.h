@@ -61,6 +61,13 @@ public:
 
     qint64 Size() const { return m_size; }
     qint64 BytesRead() const { return m_consumed; }
+    // The bytes already buffered after the line last returned: the start of
+    // the lines that follow (perhaps none, or a part), valid until the next
+    // call. For a reader to prepare its work, never to read lines by.
+    QByteArrayView Ahead() const
+    {
+        return QByteArrayView(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
+    }
     // True the first time, then when kProgressMs have passed on the clock
     // since it last was: ShowReadProgress is asked every 16 lines.
     bool ProgressDue();
@@ -189,6 +196,24 @@ public:
                 return s.value;
             }
         }
+    }
+
+    // A hint that raw will be asked for soon: the memory of its first slot
+    // is fetched meanwhile, so that a table too large to stay at hand does
+    // not stall the Get. It changes nothing else.
+    void Prefetch(QByteArrayView raw) const
+    {
+        if (m_slots.empty())
+            return;
+        const char* s = reinterpret_cast<const char*>(&m_slots[keyOf(raw).hash() & (m_slots.size() - 1)]);
+#if defined(__x86_64__) || defined(__i386__)
+        // In assembly: the compiler drops __builtin_prefetch of this address.
+        asm volatile("prefetcht0 %0" ::"m"(*s));
+        asm volatile("prefetcht0 %0" ::"m"(*(s + sizeof(Slot) - 1)));
+#else
+        __builtin_prefetch(s);
+        __builtin_prefetch(s + sizeof(Slot) - 1);
+#endif
     }
 
 private:

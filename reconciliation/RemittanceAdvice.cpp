@@ -214,6 +214,12 @@ struct ExplField {
     bool accepts = false;      // 55 or 66: accepted whatever was paid
 };
 
+FieldCache<QString>& threadNames(int which)
+{
+    thread_local FieldCache<QString> names[2];
+    return names[which];
+}
+
 class Reader {
 public:
     Reader(MinistryFileReader& file, RemittanceAdvice& ra, QLabel* lblCount) : m_file(file), m_ra(ra), m_lblCount(lblCount)
@@ -249,6 +255,7 @@ private:
     void lookUpNames(RaClaim& claim);
     const QString& properName(FieldCache<QString>& names, QByteArrayView raw);
     void progress();
+    void prepareAhead(QByteArrayView raw);
     // The line as text, in a buffer that is reused.
     const QString& latin1(QByteArrayView raw);
 
@@ -262,8 +269,11 @@ private:
     // Fields recur: each distinct one is converted once, and the texts are
     // shared by every record that holds them.
     // Surnames and given names apart: the few given names then stay at hand.
-    FieldCache<QString> m_lastNames;
-    FieldCache<QString> m_firstNames;
+    // Kept for the thread's life, as the names they find are: the same
+    // patients come in every file, and filling the tables anew for each file
+    // cost more than reading it (bounded: a table starts over past its size).
+    FieldCache<QString>& m_lastNames = threadNames(0);
+    FieldCache<QString>& m_firstNames = threadNames(1);
     FieldCache<ExplField> m_explCodes;
     FieldCache<CodeField> m_codes;
     FieldCache<QDate> m_dates;
@@ -337,6 +347,7 @@ bool Reader::run()
                 stop(QStringLiteral("Empty line before the end of the file"), QStringView(), QString());
             }
             m_digest.Add(raw);
+            prepareAhead(raw);
             record(raw);
             if (gLinesRead % 16 == 0)
                 progress();
@@ -350,6 +361,20 @@ bool Reader::run()
     }
     m_ra.digest = m_digest.Pending();
     return true;
+}
+
+void Reader::prepareAhead(QByteArrayView raw)
+{
+    // A claim header's surname is found in a table too large to stay at hand
+    // while the model is written: its slot is fetched three records ahead
+    // (lines as long as this one, with the same end), so the look-up finds it
+    // there. A wrong guess costs only the hint.
+    constexpr int kLinesAhead = 3;
+    const QByteArrayView ahead = m_file.Ahead();
+    const qsizetype stride = ahead.data() - raw.data();
+    const qsizetype at = stride * (kLinesAhead - 1);
+    if (stride > 0 && ahead.size() >= at + kRecordLength && ahead[at + 2] == '4')
+        m_lastNames.Prefetch(bytes(ahead.data() + at, 32, 14));
 }
 
 const QString& Reader::latin1(QByteArrayView raw)

@@ -92,6 +92,38 @@ TEST_F(LineReaderTest, EveryLineEndEndsALineAndBytesAreLatin1)
     EXPECT_EQ(r.BytesRead(), r.Size());
 }
 
+TEST_F(LineReaderTest, TheBytesAheadAreWhatTheFileHoldsAfterTheLine)
+{
+    // After every line, over several blocks and with every end, the bytes
+    // ahead are the start of what follows the line's end in the file, and
+    // looking at them changes nothing.
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    QByteArray content;
+    for (int n = 0; content.size() < 3 * 256 * 1024; ++n)
+        content += QByteArray(n % 97, char('a' + n % 26)) + ends[n % 3];
+    content += "last";
+    const QString p = writeFile(QStringLiteral("f"), content);
+    MinistryFileReader r;
+    ASSERT_TRUE(r.Open(p));
+    QByteArrayView line;
+    qint64 lines = 0;
+    int empty = 0;
+    while (r.ReadLine(line)) {
+        ++lines;
+        const QByteArrayView ahead = r.Ahead();
+        const qint64 after = r.BytesRead();
+        ASSERT_LE(after + ahead.size(), content.size()) << lines;
+        ASSERT_EQ(ahead, QByteArrayView(content).sliced(after, ahead.size())) << lines;
+        if (ahead.isEmpty())
+            ++empty;
+    }
+    // Empty only where a line ends a block (and after the last).
+    EXPECT_LE(empty, 4);
+    EXPECT_TRUE(r.Ahead().isEmpty());
+    EXPECT_EQ(line.toByteArray(), QByteArray("last"));
+    EXPECT_EQ(r.BytesRead(), r.Size());
+}
+
 TEST_F(LineReaderTest, ACrLfSplitBetweenBlocksIsOneLineEnd)
 {
     // The reader fills 256 KiB at a time: put a CR as the last byte of a block.

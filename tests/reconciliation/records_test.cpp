@@ -7,6 +7,8 @@
 #include "reconciliation/ReceiveHelpers.h"
 #include "reconciliation/RemittanceAdvice.h"
 
+#include <thread>
+
 namespace {
 
 // One provider, two claims of three items, agent and address, amounts
@@ -135,6 +137,49 @@ TEST_F(RecordsTest, ClaimNamesAreCasedAsEverywhereElseAndRecurringOnesStayApart)
         EXPECT_EQ(ra->claims[i].sLName, ProperCaseName(name.left(14).trimmed())) << name.toStdString();
         EXPECT_EQ(ra->claims[i].sFName, ProperCaseName(name.left(5).trimmed())) << name.toStdString();
     }
+}
+
+TEST_F(RecordsTest, ClaimNamesStayRightFromFileToFileAndOnAnotherThread)
+{
+    // The tables that find names outlast a reading: a later file, or one read
+    // on another thread, must still get each name from its own bytes, also
+    // after a file of more names than a table keeps (65,536) made it start over.
+    const auto surname = [](int n) { return QStringLiteral("N%1 O'DAY").arg(n * 7 % 70001); };
+    const auto fileOf = [&](int from, int count) {
+        RaGenerator g;
+        g.hr1();
+        for (int n = from; n < from + count; ++n) {
+            RaGenClaim c;
+            c.claimNum = QStringLiteral("AB%1").arg(n, 9, 10, QLatin1Char('0'));
+            c.lastName = surname(n);
+            c.firstName = QStringLiteral("G%1").arg(n % 997);
+            g.hr4(c).hr5();
+        }
+        return writeRa(QStringLiteral("PS1234.%1").arg(from % 1000, 3, 10, QLatin1Char('0')), g.file());
+    };
+    const auto readAt = [](const QString& path) {
+        auto ra = std::make_unique<RemittanceAdvice>();
+        MinistryFileReader file;
+        EXPECT_TRUE(file.Open(path));
+        EXPECT_TRUE(ReadRemittanceAdvice(file, *ra));
+        return ra;
+    };
+    const auto expectNames = [&](const RemittanceAdvice& ra, int from, int count) {
+        ASSERT_EQ(ra.claims.size(), size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const int n = from + i;
+            ASSERT_EQ(ra.claims[size_t(i)].sLName, ProperCaseName(surname(n))) << n;
+            ASSERT_EQ(ra.claims[size_t(i)].sFName, ProperCaseName(QStringLiteral("G%1").arg(n % 997))) << n;
+        }
+    };
+    const QString few = fileOf(1, 300), many = fileOf(1000, 70000), again = fileOf(1100, 300);
+    expectNames(*readAt(few), 1, 300);
+    expectNames(*readAt(many), 1000, 70000);
+    expectNames(*readAt(few), 1, 300);
+    std::unique_ptr<RemittanceAdvice> onThread;
+    std::thread([&] { onThread = readAt(again); }).join();
+    expectNames(*onThread, 1100, 300);
+    expectNames(*readAt(again), 1100, 300);
 }
 
 TEST_F(RecordsTest, FieldsOfTheSameBytesAreReadByTheirOwnRule)
