@@ -493,9 +493,10 @@ void Reader::hr4(const char* line)
     std::array<char, kRecordLength> record;
     std::memcpy(record.data(), line, size_t(kRecordLength));
     // Made whole in place: a claim header is the largest object of the model.
-    RaClaim& claim = m_ra.claims.emplace_back(record, int(m_ra.payments.size()) - 1, type == '1' ? 1 : 2, providerKey,
-                                              properName(m_lastNames, bytes(line, 32, 14)),
-                                              properName(m_firstNames, bytes(line, 46, 5)), int(m_ra.items.size()));
+    RaClaim& claim = m_ra.claims.emplace_back(RaClaim{record, int(m_ra.payments.size()) - 1, type == '1' ? 1 : 2, providerKey,
+                                                      properName(m_lastNames, bytes(line, 32, 14)),
+                                                      properName(m_firstNames, bytes(line, 46, 5)), int(m_ra.items.size()), 0,
+                                                      Currency(), Currency()});
     if (claim.sLName.isEmpty() && claim.sFName.isEmpty()) {
         try {
             lookUpNames(claim);
@@ -599,8 +600,8 @@ void Reader::hr5(const char* line)
 
     const int index = int(m_ra.items.size());
     // Made whole in place.
-    const RaItem& item = m_ra.items.emplace_back(int(m_ra.claims.size()) - 1, adjusted, serviceDate, code.numServ, code.text,
-                                                 cSubmitted, cBilled, cPaid, expl.text);
+    const RaItem& item = m_ra.items.emplace_back(RaItem{int(m_ra.claims.size()) - 1, adjusted, serviceDate, code.numServ, code.text,
+                                                        cSubmitted, cBilled, cPaid, expl.text});
 
     if (code.row < 0)
         code.row = m_ra.stats.Row(code.text);
