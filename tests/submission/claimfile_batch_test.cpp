@@ -493,14 +493,7 @@ TEST_F(ClaimFileBatchTest, CommonColumnsGiveWhatTheLongWayGives)
         const ClaimRecords a = WriteClaimRecords(storedOut, c, items);
         const ClaimRecords b = WriteClaimRecords(longOut, longWay, items);
         const std::string name = "claim " + std::to_string(k);
-        EXPECT_EQ(a.kind, b.kind) << name;
-        EXPECT_EQ(a.H, b.H) << name;
-        EXPECT_EQ(a.R, b.R) << name;
-        EXPECT_EQ(a.T, b.T) << name;
-        EXPECT_EQ(a.total, b.total) << name;
-        EXPECT_EQ(a.refusal.field, b.refusal.field) << name;
-        EXPECT_EQ(a.refusal.problem, b.refusal.problem) << name;
-        EXPECT_EQ(a.refusal.itemID, b.refusal.itemID) << name;
+        expectSameClaim(b, a, name.c_str());
         ASSERT_EQ(asStored, theLongWay) << name;
         (a.ok() ? written : refused) += 1;
     }
