@@ -490,12 +490,15 @@ int32_t MakeLong(int16_t low, int16_t high)
     return int32_t((uint32_t(uint16_t(high)) << 16) | uint32_t(uint16_t(low)));
 }
 
+// Without an application (a tool or a test that prints) there is no cursor.
 WaitCursor::WaitCursor()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (qGuiApp)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 WaitCursor::~WaitCursor()
 {
-    QGuiApplication::restoreOverrideCursor();
+    if (qGuiApp)
+        QGuiApplication::restoreOverrideCursor();
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/WindowLook.h"
 #include "core/modSettings.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -78,12 +79,6 @@ bool TryConnect()
     }
 }
 
-class LabelWaitCursor {
-public:
-    LabelWaitCursor() { if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~LabelWaitCursor() { if (qGuiApp) QGuiApplication::restoreOverrideCursor(); }
-};
-
 QString NotFoundMessage()
 {
     const QString crlf = QStringLiteral("\r\n");
@@ -121,7 +116,7 @@ void ConnectLabelProgram()
         launched = false;
     }
     {
-        LabelWaitCursor busy;
+        WaitCursor busy;
         DoEvents();
         // Nothing to wait for when the program could not even be started.
         const qint64 deadline = TickCount() + LabelStartTimeoutMs;

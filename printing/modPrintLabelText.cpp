@@ -1,6 +1,7 @@
 #include "printing/modPrintLabelText.h"
 
 #include "core/Conversions.h"
+#include "core/WindowLook.h"
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
 #include "core/modSettings.h"
@@ -39,12 +40,6 @@ QString LabelTextField(dao::Recordset& rs, const QString& name)
     const QVariant v = rs.Fields(name);
     return v.isNull() ? QString() : v.toString();
 }
-
-class LabelTextWaitCursor {
-public:
-    LabelTextWaitCursor() { if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~LabelTextWaitCursor() { if (qGuiApp) QGuiApplication::restoreOverrideCursor(); }
-};
 
 QString CityLine(const QString& city, const QString& province, const QString& postalCode, const QString& country)
 {
@@ -368,7 +363,7 @@ void PrintRequisitionLabel(const QString& lastName, const QString& firstName, co
 
 void PrintLabelSheet(const QString& text)
 {
-    LabelTextWaitCursor busy;
+    WaitCursor busy;
     try {
         LayMarginTop = 0.83;
         LayMarginBottom = 0.83;

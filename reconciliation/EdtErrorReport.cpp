@@ -92,13 +92,9 @@ struct StoredAccount {
 // of texts costs a miss of the cache for the text as well.
 class NumberIndex {
 public:
-    // The index added for number, or -1.
+    // The index added for number (at most kWidth bytes), or -1.
     int find(QByteArrayView number) const
     {
-        if (number.size() > kWidth) {
-            const auto it = m_wide.constFind(number.toByteArray());
-            return it == m_wide.cend() ? -1 : *it;
-        }
         if (m_slots.empty())
             return -1;
         const Slot k = keyOf(number);
@@ -110,13 +106,9 @@ public:
                 return s.index;
         }
     }
-    // number must not be in yet.
+    // number (at most kWidth bytes) must not be in yet.
     void add(QByteArrayView number, int index)
     {
-        if (number.size() > kWidth) {
-            m_wide.insert(number.toByteArray(), index);
-            return;
-        }
         if ((m_used + 1) * 2 > m_slots.size())
             grow();
         Slot k = keyOf(number);
@@ -139,6 +131,7 @@ private:
     };
     static Slot keyOf(QByteArrayView number)
     {
+        Q_ASSERT(number.size() <= kWidth);
         Slot k;
         if (!number.isEmpty())
             std::memcpy(&k.bytes, number.data(), size_t(number.size()));
@@ -162,7 +155,6 @@ private:
     }
     std::vector<Slot> m_slots;
     size_t m_used = 0;
-    QHash<QByteArray, int> m_wide;
 };
 
 struct StoredAccounts {
@@ -640,18 +632,9 @@ void loadStoredAccounts(const QString& path, StoredAccounts& pools)
     bool v03 = false;
     const char* p = all.constData();
     const char* const end = p + all.size();
-    // A line ends at its first CR or LF. memchr finds them faster than a
-    // loop over the bytes; the next LF is kept, so that a file of CR-ended
-    // lines is not searched to its end for each line.
-    const char* nextLf = nullptr;
     while (p < end) {
-        if (nextLf < p) {
-            nextLf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-            if (!nextLf)
-                nextLf = end;
-        }
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(nextLf - p)));
-        const char* e = cr ? cr : nextLf;
+        // A line ends at its first CR or LF, as the reader takes it.
+        const char* e = FirstLineEnd(p, end);
         const QByteArrayView line(p, e - p);
         if (line.size() >= 3 && line[2] == '1')
             v03 = line.sliced(3).startsWith("V03");
@@ -891,8 +874,10 @@ void MarkErrorReport(EdtErrorReport& er)
     }
     EnsureMinistryFilesTable();
     const QString kind = QString::fromLatin1(kKind);
+    // Asked before the write lock: the hashing may still be running.
+    const QByteArray digest = er.digest.Result();
     WriteTransaction trans(*gMainDb);
-    if (const std::optional<QDateTime> when = MinistryFileAppliedOn(kind, er.digest.Result())) {
+    if (const std::optional<QDateTime> when = MinistryFileAppliedOn(kind, digest)) {
         trans.Rollback();
         er.outcome = ErOutcome::AlreadyApplied;
         er.dAppliedOn = *when;
@@ -903,7 +888,7 @@ void MarkErrorReport(EdtErrorReport& er)
         gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, Errors = ? WHERE ClaimID = ? AND ItemID = ? AND Status = ?"),
                          {kStatusRejected, m.sErrors, qlonglong(m.claimID), qlonglong(m.itemID), kStatusOpen}, dao::dbFailOnError);
     }
-    RecordMinistryFile(er.sFileName, kind, er.digest.Result());
+    RecordMinistryFile(er.sFileName, kind, digest);
     trans.Commit();
     er.outcome = er.marks.empty() ? ErOutcome::NothingToMark : ErOutcome::Marked;
 }

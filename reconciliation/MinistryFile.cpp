@@ -26,8 +26,9 @@ namespace {
 
 constexpr qint64 kBlockSize = 256 * 1024;
 
-// The first CR or LF in [p, end), or end.
-const char* lineEnd(const char* p, const char* end)
+}  // namespace
+
+const char* FirstLineEnd(const char* p, const char* end)
 {
 #ifdef __SSE2__
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
@@ -44,6 +45,8 @@ const char* lineEnd(const char* p, const char* end)
     return end;
 }
 
+namespace {
+
 // Whether [p, p + len) holds a CR or LF; len at least 16.
 bool holdsLineEnd(const char* p, qsizetype len)
 {
@@ -59,7 +62,7 @@ bool holdsLineEnd(const char* p, qsizetype len)
         any = _mm_or_si128(any, ends(p + i));
     return _mm_movemask_epi8(any) != 0;
 #else
-    return lineEnd(p, p + len) != p + len;
+    return FirstLineEnd(p, p + len) != p + len;
 #endif
 }
 
@@ -187,7 +190,7 @@ bool MinistryFileReader::ReadLine(QByteArrayView& line)
         const char* data = m_buffer.constData();
         const qsizetype size = m_buffer.size();
         // The first CR or LF from `from` on.
-        const qsizetype end = lineEnd(data + from, data + size) - data;
+        const qsizetype end = FirstLineEnd(data + from, data + size) - data;
         // A CR as the last byte of the buffer may have its LF in the next block.
         if (end < size && !(data[end] == '\r' && end + 1 == size && !m_eof)) {
             line = QByteArrayView(data + m_pos, end - m_pos);

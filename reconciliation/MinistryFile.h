@@ -146,6 +146,10 @@ private:
     qsizetype m_fill = 0;
 };
 
+// The first CR or LF in [p, end), or end: where a line of a ministry file
+// ends (a CR followed by LF is one end).
+const char* FirstLineEnd(const char* p, const char* end);
+
 // The bytes of a record's field: positions count from 1, a field runs short
 // at the end of a short line and is empty past it.
 inline QByteArrayView RecordBytes(QByteArrayView line, int pos, int len)

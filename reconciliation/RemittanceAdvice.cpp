@@ -214,6 +214,10 @@ struct ExplField {
     bool accepts = false;      // 55 or 66: accepted whatever was paid
 };
 
+// The headers' surnames and given names by their bytes, kept for the reading
+// thread's life: the same patients' names come in every file, and making each
+// anew for every file cost more than finding it. Bounded: a table starts over
+// past its size.
 FieldCache<QString>& threadNames(int which)
 {
     thread_local FieldCache<QString> names[2];
@@ -310,24 +314,13 @@ QString properCase(const QString& name)
     return result;
 }
 
-// The name of a field's bytes as a claim header holds it, from a table kept
-// for the program's life: the same patients' names come in every file, and
-// making each anew for every file cost more than finding it.
-QString lastingProperName(QByteArrayView raw)
-{
-    static std::mutex mutex;
-    static auto* const names = new FieldCache<QString>;  // bounded: it starts over past its size
-    const std::lock_guard<std::mutex> lock(mutex);
-    return names->Get(raw, [](QByteArrayView r) {
-        const QString name = QString::fromLatin1(r).trimmed();
-        return name.isEmpty() ? name : LastingText(properCase(name));
-    });
-}
-
 const QString& Reader::properName(FieldCache<QString>& names, QByteArrayView raw)
 {
     // Names recur across claims; casing each anew costs more than looking it up.
-    return names.Get(raw, [](QByteArrayView r) { return lastingProperName(r); });
+    return names.Get(raw, [](QByteArrayView r) {
+        const QString name = QString::fromLatin1(r).trimmed();
+        return name.isEmpty() ? name : LastingText(properCase(name));
+    });
 }
 
 bool Reader::run()

@@ -224,6 +224,18 @@ inline bool isBlank(QChar c)
 struct LastDay {
     qint64 day = std::numeric_limits<qint64>::min();
     char digits[8] = {};
+
+    // The digits of day at `at`, from the last day's when they are the same.
+    [[gnu::always_inline]] void put(char* at, qint64 d)
+    {
+        if (d == day) {
+            std::memcpy(at, digits, 8);
+            return;
+        }
+        dayDigits(at, d);
+        day = d;
+        std::memcpy(digits, at, 8);
+    }
 };
 
 // Lays a record out field by field in the 79 bytes it is given; the first
@@ -362,15 +374,10 @@ public:
             return;
         }
         char* at = m_record + pos - 1;
-        if (m_lastDay && m_lastDay->day == day) {
-            std::memcpy(at, m_lastDay->digits, 8);
-            return;
-        }
-        dayDigits(at, day);
-        if (m_lastDay) {
-            m_lastDay->day = day;
-            std::memcpy(m_lastDay->digits, at, 8);
-        }
+        if (m_lastDay)
+            m_lastDay->put(at, day);
+        else
+            dayDigits(at, day);
     }
 
     // A whole number right-aligned with leading zeros, within 0 to the largest
@@ -871,14 +878,7 @@ public:
             giveUp();
             return;
         }
-        char* at = m_line + pos - 1;
-        if (day == lastDay.day) {
-            std::memcpy(at, lastDay.digits, 8);
-            return;
-        }
-        dayDigits(at, day);
-        lastDay.day = day;
-        std::memcpy(lastDay.digits, at, 8);
+        lastDay.put(m_line + pos - 1, day);
     }
 
     // As accountNumber for one to eight digits and nothing else.

@@ -5,7 +5,6 @@
 #include "claims/entry/ClaimListQueries.h"
 #include "claims/entry/ScheduleFee.h"
 #include "claims/entry/frmClaim.h"
-#include "claims/history/PastClaimsFilters.h"
 #include "claims/history/PercentFees.h"
 
 #include "core/Conversions.h"
@@ -17,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/db/Dao.h"
+#include "submission/modBatch.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ void frmClaim::CloseAccounts(FlexGrid& grid, CoolBox& findBox)
         try {
             const qlonglong claimId = grid.TextMatrix(grid.Row(), idCol).toLongLong();
             auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ClaimID From claims Where ClaimID=? And BatchID<>?"),
-                                             QVariantList{claimId, pastclaims::kPendingBatch});
+                                             QVariantList{claimId, kPendingBatchID});
             if (rs->EOF_()) {
                 MsgBox(QStringLiteral("This account is no longer in the list: it was changed at another "
                                       "workstation.\r\nNothing was closed."),
@@ -268,7 +268,7 @@ void frmClaim::ResubmitClaim(qlonglong claimId, const QString& listWhere)
         RecalcPercentFees(long(claimId));
     }
     gMainDb->Execute(QStringLiteral("Update claims Set BatchID=?, DateCreated=? Where ClaimID=?"),
-                     {pastclaims::kPendingBatch, Today(), claimId}, dao::dbFailOnError);
+                     {kPendingBatchID, Today(), claimId}, dao::dbFailOnError);
     gMainDb->Execute(QStringLiteral("Update items Set FeePaid=Null, Status=0, Errors=Null Where ClaimID=?"), {claimId},
                      dao::dbFailOnError);
     trans.Commit();

@@ -5,7 +5,6 @@
 #include "claims/entry/ClaimListFind.h"
 #include "claims/entry/ClaimListQueries.h"
 #include "claims/entry/frmClaim.h"
-#include "claims/history/PastClaimsFilters.h"
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
@@ -22,6 +21,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 #include "submission/frmEDT.h"
+#include "submission/modBatch.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -189,7 +189,7 @@ void frmClaim::ListGrid_DblClick(FlexGrid& grid)
         return;
     }
     if (&grid == gridPending && grid.Row() > 0 && grid.Row() < grid.Rows() && onLookupByClaimID)
-        onLookupByClaimID(grid.TextMatrix(grid.Row(), grid.Cols() - 1), pastclaims::kPendingBatch);
+        onLookupByClaimID(grid.TextMatrix(grid.Row(), grid.Cols() - 1), kPendingBatchID);
 }
 
 void frmClaim::cmdEdit_Click()
@@ -211,7 +211,7 @@ bool frmClaim::DeletePendingClaimOf(const QString& account)
     // workstation cannot take the claim in between.
     WriteTransaction trans(*gMainDb);
     auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ClaimID From claims Where BatchID=? And AcctNum=?"),
-                                     QVariantList{pastclaims::kPendingBatch, account});
+                                     QVariantList{kPendingBatchID, account});
     if (rs->EOF_())
         return false;
     const QVariant claimId = rs->Fields(0);
@@ -365,7 +365,7 @@ void frmClaim::FindAccountInDatabase(const QString& account)
         const QVariant patient = rs->Fields(2);
         rs->Close();
         DoEvents();
-        if (batch == pastclaims::kPendingBatch) {
+        if (batch == kPendingBatchID) {
             ShowAccountInList(tabPending, account);
             return;
         }

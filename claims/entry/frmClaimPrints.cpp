@@ -9,6 +9,7 @@
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/Validation.h"
+#include "core/WindowLook.h"
 #include "core/frmWorking.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
@@ -62,14 +63,6 @@ std::unique_ptr<dao::Recordset> ReadRows(const QString& sql, const QVariantList&
 {
     return gMainDb->OpenRecordset(sql, keys, dao::dbOpenSnapshot);
 }
-
-class PrintsWaitCursor {
-public:
-    PrintsWaitCursor() { if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~PrintsWaitCursor() { if (qGuiApp) QGuiApplication::restoreOverrideCursor(); }
-    PrintsWaitCursor(const PrintsWaitCursor&) = delete;
-    PrintsWaitCursor& operator=(const PrintsWaitCursor&) = delete;
-};
 
 // "City, ON K1A 0B1"; without a city no comma: " ON K1A 0B1".
 QString CityLine(const QString& city, const QString& province, const QString& postalCode)
@@ -616,7 +609,7 @@ void frmClaim::PrintClaimSheet()
 {
     bool documentOpen = false;
     try {
-        PrintsWaitCursor busy;
+        WaitCursor busy;
         QStringList header{
             QStringLiteral("Patient ID\t") + txtPatientID->Text(),
             QStringLiteral("Health Card Number\t") + txtHealthNum->Text(),

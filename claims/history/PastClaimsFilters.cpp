@@ -5,6 +5,7 @@
 #include "core/Conversions.h"
 #include "core/Validation.h"
 #include "core/modSql.h"
+#include "submission/modBatch.h"
 
 #include <QSet>
 
@@ -28,9 +29,9 @@ QString LikeText(const QString& text)
 QString StatusPiece(const QString& status)
 {
     if (status == QLatin1String("Pending"))
-        return QStringLiteral(" and C.BatchID = '") + kPendingBatch + QLatin1Char('\'');
+        return QStringLiteral(" and C.BatchID = '") + kPendingBatchID + QLatin1Char('\'');
     if (status == QLatin1String("Out./Submitted"))
-        return QStringLiteral(" and I.Status = 0 and C.BatchID <> '") + kPendingBatch + QLatin1Char('\'');
+        return QStringLiteral(" and I.Status = 0 and C.BatchID <> '") + kPendingBatchID + QLatin1Char('\'');
     if (status == QLatin1String("Rejected"))
         return QStringLiteral(" and I.Status = 1");
     if (status == QLatin1String("Rejected Closed"))

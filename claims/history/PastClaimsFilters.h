@@ -14,7 +14,6 @@ inline const QString kAllStatus = QStringLiteral("All");
 inline const QString kAllBatchFiles = QStringLiteral("All Batch Files");
 inline const QString kAllRAFiles = QStringLiteral("All RA Files");
 inline const QString kAllClaims = QStringLiteral("All Claims");
-inline const QString kPendingBatch = QStringLiteral("000000000000");
 // The status list, in order.
 const QStringList& StatusEntries();
 

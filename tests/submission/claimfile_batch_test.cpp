@@ -508,12 +508,8 @@ namespace {
 // A reciprocal billing claim of columns as the tables store them.
 ClaimRow storedRmbClaim()
 {
-    ClaimRow c = claimRow("1234", "RMB", "1234567890", "AB", day(1980, 5, 17));
-    c.FName = QStringLiteral("Mary");
-    c.LName = QStringLiteral("Smith");
-    c.Sex = QStringLiteral("F");
+    ClaimRow c = fullClaim(QStringLiteral("1234"), QStringLiteral("RMB"));
     c.Province = QStringLiteral("BC");
-    c.SLI = QStringLiteral("HOP");
     c.RefDoc = QStringLiteral("123456");
     c.FacilityNum = QStringLiteral("1234");
     c.AdmitDate = day(2024, 1, 2);
