@@ -207,9 +207,17 @@ bool KeepAs(const QString& file, const QString& kept)
         return false;
     if (::link(Native(file).constData(), Native(kept).constData()) == 0)
         return true;
+    struct stat st {};
+    if (errno == EEXIST) {
+        // Kept already, by a replacement stopped before its rename.
+        struct stat other {};
+        const bool same = ::stat(Native(file).constData(), &st) == 0 && ::stat(Native(kept).constData(), &other) == 0 &&
+                          st.st_dev == other.st_dev && st.st_ino == other.st_ino;
+        errno = EEXIST;
+        return same;
+    }
     if (!LinksUnsupported(errno))
         return false;
-    struct stat st {};
     if (::stat(Native(file).constData(), &st) != 0)
         return false;
     if (!CopyNew(file, kept, st.st_mode & 0777))

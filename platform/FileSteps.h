@@ -46,7 +46,8 @@ bool Remove(const QString& path);
 // Gives path the permission bits and, where the user may, the group of like.
 bool TakeModeOf(const QString& path, const QString& like);
 // A second name for file: a hard link, or where the file system has none, a
-// synced copy with the file's mode. kept must not exist.
+// synced copy with the file's mode. kept must not exist, unless it is a
+// second name of the same file already.
 bool KeepAs(const QString& file, const QString& kept);
 
 // Puts replacement in the place of target by one rename: the replacement

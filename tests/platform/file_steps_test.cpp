@@ -107,6 +107,20 @@ TEST_F(FileStepsTest, AFailingStepLeavesTheTargetAsItWasAndNoKeptName)
     }
 }
 
+TEST_F(FileStepsTest, AReplacementStoppedAfterKeepingTheOldFileCompletesWhenRunAgain)
+{
+    prepare();
+    {
+        FileStepGate gate(FileStepGate::Mode::CrashAt, 4);  // the folder's sync after the link
+        EXPECT_THROW(replace(), SimulatedCrash);
+        ASSERT_EQ(gate.steps().last(), QStringLiteral("SyncFolder ") + home().section(QLatin1Char('/'), -2, -2));
+    }
+    ASSERT_TRUE(QFile::exists(path("medical-kept.mdb")));
+    ASSERT_TRUE(replace());
+    EXPECT_EQ(readFile(path("medical.mdb")), QByteArray("new"));
+    EXPECT_EQ(readFile(path("medical-kept.mdb")), QByteArray("old"));
+}
+
 TEST_F(FileStepsTest, ATakenKeptNameStopsTheReplacementAndIsLeftAlone)
 {
     prepare();

@@ -20,6 +20,8 @@ public:
     {
         filesteps::SetGate([this](filesteps::Step step, const QString& path) { return pass(step, path); });
     }
+    // Fails every step named so ("Rename medical-c.mdb"), letting the others through.
+    explicit FileStepGate(const QString& failing) : FileStepGate(Mode::Count) { m_failing = failing; }
     ~FileStepGate() { filesteps::SetGate({}); }
     FileStepGate(const FileStepGate&) = delete;
     FileStepGate& operator=(const FileStepGate&) = delete;
@@ -52,6 +54,8 @@ private:
             return false;
         ++m_count;
         m_steps << nameOf(step) + QLatin1Char(' ') + path.section(QLatin1Char('/'), -1);
+        if (m_steps.last() == m_failing)
+            return false;
         if (m_count != m_at)
             return true;
         if (m_mode == Mode::CrashAt) {
@@ -65,5 +69,6 @@ private:
     int m_at;
     int m_count = 0;
     bool m_crashed = false;
+    QString m_failing;
     QStringList m_steps;
 };
