@@ -887,6 +887,7 @@ void frmCMain::cmdLogin_Click()
     txtFocus->setFocus();
     LocalFocus = true;
     CheckAlarms();
+    RunCommandsWaitingForLogIn();
 }
 
 void frmCMain::CheckAlarms()
