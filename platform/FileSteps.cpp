@@ -68,6 +68,14 @@ bool WriteAll(int fd, const char* data, ssize_t size)
     return true;
 }
 
+// The umask may have taken bits that were asked for. A disk that keeps no
+// modes (a FAT backup stick) refuses the change and still takes the file.
+void GiveExactMode(int fd, unsigned mode)
+{
+    KeepErrno keep;
+    (void)::fchmod(fd, mode_t(mode));
+}
+
 bool Exists(const QString& path)
 {
     struct stat st {};
@@ -95,13 +103,7 @@ bool CreateEmpty(const QString& path, unsigned mode)
     const int fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
     if (fd < 0)
         return false;
-    // The umask may have taken bits that were asked for.
-    if (::fchmod(fd, mode_t(mode)) != 0) {
-        CloseKeepingErrno(fd);
-        KeepErrno keep;
-        ::unlink(Native(path).constData());
-        return false;
-    }
+    GiveExactMode(fd, mode);
     return ::close(fd) == 0;
 }
 
@@ -117,7 +119,8 @@ bool CopyNew(const QString& from, const QString& to, unsigned mode)
         CloseKeepingErrno(in);
         return false;
     }
-    bool ok = ::fchmod(out, mode_t(mode)) == 0;
+    GiveExactMode(out, mode);
+    bool ok = true;
     static constexpr size_t kChunk = 1 << 20;
     std::unique_ptr<char[]> buffer(new char[kChunk]);
     while (ok) {
