@@ -18,7 +18,6 @@
 #include <QSet>
 #include <algorithm>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -60,16 +59,6 @@ QString CopyDescription(const DatabaseCopy& copy)
            copy.changed.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(", with ") +
            QString::number(copy.patients) + QStringLiteral(" patients and ") + QString::number(copy.claims) +
            QStringLiteral(" claims.");
-}
-
-// A copy that becomes the database keeps the group's access it had, never
-// access for every account.
-unsigned InstalledModeOf(const QString& copy)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(copy).constData(), &st) != 0)
-        return filesteps::kOwnerOnly;
-    return (st.st_mode & 0660) | filesteps::kOwnerOnly;
 }
 
 QString WithSlash(QString folder)
@@ -219,7 +208,8 @@ MissingDatabase ProvideMissingDatabase(const QString& folder)
         vbYesNo | vbQuestion, QStringLiteral("Database..."));
     if (answer != vbYes)
         return MissingDatabase::Refused;
-    if (!filesteps::InstallCopy(copy->path, database, InstalledModeOf(copy->path)))
+    // A new file, the user's alone, as every database the program makes.
+    if (!filesteps::InstallCopy(copy->path, database))
         RaiseError(75, QStringLiteral("Could not copy \"%1\" to \"%2\".").arg(copy->path, database),
                    QStringLiteral("Main"));
     return MissingDatabase::CopyInstalled;

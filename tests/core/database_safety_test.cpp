@@ -193,6 +193,7 @@ TEST_F(DatabaseSafetyTest, AMissingDatabaseWithACopyBesideItIsOfferedAndNeverRep
             QFile::remove(path(f));
         officeDatabase(path(QStringLiteral("medical-20240301-101112.mdb")), {QStringLiteral("Ashby")});
         officeDatabase(path(QStringLiteral("medical-c.mdb")), kOffice);
+        ::chmod(QFile::encodeName(path(QStringLiteral("medical-c.mdb"))).constData(), 0644);  // as older versions left it
         setChanged(path(QStringLiteral("medical-20240301-101112.mdb")), QDateTime(QDate(2024, 3, 1), QTime(10, 11, 12)));
         setChanged(path(QStringLiteral("medical-c.mdb")), QDateTime(QDate(2024, 3, 1), QTime(10, 11, 14)));
     };
