@@ -78,11 +78,14 @@ void InstallDatabaseCopy(const QString& from, const QString& to)
 }
 
 // The blank template at the database's name, unless a copy of the office's
-// data lies beside it, which is offered instead. false when the user declined
+// data lies beside it in the program folder of a database kept there, which
+// is offered instead. false when the user declined
 // that copy: start-up ends, and no empty database is made over it.
 bool InstallTemplate(const QString& folder)
 {
-    switch (ProvideMissingDatabase(folder)) {
+    // A workstation keeps the office's database on the share, not here.
+    const bool workstation = !GetSetting(gAppName, QStringLiteral("AL"), QStringLiteral("NP"), QString()).isEmpty();
+    switch (workstation ? MissingDatabase::None : ProvideMissingDatabase(folder)) {
     case MissingDatabase::None:
         if (QFile::exists(folder + kTemplate))
             InstallDatabaseCopy(folder + kTemplate, folder + MainDatabaseFileName());

@@ -235,6 +235,24 @@ TEST_F(DatabaseSafetyTest, AMissingDatabaseWithACopyBesideItIsOfferedAndNeverRep
     EXPECT_FALSE(gMainDb);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical.mdb"))));
 
+    // A workstation's database is on the share: the backups the command
+    // window leaves in its program folder are no reason to ask.
+    leftovers();
+    UnloadAllForms();
+    gStartedOnce = false;
+    exits.clear();
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("AL"), QStringLiteral("NP"), QStringLiteral("\\\\server\\office"));
+    qputenv("CORVANTILE_NETWORK_ROOT", path(QStringLiteral("mnt")).toUtf8());
+    {
+        ScriptedDialogs dialogs;
+        Main();  // no share mounted: the network location dialog waits
+        EXPECT_TRUE(dialogs.asked().empty());
+    }
+    qunsetenv("CORVANTILE_NETWORK_ROOT");
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("AL"), QStringLiteral("NP"), QString());
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("medical.mdb"))));
+    UnloadAllForms();
+
     // Files that only bear the names (not a database, another program's)
     // are no copy of the office's data: the template comes in, nothing asked.
     CloseMainDatabase();
