@@ -53,21 +53,6 @@ void CloseKeepingErrno(int fd)
     ::close(fd);
 }
 
-bool WriteAll(int fd, const char* data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 // The umask may have taken bits that were asked for. A disk that keeps no
 // modes (a FAT backup stick) refuses the change and still takes the file.
 void GiveExactMode(int fd, unsigned mode)
@@ -94,6 +79,21 @@ bool LinksUnsupported(int error)
 void SetGate(Gate gate)
 {
     ActiveGate() = std::move(gate);
+}
+
+bool WriteAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
 }
 
 bool CreateEmpty(const QString& path, unsigned mode)

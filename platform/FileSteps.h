@@ -62,4 +62,8 @@ bool InstallCopy(const QString& from, const QString& to, unsigned mode = kOwnerO
 // The temporary name InstallCopy writes first.
 QString InstallingName(const QString& to);
 
+// Writes all of data to the descriptor, as often as the system takes part of
+// it; false with errno set when a write fails.
+bool WriteAll(int fd, const char* data, qsizetype size);
+
 }  // namespace filesteps
