@@ -13,6 +13,7 @@
 
 #include "core/Conversions.h"
 #include "core/Startup.h"
+#include "core/controls/KeyMapping.h"
 #include "core/frmCMain.h"
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
@@ -186,19 +187,37 @@ void LoadHotKeys()
     gHotKeyCount = long(gHotKeys.size());
 }
 
+const HotKey* FindHotKey(short KeyCode, short Shift)
+{
+    if (KeyCode == 0)
+        return nullptr;
+    const auto first = [](long key, long mod) -> const HotKey* {
+        for (const HotKey& row : gHotKeys) {
+            if (row.ShortCutKey == key && row.ShortCutMod == mod)
+                return &row;
+        }
+        return nullptr;
+    };
+    if (const HotKey* row = first(KeyCode, Shift))
+        return row;
+    // The desktop keeps Ctrl+Alt with F1 to F12 (the X server switches to a
+    // text console) and passes them on with Shift held as well.
+    constexpr short kCtrlAlt = vbCtrlMask | vbAltMask;
+    if (Shift == (kCtrlAlt | vbShiftMask) && KeyCode >= vbKeyF1 && KeyCode <= vbKeyF12)
+        return first(KeyCode, kCtrlAlt);
+    return nullptr;
+}
+
 void HandleHotKey(short& KeyCode, short Shift)
 {
     if (KeyCode == 0 || LoggedOut())
         return;
-    for (const HotKey& row : gHotKeys) {
-        if (row.ShortCutKey == KeyCode && row.ShortCutMod == Shift) {
-            KeyCode = 0;
-            // Copied first: an action that runs start-up again reloads the table.
-            const long action = row.Action;
-            const long param = row.ActionParam;
-            RunMenuAction(action, param);
-            return;
-        }
+    if (const HotKey* row = FindHotKey(KeyCode, Shift)) {
+        KeyCode = 0;
+        // Copied first: an action that runs start-up again reloads the table.
+        const long action = row->Action;
+        const long param = row->ActionParam;
+        RunMenuAction(action, param);
     }
 }
 
