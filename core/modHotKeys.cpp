@@ -1,5 +1,6 @@
 #include "core/modHotKeys.h"
 
+#include "admin/KeyHandOver.h"
 #include "admin/demo/DemoDatabase.h"
 #include "admin/frmOptions.h"
 #include "admin/frmSQL.h"
@@ -358,12 +359,15 @@ void OpenSqlConsole()
         frmSQL& console = FormInstance<frmSQL>();
         console.Show(vbModal);
         DoEvents();
-        if (!IsLoaded<frmSQL>() || !FormInstance<frmSQL>().ShowTable)
+        if (!IsLoaded<frmSQL>() || !FormInstance<frmSQL>().ShowTable) {
+            CancelKeyHandOver();
             return;
+        }
         if (Form* system = FindLoadedForm(QStringLiteral("frmSystem")); system && system->Visible())
             system->Unload();
         FormInstance<frmTable>().Show();
     } catch (...) {
+        CancelKeyHandOver();
     }
 }
 
