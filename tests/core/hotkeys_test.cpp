@@ -11,6 +11,8 @@
 #include "tests/core/dbfile_fixture.h"
 #include "tests/support/FakeProcesses.h"
 
+#include <QFileInfo>
+
 namespace {
 
 class HotKeysTest : public DbFileTest {
@@ -93,6 +95,10 @@ TEST_F(HotKeysTest, EmptyMenusTableGivesTheBuiltInRows)
     EXPECT_TRUE(press(vbKeyF10, vbShiftMask));  // the About message
     ASSERT_EQ(dialogs->asked().size(), 1u);
     EXPECT_TRUE(dialogs->last().title.contains(ProductName()));
+    EXPECT_TRUE(dialogs->last().text.endsWith(QStringLiteral("\r\n\r\nDatabase: ") +
+                                              QFileInfo(gMainDb->Name()).absoluteFilePath() +
+                                              QStringLiteral("\r\nSettings: ") + SettingsFilePath(QStringLiteral("Norv"))))
+        << dialogs->last().text.toStdString();
 }
 
 TEST_F(HotKeysTest, RowsOfTheMenusTableReplaceTheBuiltInOnes)
