@@ -348,9 +348,17 @@ void Main()
     }
 }
 
+QString DataFilesText()
+{
+    const QString database = gMainDb && gMainDb->IsOpen() ? QFileInfo(gMainDb->Name()).absoluteFilePath()
+                                                              : QStringLiteral("(none open)");
+    return QStringLiteral("Database: ") + database + QStringLiteral("\r\nSettings: ") + SettingsFilePath(AppName());
+}
+
 void ShowAboutMessage()
 {
     MsgBox(ProductName() + QStringLiteral(" ") + ProductVersion() +
-               QStringLiteral("\r\n\r\nPractice management and billing for physicians' offices in Ontario."),
+               QStringLiteral("\r\n\r\nPractice management and billing for physicians' offices in Ontario.") +
+               QStringLiteral("\r\n\r\n") + DataFilesText(),
            vbInformation, QStringLiteral("About ") + ProductName());
 }

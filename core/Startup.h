@@ -24,6 +24,9 @@ constexpr int kMinimumStartupMs = 5000;
 
 void Main();
 void ShowAboutMessage();
+// Where the office's data and this user's settings are: the database file in
+// use and the settings file, one line each.
+QString DataFilesText();
 
 // Takes the one-instance lock of this workstation's user; false when another
 // instance holds it. The lock is held until the process ends.
