@@ -1,6 +1,5 @@
 #include "admin/BackupRestore.h"
 
-#include "core/Startup.h"
 #include "core/modDatabase.h"
 #include "platform/AppError.h"
 #include "platform/db/Dao.h"

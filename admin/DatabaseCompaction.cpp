@@ -2,7 +2,6 @@
 
 #include "admin/frmNetwork.h"
 #include "core/Conversions.h"
-#include "core/Startup.h"
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
 #include "core/modDatabase.h"

@@ -3,8 +3,8 @@
 #include "admin/AdminWindows.h"
 
 #include "core/AppVersion.h"
-#include "core/Startup.h"
 #include "core/WindowLook.h"
+#include "core/modDatabase.h"
 
 #include <QGuiApplication>
 #include <QScreen>

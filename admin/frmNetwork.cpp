@@ -4,7 +4,6 @@
 
 #include "core/AppVersion.h"
 #include "core/MainTimers.h"
-#include "core/Startup.h"
 #include "core/WindowLook.h"
 #include "core/modDatabase.h"
 #include "core/modNorv.h"
@@ -123,7 +122,8 @@ void frmNetwork::Command2_Click()
     SaveSetting(gAppName, QStringLiteral("AL"), QStringLiteral("NP"), ShareFolderText(location));
     CloseMainDatabase();
     UnloadAllForms();
-    Main();
+    if (onStartOver)
+        onStartOver();
 }
 
 void ShowNetworkAfterLostConnection()

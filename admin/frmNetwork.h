@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <functional>
 
 class MainTimers;
 
@@ -36,6 +37,10 @@ public:
     void Command1_Click();
     void Command2_Click();
     void Timer1_Timer();
+
+    // Starts the program over once OK stored the location: start-up, which
+    // the program's shell gives; while it is empty nothing starts.
+    static std::function<void()> onStartOver;
 
 protected:
     void Form_Load() override;

@@ -381,3 +381,21 @@ void frmSQL::RunStatement()
         MsgBox(QString::fromUtf8(e.what()), vbOKOnly, ProductName());
     }
 }
+
+void OpenSqlConsole()
+{
+    try {
+        frmSQL& console = FormInstance<frmSQL>();
+        console.Show(vbModal);
+        DoEvents();
+        if (!IsLoaded<frmSQL>() || !FormInstance<frmSQL>().ShowTable) {
+            CancelKeyHandOver();
+            return;
+        }
+        if (Form* system = FindLoadedForm(QStringLiteral("frmSystem")); system && system->Visible())
+            system->Unload();
+        FormInstance<frmTable>().Show();
+    } catch (...) {
+        CancelKeyHandOver();
+    }
+}

@@ -60,3 +60,6 @@ private:
     QString m_chosenTable;
     bool m_listMode = false;
 };
+
+// The SQL console, then the table viewer when the console asks for it.
+void OpenSqlConsole();

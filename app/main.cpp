@@ -1,6 +1,6 @@
 // The program: start-up prepares everything and shows the main window; the
 // program then lives in the events of its windows.
-#include "core/Startup.h"
+#include "shell/Startup.h"
 
 #include <QApplication>
 #include <QWidget>

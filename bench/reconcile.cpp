@@ -12,7 +12,7 @@
 // as in the reading's runs, stops the hashing and waits for its thread.
 #include "bench/support/Baseline.h"
 #include "bench/support/WindowBench.h"
-#include "core/Startup.h"
+#include "core/ProgramState.h"
 #include "core/modDatabase.h"
 #include "platform/db/Dao.h"
 #include "platform/db/JetFunctions.h"

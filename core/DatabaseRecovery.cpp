@@ -1,7 +1,6 @@
 #include "core/DatabaseRecovery.h"
 
 #include "core/ErrorReporting.h"
-#include "core/Startup.h"
 #include "core/WindowLook.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"

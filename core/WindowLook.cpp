@@ -4,7 +4,6 @@
 #include "core/controls/FlexGrid.h"
 #include "core/controls/Form.h"
 #include "core/controls/Twips.h"
-#include "patients/swipe/frmSwipe.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
@@ -403,7 +402,8 @@ void SetListTabStops(QListWidget* list, const QList<int>& tabStops)
 
 void StartCardSwipe()
 {
-    FormInstance<frmSwipe>().StartWithPercent();
+    if (onStartCardSwipe)
+        onStartCardSwipe();
 }
 
 // --- mouse wheel -------------------------------------------------------------------------------------

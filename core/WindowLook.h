@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QPainter;
 class QWidget;
@@ -100,6 +101,9 @@ int ListTabStopPixels(const QWidget* list, int tabStop);
 // Started when "%" (the first character a card reader types) is typed: the
 // swipe window shows with "%" in its swipe box, the rest of the card to follow.
 void StartCardSwipe();
+// What StartCardSwipe opens; the program's shell sets it, and while it is
+// empty a typed "%" opens nothing.
+extern std::function<void()> onStartCardSwipe;
 
 // --- mouse wheel --------------------------------------------------------------------
 // Grids ignore the wheel unless hooked; a hooked grid scrolls one row for a

@@ -11,9 +11,11 @@
 #include "platform/ProgramExit.h"
 #include "platform/db/Dao.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -139,6 +141,26 @@ bool MayWriteDatabaseAt(const QString& path)
 QString MainDatabaseFileName()
 {
     return QStringLiteral("medical.mdb");
+}
+
+QString SetAsideDatabaseName(const QDateTime& when)
+{
+    return QStringLiteral("medical-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".mdb");
+}
+
+const QRegularExpression& DatedDatabaseNamePattern()
+{
+    // Any character in the date and time places: the names are read by position.
+    static const QRegularExpression pattern(QStringLiteral("^medical-(.{8})-(.{6})\\.mdb$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+QString DataFilesText()
+{
+    const QString database = gMainDb && gMainDb->IsOpen() ? QFileInfo(gMainDb->Name()).absoluteFilePath()
+                                                              : QStringLiteral("(none open)");
+    return QStringLiteral("Database: ") + database + QStringLiteral("\r\nSettings: ") + SettingsFilePath(AppName());
 }
 
 bool HasBaseTables(dao::Database& db)

@@ -33,6 +33,15 @@ extern QString gNetworkDbFolder;
 
 // The name of the database file in its folder.
 QString MainDatabaseFileName();  // "medical.mdb"
+// "medical-YYYYMMDD-HHMMSS.mdb": the name a database set aside by a restore gets.
+QString SetAsideDatabaseName(const class QDateTime& when);
+// The dated names of backups and set-aside databases: "medical-", eight
+// characters, "-", six characters, ".mdb" (any case); the two groups are
+// the date and the time as written.
+const class QRegularExpression& DatedDatabaseNamePattern();
+// Where the office's data and this user's settings are: the database file in
+// use and the settings file, one line each.
+QString DataFilesText();
 
 // The mounted folder for a network folder written "\\computer\share" (more
 // levels allowed), without a trailing "/"; "" when the text is not of that

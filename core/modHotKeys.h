@@ -1,13 +1,15 @@
 #pragma once
 // The keyboard shortcuts: rows of one hotkey table joining a key and a shift
-// state to an action number, the dispatcher the working windows call from
-// their key-down events, and the runner that knows what each action opens.
+// state to an action number, and the dispatcher the working windows call from
+// their key-down events. What each action opens is the program's shell's
+// (shell/MenuActions.h), reached through onRunMenuAction.
 //
 // The table is read once at start from the table menus; when that is empty or
 // cannot be read, the built-in rows are used. Captions, menu numbers and
 // positions name and group the entries; only key, shift state and action take
 // effect.
 #include <QString>
+#include <functional>
 #include <vector>
 
 struct HotKey {
@@ -45,18 +47,13 @@ void AddHotKey(long SubMenuID, long MenuPosition, const QString& Caption, long A
 // nothing.
 const HotKey* FindHotKey(short KeyCode, short Shift);
 // The row FindHotKey gives takes the key: KeyCode becomes 0 and its action
-// runs. While a log-in is required and nobody is logged in, no key is taken.
+// runs through onRunMenuAction. While a log-in is required and nobody is
+// logged in, no key is taken.
 void HandleHotKey(short& KeyCode, short Shift);
 
-// Runs one action number; param is passed along and not used. Unknown numbers
-// do nothing. Failures go to the caller, except in the console and the import,
-// which ignore theirs.
-void RunMenuAction(long action, long param);
-
-// The patient window on its service history page.
-void ShowPatientHistory();
-// The SQL console, then the table viewer when the console asks for it.
-void OpenSqlConsole();
+// Runs one action number (RunMenuAction of the shell, which sets it); while
+// it is empty a key still takes its row and nothing runs.
+extern std::function<void(long action, long param)> onRunMenuAction;
 
 // The program's command line after the program's name, arguments joined by
 // blanks ("ORMID" opens the report-file sorter from action 40).

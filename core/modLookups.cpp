@@ -1,7 +1,5 @@
 #include "core/modLookups.h"
 
-#include "patients/frmRefDocList.h"
-
 #include "core/ErrorReporting.h"
 #include "core/Validation.h"
 #include "core/controls/CoolBox.h"
@@ -169,13 +167,8 @@ bool EnterRefDoc(QString& text)
         text = found;
         return true;
     }
-    // Several matches: the user chooses in a fresh chooser.
-    frmRefDocList& chooser = FormInstance<frmRefDocList>();
-    chooser.txtName.SetText(trimmed);
-    chooser.LoadRefDoc();
-    chooser.Show(vbModal);
-    const QString chosen = chooser.sDoctor;
-    UnloadForm<frmRefDocList>();
+    // Several matches: the user chooses.
+    const QString chosen = onChooseRefDoc ? onChooseRefDoc(trimmed) : QString();
     if (chosen.isEmpty())
         return false;
     text = chosen;

@@ -3,6 +3,7 @@
 // into a referring-doctor field. Each look-up reads gMainDb on its own
 // forward-only result set and closes it before returning.
 #include <QString>
+#include <functional>
 
 class CoolBox;
 
@@ -44,6 +45,10 @@ bool FindRefDocByText(QString& text);
 // text). Several matches open the referring-doctor chooser: its choice
 // replaces the text; no choice leaves it unchanged and answers False.
 bool EnterRefDoc(QString& text);
+// The referring-doctor chooser, opened on the typed text: the display text
+// chosen, "" for none. The program's shell sets it; while it is empty nothing
+// is chosen.
+extern std::function<QString(const QString& typed)> onChooseRefDoc;
 
 // False only when the number's length does not fit the province's format and
 // the user chose to correct it (or after a reported failure).

@@ -3,7 +3,7 @@
 #include "admin/BackupRestore.h"
 #include "core/controls/FlexGrid.h"
 #include "core/controls/KeyMapping.h"
-#include "core/frmCMain.h"
+#include "core/MainWindowLink.h"
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
 #include "core/modLogin.h"
@@ -257,8 +257,8 @@ bool CommandsWaitForLogIn()
 {
     if (!gLoginRequired)
         return false;
-    const auto* main = qobject_cast<const frmCMain*>(FindLoadedForm(QStringLiteral("frmCMain")));
-    return !main || !main->LoggedIN;
+    const MainWindowLink* main = LoadedMainWindow();
+    return !main || !main->LoggedIn();
 }
 
 void RunCommandsWaitingForLogIn()

@@ -3,12 +3,13 @@
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/RandomData.h"
-#include "core/Startup.h"
 #include "core/controls/KeyMapping.h"
-#include "core/frmCMain.h"
+#include "core/MainTimers.h"
+#include "core/MainWindowLink.h"
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
 #include "core/modSettings.h"
+#include "core/ProgramState.h"
 #include "exchange/HL7Rules.h"
 #include "exchange/HL7ServiceLink.h"
 #include "patients/PatientSave.h"
@@ -37,11 +38,6 @@ QDateTime& LastMessageSecond()
 {
     static QDateTime second;
     return second;
-}
-
-frmCMain* MainWindow()
-{
-    return qobject_cast<frmCMain*>(FindLoadedForm(QStringLiteral("frmCMain")));
 }
 
 template <class Step>
@@ -120,16 +116,17 @@ void StartHL7()
 {
     SkipOnFailure([] {
         gStatusText += QStringLiteral(" |HL7^Started|");
-        if (frmCMain* main = MainWindow())
-            main->lblStatus->setText(gStatusText);
+        if (MainWindowLink* main = LoadedMainWindow())
+            main->ShowStatusText(gStatusText);
     });
     gHL7On = true;
     SkipOnFailure([] {
-        frmCMain* main = MainWindow();
-        if (!main || !main->timers)
+        MainWindowLink* main = LoadedMainWindow();
+        MainTimers* timers = main ? main->Timers() : nullptr;
+        if (!timers)
             return;
-        main->timers->onCompleteHl7Claims = CompleteHl7Claims;
-        main->timers->tmrHL7AutoC.setEnabled(true);
+        timers->onCompleteHl7Claims = CompleteHl7Claims;
+        timers->tmrHL7AutoC.setEnabled(true);
     });
     HL7ServiceLink& link = HL7Link();
     SkipOnFailure([&] { link.CloseListener(); });

@@ -11,7 +11,7 @@
 #include "core/ErrorReporting.h"
 #include "core/RandomData.h"
 #include "core/WriteTransaction.h"
-#include "core/frmCMain.h"
+#include "core/MainWindowLink.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "exchange/HL7Rules.h"
@@ -67,11 +67,6 @@ void RunHL7Sql(const QString& sql, const QVariantList& values)
 bool ClaimExists(const QVariant& key)
 {
     return !Read(QStringLiteral("Select ClaimID From claims Where ClaimID=?"), {key})->EOF_();
-}
-
-frmCMain* CompletionMainWindow()
-{
-    return qobject_cast<frmCMain*>(FindLoadedForm(QStringLiteral("frmCMain")));
 }
 
 // "ClaimSQL.txt" of the database folder as lines, up to the first blank one.
@@ -290,12 +285,8 @@ public:
     ServicePause()
     {
         Quietly([&] {
-            if (frmCMain* main = CompletionMainWindow()) {
-                main->raise();
-                main->Label1->setText(kWaitCaption);
-                main->Picture1->show();
-                main->Picture1->raise();
-            }
+            if (MainWindowLink* main = LoadedMainWindow())
+                main->ShowWaitingPanel(kWaitCaption);
         });
         SendToHL7Service(QStringLiteral("STOP!!!"));
         DoEvents();
@@ -304,8 +295,8 @@ public:
     ~ServicePause()
     {
         Quietly([&] {
-            if (frmCMain* main = CompletionMainWindow())
-                main->Picture1->hide();
+            if (MainWindowLink* main = LoadedMainWindow())
+                main->HideWaitingPanel();
         });
         SendToHL7Service(QStringLiteral("GO!!!"));
         DoEvents();
@@ -316,11 +307,11 @@ public:
     void ShowDone(long done, long total)
     {
         Quietly([&] {
-            frmCMain* main = CompletionMainWindow();
+            MainWindowLink* main = LoadedMainWindow();
             if (!main || total <= 0)
                 return;
             const long percent = long(RoundHalfEven(double(done) / double(total) * 100.0));
-            main->Label1->setText(kWaitCaption + QLatin1Char(' ') + QString::number(percent) + QLatin1Char('%'));
+            main->SetWaitingCaption(kWaitCaption + QLatin1Char(' ') + QString::number(percent) + QLatin1Char('%'));
         });
     }
 };

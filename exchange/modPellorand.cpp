@@ -3,7 +3,7 @@
 #include "claims/entry/frmClaim.h"
 #include "core/AppVersion.h"
 #include "core/MainTimers.h"
-#include "core/Startup.h"
+#include "core/ProgramState.h"
 #include "core/Validation.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"

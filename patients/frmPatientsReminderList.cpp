@@ -2,7 +2,7 @@
 // a new reminder, the deletion of one, and the printed list.
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
-#include "core/Startup.h"
+#include "core/ProgramState.h"
 #include "core/Validation.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"

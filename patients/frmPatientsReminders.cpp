@@ -2,7 +2,7 @@
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
-#include "core/Startup.h"
+#include "core/ProgramState.h"
 #include "core/Validation.h"
 #include "core/WindowLook.h"
 #include "core/controls/VbColor.h"

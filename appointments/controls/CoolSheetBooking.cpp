@@ -9,7 +9,7 @@
 #include "appointments/controls/SheetStore.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
-#include "core/Startup.h"
+#include "core/ProgramState.h"
 #include "core/controls/Form.h"
 #include "core/modDatabase.h"
 #include "core/modSql.h"

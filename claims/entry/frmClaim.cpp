@@ -4,7 +4,9 @@
 #include "core/ErrorReporting.h"
 #include "core/Validation.h"
 #include "core/WindowLook.h"
-#include "core/frmCMain.h"
+#include "core/MainTimers.h"
+#include "core/MainWindowLink.h"
+#include "core/ProgramState.h"
 #include "core/frmMOH.h"
 #include "core/modHotKeys.h"
 #include "core/modLogin.h"
@@ -344,9 +346,9 @@ void frmClaim::Timer1_Timer()
         bool& flag;
         ~Lowered() { flag = false; }
     } lowered{InspectLoadBar};
-    auto* main = qobject_cast<frmCMain*>(FindLoadedForm(QStringLiteral("frmCMain")));
-    if (main && main->timers)
-        main->timers->tmrHL7AutoC_Timer();
+    MainWindowLink* main = LoadedMainWindow();
+    if (MainTimers* timers = main ? main->Timers() : nullptr)
+        timers->tmrHL7AutoC_Timer();
 }
 
 void frmClaim::SetUpListGrids()

@@ -9,7 +9,7 @@
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/PlainTextEditor.h"
-#include "core/Startup.h"
+#include "core/ProgramState.h"
 #include "core/WriteTransaction.h"
 #include "core/controls/Twips.h"
 #include "core/modDatabase.h"

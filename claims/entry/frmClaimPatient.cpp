@@ -5,8 +5,8 @@
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
+#include "core/ProgramState.h"
 #include "core/Validation.h"
-#include "core/frmCMain.h"
 #include "core/modDatabase.h"
 #include "core/modLookups.h"
 #include "core/modSettings.h"

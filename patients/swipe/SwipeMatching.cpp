@@ -3,7 +3,7 @@
 #include "appointments/details/modApp.h"
 #include "claims/entry/PickListEntries.h"
 #include "core/Conversions.h"
-#include "core/frmCMain.h"
+#include "core/ProgramState.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "platform/Clock.h"

@@ -4,7 +4,7 @@
 // viewer unloaded after each case.
 #include "admin/frmSQL.h"
 #include "admin/frmTable.h"
-#include "core/modHotKeys.h"
+#include "shell/MenuActions.h"
 #include "tests/core/MainWindowFixture.h"
 #include "tests/support/ErrorRecorder.h"
 

@@ -5,6 +5,7 @@
 #include "admin/DatabaseCompaction.h"
 #include "admin/frmBackupRestore.h"
 #include "admin/frmNetwork.h"
+#include "shell/Startup.h"
 #include "tests/admin/AdminFixture.h"
 #include "tests/support/FileStepGate.h"
 

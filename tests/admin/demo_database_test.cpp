@@ -4,9 +4,9 @@
 #include "admin/demo/DemoDatabase.h"
 #include "core/RandomData.h"
 #include "core/frmWorking.h"
-#include "core/modHotKeys.h"
 #include "core/modLogin.h"
 #include "platform/Clock.h"
+#include "shell/MenuActions.h"
 #include "tests/exchange/ImportFixture.h"
 
 #include <deque>

@@ -4,7 +4,8 @@
 // day 15 January 2024 in the date box.
 #include "appointments/book/frmAppBook.h"
 #include "appointments/controls/SheetDrag.h"
-#include "core/frmCMain.h"
+#include "core/ProgramState.h"
+#include "shell/frmCMain.h"
 #include "submission/FrmCheckHealth.h"
 #include "tests/appointments/AppointmentsDbFixture.h"
 #include "tests/support/SettingsMirrors.h"

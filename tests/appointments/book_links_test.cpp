@@ -6,9 +6,10 @@
 #include "appointments/details/frmAppDetails.h"
 #include "appointments/setup/frmAppSetup.h"
 #include "core/Conversions.h"
-#include "core/modHotKeys.h"
 #include "patients/swipe/SwipeCard.h"
 #include "patients/swipe/frmSwipe.h"
+#include "shell/MenuActions.h"
+#include "shell/frmCMain.h"
 #include "tests/appointments/AppBookFixture.h"
 #include "tests/support/RecordingPrinter.h"
 

@@ -4,9 +4,10 @@
 #include "tests/appointments/DetailsFixture.h"
 
 #include "core/Conversions.h"
+#include "core/ProgramState.h"
 #include "core/Validation.h"
-#include "core/frmCMain.h"
 #include "printing/modPrintLabel.h"
+#include "shell/frmCMain.h"
 #include "submission/modHCV.h"
 #include "tests/support/ScriptedLabelProgram.h"
 

@@ -4,11 +4,11 @@
 #include "claims/entry/HeaderRules.h"
 #include "core/Conversions.h"
 #include "core/Validation.h"
-#include "core/frmCMain.h"
 #include "core/modSettings.h"
 #include "patients/frmRefDocList.h"
 #include "reference/frmDoctorsOther.h"
 #include "reference/modCodes.h"
+#include "shell/frmCMain.h"
 #include "tests/claims/ClaimsFixture.h"
 
 #include <QTest>

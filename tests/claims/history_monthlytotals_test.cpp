@@ -1,7 +1,8 @@
 #include "claims/history/frmClaimTypes.h"
 #include "claims/history/frmMonthlyTotals.h"
-#include "core/modHotKeys.h"
 #include "reference/frmAppDoctors.h"
+#include "shell/MenuActions.h"
+#include "shell/frmCMain.h"
 #include "tests/claims/HistoryFixture.h"
 
 #include <QDir>

@@ -6,8 +6,9 @@
 #include "claims/history/frmMonthlyTotals.h"
 #include "claims/history/frmPastClaims.h"
 #include "core/Conversions.h"
-#include "core/modHotKeys.h"
 #include "core/modSettings.h"
+#include "shell/MenuActions.h"
+#include "shell/frmCMain.h"
 #include "tests/claims/PastClaimsFixture.h"
 
 #include <QDir>

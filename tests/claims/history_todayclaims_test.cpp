@@ -3,10 +3,11 @@
 #include "claims/history/frmPrintTodayClaims.h"
 #include "core/Conversions.h"
 #include "core/frmWorking.h"
-#include "core/modHotKeys.h"
 #include "core/modSettings.h"
 #include "platform/Clock.h"
 #include "reference/frmAppDoctors.h"
+#include "shell/MenuActions.h"
+#include "shell/frmCMain.h"
 #include "tests/claims/HistoryFixture.h"
 
 #include <QApplication>

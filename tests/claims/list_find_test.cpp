@@ -3,7 +3,7 @@
 #include "claims/entry/ClaimListFind.h"
 #include "claims/entry/ClaimListQueries.h"
 #include "core/Conversions.h"
-#include "core/Startup.h"
+#include "core/ProgramState.h"
 #include "patients/frmPatients.h"
 #include "platform/printer/Printer.h"
 #include "platform/printer/PrinterBackends.h"

@@ -4,10 +4,10 @@
 #include "claims/entry/ClaimListQueries.h"
 #include "claims/history/frmClaimTypes.h"
 #include "core/Conversions.h"
-#include "core/frmCMain.h"
 #include "core/modDatabase.h"
 #include "core/modLogin.h"
 #include "platform/db/DbInternal.h"
+#include "shell/frmCMain.h"
 #include "tests/claims/ClaimsFixture.h"
 
 #include <QLocale>

@@ -5,10 +5,10 @@
 #include "claims/entry/LineCells.h"
 #include "core/Conversions.h"
 #include "core/Validation.h"
-#include "core/frmCMain.h"
 #include "core/modSettings.h"
 #include "patients/swipe/SwipeCard.h"
 #include "patients/swipe/frmSwipe.h"
+#include "shell/frmCMain.h"
 #include "tests/claims/ClaimsFixture.h"
 
 #include <functional>

@@ -1,8 +1,9 @@
 #include "claims/entry/PatientIdText.h"
 #include "core/Conversions.h"
-#include "core/frmCMain.h"
+#include "core/ProgramState.h"
 #include "core/modSettings.h"
 #include "reference/modCodes.h"
+#include "shell/frmCMain.h"
 #include "tests/claims/ClaimsFixture.h"
 
 #include <QApplication>

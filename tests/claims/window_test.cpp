@@ -1,8 +1,9 @@
 #include "core/controls/DesignFont.h"
-#include "core/frmCMain.h"
-#include "core/modHotKeys.h"
+#include "core/ProgramState.h"
 #include "reference/frmProvider.h"
 #include "reference/frmThirdParty.h"
+#include "shell/MenuActions.h"
+#include "shell/frmCMain.h"
 #include "tests/claims/ClaimsFixture.h"
 
 #include <QTest>

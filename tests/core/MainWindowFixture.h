@@ -1,13 +1,13 @@
 #pragma once
 // A program folder with the settings bound to "Norv", scripted dialogs, a
 // recorded program end and a fresh login state; makes main windows on demand.
-#include "core/Startup.h"
-#include "core/frmCMain.h"
+#include "core/ProgramState.h"
 #include "core/modDatabase.h"
 #include "core/modLogin.h"
 #include "core/modSettings.h"
 #include "platform/ProgramExit.h"
 #include "platform/db/Dao.h"
+#include "shell/frmCMain.h"
 #include "tests/support/FakeProcesses.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SettingsMirrors.h"

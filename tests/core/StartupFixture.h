@@ -2,12 +2,12 @@
 // Start-up in a program folder of its own: the built template at hand, the
 // earlier product's database placed where a test wants it, the program's end
 // recorded, and a private runtime folder for the single-instance lock.
-#include "core/Startup.h"
 #include "core/controls/Form.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "platform/ProgramExit.h"
 #include "platform/db/Dao.h"
+#include "shell/Startup.h"
 #include "tests/support/RuntimeFolder.h"
 #include "tests/support/SettingsMirrors.h"
 #include "tests/support/TestEnvironment.h"

@@ -8,6 +8,7 @@
 #include "core/modSettings.h"
 #include "platform/db/Dao.h"
 #include "reconciliation/frmOrmid.h"
+#include "shell/MenuActions.h"
 #include "tests/core/dbfile_fixture.h"
 #include "tests/support/FakeProcesses.h"
 

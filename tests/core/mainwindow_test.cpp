@@ -1,9 +1,11 @@
 #include "appointments/book/frmAppBook.h"
+#include "core/ProgramState.h"
 #include "printing/frmPrintSetup.h"
+#include "shell/MenuActions.h"
+#include "shell/frmCMain.h"
 #include "tests/core/MainWindowFixture.h"
 
 #include "core/controls/Form.h"
-#include "core/modHotKeys.h"
 
 #include <QImage>
 #include <functional>

@@ -1,11 +1,11 @@
 // The main window's timers on a manual clock, and the due reminders.
 #include "core/MainTimers.h"
-#include "core/Startup.h"
-#include "core/frmCMain.h"
+#include "core/ProgramState.h"
 #include "core/modAlarms.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "platform/db/Dao.h"
+#include "shell/frmCMain.h"
 #include "tests/core/dbfile_fixture.h"
 #include "tests/support/SettingsMirrors.h"
 

@@ -2,7 +2,7 @@
 // The HL7 interface's tests: a fresh database in the test's program folder,
 // the interface on (gHL7On) with a fresh link, no service process running,
 // the errors recorded, and recording printers for invoices and bag labels.
-#include "core/Startup.h"
+#include "core/ProgramState.h"
 #include "core/modSettings.h"
 #include "exchange/modHL7.h"
 #include "platform/ProcessList.h"

@@ -3,12 +3,12 @@
 #include "admin/BackupRestore.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
-#include "core/Startup.h"
-#include "core/frmCMain.h"
 #include "core/modDatabase.h"
 #include "patients/frmPatients.h"
 #include "patients/swipe/frmSwipe.h"
 #include "reference/frmProvider.h"
+#include "shell/Startup.h"
+#include "shell/frmCMain.h"
 #include "tests/exchange/CommandFixture.h"
 
 #include <cerrno>

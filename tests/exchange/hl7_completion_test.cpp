@@ -6,8 +6,8 @@
 
 #include "claims/entry/frmClaim.h"
 #include "core/Conversions.h"
-#include "core/frmCMain.h"
 #include "core/modDatabase.h"
+#include "shell/frmCMain.h"
 
 #include <QLabel>
 

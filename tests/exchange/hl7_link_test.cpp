@@ -4,9 +4,10 @@
 // a port that cannot be used.
 #include "tests/exchange/HL7Fixture.h"
 
-#include "core/frmCMain.h"
-#include "core/modHotKeys.h"
+#include "core/ProgramState.h"
 #include "exchange/HL7ServiceLink.h"
+#include "shell/MenuActions.h"
+#include "shell/frmCMain.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 // The import window: its buttons, the open-file request of each, Cancel,
 // Esc, and the hotkey that opens it.
-#include "core/modHotKeys.h"
 #include "exchange/imports/frmUpdate.h"
+#include "shell/MenuActions.h"
 #include "tests/exchange/ImportFixture.h"
 
 #include <QKeyEvent>

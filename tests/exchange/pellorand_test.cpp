@@ -3,15 +3,15 @@
 // connection to its database.
 #include "claims/entry/frmClaim.h"
 #include "core/MainTimers.h"
+#include "core/ProgramState.h"
 #include "core/controls/DesignFont.h"
 #include "core/modDatabase.h"
-#include "core/Startup.h"
-#include "core/modHotKeys.h"
 #include "exchange/modPellorand.h"
 #include "platform/AppError.h"
 #include "platform/sibling/FakeSiblingDatabase.h"
 #include "platform/sibling/SiblingDatabase.h"
 #include "platform/sibling/SiblingPassword.h"
+#include "shell/MenuActions.h"
 #include "tests/patients/PatientsFixture.h"
 
 #include <QDir>

@@ -5,8 +5,6 @@
 // file and the ministry's files are fixtures written by hand.
 #include "claims/details/frmClaimDetails.h"
 #include "claims/entry/ClaimListQueries.h"
-#include "core/frmCMain.h"
-#include "core/modHotKeys.h"
 #include "core/modLogin.h"
 #include "patients/frmPatients.h"
 #include "patients/swipe/frmSwipe.h"
@@ -19,6 +17,7 @@
 #include "reference/frmProvider.h"
 #include "reference/frmQuickCodes.h"
 #include "reference/frmThirdParty.h"
+#include "shell/frmCMain.h"
 #include "submission/DisketteDrive.h"
 #include "submission/frmPrepare.h"
 #include "tests/officeday/OfficeDayFixture.h"

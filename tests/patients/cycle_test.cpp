@@ -1,4 +1,7 @@
 #include "core/modHotKeys.h"
+#include "core/ProgramState.h"
+#include "shell/MenuActions.h"
+#include "shell/frmCMain.h"
 #include "tests/patients/PatientsFixture.h"
 
 #include <QKeyEvent>

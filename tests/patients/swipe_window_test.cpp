@@ -2,13 +2,14 @@
 // patients, the questions about possible matches, the updates and their
 // notes, the hand-offs and the document print row.
 #include "core/Conversions.h"
+#include "core/ProgramState.h"
 #include "core/WindowLook.h"
 #include "core/controls/Twips.h"
 #include "core/modFiles.h"
-#include "core/frmCMain.h"
-#include "core/modHotKeys.h"
 #include "patients/swipe/SwipeMatching.h"
 #include "patients/swipe/frmSwipe.h"
+#include "shell/MenuActions.h"
+#include "shell/frmCMain.h"
 #include "tests/patients/PatientsFixture.h"
 
 #include <QApplication>

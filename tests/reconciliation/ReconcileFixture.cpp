@@ -1,6 +1,6 @@
 #include "tests/reconciliation/ReconcileFixture.h"
 
-#include "core/Startup.h"
+#include "core/ProgramState.h"
 #include "core/modDatabase.h"
 #include "platform/db/Dao.h"
 #include "core/controls/Form.h"

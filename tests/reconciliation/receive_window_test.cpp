@@ -1,7 +1,8 @@
 // The reconciliation window: opening and access, its boxes, the diskette and
 // existing-file roads, and the Existing Files list.
-#include "core/modHotKeys.h"
 #include "core/modSettings.h"
+#include "shell/MenuActions.h"
+#include "shell/frmCMain.h"
 #include "tests/reconciliation/ReceiveFixture.h"
 #include "tests/support/MountTable.h"
 

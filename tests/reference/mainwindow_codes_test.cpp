@@ -1,5 +1,7 @@
-#include "core/modHotKeys.h"
 #include "tests/reference/CodesFixture.h"
+
+#include "shell/MenuActions.h"
+#include "shell/frmCMain.h"
 
 namespace {
 

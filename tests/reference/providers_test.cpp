@@ -1,9 +1,10 @@
 #include "claims/history/frmPastClaims.h"
 #include "core/modDatabase.h"
-#include "core/modHotKeys.h"
 #include "core/modLogin.h"
 #include "core/modSettings.h"
 #include "reference/frmProvider.h"
+#include "shell/MenuActions.h"
+#include "shell/frmCMain.h"
 #include "tests/reference/CodesFixture.h"
 
 #include <QTabBar>

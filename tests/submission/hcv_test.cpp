@@ -2,11 +2,12 @@
 // and the wait, against a scripted service on the manual clock.
 #include "core/Conversions.h"
 #include "core/MainTimers.h"
-#include "core/frmCMain.h"
+#include "core/ProgramState.h"
 #include "patients/frmPatients.h"
 #include "core/modSettings.h"
 #include "patients/swipe/SwipeMatching.h"
 #include "platform/Clock.h"
+#include "shell/frmCMain.h"
 #include "submission/modHCV.h"
 #include "tests/submission/EdtFixture.h"
 

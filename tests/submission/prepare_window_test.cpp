@@ -1,5 +1,5 @@
-#include "core/modHotKeys.h"
 #include "reconciliation/ReceiveHelpers.h"
+#include "shell/MenuActions.h"
 #include "tests/submission/PrepareFixture.h"
 
 #include <gtest/gtest.h>

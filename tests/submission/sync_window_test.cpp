@@ -1,7 +1,7 @@
 // The synchronisation window against a scripted peer: the fake modem plays the
 // other office's words, the scripted transfer its files.
-#include "core/modHotKeys.h"
 #include "submission/frmEDT.h"
+#include "shell/MenuActions.h"
 #include "submission/frmSync.h"
 #include "tests/submission/ScriptedTransfer.h"
 #include "tests/submission/SyncFixture.h"

@@ -1,4 +1,4 @@
-#include "core/frmCMain.h"
+#include "shell/frmCMain.h"
 
 #include "admin/frmBackupRestore.h"
 #include "admin/frmSystem.h"
@@ -28,7 +28,7 @@
 #include "core/modLogin.h"
 #include "exchange/frmInvis.h"
 #include "core/modSettings.h"
-#include "core/Startup.h"
+#include "core/ProgramState.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
@@ -45,8 +45,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-bool gTcpFlags[2] = {false, false};
-long gLastActiveForm = 0;
 std::function<void()> frmCMain::onStartHL7;
 
 const char* const kSupplierWebsiteText = "www.norvane.example";
@@ -403,6 +401,29 @@ QList<QPointer<Form>> frmCMain::WindowsHiddenAtLogout() const
 }
 
 // --- loading ------------------------------------------------------------------------------
+
+void frmCMain::ShowStatusText(const QString& text)
+{
+    lblStatus->setText(text);
+}
+
+void frmCMain::ShowWaitingPanel(const QString& caption)
+{
+    raise();
+    Label1->setText(caption);
+    Picture1->show();
+    Picture1->raise();
+}
+
+void frmCMain::SetWaitingCaption(const QString& caption)
+{
+    Label1->setText(caption);
+}
+
+void frmCMain::HideWaitingPanel()
+{
+    Picture1->hide();
+}
 
 void frmCMain::Form_Load()
 {

@@ -9,13 +9,6 @@
 extern bool gStartedOnce;
 // Seconds on the monotonic clock at which the minimum start-up time starts.
 extern double gStartTime;
-extern bool gEmrLaunchReady;
-extern bool gHL7On;
-// Execute options of every action statement: the engine's fail-on-error.
-extern long gExecOptions;
-extern QString gStatusText;
-// "," or ".": the decimal separator of the user's currency format.
-extern QString gDecimalSeparator;
 // The patient window's hidden label, the client end of the label program's link.
 extern QPointer<QLabel> gDdeLabel;
 
@@ -24,9 +17,6 @@ constexpr int kMinimumStartupMs = 5000;
 
 void Main();
 void ShowAboutMessage();
-// Where the office's data and this user's settings are: the database file in
-// use and the settings file, one line each.
-QString DataFilesText();
 
 // Takes the one-instance lock of this workstation's user; false when another
 // instance holds it. The lock is held until the process ends.
@@ -42,12 +32,6 @@ bool MayInstallDatabaseAt(const QString& path);
 
 // The earlier product's database: CORVANTILE_EARLIER_DB, else its folder under /opt.
 QString EarlierProductDatabasePath();
-// "medical-YYYYMMDD-HHMMSS.mdb": the name a database set aside by a restore gets.
-QString SetAsideDatabaseName(const class QDateTime& when);
-// The dated names of backups and set-aside databases: "medical-", eight
-// characters, "-", six characters, ".mdb" (any case); the two groups are
-// the date and the time as written.
-const class QRegularExpression& DatedDatabaseNamePattern();
 // "," when the locale's currency text of 0.5 uses a comma, else ".".
 QString DecimalSeparatorOf(const class QLocale& locale);
 // Swaps a prepared restore into place: the current "medical.mdb" keeps the

@@ -1,4 +1,4 @@
-#include "core/Startup.h"
+#include "shell/Startup.h"
 
 #include "admin/frmNetwork.h"
 #include "appointments/book/frmAppBook.h"
@@ -10,13 +10,13 @@
 #include "core/RandomData.h"
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
-#include "core/frmCMain.h"
 #include "core/modAlarms.h"
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
 #include "core/modHotKeys.h"
 #include "core/modLogin.h"
 #include "core/modNorv.h"
+#include "core/ProgramState.h"
 #include "core/modSettings.h"
 #include "core/modUpgrade.h"
 #include "exchange/frmInvis.h"
@@ -32,6 +32,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 #include "printing/modReports.h"
+#include "shell/frmCMain.h"
 #include "submission/modEDTPasswords.h"
 #include "submission/FrmCheckHealth.h"
 #include "submission/modHCV.h"
@@ -41,7 +42,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -52,11 +52,6 @@
 
 bool gStartedOnce = false;
 double gStartTime = 0;
-bool gEmrLaunchReady = false;
-bool gHL7On = false;
-long gExecOptions = 128;
-QString gStatusText;
-QString gDecimalSeparator = QStringLiteral(".");
 QPointer<QLabel> gDdeLabel;
 
 namespace {
@@ -198,19 +193,6 @@ QString EarlierProductDatabasePath()
     return env.isEmpty() ? QStringLiteral("/opt/Brelloway/medical.mdb") : env;
 }
 
-QString SetAsideDatabaseName(const QDateTime& when)
-{
-    return QStringLiteral("medical-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".mdb");
-}
-
-const QRegularExpression& DatedDatabaseNamePattern()
-{
-    // Any character in the date and time places: the names are read by position.
-    static const QRegularExpression pattern(QStringLiteral("^medical-(.{8})-(.{6})\\.mdb$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
-
 QString DecimalSeparatorOf(const QLocale& locale)
 {
     return locale.toCurrencyString(0.5).contains(QLatin1Char(',')) ? QStringLiteral(",") : QStringLiteral(".");
@@ -346,13 +328,6 @@ void Main()
         ReportError(e);
         ExitProgram(1);
     }
-}
-
-QString DataFilesText()
-{
-    const QString database = gMainDb && gMainDb->IsOpen() ? QFileInfo(gMainDb->Name()).absoluteFilePath()
-                                                              : QStringLiteral("(none open)");
-    return QStringLiteral("Database: ") + database + QStringLiteral("\r\nSettings: ") + SettingsFilePath(AppName());
 }
 
 void ShowAboutMessage()

@@ -7,6 +7,7 @@
 // the logged-in level when it is activated (CheckWindowAccess).
 #include "core/controls/ControlArray.h"
 #include "core/MainTimers.h"
+#include "core/MainWindowLink.h"
 #include "core/controls/Form.h"
 
 #include <QLabel>
@@ -19,14 +20,6 @@ class QGroupBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-
-// Health-card flags read at load: element 1 switches validation through the
-// local service on (Options/TCP1); element 0 (Options/TCP0) is kept only.
-extern bool gTcpFlags[2];
-
-// The main working window activated last: 1 claim entry, 2 the patient
-// window, 3 the appointment book; each sets it at the end of its activation.
-extern long gLastActiveForm;
 
 // The supplier's fixed addresses.
 extern const char* const kSupplierWebsiteText;
@@ -56,11 +49,19 @@ private:
     bool m_pressed = false;
 };
 
-class frmCMain : public Form {
+class frmCMain : public Form, public MainWindowLink {
     Q_OBJECT
 public:
     explicit frmCMain(QWidget* parent = nullptr);
     ~frmCMain() override;
+
+    // --- what the windows below reach ---------------------------------------------
+    MainTimers* Timers() const override { return timers; }
+    bool LoggedIn() const override { return LoggedIN; }
+    void ShowStatusText(const QString& text) override;
+    void ShowWaitingPanel(const QString& caption) override;
+    void SetWaitingCaption(const QString& caption) override;
+    void HideWaitingPanel() override;
 
     // --- state other windows read ------------------------------------------------
     MainTimers* timers = nullptr;
