@@ -1,7 +1,10 @@
 // Several workstations on one file: a write transaction waits for the lock
-// another one holds, within the busy time.
+// another one holds, within the busy time, and a new patient's number is
+// read under the lock.
 #include "core/WriteTransaction.h"
 #include "core/modDatabase.h"
+#include "core/modSettings.h"
+#include "core/modSql.h"
 #include "platform/db/Dao.h"
 #include "platform/db/ImmediateTrans.h"
 #include "tests/core/dbfile_fixture.h"
@@ -83,4 +86,37 @@ TEST_F(WorkstationLockTest, ALockHeldPastTheBusyTimeFailsBeforeAnythingIsWritten
         << "the outer transaction holds the lock";
     gMainDb->Rollback();
     EXPECT_EQ(doctors(), 0);
+}
+
+TEST_F(WorkstationLockTest, ANewPatientsNumberIsReadUnderTheLock)
+{
+    gNextIDUnder = 0;
+    gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (7, 'Lee')"), dao::dbFailOnError);
+    {
+        // Two patients of another workstation are stored while this one waits.
+        OtherWorkstationWrites other(gMainDb->Name(),
+                                     {QStringLiteral("Insert Into patients (PatientID, LName) Values (8, 'One')"),
+                                      QStringLiteral("Insert Into patients (PatientID, LName) Values (9, 'Two')")});
+        const long id = InsertUnderNextPatientID([](long next) {
+            gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (?, 'Mine')"),
+                             {qlonglong(next)}, dao::dbFailOnError);
+        });
+        EXPECT_EQ(id, 10);
+        EXPECT_EQ(other.pauses(), 2);
+        EXPECT_TRUE(other.done());
+    }
+
+    // A failing insert leaves nothing and is raised.
+    EXPECT_EQ(ErrorNumberOf([] {
+                  InsertUnderNextPatientID([](long next) {
+                      gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (?, 'A')"),
+                                       {qlonglong(next)}, dao::dbFailOnError);
+                      gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (?, 'B')"),
+                                       {qlonglong(next)}, dao::dbFailOnError);
+                  });
+              }),
+              dao::errDuplicateKey);
+    EXPECT_FALSE(gMainDb->InTransaction());
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select Max(PatientID) From patients"), dao::dbOpenSnapshot);
+    EXPECT_EQ(rs->Fields(0).toInt(), 10);
 }
