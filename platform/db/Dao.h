@@ -183,6 +183,10 @@ public:
     void CommitTrans();
     void Rollback();
     bool InTransaction() const;
+    // Changes whenever another connection commits a change to the file:
+    // two equal readings mean that nobody else wrote in between, so what was
+    // read in between is still what the file holds.
+    qint64 DataVersion();
 
     // Closes the open result sets (last to first) and the file. Closing twice
     // does nothing; any use afterwards raises 3420.

@@ -731,6 +731,10 @@ static void configure(sqlite3* db, Database::Impl* impl, bool readOnly)
     // A list of a large practice reads and sorts tens of megabytes: keep its
     // pages and its sort in memory instead of the engine's 2 MB default.
     sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+    // A large transaction keeps its changed pages in memory to the commit:
+    // written out early they would take the exclusive lock for the rest of
+    // it, and no other workstation could read, nor even open, the file.
+    sqlite3_exec(db, "PRAGMA cache_spill=OFF", nullptr, nullptr, nullptr);
     (void)readOnly;
 }
 
@@ -1132,6 +1136,22 @@ void Database::Rollback()
 }
 
 bool Database::InTransaction() const { return d->transDepth > 0; }
+
+qint64 Database::DataVersion()
+{
+    d->requireOpen();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(d->db, "PRAGMA data_version", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        const int ext = sqlite3_extended_errcode(d->db);
+        sqlite3_finalize(st);
+        RaiseSqlite(d->db, ext, QString(), QString());
+    }
+    const qint64 version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return version;
+}
 
 void Database::Close()
 {
