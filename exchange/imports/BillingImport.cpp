@@ -55,15 +55,19 @@ void Run(const QString& sql, const QVariantList& values)
     gMainDb->Execute(sql, values, dao::dbFailOnError);
 }
 
+// A health number as the engine compares it: without case and trailing blanks.
+QString HealthKey(const QString& healthNum)
+{
+    qsizetype n = healthNum.size();
+    while (n > 0 && healthNum[n - 1] == u' ')
+        --n;
+    return healthNum.left(n).toUpper();
+}
+
 // A pending service as the engine compares texts: without case and trailing blanks.
 QString DuplicateKey(const QString& healthNum, const QString& version, const QString& code, const QVariant& date)
 {
-    const auto text = [](const QString& t) {
-        qsizetype n = t.size();
-        while (n > 0 && t[n - 1] == u' ')
-            --n;
-        return t.left(n).toUpper();
-    };
+    const auto text = HealthKey;
     QString day;
     if (date.typeId() == QMetaType::QDateTime && date.toDateTime().time() != QTime(0, 0))
         day = date.toDateTime().toString(Qt::ISODate);
@@ -72,7 +76,7 @@ QString DuplicateKey(const QString& healthNum, const QString& version, const QSt
     return text(healthNum) + QChar(0x1f) + text(version) + QChar(0x1f) + text(code) + QChar(0x1f) + day;
 }
 
-// Every service of a pending claim, read once under the lock: one pass over
+// Every service of a pending claim, read once: one pass over
 // the pending claims instead of a join per line, which without an index on
 // the claims' health numbers reads every pending claim for each line.
 QSet<QString> PendingServices()
@@ -209,7 +213,21 @@ BillingPlan PlanBilling(const ParsedBilling& parsed)
     qint64 lastAccount = highest.acctNum;
 
     QSet<QString> pending = PendingServices();
-    QHash<QString, qint64> newPatients;  // health number as the engine compares it -> the file's new patient
+    // The file's patients on file, by their health numbers as the engine compares them: read in one pass
+    // (the lowest number first) rather than looked up line by line.
+    QHash<QString, qint64> patients;
+    for (const BillingLine& b : parsed.lines)
+        patients.insert(HealthKey(b.healthNum), 0);
+    {
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select HealthNum, PatientID From patients Where HealthNum "
+                                                        "Is Not Null Order By PatientID"),
+                                         dao::dbOpenForwardOnly);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const auto it = patients.find(HealthKey(rs->FieldText(0)));
+            if (it != patients.end() && it.value() == 0)
+                it.value() = rs->FieldInteger(1).value_or(0);
+        }
+    }
     QHash<QString, OpenClaim> claims;
     QSet<QString> doctors;
     QHash<QString, std::optional<FeeRow>> fees;
@@ -217,19 +235,14 @@ BillingPlan PlanBilling(const ParsedBilling& parsed)
     for (const BillingLine& b : parsed.lines) {
         BillingStep step;
         step.line = &b;
-        const QString healthKey = DuplicateKey(b.healthNum, QString(), QString(), QVariant());
-        const QVariant found = Scalar(
-            QStringLiteral("Select PatientID From patients Where HealthNum=? Order By PatientID"), {b.healthNum});
-        if (!found.isNull()) {
-            step.patientId = found.toLongLong();
-            ++plan.duplicatePatients;
-        } else if (const auto known = newPatients.constFind(healthKey); known != newPatients.cend()) {
-            step.patientId = *known;
+        qint64& patient = patients[HealthKey(b.healthNum)];
+        if (patient != 0) {
+            step.patientId = patient;
             ++plan.duplicatePatients;
         } else {
-            step.patientId = ++lastPatient;
+            // Later lines of the same health number find this one.
+            step.patientId = patient = ++lastPatient;
             step.newPatient = true;
-            newPatients.insert(healthKey, step.patientId);
             ++plan.patientsAdded;
         }
 
