@@ -40,30 +40,15 @@ public:
     void showError(const ErrorReport& report) override
     {
         ++count;
+        if (report.message.contains(QLatin1String("duplicate values")))
+            ++duplicates;
+        else if (report.message.contains(QLatin1String("currently locked")))
+            ++locked;
         if (first.isEmpty())
             first = report.message.left(120);
     }
-    int count = 0;
+    int count = 0, duplicates = 0, locked = 0;
     QString first;
-};
-
-// Nothing waits for a person: every question is answered with its default.
-class DefaultAnswers final : public DialogProvider {
-public:
-    int messageBox(const QString&, int flags, const QString&) override
-    {
-        ++asked;
-        const int buttons = flags & 7;
-        return buttons == vbYesNo || buttons == vbYesNoCancel ? vbYes : vbOK;
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> passwordBox(const QString&, const QString&) override { return {}; }
-    std::optional<QString> openFile(const FileDialogRequest&) override { return {}; }
-    std::optional<QString> saveFile(const FileDialogRequest&) override { return {}; }
-    std::optional<QString> chooseFolder(const QString&, const QString&) override { return {}; }
-    std::optional<QString> choosePrinter(const QStringList&, const QString&) override { return {}; }
-    std::optional<QColor> chooseColor(const QColor&) override { return {}; }
-    int asked = 0;
 };
 
 void Say(const QByteArray& line)
@@ -92,7 +77,7 @@ int SavePatients(const QString& file, int count, int pauseMs, const QString& tag
     gMainDb = dao::Database::Open(file);
     CountedErrors errors;
     SetErrorDisplay(&errors);
-    DefaultAnswers answers;
+    YesDialogs answers;
     SetDialogProvider(&answers);
     frmPatients& f = FormInstance<frmPatients>();
     f.Show();
@@ -118,13 +103,15 @@ int SavePatients(const QString& file, int count, int pauseMs, const QString& tag
         if (pauseMs > 0)
             QThread::msleep(ulong(pauseMs));
     }
-    Say(QStringLiteral("saves %1 failed %2 longest %3 failfast %4 failslow %5 first %6")
+    Say(QStringLiteral("saves %1 failed %2 duplicate %7 locked %8 longest %3 failfast %4 failslow %5 first %6")
             .arg(i)
             .arg(failed)
             .arg(longest)
             .arg(std::max<qint64>(shortestFailure, 0))
             .arg(longestFailure)
             .arg(errors.first.simplified())
+            .arg(errors.duplicates)
+            .arg(errors.locked)
             .toUtf8());
     UnloadAllForms();
     gMainDb->Close();
@@ -277,16 +264,21 @@ void BM_FourWorkstationsAddingPatients(benchmark::State& state)
             savers.push_back(std::make_unique<Worker>(QStringList{QStringLiteral("save"), shared.file,
                                                                   QStringLiteral("1000"), QStringLiteral("0"),
                                                                   QString::number(i)}));
-        double failed = 0, longest = 0;
+        double failed = 0, duplicates = 0, locked = 0, longest = 0;
         for (auto& s : savers) {
             const QByteArray result = s->waitFor("saves");
             s->finish();
+            std::fprintf(stderr, "%s\n", result.constData());
             failed += s->value(result, "failed");
+            duplicates += s->value(result, "duplicate");
+            locked += s->value(result, "locked");
             longest = std::max(longest, s->value(result, "longest"));
         }
         auto db = dao::Database::Open(shared.file);
         auto rs = db->OpenRecordset(QStringLiteral("Select Count(*) From patients"), dao::dbOpenSnapshot);
         state.counters["failed"] = failed;
+        state.counters["duplicate"] = duplicates;
+        state.counters["locked"] = locked;
         state.counters["stored"] = rs->Fields(0).toDouble();
         state.counters["longest_ms"] = longest;
         rs->Close();
@@ -344,6 +336,7 @@ void BM_SavesAndOpensDuringALargeImport(benchmark::State& state)
         state.counters["import_error"] = importer.value(imported, "error");
         state.counters["saves"] = saver.value(saved, "saves");
         state.counters["saves_failed"] = saver.value(saved, "failed");
+        state.counters["saves_locked"] = saver.value(saved, "locked");
         state.counters["save_longest_ms"] = saver.value(saved, "longest");
         state.counters["opens"] = opener.value(opened, "opens");
         state.counters["opens_failed"] = opener.value(opened, "failed");

@@ -11,7 +11,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <utility>
 
 namespace {
 
@@ -322,13 +321,8 @@ BillingImportResult ApplyHospitalBilling(const ParsedBilling& parsed, const Bill
 {
     BillingImportResult r;
     BillingPlan plan;
-    bool planned = false;
     r.error = PlanThenWrite(
-        [&] {
-            plan = PlanBilling(parsed);
-            if (!std::exchange(planned, true) && hooks.planned)
-                hooks.planned();
-        },
+        [&] { plan = PlanBilling(parsed); },
         [&] {
             if (plan.haveTable)
                 gMainDb->Execute(QStringLiteral("Delete * from LarchmeadeClaim"), dao::dbFailOnError);
@@ -344,7 +338,8 @@ BillingImportResult ApplyHospitalBilling(const ParsedBilling& parsed, const Bill
             }
             r.failedLine = 0;
             return true;
-        });
+        },
+        hooks.planned);
     if (!r.error) {
         r.patientsAdded = plan.patientsAdded;
         r.claimsAdded = plan.claimsAdded;

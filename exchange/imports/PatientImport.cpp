@@ -707,12 +707,15 @@ std::optional<AppError> InLockedTransaction(const std::function<bool()>& work)
     return error;
 }
 
-std::optional<AppError> PlanThenWrite(const std::function<void()>& plan, const std::function<bool()>& write)
+std::optional<AppError> PlanThenWrite(const std::function<void()>& plan, const std::function<bool()>& write,
+                                      const std::function<void()>& planned)
 {
     qint64 version = 0;
     try {
         version = gMainDb->DataVersion();
         plan();
+        if (planned)
+            planned();
     } catch (const AppError& e) {
         return e;
     } catch (const std::exception& e) {
@@ -734,13 +737,8 @@ PatientImportResult ApplyPatientImport(const ParsedPatients& parsed, const Patie
         return r;
     }
     PatientPlan plan;
-    bool planned = false;
     r.error = PlanThenWrite(
-        [&] {
-            plan = PlanPatients(parsed);
-            if (!std::exchange(planned, true) && hooks.planned)
-                hooks.planned();
-        },
+        [&] { plan = PlanPatients(parsed); },
         [&] {
             if (plan.fatal) {
                 r.fatal = plan.fatal;
@@ -762,7 +760,8 @@ PatientImportResult ApplyPatientImport(const ParsedPatients& parsed, const Patie
             }
             r.failedLine = 0;
             return true;
-        });
+        },
+        hooks.planned);
     if (r.error || r.fatal)
         r.added = r.updated = 0;
     r.listed.insert(r.listed.end(), plan.listed.begin(), plan.listed.end());

@@ -28,8 +28,10 @@ std::optional<AppError> InLockedTransaction(const std::function<bool()>& work);
 // The same for a write that plan prepares by reading: plan runs first,
 // without the lock, so that other workstations wait only for the writing;
 // under the lock it runs again only when another connection has written to
-// the file in between. The failure, if one; never throws.
-std::optional<AppError> PlanThenWrite(const std::function<void()>& plan, const std::function<bool()>& write);
+// the file in between. planned, when given, runs once after the first plan
+// (a test's other workstation). The failure, if one; never throws.
+std::optional<AppError> PlanThenWrite(const std::function<void()>& plan, const std::function<bool()>& write,
+                                      const std::function<void()>& planned = {});
 
 // An import file as read: Windows-1252 bytes, each line ended by CR LF, LF or CR.
 struct ImportText {
