@@ -203,6 +203,7 @@ struct BillingPlan {
 // the highest numbers) and decides each line's rows; writes nothing.
 BillingPlan PlanBilling(const ParsedBilling& parsed)
 {
+    PlanReading reading;
     BillingPlan plan;
     for (const dao::TableDef& t : gMainDb->TableDefs())
         plan.haveTable = plan.haveTable || t.Name == QLatin1String("LarchmeadeClaim");
@@ -232,6 +233,7 @@ BillingPlan PlanBilling(const ParsedBilling& parsed)
     QHash<QString, std::optional<FeeRow>> fees;
     plan.steps.reserve(parsed.lines.size());
     for (const BillingLine& b : parsed.lines) {
+        reading.Pause();
         BillingStep step;
         step.line = &b;
         qint64& patient = patients[HealthKey(b.healthNum)];

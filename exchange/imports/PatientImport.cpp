@@ -7,6 +7,7 @@
 #include "core/modSettings.h"
 #include "core/modSql.h"
 #include "platform/db/Dao.h"
+#include "platform/Clock.h"
 #include "platform/db/ImmediateTrans.h"
 
 #include <QDate>
@@ -24,6 +25,8 @@ constexpr int kMaxHeaderColumns = 100;
 constexpr int kHeaderColumnsUsed = 14;
 constexpr int kListedShown = 40;
 constexpr int kRefusedLinesShown = 3;
+// How long a plan holds the shared lock at a time.
+constexpr int kPlanReadingMs = 50;
 constexpr int kRefusedLineWidth = 60;
 
 const std::array<QChar, 256>& Cp1252Table()
@@ -255,9 +258,11 @@ PatientPlan PlanPatients(const ParsedPatients& parsed)
 {
     PatientPlan plan;
     const dao::TableDef& patients = gMainDb->TableDefs(QStringLiteral("patients"));
+    PlanReading reading;
     PatientsSoFar table;
     plan.steps.reserve(parsed.records.size());
     for (const PatientRecord& rec : parsed.records) {
+        reading.Pause();
         if (const QString reason = TooLong(rec, patients); !reason.isEmpty()) {
             plan.listed.push_back({rec.line, reason});
             continue;
@@ -299,6 +304,35 @@ PatientPlan PlanPatients(const ParsedPatients& parsed)
 }
 
 }  // namespace
+
+PlanReading::PlanReading()
+{
+    if (gMainDb->InTransaction())
+        return;
+    gMainDb->BeginTrans();
+    m_own = true;
+    m_since = TickCount();
+}
+
+PlanReading::~PlanReading()
+{
+    if (!m_own)
+        return;
+    try {
+        gMainDb->CommitTrans();
+    } catch (...) {
+        // A read transaction has nothing to keep.
+    }
+}
+
+void PlanReading::Pause()
+{
+    if (!m_own || TickCount() - m_since < kPlanReadingMs)
+        return;
+    gMainDb->CommitTrans();
+    gMainDb->BeginTrans();
+    m_since = TickCount();
+}
 
 ImportText ReadImportText(const QByteArray& bytes)
 {

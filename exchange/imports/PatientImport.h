@@ -33,6 +33,25 @@ std::optional<AppError> InLockedTransaction(const std::function<bool()>& work);
 std::optional<AppError> PlanThenWrite(const std::function<void()>& plan, const std::function<bool()>& write,
                                       const std::function<void()>& planned = {});
 
+// The reading of a plan in short read transactions: each statement of its
+// own would take and give back the file's shared lock, which costs more than
+// a look-up, while one transaction over the whole plan would keep another
+// workstation's commit waiting for all of it. Inside a transaction (the plan
+// made again under the write lock) it does nothing.
+class PlanReading {
+public:
+    PlanReading();
+    ~PlanReading();
+    PlanReading(const PlanReading&) = delete;
+    PlanReading& operator=(const PlanReading&) = delete;
+    // Between two records: gives the lock back once it has been held a while.
+    void Pause();
+
+private:
+    bool m_own = false;
+    qint64 m_since = 0;
+};
+
 // An import file as read: Windows-1252 bytes, each line ended by CR LF, LF or CR.
 struct ImportText {
     QStringList lines;
