@@ -371,9 +371,9 @@ QStringList ImportFileLines(const QByteArray& bytes)
 std::optional<QString> NotTextReason(const ImportText& text)
 {
     if (text.firstNul > 0)
-        return QStringLiteral("It is no text file: line %1 holds a NUL byte.").arg(text.firstNul);
+        return QStringLiteral("It is not a text file: line %1 holds a NUL byte.").arg(text.firstNul);
     if (text.firstUndefined > 0)
-        return QStringLiteral("It is no text file of the Windows-1252 code page: line %1 holds a byte that is no "
+        return QStringLiteral("It is not a text file of the Windows-1252 code page: line %1 holds a byte that is no "
                               "character of it.")
             .arg(text.firstUndefined);
     return std::nullopt;
@@ -494,7 +494,7 @@ ParsedPatients ReadHeaderDefined(const QStringList& lines, bool lastLineEnded)
             born = ParseDate(field(6));
             if (!born) {
                 parsed.listed.push_back(
-                    {lineNo, QStringLiteral("the birth date '%1' is no date; nothing of the line was imported.")
+                    {lineNo, QStringLiteral("the birth date '%1' is not a date; nothing of the line was imported.")
                                  .arg(field(6))});
                 continue;
             }
@@ -638,7 +638,7 @@ ParsedPatients ReadFixedColumn(const QStringList& lines, FixedLayoutKind kind, b
                 parsed.listed.push_back(
                     {rec.line, dob.trimmed().isEmpty()
                                    ? QStringLiteral("the birth date is blank; nothing of the line was imported.")
-                                   : QStringLiteral("the birth date '%1' is no day/month/year date; nothing of the "
+                                   : QStringLiteral("the birth date '%1' is not a day/month/year date; nothing of the "
                                                     "line was imported.")
                                          .arg(dob)});
                 continue;
@@ -701,7 +701,7 @@ ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind k
         }
     }
     if (shorter * 2 > lines) {
-        parsed.refused = QStringLiteral("It is no %1 export: %2 of its %3 lines end before column %4, where the "
+        parsed.refused = QStringLiteral("It is not a %1 export: %2 of its %3 lines end before column %4, where the "
                                         "health number of a %1 line ends (the first is line %5).")
                              .arg(QLatin1String(layout.caption))
                              .arg(shorter)

@@ -270,7 +270,7 @@ TEST_F(BillingImportTest, AFileThatIsNoTextIsRefusedWhole)
     ASSERT_EQ(dialogs->asked().size(), 1u);
     EXPECT_TRUE(dialogs->last().text.startsWith(
         QStringLiteral("The file ") + file +
-        QStringLiteral(" was not imported; nothing was changed.\r\n\r\nIt is no text file of the Windows-1252 code "
+        QStringLiteral(" was not imported; nothing was changed.\r\n\r\nIt is not a text file of the Windows-1252 code "
                        "page: line 2 holds a byte that is no character of it.")))
         << dialogs->last().text.toStdString();
     EXPECT_EQ(count("Select Count(*) From patients"), 0);

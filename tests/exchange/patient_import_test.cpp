@@ -110,7 +110,7 @@ TEST(ImportReading, WhatTellsTextFromOtherBytes)
     EXPECT_EQ(text.firstUndefined, 3);
     EXPECT_FALSE(text.lastLineEnded);
     ASSERT_TRUE(NotTextReason(text));
-    EXPECT_EQ(*NotTextReason(text), "It is no text file: line 2 holds a NUL byte.");
+    EXPECT_EQ(*NotTextReason(text), "It is not a text file: line 2 holds a NUL byte.");
 
     const ImportText clean = ReadImportText("O\x92" "Brien \x80\x9f\xff\r\n");
     EXPECT_EQ(clean.firstNul + clean.firstUndefined, 0) << "every other byte is a character of the code page";
@@ -385,7 +385,7 @@ TEST_F(PatientImportTest, MeditechBirthDatesThatAreNoDatesListTheirLines)
                                          line("KEPT, DATE", "31/02/1960", "5050505050")});
     EXPECT_EQ(listing(), "These lines were not imported:\r\n\r\n"
                          "Line 4: the birth date is blank; nothing of the line was imported.\r\n"
-                         "Line 5: the birth date '31/02/1960' is no day/month/year date; nothing of the line was "
+                         "Line 5: the birth date '31/02/1960' is not a day/month/year date; nothing of the line was "
                          "imported.");
     EXPECT_EQ(finished(), finishedText(1, 0)) << "blank lines add nobody";
     EXPECT_EQ(scalar("Select DOB From patients Where HealthNum='1111111111'").toDate(), QDate(1960, 12, 25));
@@ -401,8 +401,8 @@ TEST_F(PatientImportTest, AHeaderDefinedBirthDateThatIsNoDateListsItsLine)
                DataLine("8", "ON", "8080808080", "", "NEW, ONE", "1975/12/24"),
                DataLine("9", "ON", "9090909090", "", "NO, DATE", "sometime")});
     EXPECT_EQ(listing(), "These lines were not imported:\r\n\r\n"
-                         "Line 2: the birth date '1975/13/45' is no date; nothing of the line was imported.\r\n"
-                         "Line 4: the birth date 'sometime' is no date; nothing of the line was imported.");
+                         "Line 2: the birth date '1975/13/45' is not a date; nothing of the line was imported.\r\n"
+                         "Line 4: the birth date 'sometime' is not a date; nothing of the line was imported.");
     EXPECT_EQ(finished(), finishedText(1, 0));
     EXPECT_EQ(patientText(7, "LName"), "STORED");
     EXPECT_EQ(patientText(8, "DOB"), "1975/12/24");
@@ -529,15 +529,15 @@ TEST_F(PatientImportTest, AFileThatIsNoExportOfItsKindIsRefusedWholeNamingItsFir
     };
     const Case cases[] = {
         {"random bytes", random, [](frmUpdate& w, const QString& f) { w.ImportMeditech(f); },
-         QStringLiteral("It is no text file: line ")},
+         QStringLiteral("It is not a text file: line ")},
         {"the billing export", billing, [](frmUpdate& w, const QString& f) { w.ImportNorthvalley(f); },
-         QStringLiteral("It is no Northvalley export: 3 of its 3 lines end before column 140, where the health "
+         QStringLiteral("It is not a Northvalley export: 3 of its 3 lines end before column 140, where the health "
                         "number of a Northvalley line ends (the first is line 1).")},
         {"a byte of no character", undefined, [](frmUpdate& w, const QString& f) { w.ImportMeditechPB(f); },
-         QStringLiteral("It is no text file of the Windows-1252 code page: line 2 holds a byte that is no character "
+         QStringLiteral("It is not a text file of the Windows-1252 code page: line 2 holds a byte that is no character "
                         "of it.")},
         {"a header-defined file with a NUL", headerNul, [](frmUpdate& w, const QString& f) { w.ImportPatients(f); },
-         QStringLiteral("It is no text file: line 2 holds a NUL byte.")},
+         QStringLiteral("It is not a text file: line 2 holds a NUL byte.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
