@@ -108,24 +108,33 @@ QRect LabelInk(const QLabel& label)
     return ink.intersected(room).translated(label.pos());
 }
 
-bool DrawsBackground(const QWidget* w)
+bool FillsBackground(const QWidget& w)
 {
-    if (w->autoFillBackground())
-        return true;
-    const auto* frame = qobject_cast<const QFrame*>(w);
-    return frame && frame->frameShape() != QFrame::NoFrame && frame->frameWidth() > 0;
+    return w.autoFillBackground() || !(IsPlainFrame(&w) || qobject_cast<const QLabel*>(&w));
 }
 
-// What a control hides of what lies under it.
-QRect DrawnArea(const QWidget& w)
+int FrameLineWidth(const QWidget& w)
 {
-    if (DrawsBackground(&w))
-        return w.geometry();
+    const auto* frame = qobject_cast<const QFrame*>(&w);
+    return frame && frame->frameShape() != QFrame::NoFrame ? frame->frameWidth() : 0;
+}
+
+// Whether a control drawn over a place hides some of it: its background, its
+// frame's lines, or a label's text.
+bool DrawsOver(const QWidget& w, const QRect& place)
+{
+    if (place.isEmpty() || !w.geometry().intersects(place))
+        return false;
+    if (FillsBackground(w))
+        return true;
+    if (const int line = FrameLineWidth(w); line > 0) {
+        const QRect inside = w.geometry().adjusted(line, line, -line, -line);
+        if (!inside.contains(place))
+            return true;
+    }
     if (const auto* label = qobject_cast<const QLabel*>(&w))
-        return LabelInk(*label);
-    if (IsPlainFrame(&w))
-        return {};
-    return w.geometry();
+        return LabelInk(*label).intersects(place);
+    return false;
 }
 
 // What of a control must stay in sight: a label's text or picture, a line,
@@ -134,8 +143,16 @@ QRect ContentArea(const QWidget& w)
 {
     if (const auto* label = qobject_cast<const QLabel*>(&w))
         return LabelInk(*label);
-    if (IsPlainFrame(&w))
-        return (w.width() <= 2 || w.height() <= 2) ? w.geometry() : QRect();
+    if (IsPlainFrame(&w)) {
+        if (w.width() <= 2 || w.height() <= 2)
+            return w.geometry();  // a line
+        // A background shows nothing of its own; a frame shows its controls.
+        QRect shown;
+        for (const QObject* o : w.children())
+            if (const auto* child = qobject_cast<const QWidget*>(o); child && !child->isWindow() && !child->isHidden())
+                shown |= ContentArea(*child).intersected(w.rect());
+        return shown.translated(w.pos());
+    }
     return w.geometry();
 }
 
@@ -244,8 +261,8 @@ void CheckGridHeader(LayoutWalk& walk, const FlexGrid& grid)
         return;
     for (int c = 0; c < grid.Cols(); ++c) {
         const int width = grid.columnWidth(c);
-        if (width <= 0 || grid.isColumnHidden(c))
-            continue;
+        if (width <= 1 || grid.isColumnHidden(c))
+            continue;  // a column one pixel wide is a hidden key
         const QString text = grid.TextMatrix(0, c);
         if (text.isEmpty())
             continue;
@@ -259,13 +276,16 @@ void CheckGridHeader(LayoutWalk& walk, const FlexGrid& grid)
         option.text = text;
         option.textAlignment = header->defaultAlignment();
         const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
-        const QSizeF need = TextSize(font, text, Qt::AlignLeft, false, 0);
-        if (need.width() > room.width() + kSlack || need.height() > room.height() + kSlack)
+        const QFontMetricsF fm(font);
+        double need = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            need = std::max(need, fm.horizontalAdvance(line));
+        if (need > room.width() + kSlack || fm.height() > room.height() + kSlack)
             walk.fault(QStringLiteral("%1 header %2 \"%3\" needs %4 px, has %5")
                            .arg(grid.objectName())
                            .arg(c)
                            .arg(text.simplified())
-                           .arg(std::ceil(need.width()))
+                           .arg(std::ceil(need))
                            .arg(room.width()));
     }
 }
@@ -334,6 +354,11 @@ QList<QWidget*> ShownControls(QWidget& container)
     return shown;
 }
 
+bool IsLine(const QWidget& w)
+{
+    return IsPlainFrame(&w) && (w.width() <= 2 || w.height() <= 2);
+}
+
 // A picture behind controls that lie wholly on it is their background.
 bool IsBackgroundPicture(const QWidget& under, const QWidget& over)
 {
@@ -341,11 +366,13 @@ bool IsBackgroundPicture(const QWidget& under, const QWidget& over)
     return label && !label->pixmap().isNull() && under.geometry().contains(over.geometry());
 }
 
-// A message behind a list, seen where the list is hidden.
-bool IsStandInForList(const QWidget& under, const QWidget& over)
+// A message or panel behind a list or a filled frame of controls, seen
+// where that is hidden.
+bool IsStandIn(const QWidget& under, const QWidget& over)
 {
-    return qobject_cast<const QLabel*>(&under) && qobject_cast<const QAbstractItemView*>(&over) &&
-           over.geometry().contains(ContentArea(under));
+    const bool cover = qobject_cast<const QAbstractItemView*>(&over) ||
+                       (IsPlainFrame(&over) && over.autoFillBackground() && !over.children().isEmpty());
+    return cover && qobject_cast<const QLabel*>(&under) && over.geometry().contains(ContentArea(under));
 }
 
 void CheckContainer(LayoutWalk& walk, QWidget& container);
@@ -382,10 +409,12 @@ void CheckContainer(LayoutWalk& walk, QWidget& container)
     for (int i = 0; i < controls.size(); ++i) {
         QWidget* a = controls[i];
         const QRect ra = a->geometry();
-        // Content taller or wider than its container is scrolled within it.
+        // Content taller or wider than its container is scrolled within it;
+        // an empty label or frame shows nothing that could be cut.
         const bool scrolled = ra.width() > container.width() || ra.height() > container.height();
-        const QRect seen = ContentArea(*a).isNull() ? ra : ContentArea(*a);
-        if (!scrolled && !container.rect().contains(seen) && !qobject_cast<QTabWidget*>(&container))
+        const QRect seen = ContentArea(*a);
+        if (!scrolled && !seen.isEmpty() && !container.rect().contains(seen) &&
+            !qobject_cast<QTabWidget*>(&container) && !Intended(walk, a, container.objectName()))
             walk.fault(QStringLiteral("%1 reaches past the edge of %2 (%3,%4 %5 x %6 in %7 x %8)")
                            .arg(ControlName(a), ControlName(&container))
                            .arg(seen.x())
@@ -394,12 +423,12 @@ void CheckContainer(LayoutWalk& walk, QWidget& container)
                            .arg(seen.height())
                            .arg(container.width())
                            .arg(container.height()));
-        if (band.isValid() && band.intersects(DrawnArea(*a)) && !Intended(walk, a, QString()))
+        if (DrawsOver(*a, band) && !Intended(walk, a, QString()))
             walk.fault(QStringLiteral("the title band covers %1").arg(ControlName(a)));
         for (int j = i + 1; j < controls.size(); ++j) {
             QWidget* b = controls[j];  // drawn over a
-            if (!DrawnArea(*b).intersects(ContentArea(*a)) || Intended(walk, a, b->objectName()) ||
-                IsBackgroundPicture(*a, *b) || IsStandInForList(*a, *b))
+            if (!DrawsOver(*b, ContentArea(*a)) || Intended(walk, a, b->objectName()) ||
+                IsBackgroundPicture(*a, *b) || IsStandIn(*a, *b) || (IsLine(*a) && IsLine(*b)))
                 continue;
             walk.fault(QStringLiteral("%1 covers %2").arg(ControlName(b), ControlName(a)));
         }

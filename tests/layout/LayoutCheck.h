@@ -10,8 +10,9 @@
 
 class QWidget;
 
-// Two controls of a window that are meant to lie over one another ("" for
-// the title band), with the reason.
+// Two controls of a window that are meant to lie over one another, by their
+// names, with the reason: the second may also be the name of the container
+// that the first reaches out of, or "" for the title band.
 struct IntendedOverlap {
     const char* window;
     const char* first;

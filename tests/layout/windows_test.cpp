@@ -85,6 +85,17 @@ void PrintTo(const WindowCase& c, std::ostream* os)
 
 // The controls that lie over one another by design.
 const std::vector<IntendedOverlap> kIntendedOverlaps = {
+    {"frmAppPrint", "txtSMinute", "txtSAMPM", "a time row's borderless boxes make one field; the minutes box "
+                                               "ends 15 twips under the am/pm box"},
+    {"frmAppPrint", "txtEMinute", "txtEAMPM", "as the start row"},
+    {"frmAppTimeSlots", "coolTimeSlots", "coolTimeSlots", "each slot-type row lies 15 twips over the one above"},
+    {"frmAppTimeSlots", "lblCheckmark", "coolTimeSlots", "the large check mark stands 45 twips above its row"},
+    {"frmEnrolSumm", "HScroll1", "VScroll1", "the two scroll bars share a corner of 15 twips"},
+    {"frmNetwork", "Command1", "Command2", "OK starts 15 twips before Cancel ends"},
+    {"frmPastClaims", "lblTotals", "lblTotals", "the fee sums' label reaches 15 twips under the paid sums'; of "
+                                                "its right-aligned sums only the space after the last digit is lost"},
+    {"frmSwipe", "Shape1", "", "the window's border runs round the whole window, the band's edge included"},
+    {"frmUpdate", "cmdBrowse", "cmdBrowse", "the import buttons overlap their neighbours by 15 twips"},
 };
 
 template <class F>
