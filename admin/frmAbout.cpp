@@ -4,6 +4,7 @@
 
 #include "core/AppVersion.h"
 #include "core/WindowLook.h"
+#include "core/controls/VbColor.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -21,7 +22,7 @@ frmAbout::frmAbout(QWidget* parent) : Form(parent)
     SetClientSize(kPictureWidth, kPictureHeight + 555);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::HighlightedText));
+    pal.setColor(QPalette::Window, VbColorToQColor(vbHighlightText));
     setPalette(pal);
 
     Image1.setObjectName(QStringLiteral("Image1"));

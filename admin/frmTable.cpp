@@ -38,7 +38,7 @@ void PaintButtonFace(QWidget& panel)
 {
     panel.setAutoFillBackground(true);
     QPalette p = panel.palette();
-    p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    p.setColor(QPalette::Window, VbColorToQColor(vbButtonFace));
     panel.setPalette(p);
 }
 
