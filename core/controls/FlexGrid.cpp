@@ -25,7 +25,9 @@ namespace {
 constexpr int kCellAlignRole = Qt::UserRole + 1;   // alignment set on the cell itself
 constexpr int kRowDataRole = Qt::UserRole + 2;
 constexpr int kDefaultColWidth = 960;              // twips
-constexpr int kHeaderPadding = 2;                  // pixels either side of a header caption
+// Pixels between a cell's edge and its text, header or not, as the design's
+// grids kept (eight digits fit the 825-twip account column).
+constexpr int kTextPadding = 2;
 
 Qt::Alignment qtAlignment(int a, const QString& text)
 {
@@ -100,7 +102,7 @@ public:
             align = Qt::Alignment(a.toInt());
         else if (stored && !fixed)
             align = qtAlignment(m_grid->m_colAlignment[size_t(col)], text);
-        const QRect textRect = option.rect.adjusted(3, 1, -3, -1);
+        const QRect textRect = option.rect.adjusted(kTextPadding, 1, -kTextPadding, -1);
         if (m_grid->m_wordWrap) {
             QString lines = text;
             lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -853,8 +855,7 @@ void FlexGrid::SetRedraw(bool on) { setUpdatesEnabled(on); }
 void FlexGrid::updateStyle()
 {
     const QColor fixed = VbColorToQColor(m_backColorFixed);
-    // A header without lines gives its cells their whole width, and a caption
-    // keeps two pixels from the cell's edges, as the grid's cells were drawn.
+    // A header without lines gives its captions the cell's whole width.
     const QString lines = m_gridLinesFixed ? QStringLiteral(" border-right: 1px solid %1; border-bottom: 1px solid %1;")
                                                  .arg(fixed.darker(130).name())
                                            : QString();
@@ -863,7 +864,7 @@ void FlexGrid::updateStyle()
                           "QHeaderView::section { background-color: %4; color: %5; border: none;%6 padding: 0px %7px; }")
                       .arg(cssColor(m_gridColor), cssColor(m_backColorBkg),
                            m_borderStyle ? "1px solid #7a8a99" : "none", fixed.name(), cssColor(m_foreColorFixed), lines)
-                      .arg(kHeaderPadding);
+                      .arg(kTextPadding);
     setStyleSheet(css);
 }
 
