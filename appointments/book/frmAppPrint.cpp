@@ -107,6 +107,19 @@ frmAppPrint::frmAppPrint(QWidget* parent) : Form(parent)
     connect(&txtEAMPM, &CoolBox::KeyPress, this, &frmAppPrint::txtEAMPM_KeyPress);
 }
 
+void frmAppPrint::FillWholeDay(const QString& doctors, const QString& date)
+{
+    txtDoctors.SetText(doctors);
+    txtStartDate.SetText(date);
+    txtEndDate.SetText(date);
+    txtSHour.SetText(QStringLiteral("12"));
+    txtSMinute.SetText(QStringLiteral("00"));
+    txtSAMPM.SetText(QStringLiteral("am"));
+    txtEHour.SetText(QStringLiteral("11"));
+    txtEMinute.SetText(QStringLiteral("59"));
+    txtEAMPM.SetText(QStringLiteral("pm"));
+}
+
 void frmAppPrint::Form_Load()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())

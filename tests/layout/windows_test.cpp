@@ -140,16 +140,7 @@ QWidget& AppointmentLoaded()
 // As the book's print commands fill it: every column, the focused day, the whole day.
 QWidget& PrintRangeFilled()
 {
-    frmAppPrint& f = FormInstance<frmAppPrint>();
-    f.txtDoctors.SetText(QStringLiteral("AB,CD"));
-    f.txtStartDate.SetText(QStringLiteral("2026/12/15"));
-    f.txtEndDate.SetText(QStringLiteral("2026/12/15"));
-    f.txtSHour.SetText(QStringLiteral("12"));
-    f.txtSMinute.SetText(QStringLiteral("00"));
-    f.txtSAMPM.SetText(QStringLiteral("am"));
-    f.txtEHour.SetText(QStringLiteral("11"));
-    f.txtEMinute.SetText(QStringLiteral("59"));
-    f.txtEAMPM.SetText(QStringLiteral("pm"));
+    FormInstance<frmAppPrint>().FillWholeDay(QStringLiteral("AB,CD"), QStringLiteral("2026/12/15"));
     return LayoutTest::shown<frmAppPrint>();
 }
 
