@@ -101,6 +101,7 @@ bool isFixedBorder(int style)
 Form::Form(QWidget* parent) : QDialog(parent)
 {
     installKeyPreviewFilter();
+    UseDesignFontByDefault();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setSizeGripEnabled(false);
     setFont(DefaultDesignFont());
