@@ -96,7 +96,18 @@ bool isFixedBorder(int style)
     return style == vbBSNone || style == vbFixedSingle || style == vbFixedDialog || style == vbFixedToolWindow;
 }
 
+// The window that asked while a message, input or file box is up: the box is
+// no window of the program, so the asker stays the active form, and its
+// activation events wait for a window that is one.
+QPointer<Form> g_boxAsker;
+
 }  // namespace
+
+bool IsDialogBox(const QWidget* window)
+{
+    // The program's own windows are all forms; the seam's boxes are not.
+    return window && window->isWindow() && !qobject_cast<const Form*>(window);
+}
 
 Form::Form(QWidget* parent) : QDialog(parent)
 {
@@ -403,6 +414,15 @@ bool Form::event(QEvent* e)
     case QEvent::WindowActivate:
         if (e->spontaneous())
             m_active = true;
+        if (g_boxAsker == this) {
+            g_boxAsker = nullptr;  // back from the box
+            break;
+        }
+        if (Form* asker = g_boxAsker) {
+            g_boxAsker = nullptr;
+            if (asker->m_loaded)
+                asker->Form_Deactivate();
+        }
         if (m_loaded) {
             KeepFormOnScreen(this);
             Form_Activate();
@@ -412,6 +432,11 @@ bool Form::event(QEvent* e)
         if (e->spontaneous()) {
             m_active = false;
             deleteIfReleased();
+            // The window now active has had its activation already.
+            if (m_loaded && IsDialogBox(QApplication::activeWindow())) {
+                g_boxAsker = this;
+                break;
+            }
         }
         if (m_loaded)
             Form_Deactivate();

@@ -210,6 +210,11 @@ private:
     QPointer<QAbstractButton> m_cancelButton;
 };
 
+// A message, input or file box of the dialogs seam rather than a window of
+// the program: the window that asked stays the active form, and the control
+// that had the focus keeps it for when the box goes.
+bool IsDialogBox(const QWidget* window);
+
 // --- the registry of loaded windows -------------------------------------------
 
 // Loaded windows, in the order they were loaded.

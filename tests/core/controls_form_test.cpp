@@ -3,7 +3,9 @@
 #include "core/WindowLook.h"
 #include "core/controls/CoolBox.h"
 #include "core/controls/Form.h"
+#include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
@@ -73,6 +75,20 @@ protected:
         lblCount.setNum(++activations);
         DoEvents();
     }
+};
+
+// A window that counts its activation events.
+class frmWatched : public Form {
+    Q_OBJECT
+public:
+    CoolBox txtFirst{this, "txtFirst"};
+    CoolBox txtSecond{this, "txtSecond"};
+    int activations = 0;
+    int deactivations = 0;
+
+protected:
+    void Form_Activate() override { ++activations; }
+    void Form_Deactivate() override { ++deactivations; }
 };
 
 class FormTest : public ProgramFolderTest {
@@ -240,6 +256,41 @@ TEST_F(FormTest, CallerMadeWindowsAreNotDeleted)
     delete f;
 }
 
+// A message or input box is no window of the program: the window that asked
+// stays the active form, and the box that had the focus has it back.
+TEST_F(FormTest, AQuestionBoxLeavesTheAskingWindowTheActiveForm)
+{
+    ScriptedDialogs dialogs;
+    frmWatched asking;
+    asking.Show();
+    QApplication::setActiveWindow(&asking);
+    asking.txtSecond.SetFocus();
+    ASSERT_EQ(asking.activations, 1);
+    dialogs.answer(vbNo).answerText(QStringLiteral("typed"));
+    EXPECT_EQ(MsgBox(QStringLiteral("Save?"), vbYesNo), vbNo);
+    EXPECT_EQ(InputBox(QStringLiteral("Name?")), QStringLiteral("typed"));
+    MsgBox(QStringLiteral("Saved."));
+    EXPECT_EQ(asking.activations, 1);
+    EXPECT_EQ(asking.deactivations, 0);
+    EXPECT_EQ(QApplication::activeWindow(), &asking);
+    EXPECT_EQ(QApplication::focusWidget(), asking.txtSecond.textBox());
+
+    // A window of the program activated from a box takes the activation over.
+    QDialog box;
+    box.setAttribute(Qt::WA_DontShowOnScreen);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    frmWatched next;
+    next.Show();
+    QApplication::setActiveWindow(&next);
+    EXPECT_EQ(asking.deactivations, 1);
+    EXPECT_EQ(next.activations, 1);
+    QApplication::setActiveWindow(&asking);
+    EXPECT_EQ(asking.activations, 2);
+    EXPECT_EQ(next.deactivations, 1);
+    next.Unload();
+    asking.Unload();
+}
 
 // A window unloaded from plain code (no event loop running), then another
 // window that lets events run when it is activated: Qt is still handing the
