@@ -7,6 +7,7 @@
 #include "appointments/controls/SheetMetrics.h"
 #include "appointments/details/modApp.h"
 #include "core/WindowLook.h"
+#include "core/controls/Form.h"
 #include "core/controls/Twips.h"
 
 #include <QApplication>
@@ -261,6 +262,10 @@ void CoolSheet::OnFocusChanged(QWidget* old, QWidget* now)
     if (!now)
         return;
     const bool inside = now == this || isAncestorOf(now);
+    // A question box is no window of the program: an open edit goes on
+    // behind it and has the focus back when it closes.
+    if (!inside && now->window() != window() && IsDialogBox(now->window()))
+        return;
     if (inside && !bHasFocus)
         EnterFocus();
     else if (!inside && bHasFocus)

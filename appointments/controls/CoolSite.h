@@ -43,9 +43,6 @@ protected:
     bool GuardsRequisitions() const override { return false; }
     bool KeepsPlacer() const override { return false; }
     void RaiseKeyDownApp(const AppItem& app, short& KeyCode, short& Shift) override;
-
-private:
-    bool m_refusingID = false;  // the refusal's message box is up
 };
 
 // The 32-bit patient identifier a site sheet holds for a day sheet's value:
