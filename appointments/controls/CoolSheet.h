@@ -220,6 +220,7 @@ private:
         ~ScopedConnection() { QObject::disconnect(connection); }
     };
     std::shared_ptr<const TextMeasure> m_measure;
+    bool m_placingFocus = false;  // SetFocus2 is taking the focus onto its row
     // Dropped before the widget part goes, which may still move the focus.
     ScopedConnection m_focusTracking;
     // --- end of painting and the keyboard focus -----------------------------------
