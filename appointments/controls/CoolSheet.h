@@ -328,6 +328,8 @@ protected:
     virtual bool GuardsRequisitions() const { return true; }
     // A save keeps the laboratory placer identifier of the patient's day.
     virtual bool KeepsPlacer() const { return true; }
+    // Saves, deletions and moves are announced to the HL7 service.
+    virtual bool WritesHL7() const { return true; }
     // Raises KeyDownApp for box app.
     virtual void RaiseKeyDownApp(const AppItem& app, short& KeyCode, short& Shift);
 
