@@ -672,9 +672,9 @@ void CoolSheet::UserControl_DragDrop(QWidget* Source, float, float Y)
         sql += QStringLiteral(" Where AppID=?");
         values << qlonglong(gDragAppID);
         db->Execute(sql, values, dao::dbFailOnError);
-        // Only a move that was stored is announced, from the row as it was.
-        // A name without a patient has no message, as on a save.
-        if (gHL7On && WritesHL7() && before->PatientID != 0) {
+        // Only a move that was stored is announced, from the row as it was;
+        // a name booked without a patient too, under the booked name.
+        if (gHL7On && WritesHL7()) {
             try {
                 const auto [old, moved] = MovedAppointmentHL7(*db, *before, m_doctorID,
                                                               day.value_or(before->AppDate), start, Now());

@@ -147,10 +147,29 @@ TEST_F(HL7MoveTest, AMoveToAnotherProviderIsTheOldPlaceDeletedThenTheNewOneTwoSe
     EXPECT_TRUE(hl7->errors.reports.empty());
 }
 
-TEST_F(HL7MoveTest, NothingIsAnnouncedOfAMoveThatWasNotStoredOrHasNoPatient)
+TEST_F(HL7MoveTest, ANameBookedWithoutAPatientIsAnnouncedUnderTheBookedName)
+{
+    addAppointment({.id = 2, .date = kBookDay, .time = 660, .length = 15, .name = QStringLiteral("Walk In"),
+                    .phone = QStringLiteral("555-0102")});
+    frmAppBook& book = open();
+    clock().setNow(QDateTime(kBookDay, QTime(10, 4, 5)));
+    drop(book, 2, 660, 0, 1, 48 * 255 + 10);  // 12:00 with B2
+    ASSERT_EQ(stored(2), QStringLiteral("B2 720"));
+    const QStringList files = hl7->outboundFiles();
+    ASSERT_EQ(files.size(), 2);
+    const QByteArray old = hl7->outbound(files[0]);
+    const QByteArray moved = hl7->outbound(files[1]);
+    for (const QByteArray* m : {&old, &moved})
+        EXPECT_TRUE(m->contains("@0!!!!Walk In!!!!!!!555-0102!!!!!!!@")) << m->toStdString();
+    EXPECT_TRUE(old.contains("@1!O!2!A1!0!!1111!00!GA!Deleted!!!@$")) << old.toStdString();
+    EXPECT_TRUE(moved.contains("!20240115000000.0000-1200!15!0!@")) << moved.toStdString();
+    EXPECT_TRUE(moved.contains("@1!O!2!B2!0!!2222!03!GB!(None)!!!@$")) << moved.toStdString();
+    EXPECT_TRUE(hl7->errors.reports.empty());
+}
+
+TEST_F(HL7MoveTest, NothingIsAnnouncedOfAMoveThatWasNotStored)
 {
     addAppointment({.id = 1, .date = kBookDay, .time = 540, .length = 60, .patientID = 42});
-    addAppointment({.id = 2, .date = kBookDay, .time = 660, .length = 15, .name = QStringLiteral("Walk In")});
     frmAppBook& book = open();
     const struct {
         const char* name;
@@ -162,7 +181,6 @@ TEST_F(HL7MoveTest, NothingIsAnnouncedOfAMoveThatWasNotStoredOrHasNoPatient)
     } cases[] = {
         {"its own row", 1, 540, 0, 36 * 255 + 100, "A1 540"},
         {"past midnight", 1, 540, 0, 94 * 255 + 10, "A1 540"},
-        {"a name without a patient", 2, 660, 1, 48 * 255 + 10, "B2 720"},
     };
     for (const auto& c : cases) {
         drop(book, c.appID, c.time, 0, c.to, c.y);
