@@ -2,6 +2,7 @@
 
 #include "claims/entry/ClaimListsReload.h"
 #include "claims/entry/ClaimWriter.h"
+#include "appointments/book/BookProviders.h"
 #include "claims/entry/frmClaim.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
@@ -599,6 +600,7 @@ void ReloadDemoLists()
     DoEvents();
     FormInstance<frmProvider>().RefreshRefDoc();
     DoEvents();
+    AppBookProvidersChanged();
     FormInstance<frmEDTSetup>().LoadDoctors();
     DoEvents();
     FormInstance<frmPrepare>().LoadDoctors();

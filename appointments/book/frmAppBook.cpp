@@ -1,6 +1,7 @@
 #include "appointments/book/frmAppBook.h"
 
 #include "appointments/book/AppDetailsLink.h"
+#include "appointments/book/BookProviders.h"
 #include "appointments/book/BookRules.h"
 #include "appointments/controls/SheetDrag.h"
 #include "appointments/controls/SheetMetrics.h"
@@ -1580,6 +1581,12 @@ void frmAppBook::PrintBilling()
 void frmAppBook::cmdHN_Click()
 {
     AppBookObecMenu(PrintContext(QPoint(cmdHN->x() + cmdRefresh->width(), cmdHN->y() + cmdHN->height())));
+}
+
+void AppBookProvidersChanged()
+{
+    if (IsLoaded<frmAppBook>())
+        FormInstance<frmAppBook>().bDocRefresh = true;
 }
 
 void frmAppBook::AppDetailsShow(long AppID)
