@@ -292,6 +292,43 @@ TEST_F(FormTest, AQuestionBoxLeavesTheAskingWindowTheActiveForm)
     asking.Unload();
 }
 
+// A press on the surface moves the window only once the pointer moves with the
+// button held. A tap whose release never reached the window (the window
+// manager or another window took it) leaves the window where it is while the
+// pointer goes on without a button.
+TEST_F(FormTest, APressOnTheSurfaceMovesTheWindowOnlyWithTheButtonHeld)
+{
+    frmAlpha& f = FormInstance<frmAlpha>();
+    f.Move(1500, 1500, 6000, 4500);
+    f.Show();
+    QApplication::setActiveWindow(&f);
+    const QPoint start = f.pos();
+    const QPoint press(200, 200);
+    const auto moveTo = [&f](const QPoint& local, Qt::MouseButtons buttons) {
+        QCursor::setPos(f.mapToGlobal(local));
+        QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(f.mapToGlobal(local)), Qt::NoButton, buttons,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&f, &move);
+    };
+
+    QCursor::setPos(f.mapToGlobal(press));
+    QTest::mousePress(&f, Qt::LeftButton, {}, press);
+    moveTo(press + QPoint(60, 40), Qt::NoButton);
+    moveTo(press + QPoint(90, 70), Qt::NoButton);
+    EXPECT_EQ(f.pos(), start) << "no button held";
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+
+    QCursor::setPos(f.mapToGlobal(press));
+    QTest::mousePress(&f, Qt::LeftButton, {}, press);
+    moveTo(press + QPoint(60, 40), Qt::LeftButton);
+    EXPECT_EQ(f.pos(), start + QPoint(60, 40));
+    const QPoint moved = f.pos();
+    QTest::mouseRelease(&f, Qt::LeftButton, {}, press);
+    moveTo(press + QPoint(30, 30), Qt::NoButton);
+    EXPECT_EQ(f.pos(), moved) << "the release ends the move";
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
 // A window unloaded from plain code (no event loop running), then another
 // window that lets events run when it is activated: Qt is still handing the
 // activation on from the unloaded window at that moment, so that window must
