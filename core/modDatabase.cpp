@@ -7,6 +7,7 @@
 #include "core/modSettings.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSteps.h"
 #include "platform/ProgramExit.h"
 #include "platform/db/Dao.h"
 
@@ -86,14 +87,13 @@ void ShowCouldNotOpen(const QString& folder, long code)
 
 // Repairs a damaged file without risking it: the repair works on a copy, the
 // copy must open and hold the base tables, and only then does it take the
-// file's place. The damaged original is kept beside it. True when the file at
-// path is now the repaired one.
+// file's place by one rename, the damaged original kept beside it under a
+// second name first. True when the file at path is now the repaired one.
 bool RepairInPlace(const QString& path)
 {
     const QString work = path + QStringLiteral(".repair");
     const QString kept = path + QStringLiteral(".damaged");
-    QFile::remove(work);
-    if (!QFile::copy(path, work))
+    if (!filesteps::Remove(work) || !filesteps::CopyNew(path, work))
         return false;
     bool usable = false;
     try {
@@ -104,18 +104,8 @@ bool RepairInPlace(const QString& path)
     } catch (const std::exception&) {
         usable = false;
     }
-    if (!usable) {
-        QFile::remove(work);
-        return false;
-    }
-    QFile::remove(kept);
-    if (!QFile::rename(path, kept)) {
-        QFile::remove(work);
-        return false;
-    }
-    if (!QFile::rename(work, path)) {
-        QFile::rename(kept, path);  // put the original back
-        QFile::remove(work);
+    if (!usable || !filesteps::Remove(kept) || !filesteps::Replace(work, path, kept)) {
+        filesteps::Remove(work);
         return false;
     }
     return true;

@@ -292,16 +292,21 @@ private:
 };
 
 // Copies a database into a new, compacted file. The source must not be in use
-// by any other connection (3356); dst must not exist (3204).
+// by any other connection (3356); dst must not exist (3204). The copy is
+// the user's alone.
 void CompactDatabase(const QString& src, const QString& dst);
 // Copies the open database into dst as one consistent picture while other
 // connections go on reading and writing. The pages go to a temporary file
 // beside dst that takes dst's name (replacing a file of that name) only when
-// complete, so dst is never a partial copy. Raises 3026 on failure;
+// complete, so dst is never a partial copy; it is the user's alone, or takes
+// the mode of the file it replaces. Raises 3026 on failure;
 // systemErrno, when given, receives the system's error number (0 for none).
 void BackupDatabase(Database& db, const QString& dst, int* systemErrno = nullptr);
 // The engine's check of every page and index: "ok", or what it found.
 QString CheckIntegrity(Database& db);
+// The same check without comparing indexes to their tables: every page, in
+// a fraction of the time.
+QString QuickCheck(Database& db);
 // Checks a file and, when damaged, salvages what is readable into a fresh
 // file that then replaces it. The original is left untouched when nothing
 // can be salvaged (3343).

@@ -2,6 +2,7 @@
 #include "platform/db/ImmediateTrans.h"
 #include "platform/db/JetFunctions.h"
 #include "platform/db/JetTypes.h"
+#include "platform/FileSteps.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dao {
@@ -655,7 +657,17 @@ static int takePresenceLock(const QString& dbPath, bool exclusive, bool* refused
 {
     *refused = false;
     const QByteArray p = QFile::encodeName(dbPath + QStringLiteral(".lock"));
-    int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // The lock is shared as the database is: whoever may write the file may
+    // lock it, and nobody else may even open it.
+    struct stat db {};
+    const bool known = ::stat(QFile::encodeName(dbPath).constData(), &db) == 0;
+    const mode_t mode = known ? (db.st_mode & 0666) | 0600 : 0600;
+    int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        if (known) (void)::fchown(fd, uid_t(-1), db.st_gid);
+        (void)::fchmod(fd, mode);
+    }
+    if (fd < 0) fd = ::open(p.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;  // a folder we cannot write: no presence lock
     struct flock fl {};
@@ -1123,10 +1135,10 @@ void Database::Close()
 
 // ---------------------------------------------------------------- compact and repair
 
-static QString integrity(sqlite3* db, int* rcOut)
+static QString integrity(sqlite3* db, int* rcOut, const char* pragma = "PRAGMA integrity_check")
 {
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db, pragma, -1, &st, nullptr);
     QString result;
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + '\n';
@@ -1152,6 +1164,12 @@ void BackupDatabase(Database& db, const QString& dst, int* systemErrno)
         RaiseDao(3026, QStringLiteral("The database could not be copied to '%1': %2").arg(dst, why));
     };
     ::unlink(t.constData());
+    // The copy is the user's alone, or shared as the file it replaces is.
+    if (!filesteps::CreateEmpty(tmp)) {
+        const int err = errno;
+        fail(nullptr, err, QString::fromLocal8Bit(std::strerror(err)));
+    }
+    if (QFileInfo::exists(dst)) filesteps::TakeModeOf(tmp, dst);
     sqlite3* out = nullptr;
     int rc = sqlite3_open_v2(t.constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) fail(out, out ? sqlite3_system_errno(out) : 0, QString::fromUtf8(sqlite3_errstr(rc)));
@@ -1181,28 +1199,44 @@ void BackupDatabase(Database& db, const QString& dst, int* systemErrno)
         const int err = errno;
         fail(nullptr, err, QString::fromLocal8Bit(std::strerror(err)));
     }
+    filesteps::SyncFolderOf(dst);
 }
 
-QString CheckIntegrity(Database& db)
+static QString check(Database& db, const char* pragma)
 {
     sqlite3* h = db.impl() ? db.impl()->db : nullptr;
     if (!h) RaiseDao(errObjectInvalid, QStringLiteral("Object invalid or no longer set."));
     int rc = SQLITE_OK;
-    const QString found = integrity(h, &rc);
+    const QString found = integrity(h, &rc, pragma);
     if (rc != SQLITE_OK) return QString::fromUtf8(sqlite3_errstr(rc));
     return found;
+}
+
+QString CheckIntegrity(Database& db)
+{
+    return check(db, "PRAGMA integrity_check");
+}
+
+QString QuickCheck(Database& db)
+{
+    return check(db, "PRAGMA quick_check");
 }
 
 void CompactDatabase(const QString& src, const QString& dst)
 {
     if (!QFileInfo::exists(src)) RaiseDao(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(src));
     if (QFileInfo::exists(dst)) RaiseDao(errDatabaseExists, QStringLiteral("Database already exists."));
+    // The copy is made the user's alone before the engine writes into it.
+    if (!filesteps::CreateEmpty(dst))
+        RaiseDao(3026, QStringLiteral("The database could not be compacted: ") + QString::fromLocal8Bit(std::strerror(errno)));
     bool refused = false;
     const int fd = takePresenceLock(src, true, &refused);
-    if (refused)
+    if (refused) {
+        QFile::remove(dst);
         RaiseDao(errExclusive, QStringLiteral("You attempted to open a database that is already opened by another user. "
                                               "Try again when the database is available. (%1)")
                                    .arg(src));
+    }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(src).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
@@ -1277,6 +1311,8 @@ void RepairDatabase(const QString& path)
     QFile::remove(tmp);
     sqlite3* dst = nullptr;
     rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // The user's alone before any row is written into it.
+    ::chmod(QFile::encodeName(tmp).constData(), filesteps::kOwnerOnly);
     if (rc != SQLITE_OK) { sqlite3_close_v2(dst); sqlite3_close_v2(src); RaiseDao(3026, QStringLiteral("Could not write '%1'.").arg(tmp)); }
     configure(dst, 0, false);
     sqlite3_exec(dst, "PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE; BEGIN", nullptr, nullptr, nullptr);
@@ -1319,6 +1355,7 @@ void RepairDatabase(const QString& path)
         QFile::remove(tmp);
         unrecognized();
     }
+    filesteps::TakeModeOf(tmp, path);
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(tmp);
         RaiseDao(3026, QStringLiteral("The repaired database could not replace '%1'.").arg(path));
