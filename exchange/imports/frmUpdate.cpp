@@ -1,5 +1,6 @@
 #include "exchange/imports/frmUpdate.h"
 
+#include "appointments/book/BookProviders.h"
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
 #include "core/controls/DesignFont.h"
@@ -275,6 +276,8 @@ void frmUpdate::ImportLarchmeade(const QString& path)
         return;
     }
     ReloadClaimLists();
+    // Providers the file named and the office had not are new columns of the book.
+    AppBookProvidersChanged();
     MsgBox(BillingFinishedText(r), vbInformation, QStringLiteral("Finished"));
 }
 
