@@ -203,12 +203,13 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     Command3 = new QPushButton(QStringLiteral("&Copy"), general);
     Command3->setObjectName(QStringLiteral("Command3"));
     Command3->setAutoDefault(false);
-    MoveTwips(Command3, kRightBox, 3510, 1140, 375);
+    MoveTwips(Command3, kRightBox, 3510, 900, 375);
     Command2 = new QPushButton(QStringLiteral("Pellorand[F2]"), general);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setAutoDefault(false);
     Command2->setIcon(PellorandPicture());
-    MoveTwips(Command2, kRightBox + 1140 + 60, 3510, 1320, 375);
+    // Its caption and picture need more than Copy does; both end inside the page.
+    MoveTwips(Command2, kRightBox + 900 + 60, 3510, 1380, 375);
     lblDDE = new QLabel(general);
     lblDDE->setObjectName(QStringLiteral("lblDDE"));
     lblDDE->hide();
@@ -245,7 +246,8 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     const char* histNames[] = {"lblHistID", "txtHistID", "lblHistName", "txtHistName",
                                "lblHistDOB", "txtHistDOB", "lblHistHCN", "txtHistHCN"};
     const char* histCaptions[] = {"ID Number:", "", "Name:", "", "DOB:", "", "HCN:", ""};
-    const int histLefts[] = {120, 1020, 2100, 2640, 4980, 5460, 6960, 7440, pageWidth - 120};
+    // Each value gets the room its widest usual text needs ("2366259474 AB").
+    const int histLefts[] = {120, 1080, 1860, 2460, 4620, 5100, 6120, 6600, pageWidth - 120};
     for (int i = 0; i < 8; ++i) {
         *histLabels[i] = new QLabel(QString::fromLatin1(histCaptions[i]), history);
         (*histLabels[i])->setObjectName(QString::fromLatin1(histNames[i]));

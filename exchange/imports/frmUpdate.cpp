@@ -1,8 +1,10 @@
 #include "exchange/imports/frmUpdate.h"
 
+#include "appointments/book/BookProviders.h"
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
 #include "core/controls/DesignFont.h"
+#include "core/controls/VbColor.h"
 #include "claims/entry/ClaimListsReload.h"
 #include "exchange/imports/BillingImport.h"
 #include "exchange/imports/PatientImport.h"
@@ -107,10 +109,10 @@ frmUpdate::frmUpdate(QWidget* parent) : Form(parent)
     Line2.setFrameStyle(QFrame::HLine | QFrame::Plain);
     {
         QPalette dark = Line1.palette();
-        dark.setColor(QPalette::WindowText, palette().color(QPalette::Dark));
+        dark.setColor(QPalette::WindowText, VbColorToQColor(vbButtonShadow));
         Line1.setPalette(dark);
         QPalette light = Line2.palette();
-        light.setColor(QPalette::WindowText, palette().color(QPalette::Light));
+        light.setColor(QPalette::WindowText, VbColorToQColor(vb3DHighlight));
         Line2.setPalette(light);
     }
     MoveTwips(Line1, 240, 960, 3120, 15);
@@ -121,7 +123,7 @@ frmUpdate::frmUpdate(QWidget* parent) : Form(parent)
     Panel1.setAutoFillBackground(true);
     {
         QPalette tip = Panel1.palette();
-        tip.setColor(QPalette::Window, palette().color(QPalette::ToolTipBase));
+        tip.setColor(QPalette::Window, VbColorToQColor(vbInfoBackground));
         Panel1.setPalette(tip);
     }
     MoveTwips(Panel1, 240, 1080, 3135, 1455);
@@ -291,6 +293,8 @@ void frmUpdate::ImportLarchmeade(const QString& path)
         return;
     }
     ReloadClaimLists();
+    // Providers the file named and the office had not are new columns of the book.
+    AppBookProvidersChanged();
     MsgBox(BillingFinishedText(r), vbInformation, QStringLiteral("Finished"));
 }
 

@@ -1,6 +1,7 @@
 // Hospital billing: the comma-separated lines checked whole, then patients,
 // placeholder providers, pending claims grouped by billing code and their
 // priced items written in one transaction.
+#include "appointments/book/frmAppBook.h"
 #include "claims/entry/frmClaim.h"
 #include "core/controls/FlexGrid.h"
 #include "exchange/imports/BillingImport.h"
@@ -59,6 +60,8 @@ protected:
 
 TEST_F(BillingImportTest, LinesOfOneBillingCodeBecomeOneClaimWithItemsPricedBySuffix)
 {
+    frmAppBook& book = FormInstance<frmAppBook>();  // loaded hidden, as at start-up
+    book.bDocRefresh = false;
     addPatient(7, "7777777777", "Stored");
     run({CsvLine({{6, "A007A"}}), CsvLine({{6, "A001B"}, {0, "ANNE"}, {2, "2222222222"}}),
          CsvLine({{6, "A005C"}, {2, "7777777777"}, {10, "2024/02/27"}, {17, "bc1"}})});
@@ -82,6 +85,7 @@ TEST_F(BillingImportTest, LinesOfOneBillingCodeBecomeOneClaimWithItemsPricedBySu
     EXPECT_TRUE(scalar("Select AdmitDate From claims").isNull()) << "the first line's admission date is empty";
     EXPECT_TRUE(scalar("Select ACFlag From claims").toBool()) << "a complete claim, not one left to the HL7 run";
     EXPECT_EQ(count("Select Count(*) From doctors Where DoctorID='ABC'"), 1);
+    EXPECT_TRUE(book.bDocRefresh) << "the new provider is a column of the book at its next activation";
     EXPECT_EQ(text("Select BillingCodeID From LarchmeadeClaim Where ClaimID=1"), "BC1");
     EXPECT_EQ(count("Select Count(*) From patients"), 3);
     EXPECT_EQ(text("Select FName From patients Where HealthNum='2222222222'"), "ANNE");
