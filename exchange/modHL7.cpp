@@ -9,6 +9,7 @@
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
 #include "core/modSettings.h"
+#include "platform/PeerUser.h"
 #include "exchange/HL7Rules.h"
 #include "exchange/HL7ServiceLink.h"
 #include "patients/PatientSave.h"
@@ -133,6 +134,11 @@ void StartHL7()
     });
     HL7ServiceLink& link = HL7Link();
     SkipOnFailure([&] { link.CloseListener(); });
+    SkipOnFailure([&] {
+        link.SetServiceUser(UserIdOf(GetSetting(AppName(), QStringLiteral("HL7"), QStringLiteral("ServiceUser"))));
+        link.SetIdleSeconds(
+            GetSetting(AppName(), QStringLiteral("HL7"), QStringLiteral("IdleSeconds")).trimmed().toInt());
+    });
     std::optional<quint16> port;
     SkipOnFailure([&] {
         gListenPort = GetSetting(AppName(), QStringLiteral("HL7"), QStringLiteral("Port"), QString()).trimmed();

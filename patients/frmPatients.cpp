@@ -953,12 +953,10 @@ bool frmPatients::InsertPatient()
     txtFields[boxNotes].SetText(txtNotes->toPlainText());
     CoolBox& idBox = txtFields[boxPatientID];
     const QString typed = idBox.Text();
-    const bool allocated = typed.isEmpty();
-    if (allocated)
-        idBox.SetText(QString::number(NextPatientID()));
     const QString flag = QString::number(chkFlag->isChecked() ? 1 : 0);
     QString logged;
-    for (int attempt = 1;; ++attempt) {
+    // The row of the boxes as they stand, the number box included.
+    const auto insert = [&] {
         QStringList columns, marks, literals;
         QVariantList values;
         for (int box = 0; box < kBoxCount; ++box) {
@@ -977,22 +975,25 @@ bool frmPatients::InsertPatient()
         const QString head = QStringLiteral("Insert Into patients (") + columns.join(QLatin1Char(',')) +
                              QStringLiteral(") Values (");
         logged = head + literals.join(QLatin1Char(',')) + QLatin1Char(')');
-        try {
+        gMainDb->Execute(head + marks.join(QLatin1Char(',')) + QLatin1Char(')'), values,
+                         gExecOptions | dao::dbFailOnError);
+    };
+    try {
+        if (typed.isEmpty()) {
+            // The number is read under the lock: no other workstation can take it first.
+            InsertUnderNextPatientID([&](long id) {
+                idBox.SetText(QString::number(id));
+                insert();
+            });
+        } else {
             WriteTransaction trans(*gMainDb);
-            gMainDb->Execute(head + marks.join(QLatin1Char(',')) + QLatin1Char(')'), values,
-                             gExecOptions | dao::dbFailOnError);
+            insert();
             trans.Commit();
-            break;
-        } catch (const AppError& e) {
-            if (e.number() == dao::errDuplicateKey && allocated && attempt == 1) {
-                // Another workstation took the number since it was allocated.
-                idBox.SetText(QString::number(idBox.Text().toLongLong() + 1));
-                continue;
-            }
-            idBox.SetText(typed);
-            ReportError(e, attempt == 1 ? QStringLiteral("Save Patient\r\n") + logged : QString());
-            return false;
         }
+    } catch (const AppError& e) {
+        idBox.SetText(typed);
+        ReportError(e, QStringLiteral("Save Patient\r\n") + logged);
+        return false;
     }
     LogSyncSql(logged);
     const QString id = idBox.Text();
