@@ -4,6 +4,7 @@
 
 #include "core/AppVersion.h"
 #include "core/WindowLook.h"
+#include "core/controls/VbColor.h"
 #include "core/modDatabase.h"
 
 #include <QGuiApplication>
@@ -23,7 +24,7 @@ frmAbout::frmAbout(QWidget* parent) : Form(parent)
     SetClientSize(kPictureWidth, kPictureHeight + kFilesHeight + 555);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::HighlightedText));
+    pal.setColor(QPalette::Window, VbColorToQColor(vbHighlightText));
     setPalette(pal);
 
     Image1.setObjectName(QStringLiteral("Image1"));

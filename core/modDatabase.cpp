@@ -1,11 +1,13 @@
 #include "core/modDatabase.h"
 
 #include "core/AppVersion.h"
+#include "core/WindowLook.h"
 #include "core/controls/Form.h"
 #include "core/modFiles.h"
 #include "core/modNorv.h"
 #include "core/modSettings.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSteps.h"
 #include "platform/ProgramExit.h"
@@ -31,6 +33,8 @@ bool gDatabaseFileWork = false;
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+// Between two tries to open a busy file.
+constexpr int kBusyOpenPauseMs = 500;
 
 // Tables every database of the program holds; a repaired copy without them is
 // no database the program can work on.
@@ -262,13 +266,22 @@ long OpenDatabaseFile(const QString& path)
         return kOpenFileNotFound;
     if (!MayWriteDatabaseAt(path))
         return kOpenPermissionDenied;
-    try {
-        gOpenedDb = dao::Database::Open(path, false, false);
-        return kOpenOk;
-    } catch (const AppError& e) {
-        return e.number() > 0 ? e.number() : kOpenFailed;
-    } catch (const std::exception&) {
-        return kOpenFailed;
+    const qint64 until = TickCount() + qint64(kBusyOpenSeconds) * 1000;
+    std::optional<WaitCursor> hourglass;
+    for (;;) {
+        try {
+            gOpenedDb = dao::Database::Open(path, false, false);
+            return kOpenOk;
+        } catch (const AppError& e) {
+            const bool busy = e.number() == dao::errExclusive || e.number() == dao::errLocked;
+            if (!busy || TickCount() >= until)
+                return e.number() > 0 ? e.number() : kOpenFailed;
+        } catch (const std::exception&) {
+            return kOpenFailed;
+        }
+        if (!hourglass)
+            hourglass.emplace();
+        IdleWait(kBusyOpenPauseMs);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "admin/demo/DemoDatabase.h"
 
+#include "appointments/book/BookProviders.h"
 #include "claims/entry/ClaimListsReload.h"
 #include "claims/entry/ClaimWriter.h"
 #include "claims/entry/frmClaim.h"
@@ -735,6 +736,7 @@ void ReloadDemoLists()
     DoEvents();
     FormInstance<frmProvider>().RefreshRefDoc();
     DoEvents();
+    AppBookProvidersChanged();
     FormInstance<frmEDTSetup>().LoadDoctors();
     DoEvents();
     FormInstance<frmPrepare>().LoadDoctors();

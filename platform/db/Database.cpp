@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -696,17 +697,56 @@ static void releasePresenceLock(const QString& dbPath, int fd)
     ::close(fd);
 }
 
-static void configure(sqlite3* db, int busyMs, bool readOnly)
+// ---------------------------------------------------------------- waiting for a lock
+
+namespace {
+
+LockWait& ActiveLockWait()
+{
+    static LockWait wait;
+    return wait;
+}
+
+// The engine's own steps, so that a lock held briefly costs a short wait.
+constexpr int kBusyDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+constexpr int kBusySteps = int(std::size(kBusyDelays));
+
+// Waits while another connection holds the lock a statement needs, up to the
+// connection's busy time-out counted in the waits asked for, so that a wait
+// that passes no time (a test's) still ends where a real one would.
+int WaitWhileBusy(void* impl, int count)
+{
+    const int limit = static_cast<Database::Impl*>(impl)->busyMs;
+    int before = 0;
+    for (int i = 0; i < std::min(count, kBusySteps); ++i) before += kBusyDelays[i];
+    if (count > kBusySteps) before += (count - kBusySteps) * kBusyDelays[kBusySteps - 1];
+    int delay = kBusyDelays[std::min(count, kBusySteps - 1)];
+    if (before + delay > limit) delay = limit - before;
+    if (delay <= 0) return 0;
+    if (const LockWait& wait = ActiveLockWait()) wait(delay);
+    else sqlite3_sleep(delay);
+    return 1;
+}
+
+}  // namespace
+
+void SetLockWait(LockWait wait) { ActiveLockWait() = std::move(wait); }
+
+static void configure(sqlite3* db, Database::Impl* impl, bool readOnly)
 {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(db, busyMs);
+    sqlite3_busy_handler(db, WaitWhileBusy, impl);
     RegisterJetFunctions(db);
     sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     // A list of a large practice reads and sorts tens of megabytes: keep its
     // pages and its sort in memory instead of the engine's 2 MB default.
     sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+    // A large transaction keeps its changed pages in memory to the commit:
+    // written out early they would take the exclusive lock for the rest of
+    // it, and no other workstation could read, nor even open, the file.
+    sqlite3_exec(db, "PRAGMA cache_spill=OFF", nullptr, nullptr, nullptr);
     (void)readOnly;
 }
 
@@ -755,7 +795,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, bool exclusive, bo
         d.lockFd = -1;
         RaiseSqlite(nullptr, rc, QString(), QString(), path);
     }
-    configure(d.db, d.busyMs, readOnly);
+    configure(d.db, &d, readOnly);
     // Read the schema now: a file that is not a database fails here.
     rc = sqlite3_exec(d.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK && !readOnly) {
@@ -809,8 +849,7 @@ std::shared_ptr<Database> Database::Create(const QString& path)
 
 void Database::SetBusyTimeout(int ms)
 {
-    d->busyMs = ms;
-    if (d->db) sqlite3_busy_timeout(d->db, ms);
+    d->busyMs = std::max(ms, 0);
 }
 
 bool Database::IsOpen() const { return d->db != nullptr; }
@@ -1109,6 +1148,22 @@ void Database::Rollback()
 }
 
 bool Database::InTransaction() const { return d->transDepth > 0; }
+
+qint64 Database::DataVersion()
+{
+    d->requireOpen();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(d->db, "PRAGMA data_version", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        const int ext = sqlite3_extended_errcode(d->db);
+        sqlite3_finalize(st);
+        RaiseSqlite(d->db, ext, QString(), QString());
+    }
+    const qint64 version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return version;
+}
 
 void Database::Close()
 {

@@ -2,6 +2,7 @@
 // after another, what removal takes (exactly what creations recorded), the
 // Master level, and a failing stage.
 #include "admin/demo/DemoDatabase.h"
+#include "appointments/book/frmAppBook.h"
 #include "core/RandomData.h"
 #include "core/frmWorking.h"
 #include "core/modLogin.h"
@@ -190,6 +191,32 @@ TEST_F(DemoDatabaseTest, RemovalTakesExactlyWhatCreationsAdded)
     for (const auto& [sql, n] : left)
         EXPECT_EQ(count(sql), n) << sql;
     EXPECT_TRUE(errors->reports.empty());
+}
+
+// The book is loaded hidden at start-up, before there is a provider: the
+// demonstration's providers are its columns at its next showing, and their
+// removal rebuilds them again.
+TEST_F(DemoDatabaseTest, TheBookLoadedBeforeTakesTheDemonstrationsProviders)
+{
+    frmAppBook& book = FormInstance<frmAppBook>();
+    book.bDocRefresh = false;
+    dialogs->answer(vbYes);
+    CreateDemoDatabase();
+    ASSERT_EQ(count("Select Count(*) From doctors"), 2);
+    dialogs->clear();
+    book.Show();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&book, &activate);
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join('|').toStdString();
+    ASSERT_TRUE(IsLoaded<frmAppBook>());
+    ASSERT_EQ(book.fraApp.Count(), 1);
+    EXPECT_EQ(count("Select Count(*) From doctors Where DoctorID='" + book.fraApp[0].DoctorID() + "'"), 1);
+    book.Hide();
+
+    dialogs->answer(vbYes);
+    RemoveDemoDatabase();
+    EXPECT_TRUE(book.bDocRefresh);
+    UnloadAllForms();
 }
 
 TEST_F(DemoDatabaseTest, TheQuestionAndAFailedStage)

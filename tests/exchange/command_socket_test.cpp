@@ -33,7 +33,11 @@ TEST(CommandFrames, LengthKindAndTheFirstZeroByteDecideWhatAFrameHolds)
     const QByteArray longest = "FINDAPPOINTMENT" + QByteArray(254 - 15, 'x');
     const Case cases[] = {
         {"254 bytes whole", frameOf(3, longest), CommandFrame::Command, longest},
-        {"255 bytes refused", frameOf(3, longest + 'x'), CommandFrame::Refused, {}},
+        {"254 bytes and their closing zero whole", frameOf(3, longest + '\0'), CommandFrame::Command, longest},
+        {"255 bytes without a zero refused", frameOf(3, longest + 'x'), CommandFrame::Refused, {}},
+        {"a zero inside 255 bytes ends the text", frameOf(3, QByteArray("VPAT") + '\0' + QByteArray(250, 'x')),
+         CommandFrame::Command, "VPAT"},
+        {"256 bytes refused", frameOf(3, longest + QByteArray(2, '\0')), CommandFrame::Refused, {}},
         {"huge length refused before the body", frameOf(3, {}).left(4) + QByteArray("\xff\xff\xff\x7f", 4),
          CommandFrame::Refused, {}},
         {"kind 2 ignored", frameOf(2, "BACKUP"), CommandFrame::Ignored, {}},
@@ -79,6 +83,10 @@ TEST_F(CommandSocketTest, FramesOverTheSocketRunTheirCommandAndCloseTheConnectio
 {
     const QByteArray longest = "FINDAPPOINTMENT" + QByteArray(254 - 15, ' ');
     EXPECT_TRUE(exchange(frame(3, longest)).isEmpty());
+    EXPECT_EQ(log, QStringList{"find"});
+    // As the program's own frames carry it: with the closing zero.
+    log.clear();
+    EXPECT_TRUE(exchange(CommandFrameOf(longest)).isEmpty());
     EXPECT_EQ(log, QStringList{"find"});
 
     log.clear();
