@@ -51,13 +51,9 @@ function(cv_include_floor_violations root subsystems out)
 endfunction()
 
 # --- the reading itself, on a tree made for it -----------------------------------
-if(DEFINED ENV{TMPDIR})
-  set(_tmp_root $ENV{TMPDIR})
-else()
-  set(_tmp_root /tmp)
-endif()
-string(RANDOM LENGTH 10 _tag)
-set(_fixture ${_tmp_root}/cv_include_floors_${_tag})
+# In the working folder: under CTest, the build folder.
+set(_fixture ${CMAKE_CURRENT_BINARY_DIR}/include_floors_tree)
+file(REMOVE_RECURSE ${_fixture})
 foreach(_empty platform/Q.h core/C.h core/Local.h patients/W.h claims/K.h shell/S.h)
   file(WRITE ${_fixture}/${_empty} "#pragma once\n")
 endforeach()
