@@ -15,6 +15,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 #include "platform/printer/Printer.h"
+#include "printing/PdfPrinter.h"
 #include "printing/PrintHelpers.h"
 #include "printing/frmPrintStyle.h"
 #include "printing/modPrint.h"
@@ -426,8 +427,14 @@ void frmPrintSetup::cmdPrintSetup_Click()
         const std::optional<QString> chosen = Dialogs().choosePrinter(PrinterDeviceNames(), current);
         if (!chosen)
             return;
-        if (PrinterDCHandle dc = CreatePrinterDC(*chosen))
-            PrinterSetupDC = dc;
+        PrinterDCHandle dc = CreatePrinterDC(*chosen);
+        if (!dc)
+            return;
+        // Where its files go is the PDF printer's page setup; a cancelled
+        // choice keeps the folder.
+        if (IsPdfPrinter(dc->deviceName()))
+            ChoosePdfPrinterFolder();
+        PrinterSetupDC = dc;
     } catch (const std::exception&) {
     }
 }

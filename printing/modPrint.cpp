@@ -181,13 +181,16 @@ void EndJob(bool footer)
             EndPageNoFooter();
     }
     RestoreDeviceFont();
-    if (PrnDC)
-        PrnDC->endDoc();
+    // The engine is idle before the device ends the document: a printer
+    // that tells the user where the document went lets events run.
+    const PrinterDCHandle dc = PrnDC;
     PrnDC.reset();
     JobDC.reset();
     PrnTitle.clear();
     PrnSubtitle.clear();
     ColumnCount = 0;
+    if (dc)
+        dc->endDoc();
 }
 
 }  // namespace
@@ -282,6 +285,8 @@ void NewPage()
 {
     if (PrnY != -1)
         PrintFooter();
+    if (PrnPageCount == 0 && !PrnTitle.isEmpty())
+        SetPrintDocumentTitle(PrnTitle);
     if (PrnDC)
         PrnDC->startPage();
     SetPrintFont();
@@ -293,6 +298,12 @@ void NewPage()
     }
     if (PrnHeaderOnEachPage)
         PrintTitleBlock();
+}
+
+void SetPrintDocumentTitle(const QString& title)
+{
+    if (PrnDC && PrnDC->inDocument() && PrnPageCount == 0)
+        PrnDC->setDocumentTitle(title);
 }
 
 void ClearColumns() { ColumnCount = 0; }
