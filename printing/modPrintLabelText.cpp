@@ -66,7 +66,7 @@ bool PrintChartLabelOnBackupPrinter(const QString& sexSeparator, const QString& 
                                     const QString& famDoc)
 {
     BackupLabelJob job;
-    if (!job.Begin())
+    if (!job.Begin(QStringLiteral("Chart label")))
         return false;
     PrinterObject& p = Printer();
     p.Orientation = vbPRORLandscape;
