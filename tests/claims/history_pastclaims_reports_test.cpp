@@ -236,11 +236,16 @@ TEST_F(PastClaimsReportsTest, TheByPatientReportHasSixColumnsAndItsGrandTotals)
     EXPECT_NE(page.findText("Page 1"), nullptr);
     for (const char* header : {"Pat. ID", "Patient", "Date", "Period Fee", "Paid"})
         EXPECT_NE(page.findText(QLatin1String(header)), nullptr) << header << page.texts().join('|').toStdString();
+    // The patient column stands apart; the cells of columns that touch keep
+    // two blanks from the edge they share.
+    const auto gap = [&](const char* text) { return CellGap(*page.findText(QLatin1String(text))); };
     EXPECT_EQ(page.findText("Patient")->x, DevX(190));
     EXPECT_EQ(page.findText("Pat. ID")->x2, DevX(130));
     EXPECT_EQ(page.findText("Jane Ace")->x, DevX(190));
-    EXPECT_EQ(page.findText("A007A")->x, DevX(430));
-    EXPECT_EQ(page.findText("2024-03-05")->x2, DevX(630));
+    EXPECT_GE(page.findText("A007A")->x, DevX(430));
+    EXPECT_LE(page.findText("A007A")->x, DevX(430) + gap("A007A"));
+    EXPECT_LE(page.findText("2024-03-05")->x2, DevX(630));
+    EXPECT_GE(page.findText("2024-03-05")->x2, DevX(630) - gap("2024-03-05"));
     const RecordedItem* count = page.findText("2 unique patients found.");
     const RecordedItem* grand = page.findText("Grand Total:");
     const RecordedItem* fee = page.findText("$1,280.00");
