@@ -175,6 +175,18 @@ TEST_F(ListClaimsTest, OneProviderNamesItInTheTitleAndDropsTheDoctorColumn)
     EXPECT_EQ(lineOf("ACC3").value(3), "Roe, Jane");
 }
 
+TEST_F(ListClaimsTest, ASearchOfAllDoctorsThatFindsOneProvidersLinesNamesNoProvider)
+{
+    line(claim("A", "HCP - P"), "30");
+    ListPrintArguments a = report();
+    a.allProviders = true;
+    ListClaims(a);
+    EXPECT_EQ(page().texts().value(1), "Claims Report");
+    ASSERT_NE(page().findText("Doc."), nullptr);
+    EXPECT_EQ(page().findText("Patient")->x, DevX(260));
+    EXPECT_EQ(lineOf("ACC1").value(0), "A");
+}
+
 TEST_F(ListClaimsTest, NothingFoundIsToldAndNothingPrinted)
 {
     line(claim("A", "HCP - P"), "30");

@@ -213,11 +213,20 @@ TEST_F(PastClaimsReportsTest, PrintTakesTheTitleAndGroupsByPayeeOnlyWhenOneIsCho
         f.txtThirdParty.SetText(QLatin1String(c.payee));
         f.cmdPrint.click();
         const QStringList texts = printedTexts();
-        EXPECT_TRUE(texts.contains("Claims for " + LongDate(2024, 3, 5) + " - FirstA LastA (A)"))
-            << texts.join('|').toStdString();
+        // A search of all doctors is no one doctor's report, though it found only A's line.
+        EXPECT_TRUE(texts.contains("Claims for " + LongDate(2024, 3, 5))) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.contains("Doc.")) << c.payee;
         EXPECT_EQ(texts.contains("Claims for Third Party: Acme Insurance"), c.grouped) << c.payee;
         EXPECT_EQ(texts.contains("Ch.To"), !c.grouped) << c.payee;
     }
+    // The search for doctor A is A's report.
+    f.txtDoctor.SetText(pastclaims::DoctorFilterEntry(QStringLiteral("A"), QStringLiteral("FirstA"), QStringLiteral("LastA")));
+    f.txtThirdParty.SetText(QStringLiteral(" "));
+    f.cmdPrint.click();
+    const QStringList texts = printedTexts();
+    EXPECT_TRUE(texts.contains("Claims for " + LongDate(2024, 3, 5) + " - FirstA LastA (A)"))
+        << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains("Doc."));
     EXPECT_TRUE(dialogs->asked().empty());
 }
 
