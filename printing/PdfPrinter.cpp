@@ -20,6 +20,9 @@ PdfPageSetup LocalePage()
 {
     PdfPageSetup page;
     page.pageSize = LocalePaperSize(QLocale());
+    // The border an office printer cannot print on, so that what prints at
+    // the printable area's corner (a label) stands where paper shows it.
+    page.unprintableInches = 0.25;
     return page;
 }
 

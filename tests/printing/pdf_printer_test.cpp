@@ -164,6 +164,8 @@ TEST_F(PdfPrinterTest, PaperSizeFollowsTheLocale)
     withoutSystemPrinters();
     PrinterDCHandle dc = Printer().hDC();
     EXPECT_EQ(dc->metrics().physicalWidth, 5100) << "Letter at 600 dpi";
+    EXPECT_EQ(dc->metrics().physicalOffsetX, 150) << "a printer's quarter inch it cannot print on";
+    EXPECT_EQ(dc->metrics().horzRes, 5100 - 300);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     dc->startDoc(QStringLiteral("A4"));
     EXPECT_EQ(dc->metrics().physicalWidth, 4958) << "A4 (595 points) at 600 dpi";
