@@ -133,13 +133,12 @@ public:
         if (bottom < top)
             std::swap(top, bottom);
         m_painter.save();
-        m_painter.setPen(Qt::NoPen);
-        m_painter.setBrush(Qt::black);
-        m_painter.drawRect(QRect(left, top, right - left, bottom - top));
-        if (right - left > 2 && bottom - top > 2) {
-            m_painter.setBrush(Qt::white);
-            m_painter.drawRect(QRect(left + 1, top + 1, right - left - 2, bottom - top - 2));
-        }
+        // The default pen is one device pixel wide: a hairline, which a PDF
+        // viewer draws at least one screen pixel wide at any zoom, where a line
+        // of 1/600 inch would fade away.
+        m_painter.setPen(QPen(Qt::black, 0));
+        m_painter.setBrush(Qt::white);
+        m_painter.drawRect(QRect(left, top, std::max(0, right - left - 1), std::max(0, bottom - top - 1)));
         m_painter.restore();
     }
 
@@ -149,9 +148,7 @@ protected:
         if (!m_painter.isActive() || !inPage())
             return;
         m_painter.save();
-        QPen pen(Qt::black);
-        pen.setWidth(1);
-        m_painter.setPen(pen);
+        m_painter.setPen(QPen(Qt::black, 0));   // a hairline, as the rules
         m_painter.drawLine(x1, y1, x2, y2);
         m_painter.restore();
     }
