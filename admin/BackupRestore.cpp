@@ -40,10 +40,7 @@ QString BackupFileName(const QDateTime& when)
 
 QList<BackupFileEntry> ListBackupFiles(const QString& folder)
 {
-    // The pattern takes any character in the date and time places, as the
-    // names are read by position only.
-    static const QRegularExpression pattern(QStringLiteral("^medical-(.{8})-(.{6})\\.mdb$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression& pattern = DatedDatabaseNamePattern();
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     QList<BackupFileEntry> found;
     for (const QString& name : std::as_const(names)) {

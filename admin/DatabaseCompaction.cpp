@@ -2,6 +2,7 @@
 
 #include "admin/frmNetwork.h"
 #include "core/Conversions.h"
+#include "core/Startup.h"
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
 #include "core/modDatabase.h"
@@ -9,9 +10,9 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSteps.h"
 #include "platform/db/Dao.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -53,10 +54,8 @@ QString CompactionMessage(qint64 saved)
     return QStringLiteral("Database compacted successfully.") + kCrLf + QStringLiteral("File size remained the same.");
 }
 
-void CompactMainDatabase(RenameFunction rename)
+void CompactMainDatabase()
 {
-    if (!rename)
-        rename = [](const QString& from, const QString& to) { return QFile::rename(from, to); };
     WaitCursor wait;
     FileWork work;
     bool closed = false;
@@ -72,19 +71,16 @@ void CompactMainDatabase(RenameFunction rename)
         CloseMainDatabase();
         closed = true;
         const qint64 before = QFileInfo(file).size();
-        QFile::remove(copy);
+        if (!filesteps::Remove(copy))
+            RaiseError(75, QStringLiteral("Path/File access error: ") + copy, QStringLiteral("CompactDatabase"));
         dao::CompactDatabase(file, copy);
         const qint64 after = QFileInfo(copy).size();
 
         const QString dated = folder + SetAsideDatabaseName(Now());
         if (QFileInfo::exists(dated))
             RaiseError(58, QStringLiteral("File already exists: ") + dated, QStringLiteral("CompactDatabase"));
-        if (!rename(file, dated))
-            RaiseError(75, QStringLiteral("Path/File access error: ") + file, QStringLiteral("CompactDatabase"));
-        if (!rename(copy, file)) {
-            rename(dated, file);
+        if (!filesteps::Replace(copy, file, dated))
             RaiseError(75, QStringLiteral("Path/File access error: ") + copy, QStringLiteral("CompactDatabase"));
-        }
         // The message only once the compacted file is open again.
         closed = false;
         if (!Reopen())

@@ -1,14 +1,15 @@
 #pragma once
 // Compaction of the main database: the database is closed, compacted into
 // "medical-c.mdb", the old file kept under a dated name beside it, the copy
-// renamed "medical.mdb", and the database opened again. The user is told how
-// much space was saved.
-#include "core/Startup.h"
+// put in the place of "medical.mdb", and the database opened again. The user
+// is told how much space was saved.
+#include <QString>
 
-// rename is the file system's unless a test passes another. "medical.mdb"
-// exists whatever fails: when the copy cannot take its name the dated file
-// is moved back.
-void CompactMainDatabase(RenameFunction rename = nullptr);
+// "medical.mdb" holds the old database or the compacted one whatever fails or
+// stops the program on the way: the copy is synced, the old file keeps its
+// dated name (a second name of the same file) before one rename puts the copy
+// in its place (platform/FileSteps.h).
+void CompactMainDatabase();
 
 // The completion text for the bytes saved.
 QString CompactionMessage(qint64 saved);

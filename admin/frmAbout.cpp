@@ -3,13 +3,16 @@
 #include "admin/AdminWindows.h"
 
 #include "core/AppVersion.h"
+#include "core/Startup.h"
 #include "core/WindowLook.h"
+#include "core/controls/VbColor.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace {
 constexpr int kPictureWidth = 3795, kPictureHeight = 3555;
+constexpr int kFilesHeight = 960;
 }
 
 frmAbout::frmAbout(QWidget* parent) : Form(parent)
@@ -18,10 +21,10 @@ frmAbout::frmAbout(QWidget* parent) : Form(parent)
     SetBorderStyle(vbFixedToolWindow);
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-    SetClientSize(kPictureWidth, kPictureHeight + 555);
+    SetClientSize(kPictureWidth, kPictureHeight + kFilesHeight + 555);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::HighlightedText));
+    pal.setColor(QPalette::Window, VbColorToQColor(vbHighlightText));
     setPalette(pal);
 
     Image1.setObjectName(QStringLiteral("Image1"));
@@ -39,9 +42,20 @@ frmAbout::frmAbout(QWidget* parent) : Form(parent)
     lblVersion.setPalette(text);
     lblVersion.setAttribute(Qt::WA_TranslucentBackground);
     MoveTwips(&lblVersion, kPictureWidth - 1500, 120, 1380, 435);
+    lblFiles.setObjectName(QStringLiteral("lblFiles"));
+    // Read-only text rather than a label: a long path breaks anywhere and copies whole.
+    lblFiles.setReadOnly(true);
+    lblFiles.setFrameShape(QFrame::NoFrame);
+    lblFiles.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    lblFiles.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lblFiles.setFocusPolicy(Qt::ClickFocus);
+    QPalette files = lblFiles.palette();
+    files.setColor(QPalette::Base, pal.color(QPalette::Window));
+    lblFiles.setPalette(files);
+    MoveTwips(&lblFiles, 120, kPictureHeight + 60, kPictureWidth - 240, kFilesHeight - 60);
     cmdCancel.setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel.setAutoDefault(false);
-    MoveTwips(&cmdCancel, (kPictureWidth - 1215) / 2, kPictureHeight + 90, 1215, 375);
+    MoveTwips(&cmdCancel, (kPictureWidth - 1215) / 2, kPictureHeight + kFilesHeight + 90, 1215, 375);
     SetCancelButton(&cmdCancel);
     connect(&cmdCancel, &QPushButton::clicked, this, &frmAbout::cmdCancel_Click);
 }
@@ -51,6 +65,7 @@ void frmAbout::Form_Load()
     cmdCancel.setEnabled(true);
     lblVersion.setText(ProductVersion());
     lblVersion.raise();
+    lblFiles.setPlainText(DataFilesText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     CentreOnScreen(*this);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The about box: the program's picture and version. It closes only through
-// Cancel; each opening loads it afresh.
+// The about box: the program's picture and version, and where the data and
+// the settings are. It closes only through Cancel; each opening loads it
+// afresh.
 #include "core/controls/Form.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 class frmAbout : public Form {
@@ -13,6 +15,8 @@ public:
 
     QLabel Image1{this};
     QLabel lblVersion{this};
+    // The database file and the settings file in use.
+    QPlainTextEdit lblFiles{this};
     QPushButton cmdCancel{QStringLiteral("&Cancel"), this};
 
     void cmdCancel_Click();

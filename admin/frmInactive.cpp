@@ -40,6 +40,8 @@ frmInactive::frmInactive(QWidget* parent) : Form(parent)
     MoveTwips(&chkUnbilled, 4920, 630, 3000, 255);
     MoveTwips(&lblBorder, kGridLeft - 15, kGridTop - 15, kGridWidth + 30, kGridHeight + 30);
     lblBorder.setAutoFillBackground(true);
+    // Behind the wait texts too, which show while the grid is hidden.
+    lblBorder.lower();
     MoveTwips(&lblPleaseWait, kGridLeft, kGridTop + 1500, kGridWidth, 255);
     MoveTwips(&lblPercent, kGridLeft, kGridTop + 1800, kGridWidth, 255);
     lblPleaseWait.setAlignment(Qt::AlignCenter);

@@ -35,6 +35,8 @@ constexpr int kLine = 240;
 constexpr int kLeft = 120, kRight = 3960;
 // The General tab's right column, beside the claim-screen switches.
 constexpr int kGeneralRight = 4560, kGeneralRightWidth = 2760;
+// The patient-screen switches: the long left ones and the column beside them.
+constexpr int kPatientsLeftWidth = 5100, kPatientsRight = 5280, kPatientsRightWidth = 2100;
 const QString kAbsent = QStringLiteral("\x01");
 
 QString Get(const QString& section, const QString& key, const QString& def = QString())
@@ -168,8 +170,6 @@ frmOptions::frmOptions(QWidget* parent) : Form(parent)
     SetDragByBody(true);
 
     tabOptions.Move(120, 480, kPageWidth, kPageHeight + 180);
-    // Seven tabs in one row, as laid out.
-    tabOptions.tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
     tabOptions.tabBar()->setUsesScrollButtons(false);
     const char* const captions[] = {"&General", "&Invoices", "&Receipts", "Referral &Form", "Label &Printing",
                                     "&Claim Split", "&Bag Label Print"};
@@ -222,14 +222,15 @@ void frmOptions::BuildGeneral(QWidget* page)
     add(12, "Show last used billing codes as default", kLeft, y);
     add(15, "Disable duplicate item check", kLeft, y);
     chkClearClaim = Check(page, QStringLiteral("Enable Back Button"), kLeft, y);
-    add(23, "Disable Admit Date/ Refering Doctor/ Facility Number Import", kLeft, y);
+    add(23, "Disable Admit Date/ Refering Doctor/ Facility Number Import", kLeft, y, 4800);
     Label(page, QStringLiteral("Default Claim Type"), kLeft, y + 30, 1500);
     txtDefClaim = Box(page, QStringLiteral("txtDefClaim"), 1680, y, 2000);
     y += 330;
     add(26, "Enable E083 and E082 to only effect one code.", kLeft, y);
     chkBandC = Check(page, QStringLiteral("Enable Diagnostic tools for B and C service codes."), kLeft, y, 4360);
-    // The placer controls stand in the right column, under the suffix.
-    int q = 1800;
+    // The placer controls stand in the right column, under the suffix and
+    // below the long caption of the last claim-screen switch.
+    int q = 2280;
     chkAccToPlacer = Check(page, QStringLiteral("Set Placer ID to match account number"), kGeneralRight, q,
                            kGeneralRightWidth);
     lblPlacerPre = Label(page, QStringLiteral("Assign Placer ID prefix"), kGeneralRight, q + 30, 1700);
@@ -245,13 +246,13 @@ void frmOptions::BuildGeneral(QWidget* page)
     const int patientsTop = y;
     Label(page, QStringLiteral("Patients Screen:"), kLeft, y, 3700, true);
     y += kLine;
-    add(5, "Go to Claims screen after saving a New Patient (NC HCV)", kLeft, y, 4960)
+    add(5, "Go to Claims screen after saving a New Patient (NC HCV)", kLeft, y, kPatientsLeftWidth)
         ->setToolTip(QStringLiteral("Not compatible with HCV (use F3)"));
-    add(11, "Go to Claims screen after saving changes to a Patient (NC HCV)", kLeft, y, 4960)
+    add(11, "Go to Claims screen after saving changes to a Patient (NC HCV)", kLeft, y, kPatientsLeftWidth)
         ->setToolTip(QStringLiteral("Not compatible with HCV (use F3)"));
-    add(6, "When letters are typed in Patient ID, jump to Last Name", kLeft, y, 4960);
-    add(22, "Enable Sex/DOB/RefDoc warnings when left empty", kLeft, y, 4960);
-    add(24, "Enable Search for Refering/Family Doctors", kLeft, y, 4960);
+    add(6, "When letters are typed in Patient ID, jump to Last Name", kLeft, y, kPatientsLeftWidth);
+    add(22, "Enable Sex/DOB/RefDoc warnings when left empty", kLeft, y, kPatientsLeftWidth);
+    add(24, "Enable Search for Refering/Family Doctors", kLeft, y, kPatientsLeftWidth);
     Label(page, QStringLiteral("Assign next Patient ID under"), kLeft, y + 30, 2100);
     txtNextID = Box(page, QStringLiteral("txtNextID"), 2280, y, 1400);
     y += 435;
@@ -300,10 +301,10 @@ void frmOptions::BuildGeneral(QWidget* page)
         sx += 720;
     }
     int p = patientsTop + kLine;
-    add(27, "Disable Save Warning", 5160, p, 2160);
-    add(25, "Enable Flag Field", 5160, p, 2160);
-    chkClearPat = Check(page, QStringLiteral("Enable Back Button"), 5160, p, 2160);
-    add(28, "Save requires HCN only", 5160, p, 2160);
+    add(27, "Disable Save Warning", kPatientsRight, p, kPatientsRightWidth);
+    add(25, "Enable Flag Field", kPatientsRight, p, kPatientsRightWidth);
+    chkClearPat = Check(page, QStringLiteral("Enable Back Button"), kPatientsRight, p, kPatientsRightWidth);
+    add(28, "Save requires HCN only", kPatientsRight, p, kPatientsRightWidth);
 
     for (int n : chkOptions.Indexes())
         connect(&chkOptions[n], &QCheckBox::clicked, this, [this, n] { chkOptions_Click(n); });
@@ -327,9 +328,9 @@ void frmOptions::BuildInvoices(QWidget* page)
     chkInvoice.Add(0, Check(page, QStringLiteral("Always Print Direct Claims"), kLeft + 360, y));
     chkInvoice.Add(1, Check(page, QStringLiteral("Always Print Third Party Claims"), kLeft + 360, y));
     y += 120;
-    chkOptions.Add(17, Check(page, QStringLiteral("Hide Health Card Number on Direct Invoices"), kLeft, y))
+    chkOptions.Add(17, Check(page, QStringLiteral("Hide Health Card Number on Direct Invoices"), kLeft, y, 4360))
         ->setObjectName(QStringLiteral("chkOptions"));
-    chkOptions.Add(9, Check(page, QStringLiteral("Hide Health Card Number on Third Party Invoices"), kLeft, y))
+    chkOptions.Add(9, Check(page, QStringLiteral("Hide Health Card Number on Third Party Invoices"), kLeft, y, 4360))
         ->setObjectName(QStringLiteral("chkOptions"));
     y += 120;
     lblInvDoc = Label(page, QStringLiteral("Default Invoice Doctor"), kLeft, y + 30, 2100);
@@ -392,7 +393,9 @@ void frmOptions::BuildLabels(QWidget* page)
     y += 315;
     optPrintLabelEnvelope.Add(1, OptionButton(page, &m_envelopeGroup, QStringLiteral("Avery 04014 (Dot Matrix)"), kLeft, y));
     optPrintLabelEnvelope.Add(2, OptionButton(page, &m_envelopeGroup, QStringLiteral("Envelopes"), kLeft, y));
-    chkOptionsChartLabel.Add(7, Check(page, QStringLiteral("Envelope is centered in printer"), kLeft + 360, y));
+    // Short of the right column, whose boxes stand beside it.
+    chkOptionsChartLabel.Add(7, Check(page, QStringLiteral("Envelope is centered in printer"), kLeft + 360, y,
+                                      kRight - kLeft - 480));
     y += 120;
     const char* const codes[][2] = {{"txtPrinterPort", "Dot Matrix printer port"},
                                     {"txtWideOn", "\"Wide On\" Print code"},

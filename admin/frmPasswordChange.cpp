@@ -101,7 +101,7 @@ void frmPasswordChange::SetBoxEnabled(int index, bool on)
     QLineEdit& box = txtFields[index];
     box.setEnabled(on);
     QPalette pal = box.palette();
-    pal.setColor(QPalette::Base, on ? VbColorToQColor(gFieldColor) : palette().color(QPalette::Dark));
+    pal.setColor(QPalette::Base, on ? VbColorToQColor(gFieldColor) : VbColorToQColor(vbButtonShadow));
     box.setPalette(pal);
 }
 

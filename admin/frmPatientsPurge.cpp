@@ -1,7 +1,7 @@
 #include "admin/frmPatientsPurge.h"
 
 #include "admin/AdminWindows.h"
-#include "appointments/book/frmAppBook.h"
+#include "appointments/book/BookProviders.h"
 #include "claims/entry/ClaimListsReload.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmPastClaims.h"
@@ -368,9 +368,7 @@ QString frmPatientsPurge::RunProviderPurge()
         return QString();
     }
     PurgeProvider(*gMainDb, doctor);
-    // The appointment book rebuilds its provider columns at its next activation.
-    if (IsLoaded<frmAppBook>())
-        FormInstance<frmAppBook>().bDocRefresh = true;
+    AppBookProvidersChanged();
     return QStringLiteral("Provider was successfully purged.");
 }
 

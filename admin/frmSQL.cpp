@@ -2,7 +2,9 @@
 
 #include "admin/AdminWindows.h"
 
+#include "admin/KeyHandOver.h"
 #include "admin/SqlConsole.h"
+#include "admin/frmTable.h"
 #include "core/AppVersion.h"
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
@@ -182,11 +184,18 @@ void frmSQL::txtSQL_KeyPress(short& KeyAscii)
     switch (effect.kind) {
     case ConsoleKeyEffect::None:
         return;
-    case ConsoleKeyEffect::ShowTable:
+    case ConsoleKeyEffect::ShowTable: {
+        const QChar typed(KeyAscii);
         KeyAscii = 0;
         ShowTable = true;
+        // The statement typed on goes to the viewer's box, its S first, even
+        // while the window manager still has the focus elsewhere.
+        frmTable& viewer = FormInstance<frmTable>();
+        viewer.txtSQL.SetText(QString());
+        StartKeyHandOver(viewer.txtSQL.textBox(), QString(typed));
         Hide();
         return;
+    }
     case ConsoleKeyEffect::Head:
         KeyAscii = 0;
         txtSQL.SetText(effect.text);

@@ -38,7 +38,7 @@ void PaintButtonFace(QWidget& panel)
 {
     panel.setAutoFillBackground(true);
     QPalette p = panel.palette();
-    p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    p.setColor(QPalette::Window, VbColorToQColor(vbButtonFace));
     panel.setPalette(p);
 }
 
@@ -63,7 +63,8 @@ frmTable::frmTable(QWidget* parent) : Form(parent)
     MoveTwips(datCaption, 600, 0, kDatWidth - 1200, kTableBarHeight);
     datCaption.setAlignment(Qt::AlignCenter);
     MoveTwips(cmdPrint, kDatWidth + 60, 0, 855, kTableBarHeight);
-    MoveTwips(cmdColumns, kDatWidth + 960, 0, 975, kTableBarHeight);
+    // Ends short of the statement box, which starts at 4080.
+    MoveTwips(cmdColumns, kDatWidth + 960, 0, 915, kTableBarHeight);
     txtSQL.Move(kTableBoxLeft, 0, 4800, kTableBarHeight);
     txtSQL.SetHasDropDown(true);
     txtSQL.SetHasPullDown(true);

@@ -3,7 +3,10 @@
 // source of the rules and none qualifies. Either they are candidates that
 // came from no order (the pending list is then refreshed, as after any tick
 // that finds candidates) or they were all handled before (nothing is read
-// but the candidates query and the companion repair).
+// but the candidates query and the companion repair). In file mode a rule's
+// condition selects 100,000 lines of 100,000 claims, none of which qualifies
+// any more (another provider's, submitted, or handled): a tick that moves
+// nothing.
 #include "bench/support/WindowBench.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/modSplit.h"
@@ -12,6 +15,7 @@
 #include "platform/db/Dao.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -100,6 +104,27 @@ void BM_TickAllHandledBefore(benchmark::State& state)
         AutoSplitClaims();
 }
 BENCHMARK(BM_TickAllHandledBefore)->Unit(benchmark::kMillisecond);
+
+void BM_FileModeTickOfOneHundredThousandLines(benchmark::State& state)
+{
+    Prepare();
+    gMainDb->Execute(QStringLiteral("Update claims Set SplitFlag = True Where BatchID = '000000000000'"),
+                     dao::dbFailOnError);
+    QFile rules(gPractice->dir.path() + QStringLiteral("/SplitSQL.txt"));
+    rules.open(QIODevice::WriteOnly);
+    rules.write("# the second line of the claims after the first 150,000\r\nAB!TEC!ClaimID > 150000 And ItemID = 2\r\n");
+    rules.close();
+    SaveSetting(AppName(), QStringLiteral("Options"), QStringLiteral("SplitSQL"), QStringLiteral("1"));
+    for (auto _ : state)
+        AutoSplitClaims();
+    SaveSetting(AppName(), QStringLiteral("Options"), QStringLiteral("SplitSQL"), QStringLiteral("0"));
+    state.counters["selected"] = double(
+        gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From items Where ClaimID > 150000 And ItemID = 2"),
+                               dao::dbOpenForwardOnly)
+            ->Fields(0)
+            .toLongLong());
+}
+BENCHMARK(BM_FileModeTickOfOneHundredThousandLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

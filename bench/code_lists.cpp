@@ -69,19 +69,6 @@ void BM_FindServiceCode(benchmark::State& state)
 }
 BENCHMARK(BM_FindServiceCode)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// Every question is answered Yes.
-class YesDialogs final : public DialogProvider {
-public:
-    int messageBox(const QString&, int, const QString&) override { return vbYes; }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> passwordBox(const QString&, const QString&) override { return {}; }
-    std::optional<QString> openFile(const FileDialogRequest&) override { return {}; }
-    std::optional<QString> saveFile(const FileDialogRequest&) override { return {}; }
-    std::optional<QString> chooseFolder(const QString&, const QString&) override { return {}; }
-    std::optional<QString> choosePrinter(const QStringList&, const QString&) override { return {}; }
-    std::optional<QColor> chooseColor(const QColor&) override { return {}; }
-};
-
 // The first line of the list deleted, over and over.
 void BM_DeleteServiceCode(benchmark::State& state)
 {

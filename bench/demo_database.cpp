@@ -18,22 +18,6 @@
 
 namespace {
 
-// Says Yes to both questions and OK to everything else.
-class YesDialogs final : public DialogProvider {
-public:
-    int messageBox(const QString&, int flags, const QString&) override
-    {
-        return (flags & 0x7) == vbYesNo ? vbYes : vbOK;
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> passwordBox(const QString&, const QString&) override { return {}; }
-    std::optional<QString> openFile(const FileDialogRequest&) override { return {}; }
-    std::optional<QString> saveFile(const FileDialogRequest&) override { return {}; }
-    std::optional<QString> chooseFolder(const QString&, const QString&) override { return {}; }
-    std::optional<QString> choosePrinter(const QStringList&, const QString&) override { return {}; }
-    std::optional<QColor> chooseColor(const QColor&) override { return {}; }
-};
-
 struct Fixture {
     QTemporaryDir dir;
     QString prepared;

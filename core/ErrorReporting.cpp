@@ -6,6 +6,7 @@
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <new>
 
@@ -134,12 +135,12 @@ bool AskYesNo(const QString& prompt, int style)
 
 QString HelpFileName()
 {
-    return QStringLiteral("Corvantile.chm");
+    return QStringLiteral("help/index.html");
 }
 
 QString HelpFilePath()
 {
-    return ProgramFolder() + HelpFileName();
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + HelpFileName();
 }
 
 void ShowHelp(QWidget* owner)

@@ -60,9 +60,11 @@ void ShowProgress(long min, long max, const QString& caption, int modality = 0);
 // Yes/No question with the question icon, titled "Question"; true for Yes.
 bool AskYesNo(const QString& prompt, int style = 0);
 
-// The help file's name, and its full path beside the program.
+// The user's guide: its first page's name, and its full path beside the
+// program's executable (the guide ships with the program, wherever the
+// program folder of the data is).
 QString HelpFileName();
 QString HelpFilePath();
-// Opens the help file with the desktop's viewer; a missing file or viewer is
+// Opens the guide in the desktop's browser; a missing file or browser is
 // told to the user in a message naming the file.
 void ShowHelp(QWidget* owner = nullptr);

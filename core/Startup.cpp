@@ -6,6 +6,7 @@
 #include "claims/history/modSplit.h"
 #include "core/AppVersion.h"
 #include "core/Conversions.h"
+#include "core/DatabaseRecovery.h"
 #include "core/RandomData.h"
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
@@ -26,6 +27,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSteps.h"
 #include "platform/ProgramExit.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
@@ -40,7 +42,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -66,27 +68,36 @@ const QString kRestore = QStringLiteral("medical-r.mdb");
 // VB's "Path/File access error", raised when a file copy or rename fails.
 constexpr long kFileAccessError = 75;
 
-// Copies into a temporary file beside the target and renames it into place,
-// so an interrupted copy never leaves a half database under the real name.
+// Copies through a synced temporary file beside the target, so an interrupted
+// copy never leaves a half database under the real name. The new database is
+// the user's alone.
 void InstallDatabaseCopy(const QString& from, const QString& to)
 {
-    const auto fail = [&] {
+    if (!filesteps::InstallCopy(from, to))
         RaiseError(kFileAccessError, QStringLiteral("Could not copy \"%1\" to \"%2\".").arg(from, to),
                    QStringLiteral("Main"));
-    };
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        fail();
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
-        fail();
-    QByteArray chunk;
-    while (!(chunk = source.read(1 << 20)).isEmpty()) {
-        if (target.write(chunk) != chunk.size())
-            fail();
+}
+
+// The blank template at the database's name, unless a copy of the office's
+// data lies beside it in the program folder of a database kept there, which
+// is offered instead. false when the user declined
+// that copy: start-up ends, and no empty database is made over it.
+bool InstallTemplate(const QString& folder)
+{
+    // A workstation keeps the office's database on the share, not here.
+    const bool workstation = !GetSetting(gAppName, QStringLiteral("AL"), QStringLiteral("NP"), QString()).isEmpty();
+    switch (workstation ? MissingDatabase::None : ProvideMissingDatabase(folder)) {
+    case MissingDatabase::None:
+        if (QFile::exists(folder + kTemplate))
+            InstallDatabaseCopy(folder + kTemplate, folder + MainDatabaseFileName());
+        return true;
+    case MissingDatabase::Refused:
+        return false;
+    case MissingDatabase::RestorePending:
+    case MissingDatabase::CopyInstalled:
+        return true;
     }
-    if (source.error() != QFileDevice::NoError || !target.commit())
-        fail();
+    return true;
 }
 
 // An override is used when stored and a colour number (red + 256 x green +
@@ -102,10 +113,11 @@ void ApplyColorOverride(long& color, const QString& key)
         color = value;
 }
 
-void FirstRunOffer(const QString& folder)
+// false when start-up must end (a copy of the office's data was declined).
+bool FirstRunOffer(const QString& folder)
 {
     if (GetSetting(gAppName, QStringLiteral("DB"), QStringLiteral("ROT"), QString()) == QLatin1String("X"))
-        return;
+        return true;
     const QString earlier = EarlierProductDatabasePath();
     const QString database = folder + MainDatabaseFileName();
     if (MayInstallDatabaseAt(database) && FileExists(earlier)) {
@@ -115,11 +127,12 @@ void FirstRunOffer(const QString& folder)
                                   vbYesNo | vbQuestion, QStringLiteral("Database..."));
         if (answer == vbYes) {
             InstallDatabaseCopy(earlier, database);
-        } else if (QFile::exists(folder + kTemplate)) {
-            InstallDatabaseCopy(folder + kTemplate, database);
+        } else if (!InstallTemplate(folder)) {
+            return false;
         }
     }
     SaveSetting(gAppName, QStringLiteral("DB"), QStringLiteral("ROT"), QStringLiteral("X"));
+    return true;
 }
 
 // The command window and the details dialog reach the book and the records
@@ -191,15 +204,21 @@ QString SetAsideDatabaseName(const QDateTime& when)
     return QStringLiteral("medical-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".mdb");
 }
 
+const QRegularExpression& DatedDatabaseNamePattern()
+{
+    // Any character in the date and time places: the names are read by position.
+    static const QRegularExpression pattern(QStringLiteral("^medical-(.{8})-(.{6})\\.mdb$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
 QString DecimalSeparatorOf(const QLocale& locale)
 {
     return locale.toCurrencyString(0.5).contains(QLatin1Char(',')) ? QStringLiteral(",") : QStringLiteral(".");
 }
 
-void SwapInPreparedRestore(const QString& folder, RenameFunction rename)
+void SwapInPreparedRestore(const QString& folder)
 {
-    if (!rename)
-        rename = [](const QString& from, const QString& to) { return QFile::rename(from, to); };
     const QString restore = folder + kRestore;
     if (!QFile::exists(restore))
         return;
@@ -208,7 +227,7 @@ void SwapInPreparedRestore(const QString& folder, RenameFunction rename)
     if (const QString why = UnusableDatabaseReason(restore); !why.isEmpty()) {
         const QString unusable = folder + QStringLiteral("medical-r-") +
                                  Now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".mdb");
-        rename(restore, unusable);
+        filesteps::Rename(restore, unusable);
         MsgBox(QStringLiteral("The restored database could not be opened:\r\n") + why +
                    QStringLiteral("\r\n\r\nIt was set aside as \"") + QFileInfo(unusable).fileName() +
                    QStringLiteral("\"; Corvantile goes on with the current database."),
@@ -216,16 +235,19 @@ void SwapInPreparedRestore(const QString& folder, RenameFunction rename)
         return;
     }
     const QString current = folder + MainDatabaseFileName();
-    const QString aside = folder + SetAsideDatabaseName(Now());
-    if (!rename(current, aside))
-        RaiseError(kFileAccessError, QStringLiteral("Could not rename \"%1\" to \"%2\".").arg(current, aside),
+    const auto fail = [&] {
+        RaiseError(kFileAccessError, QStringLiteral("Could not put \"%1\" in the place of \"%2\".").arg(restore, current),
                    QStringLiteral("Main"));
-    if (!rename(restore, current)) {
-        // Without this the next start would quietly install an empty database.
-        rename(aside, current);
-        RaiseError(kFileAccessError, QStringLiteral("Could not rename \"%1\" to \"%2\".").arg(restore, current),
-                   QStringLiteral("Main"));
+    };
+    if (MayInstallDatabaseAt(current)) {
+        // Nothing to keep: the restore takes the free name.
+        if (!filesteps::Rename(restore, current))
+            fail();
+        filesteps::SyncFolderOf(current);
+        return;
     }
+    if (!filesteps::Replace(restore, current, folder + SetAsideDatabaseName(Now())))
+        fail();
 }
 
 void Main()
@@ -254,9 +276,10 @@ void Main()
         gStartTime = TickCount() / 1000.0;
 
         const QString folder = GetAppPath();
-        FirstRunOffer(folder);
-        if (MayInstallDatabaseAt(folder + MainDatabaseFileName()) && QFile::exists(folder + kTemplate))
-            InstallDatabaseCopy(folder + kTemplate, folder + MainDatabaseFileName());
+        if (!FirstRunOffer(folder) || (MayInstallDatabaseAt(folder + MainDatabaseFileName()) && !InstallTemplate(folder))) {
+            ExitProgram(0);
+            return;
+        }
 
         gAccessLevel = 0;
         LoadPasswords();
@@ -274,6 +297,10 @@ void Main()
         }
         if (opened != 1)
             return;  // the open has shown its message and ended the program
+        // Before anything writes to it.
+        CheckDatabaseAtStartup();
+        if (!gMainDb)
+            return;  // the restored backup did not open: the message has ended the program
 
         gStatusText = ProductName() + QLatin1Char(' ') + ProductVersion();
         if (gNetworkMode)
@@ -323,9 +350,17 @@ void Main()
     }
 }
 
+QString DataFilesText()
+{
+    const QString database = gMainDb && gMainDb->IsOpen() ? QFileInfo(gMainDb->Name()).absoluteFilePath()
+                                                              : QStringLiteral("(none open)");
+    return QStringLiteral("Database: ") + database + QStringLiteral("\r\nSettings: ") + SettingsFilePath(AppName());
+}
+
 void ShowAboutMessage()
 {
     MsgBox(ProductName() + QStringLiteral(" ") + ProductVersion() +
-               QStringLiteral("\r\n\r\nPractice management and billing for physicians' offices in Ontario."),
+               QStringLiteral("\r\n\r\nPractice management and billing for physicians' offices in Ontario.") +
+               QStringLiteral("\r\n\r\n") + DataFilesText(),
            vbInformation, QStringLiteral("About ") + ProductName());
 }

@@ -24,6 +24,9 @@ constexpr int kMinimumStartupMs = 5000;
 
 void Main();
 void ShowAboutMessage();
+// Where the office's data and this user's settings are: the database file in
+// use and the settings file, one line each.
+QString DataFilesText();
 
 // Takes the one-instance lock of this workstation's user; false when another
 // instance holds it. The lock is held until the process ends.
@@ -41,12 +44,17 @@ bool MayInstallDatabaseAt(const QString& path);
 QString EarlierProductDatabasePath();
 // "medical-YYYYMMDD-HHMMSS.mdb": the name a database set aside by a restore gets.
 QString SetAsideDatabaseName(const class QDateTime& when);
+// The dated names of backups and set-aside databases: "medical-", eight
+// characters, "-", six characters, ".mdb" (any case); the two groups are
+// the date and the time as written.
+const class QRegularExpression& DatedDatabaseNamePattern();
 // "," when the locale's currency text of 0.5 uses a comma, else ".".
 QString DecimalSeparatorOf(const class QLocale& locale);
-// Swaps a prepared restore into place; throws AppError when a rename fails,
-// with the original "medical.mdb" back in place. A restore file that does
-// not open as a sound database is renamed "medical-r-YYYYMMDD-HHMMSS.mdb",
-// reported, and the current database stays.
-// rename is the file system's unless a test passes another.
-using RenameFunction = bool (*)(const QString& from, const QString& to);
-void SwapInPreparedRestore(const QString& folder, RenameFunction rename = nullptr);
+// Swaps a prepared restore into place: the current "medical.mdb" keeps the
+// dated name before one rename puts the restore in its place, so a crash
+// anywhere leaves one of the two under the name (platform/FileSteps.h); with
+// no database there the restore simply takes the name. Throws AppError when a
+// step fails, "medical.mdb" as it was. A restore file that does not open as
+// a sound database is renamed "medical-r-YYYYMMDD-HHMMSS.mdb", reported, and
+// the current database stays.
+void SwapInPreparedRestore(const QString& folder);

@@ -1,14 +1,21 @@
 #include "core/WriteTransaction.h"
 
 #include "platform/db/Dao.h"
+#include "platform/db/ImmediateTrans.h"
 
 WriteTransaction::WriteTransaction(dao::Database& db) : m_db(db)
 {
-    m_db.BeginTrans();
+    // Begun with the write lock, so that a lock of another workstation is
+    // waited for within the busy time: a transaction that has read first
+    // cannot wait for it, the engine refuses its first write at once.
+    const bool nested = m_db.InTransaction();
+    dao::BeginTransImmediate(m_db);
     m_open = true;
+    if (!nested)
+        return;
     try {
-        // A write that changes no row still takes the write lock, as an
-        // immediate transaction would; every database has the claims table.
+        // Inside a transaction begun without the lock, a write that changes
+        // no row takes it; every database has the claims table.
         m_db.Execute(QStringLiteral("UPDATE claims SET ClaimID = ClaimID WHERE 1 = 0"), dao::dbFailOnError);
     } catch (...) {
         Rollback();

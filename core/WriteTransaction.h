@@ -1,8 +1,9 @@
 #pragma once
 // One all-or-nothing unit of writes on a database that takes the file's write
-// lock at its start, so that another workstation holding the lock makes it
-// fail before anything is done (3167 after the busy time-out) instead of
-// halfway through. Leaving the scope without Commit rolls everything back.
+// lock at its start: another workstation holding the lock is waited for
+// within the busy time-out, after which it fails before anything is done
+// (3167) instead of halfway through. Leaving the scope without Commit rolls
+// everything back.
 //
 //     WriteTransaction trans(*gMainDb);
 //     gMainDb->Execute(...);

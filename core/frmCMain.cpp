@@ -20,6 +20,7 @@
 #include "reference/frmProvider.h"
 #include "submission/frmPrepare.h"
 
+#include "core/DatabaseRecovery.h"
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
 #include "core/controls/VbColor.h"
@@ -863,6 +864,7 @@ void frmCMain::cmdLogin_Click()
         // Too many tries: the program ends whatever was typed.
         txtPassword->clear();
         UnhookCommandWindow();
+        MarkSessionClosed();
         ExitProgram(0);
         return;
     }
@@ -885,6 +887,7 @@ void frmCMain::cmdLogin_Click()
     txtFocus->setFocus();
     LocalFocus = true;
     CheckAlarms();
+    RunCommandsWaitingForLogIn();
 }
 
 void frmCMain::CheckAlarms()
@@ -975,6 +978,7 @@ void frmCMain::RunQuitSteps()
         ReportError(e, QStringLiteral("Quit"));
     }
     UnhookCommandWindow();
+    MarkSessionClosed();
     ExitProgram(0);
 }
 
@@ -992,6 +996,7 @@ void frmCMain::Form_Unload(short& Cancel)
         SaveAllSettings();
     } catch (const std::exception&) {
     }
+    MarkSessionClosed();
 }
 
 // --- activation and focus -----------------------------------------------------------------------------

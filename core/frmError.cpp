@@ -1,5 +1,7 @@
 #include "core/frmError.h"
 
+#include "core/controls/VbColor.h"
+
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
@@ -44,7 +46,7 @@ frmError::frmError(QWidget* parent) : Form(parent)
     fixed.setFixedPitch(true);
     txtDetails.setFont(fixed);
     QPalette palette = txtDetails.palette();
-    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    palette.setColor(QPalette::Base, VbColorToQColor(vbButtonFace));
     txtDetails.setPalette(palette);
 
     connect(&cmdClose, &QPushButton::clicked, this, &frmError::cmdClose_Click);

@@ -1,12 +1,15 @@
 #include "core/modDatabase.h"
 
 #include "core/AppVersion.h"
+#include "core/WindowLook.h"
 #include "core/controls/Form.h"
 #include "core/modFiles.h"
 #include "core/modNorv.h"
 #include "core/modSettings.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSteps.h"
 #include "platform/ProgramExit.h"
 #include "platform/db/Dao.h"
 
@@ -28,6 +31,8 @@ bool gDatabaseFileWork = false;
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+// Between two tries to open a busy file.
+constexpr int kBusyOpenPauseMs = 500;
 
 // Tables every database of the program holds; a repaired copy without them is
 // no database the program can work on.
@@ -86,14 +91,13 @@ void ShowCouldNotOpen(const QString& folder, long code)
 
 // Repairs a damaged file without risking it: the repair works on a copy, the
 // copy must open and hold the base tables, and only then does it take the
-// file's place. The damaged original is kept beside it. True when the file at
-// path is now the repaired one.
+// file's place by one rename, the damaged original kept beside it under a
+// second name first. True when the file at path is now the repaired one.
 bool RepairInPlace(const QString& path)
 {
     const QString work = path + QStringLiteral(".repair");
     const QString kept = path + QStringLiteral(".damaged");
-    QFile::remove(work);
-    if (!QFile::copy(path, work))
+    if (!filesteps::Remove(work) || !filesteps::CopyNew(path, work))
         return false;
     bool usable = false;
     try {
@@ -104,18 +108,8 @@ bool RepairInPlace(const QString& path)
     } catch (const std::exception&) {
         usable = false;
     }
-    if (!usable) {
-        QFile::remove(work);
-        return false;
-    }
-    QFile::remove(kept);
-    if (!QFile::rename(path, kept)) {
-        QFile::remove(work);
-        return false;
-    }
-    if (!QFile::rename(work, path)) {
-        QFile::rename(kept, path);  // put the original back
-        QFile::remove(work);
+    if (!usable || !filesteps::Remove(kept) || !filesteps::Replace(work, path, kept)) {
+        filesteps::Remove(work);
         return false;
     }
     return true;
@@ -250,13 +244,22 @@ long OpenDatabaseFile(const QString& path)
         return kOpenFileNotFound;
     if (!MayWriteDatabaseAt(path))
         return kOpenPermissionDenied;
-    try {
-        gOpenedDb = dao::Database::Open(path, false, false);
-        return kOpenOk;
-    } catch (const AppError& e) {
-        return e.number() > 0 ? e.number() : kOpenFailed;
-    } catch (const std::exception&) {
-        return kOpenFailed;
+    const qint64 until = TickCount() + qint64(kBusyOpenSeconds) * 1000;
+    std::optional<WaitCursor> hourglass;
+    for (;;) {
+        try {
+            gOpenedDb = dao::Database::Open(path, false, false);
+            return kOpenOk;
+        } catch (const AppError& e) {
+            const bool busy = e.number() == dao::errExclusive || e.number() == dao::errLocked;
+            if (!busy || TickCount() >= until)
+                return e.number() > 0 ? e.number() : kOpenFailed;
+        } catch (const std::exception&) {
+            return kOpenFailed;
+        }
+        if (!hourglass)
+            hourglass.emplace();
+        IdleWait(kBusyOpenPauseMs);
     }
 }
 

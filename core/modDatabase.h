@@ -58,8 +58,11 @@ enum : long { kOpenOk = 0, kOpenFileNotFound = 3024, kOpenFailed = 2, kOpenPermi
 // user may not write the file or its folder, where the engine keeps its
 // journal and lock files. Otherwise opens the file shared, read and write,
 // into gOpenedDb and answers 0, or the engine's error number (3044 path, 3343
-// damaged or not a database, …).
+// damaged or not a database, …). A file another workstation holds busy (the
+// commit of a long write, a compaction) is tried again for up to
+// kBusyOpenSeconds with the hourglass before its number is answered.
 long OpenDatabaseFile(const QString& path);
+inline constexpr int kBusyOpenSeconds = 30;
 
 // Decides the location, opens the file, answers 1 (gMainDb open) or 2 (no
 // usable database in the network folder: the caller shows the network location

@@ -1,5 +1,6 @@
 #include "core/modHotKeys.h"
 
+#include "admin/KeyHandOver.h"
 #include "admin/demo/DemoDatabase.h"
 #include "admin/frmOptions.h"
 #include "admin/frmSQL.h"
@@ -13,6 +14,7 @@
 
 #include "core/Conversions.h"
 #include "core/Startup.h"
+#include "core/controls/KeyMapping.h"
 #include "core/frmCMain.h"
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
@@ -186,19 +188,37 @@ void LoadHotKeys()
     gHotKeyCount = long(gHotKeys.size());
 }
 
+const HotKey* FindHotKey(short KeyCode, short Shift)
+{
+    if (KeyCode == 0)
+        return nullptr;
+    const auto first = [](long key, long mod) -> const HotKey* {
+        for (const HotKey& row : gHotKeys) {
+            if (row.ShortCutKey == key && row.ShortCutMod == mod)
+                return &row;
+        }
+        return nullptr;
+    };
+    if (const HotKey* row = first(KeyCode, Shift))
+        return row;
+    // The desktop keeps Ctrl+Alt with F1 to F12 (the X server switches to a
+    // text console) and passes them on with Shift held as well.
+    constexpr short kCtrlAlt = vbCtrlMask | vbAltMask;
+    if (Shift == (kCtrlAlt | vbShiftMask) && KeyCode >= vbKeyF1 && KeyCode <= vbKeyF12)
+        return first(KeyCode, kCtrlAlt);
+    return nullptr;
+}
+
 void HandleHotKey(short& KeyCode, short Shift)
 {
     if (KeyCode == 0 || LoggedOut())
         return;
-    for (const HotKey& row : gHotKeys) {
-        if (row.ShortCutKey == KeyCode && row.ShortCutMod == Shift) {
-            KeyCode = 0;
-            // Copied first: an action that runs start-up again reloads the table.
-            const long action = row.Action;
-            const long param = row.ActionParam;
-            RunMenuAction(action, param);
-            return;
-        }
+    if (const HotKey* row = FindHotKey(KeyCode, Shift)) {
+        KeyCode = 0;
+        // Copied first: an action that runs start-up again reloads the table.
+        const long action = row->Action;
+        const long param = row->ActionParam;
+        RunMenuAction(action, param);
     }
 }
 
@@ -339,12 +359,15 @@ void OpenSqlConsole()
         frmSQL& console = FormInstance<frmSQL>();
         console.Show(vbModal);
         DoEvents();
-        if (!IsLoaded<frmSQL>() || !FormInstance<frmSQL>().ShowTable)
+        if (!IsLoaded<frmSQL>() || !FormInstance<frmSQL>().ShowTable) {
+            CancelKeyHandOver();
             return;
+        }
         if (Form* system = FindLoadedForm(QStringLiteral("frmSystem")); system && system->Visible())
             system->Unload();
         FormInstance<frmTable>().Show();
     } catch (...) {
+        CancelKeyHandOver();
     }
 }
 

@@ -38,9 +38,14 @@ void LoadDefaultHotKeys();
 void AddHotKey(long SubMenuID, long MenuPosition, const QString& Caption, long Action, long ActionParam,
                long ShortCutMod, long ShortCutKey);
 
-// The first row whose key and exact shift state match takes the key: KeyCode
-// becomes 0 and its action runs. A KeyCode of 0 matches nothing. While a
-// log-in is required and nobody is logged in, no key is taken.
+// The row a key takes: the first whose key and exact shift state match. A
+// row on Ctrl+Alt and a function key F1 to F12 also answers Shift+Ctrl+Alt
+// and the same key, unless a row of its own has that combination: desktops
+// keep Ctrl+Alt+F1 … F12 for their text consoles. A KeyCode of 0 matches
+// nothing.
+const HotKey* FindHotKey(short KeyCode, short Shift);
+// The row FindHotKey gives takes the key: KeyCode becomes 0 and its action
+// runs. While a log-in is required and nobody is logged in, no key is taken.
 void HandleHotKey(short& KeyCode, short Shift);
 
 // Runs one action number; param is passed along and not used. Unknown numbers

@@ -3,6 +3,7 @@
 #include "core/modFiles.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
+#include "platform/FileSteps.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 // ---- Mirrors, holding their first-run values --------------------------------
 
@@ -107,6 +110,10 @@ public:
     // Returns false when the stored text was already the same.
     bool write(const QString& section, const QString& key, const QString& value)
     {
+        if (!m_created) {
+            CreateOwnerOnly(m_path);
+            m_created = true;
+        }
         refreshIfChanged();
         const QString lower = indexKey(section, key);
         auto it = m_keys.find(lower);
@@ -147,6 +154,22 @@ public:
     bool needsReopen() const { return m_reopen; }
 
 private:
+    // The file holds the access passwords' hashes: a new one, and a folder
+    // made for it, are the user's alone; the writes that replace the file
+    // keep its mode, and a mode set on an existing one stays.
+    static void CreateOwnerOnly(const QString& path)
+    {
+        const QFileInfo file(path);
+        if (file.exists())
+            return;
+        const QString folder = file.absolutePath();
+        if (!QFileInfo::exists(folder)) {
+            QDir().mkpath(QFileInfo(folder).absolutePath());
+            ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        }
+        filesteps::CreateEmpty(path);
+    }
+
     static QString indexKey(const QString& section, const QString& key)
     {
         return section.toLower() + QLatin1Char('/') + key.toLower();
@@ -193,6 +216,7 @@ private:
     QHash<QString, QString> m_keys;    // lower "section/key" -> stored key
     QHash<QString, QString> m_groups;  // lower section -> stored section
     bool m_indexed = false;
+    bool m_created = false;
     bool m_dirty = false;
     bool m_reopen = false;
     qint64 m_size = -1;

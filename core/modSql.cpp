@@ -1,6 +1,7 @@
 #include "core/modSql.h"
 
 #include "core/ErrorReporting.h"
+#include "core/WriteTransaction.h"
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
 #include "core/modSettings.h"
@@ -209,6 +210,15 @@ long NextPatientID()
         result = static_cast<long>(max.toLongLong()) + 1;
     }
     return result;
+}
+
+long InsertUnderNextPatientID(const std::function<void(long id)>& insert)
+{
+    WriteTransaction trans(*gMainDb);
+    const long id = NextPatientID();
+    insert(id);
+    trans.Commit();
+    return id;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 // Column and table names given to these procedures are fixed in the calling
 // code, never typed by a user; only values pass through the quoting.
 #include <QString>
+#include <functional>
 #include <QVariant>
 
 // Execute options of every action statement, set by start-up to 128 (fail on
@@ -54,6 +55,11 @@ bool SqlExecuteUpdate(const QString& where);
 long NextFreeID(const QString& field, const QString& table);
 // A new PatientID, below the setting NextIDUnder while numbers below it remain.
 long NextPatientID();
+// Adds a patient under NextPatientID read inside a write transaction of the
+// main database, so that no other workstation can take the number before the
+// row is in: insert(id) writes the row there. The number written; a failure
+// of the lock or of insert is raised with nothing written.
+long InsertUnderNextPatientID(const std::function<void(long id)>& insert);
 // The next larger / smaller value of a text column, or "" when there is none.
 QString NextValue(const QString& value, const QString& field, const QString& table);
 QString PreviousValue(const QString& value, const QString& field, const QString& table);

@@ -76,35 +76,15 @@ QString HL7OutboundFileName(const QDateTime& when)
            QStringLiteral(".txt");
 }
 
-HL7Units TakeHL7Units(QByteArray& buffer)
+HL7Arrival ClassifyHL7Arrival(const QByteArray& arrival)
 {
-    HL7Units taken;
-    qsizetype at = 0;
-    while (at < buffer.size()) {
-        const quint8 first = quint8(buffer[at]);
-        if (first == 254) {
-            taken.units.push_back(HL7Unit::KeepAlive);
-            ++at;
-            continue;
-        }
-        if (first == 255) {
-            taken.units.push_back(HL7Unit::Answer);
-            ++at;
-            continue;
-        }
-        const qsizetype end = buffer.indexOf('$', at);
-        if (end < 0 || end - at >= kMaxHL7Notice) {
-            if (end >= 0 || buffer.size() - at >= kMaxHL7Notice)
-                taken.close = true;
-            break;
-        }
-        if (end + 1 >= buffer.size())
-            break;  // the character after the "$" is still to come
-        taken.units.push_back(HL7Unit::Notice);
-        at = end + 2;
-    }
-    buffer.remove(0, at);
-    return taken;
+    if (arrival.size() == 1 && quint8(arrival[0]) == 254)
+        return HL7Arrival::KeepAlive;
+    if (arrival.size() == 1 && quint8(arrival[0]) == 255)
+        return HL7Arrival::Answer;
+    if (arrival.size() >= 2 && arrival[arrival.size() - 2] == '$')
+        return HL7Arrival::Notice;
+    return HL7Arrival::Close;
 }
 
 QString RemoveSpaces(const QString& text)

@@ -54,24 +54,18 @@ QString HL7OutboundFileName(const QDateTime& when);
 
 // --- the service's stream ----------------------------------------------------------------------
 
-// A unit taken from the front of a connection's received bytes.
-enum class HL7Unit {
-    KeepAlive,  // one byte 254, answered by one byte 255
-    Answer,     // one byte 255
-    Notice,     // a text up to the first "$" and one character after it
+// What one arrival of bytes on a connection is, taken whole as the service
+// writes it: one byte 254 (a keep-alive, answered by one byte 255), one byte
+// 255 (an answer), a notice ended by "$" and one more character; anything
+// else (two keep-alives at once, a notice without its last character) closes
+// the connection.
+enum class HL7Arrival {
+    KeepAlive,
+    Answer,
+    Notice,
+    Close,
 };
-
-struct HL7Units {
-    std::vector<HL7Unit> units;
-    bool close = false;  // a notice of 64 KiB or more without its end
-};
-
-// Longest notice kept while waiting for its "$".
-inline constexpr qsizetype kMaxHL7Notice = 64 * 1024;
-
-// Takes every whole unit from the front of buffer; an incomplete one stays
-// for the next arrival.
-HL7Units TakeHL7Units(QByteArray& buffer);
+HL7Arrival ClassifyHL7Arrival(const QByteArray& arrival);
 
 // --- completion of the service's claims --------------------------------------------------------
 

@@ -1,13 +1,23 @@
 #include "exchange/HL7ServiceLink.h"
 
 #include "exchange/HL7Rules.h"
+#include "platform/PeerUser.h"
 
 #include <QHostAddress>
 #include <algorithm>
+#include <unistd.h>
+
+namespace {
+
+// How often idle connections are looked for.
+constexpr int kIdleCheckMs = 1000;
+
+}  // namespace
 
 HL7ServiceLink::HL7ServiceLink(QObject* parent) : QObject(parent)
 {
     connect(&CVSocket, &QTcpServer::newConnection, this, &HL7ServiceLink::CVSocket_ConnectionRequest);
+    WatchIdle();
 }
 
 HL7ServiceLink::~HL7ServiceLink()
@@ -36,6 +46,7 @@ void HL7ServiceLink::CloseAll()
     CloseListener();
     std::vector<Connection> connections;
     connections.swap(m_connections);
+    WatchIdle();
     for (Connection& c : connections) {
         if (!c.socket)
             continue;
@@ -45,13 +56,22 @@ void HL7ServiceLink::CloseAll()
     }
 }
 
+void HL7ServiceLink::SetIdleSeconds(int seconds)
+{
+    m_idleMs = qint64(seconds > 0 ? seconds : kDefaultIdleSeconds) * 1000;
+}
+
+void HL7ServiceLink::SetPeerUidReader(std::function<std::optional<uid_t>(qintptr)> reader)
+{
+    m_peerUid = std::move(reader);
+}
+
 void HL7ServiceLink::Send(const QByteArray& bytes)
 {
     for (auto it = m_connections.rbegin(); it != m_connections.rend(); ++it) {
         QTcpSocket* socket = it->socket;
         if (socket && socket->state() == QAbstractSocket::ConnectedState) {
-            socket->write(bytes);
-            socket->flush();
+            Write(socket, bytes);
             return;
         }
     }
@@ -64,19 +84,26 @@ int HL7ServiceLink::OpenConnections() const
     }));
 }
 
+bool HL7ServiceLink::MayConnect(QTcpSocket* socket) const
+{
+    const qintptr descriptor = socket->socketDescriptor();
+    const std::optional<uid_t> uid = m_peerUid ? m_peerUid(descriptor) : LoopbackPeerUid(descriptor);
+    return uid && (*uid == ::getuid() || (m_serviceUser && *uid == *m_serviceUser));
+}
+
 void HL7ServiceLink::CVSocket_ConnectionRequest()
 {
     while (QTcpSocket* socket = CVSocket.nextPendingConnection()) {
-        if (int(m_connections.size()) >= kMaxConnections) {
+        if (int(m_connections.size()) >= kMaxConnections || !MayConnect(socket)) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        m_connections.push_back({socket, {}});
+        m_connections.push_back({socket, TickCount()});
+        m_idleCheck->setEnabled(true);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { CVSocket_DataArrival(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Drop(socket); });
-        socket->write("?");
-        socket->flush();
+        Write(socket, "?");
     }
 }
 
@@ -85,18 +112,57 @@ void HL7ServiceLink::CVSocket_DataArrival(QTcpSocket* socket)
     Connection* c = Find(socket);
     if (!c)
         return;
-    c->received += socket->readAll();
-    const HL7Units taken = TakeHL7Units(c->received);
-    for (HL7Unit unit : taken.units)
-        if (unit == HL7Unit::KeepAlive)
-            socket->write(QByteArray(1, char(255)));
-    socket->flush();
-    if (taken.close) {
-        // Answers already written still go out before the close.
+    const QByteArray arrival = socket->readAll();
+    if (arrival.isEmpty())
+        return;
+    ++m_arrivals;
+    c->lastHeard = TickCount();
+    switch (ClassifyHL7Arrival(arrival)) {
+    case HL7Arrival::KeepAlive:
+        Write(socket, QByteArray(1, char(255)));
+        break;
+    case HL7Arrival::Answer:
+    case HL7Arrival::Notice:
+        break;
+    case HL7Arrival::Close:
         socket->disconnectFromHost();
         if (socket->state() == QAbstractSocket::UnconnectedState)
             Drop(socket);
+        break;
     }
+}
+
+void HL7ServiceLink::Write(QTcpSocket* socket, const QByteArray& bytes)
+{
+    socket->write(bytes);
+    socket->flush();
+    if (socket->bytesToWrite() > kMaxUnsent) {
+        // A peer that does not read what it is sent would make the program hold it all.
+        socket->abort();
+        Drop(socket);
+    }
+}
+
+void HL7ServiceLink::CloseIdle()
+{
+    const qint64 now = TickCount();
+    std::vector<QTcpSocket*> idle;
+    for (const Connection& c : m_connections)
+        if (c.socket && now - c.lastHeard >= m_idleMs)
+            idle.push_back(c.socket);
+    for (QTcpSocket* socket : idle) {
+        socket->abort();
+        Drop(socket);
+    }
+    if (m_connections.empty())
+        m_idleCheck->setEnabled(false);
+}
+
+void HL7ServiceLink::WatchIdle()
+{
+    m_idleCheck = std::make_unique<ClockTimer>();
+    m_idleCheck->setInterval(kIdleCheckMs);
+    connect(m_idleCheck.get(), &ClockTimer::timeout, this, &HL7ServiceLink::CloseIdle);
 }
 
 HL7ServiceLink::Connection* HL7ServiceLink::Find(QTcpSocket* socket)

@@ -3,8 +3,10 @@
 #include "admin/BackupRestore.h"
 #include "core/controls/FlexGrid.h"
 #include "core/controls/KeyMapping.h"
+#include "core/frmCMain.h"
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
+#include "core/modLogin.h"
 #include "core/modSettings.h"
 #include "patients/frmPatients.h"
 #include "patients/swipe/frmSwipe.h"
@@ -80,14 +82,28 @@ frmInvis::frmInvis(QWidget* parent) : Form(parent)
 
 void frmInvis::Receive(const QString& text, const CommandConnection& connection)
 {
-    m_waiting.push_back({text, connection});
+    Pending pending{text, connection};
+    // Only a backup answers; the others' senders need not wait for the log-in.
+    if (CommandsWaitForLogIn()) {
+        const std::optional<InterAppCommand> command = InterpretCommand(text);
+        if (!command)
+            return;
+        if (command->kind != InterAppCommandKind::Backup)
+            pending.connection.reset();
+    }
+    m_waiting.push_back(std::move(pending));
+    RunWaiting();
+}
+
+void frmInvis::RunWaiting()
+{
     if (m_running)
-        return;  // the running command's loop takes it next
+        return;  // the running command's loop takes them next
     m_running = true;
-    while (!m_waiting.empty()) {
+    while (!m_waiting.empty() && !CommandsWaitForLogIn()) {
         Pending next = std::move(m_waiting.front());
         m_waiting.pop_front();
-        m_current = next.connection;
+        m_current = std::move(next.connection);
         Text1.setText(next.text);
         // Closes the connection unless the sender still holds it open.
         m_current.reset();
@@ -235,6 +251,20 @@ void LoadCommandWindow()
     if (GetSetting(QStringLiteral("Norv"), QStringLiteral("General"), QStringLiteral("ActivateOV"), QString()) ==
         QLatin1String("1"))
         HookCommandWindow();
+}
+
+bool CommandsWaitForLogIn()
+{
+    if (!gLoginRequired)
+        return false;
+    const auto* main = qobject_cast<const frmCMain*>(FindLoadedForm(QStringLiteral("frmCMain")));
+    return !main || !main->LoggedIN;
+}
+
+void RunCommandsWaitingForLogIn()
+{
+    if (IsLoaded<frmInvis>())
+        FormInstance<frmInvis>().RunWaiting();
 }
 
 int FirstGridRowHolding(const FlexGrid& grid, const QString& id)

@@ -4,7 +4,10 @@
 // Text1, whose change runs it against the windows as if their buttons had been
 // pressed, each step on its own (a step that fails is skipped). Commands run
 // one at a time: one that arrives while another is still running (a message
-// box lets events through) waits until the first has finished.
+// box lets events through) waits until the first has finished. While access
+// passwords are in use and nobody has logged in, every command waits, BACKUP
+// too, and the waiting ones run in order once someone has: the windows they
+// open and the data they show are behind the password like the rest.
 //
 //     HookCommandWindow();     // start-up, when General/ActivateOV is "1"
 //     UnhookCommandWindow();   // quit and the log-in lock-out
@@ -42,10 +45,13 @@ public:
     QLineEdit Text1{this};
 
     // A command's text and the connection it came on; runs at once, or after
-    // the command that is running now.
+    // the command that is running now, or after the log-in. Only a BACKUP
+    // keeps its connection while it waits, for its answer.
     void Receive(const QString& text, const CommandConnection& connection);
-    // Commands waiting for the running one.
+    // Commands waiting for the running one or for the log-in.
     int Waiting() const { return int(m_waiting.size()); }
+    // Runs the waiting commands, as far as nothing holds them back.
+    void RunWaiting();
 
     void Text1_Change();
 
@@ -54,7 +60,7 @@ private:
     void RunBackup();
     struct Pending {
         QString text;
-        CommandConnection connection;
+        std::optional<CommandConnection> connection;
     };
     std::deque<Pending> m_waiting;
     std::optional<CommandConnection> m_current;
@@ -71,6 +77,12 @@ bool CommandWindowHooked();
 // Start-up's steps for the window: loads it and, when General/ActivateOV reads
 // exactly "1", hooks it. Runs on the first entry only.
 void LoadCommandWindow();
+
+// True while access passwords are in use and nobody has logged in: before the
+// main window has put up its cover, and while the cover is up.
+bool CommandsWaitForLogIn();
+// The main window's log-in: the commands that waited for it run now.
+void RunCommandsWaitingForLogIn();
 
 // The first row from 1 on whose column 0 is exactly id; 0 when none is.
 int FirstGridRowHolding(const FlexGrid& grid, const QString& id);

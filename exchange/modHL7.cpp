@@ -9,6 +9,7 @@
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
 #include "core/modSettings.h"
+#include "platform/PeerUser.h"
 #include "exchange/HL7Rules.h"
 #include "exchange/HL7ServiceLink.h"
 #include "patients/PatientSave.h"
@@ -133,6 +134,11 @@ void StartHL7()
     });
     HL7ServiceLink& link = HL7Link();
     SkipOnFailure([&] { link.CloseListener(); });
+    SkipOnFailure([&] {
+        link.SetServiceUser(UserIdOf(GetSetting(AppName(), QStringLiteral("HL7"), QStringLiteral("ServiceUser"))));
+        link.SetIdleSeconds(
+            GetSetting(AppName(), QStringLiteral("HL7"), QStringLiteral("IdleSeconds")).trimmed().toInt());
+    });
     std::optional<quint16> port;
     SkipOnFailure([&] {
         gListenPort = GetSetting(AppName(), QStringLiteral("HL7"), QStringLiteral("Port"), QString()).trimmed();
@@ -179,13 +185,17 @@ void WriteHL7Message(double& patientID, const QString& messageType, const QStrin
                        QStringLiteral("WriteHL7Message"));
         auto rs = gMainDb->OpenRecordset(QStringLiteral("Select FacilityNum, HL7PatID From patients Where PatientID=?"),
                                          QVariantList{patientID}, dao::dbOpenForwardOnly);
-        if (rs->EOF_())
+        // 0 is an appointment booked by name only: no row, no identifiers of its own.
+        if (rs->EOF_() && patientID != 0)
             RaiseError(dao::errNoCurrentRecord,
                        QStringLiteral("There is no patient with the ID %1.").arg(PatientIDText(patientID)),
                        QStringLiteral("WriteHL7Message"));
         HL7MessageParts parts;
-        parts.facilityNum = FieldText(rs->Fields(0));
-        const QString hl7PatID = FieldText(rs->Fields(1));
+        QString hl7PatID;
+        if (!rs->EOF_()) {
+            parts.facilityNum = FieldText(rs->Fields(0));
+            hl7PatID = FieldText(rs->Fields(1));
+        }
         rs->Close();
 
         std::optional<QString> outside;

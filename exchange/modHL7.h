@@ -44,7 +44,8 @@ void SendToHL7Service(const QString& text);
 // way in (used for the control identifier) and the message's time stamp on the
 // way out. The file takes the first second from now that no message of this
 // run has taken and no file holds, is written under a name the service skips
-// and then renamed, user-only. A failure shows the error dialog with
+// and then renamed, user-only. patientID 0 (an appointment booked by name
+// only) has no patients row and writes 0. A failure shows the error dialog with
 // "Failed to Create a HL7 Message" and leaves no file.
 void WriteHL7Message(double& patientID, const QString& messageType, const QString& patientText,
                      const QString& eventText, const QString& extraText, QString& timeText,

@@ -8,12 +8,14 @@
 #include "claims/entry/ScheduleFee.h"
 #include "claims/entry/frmClaim.h"
 #include "core/Conversions.h"
+#include "core/ErrorReporting.h"
 #include "core/RandomData.h"
 #include "core/WriteTransaction.h"
 #include "core/frmCMain.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "exchange/HL7Rules.h"
+#include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/ProcessList.h"
 #include "platform/ProgramFolder.h"
@@ -130,8 +132,11 @@ struct OpenHL7Claim {
 
 const char* const kPatientColumns[] = {"HealthNum", "VersionCode", "Sex", "Province", "DOB", "FName", "LName"};
 
-void CompleteClaim(const OpenHL7Claim& claim, const RunSettings& s)
+// Completes one claim; true when it is to be queued for its invoice or
+// receipt, which is written only once its changes are committed.
+bool CompleteClaim(const OpenHL7Claim& claim, const RunSettings& s)
 {
+    bool queue = false;
     const QVariant key = Key(claim.claimID);
     std::optional<QVariantList> patient;
     Quietly([&] {
@@ -182,22 +187,24 @@ void CompleteClaim(const OpenHL7Claim& claim, const RunSettings& s)
         if (s.autoInvoice && kind >= 0) {
             if (s.paid) {
                 MarkClaimPaid(claim.claimID);
-                if (s.receipt[kind])
-                    QueueAutoInvoice(claim.claimID);
-            } else if (s.invoice[kind]) {
-                QueueAutoInvoice(claim.claimID);
+                queue = s.receipt[kind];
+            } else {
+                queue = s.invoice[kind];
             }
         }
         Quietly([&] { RunHL7Sql(QStringLiteral("Update claims Set ACFlag=True Where ClaimID=?"), {key}); });
     }
     SpreadPlacerAndOrderIDs(claim.claimID);
+    return queue;
 }
 
 // Claims are completed in runs that commit together, of at most 64 claims or
 // a quarter of a second, and events run only between runs, never while the
 // write lock is held: a thousand claims cost a few commits, not one per
 // statement. When the lock cannot be had, the statements run on their own,
-// each skipped when it fails.
+// each skipped when it fails. The invoice queue, kept in the settings, takes
+// a run's claims only once the run's changes are in the database; a run
+// whose commit fails is rolled back, queues nothing and is remembered.
 class CompletionRun {
 public:
     static constexpr int kClaims = 64;
@@ -213,21 +220,38 @@ public:
         } catch (const std::exception&) {
         }
     }
+    void QueueInvoice(const QString& claimID) { m_invoices.push_back(claimID); }
     // After a claim; true when the run ended and events may run.
     bool After(bool last)
     {
         ++m_claims;
         if (!last && m_claims < kClaims && TickCount() - m_start < kMilliseconds)
             return false;
-        if (m_trans)
-            Quietly([&] { m_trans->Commit(); });
-        m_trans.reset();
+        bool committed = true;
+        if (m_trans) {
+            try {
+                m_trans->Commit();
+            } catch (const AppError& e) {
+                committed = false;
+                if (!m_failure)
+                    m_failure = e;
+            }
+        }
+        m_trans.reset();  // rolls back what did not commit
+        if (committed)
+            for (const QString& claimID : m_invoices)
+                QueueAutoInvoice(claimID);
+        m_invoices.clear();
         m_claims = 0;
         return true;
     }
+    // The first commit that failed in this completion.
+    const std::optional<AppError>& Failure() const { return m_failure; }
 
 private:
     std::optional<WriteTransaction> m_trans;
+    std::vector<QString> m_invoices;
+    std::optional<AppError> m_failure;
     int m_claims = 0;
     qint64 m_start = 0;
 };
@@ -347,35 +371,45 @@ void CompleteHl7Claims()
             Quietly([] { PrintHL7BagLabels(); });
         return;
     }
+    const long countBefore = gLastItemCount;
     gLastItemCount = *count;
 
-    ServicePause pause;
-    long total = 0;
-    std::vector<OpenHL7Claim> claims;
-    Quietly([&] {
-        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From claims Where ACFlag=False"),
-                                         dao::dbOpenForwardOnly);
-        total = NullToLong(rs->Fields(0));
-    });
-    Quietly([&] { claims = ReadOpenClaims(); });
-    if (!claims.empty()) {
-        const RunSettings settings = ReadRunSettings();
-        long finished = 0;
-        CompletionRun run;
-        for (const OpenHL7Claim& claim : claims) {
-            pause.ShowDone(finished, total);
-            run.Before();
-            CompleteClaim(claim, settings);
-            ++finished;
-            if (run.After(finished == long(claims.size())))
-                DoEvents();
+    CompletionRun run;
+    {
+        ServicePause pause;
+        long total = 0;
+        std::vector<OpenHL7Claim> claims;
+        Quietly([&] {
+            auto rs = gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From claims Where ACFlag=False"),
+                                             dao::dbOpenForwardOnly);
+            total = NullToLong(rs->Fields(0));
+        });
+        Quietly([&] { claims = ReadOpenClaims(); });
+        if (!claims.empty()) {
+            const RunSettings settings = ReadRunSettings();
+            long finished = 0;
+            for (const OpenHL7Claim& claim : claims) {
+                pause.ShowDone(finished, total);
+                run.Before();
+                if (CompleteClaim(claim, settings))
+                    run.QueueInvoice(claim.claimID);
+                ++finished;
+                if (run.After(finished == long(claims.size())))
+                    DoEvents();
+            }
+            if (IsLoaded<frmClaim>())
+                Quietly([] { ReloadClaimLists(); });
+            if (autoBag)
+                Quietly([] { PrintHL7BagLabels(); });
         }
-        if (IsLoaded<frmClaim>())
-            Quietly([] { ReloadClaimLists(); });
-        if (autoBag)
-            Quietly([] { PrintHL7BagLabels(); });
+        Quietly([] { ReopenClaimsWithoutPlacer(); });
     }
-    Quietly([] { ReopenClaimsWithoutPlacer(); });
+    if (const std::optional<AppError>& failure = run.Failure()) {
+        // The old count makes the next tick complete the claims rolled back.
+        gLastItemCount = countBefore;
+        // Told once the service goes on, so that no dialog holds it stopped.
+        ReportError(*failure, QStringLiteral("CompleteHl7Claims"));
+    }
 }
 
 void SetClaimBatchAndPayProg(const QString& claimID, const QString& payProg)

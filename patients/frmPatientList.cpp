@@ -4,7 +4,6 @@
 #include "core/ErrorReporting.h"
 #include "core/Validation.h"
 #include "core/WindowLook.h"
-#include "core/WriteTransaction.h"
 #include "core/controls/Twips.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
@@ -175,23 +174,11 @@ void frmPatientList::cmdSelect_Click()
 
 long frmPatientList::InsertNewPatient()
 {
-    long id = 0;
     try {
-        id = NextPatientID();
-        for (int attempt = 1;; ++attempt) {
-            try {
-                WriteTransaction trans(*gMainDb);
-                gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID, LName, FName) Values (?, ?, ?)"),
-                                 {qlonglong(id), sLName, sFName}, gExecOptions | dao::dbFailOnError);
-                trans.Commit();
-                return id;
-            } catch (const AppError& e) {
-                // Another workstation took the number since it was allocated.
-                if (e.number() != dao::errDuplicateKey || attempt > 1)
-                    throw;
-                ++id;
-            }
-        }
+        return InsertUnderNextPatientID([this](long id) {
+            gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID, LName, FName) Values (?, ?, ?)"),
+                             {qlonglong(id), sLName, sFName}, gExecOptions | dao::dbFailOnError);
+        });
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("New Patient"));
     }

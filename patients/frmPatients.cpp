@@ -203,12 +203,13 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     Command3 = new QPushButton(QStringLiteral("&Copy"), general);
     Command3->setObjectName(QStringLiteral("Command3"));
     Command3->setAutoDefault(false);
-    MoveTwips(Command3, kRightBox, 3510, 1140, 375);
+    MoveTwips(Command3, kRightBox, 3510, 900, 375);
     Command2 = new QPushButton(QStringLiteral("Pellorand[F2]"), general);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setAutoDefault(false);
     Command2->setIcon(PellorandPicture());
-    MoveTwips(Command2, kRightBox + 1140 + 60, 3510, 1320, 375);
+    // Its caption and picture need more than Copy does; both end inside the page.
+    MoveTwips(Command2, kRightBox + 900 + 60, 3510, 1380, 375);
     lblDDE = new QLabel(general);
     lblDDE->setObjectName(QStringLiteral("lblDDE"));
     lblDDE->hide();
@@ -245,7 +246,8 @@ frmPatients::frmPatients(QWidget* parent) : Form(parent)
     const char* histNames[] = {"lblHistID", "txtHistID", "lblHistName", "txtHistName",
                                "lblHistDOB", "txtHistDOB", "lblHistHCN", "txtHistHCN"};
     const char* histCaptions[] = {"ID Number:", "", "Name:", "", "DOB:", "", "HCN:", ""};
-    const int histLefts[] = {120, 1020, 2100, 2640, 4980, 5460, 6960, 7440, pageWidth - 120};
+    // Each value gets the room its widest usual text needs ("2366259474 AB").
+    const int histLefts[] = {120, 1080, 1860, 2460, 4620, 5100, 6120, 6600, pageWidth - 120};
     for (int i = 0; i < 8; ++i) {
         *histLabels[i] = new QLabel(QString::fromLatin1(histCaptions[i]), history);
         (*histLabels[i])->setObjectName(QString::fromLatin1(histNames[i]));
@@ -951,12 +953,10 @@ bool frmPatients::InsertPatient()
     txtFields[boxNotes].SetText(txtNotes->toPlainText());
     CoolBox& idBox = txtFields[boxPatientID];
     const QString typed = idBox.Text();
-    const bool allocated = typed.isEmpty();
-    if (allocated)
-        idBox.SetText(QString::number(NextPatientID()));
     const QString flag = QString::number(chkFlag->isChecked() ? 1 : 0);
     QString logged;
-    for (int attempt = 1;; ++attempt) {
+    // The row of the boxes as they stand, the number box included.
+    const auto insert = [&] {
         QStringList columns, marks, literals;
         QVariantList values;
         for (int box = 0; box < kBoxCount; ++box) {
@@ -975,22 +975,25 @@ bool frmPatients::InsertPatient()
         const QString head = QStringLiteral("Insert Into patients (") + columns.join(QLatin1Char(',')) +
                              QStringLiteral(") Values (");
         logged = head + literals.join(QLatin1Char(',')) + QLatin1Char(')');
-        try {
+        gMainDb->Execute(head + marks.join(QLatin1Char(',')) + QLatin1Char(')'), values,
+                         gExecOptions | dao::dbFailOnError);
+    };
+    try {
+        if (typed.isEmpty()) {
+            // The number is read under the lock: no other workstation can take it first.
+            InsertUnderNextPatientID([&](long id) {
+                idBox.SetText(QString::number(id));
+                insert();
+            });
+        } else {
             WriteTransaction trans(*gMainDb);
-            gMainDb->Execute(head + marks.join(QLatin1Char(',')) + QLatin1Char(')'), values,
-                             gExecOptions | dao::dbFailOnError);
+            insert();
             trans.Commit();
-            break;
-        } catch (const AppError& e) {
-            if (e.number() == dao::errDuplicateKey && allocated && attempt == 1) {
-                // Another workstation took the number since it was allocated.
-                idBox.SetText(QString::number(idBox.Text().toLongLong() + 1));
-                continue;
-            }
-            idBox.SetText(typed);
-            ReportError(e, attempt == 1 ? QStringLiteral("Save Patient\r\n") + logged : QString());
-            return false;
         }
+    } catch (const AppError& e) {
+        idBox.SetText(typed);
+        ReportError(e, QStringLiteral("Save Patient\r\n") + logged);
+        return false;
     }
     LogSyncSql(logged);
     const QString id = idBox.Text();

@@ -14,6 +14,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
+#include "platform/db/ImmediateTrans.h"
 #include "platform/printer/Printer.h"
 #include "printing/PdfPrinter.h"
 #include "printing/PrintHelpers.h"
@@ -529,7 +530,7 @@ void frmPrintSetup::CreateReportsTable()
 void frmPrintSetup::InsertAllReportRows()
 {
     // All rows or none, so that a failure leaves no half-written table behind.
-    gMainDb->BeginTrans();
+    dao::BeginTransImmediate(*gMainDb);
     try {
         for (long i = 1; i <= ReportLayoutCount; ++i) {
             const ReportLayoutRow& row = ReportLayouts[size_t(i)];
@@ -599,7 +600,7 @@ bool frmPrintSetup::SaveReport()
         }
         // A report's rows are deleted and written again together: a row whose
         // insert fails must not end up deleted.
-        gMainDb->BeginTrans();
+        dao::BeginTransImmediate(*gMainDb);
         inTransaction = true;
         for (long i = 1; i <= ReportLayoutCount; ++i) {
             const ReportLayoutRow& row = ReportLayouts[size_t(i)];

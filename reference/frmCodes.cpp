@@ -261,17 +261,25 @@ void frmCodes::SetupCodeGrid(int tab)
         return;
     for (int c = 0; c < grid.Cols() && c < rs->FieldCount(); ++c)
         grid.SetTextMatrix(0, c, rs->FieldInfo(c).Name);
+    std::vector<bool> sized(size_t(std::max(0, grid.Cols())), false);
     for (const ColumnLayout& layout : kLayout) {
         if (layout.tab != tab || layout.col >= grid.Cols())
             continue;
         if (layout.header)
             grid.SetTextMatrix(0, layout.col, QString::fromLatin1(layout.header));
-        if (layout.width != kNoChange)
+        if (layout.width != kNoChange) {
             grid.SetColWidth(layout.col, layout.width);
+            sized[size_t(layout.col)] = true;
+        }
         if (layout.alignment != kNoChange)
             grid.SetColAlignment(layout.col, layout.alignment);
     }
     FormatGridHeader(&grid, false);
+    // A column the layout gives no width keeps the default one, widened where
+    // its column name needs more (FeeAssistant, UnitsAssistant).
+    for (int c = 0; c < grid.Cols(); ++c)
+        if (!sized[size_t(c)])
+            grid.FitColumnToHeader(c);
     if (grid.Rows() > 1)
         SelectLine(grid, 1);
 }

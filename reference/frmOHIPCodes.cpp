@@ -8,7 +8,11 @@
 #include "platform/db/Dao.h"
 #include "reference/modCodes.h"
 
+#include <QApplication>
+#include <QShowEvent>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -91,6 +95,8 @@ frmOHIPCodes::frmOHIPCodes(QWidget* parent)
         const int left = heading[0] == 'F' ? 180 : heading[0] == 'R' ? 3840 : 6120;
         MoveTwips(label, left, 1560, 1800, 255);
     }
+    // Tab in the description moves on, as in the boxes.
+    txtDesc.setTabChangesFocus(true);
     m_capitals = {0, 17, 18, 19, 20, 21, 22};
     CoolBox& sex = txtFields[21];
     sex.SetHasDropDown(true);
@@ -103,6 +109,43 @@ frmOHIPCodes::frmOHIPCodes(QWidget* parent)
 void frmOHIPCodes::Form_Activate()
 {
     txtDesc.setPlainText(txtFields[1].Text());
+    // Opened, the dialog takes the typing in its first box; activated again
+    // (after a message), it leaves the focus where the user had it.
+    if (m_focusOnActivate) {
+        m_focusOnActivate = false;
+        txtFields[0].SetFocus();
+    }
+}
+
+// Tab and Shift+Tab take the boxes in their order, the description in box
+// 1's place, then Save and Cancel, passing what is hidden or disabled.
+bool frmOHIPCodes::focusNextPrevChild(bool next)
+{
+    std::vector<QWidget*> stops = {txtFields[0].textBox(), &txtDesc};
+    for (int i = 2; i <= 22; ++i)
+        stops.push_back(txtFields[i].textBox());
+    stops.push_back(&cmdSave);
+    stops.push_back(&cmdCancel);
+    const auto at = std::find(stops.begin(), stops.end(), QApplication::focusWidget());
+    if (at == stops.end())
+        return CodeEditor::focusNextPrevChild(next);
+    const int count = int(stops.size());
+    const int from = int(at - stops.begin());
+    for (int step = 1; step < count; ++step) {
+        QWidget* stop = stops[size_t((from + (next ? step : count - step)) % count)];
+        if (stop->isVisible() && stop->isEnabled()) {
+            stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
+}
+
+void frmOHIPCodes::showEvent(QShowEvent* e)
+{
+    CodeEditor::showEvent(e);
+    if (!e->spontaneous())
+        m_focusOnActivate = true;
 }
 
 bool frmOHIPCodes::Validate()

@@ -25,4 +25,9 @@ public:
 
 protected:
     void Form_Activate() override;
+    void showEvent(QShowEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    bool m_focusOnActivate = false;
 };

@@ -1,6 +1,6 @@
 #include "reference/frmProvider.h"
 
-#include "appointments/book/frmAppBook.h"
+#include "appointments/book/BookProviders.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmPastClaims.h"
 
@@ -501,8 +501,7 @@ void frmProvider::cmdSave_Click()
         // (bDocRefresh), the submission's, the claim history's and the EDT
         // settings'.
         FormInstance<frmClaim>().LoadDoctors();
-        if (IsLoaded<frmAppBook>())
-            FormInstance<frmAppBook>().bDocRefresh = true;
+        AppBookProvidersChanged();
         FormInstance<frmPrepare>().LoadDoctors();
         if (IsLoaded<frmPastClaims>())
             FormInstance<frmPastClaims>().LoadDoctors();

@@ -1,6 +1,7 @@
 #include "submission/DisketteDrive.h"
 
 #include "core/modSettings.h"
+#include "platform/FileSteps.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,22 +114,6 @@ CopyResult Failed(int error, bool source = false)
     return CopyResult{error == 0 ? EIO : error, source};
 }
 
-// Writes all of data to the descriptor.
-bool WriteAll(int fd, const char* data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 }  // namespace
 
 QStringList MediaFolders()
@@ -230,7 +215,7 @@ CopyResult CopyInto(const QString& folder, const QString& source, const QString&
         }
         if (n == 0)
             break;
-        if (!WriteAll(out, buffer, n)) {
+        if (!filesteps::WriteAll(out, buffer, n)) {
             result = Failed(errno);
             break;
         }

@@ -149,7 +149,8 @@ frmEDTSetup::frmEDTSetup(QWidget* parent) : Form(parent)
     for (int i = 0; i < 3; ++i) {
         auto* option = optPW.Add(i, new QRadioButton(QString::fromLatin1(modes[i]), fraPW));
         option->setObjectName(QStringLiteral("optPW"));
-        MoveTwips(option, 240 + 1560 * i, 330, 1500, 315);
+        // The last one ends short of the days box beside it.
+        MoveTwips(option, 240 + 1560 * i, 330, i < 2 ? 1320 : 1140, 315);
     }
     optPW[modeManual].setChecked(true);
     txtPWPer = new CoolBox(fraPW, QStringLiteral("txtPWPer"));

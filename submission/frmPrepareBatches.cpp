@@ -67,13 +67,8 @@ void frmPrepare::gridBatches_KeyPress(short& KeyAscii)
         const int row = gridBatches->Row();
         if (row <= 0 || row >= gridBatches->Rows())
             return;
-        if (MsgBox(QStringLiteral("This will erase all files from the floppy disk") + kCR +
-                       QStringLiteral("and create a demo Remittance Advice file.") + kCR +
-                       QStringLiteral("The disk then can be used to reconcile your claims.") + kCR + kCR +
-                       QStringLiteral("*** This is for demonstraion purposes only! ***") + kCR + kCR +
-                       QStringLiteral("Continue?"),
-                   vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Create RA Disk")) == vbYes)
-            CreateDemoRADisk(gridBatches->TextMatrix(row, kBatchCol));
+        // It asks itself, naming the disk and what lies on it.
+        CreateDemoRADisk(gridBatches->TextMatrix(row, kBatchCol));
     } else if (key == QLatin1Char('V')) {
         // Only a plain name of the program folder: a stored name cannot lead elsewhere.
         const QString name = CurrentBatchFile();

@@ -1,5 +1,6 @@
 #include "admin/demo/DemoDatabase.h"
 
+#include "appointments/book/BookProviders.h"
 #include "claims/entry/ClaimListsReload.h"
 #include "claims/entry/ClaimWriter.h"
 #include "claims/entry/frmClaim.h"
@@ -88,28 +89,90 @@ private:
     InsertBuilder m_builder;
 };
 
-void EnsureDemoTable()
+// What tells that a recorded row is still the demonstration's: creation
+// records the value of the mark beside the key, and removal deletes the row
+// only while it still has that value. A key that the office reused after the
+// demonstration row went another way (a purge, the third-party window) then
+// belongs to a row whose mark differs, and the row stays. Rows recorded
+// before marks were kept carry none; for them the telephone and provider
+// number marks every demonstration row bears stand in.
+struct DemoTable {
+    const char* table;
+    const char* key;
+    bool numericKey;
+    const char* mark;    // an expression over the row
+    const char* legacy;  // the condition for a row recorded without a mark; none: never removed
+};
+
+// In the order removal goes through them: the doctors' claims before the codes they bill.
+constexpr DemoTable kDemoTables[] = {
+    {"doctorsother", "ProviderNum", false, "Phone", "Len(ProviderNum)=6 And Left(ProviderNum, 2)='55'"},
+    {"patients", "PatientID", true, "HPhone", "HPhone Like '*) 555-*'"},
+    {"thirdparty", "ThirdPartyID", true, "Phone", "Phone Like '*) 555-*'"},
+    {"doctors", "DoctorID", false, "Phone", "Phone Like '*) 555-*'"},
+    // A loaded schedule of benefits changes the fee and keeps the description.
+    {"servicecodes", "ServiceCode", false, "Description & '|' & FeeGeneral", nullptr},
+    {"diagcodes", "DiagCode", false, "Description", nullptr},
+};
+
+const DemoTable& DemoTableOf(const QString& table)
 {
-    if (!gMainDb->TableExists(QStringLiteral("demodata")))
-        gMainDb->Execute(QStringLiteral("Create Table demodata (TableName Text(20), KeyValue Text(20))"),
-                         dao::dbFailOnError);
+    for (const DemoTable& t : kDemoTables) {
+        if (table.compare(QLatin1String(t.table), Qt::CaseInsensitive) == 0)
+            return t;
+    }
+    RaiseError(vbErrInvalidCall, QStringLiteral("No demonstration rows are kept in ") + table);
 }
 
+QVariant DemoKey(const DemoTable& t, const QString& key)
+{
+    return t.numericKey ? QVariant(key.toLongLong()) : QVariant(key);
+}
+
+void EnsureDemoTable()
+{
+    if (!gMainDb->TableExists(QStringLiteral("demodata"))) {
+        gMainDb->Execute(QStringLiteral("Create Table demodata (TableName Text(20), KeyValue Text(20), Mark Text(255))"),
+                         dao::dbFailOnError);
+    } else if (!gMainDb->TableDefs(QStringLiteral("demodata")).FindField(QStringLiteral("Mark"))) {
+        gMainDb->Execute(QStringLiteral("Alter Table demodata Add Mark Text(255)"), dao::dbFailOnError);
+    }
+}
+
+// Records the row of the key with the mark it has now.
 void Record(const QString& table, const QString& key)
 {
-    gMainDb->Execute(QStringLiteral("Insert Into demodata (TableName, KeyValue) Values (?, ?)"), {table, key},
-                     dao::dbFailOnError);
+    const DemoTable& t = DemoTableOf(table);
+    gMainDb->Execute(QStringLiteral("Insert Into demodata (TableName, KeyValue, Mark) Select ?, ?, ") +
+                         QLatin1String(t.mark) + QStringLiteral(" From ") + QLatin1String(t.table) +
+                         QStringLiteral(" Where ") + QLatin1String(t.key) + QStringLiteral("=?"),
+                     {QString::fromLatin1(t.table), key, DemoKey(t, key)}, dao::dbFailOnError);
+}
+
+// The condition, with its values, that a recorded row still is the demonstration's.
+QString StillDemo(const DemoTable& t, const QString& key, const QVariant& mark, QVariantList& values)
+{
+    values = {DemoKey(t, key)};
+    QString where = QLatin1String(t.key) + QStringLiteral("=? And ");
+    if (mark.isNull()) {
+        if (!t.legacy)
+            return {};
+        return where + QStringLiteral("(") + QLatin1String(t.legacy) + QStringLiteral(")");
+    }
+    values << mark.toString();
+    return where + QStringLiteral("(") + QLatin1String(t.mark) + QStringLiteral(")=?");
 }
 
 // One stage: its caption and count on the progress window, one transaction
 // holding the write lock, progress repainted without letting events run.
 class Stage {
 public:
+    // An empty caption leaves the progress window as it is.
     Stage(DemoRun& run, const QString& caption, long count)
     {
-        if (run.onStage)
+        if (run.onStage && !caption.isEmpty())
             run.onStage(caption, count);
-        if (IsLoaded<frmWorking>()) {
+        if (IsLoaded<frmWorking>() && !caption.isEmpty()) {
             frmWorking& w = FormInstance<frmWorking>();
             w.lblCaption.setText(caption);
             w.Min = 0;
@@ -184,7 +247,82 @@ QString AvailableOn()
     return QStringLiteral(" available on ") + WeekdayName(RandomInt(7)) + QLatin1Char('s');
 }
 
+// The codes the claims bill, brought along for a database whose service
+// codes hold none of those the claims draw (a fresh installation ships none):
+// assessments in the office and in the emergency department, the supplies of
+// the second lines, and the diagnoses the first lines name.
+struct DemoCodeRow {
+    const char* code;
+    const char* description;
+    qint64 cents;
+    bool facility, diagnosis;
+};
+constexpr DemoCodeRow kDemoCodeRows[] = {
+    {"A003", "General assessment", 8935, false, true},
+    {"A004", "General re-assessment", 3940, false, true},
+    {"A005", "Consultation", 8230, false, true},
+    {"A006", "Repeat consultation", 4905, false, true},
+    {"A007", "Intermediate assessment - or well baby care", 3795, false, true},
+    {"H003", "Emergency department - minor assessment", 2120, true, true},
+    {"H004", "Emergency department - comprehensive assessment", 3660, true, true},
+    {"H005", "Emergency department - multiple systems assessment", 3770, true, true},
+    {"H006", "Emergency department - re-assessment", 2120, true, true},
+    {"H007", "Emergency department - intermediate assessment", 3370, true, true},
+    {"K991", "Sterile tray", 500, false, false},
+    {"K992", "Dressing supplies", 450, false, false},
+    {"K993", "Injection tray", 600, false, false},
+    {"K994", "Urine dipstick test", 310, false, false},
+    {"K995", "Blood glucose test", 520, false, false},
+    {"K996", "Urine pregnancy test", 800, false, false},
+};
+constexpr std::pair<const char*, const char*> kDemoDiagnoses[] = {
+    {"381", "Otitis media - acute or chronic"},
+    {"460", "Acute nasopharyngitis - common cold"},
+    {"709", "Other skin conditions"},
+    {"787", "Nausea, vomiting, heartburn and other digestive symptoms"},
+};
+
+bool Exists(const QString& sql, const QString& key)
+{
+    return Scalar(sql, {key}).toLongLong() > 0;
+}
+
 }  // namespace
+
+bool DemoAddCodes(DemoRun& run)
+{
+    if (!DemoServiceCodes().empty())
+        return false;
+    Stage stage(run, QString(), 0);
+    for (const DemoCodeRow& c : kDemoCodeRows) {
+        const QString code = QString::fromLatin1(c.code);
+        if (Exists(QStringLiteral("Select Count(*) From servicecodes Where ServiceCode=?"), code))
+            continue;
+        DemoInsert row(QStringLiteral("servicecodes"));
+        row.text(QStringLiteral("ServiceCode"), code);
+        row.text(QStringLiteral("Description"), QString::fromLatin1(c.description));
+        row.money(QStringLiteral("FeeGeneral"), Currency::fromCents(c.cents));
+        row.flag(QStringLiteral("ReqDiagCode"), c.diagnosis);
+        row.flag(QStringLiteral("ReqRefDoctor"), false);
+        row.flag(QStringLiteral("ReqFacilityNum"), c.facility);
+        row.flag(QStringLiteral("ReqAdmitDate"), false);
+        row.flag(QStringLiteral("ReqManualReview"), false);
+        row.run(run);
+        Record(QStringLiteral("servicecodes"), code);
+    }
+    for (const auto& [diag, description] : kDemoDiagnoses) {
+        const QString code = QString::fromLatin1(diag);
+        if (Exists(QStringLiteral("Select Count(*) From diagcodes Where DiagCode=?"), code))
+            continue;
+        DemoInsert row(QStringLiteral("diagcodes"));
+        row.text(QStringLiteral("DiagCode"), code);
+        row.text(QStringLiteral("Description"), QString::fromLatin1(description));
+        row.run(run);
+        Record(QStringLiteral("diagcodes"), code);
+    }
+    stage.commit();
+    return true;
+}
 
 std::vector<DemoServiceCode> DemoServiceCodes()
 {
@@ -500,7 +638,6 @@ void DemoAddClaims(DemoRun& run)
         // A complete claim: a false flag would hand it to the completion of HL7 claims.
         claim.flag(QStringLiteral("ACFlag"), true);
         claim.run(run);
-        Record(QStringLiteral("claims"), QString::number(claimId));
 
         QString diag;
         switch (RandomInt(4)) {
@@ -599,6 +736,7 @@ void ReloadDemoLists()
     DoEvents();
     FormInstance<frmProvider>().RefreshRefDoc();
     DoEvents();
+    AppBookProvidersChanged();
     FormInstance<frmEDTSetup>().LoadDoctors();
     DoEvents();
     FormInstance<frmPrepare>().LoadDoctors();
@@ -612,6 +750,7 @@ bool RunDemoStages(DemoRun& run)
 {
     ShowProgress(0, kReferringDoctors, QStringLiteral("Creating Demo Referring Doctor Database"));
     try {
+        DemoAddCodes(run);
         DemoAddReferringDoctors(run);
         DemoAddPatients(run);
         DemoAddDoctors(run);
@@ -643,18 +782,6 @@ void CreateDemoDatabase()
                              QStringLiteral("Create Demo Database?");
     if (MsgBox(question, vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Create Demo")) != vbYes)
         return;
-    try {
-        if (DemoServiceCodes().empty()) {
-            MsgBox(QStringLiteral("The demonstration claims take their service codes from A003 to A007, H003 to H007 "
-                                  "or R000 to R999, and the service codes hold none of them.") +
-                       kCR + kCR + QStringLiteral("Nothing was created."),
-                   vbExclamation, QStringLiteral("Create Demo"));
-            return;
-        }
-    } catch (const AppError& e) {
-        ReportError(e, QStringLiteral("CreateDemoDatabase"));
-        return;
-    }
     Randomize();
     DemoRun run;
     if (RunDemoStages(run))
@@ -673,30 +800,45 @@ void RemoveDemoDatabase()
         if (!gMainDb->TableExists(QStringLiteral("demodata")))
             return;
         WriteTransaction trans(*gMainDb);
-        QHash<QString, QStringList> keys;
+        struct Recorded {
+            QString key;
+            QVariant mark;
+        };
+        QHash<QString, std::vector<Recorded>> recorded;
         {
-            auto rs = gMainDb->OpenRecordset(QStringLiteral("Select TableName, KeyValue From demodata"),
-                                             dao::dbOpenForwardOnly);
+            auto rs = gMainDb->OpenRecordset(QStringLiteral("Select * From demodata"), dao::dbOpenForwardOnly);
+            const bool marked = rs->FieldIndex(QStringLiteral("Mark")) >= 0;
             for (; !rs->EOF_(); rs->MoveNext())
-                keys[rs->Fields(0).toString().toLower()] << rs->Fields(1).toString();
+                recorded[rs->Fields(QStringLiteral("TableName")).toString().toLower()].push_back(
+                    {rs->Fields(QStringLiteral("KeyValue")).toString(),
+                     marked ? rs->Fields(QStringLiteral("Mark")) : QVariant()});
             rs->Close();
         }
-        const auto remove = [](const QString& sql, const QStringList& values, bool numeric) {
-            for (const QString& v : values)
-                gMainDb->Execute(sql, {numeric ? QVariant(v.toLongLong()) : QVariant(v)}, dao::dbFailOnError);
-        };
-        remove(QStringLiteral("Delete From doctorsother Where ProviderNum=?"), keys.value(QStringLiteral("doctorsother")),
-               false);
-        remove(QStringLiteral("Delete From patients Where PatientID=?"), keys.value(QStringLiteral("patients")), true);
-        remove(QStringLiteral("Delete From thirdparty Where ThirdPartyID=?"), keys.value(QStringLiteral("thirdparty")),
-               true);
-        const QStringList doctors = keys.value(QStringLiteral("doctors"));
-        remove(QStringLiteral("Delete From appointments Where DoctorID=?"), doctors, false);
-        remove(QStringLiteral("Delete From apptemplates Where DoctorID=?"), doctors, false);
-        remove(QStringLiteral("Delete From items Where ClaimID In (Select ClaimID From claims Where DoctorID=?)"),
-               doctors, false);
-        remove(QStringLiteral("Delete From claims Where DoctorID=?"), doctors, false);
-        remove(QStringLiteral("Delete From doctors Where DoctorID=?"), doctors, false);
+        QVariantList values;
+        for (const DemoTable& t : kDemoTables) {
+            const QString table = QString::fromLatin1(t.table);
+            for (const Recorded& r : recorded.value(table)) {
+                const QString still = StillDemo(t, r.key, r.mark, values);
+                if (still.isEmpty())
+                    continue;
+                if (table == QLatin1String("doctors")) {
+                    if (Scalar(QStringLiteral("Select Count(*) From doctors Where ") + still, values).toLongLong() == 0)
+                        continue;
+                    // The doctor's own rows go with it.
+                    const QVariantList doctor{r.key};
+                    gMainDb->Execute(QStringLiteral("Delete From appointments Where DoctorID=?"), doctor,
+                                     dao::dbFailOnError);
+                    gMainDb->Execute(QStringLiteral("Delete From apptemplates Where DoctorID=?"), doctor,
+                                     dao::dbFailOnError);
+                    gMainDb->Execute(
+                        QStringLiteral("Delete From items Where ClaimID In (Select ClaimID From claims Where DoctorID=?)"),
+                        doctor, dao::dbFailOnError);
+                    gMainDb->Execute(QStringLiteral("Delete From claims Where DoctorID=?"), doctor, dao::dbFailOnError);
+                }
+                gMainDb->Execute(QStringLiteral("Delete From ") + table + QStringLiteral(" Where ") + still, values,
+                                 dao::dbFailOnError);
+            }
+        }
         gMainDb->Execute(QStringLiteral("Delete From demodata"), dao::dbFailOnError);
         trans.Commit();
     } catch (const AppError& e) {

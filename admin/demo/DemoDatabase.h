@@ -4,11 +4,17 @@
 // pending claims and 50 days of appointments.
 //
 // Creation records every key it adds in the table `demodata` (made when
-// missing), so removal deletes exactly what creations made, with the claims,
-// items, appointments and templates of the demonstration doctors; a real row
-// that merely looks like demonstration data stays. Each stage is one
+// missing) with the row's mark (its telephone, or a code's description and
+// fee), so removal deletes exactly what creations made and is still as made,
+// with the claims, items, appointments and templates of the demonstration
+// doctors; a real row that merely looks like demonstration data, or that took
+// the key of a demonstration row gone meanwhile, stays. Each stage is one
 // transaction holding the write lock; a failed stage is rolled back and the
 // stages before it stay recorded, so removal still finds them.
+//
+// A database whose service codes hold none of the codes the claims draw
+// first gets the demonstration's own codes (service and diagnostic codes it
+// lacks), recorded like the rest.
 #include "platform/Currency.h"
 
 #include <QDate>
@@ -43,6 +49,8 @@ struct DemoServiceCode {
 std::vector<DemoServiceCode> DemoServiceCodes();
 
 // The stages, in order; each raises on a failure after rolling itself back.
+// DemoAddCodes adds the codes only where none are drawn; true when it did.
+bool DemoAddCodes(DemoRun& run);
 void DemoAddReferringDoctors(DemoRun& run);
 void DemoAddPatients(DemoRun& run);
 void DemoAddDoctors(DemoRun& run);

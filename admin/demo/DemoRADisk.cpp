@@ -13,6 +13,8 @@
 #include "submission/DisketteDrive.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
@@ -183,29 +185,117 @@ DemoRemittance BuildDemoRemittance(const QString& batchID)
     return ra;
 }
 
+bool IsMinistryFileName(const QString& name)
+{
+    static const QRegularExpression names(
+        QStringLiteral("^!*(?:[HPSEB][A-L][A-Z0-9]{2,6}\\.[0-9]{3}|L[A-Z0-9]{1,7}\\.(?:ZIP|XML)|RESPONSE\\.TXT|"
+                       "OBEC[A-Z0-9]{0,4}\\.TXT)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return names.match(name).hasMatch();
+}
+
+DemoDisk ExamineDemoDisk()
+{
+    DemoDisk disk;
+    const diskette::DriveSearch drive = diskette::FindDrive();
+    disk.folder = drive.folder;
+    disk.looked = drive.looked;
+    if (disk.folder.isEmpty())
+        return disk;
+    const QFileInfoList entries =
+        QDir(disk.folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const bool ministry = entry.isFile() && !entry.isSymLink() && IsMinistryFileName(entry.fileName());
+        (ministry ? disk.files : disk.others) << entry.fileName();
+    }
+    return disk;
+}
+
+namespace {
+
+const QString kBreak = QStringLiteral("\r\n");
+const QString kRaDiskTitle = QStringLiteral("Create RA Disk");
+
+// At most ten names on one line, then how many more.
+QString NameLine(const QStringList& names)
+{
+    constexpr int kShown = 10;
+    QString line = names.mid(0, kShown).join(QStringLiteral(", "));
+    if (names.size() > kShown)
+        line += QStringLiteral(" and %1 more").arg(names.size() - kShown);
+    return line;
+}
+
+QString FileCount(qsizetype n)
+{
+    return n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n);
+}
+
+bool SayIfUnfit(const DemoDisk& disk)
+{
+    if (disk.folder.isEmpty()) {
+        MsgBox(QStringLiteral("There is no diskette in drive A:.") +
+                   (disk.looked.isEmpty() ? QString() : kBreak + kBreak + disk.looked),
+               vbExclamation, kRaDiskTitle);
+        return true;
+    }
+    if (!disk.others.isEmpty()) {
+        MsgBox(QStringLiteral("Drive A: is ") + disk.folder + QStringLiteral(", and it holds more than the ministry's files:") +
+                   kBreak + NameLine(disk.others) + kBreak + kBreak +
+                   QStringLiteral("Nothing was erased. The demo Remittance Advice needs a disk that is empty or holds "
+                                  "only claim files and the ministry's files."),
+               vbExclamation, kRaDiskTitle);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString DemoDiskQuestion(const DemoDisk& disk)
+{
+    QString head;
+    if (disk.files.isEmpty())
+        head = QStringLiteral("The disk in drive A: (") + disk.folder + QStringLiteral(") is empty.") + kBreak +
+               QStringLiteral("This will create a demo Remittance Advice file on it.");
+    else
+        head = QStringLiteral("This will erase all files from the disk in drive A: (") + disk.folder + QStringLiteral("),") +
+               kBreak + FileCount(disk.files.size()) + QStringLiteral(": ") + NameLine(disk.files) + QLatin1Char(',') + kBreak +
+               QStringLiteral("and create a demo Remittance Advice file.");
+    return head + kBreak + QStringLiteral("The disk then can be used to reconcile your claims.") + kBreak + kBreak +
+           QStringLiteral("*** This is for demonstraion purposes only! ***") + kBreak + kBreak + QStringLiteral("Continue?");
+}
+
 void CreateDemoRADisk(const QString& batchID)
 {
     try {
+        const DemoDisk asked = ExamineDemoDisk();
+        if (SayIfUnfit(asked))
+            return;
+        if (MsgBox(DemoDiskQuestion(asked), vbYesNo | vbQuestion | vbDefaultButton2, kRaDiskTitle) != vbYes)
+            return;
         const DemoRemittance ra = BuildDemoRemittance(batchID);
         if (!ra.refusal.isEmpty()) {
             MsgBox(ra.refusal + QStringLiteral("\r\n\r\nNothing was written and the diskette was not erased."),
-                   vbExclamation, QStringLiteral("Create RA Disk"));
+                   vbExclamation, kRaDiskTitle);
             return;
         }
-        const diskette::DriveSearch drive = diskette::FindDrive();
-        if (drive.folder.isEmpty()) {
-            MsgBox(QStringLiteral("There is no diskette in drive A:.") +
-                       (drive.looked.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + drive.looked),
-                   vbExclamation, QStringLiteral("Create RA Disk"));
+        // The disk may have been changed while the question was up.
+        const DemoDisk now = ExamineDemoDisk();
+        if (now.folder != asked.folder) {
+            MsgBox(QStringLiteral("The disk in drive A: is no longer the one the question named (") + asked.folder +
+                       QStringLiteral(").\r\n\r\nNothing was erased."),
+                   vbExclamation, kRaDiskTitle);
             return;
         }
-        // Ordinary files only: hidden ones and folders stay, as a listing of the drive leaves them out.
-        QDir disk(drive.folder);
-        for (const QString& name : disk.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
-            if (!disk.remove(name))
-                RaiseError(75, QStringLiteral("Path/File access error: ") + drive.folder + name);
+        if (SayIfUnfit(now))
+            return;
+        QDir disk(now.folder);
+        for (const QString& name : now.files) {
+            if (asked.files.contains(name) && !disk.remove(name))
+                RaiseError(75, QStringLiteral("Path/File access error: ") + now.folder + name);
         }
-        QSaveFile out(drive.folder + ra.fileName);
+        QSaveFile out(now.folder + ra.fileName);
         if (!out.open(QIODevice::WriteOnly) || out.write(ra.bytes) != ra.bytes.size() || !out.commit())
             RaiseError(75, QStringLiteral("Path/File access error: ") + out.errorString());
         MsgBox(QStringLiteral("Remittance Advice disk created successfully!"), vbInformation, QStringLiteral("Done"));

@@ -8,6 +8,7 @@
 // six-digit fields cannot hold stops before the diskette is touched.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 struct DemoRemittance {
@@ -19,5 +20,24 @@ struct DemoRemittance {
 // Reads the batch, its claims and items from the main database.
 DemoRemittance BuildDemoRemittance(const QString& batchID);
 
-// The submission window's "R": empties the diskette, writes the file and says "Done".
+// Drive A: as the demonstration disk finds it. Only a disk that holds
+// nothing but plain files of the ministry's names is emptied: drive A: may be
+// whatever single removable disk the desktop mounted, and erasing it must
+// never take anything else.
+struct DemoDisk {
+    QString folder;      // with a trailing "/"; empty when no disk is in
+    QString looked;      // with no disk: where the program looked
+    QStringList files;   // the ministry's files at its top level, to be erased
+    QStringList others;  // everything else there: folders, hidden files, other names
+};
+DemoDisk ExamineDemoDisk();
+// Claim files, remittance advice, error and batch edit reports, enrolment
+// reports and the validation files, also with the "!" marks of a file read.
+bool IsMinistryFileName(const QString& name);
+// The question before the disk is touched, naming its folder and its files.
+QString DemoDiskQuestion(const DemoDisk& disk);
+
+// The submission window's "R": finds the disk, refuses one holding anything
+// else, asks, then erases the files the question named, writes the file and
+// says "Done".
 void CreateDemoRADisk(const QString& batchID);

@@ -65,15 +65,7 @@ void RunAppPrintCommand(AppPrintCommand command, const AppBookPrintContext& book
         Print(command, docs, book.sheetDate, book.sheetDate, 0, 1440);
     } else {
         frmAppPrint& dialog = FormInstance<frmAppPrint>();
-        dialog.txtDoctors.SetText(docs);
-        dialog.txtStartDate.SetText(book.sheetDate);
-        dialog.txtEndDate.SetText(book.sheetDate);
-        dialog.txtSHour.SetText(QStringLiteral("12"));
-        dialog.txtSMinute.SetText(QStringLiteral("00"));
-        dialog.txtSAMPM.SetText(QStringLiteral("am"));
-        dialog.txtEHour.SetText(QStringLiteral("11"));
-        dialog.txtEMinute.SetText(QStringLiteral("59"));
-        dialog.txtEAMPM.SetText(QStringLiteral("pm"));
+        dialog.FillWholeDay(docs, book.sheetDate);
         // Closed any other way than by a valid Print, nothing prints.
         dialog.bCancel = true;
         dialog.Show(vbModal);

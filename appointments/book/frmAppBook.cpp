@@ -1,6 +1,7 @@
 #include "appointments/book/frmAppBook.h"
 
 #include "appointments/book/AppDetailsLink.h"
+#include "appointments/book/BookProviders.h"
 #include "appointments/book/BookRules.h"
 #include "appointments/controls/SheetDrag.h"
 #include "appointments/controls/SheetMetrics.h"
@@ -124,6 +125,12 @@ void frmAppBook::BuildDailyPage()
     Label3 = new QLabel(QStringLiteral("End Hour"), fraDailySide);
     Label4 = new QLabel(fraDailySide);
     Label4->hide();
+    imgcheck = new QLabel(fraDailySide);
+    imgcheck->setObjectName(QStringLiteral("imgcheck"));
+    imgcheck->hide();
+    imguncheck = new QLabel(fraDailySide);
+    imguncheck->setObjectName(QStringLiteral("imguncheck"));
+    imguncheck->hide();
     auto hourBox = [this](const QString& name, int maxLength) {
         auto* b = new CoolBox(fraDailySide, name);
         b->SetMaxLength(maxLength);
@@ -294,15 +301,24 @@ void frmAppBook::Form_Load()
         w->setPalette(p);
     };
     colour(fraDaily, gFieldColor);
+    colour(fraWeekly, gFieldColor);
     colour(lblDailyBorder, gFieldColor);
+    colour(lblWeeklyBorder, gFieldColor);
     colour(fraDoctorNames, vbButtonShadow);
+    colour(fraWeekDays, vbButtonShadow);
     colour(lblDoctorNamePad, gHeaderColor);
+    colour(lblTimeW, gHeaderColor);
     colour(fraDailySide, vbButtonFace);
     MoveTwips(lblDoctorNamePad, 0, PixelsToTwips(1), -1, HeightTwips(*fraDoctorNames));
     MoveTwips(lblDoctorName[0], LeftTwips(lblDoctorName[0]), 0, -1, HeightTwips(*fraDoctorNames));
     MoveTwips(fraTime, 0, 0);
     sDoctorList = gLastDoctorApp;
     LoadDoctorColumns();
+    // A move drag shows the program's drag icon as its pointer.
+    SetDragIcon(lblDrag, MoveDragIcon());
+    colour(lblDrag, RGB(255, 0, 0));
+    lblDrag->setAutoFillBackground(true);
+    SetDragIcon(lblDragW, MoveDragIcon());
     calDaily->SetButtonsVisible(true);
     calDaily->SetDayDefaultBackColor(gFieldColor);
     calDaily->SetDayUnusedBackColor(gFieldColor);
@@ -311,6 +327,8 @@ void frmAppBook::Form_Load()
     calDaily->SetHeaderForeColor(0);
     calDaily->SetHeaderHeight(225);
     lblInfo->setText(QStringLiteral(" +  = Forward 1 day\n  -  = Back 1 day"));
+    imgcheck->setPixmap(CheckMarkPicture(true));
+    imguncheck->setPixmap(CheckMarkPicture(false));
     SetupMonthlyPage();
     SetupFindPage();
     CoolSheet::onDragTargets = [] {
@@ -349,7 +367,9 @@ void frmAppBook::Form_Activate()
                       QLatin1String("1");
     cmdHN->setVisible(obec);
     if (!obec)
-        Label4->hide();
+        for (QWidget* w : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(imgcheck),
+                           static_cast<QWidget*>(imguncheck)})
+            w->hide();
     ActivateFindPage();
     if (bDocRefresh) {
         LoadDoctorColumns();
@@ -1580,6 +1600,12 @@ void frmAppBook::PrintBilling()
 void frmAppBook::cmdHN_Click()
 {
     AppBookObecMenu(PrintContext(QPoint(cmdHN->x() + cmdRefresh->width(), cmdHN->y() + cmdHN->height())));
+}
+
+void AppBookProvidersChanged()
+{
+    if (IsLoaded<frmAppBook>())
+        FormInstance<frmAppBook>().bDocRefresh = true;
 }
 
 void frmAppBook::AppDetailsShow(long AppID)

@@ -87,6 +87,8 @@ public:
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* Label4 = nullptr;
+    QLabel* imgcheck = nullptr;    // the validation pictures of the OBEC button
+    QLabel* imguncheck = nullptr;
     CoolBox* txtSTime = nullptr;
     CoolBox* txtSAMPM = nullptr;
     CoolBox* txtETime = nullptr;

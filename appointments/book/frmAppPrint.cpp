@@ -13,7 +13,11 @@
 #include <QScreen>
 
 namespace {
-constexpr int kWidth = 4095, kHeight = 3255;
+// The rows stand below the title band: the design put its first row 240
+// twips from the top, where the band is drawn, so every row moves down by the
+// band's height and the window grows by as much.
+constexpr int kBand = 480;
+constexpr int kWidth = 4095, kHeight = 3255 + kBand;
 constexpr short kEnter = 13, kPlus = 43, kMinus = 45;
 
 // The date's "YYYYMMDD" form, for comparing two typed dates.
@@ -42,9 +46,9 @@ frmAppPrint::frmAppPrint(QWidget* parent) : Form(parent)
         int top;
         CoolBox* buddy;
     } labels[] = {
-        {&lblDoctors, "lblDoctors", 270, &txtDoctors},       {&lblStartDate, "lblStartDate", 870, &txtStartDate},
-        {&lblEndDate, "lblEndDate", 1230, &txtEndDate},      {&lblStartTime, "lblStartTime", 1830, &txtSHour},
-        {&lblEndTime, "lblEndTime", 2190, &txtEHour},
+        {&lblDoctors, "lblDoctors", kBand + 270, &txtDoctors},       {&lblStartDate, "lblStartDate", kBand + 870, &txtStartDate},
+        {&lblEndDate, "lblEndDate", kBand + 1230, &txtEndDate},      {&lblStartTime, "lblStartTime", kBand + 1830, &txtSHour},
+        {&lblEndTime, "lblEndTime", kBand + 2190, &txtEHour},
     };
     for (const auto& l : labels) {
         l.label->setObjectName(QLatin1String(l.name));
@@ -53,9 +57,9 @@ frmAppPrint::frmAppPrint(QWidget* parent) : Form(parent)
         MoveTwips(*l.label, 840, l.top, 1095, 255);
         l.label->setBuddy(l.buddy->textBox());
     }
-    txtDoctors.Move(2040, 240, 1815, 285);
-    txtStartDate.Move(2040, 840, 1815, 285);
-    txtEndDate.Move(2040, 1200, 1815, 285);
+    txtDoctors.Move(2040, kBand + 240, 1815, 285);
+    txtStartDate.Move(2040, kBand + 840, 1815, 285);
+    txtEndDate.Move(2040, kBand + 1200, 1815, 285);
 
     lblSTimeBorder.setObjectName(QStringLiteral("lblSTimeBorder"));
     lblETimeBorder.setObjectName(QStringLiteral("lblETimeBorder"));
@@ -65,10 +69,10 @@ frmAppPrint::frmAppPrint(QWidget* parent) : Form(parent)
         border->setFrameShape(QFrame::Box);
     for (QLabel* colon : {&lblSColon1, &lblEColon1})
         colon->setAlignment(Qt::AlignCenter);
-    MoveTwips(lblSTimeBorder, 2040, 1800, 1815, 285);
-    MoveTwips(lblSColon1, 2400, 1830, 90, 230);
-    MoveTwips(lblETimeBorder, 2040, 2160, 1815, 285);
-    MoveTwips(lblEColon1, 2420, 2175, 90, 235);
+    MoveTwips(lblSTimeBorder, 2040, kBand + 1800, 1815, 285);
+    MoveTwips(lblSColon1, 2400, kBand + 1830, 90, 230);
+    MoveTwips(lblETimeBorder, 2040, kBand + 2160, 1815, 285);
+    MoveTwips(lblEColon1, 2420, kBand + 2175, 90, 235);
     const struct {
         CoolBox* box;
         int left, top, width;
@@ -78,7 +82,7 @@ frmAppPrint::frmAppPrint(QWidget* parent) : Form(parent)
     };
     for (const auto& t : timeBoxes) {
         t.box->SetBorderStyle(0);
-        t.box->Move(t.left, t.top, t.width, 255);
+        t.box->Move(t.left, kBand + t.top, t.width, 255);
         t.box->raise();
     }
 
@@ -86,8 +90,8 @@ frmAppPrint::frmAppPrint(QWidget* parent) : Form(parent)
     cmdCancel.setObjectName(QStringLiteral("cmdCancel"));
     for (QPushButton* button : {&cmdPrint, &cmdCancel})
         button->setAutoDefault(false);
-    MoveTwips(cmdPrint, 1530, 2670, 1125, 345);
-    MoveTwips(cmdCancel, 2730, 2670, 1125, 345);
+    MoveTwips(cmdPrint, 1530, kBand + 2670, 1125, 345);
+    MoveTwips(cmdCancel, 2730, kBand + 2670, 1125, 345);
     SetCancelButton(&cmdCancel);
 
     connect(&cmdPrint, &QPushButton::clicked, this, &frmAppPrint::cmdPrint_Click);
@@ -101,6 +105,19 @@ frmAppPrint::frmAppPrint(QWidget* parent) : Form(parent)
     connect(&txtEHour, &CoolBox::KeyPress, this, &frmAppPrint::txtEHour_KeyPress);
     connect(&txtEMinute, &CoolBox::KeyPress, this, &frmAppPrint::txtEMinute_KeyPress);
     connect(&txtEAMPM, &CoolBox::KeyPress, this, &frmAppPrint::txtEAMPM_KeyPress);
+}
+
+void frmAppPrint::FillWholeDay(const QString& doctors, const QString& date)
+{
+    txtDoctors.SetText(doctors);
+    txtStartDate.SetText(date);
+    txtEndDate.SetText(date);
+    txtSHour.SetText(QStringLiteral("12"));
+    txtSMinute.SetText(QStringLiteral("00"));
+    txtSAMPM.SetText(QStringLiteral("am"));
+    txtEHour.SetText(QStringLiteral("11"));
+    txtEMinute.SetText(QStringLiteral("59"));
+    txtEAMPM.SetText(QStringLiteral("pm"));
 }
 
 void frmAppPrint::Form_Load()

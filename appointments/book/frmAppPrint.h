@@ -47,6 +47,9 @@ public:
     // Row 1 the start boxes, any other the end boxes.
     void GetTime(int i);
     void PutTime(int i);
+    // The eight boxes as the print commands fill them: the providers, the
+    // date as start and end, the whole day from 12:00 am to 11:59 pm.
+    void FillWholeDay(const QString& doctors, const QString& date);
 
     void cmdPrint_Click();
     void cmdCancel_Click();

@@ -471,7 +471,7 @@ void CoolSheet::SaveApp(int iApp)
             if (app.AppID == 0)
                 lEditAppID = written.stored ? written.appID : 0;
             if (written.stored) {
-                if (gHL7On)
+                if (gHL7On && WritesHL7())
                     WriteAppointmentHL7(BuildAppointmentHL7(*db, written.appID, QStringLiteral("(None)")));
                 LoadDay(0);
                 return;
@@ -672,9 +672,9 @@ void CoolSheet::UserControl_DragDrop(QWidget* Source, float, float Y)
         sql += QStringLiteral(" Where AppID=?");
         values << qlonglong(gDragAppID);
         db->Execute(sql, values, dao::dbFailOnError);
-        // Only a move that was stored is announced, from the row as it was.
-        // A name without a patient has no message, as on a save.
-        if (gHL7On && before->PatientID != 0) {
+        // Only a move that was stored is announced, from the row as it was;
+        // a name booked without a patient too, under the booked name.
+        if (gHL7On && WritesHL7()) {
             try {
                 const auto [old, moved] = MovedAppointmentHL7(*db, *before, m_doctorID,
                                                               day.value_or(before->AppDate), start, Now());
@@ -731,7 +731,7 @@ void CoolSheet::DeleteApp(long lAppID)
         // The message is built from the row as it stands and written only
         // once the delete has succeeded.
         const std::optional<AppointmentHL7> deleted =
-            gHL7On ? BuildAppointmentHL7(*db, lAppID, QStringLiteral("Deleted")) : std::nullopt;
+            gHL7On && WritesHL7() ? BuildAppointmentHL7(*db, lAppID, QStringLiteral("Deleted")) : std::nullopt;
         statement = QStringLiteral("Delete From appointments Where AppID=") + QString::number(lAppID);
         db->Execute(QStringLiteral("Delete From appointments Where AppID=?"), QVariantList{qlonglong(lAppID)},
                          dao::dbFailOnError);

@@ -220,6 +220,7 @@ private:
         ~ScopedConnection() { QObject::disconnect(connection); }
     };
     std::shared_ptr<const TextMeasure> m_measure;
+    bool m_placingFocus = false;  // SetFocus2 is taking the focus onto its row
     // Dropped before the widget part goes, which may still move the focus.
     ScopedConnection m_focusTracking;
     // --- end of painting and the keyboard focus -----------------------------------
@@ -327,6 +328,8 @@ protected:
     virtual bool GuardsRequisitions() const { return true; }
     // A save keeps the laboratory placer identifier of the patient's day.
     virtual bool KeepsPlacer() const { return true; }
+    // Saves, deletions and moves are announced to the HL7 service.
+    virtual bool WritesHL7() const { return true; }
     // Raises KeyDownApp for box app.
     virtual void RaiseKeyDownApp(const AppItem& app, short& KeyCode, short& Shift);
 

@@ -20,11 +20,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 
-#include <algorithm>
-
 namespace {
-
-constexpr int kNewPatientAttempts = 3;
 
 QString TextOf(const QVariant& value)
 {
@@ -32,24 +28,17 @@ QString TextOf(const QVariant& value)
 }
 
 // A patients row of only number, last and first name; its number, or 0 after
-// the one report of a failure. A number taken meanwhile takes the next.
+// the one report of a failure.
 long InsertTypedPatient(dao::Database& db, const TypedNameParts& parts)
 {
-    long tried = 0;
-    for (int attempt = 0;; ++attempt) {
-        // A number taken meanwhile is passed for the one after it.
-        const long id = std::max(NextPatientID(), tried + 1);
-        tried = id;
-        try {
+    try {
+        return InsertUnderNextPatientID([&](long id) {
             db.Execute(QStringLiteral("Insert into Patients (PatientID, LName,FName) Values (?, ?, ?)"),
                        QVariantList{qlonglong(id), parts.last, parts.first}, dao::dbFailOnError);
-            return id;
-        } catch (const AppError& e) {
-            if (e.number() != dao::errDuplicateKey || attempt + 1 >= kNewPatientAttempts) {
-                ReportError(e, QStringLiteral("LookupByName\r\nInsert into Patients"));
-                return 0;
-            }
-        }
+        });
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("LookupByName\r\nInsert into Patients"));
+        return 0;
     }
 }
 

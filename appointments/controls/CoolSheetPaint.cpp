@@ -7,6 +7,7 @@
 #include "appointments/controls/SheetMetrics.h"
 #include "appointments/details/modApp.h"
 #include "core/WindowLook.h"
+#include "core/controls/Form.h"
 #include "core/controls/Twips.h"
 
 #include <QApplication>
@@ -183,7 +184,9 @@ void CoolSheet::SetFocus2(long iNewFocus, bool bBackwards)
         // left is neither shown again nor scrolled to on the way.
         iFocusApp = 0;
         lFocusRow = iNewFocus;
+        m_placingFocus = true;
         setFocus(Qt::OtherFocusReason);
+        m_placingFocus = false;
     }
     // The mark leaves the row it is on before the row changes.
     FocusHide();
@@ -223,6 +226,11 @@ void CoolSheet::FocusApp(long iApp)
     iFocusApp = int(iApp);
     if (before != iApp)
         DrawApp(before);
+    // A focused box and the row cursor exclude each other.
+    if (bRowCursor) {
+        bRowCursor = false;
+        FocusDraw();
+    }
     DrawApp(iApp);
     const AppItem& app = Apps[size_t(iApp)];
     lFocusRow = RowOf(app.AppTime);
@@ -261,6 +269,10 @@ void CoolSheet::OnFocusChanged(QWidget* old, QWidget* now)
     if (!now)
         return;
     const bool inside = now == this || isAncestorOf(now);
+    // A question box is no window of the program: an open edit goes on
+    // behind it and has the focus back when it closes.
+    if (!inside && now->window() != window() && IsDialogBox(now->window()))
+        return;
     if (inside && !bHasFocus)
         EnterFocus();
     else if (!inside && bHasFocus)
@@ -271,13 +283,17 @@ void CoolSheet::EnterFocus()
 {
     bHasFocus = true;
     Q_EMIT GotFocus();
+    if (m_placingFocus)
+        return;  // SetFocus2 puts the mark where it goes
     if (iFocusApp != 0) {
         if (iFocusApp > lAppCount)
             return;
         DrawApp(iFocusApp);
         FocusApp(iFocusApp);
     } else if (!bRowCursor) {
-        FocusShow();
+        // A reload while the sheet was left may have put a box on the focus
+        // row: the cursor would cover its first line.
+        FocusRow(false, false, 0, false);
     }
 }
 

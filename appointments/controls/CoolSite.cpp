@@ -59,13 +59,7 @@ void CoolSite::EditingFinish()
 {
     const QString typed = txtEditPatientID->Text();
     if (bEditing && !typed.isEmpty() && IsAllDigits(typed) && !TypedPatientID(typed)) {
-        // The message box takes the focus from the sheet, which finishes the
-        // edit again: one refusal is enough.
-        if (m_refusingID)
-            return;
-        m_refusingID = true;
         MsgBox(QStringLiteral("Invalid Patient ID."), vbExclamation, QStringLiteral("Not Found"));
-        m_refusingID = false;
         if (txtEditPatientID->isVisible() && isAncestorOf(QApplication::focusWidget()))
             txtEditPatientID->setFocus();
         txtEditPatientID->SelectAll();

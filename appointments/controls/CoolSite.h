@@ -4,7 +4,7 @@
 // their provider, and edits, moves, resizes and deletes them like the day
 // sheet does, with fewer side effects: no card marks, no requisition guard
 // (every appointment here is the requisition program's, edited on purpose),
-// no placer identifier, no new patient from a typed name.
+// no placer identifier, no HL7 message, no new patient from a typed name.
 //
 //     site.SetDoctorID(QStringLiteral("S1"));   // the site, in the provider's property
 //     site.SetsDate(FormatShortDate(day));
@@ -42,10 +42,8 @@ protected:
     bool AddsNewBoxes() const override { return false; }
     bool GuardsRequisitions() const override { return false; }
     bool KeepsPlacer() const override { return false; }
+    bool WritesHL7() const override { return false; }
     void RaiseKeyDownApp(const AppItem& app, short& KeyCode, short& Shift) override;
-
-private:
-    bool m_refusingID = false;  // the refusal's message box is up
 };
 
 // The 32-bit patient identifier a site sheet holds for a day sheet's value:

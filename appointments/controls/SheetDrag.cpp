@@ -6,20 +6,55 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 
 namespace {
 
 SheetDrag* g_current = nullptr;
+constexpr char kDragIcon[] = "DragIcon";
 
 }  // namespace
+
+QCursor MoveDragIcon()
+{
+    QPixmap icon(32, 32);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    // The box the arrow carries, below and right of its tip.
+    p.setPen(Qt::black);
+    p.setBrush(QColor(255, 255, 192));
+    p.drawRect(12, 17, 17, 11);
+    p.drawLine(15, 21, 26, 21);
+    p.drawLine(15, 24, 23, 24);
+    // The arrow, white with a black outline, its tip at the hot spot.
+    const QPolygon arrow({QPoint(0, 0), QPoint(0, 16), QPoint(4, 12), QPoint(7, 19), QPoint(9, 18), QPoint(6, 11),
+                          QPoint(11, 11)});
+    p.setBrush(Qt::white);
+    p.drawPolygon(arrow);
+    p.end();
+    return QCursor(icon, 0, 0);
+}
+
+void SetDragIcon(QWidget* label, const QCursor& icon)
+{
+    if (label)
+        label->setProperty(kDragIcon, QVariant::fromValue(icon));
+}
 
 SheetDrag::SheetDrag(QWidget* source, const std::vector<CoolSheet*>& targets) : m_source(source)
 {
     for (CoolSheet* sheet : targets)
         m_targets.emplace_back(sheet);
-    if (source)
-        source->setProperty("Dragging", true);
+    if (!source)
+        return;
+    source->setProperty("Dragging", true);
+    const QVariant icon = source->property(kDragIcon);
+    if (icon.canConvert<QCursor>() && qGuiApp) {
+        QGuiApplication::setOverrideCursor(icon.value<QCursor>());
+        m_iconShown = true;
+    }
 }
 
 void SheetDrag::Begin(QWidget* source, const std::vector<CoolSheet*>& targets)
@@ -94,6 +129,10 @@ void SheetDrag::End()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+    if (m_iconShown) {
+        QGuiApplication::restoreOverrideCursor();
+        m_iconShown = false;
+    }
     if (m_source)
         m_source->setProperty("Dragging", false);
     if (g_current == this)

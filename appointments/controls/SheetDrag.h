@@ -4,7 +4,9 @@
 // (Tag "!"); while the left button is held, the sheet under the pointer gets
 // DragOver with enter (0), over (2) and leave (1), and the release its
 // DragDrop, in that sheet's twips. A release beside every sheet, or Esc,
-// abandons the drag after a leave.
+// abandons the drag after a leave. While it runs, the pointer is the
+// dragged label's drag icon, when it has one.
+#include <QCursor>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -12,6 +14,11 @@
 
 class CoolSheet;
 class QWidget;
+
+// The pointer while an appointment is moved: an arrow carrying an appointment box.
+QCursor MoveDragIcon();
+// The pointer a drag of label shows, as a design's DragIcon; none: the pointer stays.
+void SetDragIcon(QWidget* label, const QCursor& icon);
 
 class SheetDrag : public QObject {
     Q_OBJECT
@@ -39,4 +46,5 @@ private:
     QPointer<QWidget> m_source;
     std::vector<QPointer<CoolSheet>> m_targets;
     QPointer<CoolSheet> m_over;
+    bool m_iconShown = false;
 };

@@ -133,17 +133,18 @@ frmAppDetails::frmAppDetails(QWidget* parent) : Form(parent)
     lblDoctorID.setFrame(false);
     MoveTwips(&lblDoctorID, kLeft + 660, 570, 2460, kBoxHeight);
 
-    // The start time: hour, colon, minute and am/pm in one frame.
+    // The start time: hour, colon, minute and am/pm in one frame, spaced as
+    // the print-range dialog's time rows, which hold "12", "59" and "pm".
     lblTimeBorder.setObjectName(QStringLiteral("lblTimeBorder"));
     lblTimeBorder.setFrameStyle(QFrame::Box | QFrame::Plain);
-    MoveTwips(&lblTimeBorder, kLeft, 2415, 1200, kBoxHeight);
+    MoveTwips(&lblTimeBorder, kLeft, 2415, 1320, kBoxHeight);
     lblFieldNames[boxAppTime].setBuddy(txtHour.textBox());
-    txtHour.Move(kLeft + 30, 2445, 330, 255);
+    txtHour.Move(kLeft + 15, 2445, 345, 255);
     lblColon1.setObjectName(QStringLiteral("lblColon1"));
     lblColon1.setAlignment(Qt::AlignCenter);
     MoveTwips(&lblColon1, kLeft + 360, 2445, 90, 255);
-    txtMinute.Move(kLeft + 450, 2445, 330, 255);
-    txtAMPM.Move(kLeft + 810, 2445, 360, 255);
+    txtMinute.Move(kLeft + 465, 2445, 375, 255);
+    txtAMPM.Move(kLeft + 855, 2445, 375, 255);
     for (CoolBox* box : {&txtHour, &txtMinute, &txtAMPM}) {
         box->SetBorderStyle(0);
         box->SetAlignment(2);

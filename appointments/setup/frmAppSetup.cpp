@@ -160,7 +160,8 @@ void frmAppSetup::BuildPrinting(QWidget* page)
     MoveTwips(lblSort, 240, 810, 1800, 255);
     auto* fraSort = new QWidget(page);
     fraSort->setObjectName(QStringLiteral("fraSort"));
-    MoveTwips(fraSort, 1920, 780, 3000, 600);
+    // Wide enough for its options, which stand 240 twips in.
+    MoveTwips(fraSort, 1920, 780, 3240, 600);
     optSort[0] = AddOption(fraSort, "Appointment Time", 0);
     optSort[1] = AddOption(fraSort, "Patient Name", 300);
 

@@ -1,10 +1,30 @@
 #pragma once
 // What the benchmarks of the program's windows share: a headless
 // application with settings of its own, errors printed instead of shown.
+#include "platform/Dialogs.h"
+
 #include <QCoreApplication>
 #include <QString>
 
 #include <memory>
+
+// Nothing waits for a person: every question is answered Yes, anything else
+// OK, and no file, folder, printer or colour is chosen.
+class YesDialogs final : public DialogProvider {
+public:
+    int messageBox(const QString&, int flags, const QString&) override
+    {
+        const int buttons = flags & 0x7;
+        return buttons == vbYesNo || buttons == vbYesNoCancel ? vbYes : vbOK;
+    }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> passwordBox(const QString&, const QString&) override { return {}; }
+    std::optional<QString> openFile(const FileDialogRequest&) override { return {}; }
+    std::optional<QString> saveFile(const FileDialogRequest&) override { return {}; }
+    std::optional<QString> chooseFolder(const QString&, const QString&) override { return {}; }
+    std::optional<QString> choosePrinter(const QStringList&, const QString&) override { return {}; }
+    std::optional<QColor> chooseColor(const QColor&) override { return {}; }
+};
 
 // Service code number n as "A000", "A001", ... "B000": code order is number order.
 QString BenchServiceCode(int n);

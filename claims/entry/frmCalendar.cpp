@@ -106,7 +106,7 @@ void frmCalendar::Form_Load()
     {
         // The system's button-shadow colour shows as the lines between the cells.
         QPalette shadow = lblGrid->palette();
-        shadow.setColor(QPalette::Window, shadow.color(QPalette::Dark));
+        shadow.setColor(QPalette::Window, VbColorToQColor(vbButtonShadow));
         lblGrid->setPalette(shadow);
         lblGrid->setAutoFillBackground(true);
     }

@@ -31,8 +31,9 @@ namespace {
 // The header: a caption above each box.
 constexpr int kLabelHeight = 225;
 constexpr int kBoxHeight = 315;
-constexpr int kRow1 = 120, kRow2 = 720, kRow3 = 1440, kRow4 = 2040;
-constexpr int kLine1 = 1320, kLine2 = 1920;
+// Each separator stands 60 twips below the boxes of the row above it.
+constexpr int kRow1 = 120, kRow2 = 720, kRow3 = 1440, kRow4 = 2160;
+constexpr int kLine1 = 1320, kLine2 = 2040;
 // The frame behind the cells, whose gaps show as grid lines.
 constexpr long kButtonShadow = RGB(160, 160, 160);
 
@@ -131,9 +132,9 @@ void frmClaim::BuildHeader(QWidget* page)
         {&txtFName, &lblFName, "txtFName", "lblFName", "Patient &First Name", 0, kNameSlot1Left, kRow1, 1800},
         {&txtLName, &lblLName, "txtLName", "lblLName", "Patient &Last Name", 0, kNameSlot2Left, kRow1, 1800},
         {&txtDOB, &lblDOB, "txtDOB", "lblDOB", "Date of Birth", 0, 120, kRow2, 1200},
-        {&txtProvCode, &lblProvCode, "txtProvCode", "lblProvCode", "Province Code", 2, 1440, kRow2, 1080},
-        {&txtSex, &lblSex, "txtSex", "lblSex", "Se&x", 1, 2640, kRow2, 480},
-        {&txtRefDoc, &lblRefDoc, "txtRefDoc", "lblRefDoc", "Referred B&y", 0, 3240, kRow2, 2760},
+        {&txtProvCode, &lblProvCode, "txtProvCode", "lblProvCode", "Province Code", 2, 1800, kRow2, 1080},
+        {&txtSex, &lblSex, "txtSex", "lblSex", "Se&x", 1, 3000, kRow2, 480},
+        {&txtRefDoc, &lblRefDoc, "txtRefDoc", "lblRefDoc", "Referred B&y", 0, 3600, kRow2, 2400},
         {&txtPlacer, &lblPlacer, "txtPlacer", "lblPlacer", "Placer ID", 0, 6120, kRow2, 1800},
         {&txtDoctor, &lblDoctor, "txtDoctor", "lblDoctor", "&Doctor", 8, 120, kRow3, 1200},
         {&txtPayProg, &lblPayProg, "txtPayProg", "lblPayProg", "Cl&aim Type", 0, 1440, kRow3, 1560},
@@ -154,12 +155,13 @@ void frmClaim::BuildHeader(QWidget* page)
         (*b.box)->SetMaxLength(b.maxLength);
         (*b.label)->setBuddy((*b.box)->textBox());
     }
-    // The age stands right of the birth date's caption.
+    // The age stands right of the birth date's caption, as wide as "Age:149",
+    // so the row's next boxes leave it room.
     lblAge = new QLabel(page);
     lblAge->setObjectName(QStringLiteral("lblAge"));
     lblAge->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    MoveTwips(lblAge, 840, kRow2, 480, kLabelHeight);
-    MoveTwips(lblDOB, 120, kRow2, 900, kLabelHeight);
+    MoveTwips(lblDOB, 120, kRow2, 960, kLabelHeight);
+    MoveTwips(lblAge, 1080, kRow2, 600, kLabelHeight);
     picInvalid = new QWidget(page);
     picInvalid->setObjectName(QStringLiteral("picInvalid"));
     MoveTwips(picInvalid, 1440, kRow1 + kLabelHeight + kBoxHeight, 1560, 30);
@@ -198,7 +200,8 @@ void frmClaim::BuildHeader(QWidget* page)
     Command2->setAutoDefault(false);
     Command2->setFont(DesignFont(QStringLiteral("Arial"), 6.75));
     Command2->setIcon(PellorandPicture());
-    MoveTwips(Command2, 5520 + 2400 + 60, kRow3 + kLabelHeight, 1080, kBoxHeight);
+    // At the end of the last row, inside the page, whichever boxes row 3 shows.
+    MoveTwips(Command2, kNameSlot2Left + 1800 - 1200, kRow4 + kLabelHeight, 1200, kBoxHeight);
     QWidget::setTabOrder(txtRegNum->textBox(), Command2);
     QWidget::setTabOrder(Command2, txtFacility->textBox());
     for (int i = 0; i < 2; ++i) {

@@ -65,7 +65,7 @@ public:
     // The entry page's width and the grid's frame on it.
     static constexpr int kPageWidth = kWidth - 240;
     static constexpr int kGridLeft = 240;
-    static constexpr int kGridTop = 2760;
+    static constexpr int kGridTop = 2880;
     // The sort order each claim list starts with.
     static const QString kListSortOrder;
 

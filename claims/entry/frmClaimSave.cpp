@@ -319,8 +319,7 @@ double frmClaim::AddPatient()
         bool allocated = true;
         auto settle = [&]() -> bool {
             if (!typedId) {
-                id = NextPatientID();
-                allocated = true;
+                allocated = true;  // the number is read when the row is written
                 return true;
             }
             if (!taken(*typedId)) {
@@ -343,8 +342,7 @@ double frmClaim::AddPatient()
         if (!settle())
             return -1;
 
-        // Another workstation may take the number between the check and the insert.
-        for (int attempt = 1;; ++attempt) {
+        const auto insert = [&] {
             InsertBuilder b(QStringLiteral("patients"));
             b.AddColumnValue(QStringLiteral("PatientID"), QVariant(id), QString::number(id));
             b.AddColumnValue(QStringLiteral("HealthNum"), txtHealthNum->Text());
@@ -364,17 +362,26 @@ double frmClaim::AddPatient()
             statement = b.literalSql();
             if (onPatientIdSettled)
                 onPatientIdSettled(id);
+            gMainDb->Execute(b.boundSql(), b.values(), gExecOptions | dao::dbFailOnError);
+        };
+        for (int attempt = 1;; ++attempt) {
             try {
-                gMainDb->Execute(b.boundSql(), b.values(), gExecOptions | dao::dbFailOnError);
+                if (allocated) {
+                    // Read under the lock: no other workstation can take the number first.
+                    InsertUnderNextPatientID([&](long next) {
+                        id = next;
+                        insert();
+                    });
+                } else {
+                    insert();
+                }
                 break;
             } catch (const AppError& e) {
-                if (e.number() != dao::errDuplicateKey || attempt >= 5)
+                // Another workstation may take a typed number between the check and the insert.
+                if (e.number() != dao::errDuplicateKey || allocated || attempt >= 5)
                     throw;
-                if (allocated) {
-                    id = NextPatientID();
-                } else if (!settle()) {
+                if (!settle())
                     return -1;
-                }
             }
         }
         txtPatientID->SetText(QString::number(id));

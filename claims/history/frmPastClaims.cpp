@@ -190,6 +190,7 @@ frmPastClaims::frmPastClaims(QWidget* parent) : Form(parent)
                    {5880, 1215, 615, Qt::AlignRight}, {7080, 1215, 615, Qt::AlignRight}};
     for (int k = 0; k < 4; ++k) {
         auto* l = lblTotals.Add(k, new QLabel(this));
+        l->setObjectName(QStringLiteral("lblTotals"));
         l->setAlignment(totals[k].align | Qt::AlignTop);
         MoveTwips(l, totals[k].left, 6000, totals[k].width, totals[k].height);
         l->hide();
@@ -783,7 +784,7 @@ void frmPastClaims::ClearPage()
 
 int frmPastClaims::TotalsLineHeight()
 {
-    return PixelsToTwips(QFontMetrics(font()).height());
+    return PixelsToTwips(TextLineHeight(font()));
 }
 
 // --- the grids ---------------------------------------------------------------------------------

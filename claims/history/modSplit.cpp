@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 // --- the rules without the database ------------------------------------------------------------
 
@@ -268,33 +270,55 @@ ClaimOutcome SplitClaimByHand(qint64 id, const QString& source, const QString& t
     return {long(moving.size()), false};
 }
 
+// What the split of an order claim writes, worked out from the rows as they
+// are: nothing when the claim is no (longer a) candidate, came from no order,
+// or its companion number is taken.
+struct OrderClaimWork {
+    std::optional<SplitClaim> claim;
+    std::vector<qint64> moving;
+    qint64 companion = 0;
+    Companion state = Companion::Own;  // nothing to move: no companion is needed
+    bool writes = false;
+};
+
+OrderClaimWork OrderClaimWorkOf(qint64 id, const SplitRule& rule)
+{
+    OrderClaimWork w;
+    w.claim = ReadCandidate(id, rule.source, true);
+    if (!w.claim)
+        return w;
+    const std::vector<LineRow> lines = ReadLines(id);
+    if (!FromOrder(lines))
+        return w;
+    for (const LineRow& line : lines)
+        if (IsSplitLine(line.code, rule.pass))
+            w.moving.push_back(line.rowid);
+    w.companion = CompanionClaimID(id);
+    if (!w.moving.empty()) {
+        w.state = CompanionOf(*w.claim, w.companion);
+        if (w.state == Companion::Taken)
+            return w;
+    }
+    w.writes = true;
+    return w;
+}
+
 // Whether the claim was marked or changed.
 bool SplitOrderClaim(qint64 id, const SplitRule& rule)
 {
+    // Worked out first without the lock: a claim with nothing to write takes none.
+    if (!OrderClaimWorkOf(id, rule).writes)
+        return false;
     WriteTransaction trans(*gMainDb);
-    const std::optional<SplitClaim> claim = ReadCandidate(id, rule.source, true);
-    if (!claim)
+    const OrderClaimWork w = OrderClaimWorkOf(id, rule);
+    if (!w.writes)
         return false;
-    const std::vector<LineRow> lines = ReadLines(id);
-    if (!FromOrder(lines))
-        return false;
-    std::vector<qint64> moving;
-    for (const LineRow& line : lines)
-        if (IsSplitLine(line.code, rule.pass))
-            moving.push_back(line.rowid);
-    const qint64 companion = CompanionClaimID(id);
-    Companion state = Companion::Own;  // nothing to move: no companion is needed
-    if (!moving.empty()) {
-        state = CompanionOf(*claim, companion);
-        if (state == Companion::Taken)
-            return false;
-    }
     // Marked first, so the companion inserted below copies the mark.
     MarkSplit(id);
-    if (state == Companion::Missing)
-        InsertCompanion(*claim, companion, rule.targetProvider());
-    for (const qint64 rowid : moving)
-        MoveLine(rowid, id, companion);
+    if (w.state == Companion::Missing)
+        InsertCompanion(*w.claim, w.companion, rule.targetProvider());
+    for (const qint64 rowid : w.moving)
+        MoveLine(rowid, id, w.companion);
     trans.Commit();
     return true;
 }
@@ -331,36 +355,83 @@ struct SelectedClaim {
     std::vector<qint64> rowids;
 };
 
-// Moves the selected lines of one claim when it qualifies; false when it
-// does not (or its companion number is taken).
-bool SplitSelectedLines(const SelectedClaim& selected, const SplitFileRule& rule, bool markAfter,
+// What the selected lines of one claim make the split write, worked out from
+// the rows as they are: nothing when the claim does not qualify, its
+// companion number is taken, or none of its lines is still on it and no mark
+// is due.
+struct SelectedWork {
+    std::optional<SplitClaim> claim;
+    qint64 companion = 0;
+    Companion state = Companion::Own;
+    std::vector<qint64> moving;  // the selected lines still on the claim
+    bool mark = false;           // the claim's first line after the moves comes from an order
+    bool writes() const { return claim && state != Companion::Taken && (!moving.empty() || mark); }
+};
+
+SelectedWork SelectedWorkOf(const SelectedClaim& selected, const SplitFileRule& rule, bool markAfter)
+{
+    SelectedWork w;
+    w.claim = ReadCandidate(selected.id, rule.source, true);
+    if (!w.claim)
+        return w;
+    w.companion = CompanionClaimID(selected.id);
+    w.state = CompanionOf(*w.claim, w.companion);
+    if (w.state == Companion::Taken)
+        return w;
+    // Lines moved since the selection, by another workstation, are left alone.
+    std::vector<LineRow> staying = ReadLines(selected.id);
+    const std::unordered_set<qint64> chosen(selected.rowids.begin(), selected.rowids.end());
+    for (const LineRow& line : staying)
+        if (chosen.count(line.rowid))
+            w.moving.push_back(line.rowid);
+    std::erase_if(staying, [&chosen](const LineRow& line) { return chosen.count(line.rowid) > 0; });
+    w.mark = markAfter && FromOrder(staying);
+    return w;
+}
+
+// Moves the selected lines of one claim when it qualifies.
+void SplitSelectedLines(const SelectedClaim& selected, const SplitFileRule& rule, bool markAfter,
                         std::optional<qint64>& lastCompanion)
 {
+    // Worked out first without the lock: a claim with nothing to write takes none.
+    if (!SelectedWorkOf(selected, rule, markAfter).writes())
+        return;
     WriteTransaction trans(*gMainDb);
-    const std::optional<SplitClaim> claim = ReadCandidate(selected.id, rule.source, true);
-    if (!claim)
-        return false;
-    const qint64 companion = CompanionClaimID(selected.id);
-    const Companion state = CompanionOf(*claim, companion);
-    if (state == Companion::Taken)
-        return false;
-    // Lines moved since the selection, by another workstation, are left alone.
-    std::vector<qint64> moving;
-    const std::vector<LineRow> lines = ReadLines(selected.id);
-    for (const qint64 rowid : selected.rowids)
-        if (std::any_of(lines.begin(), lines.end(), [&](const LineRow& l) { return l.rowid == rowid; }))
-            moving.push_back(rowid);
-    if (!moving.empty()) {
-        if (state == Companion::Missing)
-            InsertCompanion(*claim, companion, rule.target);
-        for (const qint64 rowid : moving)
-            if (MoveLine(rowid, selected.id, companion))
-                lastCompanion = companion;
+    const SelectedWork w = SelectedWorkOf(selected, rule, markAfter);
+    if (!w.writes())
+        return;
+    if (!w.moving.empty()) {
+        if (w.state == Companion::Missing)
+            InsertCompanion(*w.claim, w.companion, rule.target);
+        for (const qint64 rowid : w.moving)
+            if (MoveLine(rowid, selected.id, w.companion))
+                lastCompanion = w.companion;
     }
-    if (markAfter && FromOrder(ReadLines(selected.id)))
+    if (w.mark)
         MarkSplit(selected.id);
     trans.Commit();
-    return true;
+}
+
+// The unmarked candidates of the source: a selected line of any other claim stays where it is.
+std::unordered_set<qint64> UnmarkedCandidates(const QString& source)
+{
+    std::unordered_set<qint64> ids;
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ClaimID, BatchID From claims Where DoctorID = ? And "
+                                                    "SplitFlag = 0 And ") +
+                                         kCandidateBatches,
+                                     QVariantList{source}, dao::dbOpenForwardOnly);
+    for (; !rs->EOF_(); rs->MoveNext())
+        if (IsSplitCandidateBatch(FieldText(rs->Fields(1))))
+            ids.insert(rs->Fields(0).toLongLong());
+    return ids;
+}
+
+// A companion that received lines is marked when its first line comes from an order.
+bool CompanionMarkDue(qint64 companion)
+{
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ClaimID From claims Where ClaimID = ? And SplitFlag = 0"),
+                                     QVariantList{companion}, dao::dbOpenForwardOnly);
+    return !rs->EOF_() && FromOrder(ReadLines(companion));
 }
 
 void RunFileRule(const SplitFileRule& rule, std::optional<qint64>& lastCompanion)
@@ -373,23 +444,27 @@ void RunFileRule(const SplitFileRule& rule, std::optional<qint64>& lastCompanion
         // condition can read but never write.
         auto rs = gMainDb->OpenRecordset(QStringLiteral("Select rowid, ClaimID From items where ") + rule.condition,
                                          dao::dbOpenForwardOnly);
+        std::unordered_map<qint64, size_t> position;
         for (; !rs->EOF_(); rs->MoveNext()) {
-            lastClaim = rs->Fields(1).toLongLong();
-            auto it = std::find_if(claims.begin(), claims.end(), [&](const SelectedClaim& c) { return c.id == lastClaim; });
-            if (it == claims.end())
-                it = claims.insert(claims.end(), SelectedClaim{lastClaim, {}});
-            it->rowids.push_back(rs->Fields(0).toLongLong());
+            lastClaim = rs->FieldInteger(1).value_or(0);
+            const auto [it, added] = position.try_emplace(lastClaim, claims.size());
+            if (added)
+                claims.push_back(SelectedClaim{lastClaim, {}});
+            claims[it->second].rowids.push_back(rs->FieldInteger(0).value_or(0));
         }
     } catch (const AppError&) {
         return;  // a condition the engine refuses: the line is skipped
     }
+    const std::unordered_set<qint64> candidates = UnmarkedCandidates(rule.source);
     for (const SelectedClaim& claim : claims)
-        SplitSelectedLines(claim, rule, claim.id == lastClaim, lastCompanion);
-    if (lastCompanion) {
+        if (candidates.count(claim.id))
+            SplitSelectedLines(claim, rule, claim.id == lastClaim, lastCompanion);
+    if (lastCompanion && CompanionMarkDue(*lastCompanion)) {
         WriteTransaction trans(*gMainDb);
-        if (FromOrder(ReadLines(*lastCompanion)))
+        if (CompanionMarkDue(*lastCompanion)) {
             MarkSplit(*lastCompanion);
-        trans.Commit();
+            trans.Commit();
+        }
     }
 }
 
@@ -418,6 +493,25 @@ bool RunFileMode()
     return true;
 }
 
+// The provider a companion of this account takes: the target of the last
+// rule whose source is the provider of the first claim of the account that
+// has one; empty for none.
+QString RepairTarget(const QVariant& account, const std::vector<SplitRule>& rules)
+{
+    auto rs = gMainDb->OpenRecordset(
+        QStringLiteral("Select DoctorID From claims Where AcctNum = ? And DoctorID <> '' Order By ClaimID"),
+        QVariantList{account}, dao::dbOpenForwardOnly);
+    if (rs->EOF_())
+        return {};
+    const QString provider = FieldText(rs->Fields(0));
+    rs->Close();
+    QString target;
+    for (const SplitRule& rule : rules)
+        if (rule.source.compare(provider, Qt::CaseInsensitive) == 0)
+            target = rule.targetProvider();
+    return target;
+}
+
 // Companions left without a provider take the target of the rules whose
 // source is the provider of the claim with the same account number.
 void RepairCompanionProviders(const std::vector<SplitRule>& rules)
@@ -431,20 +525,11 @@ void RepairCompanionProviders(const std::vector<SplitRule>& rules)
             orphans.emplace_back(rs->Fields(0).toLongLong(), rs->Fields(1));
     }
     for (const auto& [id, account] : orphans) {
-        if (account.isNull())
+        // Worked out first without the lock: a companion no rule repairs takes none.
+        if (account.isNull() || RepairTarget(account, rules).isEmpty())
             continue;
         WriteTransaction trans(*gMainDb);
-        auto rs = gMainDb->OpenRecordset(
-            QStringLiteral("Select DoctorID From claims Where AcctNum = ? And DoctorID <> '' Order By ClaimID"),
-            QVariantList{account}, dao::dbOpenForwardOnly);
-        if (rs->EOF_())
-            continue;
-        const QString provider = FieldText(rs->Fields(0));
-        rs->Close();
-        QString target;
-        for (const SplitRule& rule : rules)
-            if (rule.source.compare(provider, Qt::CaseInsensitive) == 0)
-                target = rule.targetProvider();
+        const QString target = RepairTarget(account, rules);
         if (target.isEmpty())
             continue;
         gMainDb->Execute(QStringLiteral("Update claims Set DoctorID = ? Where ClaimID = ? And DoctorID = ''"),

@@ -42,6 +42,9 @@ public:
     {
         setObjectName("txtEdit");
         setFrame(false);
+        // Qt keeps two pixels between an edit's edge and its text where the
+        // design's boxes kept one; their insets already hold the rest.
+        setTextMargins(-1, 0, -1, 0);
     }
     // Types a key past the box's own handling (a replaced character).
     void typeKey(QKeyEvent* e) { QLineEdit::keyPressEvent(e); }

@@ -1,6 +1,9 @@
 #include "core/controls/DesignFont.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QStringList>
+#include <cmath>
 
 QFont DesignFont(const QString& family, double points, bool bold)
 {
@@ -14,4 +17,18 @@ QFont DesignFont(const QString& family, double points, bool bold)
 QFont DefaultDesignFont()
 {
     return DesignFont(QStringLiteral("Tahoma"), 8.25);
+}
+
+void UseDesignFontByDefault()
+{
+    if (!qApp)
+        return;
+    const QFont design = DefaultDesignFont();
+    if (QApplication::font() != design)
+        QApplication::setFont(design);
+}
+
+int TextLineHeight(const QFont& font)
+{
+    return int(std::ceil(QFontMetricsF(font).lineSpacing()));
 }

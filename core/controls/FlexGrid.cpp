@@ -7,14 +7,17 @@
 #include "platform/AppError.h"
 #include "platform/db/Dao.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -22,6 +25,9 @@ namespace {
 constexpr int kCellAlignRole = Qt::UserRole + 1;   // alignment set on the cell itself
 constexpr int kRowDataRole = Qt::UserRole + 2;
 constexpr int kDefaultColWidth = 960;              // twips
+// Pixels between a cell's edge and its text, header or not, as the design's
+// grids kept (eight digits fit the 825-twip account column).
+constexpr int kTextPadding = 2;
 
 Qt::Alignment qtAlignment(int a, const QString& text)
 {
@@ -96,7 +102,7 @@ public:
             align = Qt::Alignment(a.toInt());
         else if (stored && !fixed)
             align = qtAlignment(m_grid->m_colAlignment[size_t(col)], text);
-        const QRect textRect = option.rect.adjusted(3, 1, -3, -1);
+        const QRect textRect = option.rect.adjusted(kTextPadding, 1, -kTextPadding, -1);
         if (m_grid->m_wordWrap) {
             QString lines = text;
             lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -679,6 +685,31 @@ void FlexGrid::SetDefaultColWidth(int twips)
             setColumnWidth(c, widths[size_t(c)]);
 }
 
+void FlexGrid::FitColumnToHeader(int col)
+{
+    if (col < 0 || col >= m_cols || headerRows() == 0 || columnWidth(col) <= 0)
+        return;
+    QFont header = font();
+    if (const QTableWidgetItem* it = horizontalHeaderItem(col); it && it->data(Qt::FontRole).isValid())
+        header = it->font();
+    const QString text = TextMatrix(0, col);
+    const double caption = QFontMetricsF(header).horizontalAdvance(text);
+    // The room the header's style leaves a caption in a section so wide.
+    QStyleOptionHeader option;
+    option.initFrom(horizontalHeader());
+    option.section = col;
+    option.text = text;
+    auto room = [&](int width) {
+        option.rect = QRect(0, 0, width, horizontalHeader()->height());
+        return horizontalHeader()->style()->subElementRect(QStyle::SE_HeaderLabel, &option, horizontalHeader()).width();
+    };
+    int needed = int(std::ceil(caption));
+    while (room(needed) < caption && needed < 4 * int(std::ceil(caption)) + 64)
+        ++needed;
+    if (columnWidth(col) < needed)
+        setColumnWidth(col, needed);
+}
+
 int FlexGrid::ColPos(int col) const
 {
     checkCell(0, col, "ColPos");
@@ -824,13 +855,16 @@ void FlexGrid::SetRedraw(bool on) { setUpdatesEnabled(on); }
 void FlexGrid::updateStyle()
 {
     const QColor fixed = VbColorToQColor(m_backColorFixed);
-    const QString line = m_gridLinesFixed ? fixed.darker(130).name() : fixed.name();
+    // A header without lines gives its captions the cell's whole width.
+    const QString lines = m_gridLinesFixed ? QStringLiteral(" border-right: 1px solid %1; border-bottom: 1px solid %1;")
+                                                 .arg(fixed.darker(130).name())
+                                           : QString();
     QString css = QString("QTableView { gridline-color: %1; background-color: %2; border: %3; }"
                           "QHeaderView { background-color: %2; border: none; }"
-                          "QHeaderView::section { background-color: %4; color: %5; border: none;"
-                          " border-right: 1px solid %6; border-bottom: 1px solid %6; padding: 0px 3px; }")
+                          "QHeaderView::section { background-color: %4; color: %5; border: none;%6 padding: 0px %7px; }")
                       .arg(cssColor(m_gridColor), cssColor(m_backColorBkg),
-                           m_borderStyle ? "1px solid #7a8a99" : "none", fixed.name(), cssColor(m_foreColorFixed), line);
+                           m_borderStyle ? "1px solid #7a8a99" : "none", fixed.name(), cssColor(m_foreColorFixed), lines)
+                      .arg(kTextPadding);
     setStyleSheet(css);
 }
 

@@ -100,6 +100,9 @@ public:
     // columns there keep theirs. Thousands of columns added at this width
     // cost no resizing each.
     void SetDefaultColWidth(int twips);
+    // Widens a shown column, never narrows it, so that its header caption
+    // shows whole.
+    void FitColumnToHeader(int col);
     // Left of a column and top of a row from the grid's own top-left corner,
     // as the grid shows them now (scrolled rows move up).
     int ColPos(int col) const;

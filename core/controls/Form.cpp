@@ -97,11 +97,23 @@ bool isFixedBorder(int style)
     return style == vbBSNone || style == vbFixedSingle || style == vbFixedDialog || style == vbFixedToolWindow;
 }
 
+// The window that asked while a message, input or file box is up: the box is
+// no window of the program, so the asker stays the active form, and its
+// activation events wait for a window that is one.
+QPointer<Form> g_boxAsker;
+
 }  // namespace
+
+bool IsDialogBox(const QWidget* window)
+{
+    // The program's own windows are all forms; the seam's boxes are not.
+    return window && window->isWindow() && !qobject_cast<const Form*>(window);
+}
 
 Form::Form(QWidget* parent) : QDialog(parent)
 {
     installKeyPreviewFilter();
+    UseDesignFontByDefault();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setSizeGripEnabled(false);
     setFont(DefaultDesignFont());
@@ -408,14 +420,73 @@ void Form::SetTitleBand(const QString& title)
     update();
 }
 
+// The pointer after a press that asked for the caption drag, wherever its
+// events go: the move starts when it moves with the left button held, and
+// nothing at all happens when the button comes up first.
+class CaptionDragWatch final : public QObject {
+public:
+    using Start = std::function<void(const QPoint& press, const QPoint& now)>;
+    CaptionDragWatch(QObject* owner, const QPoint& press, Start start)
+        : QObject(owner), m_press(press), m_start(std::move(start))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (m_done)
+            return false;
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
+            finish();
+        } else if (e->type() == QEvent::MouseMove) {
+            const auto* mouse = static_cast<const QMouseEvent*>(e);
+            const QPoint now = mouse->globalPosition().toPoint();
+            if (!(mouse->buttons() & Qt::LeftButton)) {
+                finish();
+            } else if ((now - m_press).manhattanLength() >= QApplication::startDragDistance()) {
+                const Start start = m_start;
+                const QPoint press = m_press;
+                finish();
+                start(press, now);
+                return true;
+            }
+        }
+        return false;
+    }
+    bool watching() const { return !m_done; }
+
+private:
+    void finish()
+    {
+        m_done = true;
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+    QPoint m_press;
+    Start m_start;
+    bool m_done = false;
+};
+
 void Form::BeginCaptionDrag()
+{
+    // The move begins once the pointer moves with the button held. Begun at
+    // the press, a quick click (a touchpad's tap) has the button up before
+    // the window manager takes the move, which then follows the pointer
+    // until the next click.
+    if (!isVisible() || m_dragging || (m_captionWatch && m_captionWatch->watching()) || !qApp)
+        return;
+    m_captionWatch = new CaptionDragWatch(this, QCursor::pos(),
+                                          [this](const QPoint& press, const QPoint& now) { StartCaptionMove(press, now); });
+}
+
+void Form::StartCaptionMove(const QPoint& press, const QPoint& now)
 {
     if (QWindow* handle = windowHandle(); handle && isVisible() && handle->startSystemMove())
         return;
     // Without a window manager that moves windows for us, follow the pointer.
     m_dragging = true;
-    m_dragOffset = QCursor::pos() - frameGeometry().topLeft();
+    m_dragOffset = press - frameGeometry().topLeft();
     grabMouse();
+    move(now - m_dragOffset);
 }
 
 // --- events ------------------------------------------------------------------------
@@ -432,6 +503,15 @@ bool Form::event(QEvent* e)
     case QEvent::WindowActivate:
         if (e->spontaneous())
             m_active = true;
+        if (g_boxAsker == this) {
+            g_boxAsker = nullptr;  // back from the box
+            break;
+        }
+        if (Form* asker = g_boxAsker) {
+            g_boxAsker = nullptr;
+            if (asker->m_loaded)
+                asker->Form_Deactivate();
+        }
         if (m_loaded) {
             KeepFormOnScreen(this);
             Form_Activate();
@@ -441,6 +521,11 @@ bool Form::event(QEvent* e)
         if (e->spontaneous()) {
             m_active = false;
             deleteIfReleased();
+            // The window now active has had its activation already.
+            if (m_loaded && IsDialogBox(QApplication::activeWindow())) {
+                g_boxAsker = this;
+                break;
+            }
         }
         if (m_loaded)
             Form_Deactivate();

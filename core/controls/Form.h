@@ -53,6 +53,7 @@
 #include <functional>
 #include <typeindex>
 
+class CaptionDragWatch;
 class QWindow;
 
 // Show's modal argument.
@@ -141,7 +142,8 @@ public:
     void SetDefaultButton(QAbstractButton* button) { m_defaultButton = button; }
     void SetCancelButton(QAbstractButton* button) { m_cancelButton = button; }
     // Moves the window with the pointer as if its caption were dragged; called
-    // from a left-button press.
+    // from a left-button press, it takes effect when the pointer moves with
+    // the button held, so a click alone moves nothing.
     void BeginCaptionDrag();
     // Whether a left press on the window's own surface drags it (on by
     // default for windows with a title band and no frame).
@@ -192,6 +194,7 @@ private:
     static void focusHandedOver(QWindow* focus);
     void applyBorderStyle();
     void resizeClient(const QSize& inner);
+    void StartCaptionMove(const QPoint& press, const QPoint& now);
     bool m_initialized = false;
     bool m_loaded = false;
     bool m_unloading = false;
@@ -199,6 +202,7 @@ private:
     bool m_appliesColorScheme = true;
     bool m_dragByBody = true;
     bool m_dragging = false;
+    QPointer<CaptionDragWatch> m_captionWatch;  // a press asked for the caption drag
     bool m_pressed = false;
     bool m_replayingKey = false;
     bool m_registryDeletes = false;
@@ -214,6 +218,11 @@ private:
     QPointer<QAbstractButton> m_defaultButton;
     QPointer<QAbstractButton> m_cancelButton;
 };
+
+// A message, input or file box of the dialogs seam rather than a window of
+// the program: the window that asked stays the active form, and the control
+// that had the focus keeps it for when the box goes.
+bool IsDialogBox(const QWidget* window);
 
 // --- the registry of loaded windows -------------------------------------------
 

@@ -2,9 +2,40 @@
 
 #include "core/controls/Twips.h"
 
+#include <QApplication>
+#include <QProxyStyle>
+#include <QTabBar>
+
+namespace {
+
+// The desktop style pads a tab's caption twice as wide as the design's tab
+// strips did, so a row of tabs laid out for them would not fit.
+class TabStripStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 12;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QStyle* tabStripStyle()
+{
+    static QStyle* style = nullptr;
+    if (!style) {
+        style = new TabStripStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+}  // namespace
+
 TabStrip::TabStrip(QWidget* parent, const QString& name) : QTabWidget(parent)
 {
     setObjectName(name);
+    tabBar()->setStyle(tabStripStyle());
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
         const int previous = m_previous;
         m_previous = index;

@@ -1,26 +1,64 @@
 #include "core/controls/VbColor.h"
 
-#include <QApplication>
 #include <QPalette>
 #include <QWidget>
+#include <array>
+
+namespace {
+
+// The system colours as the windows were drawn with them: the standard scheme
+// of the desktop the layouts come from (Windows 2000 and XP's "Windows
+// Standard"), by index. The desktop's own palette is not asked: its greys and
+// highlight differ from desktop to desktop, and the layouts' colour pairs
+// were chosen against these.
+constexpr std::array<long, 29> kStandardSystemColors = {
+    RGB(212, 208, 200),  //  0 scroll bar
+    RGB(58, 110, 165),   //  1 desktop
+    RGB(10, 36, 106),    //  2 active caption
+    RGB(128, 128, 128),  //  3 inactive caption
+    RGB(212, 208, 200),  //  4 menu
+    RGB(255, 255, 255),  //  5 window background
+    RGB(0, 0, 0),        //  6 window frame
+    RGB(0, 0, 0),        //  7 menu text
+    RGB(0, 0, 0),        //  8 window text
+    RGB(255, 255, 255),  //  9 caption text
+    RGB(212, 208, 200),  // 10 active border
+    RGB(212, 208, 200),  // 11 inactive border
+    RGB(128, 128, 128),  // 12 application workspace
+    RGB(10, 36, 106),    // 13 highlight
+    RGB(255, 255, 255),  // 14 highlight text
+    RGB(212, 208, 200),  // 15 button face
+    RGB(128, 128, 128),  // 16 button shadow
+    RGB(128, 128, 128),  // 17 grey text
+    RGB(0, 0, 0),        // 18 button text
+    RGB(212, 208, 200),  // 19 inactive caption text
+    RGB(255, 255, 255),  // 20 3D highlight
+    RGB(64, 64, 64),     // 21 3D dark shadow
+    RGB(212, 208, 200),  // 22 3D light
+    RGB(0, 0, 0),        // 23 tooltip text
+    RGB(255, 255, 225),  // 24 tooltip background
+    RGB(212, 208, 200),  // 25 (no such colour)
+    RGB(0, 0, 128),      // 26 hot-tracked item
+    RGB(166, 202, 240),  // 27 gradient of the active caption
+    RGB(192, 192, 192),  // 28 gradient of the inactive caption
+};
+
+QColor ColorOfNumber(long value)
+{
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+}  // namespace
 
 QColor VbColorToQColor(long color)
 {
     const unsigned long v = static_cast<unsigned long>(color) & 0xFFFFFFFFUL;
     if (v & 0x80000000UL) {
-        const QPalette pal = qApp ? QApplication::palette() : QPalette();
-        switch (v & 0xFF) {
-        case 5: return QColor(Qt::white);  // window background
-        case 8: return QColor(Qt::black);  // window text
-        case 13: return pal.color(QPalette::Highlight);
-        case 14: return pal.color(QPalette::HighlightedText);
-        case 15: return QColor(240, 240, 240);  // button face
-        case 16: return QColor(160, 160, 160);  // button shadow
-        case 18: return QColor(Qt::black);  // button text
-        default: return pal.color(QPalette::Window);
-        }
+        const size_t index = v & 0xFF;
+        return ColorOfNumber(index < kStandardSystemColors.size() ? kStandardSystemColors[index]
+                                                                  : kStandardSystemColors[15]);
     }
-    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+    return ColorOfNumber(long(v));
 }
 
 long QColorToVbColor(const QColor& color)

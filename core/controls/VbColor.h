@@ -19,10 +19,13 @@ constexpr long vbButtonShadow = kSystemColorBase + 16;
 constexpr long vbHighlight = kSystemColorBase + 13;
 constexpr long vbHighlightText = kSystemColorBase + 14;
 constexpr long vbButtonText = kSystemColorBase + 18;
+constexpr long vb3DHighlight = kSystemColorBase + 20;
+constexpr long vbInfoBackground = kSystemColorBase + 24;
 constexpr long vbBlack = 0;
 constexpr long vbWhite = 0xFFFFFF;
 
-// The colour of a number; system colours come from the application palette.
+// The colour of a number; a system colour is its standard value on the
+// desktop the windows were drawn for, whatever this desktop's palette.
 QColor VbColorToQColor(long color);
 // The number of a colour (never a system colour).
 long QColorToVbColor(const QColor& color);

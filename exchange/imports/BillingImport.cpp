@@ -54,15 +54,19 @@ void Run(const QString& sql, const QVariantList& values)
     gMainDb->Execute(sql, values, dao::dbFailOnError);
 }
 
+// A health number as the engine compares it: without case and trailing blanks.
+QString HealthKey(const QString& healthNum)
+{
+    qsizetype n = healthNum.size();
+    while (n > 0 && healthNum[n - 1] == u' ')
+        --n;
+    return healthNum.left(n).toUpper();
+}
+
 // A pending service as the engine compares texts: without case and trailing blanks.
 QString DuplicateKey(const QString& healthNum, const QString& version, const QString& code, const QVariant& date)
 {
-    const auto text = [](const QString& t) {
-        qsizetype n = t.size();
-        while (n > 0 && t[n - 1] == u' ')
-            --n;
-        return t.left(n).toUpper();
-    };
+    const auto text = HealthKey;
     QString day;
     if (date.typeId() == QMetaType::QDateTime && date.toDateTime().time() != QTime(0, 0))
         day = date.toDateTime().toString(Qt::ISODate);
@@ -71,7 +75,7 @@ QString DuplicateKey(const QString& healthNum, const QString& version, const QSt
     return text(healthNum) + QChar(0x1f) + text(version) + QChar(0x1f) + text(code) + QChar(0x1f) + day;
 }
 
-// Every service of a pending claim, read once under the lock: one pass over
+// Every service of a pending claim, read once: one pass over
 // the pending claims instead of a join per line, which without an index on
 // the claims' health numbers reads every pending claim for each line.
 QSet<QString> PendingServices()
@@ -173,99 +177,177 @@ ParsedBilling ReadHospitalBilling(const QStringList& lines)
     return parsed;
 }
 
+namespace {
+
+// What one line of the file does, worked out before anything is written.
+struct BillingStep {
+    const BillingLine* line = nullptr;
+    qint64 patientId = 0;
+    bool newPatient = false;
+    bool duplicate = false;  // a service already pending: the line ends after its patient
+    qint64 claimId = 0;
+    bool newClaim = false;
+    qint64 account = 0;
+    bool newDoctor = false;
+    qint64 itemId = 0;
+    Currency fee;            // for one service
+};
+
+struct BillingPlan {
+    bool haveTable = false;
+    std::vector<BillingStep> steps;
+    long patientsAdded = 0, claimsAdded = 0, duplicatePatients = 0, duplicateClaims = 0;
+};
+
+// Reads what the lines need (patients, pending services, providers, fees,
+// the highest numbers) and decides each line's rows; writes nothing.
+BillingPlan PlanBilling(const ParsedBilling& parsed)
+{
+    PlanReading reading;
+    BillingPlan plan;
+    for (const dao::TableDef& t : gMainDb->TableDefs())
+        plan.haveTable = plan.haveTable || t.Name == QLatin1String("LarchmeadeClaim");
+    qint64 lastPatient = Scalar(QStringLiteral("Select Max(PatientID) From patients")).toLongLong();
+    const ClaimNumbers highest = HighestClaimNumbers(*gMainDb);
+    qint64 lastClaim = highest.claimId;
+    qint64 lastAccount = highest.acctNum;
+
+    QSet<QString> pending = PendingServices();
+    // The file's patients on file, by their health numbers as the engine compares them: read in one pass
+    // (the lowest number first) rather than looked up line by line.
+    QHash<QString, qint64> patients;
+    for (const BillingLine& b : parsed.lines)
+        patients.insert(HealthKey(b.healthNum), 0);
+    {
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select HealthNum, PatientID From patients Where HealthNum "
+                                                        "Is Not Null Order By PatientID"),
+                                         dao::dbOpenForwardOnly);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const auto it = patients.find(HealthKey(rs->FieldText(0)));
+            if (it != patients.end() && it.value() == 0)
+                it.value() = rs->FieldInteger(1).value_or(0);
+        }
+    }
+    QHash<QString, OpenClaim> claims;
+    QSet<QString> doctors;
+    QHash<QString, std::optional<FeeRow>> fees;
+    plan.steps.reserve(parsed.lines.size());
+    for (const BillingLine& b : parsed.lines) {
+        reading.Pause();
+        BillingStep step;
+        step.line = &b;
+        qint64& patient = patients[HealthKey(b.healthNum)];
+        if (patient != 0) {
+            step.patientId = patient;
+            ++plan.duplicatePatients;
+        } else {
+            // Later lines of the same health number find this one.
+            step.patientId = patient = ++lastPatient;
+            step.newPatient = true;
+            ++plan.patientsAdded;
+        }
+
+        const QString service = DuplicateKey(b.healthNum, b.versionCode, b.serviceCode, b.serviceDate);
+        if (pending.contains(service)) {
+            step.duplicate = true;
+            ++plan.duplicateClaims;
+            plan.steps.push_back(step);
+            continue;
+        }
+
+        // Billing codes compare as the engine compares texts: without case.
+        const QString group = b.billingCodeId.toUpper();
+        auto open = claims.find(group);
+        if (open == claims.end()) {
+            step.newClaim = true;
+            step.claimId = ++lastClaim;
+            step.account = ++lastAccount;
+            if (!doctors.contains(b.doctorId)) {
+                step.newDoctor =
+                    Scalar(QStringLiteral("Select Count(*) From doctors Where DoctorID=?"), {b.doctorId}).toLongLong() ==
+                    0;
+                doctors.insert(b.doctorId);
+            }
+            ++plan.claimsAdded;
+            open = claims.insert(group, OpenClaim{step.claimId, 1});
+        }
+        step.claimId = open->claimId;
+        step.itemId = open->nextItem++;
+
+        const QString key = b.serviceCode.left(4);
+        auto fee = fees.find(key);
+        if (fee == fees.end())
+            fee = fees.insert(key, FeeRowOf(key));
+        const QChar suffix = b.serviceCode.isEmpty() ? QChar() : b.serviceCode.back();
+        step.fee = ScheduleFeeOf(suffix, *fee, 0).value_or(Currency());
+        pending.insert(service);
+        plan.steps.push_back(step);
+    }
+    return plan;
+}
+
+// Writes the rows of one planned line.
+void WriteStep(const BillingStep& step)
+{
+    const BillingLine& b = *step.line;
+    if (step.newPatient)
+        Run(QStringLiteral("Insert Into patients (PatientID, HealthNum, VersionCode, FName, LName, DOB, Sex, "
+                           "Province) Values (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {step.patientId, b.healthNum, Text(b.versionCode), Text(b.fName), Text(b.lName), b.dob, Text(b.sex),
+             Text(b.province)});
+    if (step.duplicate)
+        return;
+    if (step.newClaim) {
+        Run(QStringLiteral("Insert Into LarchmeadeClaim (ClaimID, BillingCodeID) Values (?, ?)"),
+            {step.claimId, b.billingCodeId});
+        if (step.newDoctor)
+            Run(QStringLiteral("Insert Into doctors (DoctorID) Values (?)"), {b.doctorId});
+        Run(QStringLiteral("Insert Into claims (ClaimID, BatchID, AcctNum, PayProg, PatientID, HealthNum, "
+                           "VersionCode, DOB, FName, LName, Sex, Province, RefDoc, DateCreated, SLI, DoctorID, "
+                           "FacilityNum, AdmitDate, ACFlag) "
+                           "Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {step.claimId, kPending, QStringLiteral("%1").arg(step.account, 8, 10, QLatin1Char('0')),
+             QStringLiteral("HCP - P"), step.patientId, b.healthNum, Text(b.versionCode), b.dob, Text(b.fName),
+             Text(b.lName), Text(b.sex), Text(b.province), Text(b.refDoc), b.serviceDate, Text(b.sli), b.doctorId,
+             Text(b.facility), b.admitDate ? QVariant(*b.admitDate) : QVariant(), true});
+    }
+    Run(QStringLiteral("Insert Into items (ClaimID, ItemID, ServiceCode, DiagCode, NumServ, FeeSubm, "
+                       "ServiceDate, Status) Values (?, ?, ?, ?, ?, ?, ?, 0)"),
+        {step.claimId, step.itemId, Text(b.serviceCode), Text(b.diagCode), b.numServ,
+         (step.fee * qint64(b.numServ)).toVariant(), b.serviceDate});
+}
+
+}  // namespace
+
 BillingImportResult ApplyHospitalBilling(const ParsedBilling& parsed, const BillingImportHooks& hooks)
 {
     BillingImportResult r;
-    r.error = InLockedTransaction([&] {
-        bool haveTable = false;
-        for (const dao::TableDef& t : gMainDb->TableDefs())
-            haveTable = haveTable || t.Name == QLatin1String("LarchmeadeClaim");
-        if (haveTable)
-            gMainDb->Execute(QStringLiteral("Delete * from LarchmeadeClaim"), dao::dbFailOnError);
-        else
-            gMainDb->Execute(QStringLiteral("Create Table LarchmeadeClaim(ClaimID Long Constraint ClaimID_PK Primary Key,"
-                                            "BillingCodeID Text(12) Not Null);"),
-                             dao::dbFailOnError);
-
-        // Read under the lock: no other workstation can take these numbers now.
-        qint64 lastPatient = Scalar(QStringLiteral("Select Max(PatientID) From patients")).toLongLong();
-        const ClaimNumbers highest = HighestClaimNumbers(*gMainDb);
-        qint64 lastClaim = highest.claimId;
-        qint64 lastAccount = highest.acctNum;
-
-        QSet<QString> pending = PendingServices();
-        QHash<QString, OpenClaim> claims;
-        QSet<QString> doctors;
-        QHash<QString, std::optional<FeeRow>> fees;
-        for (const BillingLine& b : parsed.lines) {
-            r.failedLine = b.line;
-            if (hooks.beforeLine)
-                hooks.beforeLine(b.line);
-
-            qint64 patientId = 0;
-            const QVariant found = Scalar(
-                QStringLiteral("Select PatientID From patients Where HealthNum=? Order By PatientID"), {b.healthNum});
-            if (!found.isNull()) {
-                patientId = found.toLongLong();
-                ++r.duplicatePatients;
-            } else {
-                patientId = ++lastPatient;
-                Run(QStringLiteral("Insert Into patients (PatientID, HealthNum, VersionCode, FName, LName, DOB, Sex, "
-                                   "Province) Values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {patientId, b.healthNum, Text(b.versionCode), Text(b.fName), Text(b.lName), b.dob, Text(b.sex),
-                     Text(b.province)});
-                ++r.patientsAdded;
+    BillingPlan plan;
+    r.error = PlanThenWrite(
+        [&] { plan = PlanBilling(parsed); },
+        [&] {
+            if (plan.haveTable)
+                gMainDb->Execute(QStringLiteral("Delete * from LarchmeadeClaim"), dao::dbFailOnError);
+            else
+                gMainDb->Execute(QStringLiteral("Create Table LarchmeadeClaim(ClaimID Long Constraint ClaimID_PK "
+                                                "Primary Key,BillingCodeID Text(12) Not Null);"),
+                                 dao::dbFailOnError);
+            for (const BillingStep& step : plan.steps) {
+                r.failedLine = step.line->line;
+                if (hooks.beforeLine)
+                    hooks.beforeLine(step.line->line);
+                WriteStep(step);
             }
-
-            if (pending.contains(DuplicateKey(b.healthNum, b.versionCode, b.serviceCode, b.serviceDate))) {
-                ++r.duplicateClaims;
-                continue;
-            }
-
-            // Billing codes compare as the engine compares texts: without case.
-            const QString group = b.billingCodeId.toUpper();
-            auto open = claims.find(group);
-            if (open == claims.end()) {
-                const qint64 claimId = ++lastClaim;
-                const qint64 account = ++lastAccount;
-                Run(QStringLiteral("Insert Into LarchmeadeClaim (ClaimID, BillingCodeID) Values (?, ?)"),
-                    {claimId, b.billingCodeId});
-                if (!doctors.contains(b.doctorId)) {
-                    if (Scalar(QStringLiteral("Select Count(*) From doctors Where DoctorID=?"), {b.doctorId})
-                            .toLongLong() == 0)
-                        Run(QStringLiteral("Insert Into doctors (DoctorID) Values (?)"), {b.doctorId});
-                    doctors.insert(b.doctorId);
-                }
-                Run(QStringLiteral("Insert Into claims (ClaimID, BatchID, AcctNum, PayProg, PatientID, HealthNum, "
-                                   "VersionCode, DOB, FName, LName, Sex, Province, RefDoc, DateCreated, SLI, DoctorID, "
-                                   "FacilityNum, AdmitDate, ACFlag) "
-                                   "Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {claimId, kPending, QStringLiteral("%1").arg(account, 8, 10, QLatin1Char('0')),
-                     QStringLiteral("HCP - P"), patientId, b.healthNum, Text(b.versionCode), b.dob, Text(b.fName),
-                     Text(b.lName), Text(b.sex), Text(b.province), Text(b.refDoc), b.serviceDate, Text(b.sli),
-                     b.doctorId, Text(b.facility), b.admitDate ? QVariant(*b.admitDate) : QVariant(), true});
-                ++r.claimsAdded;
-                open = claims.insert(group, OpenClaim{claimId, 1});
-            }
-
-            const QString key = b.serviceCode.left(4);
-            auto fee = fees.find(key);
-            if (fee == fees.end())
-                fee = fees.insert(key, FeeRowOf(key));
-            const QChar suffix = b.serviceCode.isEmpty() ? QChar() : b.serviceCode.back();
-            const Currency unit = ScheduleFeeOf(suffix, *fee, 0).value_or(Currency());
-            Run(QStringLiteral("Insert Into items (ClaimID, ItemID, ServiceCode, DiagCode, NumServ, FeeSubm, "
-                               "ServiceDate, Status) Values (?, ?, ?, ?, ?, ?, ?, 0)"),
-                {open->claimId, open->nextItem, Text(b.serviceCode), Text(b.diagCode), b.numServ,
-                 (unit * qint64(b.numServ)).toVariant(), b.serviceDate});
-            ++open->nextItem;
-            pending.insert(DuplicateKey(b.healthNum, b.versionCode, b.serviceCode, b.serviceDate));
-        }
-        r.failedLine = 0;
-        return true;
-    });
-    if (r.error)
-        r.patientsAdded = r.claimsAdded = r.duplicatePatients = r.duplicateClaims = 0;
+            r.failedLine = 0;
+            return true;
+        },
+        hooks.planned);
+    if (!r.error) {
+        r.patientsAdded = plan.patientsAdded;
+        r.claimsAdded = plan.claimsAdded;
+        r.duplicatePatients = plan.duplicatePatients;
+        r.duplicateClaims = plan.duplicateClaims;
+    }
     return r;
 }
 

@@ -6,8 +6,10 @@
 // for the same health number is a duplicate.
 //
 // The whole file is checked first; when any line does not fit, nothing is
-// imported and the lines are listed. A sound file is applied in one
-// transaction holding the write lock, the new numbers read under it.
+// imported and the lines are listed. What each line writes is worked out
+// first, without the lock (the new numbers too); the writing then holds the
+// lock in one transaction, and works the lines out again under it only when
+// another workstation wrote meanwhile.
 #include "exchange/imports/PatientImport.h"
 #include "platform/Currency.h"
 
@@ -45,6 +47,9 @@ struct BillingImportResult {
 };
 
 struct BillingImportHooks {
+    // Runs once the lines are planned, before the lock is taken (a test's
+    // other workstation).
+    std::function<void()> planned;
     // Runs before each line is applied, under the lock (a test's failure).
     std::function<void(int line)> beforeLine;
 };

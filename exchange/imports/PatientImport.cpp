@@ -4,20 +4,30 @@
 #include "core/Validation.h"
 #include "core/controls/KeyMapping.h"
 #include "core/modDatabase.h"
+#include "core/modSettings.h"
 #include "core/modSql.h"
 #include "platform/db/Dao.h"
+#include "platform/Clock.h"
 #include "platform/db/ImmediateTrans.h"
 
 #include <QDate>
+#include <QHash>
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
+#include <set>
+#include <utility>
 
 namespace {
 
 constexpr int kMaxHeaderColumns = 100;
 constexpr int kHeaderColumnsUsed = 14;
 constexpr int kListedShown = 40;
+constexpr int kRefusedLinesShown = 3;
+// How long a plan holds the shared lock at a time.
+constexpr int kPlanReadingMs = 50;
+constexpr int kRefusedLineWidth = 60;
 
 const std::array<QChar, 256>& Cp1252Table()
 {
@@ -30,6 +40,21 @@ const std::array<QChar, 256>& Cp1252Table()
         return t;
     }();
     return table;
+}
+
+// The bytes Windows-1252 gives no character.
+bool UndefinedCp1252(unsigned char b)
+{
+    return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+// A text as the database compares it for equality: without case and trailing blanks.
+QString MatchKey(const QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == u' ')
+        --n;
+    return text.left(n).toCaseFolded();
 }
 
 QVariant TextValue(const QString& text)
@@ -71,18 +96,117 @@ void AddDate(std::vector<PatientValue>& values, const std::optional<QDate>& date
         values.push_back({QStringLiteral("DOB"), *date});
 }
 
-std::optional<qint64> FirstId(const QString& sql, const QVariant& value, QVariant* second = nullptr)
+// The value a record writes into a column; null when it writes none.
+QVariant ValueOf(const PatientRecord& rec, const QString& column)
 {
-    auto rs = gMainDb->OpenRecordset(sql, QVariantList{value}, dao::dbOpenForwardOnly);
-    std::optional<qint64> id;
-    if (!rs->EOF_()) {
-        id = rs->Fields(0).toLongLong();
-        if (second)
-            *second = rs->Fields(1);
-    }
-    rs->Close();
-    return id;
+    for (const PatientValue& v : rec.values)
+        if (v.column == column)
+            return v.value;
+    return {};
 }
+
+// The patients as the records of a file find them: the stored rows, read as
+// they are asked for, with what the records before have written to them, so
+// that the records can be matched before anything is written.
+class PatientsSoFar {
+public:
+    PatientsSoFar()
+    {
+        m_maxAll = Max(QStringLiteral("Select Max(PatientID) From patients"), {});
+        if (gNextIDUnder > 0)
+            m_maxBelow = Max(QStringLiteral("Select Max(PatientID) From patients Where PatientID < ?"),
+                             {qlonglong(gNextIDUnder)});
+    }
+
+    // The lowest numbered patient whose health number is health.
+    std::optional<qint64> byHealth(const QString& health)
+    {
+        const QString key = MatchKey(health);
+        std::optional<qint64> best;
+        auto rs = gMainDb->OpenRecordset(
+            QStringLiteral("Select PatientID From patients Where HealthNum=? Order By PatientID"), QVariantList{health},
+            dao::dbOpenForwardOnly);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const qint64 id = rs->Fields(0).toLongLong();
+            if (!m_written.contains(id)) {
+                best = id;
+                break;
+            }
+        }
+        rs->Close();
+        if (const auto it = m_byKey.constFind(key); it != m_byKey.cend() && !it->empty())
+            if (!best || *it->begin() < *best)
+                best = *it->begin();
+        return best;
+    }
+
+    // Whether patient id is on file, and its health number.
+    bool exists(qint64 id, QString* health)
+    {
+        if (const auto it = m_written.find(id); it != m_written.end()) {
+            *health = it->second;
+            return true;
+        }
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select HealthNum From patients Where PatientID=?"),
+                                         QVariantList{id}, dao::dbOpenForwardOnly);
+        const bool found = !rs->EOF_();
+        if (found)
+            *health = rs->Fields(0).toString();
+        rs->Close();
+        return found;
+    }
+
+    // Patient id written with this health number.
+    void written(qint64 id, const QString& health)
+    {
+        if (const auto it = m_written.find(id); it != m_written.end())
+            m_byKey[MatchKey(it->second)].erase(id);
+        m_written[id] = health;
+        m_byKey[MatchKey(health)].insert(id);
+        m_maxAll = std::max(m_maxAll.value_or(id), id);
+        if (gNextIDUnder > 0 && id < gNextIDUnder)
+            m_maxBelow = std::max(m_maxBelow.value_or(id), id);
+    }
+
+    // What NextPatientID answers once the writes so far are made.
+    qint64 nextId() const
+    {
+        if (gNextIDUnder <= 0)
+            return m_maxAll ? *m_maxAll + 1 : 1;
+        if (!m_maxBelow)
+            return 1;
+        const qint64 next = *m_maxBelow + 1;
+        return next == gNextIDUnder ? m_maxAll.value_or(0) + 1 : next;
+    }
+
+private:
+    static std::optional<qint64> Max(const QString& sql, const QVariantList& values)
+    {
+        auto rs = gMainDb->OpenRecordset(sql, values, dao::dbOpenForwardOnly);
+        std::optional<qint64> max;
+        if (!rs->EOF_() && !rs->Fields(0).isNull())
+            max = rs->Fields(0).toLongLong();
+        rs->Close();
+        return max;
+    }
+
+    std::map<qint64, QString> m_written;                   // patient -> health number now
+    QHash<QString, std::set<qint64>> m_byKey;  // health number -> written patients
+    std::optional<qint64> m_maxAll, m_maxBelow;
+};
+
+// What each record of a file does, worked out before anything is written.
+struct PlannedRecord {
+    const PatientRecord* rec = nullptr;
+    qint64 patientId = 0;
+    bool insert = false;
+};
+
+struct PatientPlan {
+    std::vector<PlannedRecord> steps;
+    std::vector<ListedLine> listed;
+    std::optional<QString> fatal;
+};
 
 void Update(const PatientRecord& rec, qint64 patientId)
 {
@@ -128,27 +252,150 @@ QString TooLong(const PatientRecord& rec, const dao::TableDef& patients)
     return {};
 }
 
+// Matches every record as it would be matched after the records before it
+// were written; reads only.
+PatientPlan PlanPatients(const ParsedPatients& parsed)
+{
+    PatientPlan plan;
+    const dao::TableDef& patients = gMainDb->TableDefs(QStringLiteral("patients"));
+    PlanReading reading;
+    PatientsSoFar table;
+    plan.steps.reserve(parsed.records.size());
+    for (const PatientRecord& rec : parsed.records) {
+        reading.Pause();
+        if (const QString reason = TooLong(rec, patients); !reason.isEmpty()) {
+            plan.listed.push_back({rec.line, reason});
+            continue;
+        }
+        std::optional<qint64> target;
+        if (rec.lookUpHealth)
+            target = table.byHealth(rec.healthNum);
+        std::optional<qint64> newId;
+        if (!target && rec.byIdentifier) {
+            if (!rec.patientId) {
+                plan.fatal = QStringLiteral("Line %1: no patient has its health number, and its patient number '%2' "
+                                            "is not a number, so the patient can be neither found nor added.")
+                                 .arg(rec.line)
+                                 .arg(rec.idText);
+                return plan;
+            }
+            QString storedHealth;
+            if (table.exists(*rec.patientId, &storedHealth)) {
+                const QString stored = storedHealth.trimmed();
+                if (!stored.isEmpty() && !rec.healthNum.trimmed().isEmpty() &&
+                    stored.compare(rec.healthNum.trimmed(), Qt::CaseInsensitive) != 0) {
+                    plan.listed.push_back({rec.line, QStringLiteral("patient %1 has the health number %2, not %3; "
+                                                                    "nothing was changed.")
+                                                         .arg(*rec.patientId)
+                                                         .arg(stored, rec.healthNum.trimmed())});
+                    continue;
+                }
+                target = *rec.patientId;
+            } else {
+                newId = *rec.patientId;
+            }
+        }
+        PlannedRecord step{&rec, 0, !target};
+        step.patientId = target ? *target : newId ? *newId : table.nextId();
+        table.written(step.patientId, ValueOf(rec, QStringLiteral("HealthNum")).toString());
+        plan.steps.push_back(step);
+    }
+    return plan;
+}
+
 }  // namespace
 
-QStringList ImportFileLines(const QByteArray& bytes)
+PlanReading::PlanReading()
+{
+    if (gMainDb->InTransaction())
+        return;
+    gMainDb->BeginTrans();
+    m_own = true;
+    m_since = TickCount();
+}
+
+PlanReading::~PlanReading()
+{
+    if (!m_own)
+        return;
+    try {
+        gMainDb->CommitTrans();
+    } catch (...) {
+        // A read transaction has nothing to keep.
+    }
+}
+
+void PlanReading::Pause()
+{
+    if (!m_own || TickCount() - m_since < kPlanReadingMs)
+        return;
+    gMainDb->CommitTrans();
+    gMainDb->BeginTrans();
+    m_since = TickCount();
+}
+
+ImportText ReadImportText(const QByteArray& bytes)
 {
     const std::array<QChar, 256>& table = Cp1252Table();
-    QStringList lines;
+    ImportText text;
     QString line;
+    int lineNo = 1;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b == '\r' || b == '\n') {
-            lines << line;
+            text.lines << line;
             line.clear();
+            ++lineNo;
             if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
                 ++i;
             continue;
         }
+        if (b == 0 && text.firstNul == 0)
+            text.firstNul = lineNo;
+        if (UndefinedCp1252(b) && text.firstUndefined == 0)
+            text.firstUndefined = lineNo;
         line += table[b];
     }
-    if (!line.isEmpty())
-        lines << line;
-    return lines;
+    if (!line.isEmpty()) {
+        text.lines << line;
+        text.lastLineEnded = false;
+    }
+    return text;
+}
+
+QStringList ImportFileLines(const QByteArray& bytes)
+{
+    return ReadImportText(bytes).lines;
+}
+
+std::optional<QString> NotTextReason(const ImportText& text)
+{
+    if (text.firstNul > 0)
+        return QStringLiteral("It is not a text file: line %1 holds a NUL byte.").arg(text.firstNul);
+    if (text.firstUndefined > 0)
+        return QStringLiteral("It is not a text file of the Windows-1252 code page: line %1 holds a byte that is no "
+                              "character of it.")
+            .arg(text.firstUndefined);
+    return std::nullopt;
+}
+
+QString RefusedFileText(const QString& path, const QString& reason, const QStringList& lines)
+{
+    QString text = QStringLiteral("The file ") + path + QStringLiteral(" was not imported; nothing was changed.") +
+                   QStringLiteral("\r\n\r\n") + reason;
+    const int shown = std::min(int(lines.size()), kRefusedLinesShown);
+    if (shown > 0)
+        text += QStringLiteral("\r\n\r\nIts first lines:");
+    for (int i = 0; i < shown; ++i) {
+        QString line = lines[i].left(kRefusedLineWidth);
+        for (QChar& c : line)
+            if (c.unicode() < 0x20 || c == QChar(QChar::ReplacementCharacter))
+                c = QLatin1Char('?');
+        if (lines[i].size() > kRefusedLineWidth)
+            line += QStringLiteral("...");
+        text += QStringLiteral("\r\n") + QString::number(i + 1) + QStringLiteral(": ") + line;
+    }
+    return text;
 }
 
 QString CutLeft(QString& text, int count)
@@ -193,7 +440,9 @@ void SplitImportName(const QString& field, QString& last, QString& first)
     }
 }
 
-ParsedPatients ReadHeaderDefinedPatients(const QStringList& lines)
+namespace {
+
+ParsedPatients ReadHeaderDefined(const QStringList& lines, bool lastLineEnded)
 {
     ParsedPatients parsed;
     if (std::all_of(lines.cbegin(), lines.cend(), [](const QString& l) { return l.trimmed().isEmpty(); })) {
@@ -229,9 +478,27 @@ ParsedPatients ReadHeaderDefinedPatients(const QStringList& lines)
                                                  : QStringLiteral("Too many fields!")});
             continue;
         }
+        if (n + 1 == lines.size() && !lastLineEnded && fields.size() < qsizetype(widths->size())) {
+            // A file cut off inside its last line: the fields it lost would empty the patient's.
+            parsed.listed.push_back({lineNo, QStringLiteral("the file ends inside this line, after %1 of the "
+                                                            "header's %2 columns; nothing of it was imported.")
+                                                 .arg(fields.size())
+                                                 .arg(widths->size())});
+            continue;
+        }
         while (fields.size() < kHeaderColumnsUsed)
             fields << QString();
         const auto field = [&fields](int column) { return fields[column - 1]; };
+        std::optional<QDate> born;
+        if (!field(6).isEmpty()) {
+            born = ParseDate(field(6));
+            if (!born) {
+                parsed.listed.push_back(
+                    {lineNo, QStringLiteral("the birth date '%1' is not a date; nothing of the line was imported.")
+                                 .arg(field(6))});
+                continue;
+            }
+        }
 
         PatientRecord rec;
         rec.line = lineNo;
@@ -249,7 +516,7 @@ ParsedPatients ReadHeaderDefinedPatients(const QStringList& lines)
             {QStringLiteral("FName"), TextValue(ProperCaseName(first.trimmed()))},
             {QStringLiteral("LName"), TextValue(ProperCaseName(last.trimmed()))},
         };
-        AddDate(rec.values, ParseDate(field(6)));
+        AddDate(rec.values, born);
         rec.values.push_back({QStringLiteral("Sex"), TextValue(field(7))});
         rec.values.push_back({QStringLiteral("Address"), TextValue(ProperCaseName(field(9)))});
         rec.values.push_back({QStringLiteral("City"), TextValue(ProperCaseName(field(10)))});
@@ -261,15 +528,45 @@ ParsedPatients ReadHeaderDefinedPatients(const QStringList& lines)
     return parsed;
 }
 
+}  // namespace
+
+ParsedPatients ReadHeaderDefinedPatients(const QStringList& lines)
+{
+    return ReadHeaderDefined(lines, true);
+}
+
+ParsedPatients ReadHeaderDefinedPatients(const ImportText& text)
+{
+    if (std::optional<QString> reason = NotTextReason(text)) {
+        ParsedPatients parsed;
+        parsed.refused = std::move(reason);
+        return parsed;
+    }
+    return ReadHeaderDefined(text.lines, text.lastLineEnded);
+}
+
 const FixedLayout& FixedLayoutOf(FixedLayoutKind kind)
 {
     static const FixedLayout layouts[] = {
-        {FixedLayoutKind::Meditech, 10, 30, 3, 30, 15, 39, 0, true},
-        {FixedLayoutKind::MeditechPB, 11, 30, 3, 30, 15, 39, 10, true},
-        {FixedLayoutKind::Northvalley, 10, 30, 3, 30, 15, 39, 10, true},
-        {FixedLayoutKind::Fenwicke, 10, 28, 2, 31, 13, 0, 0, false},
+        {FixedLayoutKind::Meditech, 10, 30, 3, 30, 15, 39, 0, true, "MediTech"},
+        {FixedLayoutKind::MeditechPB, 11, 30, 3, 30, 15, 39, 10, true, "MediTech BP"},
+        {FixedLayoutKind::Northvalley, 10, 30, 3, 30, 15, 39, 10, true, "Northvalley"},
+        {FixedLayoutKind::Fenwicke, 10, 28, 2, 31, 13, 0, 0, false, "Fenwicke"},
     };
     return layouts[int(kind)];
+}
+
+int FixedLayout::healthEnd() const
+{
+    // Two fields not used, name, sex, birth date, a gap, address, city, postal code, phone, health number.
+    return 10 + secondUnused + name + 1 + 10 + gap + address + city + 7 + 14 + 10;
+}
+
+int FixedLayout::fixedEnd() const
+{
+    // A blank and the version code, then the referring doctor and facility of the layouts that have them.
+    const int version = healthEnd() + 1 + 2;
+    return extraUnused > 0 ? version + tailUnused + extraUnused + 6 + 4 : version;
 }
 
 QString ImportPhone(const QString& field)
@@ -281,7 +578,9 @@ QString ImportPhone(const QString& field)
     return FormatPhone(phone);
 }
 
-ParsedPatients ReadFixedColumnPatients(const QStringList& lines, FixedLayoutKind kind)
+namespace {
+
+ParsedPatients ReadFixedColumn(const QStringList& lines, FixedLayoutKind kind, bool lastLineEnded)
 {
     const FixedLayout& layout = FixedLayoutOf(kind);
     ParsedPatients parsed;
@@ -289,6 +588,15 @@ ParsedPatients ReadFixedColumnPatients(const QStringList& lines, FixedLayoutKind
         // A blank line would add a patient with nothing but a number.
         if (lines[n].trimmed().isEmpty())
             continue;
+        if (n + 1 == lines.size() && !lastLineEnded && lines[n].size() < layout.fixedEnd()) {
+            // A file cut off inside its last line: what it lost would empty the patient's fields.
+            parsed.listed.push_back({int(n + 1), QStringLiteral("the file ends inside this line, after %1 of the %2 "
+                                                                "characters of a %3 line; nothing of it was imported.")
+                                                     .arg(lines[n].size())
+                                                     .arg(layout.fixedEnd())
+                                                     .arg(QLatin1String(layout.caption))});
+            continue;
+        }
         QString rest = lines[n];
         CutLeft(rest, 10);
         CutLeft(rest, layout.secondUnused);
@@ -323,7 +631,23 @@ ParsedPatients ReadFixedColumnPatients(const QStringList& lines, FixedLayoutKind
             {QStringLiteral("FName"), TextValue(NameCase(first))},
             {QStringLiteral("Sex"), TextValue(sex)},
         };
-        AddDate(rec.values, layout.meditechRules ? DayMonthYear(dob) : ParseDate(dob));
+        std::optional<QDate> born;
+        if (layout.meditechRules) {
+            born = DayMonthYear(dob);
+            if (!born) {
+                parsed.listed.push_back(
+                    {rec.line, dob.trimmed().isEmpty()
+                                   ? QStringLiteral("the birth date is blank; nothing of the line was imported.")
+                                   : QStringLiteral("the birth date '%1' is not a day/month/year date; nothing of the "
+                                                    "line was imported.")
+                                         .arg(dob)});
+                continue;
+            }
+        } else {
+            // Fenwicke's exports leave a birth date that is no date out.
+            born = ParseDate(dob);
+        }
+        AddDate(rec.values, born);
         if (layout.meditechRules) {
             rec.values.push_back({QStringLiteral("Address"), TextValue(NameCase(address))});
             rec.values.push_back({QStringLiteral("City"), TextValue(NameCase(city))});
@@ -347,6 +671,46 @@ ParsedPatients ReadFixedColumnPatients(const QStringList& lines, FixedLayoutKind
         parsed.records.push_back(std::move(rec));
     }
     return parsed;
+}
+
+}  // namespace
+
+ParsedPatients ReadFixedColumnPatients(const QStringList& lines, FixedLayoutKind kind)
+{
+    return ReadFixedColumn(lines, kind, true);
+}
+
+ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind kind)
+{
+    ParsedPatients parsed;
+    if (std::optional<QString> reason = NotTextReason(text)) {
+        parsed.refused = std::move(reason);
+        return parsed;
+    }
+    // Another kind of file (a billing export, a report) has lines of other lengths.
+    const FixedLayout& layout = FixedLayoutOf(kind);
+    int lines = 0, shorter = 0, first = 0;
+    for (qsizetype n = 0; n < text.lines.size(); ++n) {
+        if (text.lines[n].trimmed().isEmpty())
+            continue;
+        ++lines;
+        if (text.lines[n].size() < layout.healthEnd()) {
+            ++shorter;
+            if (first == 0)
+                first = int(n + 1);
+        }
+    }
+    if (shorter * 2 > lines) {
+        parsed.refused = QStringLiteral("It is not a %1 export: %2 of its %3 lines end before column %4, where the "
+                                        "health number of a %1 line ends (the first is line %5).")
+                             .arg(QLatin1String(layout.caption))
+                             .arg(shorter)
+                             .arg(lines)
+                             .arg(layout.healthEnd())
+                             .arg(first);
+        return parsed;
+    }
+    return ReadFixedColumn(text.lines, kind, text.lastLineEnded);
 }
 
 std::optional<AppError> InLockedTransaction(const std::function<bool()>& work)
@@ -377,71 +741,64 @@ std::optional<AppError> InLockedTransaction(const std::function<bool()>& work)
     return error;
 }
 
+std::optional<AppError> PlanThenWrite(const std::function<void()>& plan, const std::function<bool()>& write,
+                                      const std::function<void()>& planned)
+{
+    qint64 version = 0;
+    try {
+        version = gMainDb->DataVersion();
+        plan();
+        if (planned)
+            planned();
+    } catch (const AppError& e) {
+        return e;
+    } catch (const std::exception& e) {
+        return AppError(vbErrInvalidCall, QString::fromLocal8Bit(e.what()));
+    }
+    return InLockedTransaction([&] {
+        if (gMainDb->DataVersion() != version)
+            plan();
+        return write();
+    });
+}
+
 PatientImportResult ApplyPatientImport(const ParsedPatients& parsed, const PatientImportHooks& hooks)
 {
     PatientImportResult r;
     r.listed = parsed.listed;
-    if (parsed.fatal) {
-        r.fatal = parsed.fatal;
+    if (parsed.fatal || parsed.refused) {
+        r.fatal = parsed.fatal ? parsed.fatal : parsed.refused;
         return r;
     }
-    std::vector<const PatientRecord*> accepted;
-    r.error = InLockedTransaction([&] {
-        const dao::TableDef& patients = gMainDb->TableDefs(QStringLiteral("patients"));
-        accepted.reserve(parsed.records.size());
-        for (const PatientRecord& rec : parsed.records) {
-            if (const QString reason = TooLong(rec, patients); !reason.isEmpty())
-                r.listed.push_back({rec.line, reason});
-            else
-                accepted.push_back(&rec);
-        }
-        for (const PatientRecord* rec : accepted) {
-            r.failedLine = rec->line;
-            if (hooks.beforeRecord)
-                hooks.beforeRecord(rec->line);
-            std::optional<qint64> target;
-            if (rec->lookUpHealth)
-                target = FirstId(QStringLiteral("Select PatientID From patients Where HealthNum=? Order By PatientID"),
-                                 rec->healthNum);
-            std::optional<qint64> newId;
-            if (!target && rec->byIdentifier) {
-                if (!rec->patientId) {
-                    r.fatal = QStringLiteral("Line %1: no patient has its health number, and its patient number '%2' "
-                                             "is not a number, so the patient can be neither found nor added.")
-                                  .arg(rec->line)
-                                  .arg(rec->idText);
-                    return false;
-                }
-                QVariant storedHealth;
-                target = FirstId(QStringLiteral("Select PatientID, HealthNum From patients Where PatientID=?"),
-                                 *rec->patientId, &storedHealth);
-                const QString stored = storedHealth.toString().trimmed();
-                if (target && !stored.isEmpty() && !rec->healthNum.trimmed().isEmpty() &&
-                    stored.compare(rec->healthNum.trimmed(), Qt::CaseInsensitive) != 0) {
-                    r.listed.push_back({rec->line, QStringLiteral("patient %1 has the health number %2, not %3; "
-                                                                  "nothing was changed.")
-                                                       .arg(*target)
-                                                       .arg(stored, rec->healthNum.trimmed())});
-                    continue;
-                }
-                if (!target)
-                    newId = *rec->patientId;
+    PatientPlan plan;
+    r.error = PlanThenWrite(
+        [&] { plan = PlanPatients(parsed); },
+        [&] {
+            if (plan.fatal) {
+                r.fatal = plan.fatal;
+                return false;
             }
-            if (target) {
-                Update(*rec, *target);
-                ++r.updated;
-            } else {
-                Insert(*rec, newId ? *newId : qint64(NextPatientID()));
-                ++r.added;
-                if (hooks.progress && hooks.progressStep > 0 && r.added % hooks.progressStep == 0)
-                    hooks.progress(r.added);
+            for (const PlannedRecord& step : plan.steps) {
+                r.failedLine = step.rec->line;
+                if (hooks.beforeRecord)
+                    hooks.beforeRecord(step.rec->line);
+                if (step.insert) {
+                    Insert(*step.rec, step.patientId);
+                    ++r.added;
+                    if (hooks.progress && hooks.progressStep > 0 && r.added % hooks.progressStep == 0)
+                        hooks.progress(r.added);
+                } else {
+                    Update(*step.rec, step.patientId);
+                    ++r.updated;
+                }
             }
-        }
-        r.failedLine = 0;
-        return true;
-    });
+            r.failedLine = 0;
+            return true;
+        },
+        hooks.planned);
     if (r.error || r.fatal)
         r.added = r.updated = 0;
+    r.listed.insert(r.listed.end(), plan.listed.begin(), plan.listed.end());
     std::stable_sort(r.listed.begin(), r.listed.end(),
                      [](const ListedLine& a, const ListedLine& b) { return a.line < b.line; });
     return r;

@@ -4,11 +4,13 @@
 // begin) and the four fixed-column layouts, each line becoming one patient
 // record; then the records applied to `patients` all or nothing.
 //
-// Reading checks the whole file before anything is written: a line that
-// cannot be taken (too many fields, a value longer than its column) is listed
-// with its number and left out, so the counts say what was written. The
-// records are then applied in one transaction that holds the write lock from
-// its start; a database failure rolls the whole file back.
+// Reading checks the whole file before anything is written: a file that is
+// no text export of its kind is refused whole; a line that cannot be taken
+// (too many fields, a value longer than its column, a birth date that is no
+// date, a last line cut short) is listed with its number and left out, so the
+// counts say what was written. What the records do to the table is worked
+// out before the write lock is taken, and only the writing holds it, in one
+// transaction: a database failure rolls the whole file back.
 #include "platform/AppError.h"
 
 #include <QByteArray>
@@ -23,8 +25,42 @@
 // lock first: committed when work returns true, rolled back when it returns
 // false or throws. The failure, if one; never throws.
 std::optional<AppError> InLockedTransaction(const std::function<bool()>& work);
+// The same for a write that plan prepares by reading: plan runs first,
+// without the lock, so that other workstations wait only for the writing;
+// under the lock it runs again only when another connection has written to
+// the file in between. planned, when given, runs once after the first plan
+// (a test's other workstation). The failure, if one; never throws.
+std::optional<AppError> PlanThenWrite(const std::function<void()>& plan, const std::function<bool()>& write,
+                                      const std::function<void()>& planned = {});
 
-// The file's lines: Windows-1252 bytes, each line ended by CR LF, LF or CR.
+// The reading of a plan in short read transactions: each statement of its
+// own would take and give back the file's shared lock, which costs more than
+// a look-up, while one transaction over the whole plan would keep another
+// workstation's commit waiting for all of it. Inside a transaction (the plan
+// made again under the write lock) it does nothing.
+class PlanReading {
+public:
+    PlanReading();
+    ~PlanReading();
+    PlanReading(const PlanReading&) = delete;
+    PlanReading& operator=(const PlanReading&) = delete;
+    // Between two records: gives the lock back once it has been held a while.
+    void Pause();
+
+private:
+    bool m_own = false;
+    qint64 m_since = 0;
+};
+
+// An import file as read: Windows-1252 bytes, each line ended by CR LF, LF or CR.
+struct ImportText {
+    QStringList lines;
+    bool lastLineEnded = true;  // the file ends with a line end (or is empty)
+    // The 1-based line of the first NUL byte, and of the first byte that is
+    // no character of Windows-1252 (0x81, 0x8D, 0x8F, 0x90, 0x9D); 0: none.
+    int firstNul = 0, firstUndefined = 0;
+};
+ImportText ReadImportText(const QByteArray& bytes);
 QStringList ImportFileLines(const QByteArray& bytes);
 // Returns the first count characters and leaves what follows in text; a count
 // at or above the length takes the whole text, 0 takes nothing.
@@ -59,7 +95,17 @@ struct ParsedPatients {
     std::vector<ListedLine> listed;
     bool tooManyHeaders = false;   // the header had more than 100 words: nothing read
     std::optional<QString> fatal;  // the file cannot be imported at all
+    // The file is no export of this kind (not text, lines not of the
+    // layout): why, for the message that names the file; nothing read.
+    std::optional<QString> refused;
 };
+
+// Why a file is no text export at all (a NUL byte, a byte Windows-1252 has
+// no character for), or nothing.
+std::optional<QString> NotTextReason(const ImportText& text);
+// The message of a refused file: its name, why, and its first lines (what
+// no character of the code page is, shown as "?").
+QString RefusedFileText(const QString& path, const QString& reason, const QStringList& lines);
 
 // The header's column widths: a column begins at the first character and at
 // every non-blank after a blank. nullopt when the header has more than 100.
@@ -67,7 +113,10 @@ std::optional<std::vector<int>> HeaderColumnWidths(const QString& header);
 // The name field, last name first, split at its first comma.
 void SplitImportName(const QString& field, QString& last, QString& first);
 
+// A last line without its line end that reaches fewer columns than the
+// header is cut short: listed, not read.
 ParsedPatients ReadHeaderDefinedPatients(const QStringList& lines);
+ParsedPatients ReadHeaderDefinedPatients(const ImportText& text);
 
 enum class FixedLayoutKind { Meditech, MeditechPB, Northvalley, Fenwicke };
 
@@ -80,10 +129,20 @@ struct FixedLayout {
     int tailUnused;       // after the version code; 0: the rest of the line is dropped
     int extraUnused;      // before the referring doctor; 0: no referring doctor or facility
     bool meditechRules;   // cased address and city, "ON", phone, notes, day/month/year birth date
+    const char* caption;  // the layout as the import window names it
+    // The columns a line of the layout takes up to the end of its health
+    // number, and up to the end of its last field of fixed width.
+    int healthEnd() const;
+    int fixedEnd() const;
 };
 const FixedLayout& FixedLayoutOf(FixedLayoutKind kind);
 
+// A file whose lines mostly end before their health number is refused; a
+// last line without its line end that ends before the layout's last fixed
+// field is cut short: listed, not read. A Meditech-shaped birth date that is
+// no day/month/year date, blanks included, lists its line.
 ParsedPatients ReadFixedColumnPatients(const QStringList& lines, FixedLayoutKind kind);
+ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind kind);
 
 // The phone of a Meditech-shaped line: empty for "N/A…", "UNK…" and anything
 // holding "0000", else formatted.
@@ -98,6 +157,9 @@ struct PatientImportResult {
 };
 
 struct PatientImportHooks {
+    // Runs once the records are matched, before the lock is taken (a test's
+    // other workstation).
+    std::function<void()> planned;
     // Runs before each record is applied, under the lock (a test's failure).
     std::function<void(int line)> beforeRecord;
     // The count of added patients at every multiple of step.

@@ -1,8 +1,10 @@
 #include "exchange/imports/frmUpdate.h"
 
+#include "appointments/book/BookProviders.h"
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
 #include "core/controls/DesignFont.h"
+#include "core/controls/VbColor.h"
 #include "claims/entry/ClaimListsReload.h"
 #include "exchange/imports/BillingImport.h"
 #include "exchange/imports/PatientImport.h"
@@ -42,15 +44,26 @@ const BrowseButton kButtons[] = {
     {12, "Import Billing/Pat.csv", 240, 3720, 3135},
 };
 
+const QString kWindowTitle = QStringLiteral("Import Patient Demographics");
+
 // The whole file as lines; nullopt after telling why it could not be read.
-std::optional<QStringList> ReadImportFile(const QString& path)
+std::optional<ImportText> ReadImportFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ReportError(AppError(53, QStringLiteral("The file cannot be read: ") + file.errorString()), path);
         return std::nullopt;
     }
-    return ImportFileLines(file.readAll());
+    return ReadImportText(file.readAll());
+}
+
+// Whether the file was refused as no export of its kind, after saying so.
+bool Refused(const QString& path, const std::optional<QString>& reason, const ImportText& text)
+{
+    if (!reason)
+        return false;
+    MsgBox(RefusedFileText(path, *reason, text.lines), vbExclamation, kWindowTitle);
+    return true;
 }
 
 void ShowPatientResult(const PatientImportResult& r)
@@ -66,7 +79,8 @@ void ShowPatientResult(const PatientImportResult& r)
         return;
     }
     if (!r.listed.empty())
-        MsgBox(QStringLiteral("These lines were not imported:\r\n\r\n") + ListedLinesText(r.listed), vbExclamation, QStringLiteral("Import Patient Demographics"));
+        MsgBox(QStringLiteral("These lines were not imported:\r\n\r\n") + ListedLinesText(r.listed), vbExclamation,
+               kWindowTitle);
     MsgBox(PatientImportFinishedText(r.added, r.updated), vbInformation, QStringLiteral("Finished"));
 }
 
@@ -75,7 +89,7 @@ void ShowPatientResult(const PatientImportResult& r)
 frmUpdate::frmUpdate(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmUpdate"));
-    SetCaption(QStringLiteral("Import Patient Demographics"));
+    SetCaption(kWindowTitle);
     SetBorderStyle(vbFixedSingle);
     setFont(DesignFont(QStringLiteral("Tahoma"), 8.25));
     DrawTitleBand(this, QStringLiteral("Update"));
@@ -95,10 +109,10 @@ frmUpdate::frmUpdate(QWidget* parent) : Form(parent)
     Line2.setFrameStyle(QFrame::HLine | QFrame::Plain);
     {
         QPalette dark = Line1.palette();
-        dark.setColor(QPalette::WindowText, palette().color(QPalette::Dark));
+        dark.setColor(QPalette::WindowText, VbColorToQColor(vbButtonShadow));
         Line1.setPalette(dark);
         QPalette light = Line2.palette();
-        light.setColor(QPalette::WindowText, palette().color(QPalette::Light));
+        light.setColor(QPalette::WindowText, VbColorToQColor(vb3DHighlight));
         Line2.setPalette(light);
     }
     MoveTwips(Line1, 240, 960, 3120, 15);
@@ -109,7 +123,7 @@ frmUpdate::frmUpdate(QWidget* parent) : Form(parent)
     Panel1.setAutoFillBackground(true);
     {
         QPalette tip = Panel1.palette();
-        tip.setColor(QPalette::Window, palette().color(QPalette::ToolTipBase));
+        tip.setColor(QPalette::Window, VbColorToQColor(vbInfoBackground));
         Panel1.setPalette(tip);
     }
     MoveTwips(Panel1, 240, 1080, 3135, 1455);
@@ -200,10 +214,12 @@ void frmUpdate::ShowCount(long added)
 
 void frmUpdate::ImportPatients(const QString& path)
 {
-    const std::optional<QStringList> lines = ReadImportFile(path);
-    if (!lines)
+    const std::optional<ImportText> text = ReadImportFile(path);
+    if (!text)
         return;
-    const ParsedPatients parsed = ReadHeaderDefinedPatients(*lines);
+    const ParsedPatients parsed = ReadHeaderDefinedPatients(*text);
+    if (Refused(path, parsed.refused, *text))
+        return;
     if (parsed.tooManyHeaders)
         MsgBox(QStringLiteral("Too many column headers!"), vbCritical);
     ShowPatientResult(ApplyPatientImport(parsed));
@@ -214,15 +230,18 @@ namespace {
 void RunFixedImport(frmUpdate& window, const QString& path, FixedLayoutKind kind,
                     const std::function<void(long)>& progress)
 {
-    const std::optional<QStringList> lines = ReadImportFile(path);
-    if (!lines)
+    const std::optional<ImportText> text = ReadImportFile(path);
+    if (!text)
+        return;
+    const ParsedPatients parsed = ReadFixedColumnPatients(*text, kind);
+    if (Refused(path, parsed.refused, *text))
         return;
     PatientImportHooks hooks;
     if (FixedLayoutOf(kind).meditechRules) {
         hooks.progress = progress;
         hooks.progressStep = kProgressStep;
     }
-    const PatientImportResult r = ApplyPatientImport(ReadFixedColumnPatients(*lines, kind), hooks);
+    const PatientImportResult r = ApplyPatientImport(parsed, hooks);
     if (FixedLayoutOf(kind).meditechRules && !r.error && !r.fatal)
         window.lblCount.setText(QString());
     ShowPatientResult(r);
@@ -252,10 +271,10 @@ void frmUpdate::ImportFenwicke(const QString& path)
 
 void frmUpdate::ImportLarchmeade(const QString& path)
 {
-    const std::optional<QStringList> lines = ReadImportFile(path);
-    if (!lines)
+    const std::optional<ImportText> text = ReadImportFile(path);
+    if (!text || Refused(path, NotTextReason(*text), *text))
         return;
-    const ParsedBilling parsed = ReadHospitalBilling(*lines);
+    const ParsedBilling parsed = ReadHospitalBilling(text->lines);
     if (parsed.fatal) {
         ReportError(AppError(vbErrInvalidCall, *parsed.fatal, QStringLiteral("ImportLarchmeade")),
                     QStringLiteral("Nothing was imported."));
@@ -274,6 +293,8 @@ void frmUpdate::ImportLarchmeade(const QString& path)
         return;
     }
     ReloadClaimLists();
+    // Providers the file named and the office had not are new columns of the book.
+    AppBookProvidersChanged();
     MsgBox(BillingFinishedText(r), vbInformation, QStringLiteral("Finished"));
 }
 

@@ -202,8 +202,8 @@ frmSwipe::frmSwipe(QWidget* parent) : Form(parent)
     MoveTwips(txtSwipe, kLeft, kPanelTop + kPanelHeight + 60, kInner, 165);
     {
         QPalette pal = txtSwipe.palette();
-        pal.setColor(QPalette::Base, pal.color(QPalette::Button));
-        pal.setColor(QPalette::Text, pal.color(QPalette::Mid));
+        pal.setColor(QPalette::Base, VbColorToQColor(vbButtonFace));
+        pal.setColor(QPalette::Text, VbColorToQColor(vbButtonShadow));
         txtSwipe.setPalette(pal);
     }
 

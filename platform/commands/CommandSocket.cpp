@@ -47,7 +47,7 @@ CommandFrame ReadCommandFrame(const QByteArray& buffer)
     const auto* bytes = reinterpret_cast<const uchar*>(buffer.constData());
     const quint32 kind = qFromLittleEndian<quint32>(bytes);
     const quint32 length = qFromLittleEndian<quint32>(bytes + 4);
-    if (length > kMaxCommandBytes) {
+    if (length > kCommandBufferBytes) {
         frame.status = CommandFrame::Refused;
         return frame;
     }
@@ -59,8 +59,12 @@ CommandFrame ReadCommandFrame(const QByteArray& buffer)
         return frame;
     }
     QByteArray text = buffer.mid(kCommandFrameHeader, length);
-    if (const qsizetype zero = text.indexOf('\0'); zero >= 0)
+    if (const qsizetype zero = text.indexOf('\0'); zero >= 0) {
         text.truncate(zero);
+    } else if (length == kCommandBufferBytes) {
+        frame.status = CommandFrame::Refused;
+        return frame;
+    }
     frame.status = CommandFrame::Command;
     frame.text = text;
     return frame;

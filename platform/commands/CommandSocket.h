@@ -19,8 +19,11 @@ class QLocalServer;
 class QLocalSocket;
 
 inline constexpr quint32 kCommandFrameKind = 3;
-// The longest command: the receive buffer of 255 bytes less its closing zero.
-inline constexpr quint32 kMaxCommandBytes = 254;
+// The receive buffer: a frame's bytes fill it, the command is what stands
+// before its first zero byte (the buffer's own zeros end a shorter one).
+inline constexpr quint32 kCommandBufferBytes = 255;
+// The longest command: the buffer less its closing zero.
+inline constexpr quint32 kMaxCommandBytes = kCommandBufferBytes - 1;
 inline constexpr int kCommandFrameHeader = 8;
 
 // "corvantile-commands" in the user's runtime folder.
@@ -33,8 +36,9 @@ struct CommandFrame {
     QByteArray text;      // Command: the bytes before the first zero byte
     qsizetype used = 0;   // bytes the frame took (Command and Ignored)
 };
-// Reads the first frame of buffer. A length over kMaxCommandBytes is refused
-// whole, never cut into a command; a kind other than 3 is Ignored.
+// Reads the first frame of buffer. A frame longer than the receive buffer,
+// or one that fills it without a zero byte, is refused whole, never cut into
+// a command; a kind other than 3 is Ignored.
 CommandFrame ReadCommandFrame(const QByteArray& buffer);
 // A frame of kind 3 carrying text and a closing zero byte.
 QByteArray CommandFrameOf(const QByteArray& text);

@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -182,6 +183,10 @@ public:
     void CommitTrans();
     void Rollback();
     bool InTransaction() const;
+    // Changes whenever another connection commits a change to the file:
+    // two equal readings mean that nobody else wrote in between, so what was
+    // read in between is still what the file holds.
+    qint64 DataVersion();
 
     // Closes the open result sets (last to first) and the file. Closing twice
     // does nothing; any use afterwards raises 3420.
@@ -190,7 +195,8 @@ public:
     QString Name() const;     // the path as opened
     bool ReadOnly() const;
 
-    // How long a write waits for another workstation's lock before 3167.
+    // How long a statement waits for another workstation's lock before 3167
+    // (3 seconds unless set).
     void SetBusyTimeout(int milliseconds);
 
     struct Impl;
@@ -291,17 +297,30 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// How every connection waits while another holds the lock it needs: one
+// pause of the milliseconds given, asked for again and again until the lock
+// comes free or the pauses add up to the busy time-out. A real pause unless a
+// test installs its own (to let the other connection go on instead); empty
+// restores the real one.
+using LockWait = std::function<void(int milliseconds)>;
+void SetLockWait(LockWait wait);
+
 // Copies a database into a new, compacted file. The source must not be in use
-// by any other connection (3356); dst must not exist (3204).
+// by any other connection (3356); dst must not exist (3204). The copy is
+// the user's alone.
 void CompactDatabase(const QString& src, const QString& dst);
 // Copies the open database into dst as one consistent picture while other
 // connections go on reading and writing. The pages go to a temporary file
 // beside dst that takes dst's name (replacing a file of that name) only when
-// complete, so dst is never a partial copy. Raises 3026 on failure;
+// complete, so dst is never a partial copy; it is the user's alone, or takes
+// the mode of the file it replaces. Raises 3026 on failure;
 // systemErrno, when given, receives the system's error number (0 for none).
 void BackupDatabase(Database& db, const QString& dst, int* systemErrno = nullptr);
 // The engine's check of every page and index: "ok", or what it found.
 QString CheckIntegrity(Database& db);
+// The same check without comparing indexes to their tables: every page, in
+// a fraction of the time.
+QString QuickCheck(Database& db);
 // Checks a file and, when damaged, salvages what is readable into a fresh
 // file that then replaces it. The original is left untouched when nothing
 // can be salvaged (3343).

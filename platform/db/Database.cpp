@@ -2,16 +2,19 @@
 #include "platform/db/ImmediateTrans.h"
 #include "platform/db/JetFunctions.h"
 #include "platform/db/JetTypes.h"
+#include "platform/FileSteps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dao {
@@ -655,7 +658,17 @@ static int takePresenceLock(const QString& dbPath, bool exclusive, bool* refused
 {
     *refused = false;
     const QByteArray p = QFile::encodeName(dbPath + QStringLiteral(".lock"));
-    int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // The lock is shared as the database is: whoever may write the file may
+    // lock it, and nobody else may even open it.
+    struct stat db {};
+    const bool known = ::stat(QFile::encodeName(dbPath).constData(), &db) == 0;
+    const mode_t mode = known ? (db.st_mode & 0666) | 0600 : 0600;
+    int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        if (known) (void)::fchown(fd, uid_t(-1), db.st_gid);
+        (void)::fchmod(fd, mode);
+    }
+    if (fd < 0) fd = ::open(p.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;  // a folder we cannot write: no presence lock
     struct flock fl {};
@@ -684,17 +697,56 @@ static void releasePresenceLock(const QString& dbPath, int fd)
     ::close(fd);
 }
 
-static void configure(sqlite3* db, int busyMs, bool readOnly)
+// ---------------------------------------------------------------- waiting for a lock
+
+namespace {
+
+LockWait& ActiveLockWait()
+{
+    static LockWait wait;
+    return wait;
+}
+
+// The engine's own steps, so that a lock held briefly costs a short wait.
+constexpr int kBusyDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+constexpr int kBusySteps = int(std::size(kBusyDelays));
+
+// Waits while another connection holds the lock a statement needs, up to the
+// connection's busy time-out counted in the waits asked for, so that a wait
+// that passes no time (a test's) still ends where a real one would.
+int WaitWhileBusy(void* impl, int count)
+{
+    const int limit = static_cast<Database::Impl*>(impl)->busyMs;
+    int before = 0;
+    for (int i = 0; i < std::min(count, kBusySteps); ++i) before += kBusyDelays[i];
+    if (count > kBusySteps) before += (count - kBusySteps) * kBusyDelays[kBusySteps - 1];
+    int delay = kBusyDelays[std::min(count, kBusySteps - 1)];
+    if (before + delay > limit) delay = limit - before;
+    if (delay <= 0) return 0;
+    if (const LockWait& wait = ActiveLockWait()) wait(delay);
+    else sqlite3_sleep(delay);
+    return 1;
+}
+
+}  // namespace
+
+void SetLockWait(LockWait wait) { ActiveLockWait() = std::move(wait); }
+
+static void configure(sqlite3* db, Database::Impl* impl, bool readOnly)
 {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(db, busyMs);
+    sqlite3_busy_handler(db, WaitWhileBusy, impl);
     RegisterJetFunctions(db);
     sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     // A list of a large practice reads and sorts tens of megabytes: keep its
     // pages and its sort in memory instead of the engine's 2 MB default.
     sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+    // A large transaction keeps its changed pages in memory to the commit:
+    // written out early they would take the exclusive lock for the rest of
+    // it, and no other workstation could read, nor even open, the file.
+    sqlite3_exec(db, "PRAGMA cache_spill=OFF", nullptr, nullptr, nullptr);
     (void)readOnly;
 }
 
@@ -743,7 +795,7 @@ std::shared_ptr<Database> Database::Open(const QString& path, bool exclusive, bo
         d.lockFd = -1;
         RaiseSqlite(nullptr, rc, QString(), QString(), path);
     }
-    configure(d.db, d.busyMs, readOnly);
+    configure(d.db, &d, readOnly);
     // Read the schema now: a file that is not a database fails here.
     rc = sqlite3_exec(d.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK && !readOnly) {
@@ -797,8 +849,7 @@ std::shared_ptr<Database> Database::Create(const QString& path)
 
 void Database::SetBusyTimeout(int ms)
 {
-    d->busyMs = ms;
-    if (d->db) sqlite3_busy_timeout(d->db, ms);
+    d->busyMs = std::max(ms, 0);
 }
 
 bool Database::IsOpen() const { return d->db != nullptr; }
@@ -1098,6 +1149,22 @@ void Database::Rollback()
 
 bool Database::InTransaction() const { return d->transDepth > 0; }
 
+qint64 Database::DataVersion()
+{
+    d->requireOpen();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(d->db, "PRAGMA data_version", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        const int ext = sqlite3_extended_errcode(d->db);
+        sqlite3_finalize(st);
+        RaiseSqlite(d->db, ext, QString(), QString());
+    }
+    const qint64 version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return version;
+}
+
 void Database::Close()
 {
     if (!d->db) return;
@@ -1123,10 +1190,10 @@ void Database::Close()
 
 // ---------------------------------------------------------------- compact and repair
 
-static QString integrity(sqlite3* db, int* rcOut)
+static QString integrity(sqlite3* db, int* rcOut, const char* pragma = "PRAGMA integrity_check")
 {
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db, pragma, -1, &st, nullptr);
     QString result;
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) result += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + '\n';
@@ -1152,6 +1219,12 @@ void BackupDatabase(Database& db, const QString& dst, int* systemErrno)
         RaiseDao(3026, QStringLiteral("The database could not be copied to '%1': %2").arg(dst, why));
     };
     ::unlink(t.constData());
+    // The copy is the user's alone, or shared as the file it replaces is.
+    if (!filesteps::CreateEmpty(tmp)) {
+        const int err = errno;
+        fail(nullptr, err, QString::fromLocal8Bit(std::strerror(err)));
+    }
+    if (QFileInfo::exists(dst)) filesteps::TakeModeOf(tmp, dst);
     sqlite3* out = nullptr;
     int rc = sqlite3_open_v2(t.constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) fail(out, out ? sqlite3_system_errno(out) : 0, QString::fromUtf8(sqlite3_errstr(rc)));
@@ -1181,28 +1254,44 @@ void BackupDatabase(Database& db, const QString& dst, int* systemErrno)
         const int err = errno;
         fail(nullptr, err, QString::fromLocal8Bit(std::strerror(err)));
     }
+    filesteps::SyncFolderOf(dst);
 }
 
-QString CheckIntegrity(Database& db)
+static QString check(Database& db, const char* pragma)
 {
     sqlite3* h = db.impl() ? db.impl()->db : nullptr;
     if (!h) RaiseDao(errObjectInvalid, QStringLiteral("Object invalid or no longer set."));
     int rc = SQLITE_OK;
-    const QString found = integrity(h, &rc);
+    const QString found = integrity(h, &rc, pragma);
     if (rc != SQLITE_OK) return QString::fromUtf8(sqlite3_errstr(rc));
     return found;
+}
+
+QString CheckIntegrity(Database& db)
+{
+    return check(db, "PRAGMA integrity_check");
+}
+
+QString QuickCheck(Database& db)
+{
+    return check(db, "PRAGMA quick_check");
 }
 
 void CompactDatabase(const QString& src, const QString& dst)
 {
     if (!QFileInfo::exists(src)) RaiseDao(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(src));
     if (QFileInfo::exists(dst)) RaiseDao(errDatabaseExists, QStringLiteral("Database already exists."));
+    // The copy is made the user's alone before the engine writes into it.
+    if (!filesteps::CreateEmpty(dst))
+        RaiseDao(3026, QStringLiteral("The database could not be compacted: ") + QString::fromLocal8Bit(std::strerror(errno)));
     bool refused = false;
     const int fd = takePresenceLock(src, true, &refused);
-    if (refused)
+    if (refused) {
+        QFile::remove(dst);
         RaiseDao(errExclusive, QStringLiteral("You attempted to open a database that is already opened by another user. "
                                               "Try again when the database is available. (%1)")
                                    .arg(src));
+    }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(src).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
@@ -1277,6 +1366,8 @@ void RepairDatabase(const QString& path)
     QFile::remove(tmp);
     sqlite3* dst = nullptr;
     rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // The user's alone before any row is written into it.
+    ::chmod(QFile::encodeName(tmp).constData(), filesteps::kOwnerOnly);
     if (rc != SQLITE_OK) { sqlite3_close_v2(dst); sqlite3_close_v2(src); RaiseDao(3026, QStringLiteral("Could not write '%1'.").arg(tmp)); }
     configure(dst, 0, false);
     sqlite3_exec(dst, "PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE; BEGIN", nullptr, nullptr, nullptr);
@@ -1319,6 +1410,7 @@ void RepairDatabase(const QString& path)
         QFile::remove(tmp);
         unrecognized();
     }
+    filesteps::TakeModeOf(tmp, path);
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(tmp);
         RaiseDao(3026, QStringLiteral("The repaired database could not replace '%1'.").arg(path));

@@ -6,6 +6,7 @@
 #include "admin/frmBackupRestore.h"
 #include "admin/frmNetwork.h"
 #include "tests/admin/AdminFixture.h"
+#include "tests/support/FileStepGate.h"
 
 #include <QDir>
 #include <QFile>
@@ -450,9 +451,10 @@ TEST_F(BackupTest, ACompactedCopyThatCannotTakeTheNamePutsTheOldFileBack)
 {
     fill({QStringLiteral("Ann")});
     const QByteArray original = readFile(path("medical.mdb"));
-    CompactMainDatabase([](const QString& from, const QString& to) {
-        return from.endsWith(QLatin1String("medical-c.mdb")) ? false : QFile::rename(from, to);
-    });
+    {
+        FileStepGate gate(QStringLiteral("Rename medical-c.mdb"));
+        CompactMainDatabase();
+    }
     ASSERT_EQ(errors.reports.size(), 1u);
     errors.clear();
     EXPECT_TRUE(dialogs->asked().empty());

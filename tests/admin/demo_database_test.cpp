@@ -2,6 +2,7 @@
 // after another, what removal takes (exactly what creations recorded), the
 // Master level, and a failing stage.
 #include "admin/demo/DemoDatabase.h"
+#include "appointments/book/frmAppBook.h"
 #include "core/RandomData.h"
 #include "core/frmWorking.h"
 #include "core/modHotKeys.h"
@@ -112,6 +113,8 @@ TEST_F(DemoDatabaseTest, AFirstRunFillsAnEmptyDatabase)
     EXPECT_GE(min("PatientID", "appointments"), 109);
     EXPECT_LE(max("PatientID", "appointments"), 202);
     EXPECT_EQ(count("Select Count(*) From demodata Where TableName='patients'"), 5000);
+    EXPECT_EQ(count("Select Count(*) From servicecodes"), 2) << "the office's own codes are drawn, none added";
+    EXPECT_EQ(count("Select Count(*) From diagcodes"), 1);
 }
 
 TEST_F(DemoDatabaseTest, ASecondRunFollowsTheFirstAndKeepsToItsOwnRows)
@@ -190,7 +193,33 @@ TEST_F(DemoDatabaseTest, RemovalTakesExactlyWhatCreationsAdded)
     EXPECT_TRUE(errors->reports.empty());
 }
 
-TEST_F(DemoDatabaseTest, TheQuestionTheCodesItNeedsAndAFailedStage)
+// The book is loaded hidden at start-up, before there is a provider: the
+// demonstration's providers are its columns at its next showing, and their
+// removal rebuilds them again.
+TEST_F(DemoDatabaseTest, TheBookLoadedBeforeTakesTheDemonstrationsProviders)
+{
+    frmAppBook& book = FormInstance<frmAppBook>();
+    book.bDocRefresh = false;
+    dialogs->answer(vbYes);
+    CreateDemoDatabase();
+    ASSERT_EQ(count("Select Count(*) From doctors"), 2);
+    dialogs->clear();
+    book.Show();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&book, &activate);
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join('|').toStdString();
+    ASSERT_TRUE(IsLoaded<frmAppBook>());
+    ASSERT_EQ(book.fraApp.Count(), 1);
+    EXPECT_EQ(count("Select Count(*) From doctors Where DoctorID='" + book.fraApp[0].DoctorID() + "'"), 1);
+    book.Hide();
+
+    dialogs->answer(vbYes);
+    RemoveDemoDatabase();
+    EXPECT_TRUE(book.bDocRefresh);
+    UnloadAllForms();
+}
+
+TEST_F(DemoDatabaseTest, TheQuestionAndAFailedStage)
 {
     dialogs->answer(vbNo);
     RunMenuAction(30, 0);
@@ -199,15 +228,7 @@ TEST_F(DemoDatabaseTest, TheQuestionTheCodesItNeedsAndAFailedStage)
     EXPECT_TRUE(dialogs->last().text.endsWith("\r\n\r\nCreate Demo Database?"));
     EXPECT_EQ(count("Select Count(*) From patients"), 0);
 
-    exec("Delete From servicecodes");
-    dialogs->answer(vbYes);
-    CreateDemoDatabase();
-    EXPECT_TRUE(dialogs->last().text.contains("A003 to A007, H003 to H007 or R000 to R999"));
-    EXPECT_EQ(count("Select Count(*) From patients"), 0);
-    EXPECT_FALSE(gMainDb->TableExists("demodata"));
-
     // A third-party table that refuses the rows: that stage goes back, the earlier ones stay recorded.
-    exec("Insert Into servicecodes (ServiceCode, FeeGeneral) Values ('R123', 10.00)");
     exec("Drop Table thirdparty");
     exec("Create Table thirdparty (ThirdPartyID Long, Name Text(50))");
     dialogs->answer(vbYes);
@@ -223,6 +244,110 @@ TEST_F(DemoDatabaseTest, TheQuestionTheCodesItNeedsAndAFailedStage)
     EXPECT_EQ(count("Select Count(*) From patients"), 0);
     EXPECT_EQ(count("Select Count(*) From doctors"), 0);
     EXPECT_EQ(count("Select Count(*) From doctorsother"), 0);
+}
+
+TEST_F(DemoDatabaseTest, AFreshInstallationGetsTheCodesItsClaimsBillAndLosesThemAgain)
+{
+    // The blank template ships no codes; the office has one diagnosis of its own.
+    exec("Delete From servicecodes");
+    exec("Delete From diagcodes");
+    exec("Insert Into diagcodes (DiagCode, Description) Values ('460', 'Common cold (office)')");
+    create();
+    ASSERT_EQ(count("Select Count(*) From claims"), 1000);
+
+    EXPECT_EQ(count("Select Count(*) From servicecodes"), 16);
+    EXPECT_EQ(count("Select Count(*) From servicecodes Where Description Is Null Or FeeGeneral Is Null Or FeeGeneral<=0"), 0);
+    EXPECT_EQ(count("Select Count(*) From items Where Left(ServiceCode, 4) Not In (Select ServiceCode From servicecodes)"),
+              0)
+        << "every line bills a code on file, the second lines' included";
+    EXPECT_EQ(count("Select Count(*) From items Where ItemID=1 And DiagCode Not In (Select DiagCode From diagcodes)"), 0);
+    EXPECT_EQ(count("Select Count(*) From diagcodes Where DiagCode='460'"), 1);
+    EXPECT_EQ(scalar("Select Description From diagcodes Where DiagCode='460'").toString(), "Common cold (office)");
+    EXPECT_EQ(count("Select Count(*) From claims As C Inner Join items As I On C.ClaimID=I.ClaimID "
+                    "Where I.ItemID=1 And Left(I.ServiceCode, 1)='H' And C.FacilityNum Is Null"),
+              0)
+        << "the emergency codes ask for a facility number, and the claims carry one";
+    EXPECT_GT(count("Select Count(*) From items Where Left(ServiceCode, 1)='H'"), 0);
+
+    // A schedule of benefits loaded since gave A007 the office's fee: it is the office's now.
+    exec("Update servicecodes Set FeeGeneral=40.25 Where ServiceCode='A007'");
+    dialogs->answer(vbYes);
+    RemoveDemoDatabase();
+    EXPECT_EQ(scalar("Select ServiceCode From servicecodes").toString(), "A007");
+    EXPECT_EQ(count("Select Count(*) From servicecodes"), 1);
+    EXPECT_EQ(scalar("Select Description From diagcodes").toString(), "Common cold (office)");
+    EXPECT_EQ(count("Select Count(*) From diagcodes"), 1);
+    EXPECT_EQ(count("Select Count(*) From claims"), 0);
+}
+
+TEST_F(DemoDatabaseTest, RemovalKeepsRowsThatTookTheKeyOfAGoneDemonstrationRow)
+{
+    const DemoRun run = create();
+    const QString doctor = run.doctors[0];
+    // Each demonstration row went another way (a purge, the third-party window), and the office's row took its key.
+    const char* reuses[] = {
+        "Delete From patients Where PatientID=5000",
+        "Insert Into patients (PatientID, LName, HPhone) Values (5000, 'Office', '(613) 544-1234')",
+        "Delete From thirdparty Where ThirdPartyID=5",
+        "Insert Into thirdparty (ThirdPartyID, Name, Phone) Values (5, 'Office Insurer', '(613) 546-0000')",
+        "Delete From doctorsother Where ProviderNum='555100'",
+        "Insert Into doctorsother (ProviderNum, LName, Phone) Values ('555100', 'Office', '(416) 362-1000')",
+    };
+    for (const char* sql : reuses)
+        exec(sql);
+    exec("Delete From doctors Where DoctorID=?", {doctor});
+    exec("Insert Into doctors (DoctorID, LName, Phone) Values (?, 'Office', '(613) 549-6666')", {doctor});
+    exec("Insert Into claims (ClaimID, BatchID, AcctNum, DoctorID, PatientID) Values (5001, '000000000000', '00005001', ?, 5000)",
+         {doctor});
+    exec("Insert Into items (ClaimID, ItemID, ServiceCode) Values (5001, 1, 'A007A')");
+    exec("Insert Into appointments (AppID, DoctorID, PatientID, AppDate, AppTime) Values (9001, ?, 5000, #2025/06/19#, 600)",
+         {doctor});
+    exec("Insert Into apptemplates (AppTempID, DoctorID) Values (1, ?)", {doctor});
+
+    dialogs->answer(vbYes);
+    RemoveDemoDatabase();
+    ASSERT_TRUE(errors->reports.empty()) << errors->messages().join("\n").toStdString();
+    const std::pair<QString, long> left[] = {
+        {"Select Count(*) From patients Where PatientID=5000 And LName='Office'", 1},
+        {"Select Count(*) From patients", 1},
+        {"Select Count(*) From thirdparty Where ThirdPartyID=5", 1},
+        {"Select Count(*) From thirdparty", 1},
+        {"Select Count(*) From doctorsother Where ProviderNum='555100'", 1},
+        {"Select Count(*) From doctorsother", 1},
+        {"Select Count(*) From doctors Where DoctorID='" + doctor + "' And LName='Office'", 1},
+        {"Select Count(*) From doctors", 1},
+        {"Select Count(*) From claims Where ClaimID=5001", 1},
+        {"Select Count(*) From claims", 1},
+        {"Select Count(*) From items", 1},
+        {"Select Count(*) From appointments Where AppID=9001", 1},
+        {"Select Count(*) From appointments", 1},
+        {"Select Count(*) From apptemplates", 1},
+        {"Select Count(*) From demodata", 0},
+    };
+    for (const auto& [sql, n] : left)
+        EXPECT_EQ(count(sql), n) << sql.toStdString();
+}
+
+TEST_F(DemoDatabaseTest, KeysRecordedWithoutAMarkAreRemovedOnlyWhileTheyLookLikeTheDemonstration)
+{
+    // A record kept before marks were: keys only.
+    exec("Create Table demodata (TableName Text(20), KeyValue Text(20))");
+    exec("Insert Into patients (PatientID, LName, HPhone) Values (1, 'Demo', '(416) 555-1234')");
+    exec("Insert Into patients (PatientID, LName, HPhone) Values (2, 'Office', '(613) 544-1234')");
+    exec("Insert Into demodata Values ('patients', '1')");
+    exec("Insert Into demodata Values ('patients', '2')");
+    dialogs->answer(vbYes);
+    RemoveDemoDatabase();
+    ASSERT_TRUE(errors->reports.empty()) << errors->messages().join("\n").toStdString();
+    EXPECT_EQ(scalar("Select LName From patients").toString(), "Office");
+    EXPECT_EQ(count("Select Count(*) From patients"), 1);
+
+    // The next creation brings the table up to date and marks what it adds.
+    create();
+    EXPECT_EQ(count("Select Count(*) From demodata Where Mark Is Null"), 0);
+    EXPECT_EQ(count("Select Count(*) From demodata As D Inner Join patients As P On Val(D.KeyValue)=P.PatientID "
+                    "Where D.TableName='patients' And D.Mark=P.HPhone"),
+              5000);
 }
 
 TEST_F(DemoDatabaseTest, NotesDrawByDraw)

@@ -51,14 +51,24 @@ protected:
 
 TEST_F(DemoRaDiskTest, TheDisketteIsEmptiedAndHoldsTheBatchAsPaid)
 {
-    writeFile("Drives/A/OLD.TXT", "old");
-    writeFile("Drives/A/.hidden", "kept");
+    writeFile("Drives/A/HA123456.003", "claims");
+    writeFile("Drives/A/!PA111111.001", "read before");
+    dialogs->answer(vbYes);
     dialogs->autoAcknowledge();
     CreateDemoRADisk("000000000004");
+    ASSERT_EQ(dialogs->asked().size(), 2u);
+    const AskedDialog& question = dialogs->asked().front();
+    EXPECT_EQ(question.title, "Create RA Disk");
+    EXPECT_EQ(question.flags, int(vbYesNo | vbQuestion | vbDefaultButton2));
+    EXPECT_EQ(question.text.toStdString(),
+              ("This will erase all files from the disk in drive A: (" + disk +
+               "),\r\n2 files: !PA111111.001, HA123456.003,\r\nand create a demo Remittance Advice file.\r\n"
+               "The disk then can be used to reconcile your claims.\r\n\r\n*** This is for demonstraion purposes "
+               "only! ***\r\n\r\nContinue?")
+                  .toStdString());
     EXPECT_EQ(dialogs->last().title, "Done");
     EXPECT_EQ(dialogs->last().text, "Remittance Advice disk created successfully!");
-    EXPECT_EQ(QDir(disk).entryList(QDir::Files), QStringList{"PA123456.004"}) << "the old file is gone";
-    EXPECT_TRUE(QFile::exists(disk + ".hidden"));
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{"PA123456.004"}) << "the old files are gone";
 
     const QStringList lines = records("PA123456.004");
     for (const QString& l : lines)
@@ -134,7 +144,7 @@ TEST_F(DemoRaDiskTest, NamesProvidersAndEmptyBatches)
 
 TEST_F(DemoRaDiskTest, AMissingBatchOrAFeeTooBigErasesNothing)
 {
-    writeFile("Drives/A/OLD.TXT", "old");
+    writeFile("Drives/A/HA123456.003", "claims");
     struct Case { QString batch, message; };
     exec("Update items Set FeeSubm=10000.00 Where ClaimID=3 And ItemID=1");
     const Case cases[] = {
@@ -143,18 +153,114 @@ TEST_F(DemoRaDiskTest, AMissingBatchOrAFeeTooBigErasesNothing)
     };
     for (const Case& c : cases) {
         dialogs->clear();
+        dialogs->answer(vbYes);
         dialogs->autoAcknowledge();
         CreateDemoRADisk(c.batch);
-        ASSERT_EQ(dialogs->asked().size(), 1u);
+        ASSERT_EQ(dialogs->asked().size(), 2u);
         EXPECT_TRUE(dialogs->last().text.contains(c.message)) << dialogs->last().text.toStdString();
-        EXPECT_EQ(QDir(disk).entryList(QDir::Files), QStringList{"OLD.TXT"});
+        EXPECT_EQ(QDir(disk).entryList(QDir::Files), QStringList{"HA123456.003"});
     }
 
-    // No diskette: told, nothing written.
-    diskette::SetReadyFolder([] { return QString(); });
+    // No answer yes: nothing is touched.
     exec("Update items Set FeeSubm=1.00");
     dialogs->clear();
+    dialogs->answer(vbNo);
     CreateDemoRADisk("000000000004");
+    EXPECT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files), QStringList{"HA123456.003"});
+
+    // No diskette: told before anything is asked, nothing written.
+    diskette::SetReadyFolder([] { return QString(); });
+    dialogs->clear();
+    CreateDemoRADisk("000000000004");
+    ASSERT_EQ(dialogs->asked().size(), 1u);
     EXPECT_TRUE(dialogs->last().text.startsWith("There is no diskette in drive A:."));
-    EXPECT_EQ(QDir(disk).entryList(QDir::Files), QStringList{"OLD.TXT"});
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files), QStringList{"HA123456.003"});
+}
+
+TEST_F(DemoRaDiskTest, ADiskHoldingAnythingButTheMinistrysFilesIsNotErased)
+{
+    // Drive A: is whatever single removable disk is mounted: a memory stick is refused whole.
+    struct Case {
+        std::vector<const char*> files;
+        const char* folder;
+        const char* named;
+    };
+    const Case cases[] = {
+        {{"HA123456.003", "Budget 2025.ods"}, nullptr, "Budget 2025.ods"},
+        {{"HA123456.003", ".hidden"}, nullptr, ".hidden"},
+        {{"PA111111.001"}, "Pictures", "Pictures"},
+        {{"HA123456.003x"}, nullptr, "HA123456.003x"},
+    };
+    for (const Case& c : cases) {
+        QDir(disk).removeRecursively();
+        QDir().mkpath(disk);
+        QStringList before;
+        for (const char* f : c.files)
+            writeFile(QStringLiteral("Drives/A/") + f, "kept");
+        if (c.folder) {
+            QDir(disk).mkdir(c.folder);
+            writeFile(QStringLiteral("Drives/A/") + c.folder + "/photo.jpg", "kept");
+        }
+        before = QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        dialogs->clear();
+        dialogs->autoAcknowledge();
+        CreateDemoRADisk("000000000004");
+        ASSERT_EQ(dialogs->asked().size(), 1u) << c.named << ": no question, only the refusal";
+        EXPECT_EQ(dialogs->last().title, "Create RA Disk");
+        EXPECT_TRUE(dialogs->last().text.startsWith("Drive A: is " + disk + ", and it holds more than the ministry's files:"))
+            << dialogs->last().text.toStdString();
+        EXPECT_TRUE(dialogs->last().text.contains(c.named)) << dialogs->last().text.toStdString();
+        EXPECT_TRUE(dialogs->last().text.contains("Nothing was erased."));
+        EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before) << c.named;
+    }
+
+    // A disk changed while the question was up (another disk, or a file added) is left alone too.
+    QDir(disk).removeRecursively();
+    QDir().mkpath(disk);
+    writeFile("Drives/A/HA123456.003", "claims");
+    const QString other = path("Drives/B/");
+    QDir().mkpath(other);
+    writeFile("Drives/B/HA999999.001", "kept");
+    for (int changed = 0; changed < 2; ++changed) {
+        int looks = 0;
+        diskette::SetReadyFolder([&, changed] {
+            if (++looks == 1)
+                return disk;
+            if (changed == 0)
+                return other;
+            writeFile("Drives/A/letter.txt", "new");
+            return disk;
+        });
+        dialogs->clear();
+        dialogs->answer(vbYes);
+        dialogs->autoAcknowledge();
+        CreateDemoRADisk("000000000004");
+        ASSERT_EQ(dialogs->asked().size(), 2u);
+        EXPECT_TRUE(dialogs->last().text.contains("Nothing was erased.")) << dialogs->last().text.toStdString();
+        EXPECT_TRUE(QFile::exists(disk + "HA123456.003"));
+        EXPECT_EQ(QDir(other).entryList(QDir::Files), QStringList{"HA999999.001"});
+    }
+}
+
+TEST_F(DemoRaDiskTest, AnEmptyDiskIsSaidToBeEmptyAndTheMinistrysNamesAreKnown)
+{
+    dialogs->answer(vbYes);
+    dialogs->autoAcknowledge();
+    CreateDemoRADisk("000000000004");
+    ASSERT_EQ(dialogs->asked().size(), 2u);
+    EXPECT_TRUE(dialogs->asked().front().text.startsWith(
+        "The disk in drive A: (" + disk + ") is empty.\r\nThis will create a demo Remittance Advice file on it.\r\n"))
+        << dialogs->asked().front().text.toStdString();
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files), QStringList{"PA123456.004"});
+
+    const std::pair<const char*, bool> names[] = {
+        {"HC123456.001", true}, {"hg0123.002", true}, {"HGAU73.001", true}, {"PA111111.001", true},
+        {"SA123456.002", true}, {"EA123456.001", true}, {"BA123456.002", true}, {"!!PB222222.001", true},
+        {"LA123456.ZIP", true}, {"LAB12ES.XML", true}, {"RESPONSE.TXT", true}, {"OBECA.txt", true},
+        {"HOLIDAY.JPG", false}, {"BACKUP.ZIP", false}, {"HM123456.01", false}, {"HA123456.001.bak", false},
+        {"notes.txt", false}, {"HZ123456.001", false}, {"Photos", false}, {"", false},
+    };
+    for (const auto& [name, ministry] : names)
+        EXPECT_EQ(IsMinistryFileName(name), ministry) << name;
 }

@@ -1,8 +1,12 @@
 // The SQL console: what a statement is, its counts and confirmation, its run
 // and history, the composing keys and the access check.
+#include "admin/KeyHandOver.h"
 #include "admin/SqlConsole.h"
+#include "core/modLogin.h"
 #include "tests/admin/AdminFixture.h"
 
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(SqlConsoleRules, ClassifiesByTheFirstSixCharactersInAnyCase)
@@ -306,4 +310,202 @@ TEST_F(SqlConsoleTest, SLeavesForTheViewerAndARefusedLevelClearsIt)
     EXPECT_TRUE(dialogs->messages().last().startsWith(QStringLiteral("You cannot access this feature.\r\n")))
         << dialogs->messages().last().toStdString();
     EXPECT_FALSE(FormInstance<frmTable>().isVisible());
+}
+
+// Window-system events, then what they posted.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+// Keys typed after the S while the window manager moves the focus: it puts it
+// first on another window of the program, then on the viewer.
+class ConsoleHandOverTest : public SqlConsoleTest {
+protected:
+    void SetUp() override
+    {
+        SqlConsoleTest::SetUp();
+        fill({QStringLiteral("Ann"), QStringLiteral("Bob")});
+        startDate = new QLineEdit(&other);
+        other.show();
+        focusOther();
+    }
+    void TearDown() override
+    {
+        CancelKeyHandOver();
+        SqlConsoleTest::TearDown();
+    }
+    void focusOther()
+    {
+        QApplication::setActiveWindow(&other);
+        startDate->setFocus();
+        settle();
+    }
+    // Opens the console, types S into its box and the rest where the focus went meanwhile.
+    void typeIntoConsole(const QString& rest, long levelAfter = 0)
+    {
+        SetModalFormRunner([this, rest, levelAfter](Form& form) {
+            QApplication::setActiveWindow(&form);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(QApplication::focusWidget(), console().txtSQL.textBox());
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("S"));
+            ASSERT_FALSE(form.isVisible());
+            focusOther();
+            QTest::keyClicks(QApplication::focusWidget(), rest);
+            gAccessLevel = levelAfter;
+        });
+        RunMenuAction(26, 0);
+        SetModalFormRunner(nullptr);
+    }
+    QWidget other;
+    QLineEdit* startDate = nullptr;
+};
+
+TEST_F(ConsoleHandOverTest, KeysTypedWhileTheViewerOpensGoToItsStatementBox)
+{
+    typeIntoConsole(QStringLiteral("elect * From x"));
+    frmTable& viewer = FormInstance<frmTable>();
+    ASSERT_TRUE(viewer.isVisible());
+    settle();  // the viewer is activated
+    EXPECT_FALSE(KeyHandOverActive());
+    EXPECT_EQ(viewer.txtSQL.Text(), QStringLiteral("Select * From x"));
+    EXPECT_TRUE(startDate->text().isEmpty()) << startDate->text().toStdString();
+    ASSERT_EQ(QApplication::focusWidget(), viewer.txtSQL.textBox());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(viewer.Rows(), 3);
+    EXPECT_EQ(viewer.TextMatrix(2, 1), QStringLiteral("Bob"));
+}
+
+TEST_F(ConsoleHandOverTest, TheHeldKeysAreDroppedWhenTheViewerIsRefused)
+{
+    // A console that closes without the viewer keeps nothing back.
+    SetModalFormRunner([this](Form& form) {
+        QApplication::setActiveWindow(&form);
+        QCoreApplication::processEvents();
+        console().cmdCancel_Click();
+    });
+    RunMenuAction(26, 0);
+    SetModalFormRunner(nullptr);
+    EXPECT_FALSE(KeyHandOverActive());
+
+    // The level changed while the console was up: the viewer refuses.
+    dialogs->answer(vbOK);
+    typeIntoConsole(QStringLiteral("elect"), 4);
+    QCoreApplication::processEvents();
+    frmTable& viewer = FormInstance<frmTable>();
+    EXPECT_FALSE(viewer.isVisible());
+    EXPECT_FALSE(KeyHandOverActive());
+    EXPECT_TRUE(viewer.txtSQL.Text().isEmpty()) << viewer.txtSQL.Text().toStdString();
+    focusOther();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    EXPECT_EQ(startDate->text(), QStringLiteral("x"));
+}
+
+// The hand-over itself, with a box in a window that the window manager
+// activates only when the test says so.
+class KeyHandOverTest : public ProgramFolderTest {
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        startDate = new QLineEdit(&other);
+        box = new QLineEdit(&viewer);
+        other.show();
+        focusOther();
+    }
+    void focusOther()
+    {
+        QApplication::setActiveWindow(&other);
+        startDate->setFocus();
+        settle();
+    }
+    // Shown, and the window manager has put the focus back on the other window.
+    void showViewerInactive()
+    {
+        viewer.show();
+        settle();
+        focusOther();
+    }
+    void TearDown() override
+    {
+        CancelKeyHandOver();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ProgramFolderTest::TearDown();
+    }
+    void type(const QString& keys) { QTest::keyClicks(QApplication::focusWidget(), keys); }
+    void activateViewer()
+    {
+        QApplication::setActiveWindow(&viewer);
+        box->setFocus();
+        settle();
+    }
+    QWidget other, viewer;
+    QLineEdit* startDate = nullptr;
+    QLineEdit* box = nullptr;
+};
+
+TEST_F(KeyHandOverTest, KeysWaitForTheBoxToTakeTheFocusInTheOrderTyped)
+{
+    showViewerInactive();
+    StartKeyHandOver(box, QStringLiteral("S"));
+    type(QStringLiteral("el"));
+    QTest::keyClick(startDate, Qt::Key_Backspace);  // every key, in order
+    type(QStringLiteral("lect"));
+    EXPECT_TRUE(KeyHandOverActive());
+    EXPECT_TRUE(box->text().isEmpty());
+    activateViewer();
+    EXPECT_FALSE(KeyHandOverActive());
+    EXPECT_EQ(box->text(), QStringLiteral("Select"));
+    EXPECT_TRUE(startDate->text().isEmpty());
+    type(QStringLiteral(" *"));
+    EXPECT_EQ(box->text(), QStringLiteral("Select *"));
+}
+
+TEST_F(KeyHandOverTest, TwoSecondsOrAClickEndTheWait)
+{
+    struct Case {
+        const char* name;
+        bool click;
+    };
+    for (const Case c : {Case{"time", false}, Case{"click", true}}) {
+        SCOPED_TRACE(c.name);
+        box->clear();
+        startDate->clear();
+        showViewerInactive();
+        StartKeyHandOver(box);
+        type(QStringLiteral("ab"));
+        if (c.click) {
+            QTest::mouseClick(startDate, Qt::LeftButton);
+        } else {
+            clock().advance(1999);
+            EXPECT_TRUE(KeyHandOverActive());
+            clock().advance(1);
+        }
+        EXPECT_FALSE(KeyHandOverActive());
+        EXPECT_EQ(box->text(), QStringLiteral("ab")) << "the held keys go to the shown box";
+        type(QStringLiteral("12"));
+        EXPECT_EQ(startDate->text(), QStringLiteral("12")) << "later keys go where the focus is";
+        viewer.hide();
+    }
+}
+
+TEST_F(KeyHandOverTest, AWindowThatHidesAgainOrACancelDropsTheKeys)
+{
+    StartKeyHandOver(box);
+    type(QStringLiteral("ab"));
+    viewer.show();
+    viewer.hide();  // refused as it was activated
+    settle();
+    focusOther();
+    EXPECT_FALSE(KeyHandOverActive());
+    EXPECT_TRUE(box->text().isEmpty());
+
+    StartKeyHandOver(box);
+    type(QStringLiteral("cd"));
+    CancelKeyHandOver();
+    type(QStringLiteral("e"));
+    activateViewer();
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_EQ(startDate->text(), QStringLiteral("e"));
 }

@@ -12,6 +12,7 @@
 #include "tests/admin/AdminFixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -346,6 +347,10 @@ TEST_F(SystemTest, TheAboutBoxClosesOnlyThroughCancel)
 {
     frmAbout& f = FormInstance<frmAbout>();
     EXPECT_EQ(f.lblVersion.text(), QStringLiteral("3.1.4"));
+    // Where the data and the settings are.
+    EXPECT_EQ(f.lblFiles.toPlainText(), QStringLiteral("Database: ") + QFileInfo(gMainDb->Name()).absoluteFilePath() +
+                                            QStringLiteral("\nSettings: ") + SettingsFilePath(QStringLiteral("Norv")));
+    EXPECT_TRUE(f.lblFiles.toPlainText().contains(home())) << "the test's own program folder";
     EXPECT_FALSE(f.Unload(vbFormControlMenu));
     EXPECT_TRUE(IsLoaded<frmAbout>());
     f.cmdCancel_Click();

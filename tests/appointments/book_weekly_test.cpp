@@ -123,6 +123,26 @@ TEST_F(BookWeeklyTest, KeysBetweenDaysStopAtTheEndsAndCtrlEnterAloneBillsNothing
     EXPECT_FALSE(IsLoaded(QStringLiteral("frmClaim")));
 }
 
+// The daily column's focused box, on the weekly page the first time: the
+// week is read after the day's sheet took the focus, and the box, not the
+// row cursor over its first line, is what shows focused.
+TEST_F(BookWeeklyTest, TheFocusedAppointmentKeepsItsFocusOnTheWeeklyPage)
+{
+    addAppointment({.id = 1, .date = QDate(2024, 3, 6), .time = 1035, .name = QStringLiteral("Ray")});
+    frmAppBook& book = open();
+    QApplication::setActiveWindow(&book);
+    book.txtDate->SetText(FormatShortDate(QDate(2024, 3, 6)));
+    book.LoadFullDay();
+    book.fraApp[0].SetFocus2(69, false);
+    ASSERT_EQ(book.fraApp[0].iFocusApp, 1);
+    book.tabAppBook.SetTab(1);
+    CoolSheet& wednesday = book.csWeekly[2];
+    ASSERT_EQ(wednesday.lAppCount, 1);
+    EXPECT_TRUE(wednesday.bHasFocus);
+    EXPECT_EQ(wednesday.iFocusApp, 1);
+    EXPECT_FALSE(wednesday.bRowCursor);
+}
+
 TEST_F(BookWeeklyTest, ADragFromTuesdayToThursdayMovesTheDayAndReloadsTuesday)
 {
     addAppointment({.id = 1, .date = QDate(2024, 3, 5), .time = 570, .length = 30, .name = QStringLiteral("Ray")});

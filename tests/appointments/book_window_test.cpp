@@ -2,6 +2,8 @@
 // date and hour boxes of the daily page and its day grid.
 #include "appointments/controls/SheetMetrics.h"
 #include "core/Conversions.h"
+#include "core/WindowLook.h"
+#include "core/controls/VbColor.h"
 #include "core/modSettings.h"
 #include "patients/swipe/frmSwipe.h"
 #include "reference/frmAppDoctors.h"
@@ -160,6 +162,30 @@ TEST_F(AppBookTest, BoxTextMetricsFollowThePhoneColumn)
     gAppColumns.resize(3);  // a layout without the entry counts it as shown
     book.SetBoxMetrics();
     EXPECT_EQ(gBoxNotesLeft, 230);
+}
+
+// The weekly page's frames and "Time" heading look like the daily page's, and
+// the OBEC button's validation pictures are loaded, hidden while it is.
+TEST_F(AppBookTest, TheLoadColoursTheWeeklyPageAsTheDailyOneAndLoadsTheValidationPictures)
+{
+    frmAppBook& book = open();
+    const struct {
+        const char* name;
+        QWidget* weekly;
+        QWidget* daily;
+    } frames[] = {
+        {"frame", book.fraWeekly, book.fraDaily},
+        {"border", book.lblWeeklyBorder, book.lblDailyBorder},
+        {"heading row", book.fraWeekDays, book.fraDoctorNames},
+        {"Time heading", book.lblTimeW, book.lblDoctorNamePad},
+    };
+    for (const auto& f : frames)
+        EXPECT_EQ(f.weekly->palette().color(QPalette::Window), f.daily->palette().color(QPalette::Window)) << f.name;
+    EXPECT_EQ(book.lblTimeW->palette().color(QPalette::Window), VbColorToQColor(gHeaderColor));
+    EXPECT_EQ(book.imgcheck->pixmap().toImage(), CheckMarkPicture(true).toImage());
+    EXPECT_EQ(book.imguncheck->pixmap().toImage(), CheckMarkPicture(false).toImage());
+    EXPECT_FALSE(book.imgcheck->isVisible());
+    EXPECT_FALSE(book.imguncheck->isVisible());
 }
 
 // --- date and hour boxes ------------------------------------------------------------------------

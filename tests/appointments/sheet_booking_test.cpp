@@ -5,6 +5,7 @@
 #include "patients/PatientSave.h"
 #include "patients/frmPatientList.h"
 #include "platform/db/DbInternal.h"
+#include "tests/support/LockWaits.h"
 #include "tests/appointments/TypingFixture.h"
 #include "tests/support/ErrorRecorder.h"
 
@@ -110,14 +111,19 @@ TEST_F(SheetBookingTest, NobodyOfThatNameAndNoCreatesNothingAndTheEditGoesOn)
     EXPECT_EQ(dialogs->asked().size(), 2u);
 }
 
-TEST_F(SheetBookingTest, ANumberTakenMeanwhileGivesTheNewPatientTheNextOne)
+TEST_F(SheetBookingTest, PatientsAnotherWorkstationStoresMeanwhileGiveTheNewPatientTheNextNumber)
 {
     addPatient(7, QStringLiteral("Ann"), QStringLiteral("Lee"));
-    failPatientInserts(1, "3022#Duplicate key.");
     dialogs->answer(vbYes);
-    book(QStringLiteral("Dunn"));
-    EXPECT_EQ(scalar(QStringLiteral("Select PatientID From patients Where LName='Dunn'")).toInt(), 9);
-    EXPECT_EQ(column(QStringLiteral("PatientID"), 1), QStringLiteral("9"));
+    {
+        OtherWorkstationWrites other(gMainDb->Name(),
+                                     {QStringLiteral("Insert Into patients (PatientID, LName) Values (8, 'One')"),
+                                      QStringLiteral("Insert Into patients (PatientID, LName) Values (9, 'Two')")});
+        book(QStringLiteral("Dunn"));
+        EXPECT_TRUE(other.done());
+    }
+    EXPECT_EQ(scalar(QStringLiteral("Select PatientID From patients Where LName='Dunn'")).toInt(), 10);
+    EXPECT_EQ(column(QStringLiteral("PatientID"), 1), QStringLiteral("10"));
     EXPECT_EQ(dialogs->asked().size(), 1u);  // no error shown
 }
 

@@ -190,6 +190,42 @@ TEST_F(SheetDragTest, TheLengthFrameFollowsRowByRowAndTheDropSetsTheLength)
     }
 }
 
+// The only cue of a move while the pointer travels is the pointer itself: the
+// book's drag icon from the press to the drop, or to Esc; a length drag has
+// its frame and keeps the pointer.
+TEST_F(SheetDragTest, AMoveShowsTheDragIconUntilItEnds)
+{
+    addAppointment({.id = 1, .date = kToday, .time = 600, .length = 30, .name = QStringLiteral("Ray")});
+    frmAppBook& book = openAtNine();
+    CoolSheet& sheet = book.fraApp[0];
+    const QImage icon = MoveDragIcon().pixmap().toImage();
+    ASSERT_FALSE(icon.isNull());
+    for (const bool dropped : {true, false}) {
+        SCOPED_TRACE(dropped ? "dropped" : "Esc");
+        ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        grab(book, 0, 1);
+        ASSERT_NE(SheetDrag::Current(), nullptr);
+        const QCursor* shown = QGuiApplication::overrideCursor();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->pixmap().toImage(), icon);
+        SheetDrag::Current()->MoveTo(at(book.fraApp[1], 600, 44 * 255));
+        EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+        if (dropped) {
+            SheetDrag::Current()->DropAt(at(sheet, 600, 40 * 255 + 10));
+        } else {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&sheet, &esc);
+        }
+        EXPECT_EQ(SheetDrag::Current(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    const AppItem box = sheet.Apps[1];
+    sheet.UserControl_MouseDown(vbLeftButton, 0, float(box.Left + box.Width - 100), float(box.Top + box.Height - 100));
+    ASSERT_NE(SheetDrag::Current(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    SheetDrag::Current()->Abandon();
+}
+
 TEST_F(SheetDragTest, TheRequisitionProgramsAppointmentsNeitherMoveNorChangeTheirLength)
 {
     addAppointment({.id = 1, .date = kToday, .time = 600, .length = 30, .name = QStringLiteral("Ray")});

@@ -264,6 +264,29 @@ TEST_F(SheetFocusTest, WithTheFocusAReloadWithoutTheNotedBoxFocusesTheBoxOnTheFo
     }
 }
 
+// Left on an empty row, the sheet is reloaded meanwhile with a box there:
+// entering it again focuses that box rather than covering its first line
+// with the row cursor.
+TEST_F(SheetFocusTest, EnteringOnARowABoxCameToMeanwhileFocusesTheBox)
+{
+    load({{.id = 1, .time = 540}});
+    sheet->SetFocus2(48, false);
+    ASSERT_TRUE(sheet->bRowCursor);
+    outside->setFocus();
+    addAppointment({.id = 2, .time = 720, .length = 30});
+    sheet->LoadDay(-1);
+    sheet->setFocus();
+    EXPECT_EQ(focusedID(), 2);
+    EXPECT_FALSE(sheet->bRowCursor);
+    EXPECT_EQ(sheet->GetFocus(), 48);
+    // The row cursor still comes back where no box is.
+    sheet->SetFocus2(52, false);
+    outside->setFocus();
+    sheet->setFocus();
+    EXPECT_TRUE(sheet->bRowCursor);
+    EXPECT_EQ(sheet->iFocusApp, 0);
+}
+
 TEST_F(SheetFocusTest, AFocusChangeDrawsOnlyTheBoxesConcernedAndTheCursorRow)
 {
     load({{.id = 1, .time = 540, .length = 30}, {.id = 2, .time = 660, .length = 30}, {.id = 3, .time = 900}});

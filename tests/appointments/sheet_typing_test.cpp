@@ -277,6 +277,28 @@ TEST_F(SheetTypingTest, ATypedNumberIsLookedUpAndAKnownPatientSavedInOneStep)
     EXPECT_EQ(column(QStringLiteral("PatientID"), 2), QStringLiteral("0"));
 }
 
+// The message box takes the focus from the edit: the typed number is not
+// stored behind it, and the edit goes on where it was.
+TEST_F(SheetTypingTest, AnUnknownNumberLeavesABookedAppointmentsPatientAndTheEditOpen)
+{
+    addPatient(42, QStringLiteral("Ann"), QStringLiteral("Lee"));
+    addAppointment({.id = 1, .time = 540, .patientID = 42, .name = QStringLiteral("Ann Lee")});
+    focusRow(36);
+    key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    ASSERT_TRUE(sheet->bEditing);
+    sheet->txtEditPatientID->setFocus();
+    sheet->txtEditPatientID->SelectAll();
+    typeInto(sheet->txtEditPatientID, QStringLiteral("77"));
+    enter(sheet->txtEditPatientID);
+    EXPECT_EQ(dialogs->last().text, QStringLiteral("Invalid Patient ID."));
+    EXPECT_TRUE(sheet->bEditing);
+    EXPECT_TRUE(sheet->txtEditPatientID->hasFocus());
+    EXPECT_EQ(column(QStringLiteral("PatientID"), 1), QStringLiteral("42"));
+    escape(sheet->txtEditPatientID);
+    EXPECT_EQ(column(QStringLiteral("PatientID"), 1), QStringLiteral("42"));
+    EXPECT_EQ(column(QStringLiteral("PatientName"), 1), QStringLiteral("Ann Lee"));
+}
+
 TEST_F(SheetTypingTest, FinishingSavesWhatChangedAndEmptyBoxesSaveNothing)
 {
     addAppointment({.id = 7, .time = 600, .length = 15, .name = QStringLiteral("Walk In"),

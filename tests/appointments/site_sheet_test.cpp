@@ -6,6 +6,7 @@
 
 #include "core/controls/KeyMapping.h"
 #include "core/controls/Twips.h"
+#include "tests/exchange/HL7Fixture.h"
 #include "tests/support/ErrorRecorder.h"
 
 #include <QFile>
@@ -318,6 +319,32 @@ TEST_F(SiteSheetTest, ASaveStoresTheEditWithoutAPlacerOrANewRow)
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(item(2).Notes, "Fasting");
     EXPECT_TRUE(dialogs->asked().empty());
+}
+
+// The requisition program announces its own appointments: with the HL7
+// interface on, the site sheet's save, move and deletion write nothing.
+TEST_F(SiteSheetTest, NoHL7MessageForASaveAMoveOrADeletion)
+{
+    HL7Environment hl7(home());
+    exec(QStringLiteral("Insert Into doctors (DoctorID, FacilityNum, SpecCode, GroupNum) "
+                        "Values ('A1', '1111', '00', 'G111')"));
+    addPatient(7, "Ann", "Lee");
+    addSiteApp(1, 540, 15, QStringLiteral("A1"), QStringLiteral("Ann Lee"), 7);
+    editBox(1);
+    site->txtEditNotes->SetText(QStringLiteral("Fasting"));
+    enter(site->txtEditNotes);
+    ASSERT_EQ(stored(1, QStringLiteral("Notes")), "Fasting");
+    gDragAppID = 1;
+    gDragAppTime = 540;
+    gDragDoctorID = site->DoctorID();
+    gDragDate = site->sDate();
+    site->UserControl_DragDrop(nullptr, 600, 40 * 255 + 10);
+    ASSERT_EQ(stored(1, QStringLiteral("AppTime")), "600");
+    dialogs->answer(vbYes);
+    site->DeleteApp(1);
+    ASSERT_EQ(rows(), 0);
+    EXPECT_TRUE(hl7.outboundFiles().isEmpty());
+    EXPECT_TRUE(hl7.errors.reports.empty());
 }
 
 TEST_F(SiteSheetTest, FailedWritesAreReportedWithTheirStatementAndChangeNothing)

@@ -1,7 +1,9 @@
 // The automatic split: rule mode, file mode, the repair of companions
 // without a provider, and the main window's timer that runs it.
 #include "core/MainTimers.h"
+#include "platform/db/ImmediateTrans.h"
 #include "tests/claims/SplitFixture.h"
+#include "tests/support/LockWaits.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -255,6 +257,40 @@ TEST_F(AutoSplitTest, TheRepairGivesProviderlessCompanionsTheRulesTarget)
     writeRules("# nothing to move\n");
     AutoSplitClaims();
     EXPECT_EQ(claim(77777711).section('|', 0, 0), "PRO");
+}
+
+TEST_F(AutoSplitTest, ATickWithNothingToWriteTakesNoLock)
+{
+    setting("Options", "SplitSQL", "1");
+    rule(1, "PRO!TEC");
+    // Selected but not qualifying: another provider's, submitted, marked, lines moved before.
+    addClaim({.id = 3, .doctor = "PRO"});
+    line(3, 1, "X100A");
+    addClaim({.id = 4, .batch = "202612010001"});
+    line(4, 1, "X100A");
+    addClaim({.id = 5});
+    line(5, 1, "X100A", "P5");
+    exec("Update claims Set SplitFlag = True Where ClaimID = 5");
+    addClaim({.id = 77777776, .doctor = "TEC"});
+    line(77777776, 1, "X100A", "P6");
+    // A companion without a provider that no rule repairs.
+    exec("Insert Into doctors (DoctorID, LName) Values ('', 'Nobody')");
+    addClaim({.id = 7, .doctor = "AB", .account = "ACC7"});
+    addClaim({.id = 77777777, .doctor = "", .account = "ACC7"});
+    writeRules("AB!TEC!ServiceCode = 'X100A'\r\nAB!TEC!ClaimID = 7\r\n");
+
+    // Another workstation writes all along.
+    auto other = dao::Database::Open(gMainDb->Name());
+    dao::BeginTransImmediate(*other);
+    ScriptedLockWaits waits;
+    AutoSplitClaims();
+    EXPECT_EQ(waits.pauses, 0);
+    other->Rollback();
+    other->Close();
+    for (long stays : {3, 4, 5, 77777776})
+        EXPECT_EQ(lines(stays).size(), 1) << stays;
+    EXPECT_FALSE(marked(3));
+    EXPECT_EQ(claim(77777777).section('|', 0, 0), "");
 }
 
 TEST_F(AutoSplitTest, TheTimerRunsItOncePerTickAndNeverInsideARun)

@@ -12,6 +12,7 @@
 #include "printing/frmPatientNotes.h"
 #include "printing/modPrint.h"
 #include "tests/support/FailingPrinterDC.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/RecordingPrinter.h"
 #include "tests/claims/ClaimsFixture.h"
 
@@ -270,24 +271,28 @@ TEST_F(ClaimSaveTest, TypedPatientNumbers)
 
 TEST_F(ClaimSaveTest, ANumberTakenBetweenTheCheckAndTheInsert)
 {
-    // Another workstation stores the settled number just before the insert.
+    {
+        // Another workstation stores two patients while this one waits for the lock.
+        OtherWorkstationWrites other(gMainDb->Name(),
+                                     {QStringLiteral("Insert Into patients (PatientID, LName) Values (1, 'One')"),
+                                      QStringLiteral("Insert Into patients (PatientID, LName) Values (2, 'Two')")});
+        frmClaim& f = typed();
+        EXPECT_TRUE(f.cmdSave_Click());
+        EXPECT_TRUE(other.done());
+    }
+    EXPECT_TRUE(dialogs->asked().empty()) << "an allocated number silently takes the next free one";
+    EXPECT_EQ(claimCell("PatientID"), "3");
+    EXPECT_EQ(CellOf("Select FName From patients Where PatientID=3"), "Jo");
+
+    // A typed number stored by another workstation just before the insert gets the question again.
     auto takeOnce = [](bool& done) {
         return [&done](qint64 id) {
             if (!std::exchange(done, true))
                 addPatient(long(id), "Other", "Station");
         };
     };
-    bool done = false;
-    frmClaim& f = typed();
-    f.onPatientIdSettled = takeOnce(done);
-    EXPECT_TRUE(f.cmdSave_Click());
-    EXPECT_TRUE(dialogs->asked().empty()) << "an allocated number silently takes the next free one";
-    EXPECT_EQ(claimCell("PatientID"), "2");
-    EXPECT_EQ(CellOf("Select FName From patients Where PatientID=2"), "Jo");
-
-    // A typed number gets the question again.
     exec("Delete From claims");
-    done = false;
+    bool done = false;
     frmClaim& g = typed();
     g.onPatientIdSettled = takeOnce(done);
     g.txtPatientID->SetText(QStringLiteral("300"));
@@ -296,7 +301,6 @@ TEST_F(ClaimSaveTest, ANumberTakenBetweenTheCheckAndTheInsert)
     EXPECT_EQ(dialogs->last().title, "New Patient ID");
     EXPECT_EQ(claimCell("PatientID"), "301");
     g.onPatientIdSettled = nullptr;
-    f.onPatientIdSettled = nullptr;
 }
 
 TEST_F(ClaimSaveTest, ANewPatientIsWrittenToTheSyncLogAfterItsInsert)

@@ -3,7 +3,9 @@
 #include "core/WindowLook.h"
 #include "core/controls/CoolBox.h"
 #include "core/controls/Form.h"
+#include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
@@ -73,6 +75,20 @@ protected:
         lblCount.setNum(++activations);
         DoEvents();
     }
+};
+
+// A window that counts its activation events.
+class frmWatched : public Form {
+    Q_OBJECT
+public:
+    CoolBox txtFirst{this, "txtFirst"};
+    CoolBox txtSecond{this, "txtSecond"};
+    int activations = 0;
+    int deactivations = 0;
+
+protected:
+    void Form_Activate() override { ++activations; }
+    void Form_Deactivate() override { ++deactivations; }
 };
 
 class FormTest : public ProgramFolderTest {
@@ -269,6 +285,78 @@ TEST_F(FormTest, CallerMadeWindowsAreNotDeleted)
     delete f;
 }
 
+// A message or input box is no window of the program: the window that asked
+// stays the active form, and the box that had the focus has it back.
+TEST_F(FormTest, AQuestionBoxLeavesTheAskingWindowTheActiveForm)
+{
+    ScriptedDialogs dialogs;
+    frmWatched asking;
+    asking.Show();
+    QApplication::setActiveWindow(&asking);
+    asking.txtSecond.SetFocus();
+    ASSERT_EQ(asking.activations, 1);
+    dialogs.answer(vbNo).answerText(QStringLiteral("typed"));
+    EXPECT_EQ(MsgBox(QStringLiteral("Save?"), vbYesNo), vbNo);
+    EXPECT_EQ(InputBox(QStringLiteral("Name?")), QStringLiteral("typed"));
+    MsgBox(QStringLiteral("Saved."));
+    EXPECT_EQ(asking.activations, 1);
+    EXPECT_EQ(asking.deactivations, 0);
+    EXPECT_EQ(QApplication::activeWindow(), &asking);
+    EXPECT_EQ(QApplication::focusWidget(), asking.txtSecond.textBox());
+
+    // A window of the program activated from a box takes the activation over.
+    QDialog box;
+    box.setAttribute(Qt::WA_DontShowOnScreen);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    frmWatched next;
+    next.Show();
+    QApplication::setActiveWindow(&next);
+    EXPECT_EQ(asking.deactivations, 1);
+    EXPECT_EQ(next.activations, 1);
+    QApplication::setActiveWindow(&asking);
+    EXPECT_EQ(asking.activations, 2);
+    EXPECT_EQ(next.deactivations, 1);
+    next.Unload();
+    asking.Unload();
+}
+
+// A press on the surface moves the window only once the pointer moves with the
+// button held. A tap whose release never reached the window (the window
+// manager or another window took it) leaves the window where it is while the
+// pointer goes on without a button.
+TEST_F(FormTest, APressOnTheSurfaceMovesTheWindowOnlyWithTheButtonHeld)
+{
+    frmAlpha& f = FormInstance<frmAlpha>();
+    f.Move(1500, 1500, 6000, 4500);
+    f.Show();
+    QApplication::setActiveWindow(&f);
+    const QPoint start = f.pos();
+    const QPoint press(200, 200);
+    const auto moveTo = [&f](const QPoint& local, Qt::MouseButtons buttons) {
+        QCursor::setPos(f.mapToGlobal(local));
+        QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(f.mapToGlobal(local)), Qt::NoButton, buttons,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&f, &move);
+    };
+
+    QCursor::setPos(f.mapToGlobal(press));
+    QTest::mousePress(&f, Qt::LeftButton, {}, press);
+    moveTo(press + QPoint(60, 40), Qt::NoButton);
+    moveTo(press + QPoint(90, 70), Qt::NoButton);
+    EXPECT_EQ(f.pos(), start) << "no button held";
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+
+    QCursor::setPos(f.mapToGlobal(press));
+    QTest::mousePress(&f, Qt::LeftButton, {}, press);
+    moveTo(press + QPoint(60, 40), Qt::LeftButton);
+    EXPECT_EQ(f.pos(), start + QPoint(60, 40));
+    const QPoint moved = f.pos();
+    QTest::mouseRelease(&f, Qt::LeftButton, {}, press);
+    moveTo(press + QPoint(30, 30), Qt::NoButton);
+    EXPECT_EQ(f.pos(), moved) << "the release ends the move";
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
 
 // A window unloaded from plain code (no event loop running), then another
 // window that lets events run when it is activated: Qt is still handing the

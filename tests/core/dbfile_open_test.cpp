@@ -4,11 +4,15 @@
 #include "core/modDatabase.h"
 #include "core/controls/Form.h"
 #include "core/modSettings.h"
+#include "platform/Clock.h"
 #include "platform/db/Dao.h"
+#include "platform/db/DbInternal.h"
 #include "tests/core/dbfile_fixture.h"
+#include "tests/support/LockWaits.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
 
 #include <unistd.h>
@@ -286,6 +290,43 @@ TEST_F(OpenDatabaseTest, OpenDatabaseFileAnswersTheEngineNumbers)
     EXPECT_EQ(OpenDatabaseFile(copyTemplate(QStringLiteral("good.mdb"))), 0);
     ASSERT_TRUE(gOpenedDb);
     EXPECT_TRUE(gOpenedDb->IsOpen());
+}
+
+TEST_F(OpenDatabaseTest, AFileAnotherWorkstationHoldsBusyIsTriedAgainWithTheHourglass)
+{
+    const QString file = copyTemplate();
+    auto other = dao::Database::Open(file);
+    // The commit of a long write: nobody else may even read the file meanwhile.
+    ASSERT_EQ(sqlite3_exec(other->impl()->db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ScriptedLockWaits waits;
+    std::vector<Qt::CursorShape> shown;
+    ClockTimer done;
+    done.setInterval(4000);
+    QObject::connect(&done, &ClockTimer::timeout, [&] {
+        shown.push_back(QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape()
+                                                          : Qt::ArrowCursor);
+        if (other->InTransaction() || sqlite3_get_autocommit(other->impl()->db) == 0)
+            sqlite3_exec(other->impl()->db, "COMMIT", nullptr, nullptr, nullptr);
+        done.setEnabled(false);
+    });
+    done.setEnabled(true);
+    const qint64 start = TickCount();
+    EXPECT_EQ(OpenDatabaseFile(file), kOpenOk);
+    EXPECT_EQ(shown, std::vector<Qt::CursorShape>{Qt::WaitCursor});
+    EXPECT_GE(TickCount() - start, 4000);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    ASSERT_TRUE(gOpenedDb);
+    gOpenedDb->Close();
+
+    // Held past the bound: the engine's answer, after about that long.
+    ASSERT_EQ(sqlite3_exec(other->impl()->db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const qint64 again = TickCount();
+    EXPECT_EQ(OpenDatabaseFile(file), dao::errExclusive);
+    EXPECT_GE(TickCount() - again, qint64(kBusyOpenSeconds) * 1000);
+    EXPECT_LE(TickCount() - again, qint64(kBusyOpenSeconds) * 1000 + 1000);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    sqlite3_exec(other->impl()->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    other->Close();
 }
 
 TEST_F(OpenDatabaseTest, CloseTwiceIsHarmlessAndTheFileCanBeReopened)

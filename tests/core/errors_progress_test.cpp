@@ -4,7 +4,10 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -88,30 +91,59 @@ TEST_F(QuestionTest, AskYesNo)
     EXPECT_EQ(dialogs.last().flags, vbYesNo + vbQuestion);
 }
 
-TEST_F(QuestionTest, ShowHelpOpensTheHelpFileOrSaysWhyNot)
+TEST_F(QuestionTest, ShowHelpOpensTheGuideBesideTheProgramOrSaysWhyNot)
 {
     ScriptedDialogs dialogs;
     FakeProcesses processes;
-    const QString file = path(QStringLiteral("Corvantile.chm"));
-    EXPECT_EQ(HelpFilePath(), file);
+    // Beside the program, not in the program folder of the data.
+    const QString guide = binaryDir() + QStringLiteral("/bin/help/index.html");
+    EXPECT_EQ(QFileInfo(HelpFilePath()).canonicalFilePath(), QFileInfo(guide).canonicalFilePath());
+    EXPECT_FALSE(HelpFilePath().startsWith(home()));
 
-    ShowHelp();  // no file
-    EXPECT_TRUE(processes.calls.empty());
-    ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages()[0].contains(file)) << dialogs.messages()[0].toStdString();
-
-    writeFile(QStringLiteral("Corvantile.chm"), "help");
-    dialogs.clear();
     ShowHelp();
     ASSERT_EQ(processes.calls.size(), 1u);
     EXPECT_EQ(processes.calls[0].kind, QStringLiteral("open"));
-    EXPECT_EQ(processes.calls[0].program, file);
+    EXPECT_EQ(processes.calls[0].program, HelpFilePath());
     EXPECT_TRUE(dialogs.asked().empty());
 
-    processes.openResult = false;  // no viewer
+    processes.openResult = false;  // no browser
     ShowHelp();
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages()[0].contains(file));
+    EXPECT_TRUE(dialogs.messages()[0].contains(HelpFilePath()));
+}
+
+// The guide as built: every page the index links, each page's links and
+// pictures found beside it, each page titled by its first heading.
+TEST(UserGuide, EveryPageLinkAndPictureIsThere)
+{
+    const QDir help(QFileInfo(HelpFilePath()).absolutePath());
+    const QStringList pages = help.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(pages, (QStringList{"daily.html", "demo.html", "index.html", "keys.html", "ministry.html", "office.html",
+                                  "setup.html"}));
+    const QRegularExpression reference(QStringLiteral("(?:href|src)=\"([^\"#:]*)(?:#([^\"]*))?\""));
+    const QRegularExpression heading(QStringLiteral("<h1>([^<]+)</h1>"));
+    for (const QString& page : pages) {
+        SCOPED_TRACE(page.toStdString());
+        QFile file(help.filePath(page));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        const QRegularExpressionMatch h1 = heading.match(html);
+        ASSERT_TRUE(h1.hasMatch());
+        EXPECT_TRUE(html.contains(QStringLiteral("<title>") + h1.captured(1) + QStringLiteral(" - Corvantile</title>")));
+        EXPECT_FALSE(html.contains(QStringLiteral("{#"))) << "an anchor left in a heading";
+        for (auto m = reference.globalMatch(html); m.hasNext();) {
+            const QRegularExpressionMatch link = m.next();
+            const QString target = link.captured(1).isEmpty() ? page : link.captured(1);
+            EXPECT_TRUE(QFileInfo::exists(help.filePath(target))) << target.toStdString();
+            const QString anchor = link.captured(2);
+            if (anchor.isEmpty() || !target.endsWith(QStringLiteral(".html")))
+                continue;
+            QFile linked(help.filePath(target));
+            ASSERT_TRUE(linked.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(QString::fromUtf8(linked.readAll()).contains(QStringLiteral("id=\"") + anchor + QLatin1Char('"')))
+                << target.toStdString() << "#" << anchor.toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "tests/core/dbfile_fixture.h"
 #include "tests/support/FakeProcesses.h"
 
+#include <QFileInfo>
+
 namespace {
 
 class HotKeysTest : public DbFileTest {
@@ -93,6 +95,10 @@ TEST_F(HotKeysTest, EmptyMenusTableGivesTheBuiltInRows)
     EXPECT_TRUE(press(vbKeyF10, vbShiftMask));  // the About message
     ASSERT_EQ(dialogs->asked().size(), 1u);
     EXPECT_TRUE(dialogs->last().title.contains(ProductName()));
+    EXPECT_TRUE(dialogs->last().text.endsWith(QStringLiteral("\r\n\r\nDatabase: ") +
+                                              QFileInfo(gMainDb->Name()).absoluteFilePath() +
+                                              QStringLiteral("\r\nSettings: ") + SettingsFilePath(QStringLiteral("Norv"))))
+        << dialogs->last().text.toStdString();
 }
 
 TEST_F(HotKeysTest, RowsOfTheMenusTableReplaceTheBuiltInOnes)
@@ -135,6 +141,50 @@ TEST_F(HotKeysTest, TheFolderKeySaysSoWhenNoFileManagerCanShowTheFolder)
     processes->openResult = true;
     EXPECT_TRUE(press(vbKeyF10, vbCtrlMask));
     EXPECT_EQ(dialogs->asked().size(), 1u);  // shown: nothing to say
+}
+
+TEST_F(HotKeysTest, CtrlAltFunctionKeysAlsoAnswerWithShiftAsTheDesktopKeepsThem)
+{
+    LoadHotKeys();
+    const HotKey* import = &gHotKeys[32];
+    ASSERT_EQ(import->Action, 33);
+    struct Case {
+        short key, shift;
+        const HotKey* row;
+    };
+    const Case builtIn[] = {
+        {vbKeyF4, vbCtrlMask | vbAltMask, import},
+        {vbKeyF4, vbShiftMask | vbCtrlMask | vbAltMask, import},
+        {vbKeyF4, vbShiftMask | vbCtrlMask, nullptr},
+        {vbKeyF4, vbShiftMask | vbAltMask, nullptr},
+        {'P', vbShiftMask | vbCtrlMask | vbAltMask, nullptr},  // a letter reaches the program as it is
+    };
+    for (const Case& c : builtIn)
+        EXPECT_EQ(FindHotKey(c.key, c.shift), c.row) << c.key << " " << c.shift;
+
+    // Through the dispatcher, the import window opens.
+    QStringList shown;
+    SetModalFormRunner([&shown](Form& form) { shown << form.objectName(); });
+    EXPECT_TRUE(press(vbKeyF4, vbShiftMask | vbCtrlMask | vbAltMask));
+    SetModalFormRunner(nullptr);
+    UnloadAllForms();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("frmUpdate")});
+
+    // A row of its own on Shift+Ctrl+Alt keeps its key; F13 up are no console keys.
+    addMenu(1, -1, 0, "23", vbCtrlMask | vbAltMask, vbKeyF5);
+    addMenu(2, -1, 1, "24", vbShiftMask | vbCtrlMask | vbAltMask, vbKeyF6);
+    addMenu(3, -1, 2, "23", vbCtrlMask | vbAltMask, vbKeyF6);
+    addMenu(4, -1, 3, "23", vbCtrlMask | vbAltMask, vbKeyF1 + 12);
+    LoadHotKeys();
+    const Case table[] = {
+        {vbKeyF5, vbShiftMask | vbCtrlMask | vbAltMask, &gHotKeys[0]},
+        {vbKeyF6, vbShiftMask | vbCtrlMask | vbAltMask, &gHotKeys[1]},
+        {vbKeyF6, vbCtrlMask | vbAltMask, &gHotKeys[2]},
+        {short(vbKeyF1 + 12), vbShiftMask | vbCtrlMask | vbAltMask, nullptr},
+        {0, vbShiftMask | vbCtrlMask | vbAltMask, nullptr},
+    };
+    for (const Case& c : table)
+        EXPECT_EQ(FindHotKey(c.key, c.shift), c.row) << c.key << " " << c.shift;
 }
 
 TEST_F(HotKeysTest, TheFirstRowInMenuOrderWinsASharedKey)

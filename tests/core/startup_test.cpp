@@ -10,7 +10,9 @@
 #include "core/modSettings.h"
 #include "platform/ProgramExit.h"
 #include "platform/db/Dao.h"
+#include "tests/core/StartupFixture.h"
 #include "tests/core/dbfile_fixture.h"
+#include "tests/support/FileStepGate.h"
 #include "tests/support/RuntimeFolder.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SettingsMirrors.h"
@@ -36,76 +38,9 @@
 
 namespace {
 
-class RecordingErrors final : public ErrorDisplay {
-public:
-    RecordingErrors() { SetErrorDisplay(this); }
-    ~RecordingErrors() override { SetErrorDisplay(nullptr); }
-    void showError(const ErrorReport& report) override { reports.push_back(report); }
-    std::vector<ErrorReport> reports;
-};
-
 const QString kFirstRunQuestion = QStringLiteral(
     "First Time Run: This will only be asked once!\r\n\r\nWe have located your Brelloway database.\r\n"
     "Would you like to copy it over to Corvantile?");
-
-class StartupTest : public ProgramFolderTest {
-protected:
-    void SetUp() override
-    {
-        ProgramFolderTest::SetUp();
-        ResetSettingsMirrors();
-        gStartedOnce = false;
-        exits.clear();
-        SetExitHandler([this](int code) { exits.push_back(code); });
-        earlier = path(QStringLiteral("opt/Brelloway/medical.mdb"));
-        qputenv("CORVANTILE_EARLIER_DB", earlier.toUtf8());
-        // The single-instance lock lives in the runtime folder: a private one
-        // per test, so that another run of the suite on the machine cannot
-        // hold it.
-        runtime = std::make_unique<PrivateRuntimeFolder>(path(QStringLiteral("runtime")));
-    }
-    void TearDown() override
-    {
-        UnloadAllForms();  // start-up leaves the main window loaded
-        CloseMainDatabase();
-        SetExitHandler({});
-        qunsetenv("CORVANTILE_EARLIER_DB");
-        runtime.reset();
-        ProgramFolderTest::TearDown();
-    }
-
-    // The built template beside the program.
-    void installTemplate()
-    {
-        const QString built = binaryDir() + QStringLiteral("/bin/cvblank.db");
-        ASSERT_TRUE(QFile::exists(built)) << built.toStdString();
-        ASSERT_TRUE(QFile::copy(built, path(QStringLiteral("cvblank.db"))));
-    }
-    // A database that holds a marker table, to tell copies apart.
-    void makeMarkedDatabase(const QString& file, const QString& marker)
-    {
-        QFile::remove(file);
-        QFile::copy(path(QStringLiteral("cvblank.db")), file);
-        auto db = dao::Database::Open(file);
-        db->Execute(QStringLiteral("Create Table %1 (x Long)").arg(marker));
-        db->Close();
-    }
-    bool hasTable(const QString& file, const QString& table)
-    {
-        auto db = dao::Database::Open(file);
-        const bool found = db->TableExists(table);
-        db->Close();
-        return found;
-    }
-    QString setting(const QString& section, const QString& key)
-    {
-        return GetSetting(QStringLiteral("Norv"), section, key, QStringLiteral("<none>"));
-    }
-
-    std::vector<int> exits;
-    QString earlier;
-    std::unique_ptr<PrivateRuntimeFolder> runtime;
-};
 
 } // namespace
 
@@ -282,29 +217,28 @@ TEST_F(StartupTest, FailedSecondRenameLeavesTheOriginalInPlace)
     writeFile("medical.mdb", "original");
     ASSERT_TRUE(QFile::copy(binaryDir() + QStringLiteral("/bin/cvblank.db"), path("medical-r.mdb")));
     const QByteArray restore = readFile(path("medical-r.mdb"));
-    auto failRestoreRename = [](const QString& from, const QString& to) {
-        return from.endsWith(QLatin1String("medical-r.mdb")) ? false : QFile::rename(from, to);
-    };
-    EXPECT_THROW(SwapInPreparedRestore(home(), failRestoreRename), AppError);
+    FileStepGate gate(QStringLiteral("Rename medical-r.mdb"));
+    EXPECT_THROW(SwapInPreparedRestore(home()), AppError);
     EXPECT_EQ(readFile(path("medical.mdb")), QByteArray("original"));
     EXPECT_EQ(readFile(path("medical-r.mdb")), restore);
     EXPECT_EQ(QDir(home()).entryList({"medical-2*"}).size(), 0);
 }
 
-TEST_F(StartupTest, FailedRestoreSwapIsReportedAndEndsTheProgram)
+TEST_F(StartupTest, ARestoreWithNoDatabaseBesideItTakesTheNameWithoutABlankOneFirst)
 {
-    // No database and no template: the swap has nothing to set aside.
+    // What a swap stopped between two renames once left: the restore is what
+    // the office asked for.
+    installTemplate();
     SaveSetting("Norv", "DB", "ROT", "X");
-    ASSERT_TRUE(QFile::copy(binaryDir() + QStringLiteral("/bin/cvblank.db"), path("medical-r.mdb")));
-    const QByteArray restore = readFile(path("medical-r.mdb"));
-    RecordingErrors errors;
+    makeMarkedDatabase(path("medical-r.mdb"), QStringLiteral("RestoreMarker"));
     ScriptedDialogs dialogs;
     Main();
-    ASSERT_EQ(errors.reports.size(), 1u);
-    EXPECT_TRUE(errors.reports[0].message.contains(QStringLiteral("medical.mdb"))) << errors.reports[0].message.toStdString();
-    EXPECT_TRUE(errors.reports[0].details.isEmpty());
-    EXPECT_EQ(exits, std::vector<int>{1});
-    EXPECT_EQ(readFile(path("medical-r.mdb")), restore);
+    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_TRUE(exits.empty());
+    CloseMainDatabase();
+    EXPECT_TRUE(hasTable(path("medical.mdb"), QStringLiteral("RestoreMarker")));
+    EXPECT_FALSE(QFile::exists(path("medical-r.mdb")));
+    EXPECT_EQ(QDir(home()).entryList({"medical-2*"}).size(), 0);  // nothing was set aside
 }
 
 TEST_F(StartupTest, ARestoreFileThatIsNoSoundDatabaseIsSetAsideAndTheCurrentOneStays)

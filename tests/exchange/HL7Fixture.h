@@ -4,6 +4,7 @@
 // the errors recorded, and recording printers for invoices and bag labels.
 #include "core/Startup.h"
 #include "core/modSettings.h"
+#include "exchange/HL7ServiceLink.h"
 #include "exchange/modHL7.h"
 #include "platform/ProcessList.h"
 #include "tests/appointments/AppointmentsDbFixture.h"
@@ -136,12 +137,21 @@ public:
     {
         return QTest::qWaitFor([this] { return received.startsWith('?'); }, 5000);
     }
-    // Writes and waits until the program has answered a keep-alive sent after
-    // the bytes, so everything before it was read.
+    // Writes bytes as one arrival and waits until the program has taken it.
+    bool send(const QByteArray& bytes)
+    {
+        const int before = HL7Link().Arrivals();
+        socket.write(bytes);
+        return QTest::qWaitFor([&] { return HL7Link().Arrivals() > before; }, 5000);
+    }
+    // Sends the bytes (when any), then a keep-alive of its own, and waits for
+    // its answer, so everything before it was read and the link is still up.
     bool sendAndSync(const QByteArray& bytes)
     {
+        if (!bytes.isEmpty() && !send(bytes))
+            return false;
         const qsizetype before = received.size();
-        socket.write(bytes + QByteArray(1, char(254)));
+        socket.write(QByteArray(1, char(254)));
         return QTest::qWaitFor([&] { return received.size() > before && received.endsWith(char(255)); }, 5000);
     }
     bool closedByProgram()

@@ -1,6 +1,7 @@
 // Hospital billing: the comma-separated lines checked whole, then patients,
 // placeholder providers, pending claims grouped by billing code and their
 // priced items written in one transaction.
+#include "appointments/book/frmAppBook.h"
 #include "claims/entry/frmClaim.h"
 #include "core/controls/FlexGrid.h"
 #include "exchange/imports/BillingImport.h"
@@ -59,6 +60,8 @@ protected:
 
 TEST_F(BillingImportTest, LinesOfOneBillingCodeBecomeOneClaimWithItemsPricedBySuffix)
 {
+    frmAppBook& book = FormInstance<frmAppBook>();  // loaded hidden, as at start-up
+    book.bDocRefresh = false;
     addPatient(7, "7777777777", "Stored");
     run({CsvLine({{6, "A007A"}}), CsvLine({{6, "A001B"}, {0, "ANNE"}, {2, "2222222222"}}),
          CsvLine({{6, "A005C"}, {2, "7777777777"}, {10, "2024/02/27"}, {17, "bc1"}})});
@@ -82,6 +85,7 @@ TEST_F(BillingImportTest, LinesOfOneBillingCodeBecomeOneClaimWithItemsPricedBySu
     EXPECT_TRUE(scalar("Select AdmitDate From claims").isNull()) << "the first line's admission date is empty";
     EXPECT_TRUE(scalar("Select ACFlag From claims").toBool()) << "a complete claim, not one left to the HL7 run";
     EXPECT_EQ(count("Select Count(*) From doctors Where DoctorID='ABC'"), 1);
+    EXPECT_TRUE(book.bDocRefresh) << "the new provider is a column of the book at its next activation";
     EXPECT_EQ(text("Select BillingCodeID From LarchmeadeClaim Where ClaimID=1"), "BC1");
     EXPECT_EQ(count("Select Count(*) From patients"), 3);
     EXPECT_EQ(text("Select FName From patients Where HealthNum='2222222222'"), "ANNE");
@@ -230,4 +234,49 @@ TEST_F(BillingImportTest, AFailureHalfWayWritesNothingAndAFinishedImportReloadsT
     run({CsvLine({{2, "4444444444"}, {17, "NEW"}})});
     EXPECT_EQ(finished(), "Added 1 patients and 1 claims\r\nDuplicate Patients: 0 Duplicate claims: 0.");
     EXPECT_TRUE(listed("00000002"));
+}
+
+TEST_F(BillingImportTest, NumbersTakenByAnotherWorkstationWhileTheFileIsPlannedAreNotTakenAgain)
+{
+    auto other = dao::Database::Open(gMainDb->Name());
+    other->SetBusyTimeout(0);
+    BillingImportHooks hooks;
+    hooks.planned = [&] {
+        // Nothing holds the lock while the lines are worked out: another workstation saves a patient and a claim.
+        other->Execute("Insert Into patients (PatientID, LName) Values (1, 'Other')", dao::dbFailOnError);
+        other->Execute("Insert Into claims (ClaimID, BatchID, AcctNum) Values (1, '000000000001', '00000001')",
+                       dao::dbFailOnError);
+    };
+    int refused = 0;
+    hooks.beforeLine = [&](int) {
+        if (ErrorNumberOf([&] { other->Execute("Update claims Set SLI='X' Where ClaimID=1", dao::dbFailOnError); }) ==
+            dao::errLocked)
+            ++refused;
+    };
+    const BillingImportResult r =
+        ApplyHospitalBilling(ReadHospitalBilling({kHeader, CsvLine(), CsvLine({{6, "A001A"}})}), hooks);
+    ASSERT_FALSE(r.error) << r.error->description().toStdString();
+    EXPECT_EQ(refused, 2) << "the writing holds the lock";
+    EXPECT_EQ(r.patientsAdded, 1);
+    EXPECT_EQ(r.claimsAdded, 1);
+    EXPECT_EQ(text("Select LName From patients Where PatientID=2"), "SMITH");
+    EXPECT_EQ(text("Select AcctNum From claims Where ClaimID=2"), "00000002");
+    EXPECT_EQ(count("Select Count(*) From items Where ClaimID=2"), 2);
+    other->Close();
+}
+
+TEST_F(BillingImportTest, AFileThatIsNoTextIsRefusedWhole)
+{
+    QByteArray bytes = (kHeader + "\r\n" + CsvLine() + "\r\n").toLatin1();
+    bytes[bytes.indexOf("SMITH") + 2] = '\x8d';
+    const QString file = writeFile(QStringLiteral("billing.csv"), bytes);
+    FormInstance<frmUpdate>().ImportLarchmeade(file);
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_TRUE(dialogs->last().text.startsWith(
+        QStringLiteral("The file ") + file +
+        QStringLiteral(" was not imported; nothing was changed.\r\n\r\nIt is not a text file of the Windows-1252 code "
+                       "page: line 2 holds a byte that is no character of it.")))
+        << dialogs->last().text.toStdString();
+    EXPECT_EQ(count("Select Count(*) From patients"), 0);
+    EXPECT_EQ(count("Select Count(*) From claims"), 0);
 }

@@ -4,7 +4,11 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "core/Startup.h"
+#include "core/frmCMain.h"
 #include "core/modDatabase.h"
+#include "patients/frmPatients.h"
+#include "patients/swipe/frmSwipe.h"
+#include "reference/frmProvider.h"
 #include "tests/exchange/CommandFixture.h"
 
 #include <cerrno>
@@ -29,7 +33,11 @@ TEST(CommandFrames, LengthKindAndTheFirstZeroByteDecideWhatAFrameHolds)
     const QByteArray longest = "FINDAPPOINTMENT" + QByteArray(254 - 15, 'x');
     const Case cases[] = {
         {"254 bytes whole", frameOf(3, longest), CommandFrame::Command, longest},
-        {"255 bytes refused", frameOf(3, longest + 'x'), CommandFrame::Refused, {}},
+        {"254 bytes and their closing zero whole", frameOf(3, longest + '\0'), CommandFrame::Command, longest},
+        {"255 bytes without a zero refused", frameOf(3, longest + 'x'), CommandFrame::Refused, {}},
+        {"a zero inside 255 bytes ends the text", frameOf(3, QByteArray("VPAT") + '\0' + QByteArray(250, 'x')),
+         CommandFrame::Command, "VPAT"},
+        {"256 bytes refused", frameOf(3, longest + QByteArray(2, '\0')), CommandFrame::Refused, {}},
         {"huge length refused before the body", frameOf(3, {}).left(4) + QByteArray("\xff\xff\xff\x7f", 4),
          CommandFrame::Refused, {}},
         {"kind 2 ignored", frameOf(2, "BACKUP"), CommandFrame::Ignored, {}},
@@ -75,6 +83,10 @@ TEST_F(CommandSocketTest, FramesOverTheSocketRunTheirCommandAndCloseTheConnectio
 {
     const QByteArray longest = "FINDAPPOINTMENT" + QByteArray(254 - 15, ' ');
     EXPECT_TRUE(exchange(frame(3, longest)).isEmpty());
+    EXPECT_EQ(log, QStringList{"find"});
+    // As the program's own frames carry it: with the closing zero.
+    log.clear();
+    EXPECT_TRUE(exchange(CommandFrameOf(longest)).isEmpty());
     EXPECT_EQ(log, QStringList{"find"});
 
     log.clear();
@@ -167,6 +179,107 @@ TEST_F(CommandSocketTest, UnhookingRemovesTheSocket)
     Client late;
     EXPECT_FALSE(late.connect());
     UnhookCommandWindow();  // a second time does nothing
+}
+
+// The main window with an access password, its cover up.
+class CommandsUnderTheCoverTest : public CommandSocketTest {
+protected:
+    void SetUp() override
+    {
+        CommandSocketTest::SetUp();
+        setPassword(4, QStringLiteral("front desk"));
+    }
+    void logIn() { submit(QStringLiteral("front desk")); }
+    void logOut()
+    {
+        dialogs->answer(vbYes);  // "Log out?"
+        window->lblLogout_Click();
+    }
+    static bool shown(Form* form) { return form && form->Loaded() && form->isVisible(); }
+};
+
+TEST_F(CommandsUnderTheCoverTest, EveryKindOfCommandWaitsForTheLogInThenRuns)
+{
+    addPatient(1234, QStringLiteral("Ann"), QStringLiteral("Smith"));
+    exec(QStringLiteral("Insert Into doctors (DoctorID, FName, LName) Values ('CD', 'Carl', 'Dunn')"));
+    frmInvis::onFocusAppointmentBook = [this] { log << QStringLiteral("focus"); };
+    const auto patients = [] { return FindLoadedForm(QStringLiteral("frmPatients")); };
+    const auto provider = [] { return FindLoadedForm(QStringLiteral("frmProvider")); };
+    const auto swipe = [] { return FindLoadedForm(QStringLiteral("frmSwipe")); };
+    const struct {
+        const char* text;
+        std::function<bool()> ran;
+    } cases[] = {
+        {"PATIENTFROMAPP 1234",
+         [&] { return shown(patients()) && FormInstance<frmPatients>().txtFields[frmPatients::boxFName].Text() == QStringLiteral("Ann"); }},
+        {"PATIENT Smith",
+         [&] { return shown(patients()) && FormInstance<frmPatients>().txtFields[frmPatients::boxLName].Text() == QStringLiteral("Smith"); }},
+        {"DOCTOR", [&] { return shown(provider()); }},
+        {"APPDOCTOR CD", [&] { return shown(provider()) && FormInstance<frmProvider>().sOrigDoctorID == QStringLiteral("CD"); }},
+        {"SWIPE", [&] { return shown(swipe()); }},
+        {"FINDAPPOINTMENT", [&] { return log == QStringList{"find"}; }},
+        {"FROMAPPAPPOINTMENT 42", [&] { return log == QStringList{"42"}; }},
+        {"VAPP", [&] { return log == QStringList{"focus"}; }},
+        {"VPAT", [&] { return patients() != nullptr; }},
+        {"VDOC", [&] { return provider() != nullptr; }},
+        {"VSWIPE", [&] { return swipe() != nullptr; }},
+        {"NOTPROVIDER", [&] { return provider() != nullptr; }},
+    };
+    load();
+    ASSERT_FALSE(window->LoggedIN);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        // Answered at once, as the requisition program expects, but not run.
+        EXPECT_TRUE(command(c.text).isEmpty());
+        EXPECT_FALSE(c.ran());
+        EXPECT_EQ(FormInstance<frmInvis>().Waiting(), 1);
+        logIn();
+        EXPECT_TRUE(c.ran());
+        EXPECT_EQ(FormInstance<frmInvis>().Waiting(), 0);
+        logOut();
+        for (const char* name : {"frmPatients", "frmProvider", "frmSwipe"})
+            if (Form* f = FindLoadedForm(QString::fromLatin1(name)))
+                f->Unload();
+        log.clear();
+    }
+    EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(CommandsUnderTheCoverTest, CommandsFromBeforeTheMainWindowWaitAndRunInTheirOrder)
+{
+    // Start-up lets events through before the main window and its cover exist.
+    EXPECT_TRUE(command("DOCTOR").isEmpty());
+    EXPECT_TRUE(command("NOTPROVIDER").isEmpty());
+    EXPECT_TRUE(command("patient Smith").isEmpty());  // no command: nothing to keep
+    EXPECT_FALSE(IsLoaded<frmProvider>());
+    EXPECT_EQ(FormInstance<frmInvis>().Waiting(), 2);
+    load();
+    EXPECT_FALSE(IsLoaded<frmProvider>());
+    logIn();
+    ASSERT_TRUE(IsLoaded<frmProvider>());
+    EXPECT_FALSE(FormInstance<frmProvider>().isVisible());  // shown, then hidden again
+}
+
+TEST_F(CommandsUnderTheCoverTest, ABackupWaitsForTheLogInAndIsAnsweredThen)
+{
+    clock().setNow(QDateTime(QDate(2025, 1, 3), QTime(14, 5, 9)));
+    load();
+    Client client;
+    ASSERT_TRUE(client.connect());
+    client.send(frame(3, "BACKUP"));
+    ASSERT_TRUE(pumpUntil([] { return IsLoaded<frmInvis>() && FormInstance<frmInvis>().Waiting() == 1; }));
+    EXPECT_FALSE(client.closed());
+    EXPECT_TRUE(client.received.isEmpty());
+    EXPECT_TRUE(QDir(home()).entryList({QStringLiteral("medical-2*.mdb")}).isEmpty());
+
+    // A wrong password changes nothing.
+    submit(QStringLiteral("guess"));
+    EXPECT_EQ(FormInstance<frmInvis>().Waiting(), 1);
+
+    logIn();
+    EXPECT_TRUE(pumpUntil([&] { return client.closed(); }));
+    EXPECT_EQ(client.received, CommandFrameOf("BACKUPDONE!0"));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("medical-20250103-140509.mdb"))));
 }
 
 class CommandSwitchTest : public CommandWindowTest {};

@@ -126,31 +126,59 @@ protected:
     std::unique_ptr<HL7Environment> hl7;
 };
 
+// A move to another provider: the old place "Deleted", then the new place two
+// seconds later; a name booked without a patient goes as patient 0 with
+// empty names and the booked one.
 TEST_F(HL7MoveTest, AMoveToAnotherProviderIsTheOldPlaceDeletedThenTheNewOneTwoSecondsLater)
 {
     addAppointment({.id = 9, .date = kBookDay, .time = 570, .length = 30, .patientID = 42,
                     .name = QStringLiteral("Ann Lee"), .status = 8});
+    addAppointment({.id = 2, .date = kBookDay, .time = 660, .length = 15, .name = QStringLiteral("Walk In"),
+                    .phone = QStringLiteral("555-0102")});
+    const struct {
+        const char* name;
+        int hour;  // of the clock at the drop
+        long appID, time;
+        double y;
+        const char* after;
+        const char* patient;  // the patient segment of both records
+        const char* oldEvent;
+        const char* oldOrder;
+        const char* newEvent;
+        const char* newOrder;
+    } cases[] = {
+        {"a patient's", 10, 9, 570, 40 * 255 + 10, "B2 600", "@42!!Ann!Lee!Ann Lee!!!!!!!!!!!!!!@",
+         "!20240115000000.0000-0930!30!8!@", "@1!O!9!A1!0!!1111!00!GA!Deleted!!!@$",
+         "!20240115000000.0000-1000!30!8!@", "@1!O!9!B2!0!!2222!03!GB!Rescheduled!!!@$"},
+        {"a name without a patient", 11, 2, 660, 48 * 255 + 10, "B2 720", "@0!!!!Walk In!!!!!!!555-0102!!!!!!!@",
+         "!20240115000000.0000-1100!15!0!@", "@1!O!2!A1!0!!1111!00!GA!Deleted!!!@$",
+         "!20240115000000.0000-1200!15!0!@", "@1!O!2!B2!0!!2222!03!GB!(None)!!!@$"},
+    };
     frmAppBook& book = open();
-    clock().setNow(QDateTime(kBookDay, QTime(10, 4, 5)));
-    drop(book, 9, 570, 0, 1, 40 * 255 + 10);  // 10:00
-    ASSERT_EQ(stored(9), QStringLiteral("B2 600"));
-    const QStringList files = hl7->outboundFiles();
-    ASSERT_EQ(files, (QStringList{"CVHL7OUTBOUND20240115100405.txt", "CVHL7OUTBOUND20240115100407.txt"}));
-    const QByteArray old = hl7->outbound(files[0]);
-    const QByteArray moved = hl7->outbound(files[1]);
-    for (const QByteArray* m : {&old, &moved})
-        EXPECT_TRUE(m->contains("@42!!Ann!Lee!Ann Lee!!!!!!!!!!!!!!@")) << m->toStdString();
-    EXPECT_TRUE(old.contains("!20240115000000.0000-0930!30!8!@")) << old.toStdString();
-    EXPECT_TRUE(old.contains("@1!O!9!A1!0!!1111!00!GA!Deleted!!!@$")) << old.toStdString();
-    EXPECT_TRUE(moved.contains("!20240115000000.0000-1000!30!8!@")) << moved.toStdString();
-    EXPECT_TRUE(moved.contains("@1!O!9!B2!0!!2222!03!GB!Rescheduled!!!@$")) << moved.toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(hl7->outboundFolder()).removeRecursively();
+        clock().setNow(QDateTime(kBookDay, QTime(c.hour, 4, 5)));
+        drop(book, c.appID, c.time, 0, 1, c.y);
+        ASSERT_EQ(stored(c.appID), QLatin1String(c.after));
+        const QStringList files = hl7->outboundFiles();
+        const QString stamp = QStringLiteral("CVHL7OUTBOUND20240115%1").arg(c.hour) + QStringLiteral("040");
+        ASSERT_EQ(files, (QStringList{stamp + "5.txt", stamp + "7.txt"}));
+        const QByteArray old = hl7->outbound(files[0]);
+        const QByteArray moved = hl7->outbound(files[1]);
+        for (const QByteArray* m : {&old, &moved})
+            EXPECT_TRUE(m->contains(c.patient)) << m->toStdString();
+        EXPECT_TRUE(old.contains(c.oldEvent)) << old.toStdString();
+        EXPECT_TRUE(old.contains(c.oldOrder)) << old.toStdString();
+        EXPECT_TRUE(moved.contains(c.newEvent)) << moved.toStdString();
+        EXPECT_TRUE(moved.contains(c.newOrder)) << moved.toStdString();
+    }
     EXPECT_TRUE(hl7->errors.reports.empty());
 }
 
-TEST_F(HL7MoveTest, NothingIsAnnouncedOfAMoveThatWasNotStoredOrHasNoPatient)
+TEST_F(HL7MoveTest, NothingIsAnnouncedOfAMoveThatWasNotStored)
 {
     addAppointment({.id = 1, .date = kBookDay, .time = 540, .length = 60, .patientID = 42});
-    addAppointment({.id = 2, .date = kBookDay, .time = 660, .length = 15, .name = QStringLiteral("Walk In")});
     frmAppBook& book = open();
     const struct {
         const char* name;
@@ -162,7 +190,6 @@ TEST_F(HL7MoveTest, NothingIsAnnouncedOfAMoveThatWasNotStoredOrHasNoPatient)
     } cases[] = {
         {"its own row", 1, 540, 0, 36 * 255 + 100, "A1 540"},
         {"past midnight", 1, 540, 0, 94 * 255 + 10, "A1 540"},
-        {"a name without a patient", 2, 660, 1, 48 * 255 + 10, "B2 720"},
     };
     for (const auto& c : cases) {
         drop(book, c.appID, c.time, 0, c.to, c.y);

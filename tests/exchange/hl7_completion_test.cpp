@@ -285,6 +285,38 @@ TEST_F(HL7ClaimsTest, DirectClaimsTakeTheLastInvoiceProviderAndTheirInvoiceRules
     EXPECT_EQ(claimText(4, QStringLiteral("DoctorID")), "<null>");
 }
 
+TEST_F(HL7ClaimsTest, ARunWhoseCommitFailsIsReportedQueuesNoInvoiceAndIsDoneAgainNextTick)
+{
+    SetOption(QStringLiteral("AutoInvoicePrinting"), QStringLiteral("1"));
+    SetOption(QStringLiteral("HL7Inv0"), QStringLiteral("1"));
+    addClaim({.id = 1});  // direct: an invoice is queued once it is completed
+    addItem({.claim = 1});
+    connectService();
+    // Another workstation reading the file when the run commits: the commit
+    // cannot take the file and fails.
+    gMainDb->SetBusyTimeout(0);
+    auto reader = dao::Database::Open(gMainDb->Name());
+    reader->BeginTrans();
+    reader->OpenRecordset(QStringLiteral("Select Count(*) From items"), dao::dbOpenSnapshot)->Close();
+    CompleteHl7Claims();
+    ASSERT_EQ(hl7->errors.reports.size(), 1u);
+    EXPECT_EQ(hl7->errors.last().details, QStringLiteral("CompleteHl7Claims"));
+    hl7->errors.clear();
+    EXPECT_FALSE(completed(1));
+    EXPECT_EQ(SettingOf(QStringLiteral("AIP"), QStringLiteral("AIP1")), "<none>");
+    EXPECT_EQ(gLastItemCount, 0);
+    // The service was let go on all the same.
+    EXPECT_TRUE(WaitFor([&] { return peer->received == "STOP!!!GO!!!"; }));
+
+    reader->Rollback();
+    reader->Close();
+    CompleteHl7Claims();
+    EXPECT_TRUE(hl7->errors.reports.empty());
+    EXPECT_TRUE(completed(1));
+    EXPECT_EQ(SettingOf(QStringLiteral("AIP"), QStringLiteral("AIP1")), "1");
+    EXPECT_EQ(gLastItemCount, 1);
+}
+
 TEST_F(HL7ClaimsTest, TheWaitingPanelShowsTheShareDoneAndTheClaimWindowMarksItsRun)
 {
     frmCMain main;

@@ -1,7 +1,7 @@
 // The link with the HL7 service: starting the interface, the listener on the
-// loopback address, the greeting, keep-alives and notices however the bytes
-// arrive, "STOP!!!" to the newest open connection, the connection limit, and
-// a port that cannot be used.
+// loopback address, the greeting, each arrival answered or closing the link,
+// who may connect, idle and unread connections closed, "STOP!!!" to the newest
+// open connection, the connection limit, and a port that cannot be used.
 #include "tests/exchange/HL7Fixture.h"
 
 #include "core/frmCMain.h"
@@ -9,6 +9,8 @@
 #include "exchange/HL7ServiceLink.h"
 
 #include <QCoreApplication>
+
+#include <unistd.h>
 
 namespace {
 
@@ -88,42 +90,102 @@ TEST_F(HL7LinkTest, TheHotkeyStartsTheInterfaceOnlyWhileItIsOff)
     EXPECT_TRUE(HL7Link().CVSocket.isListening());
 }
 
-TEST_F(HL7LinkTest, KeepAlivesAreAnsweredOneByOne)
+TEST_F(HL7LinkTest, EachArrivalIsAnsweredOrClosesTheConnection)
 {
     const std::unique_ptr<ServicePeer> peer = startAndConnect();
     EXPECT_EQ(peer->received, "?");
-    peer->socket.write(kKeepAlive);
-    ASSERT_TRUE(WaitFor([&] { return peer->received.size() == 2; }));
+    ASSERT_TRUE(peer->sendAndSync({}));
     EXPECT_EQ(peer->received, "?" + kAnswer);
-    // Two in one write: two answers, and the link stays.
-    peer->socket.write(kKeepAlive + kKeepAlive);
-    ASSERT_TRUE(WaitFor([&] { return peer->received.size() == 4; }));
-    EXPECT_EQ(peer->received, "?" + kAnswer + kAnswer + kAnswer);
-    // An answer of the service's own is taken without a reply.
+    // A notice with its last character, and an answer of the service's own: no reply, still open.
+    ASSERT_TRUE(peer->sendAndSync("ABC$\n"));
     ASSERT_TRUE(peer->sendAndSync(kAnswer));
-    EXPECT_EQ(peer->received, "?" + kAnswer + kAnswer + kAnswer + kAnswer);
+    EXPECT_EQ(peer->received, "?" + kAnswer + kAnswer + kAnswer);
     EXPECT_EQ(HL7Link().OpenConnections(), 1);
+
+    // What the link cannot take closes it, unanswered.
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"two keep-alives in one arrival", kKeepAlive + kKeepAlive},
+        {"a notice without its last character", "ABC$"},
+        {"text without a $", QByteArray(64 * 1024, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServicePeer other(port);
+        ASSERT_TRUE(other.greeted());
+        other.socket.write(c.bytes);
+        EXPECT_TRUE(other.closedByProgram());
+        EXPECT_EQ(other.received, "?");
+    }
+    EXPECT_TRUE(WaitFor([] { return HL7Link().OpenConnections() == 1; }));
 }
 
-TEST_F(HL7LinkTest, NoticesAreTakenWholeHoweverTheyArrive)
+TEST_F(HL7LinkTest, OnlyThisUsersOrTheOfficesServiceUsersClientsMayConnect)
+{
+    StartHL7();
+    // The real owner of a connection of this test's own.
+    {
+        ServicePeer mine(port);
+        EXPECT_TRUE(mine.greeted());
+    }
+    const uid_t stranger = ::getuid() + 4242;
+    HL7Link().SetPeerUidReader([&](qintptr) { return std::optional<uid_t>(stranger); });
+    auto intruder = std::make_unique<ServicePeer>(port);
+    EXPECT_TRUE(intruder->closedByProgram());
+    EXPECT_TRUE(intruder->received.isEmpty());
+    SendToHL7Service(QStringLiteral("STOP!!!"));
+    EXPECT_TRUE(WaitFor([] { return HL7Link().OpenConnections() == 0; }));
+
+    // Unknown owners are refused too.
+    HL7Link().SetPeerUidReader([](qintptr) { return std::optional<uid_t>(); });
+    ServicePeer unknown(port);
+    EXPECT_TRUE(unknown.closedByProgram());
+
+    // The office names the service's user: its client is taken.
+    SetSettingOf(QStringLiteral("HL7"), QStringLiteral("ServiceUser"), QString::number(stranger));
+    StartHL7();
+    HL7Link().SetPeerUidReader([&](qintptr) { return std::optional<uid_t>(stranger); });
+    ServicePeer service(port);
+    ASSERT_TRUE(service.greeted());
+    SendToHL7Service(QStringLiteral("STOP!!!"));
+    EXPECT_TRUE(WaitFor([&] { return service.received == "?STOP!!!"; }));
+    HL7Link().SetPeerUidReader({});
+}
+
+TEST_F(HL7LinkTest, AConnectionIdleForTheIdleTimeIsClosed)
+{
+    SetSettingOf(QStringLiteral("HL7"), QStringLiteral("IdleSeconds"), QStringLiteral("60"));
+    const std::unique_ptr<ServicePeer> idle = startAndConnect();
+    const std::unique_ptr<ServicePeer> alive = std::make_unique<ServicePeer>(port);
+    ASSERT_TRUE(alive->greeted());
+    clock().advanceSeconds(45);
+    ASSERT_TRUE(alive->sendAndSync({}));
+    clock().advanceSeconds(20);
+    EXPECT_TRUE(idle->closedByProgram());
+    EXPECT_EQ(alive->socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(HL7Link().OpenConnections(), 1);
+    clock().advanceSeconds(45);
+    EXPECT_TRUE(alive->closedByProgram());
+    EXPECT_TRUE(WaitFor([] { return HL7Link().OpenConnections() == 0; }));
+}
+
+TEST_F(HL7LinkTest, AClientThatReadsNothingIsClosedBeforeWhatWaitsForItGrowsPastTheBound)
 {
     const std::unique_ptr<ServicePeer> peer = startAndConnect();
-    // A notice with its last character: no answer, still open (the keep-alive after it is answered).
-    ASSERT_TRUE(peer->sendAndSync("ABC$\n"));
-    EXPECT_EQ(peer->received, "?" + kAnswer);
-
-    // Split over two writes.
-    peer->socket.write("ABC");
-    peer->socket.waitForBytesWritten(1000);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(peer->sendAndSync("$\n"));
-    EXPECT_EQ(peer->received, "?" + kAnswer + kAnswer);
-    EXPECT_EQ(peer->socket.state(), QAbstractSocket::ConnectedState);
-
-    // 64 KiB without a "$" closes the connection.
-    peer->socket.write(QByteArray(64 * 1024, 'x'));
-    EXPECT_TRUE(peer->closedByProgram());
-    EXPECT_TRUE(WaitFor([] { return HL7Link().OpenConnections() == 0; }));
+    // The peer stops reading; what it is sent fills the system's buffers, then the program's.
+    peer->socket.setReadBufferSize(1);
+    QObject::disconnect(&peer->socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    const QByteArray big(HL7ServiceLink::kMaxUnsent / 4, 'S');
+    int sent = 0;
+    for (; sent < 2000 && HL7Link().OpenConnections() == 1; ++sent) {
+        HL7Link().Send(big);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(HL7Link().OpenConnections(), 0) << "after " << sent << " sends";
+    EXPECT_LT(sent, 2000);
 }
 
 TEST_F(HL7LinkTest, StopGoesToTheNewestConnectionStillOpen)

@@ -58,52 +58,30 @@ TEST(HL7Identifiers, OutsideIdentifierAndThe777Rule)
     EXPECT_EQ(PatientIDText(7771234567890), "7771234567890");
 }
 
-TEST(HL7Stream, UnitsAreTakenFromTheFrontAndAnIncompleteOneWaits)
+TEST(HL7Stream, EachArrivalIsJudgedWhole)
 {
     const QByteArray keepAlive(1, char(254));
     const QByteArray answer(1, char(255));
     struct Case {
         const char* name;
         QByteArray bytes;
-        std::vector<HL7Unit> units;
-        bool close;
-        QByteArray left;
+        HL7Arrival arrival;
     };
     const Case cases[] = {
-        {"a keep-alive", keepAlive, {HL7Unit::KeepAlive}, false, {}},
-        {"two keep-alives in one read", keepAlive + keepAlive, {HL7Unit::KeepAlive, HL7Unit::KeepAlive}, false, {}},
-        {"an answer", answer, {HL7Unit::Answer}, false, {}},
-        {"a notice with its last character", "ABC$\n", {HL7Unit::Notice}, false, {}},
-        {"a notice still without its last character", "ABC$", {}, false, "ABC$"},
-        {"half a notice", "ABC", {}, false, "ABC"},
-        {"a notice, a keep-alive and half a notice", "AB$x" + keepAlive + "CD", {HL7Unit::Notice, HL7Unit::KeepAlive},
-         false, "CD"},
-        {"the character after the $ may be anything", QByteArray("Q$") + char(254) + keepAlive,
-         {HL7Unit::Notice, HL7Unit::KeepAlive}, false, {}},
-        {"a single other character waits", "X", {}, false, "X"},
+        {"a keep-alive", keepAlive, HL7Arrival::KeepAlive},
+        {"an answer", answer, HL7Arrival::Answer},
+        {"a notice with its last character", "ABC$\n", HL7Arrival::Notice},
+        {"the character after the $ may be anything", QByteArray("Q$") + char(254), HL7Arrival::Notice},
+        {"a notice of a $ and one character", "$x", HL7Arrival::Notice},
+        {"two keep-alives in one arrival", keepAlive + keepAlive, HL7Arrival::Close},
+        {"a notice still without its last character", "ABC$", HL7Arrival::Close},
+        {"half a notice", "ABC", HL7Arrival::Close},
+        {"a notice and a keep-alive", "AB$x" + keepAlive, HL7Arrival::Close},
+        {"a single other character", "X", HL7Arrival::Close},
+        {"a $ alone", "$", HL7Arrival::Close},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QByteArray buffer = c.bytes;
-        const HL7Units taken = TakeHL7Units(buffer);
-        EXPECT_EQ(taken.units, c.units);
-        EXPECT_EQ(taken.close, c.close);
-        EXPECT_EQ(buffer, c.left);
-    }
-
-    // A split notice goes through once its end arrives.
-    QByteArray buffer = "ABC";
-    EXPECT_TRUE(TakeHL7Units(buffer).units.empty());
-    buffer += "$\n";
-    EXPECT_EQ(TakeHL7Units(buffer).units, std::vector<HL7Unit>{HL7Unit::Notice});
-
-    // 64 KiB without a "$" closes; one byte less still waits.
-    QByteArray big(kMaxHL7Notice - 1, 'x');
-    EXPECT_FALSE(TakeHL7Units(big).close);
-    big += 'x';
-    EXPECT_TRUE(TakeHL7Units(big).close);
-    QByteArray late = QByteArray(kMaxHL7Notice, 'x') + "$\n";
-    EXPECT_TRUE(TakeHL7Units(late).close);
+    for (const Case& c : cases)
+        EXPECT_EQ(ClassifyHL7Arrival(c.bytes), c.arrival) << c.name;
 }
 
 TEST(HL7Completion, ClaimTypeAndBatchOfAPendingClaim)

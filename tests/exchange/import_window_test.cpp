@@ -51,7 +51,8 @@ TEST_F(ImportWindowTest, CancellingTheFileDialogImportsNothingAndShowsNothing)
 
 TEST_F(ImportWindowTest, AChosenFileIsImportedAndTheWindowStaysOpen)
 {
-    const QString file = importFile("meditech.dat", {QString(20, ' ') + "SMITH,JOHN"});
+    const QString file = importFile("meditech.dat", {(QString(20, ' ') + "SMITH,JOHN").leftJustified(51) +
+                                                         "25/12/1960" + QString(69, ' ') + "1234567890"});
     bool wasOpen = false;
     SetModalFormRunner([&](Form& form) {
         auto& w = static_cast<frmUpdate&>(form);

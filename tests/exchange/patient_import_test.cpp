@@ -101,6 +101,24 @@ TEST(ImportReading, LinesAreWindows1252AndEndByCrLfLfOrCr)
     EXPECT_TRUE(ImportFileLines(QByteArray()).isEmpty());
 }
 
+TEST(ImportReading, WhatTellsTextFromOtherBytes)
+{
+    const ImportText text =
+        ReadImportText(QByteArray("ok\r\nN") + QByteArray(1, '\0') + QByteArray("L\r\nbad\x81\x90\r\nlast"));
+    EXPECT_EQ(text.lines.size(), 4);
+    EXPECT_EQ(text.firstNul, 2);
+    EXPECT_EQ(text.firstUndefined, 3);
+    EXPECT_FALSE(text.lastLineEnded);
+    ASSERT_TRUE(NotTextReason(text));
+    EXPECT_EQ(*NotTextReason(text), "It is not a text file: line 2 holds a NUL byte.");
+
+    const ImportText clean = ReadImportText("O\x92" "Brien \x80\x9f\xff\r\n");
+    EXPECT_EQ(clean.firstNul + clean.firstUndefined, 0) << "every other byte is a character of the code page";
+    EXPECT_TRUE(clean.lastLineEnded);
+    EXPECT_FALSE(NotTextReason(clean));
+    EXPECT_TRUE(ReadImportText(QByteArray()).lastLineEnded);
+}
+
 TEST(ImportReading, CutLeftTakesFromTheFront)
 {
     struct Case { QString text; int count; QString taken, left; };
@@ -356,7 +374,7 @@ TEST_F(PatientImportTest, EachFixedLayoutFillsItsColumnsWhenAddingAndWhenUpdatin
     }
 }
 
-TEST_F(PatientImportTest, MeditechBirthDatesAndBlankLines)
+TEST_F(PatientImportTest, MeditechBirthDatesThatAreNoDatesListTheirLines)
 {
     exec("Insert Into patients (PatientID, HealthNum, LName, DOB) Values (50, '5050505050', 'Kept', #1950/01/02#)");
     const auto line = [](const QString& name, const QString& dob, const QString& health) {
@@ -365,11 +383,30 @@ TEST_F(PatientImportTest, MeditechBirthDatesAndBlankLines)
     runFixed(FixedLayoutKind::Meditech, {line("DATED, ONE", "25/12/1960", "1111111111"), "", "      ",
                                          line("BLANK, DATE", "          ", "2222222222"),
                                          line("KEPT, DATE", "31/02/1960", "5050505050")});
-    EXPECT_EQ(finished(), finishedText(2, 1)) << "blank lines add nobody";
+    EXPECT_EQ(listing(), "These lines were not imported:\r\n\r\n"
+                         "Line 4: the birth date is blank; nothing of the line was imported.\r\n"
+                         "Line 5: the birth date '31/02/1960' is not a day/month/year date; nothing of the line was "
+                         "imported.");
+    EXPECT_EQ(finished(), finishedText(1, 0)) << "blank lines add nobody";
     EXPECT_EQ(scalar("Select DOB From patients Where HealthNum='1111111111'").toDate(), QDate(1960, 12, 25));
-    EXPECT_TRUE(scalar("Select DOB From patients Where HealthNum='2222222222'").isNull());
-    EXPECT_EQ(patientText(50, "DOB"), "1950/01/02") << "an impossible date leaves the stored one";
+    EXPECT_EQ(count("Select Count(*) From patients Where HealthNum='2222222222'"), 0);
+    EXPECT_EQ(patientText(50, "DOB"), "1950/01/02");
     EXPECT_EQ(patientText(50, "LName"), "Kept");
+}
+
+TEST_F(PatientImportTest, AHeaderDefinedBirthDateThatIsNoDateListsItsLine)
+{
+    addPatient(7, "7070707070", "STORED");
+    runHeader({Header(), DataLine("7", "ON", "7070707070", "", "CHANGED, NAME", "1975/13/45"),
+               DataLine("8", "ON", "8080808080", "", "NEW, ONE", "1975/12/24"),
+               DataLine("9", "ON", "9090909090", "", "NO, DATE", "sometime")});
+    EXPECT_EQ(listing(), "These lines were not imported:\r\n\r\n"
+                         "Line 2: the birth date '1975/13/45' is not a date; nothing of the line was imported.\r\n"
+                         "Line 4: the birth date 'sometime' is not a date; nothing of the line was imported.");
+    EXPECT_EQ(finished(), finishedText(1, 0));
+    EXPECT_EQ(patientText(7, "LName"), "STORED");
+    EXPECT_EQ(patientText(8, "DOB"), "1975/12/24");
+    EXPECT_EQ(count("Select Count(*) From patients"), 2);
 }
 
 TEST_F(PatientImportTest, FenwickeLooksUpOnlyTenDigitsAndKeepsABirthDateThatIsNoDate)
@@ -395,8 +432,9 @@ TEST_F(PatientImportTest, ProgressCountsAddedPatientsInStepsOfSixteen)
     ParsedPatients parsed;
     QStringList lines;
     for (int i = 0; i < 40; ++i)
-        lines << Placed({{21, QStringLiteral("P%1, X").arg(i)}, {131, QStringLiteral("%1").arg(1000000000 + i)}});
-    lines << Placed({{21, "UPDATE, ONE"}, {131, "1000000000"}});
+        lines << Placed({{21, QStringLiteral("P%1, X").arg(i)}, {52, "01/02/1970"},
+                         {131, QStringLiteral("%1").arg(1000000000 + i)}});
+    lines << Placed({{21, "UPDATE, ONE"}, {52, "01/02/1970"}, {131, "1000000000"}});
     std::vector<long> shown;
     PatientImportHooks hooks;
     hooks.progressStep = 16;
@@ -413,7 +451,8 @@ TEST_F(PatientImportTest, ADatabaseFailureHalfWayLeavesEveryRowAsItWas)
     addPatient(1, "1000000001", "Stored");
     QStringList lines;
     for (int i = 1; i <= 1000; ++i)
-        lines << Placed({{21, QStringLiteral("NEW, P%1").arg(i)}, {131, QStringLiteral("%1").arg(1000000000 + i)}});
+        lines << Placed({{21, QStringLiteral("NEW, P%1").arg(i)}, {52, "01/02/1970"},
+                         {131, QStringLiteral("%1").arg(1000000000 + i)}});
     PatientImportHooks hooks;
     hooks.beforeRecord = [](int line) {
         if (line == 500)
@@ -451,4 +490,149 @@ TEST_F(PatientImportTest, ACommitThatFailsIsRolledBackAndReported)
     EXPECT_EQ(rs->Fields(0).toInt(), 0);
     rs->Close();
     sqlite3_exec(raw, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
+}
+
+// ---- files that are no export, lines cut short, the write lock -----------
+
+namespace {
+
+// A Meditech line with a name, a birth date and a health number.
+QString MeditechLine(const QString& name, const QString& health, const QString& version = QString())
+{
+    return Placed({{21, name}, {52, "17/05/1960"}, {131, health}, {142, version}});
+}
+
+}  // namespace
+
+TEST_F(PatientImportTest, AFileThatIsNoExportOfItsKindIsRefusedWholeNamingItsFirstLines)
+{
+    // Bytes of no text file: a NUL among them.
+    QByteArray random;
+    quint32 seed = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        random += char((seed >> 16) & 0xff);
+    }
+    random[100] = '\0';
+    const QByteArray billing = "Date,Code,Diag,Fee,Patient\r\n2024/03/01,A007A,401,33.70,SMITH\r\n"
+                               "2024/03/02,A001A,250,9.00,JONES\r\n";
+    QByteArray undefined = (MeditechLine("SMITH, JOHN", "1111111111") + "\r\n" +
+                            MeditechLine("BADXNAME, ANN", "2222222222") + "\r\n")
+                               .toLatin1();
+    undefined[undefined.indexOf("BADX") + 3] = '\x81';
+    const QByteArray headerNul = (Header() + "\r\n").toLatin1() + "1  ON" + QByteArray(1, '\0') + "\r\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::function<void(frmUpdate&, const QString&)> run;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"random bytes", random, [](frmUpdate& w, const QString& f) { w.ImportMeditech(f); },
+         QStringLiteral("It is not a text file: line ")},
+        {"the billing export", billing, [](frmUpdate& w, const QString& f) { w.ImportNorthvalley(f); },
+         QStringLiteral("It is not a Northvalley export: 3 of its 3 lines end before column 140, where the health "
+                        "number of a Northvalley line ends (the first is line 1).")},
+        {"a byte of no character", undefined, [](frmUpdate& w, const QString& f) { w.ImportMeditechPB(f); },
+         QStringLiteral("It is not a text file of the Windows-1252 code page: line 2 holds a byte that is no character "
+                        "of it.")},
+        {"a header-defined file with a NUL", headerNul, [](frmUpdate& w, const QString& f) { w.ImportPatients(f); },
+         QStringLiteral("It is not a text file: line 2 holds a NUL byte.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->clear();
+        const QString file = writeFile(QStringLiteral("in.txt"), c.bytes);
+        c.run(FormInstance<frmUpdate>(), file);
+        ASSERT_EQ(dialogs->asked().size(), 1u);
+        const AskedDialog& told = dialogs->last();
+        EXPECT_EQ(told.title, "Import Patient Demographics");
+        EXPECT_EQ(told.icon(), vbExclamation);
+        EXPECT_TRUE(told.text.startsWith(QStringLiteral("The file ") + file +
+                                         QStringLiteral(" was not imported; nothing was changed.\r\n\r\n") +
+                                         c.reason))
+            << told.text.toStdString();
+        EXPECT_TRUE(told.text.contains(QStringLiteral("\r\n\r\nIts first lines:\r\n1: "))) << told.text.toStdString();
+        EXPECT_EQ(count("Select Count(*) From patients"), 0);
+    }
+    EXPECT_TRUE(dialogs->last().text.endsWith(QStringLiteral("\r\n2: 1  ON?"))) << "a NUL is shown as ?";
+    EXPECT_TRUE(errors->reports.empty());
+}
+
+TEST_F(PatientImportTest, ALastLineCutShortIsListedAndLeavesItsPatientAlone)
+{
+    exec("Insert Into patients (PatientID, HealthNum, VersionCode, LName, PostalCode, Notes) "
+         "Values (499, '4994994994', 'XY', 'Kept', 'K7L 3N6', 'old notes')");
+
+    // Fixed columns: cut after the health number, before the version code.
+    const QString whole = MeditechLine("FIRST, ONE", "1111111111", "AB");
+    const QString cut = MeditechLine("CUT, LINE", "4994994994");
+    writeFile(QStringLiteral("cut.dat"), (whole + "\r\n" + cut).toLatin1());
+    FormInstance<frmUpdate>().ImportMeditech(path(QStringLiteral("cut.dat")));
+    EXPECT_EQ(listing(), "These lines were not imported:\r\n\r\nLine 2: the file ends inside this line, after 140 "
+                         "of the 143 characters of a MediTech line; nothing of it was imported.");
+    EXPECT_EQ(finished(), finishedText(1, 0));
+    EXPECT_EQ(patientText(499, "LName"), "Kept");
+    EXPECT_EQ(patientText(499, "VersionCode"), "XY");
+
+    // The same line with its line end is whole.
+    dialogs->clear();
+    runFixed(FixedLayoutKind::Meditech, {cut});
+    EXPECT_EQ(finished(), finishedText(0, 1));
+    EXPECT_EQ(patientText(499, "LName"), "Cut");
+
+    // Header-defined: cut inside the name, the postal code and notes not reached.
+    exec("Update patients Set LName='Kept', PostalCode='K7L 3N6', Notes='old notes' Where PatientID=499");
+    dialogs->clear();
+    const QString cutHeader = DataLine("499", "ON", "4994994994", "", "CUT, LINE", "1960/12/25");
+    writeFile(QStringLiteral("cut.txt"), (Header() + "\r\n" + DataLine("5", "ON", "5555555555", "", "FINE, ONE") +
+                                          "\r\n" + cutHeader)
+                                             .toLatin1());
+    FormInstance<frmUpdate>().ImportPatients(path(QStringLiteral("cut.txt")));
+    EXPECT_EQ(listing(), "These lines were not imported:\r\n\r\nLine 3: the file ends inside this line, after 6 of "
+                         "the header's 14 columns; nothing of it was imported.");
+    EXPECT_EQ(finished(), finishedText(1, 0));
+    EXPECT_EQ(patientText(499, "LName"), "Kept");
+    EXPECT_EQ(patientText(499, "PostalCode"), "K7L 3N6");
+    EXPECT_EQ(patientText(499, "Notes"), "old notes");
+}
+
+TEST_F(PatientImportTest, TwoLinesOfOneNewHealthNumberAddOnePatient)
+{
+    runFixed(FixedLayoutKind::Meditech,
+             {MeditechLine("FIRST, TIME", "3333333333"), MeditechLine("SECOND, TIME", "3333333333")});
+    EXPECT_EQ(finished(), finishedText(1, 1));
+    EXPECT_EQ(count("Select Count(*) From patients"), 1);
+    EXPECT_EQ(scalar("Select LName From patients Where HealthNum='3333333333'").toString(), "Second");
+}
+
+TEST_F(PatientImportTest, TheRecordsAreMatchedBeforeTheLockAndAgainWhenAnotherWorkstationWroteMeanwhile)
+{
+    addPatient(1, "1111111111", "STORED");
+    auto other = dao::Database::Open(gMainDb->Name());
+    other->SetBusyTimeout(0);
+    PatientImportHooks hooks;
+    hooks.planned = [&] {
+        // Nothing holds the lock while the file is matched: another workstation stores the second patient.
+        other->Execute("Insert Into patients (PatientID, HealthNum, LName) Values (2, '2222222222', 'Other')",
+                       dao::dbFailOnError);
+    };
+    int refused = 0;
+    hooks.beforeRecord = [&](int) {
+        if (ErrorNumberOf([&] { other->Execute("Update patients Set City='X' Where PatientID=1", dao::dbFailOnError); }) ==
+            dao::errLocked)
+            ++refused;
+    };
+    const PatientImportResult r = ApplyPatientImport(
+        ReadFixedColumnPatients(QStringList{MeditechLine("FIRST, ONE", "1111111111"),
+                                            MeditechLine("SECOND, ONE", "2222222222")},
+                                FixedLayoutKind::Meditech),
+        hooks);
+    EXPECT_FALSE(r.error);
+    EXPECT_EQ(r.added, 0) << "the patient stored meanwhile is found, not added again";
+    EXPECT_EQ(r.updated, 2);
+    EXPECT_EQ(refused, 2) << "the writing holds the lock";
+    EXPECT_EQ(count("Select Count(*) From patients"), 2);
+    EXPECT_EQ(patientText(2, "LName"), "Second");
+    other->Close();
 }

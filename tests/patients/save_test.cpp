@@ -7,6 +7,7 @@
 #include "patients/frmPatientList.h"
 #include "core/modFiles.h"
 #include "tests/patients/PatientsFixture.h"
+#include "tests/support/LockWaits.h"
 
 #include <QFile>
 #include <QTest>
@@ -101,25 +102,23 @@ TEST_F(SaveTest, TypedNumberQuestions)
     }
 }
 
-TEST_F(SaveTest, AllocatedNumberTakenMeanwhileGoesToTheNext)
+TEST_F(SaveTest, AnAllocatedNumberIsReadUnderTheLockAfterOtherWorkstationsSaves)
 {
     addPatient(7, "Ann", "Lee");
-    auto other = otherWorkstation();
     frmPatients& f = typeNew({{Box::boxFName, "Bo"}, {Box::boxLName, "Ng"}});
-    bool taken = false;
-    // The other workstation saves its patient right after this one allocated 8.
-    QObject::connect(&f.txtFields[Box::boxPatientID], &CoolBox::Change, &f, [&] {
-        if (!taken && f.txtFields[Box::boxPatientID].Text() == "8") {
-            taken = true;
-            other->Execute("Insert Into patients (PatientID, LName) Values (8, 'Other')", dao::dbFailOnError);
-        }
-    });
-    f.cmdOK_Click();
-    ASSERT_TRUE(taken);
+    {
+        // Two patients of another workstation are stored while this one waits for the lock.
+        OtherWorkstationWrites other(gMainDb->Name(),
+                                     {QStringLiteral("Insert Into patients (PatientID, LName) Values (8, 'One')"),
+                                      QStringLiteral("Insert Into patients (PatientID, LName) Values (9, 'Two')")});
+        f.cmdOK_Click();
+        EXPECT_TRUE(other.done());
+    }
+    EXPECT_TRUE(errors.reports.empty());
     EXPECT_TRUE(f.bLastSaveOk);
-    EXPECT_EQ(value("Select LName From patients Where PatientID=8"), "Other");
-    EXPECT_EQ(value("Select LName From patients Where PatientID=9"), "Ng");
-    EXPECT_EQ(f.lLastPatID, 9);
+    EXPECT_EQ(value("Select LName From patients Where PatientID=9"), "Two");
+    EXPECT_EQ(value("Select LName From patients Where PatientID=10"), "Ng");
+    EXPECT_EQ(f.lLastPatID, 10);
 }
 
 TEST_F(SaveTest, TypedNumberTakenMeanwhileIsReportedAndThePageKept)

@@ -4,6 +4,10 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <gtest/gtest-spi.h>
 
 class SeamsTest : public ProgramFolderTest {};
@@ -63,6 +67,39 @@ TEST_F(SeamsTest, ScriptedDialogsRecordAndAnswer)
     EXPECT_EQ(dialogs.asked()[0].title, QStringLiteral("Question"));
     EXPECT_EQ(dialogs.asked()[0].icon(), vbQuestion);
     EXPECT_EQ(dialogs.messages(), (QStringList{"Quit?", "Done."}));
+}
+
+// As a real modal box does: the focus leaves the asking window while the
+// question is answered, and comes back to the control that had it.
+TEST_F(SeamsTest, AnAnsweredDialogTakesTheFocusAndGivesItBack)
+{
+    QWidget asking;
+    auto* first = new QLineEdit(&asking);
+    auto* second = new QLineEdit(&asking);
+    auto* layout = new QVBoxLayout(&asking);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    asking.show();
+    QApplication::setActiveWindow(&asking);
+    second->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), second);
+
+    ScriptedDialogs dialogs;
+    QList<QPair<QWidget*, QWidget*>> moves;
+    const auto tracking = QObject::connect(qApp, &QApplication::focusChanged,
+                                           [&](QWidget* old, QWidget* now) { moves << qMakePair(old, now); });
+    dialogs.answer(vbYes).answerText(QStringLiteral("typed"));
+    EXPECT_EQ(MsgBox(QStringLiteral("Go on?"), vbYesNo), vbYes);
+    EXPECT_EQ(InputBox(QStringLiteral("Name?")), QStringLiteral("typed"));
+    QObject::disconnect(tracking);
+    ASSERT_EQ(moves.size(), 4);
+    for (int i : {0, 2}) {
+        EXPECT_EQ(moves[i].first, second);
+        ASSERT_NE(moves[i].second, nullptr);
+        EXPECT_NE(moves[i].second->window(), &asking);
+        EXPECT_EQ(moves[i + 1].second, second);
+    }
+    EXPECT_EQ(QApplication::activeWindow(), &asking);
 }
 
 TEST_F(SeamsTest, UnscriptedQuestionFailsTheTest)

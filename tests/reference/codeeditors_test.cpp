@@ -121,6 +121,41 @@ TEST_F(CodeEditorTest, ArrowsStopAtTheEndsAndCancelLeavesTagTwo)
     EXPECT_EQ(f.Tag, QStringLiteral("2"));
 }
 
+TEST_F(CodeEditorTest, TheServiceCodeEditorOpensWithTheCodeBoxFocused)
+{
+    // As the code manager opens it for a new code: loaded, boxes emptied, shown.
+    frmOHIPCodes& f = FormInstance<frmOHIPCodes>();
+    f.CheckDuplicates = true;
+    f.Show();
+    QApplication::setActiveWindow(&f);
+    ASSERT_EQ(QApplication::focusWidget(), f.txtFields[0].textBox());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a008"));
+    EXPECT_EQ(box(f, 0), QStringLiteral("A008")) << "the first keys typed are the code";
+}
+
+TEST_F(CodeEditorTest, TabTakesTheServiceCodeBoxesInTheirOrderWithTheDescriptionSecond)
+{
+    frmOHIPCodes& f = FormInstance<frmOHIPCodes>();
+    f.Show();
+    QApplication::setActiveWindow(&f);
+    f.txtFields[0].SetFocus();
+    std::vector<std::pair<QString, QWidget*>> stops = {{QStringLiteral("description"), &f.txtDesc}};
+    for (int i = 2; i <= 22; ++i)
+        stops.emplace_back(QStringLiteral("box %1").arg(i), f.txtFields[i].textBox());
+    stops.emplace_back(QStringLiteral("Save"), &f.cmdSave);
+    stops.emplace_back(QStringLiteral("Cancel"), &f.cmdCancel);
+    stops.emplace_back(QStringLiteral("back to the code"), f.txtFields[0].textBox());
+    for (const auto& [name, stop] : stops) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), stop) << name.toStdString();
+        if (stop == &f.txtDesc) {
+            QTest::keyClicks(stop, QStringLiteral("Office visit"));
+            EXPECT_EQ(f.txtDesc.toPlainText(), QStringLiteral("Office visit"));
+            EXPECT_EQ(box(f, 2), QString()) << "the description stays out of the fee boxes";
+        }
+    }
+}
+
 // --- quick service codes -------------------------------------------------------------------
 
 TEST_F(CodeEditorTest, QuickCodeChecks)

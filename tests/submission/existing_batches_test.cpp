@@ -173,18 +173,25 @@ TEST_F(ExistingBatchesTest, EdtResendChecksFileSwitchAndProvider)
 TEST_F(ExistingBatchesTest, DemoDiskQuestionAndNoDoesNothing)
 {
     addBatch(QStringLiteral("202403150001"), QStringLiteral("HC123456.001"));
+    const QString disk = path(QStringLiteral("Drives/A/"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    writeFile(QStringLiteral("Drives/A/HC123456.001"));
+    diskette::SetReadyFolder([disk] { return disk; });
     frmPrepare& f = onRow(1);
     dialogs->answer(vbNo);
     short r = 'r';
     f.gridBatches_KeyPress(r);
+    diskette::SetReadyFolder({});
     ASSERT_EQ(dialogs->asked().size(), 1u);
     EXPECT_EQ(dialogs->last().title, QStringLiteral("Create RA Disk"));
     EXPECT_EQ(dialogs->last().flags, int(vbYesNo | vbQuestion | vbDefaultButton2));
     EXPECT_EQ(dialogs->last().text,
-              QStringLiteral("This will erase all files from the floppy disk\r\nand create a demo Remittance Advice "
-                             "file.\r\nThe disk then can be used to reconcile your claims.\r\n\r\n*** This is for "
-                             "demonstraion purposes only! ***\r\n\r\nContinue?"));
+              QStringLiteral("This will erase all files from the disk in drive A: (") + disk +
+                  QStringLiteral("),\r\n1 file: HC123456.001,\r\nand create a demo Remittance Advice file.\r\nThe disk "
+                                 "then can be used to reconcile your claims.\r\n\r\n*** This is for demonstraion "
+                                 "purposes only! ***\r\n\r\nContinue?"));
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), 1);
+    EXPECT_TRUE(QFile::exists(disk + QStringLiteral("HC123456.001")));
 }
 
 TEST_F(ExistingBatchesTest, DemoDiskYesWritesTheSelectedBatchOntoTheDiskette)

@@ -1,6 +1,53 @@
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
 #include <gtest/gtest.h>
+
+namespace {
+
+int g_modalDepth = 0;  // a dialog asked while another is being answered
+
+}  // namespace
+
+// A real modal box activates its own window, so the focus leaves the window
+// that asked and comes back to it when the box closes. The stand-in is never
+// put on a screen: no window-system event arrives after the answer.
+class ScriptedDialogs::ModalFocus {
+public:
+    explicit ModalFocus(ScriptedDialogs& owner)
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || g_modalDepth++ > 0)
+            return;
+        if (!owner.m_standIn) {
+            owner.m_standIn = std::make_unique<QWidget>(nullptr, Qt::Dialog);
+            owner.m_standIn->setObjectName(QStringLiteral("ScriptedDialog"));
+            owner.m_standIn->setAttribute(Qt::WA_DontShowOnScreen);
+            auto* button = new QPushButton(QStringLiteral("OK"), owner.m_standIn.get());
+            button->setFocusPolicy(Qt::StrongFocus);
+        }
+        m_standIn = owner.m_standIn.get();
+        m_asker = QApplication::activeWindow();
+        m_standIn->show();
+        QApplication::setActiveWindow(m_standIn);
+    }
+    ~ModalFocus()
+    {
+        --g_modalDepth;
+        if (!m_standIn)
+            return;
+        QApplication::setActiveWindow(m_asker && m_asker->isVisible() ? m_asker.data() : nullptr);
+        m_standIn->hide();
+    }
+    ModalFocus(const ModalFocus&) = delete;
+    ModalFocus& operator=(const ModalFocus&) = delete;
+
+private:
+    QPointer<QWidget> m_standIn;
+    QPointer<QWidget> m_asker;
+};
 
 ScriptedDialogs::ScriptedDialogs()
 {
@@ -48,6 +95,7 @@ std::optional<ScriptedDialogs::Answer> ScriptedDialogs::take(const AskedDialog& 
 
 int ScriptedDialogs::messageBox(const QString& prompt, int flags, const QString& title)
 {
+    const ModalFocus modal(*this);
     AskedDialog asked{QStringLiteral("msgbox"), title, prompt, flags, {}, {}};
     if ((flags & 0x7) == vbOKOnly && m_autoOk && (m_script.empty() || !std::holds_alternative<int>(m_script.front()))) {
         m_asked.push_back(asked);
@@ -64,6 +112,7 @@ int ScriptedDialogs::messageBox(const QString& prompt, int flags, const QString&
 
 std::optional<QString> ScriptedDialogs::takeText(AskedDialog asked)
 {
+    const ModalFocus modal(*this);
     const auto a = take(asked);
     if (!a || std::holds_alternative<Cancel>(*a))
         return std::nullopt;
@@ -106,6 +155,7 @@ std::optional<QString> ScriptedDialogs::choosePrinter(const QStringList& printer
 
 std::optional<QColor> ScriptedDialogs::chooseColor(const QColor& initial)
 {
+    const ModalFocus modal(*this);
     const auto a = take({QStringLiteral("color"), QString(), QString(), 0, initial.name(), {}});
     if (!a || std::holds_alternative<Cancel>(*a))
         return std::nullopt;

@@ -1,12 +1,17 @@
 #pragma once
 // A dialog provider for tests: every question is recorded, and answered from
 // the script in order. A question that nobody scripted fails the test.
+// While a dialog is answered, the keyboard focus is in a window of its own
+// and comes back afterwards, as a real modal box takes and returns it.
 #include "platform/Dialogs.h"
 
 #include <QColor>
 #include <deque>
+#include <memory>
 #include <variant>
 #include <vector>
+
+class QWidget;
 
 struct AskedDialog {
     QString kind;    // "msgbox", "input", "password", "open", "save", "folder", "printer", "color", "popup"
@@ -73,6 +78,9 @@ public:
 
 private:
     struct Cancel {};
+    // The focus in the stand-in window for the lifetime of one answer.
+    class ModalFocus;
+    std::unique_ptr<QWidget> m_standIn;
     using Answer = std::variant<int, QString, Cancel, QColor>;
     std::optional<Answer> take(const AskedDialog& asked);
     std::optional<QString> takeText(AskedDialog asked);

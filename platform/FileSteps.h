@@ -1,0 +1,69 @@
+#pragma once
+// The file steps that put a database file in place. Each is one system call
+// that a crash leaves done or not done, and a replacement is built from them
+// so that the name always holds a whole file, the old one or the new one:
+// the new file is synced first, the old one kept under a second name (a hard
+// link, else a synced copy) before one rename puts the new one in its place,
+// and the folder is synced after each change of names.
+//
+// Files made here are the user's alone (kOwnerOnly) unless they take the
+// place of a file whose mode the office has set: a replacement takes the mode
+// and group of the file it replaces.
+//
+// Tests put a gate before the steps: it may make a step fail as the disk
+// would, or throw to stop there as a crash would.
+#include <QString>
+#include <functional>
+
+namespace filesteps {
+
+enum class Step { Create, Copy, Sync, SyncFolder, Link, Rename, Remove, Mode };
+
+// Asked before each step with the step and the file it works on (the source
+// of a copy, link or rename). false makes the step fail without doing
+// anything (errno EIO). An empty gate lets every step through.
+using Gate = std::function<bool(Step step, const QString& path)>;
+void SetGate(Gate gate);
+
+// Read and write for the owner alone.
+inline constexpr unsigned kOwnerOnly = 0600;
+
+// Every step answers false with errno set when it fails.
+
+// Creates an empty file with exactly mode, whatever the umask; false when a
+// file of that name exists.
+bool CreateEmpty(const QString& path, unsigned mode = kOwnerOnly);
+// Copies from into a new file at to (which must not exist) with exactly mode,
+// synced to the disk; a failed copy leaves no file at to.
+bool CopyNew(const QString& from, const QString& to, unsigned mode = kOwnerOnly);
+bool SyncFile(const QString& path);
+// Syncs the folder holding path, so that a change of names in it lasts; a
+// file system that cannot sync folders counts as synced.
+bool SyncFolderOf(const QString& path);
+bool Rename(const QString& from, const QString& to);
+// true also when there was nothing to remove.
+bool Remove(const QString& path);
+// Gives path the permission bits and, where the user may, the group of like.
+bool TakeModeOf(const QString& path, const QString& like);
+// A second name for file: a hard link, or where the file system has none, a
+// synced copy with the file's mode. kept must not exist, unless it is a
+// second name of the same file already.
+bool KeepAs(const QString& file, const QString& kept);
+
+// Puts replacement in the place of target by one rename: the replacement
+// takes the target's mode and group and is synced; the target, when there is
+// one and keepAs is not empty, is kept as keepAs first. When a step fails,
+// target is as it was (keepAs removed again) and the answer is false.
+bool Replace(const QString& replacement, const QString& target, const QString& keepAs);
+// Puts a copy of from at to (replacing a file there) through a synced
+// temporary name beside it, with exactly mode.
+bool InstallCopy(const QString& from, const QString& to, unsigned mode = kOwnerOnly);
+
+// The temporary name InstallCopy writes first.
+QString InstallingName(const QString& to);
+
+// Writes all of data to the descriptor, as often as the system takes part of
+// it; false with errno set when a write fails.
+bool WriteAll(int fd, const char* data, qsizetype size);
+
+}  // namespace filesteps

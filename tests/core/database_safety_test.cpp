@@ -1,0 +1,449 @@
+// What a crash, a lost file or damage can do to the office's database, and
+// what the next start makes of it: a replacement stopped at any step leaves
+// the data under "medical.mdb", a missing database is never replaced by an
+// empty one while a copy lies beside it, damage is told with the latest
+// backup offered, and every file the program makes is the user's alone
+// unless it replaces one whose mode the office has set.
+#include "admin/BackupRestore.h"
+#include "admin/DatabaseCompaction.h"
+#include "admin/frmBackupRestore.h"
+#include "core/DatabaseRecovery.h"
+#include "core/frmCMain.h"
+#include "tests/core/StartupFixture.h"
+#include "tests/support/FileStepGate.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+class DatabaseSafetyTest : public StartupTest {
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        oldMask = ::umask(022);  // the usual one: without care a file is readable by all
+        installTemplate();
+        SaveSetting(QStringLiteral("Norv"), QStringLiteral("DB"), QStringLiteral("ROT"), QStringLiteral("X"));
+        clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+    }
+    void TearDown() override
+    {
+        ::umask(oldMask);
+        StartupTest::TearDown();
+    }
+
+    // A database of the program holding patients of these surnames (and
+    // filler, to give it pages to damage).
+    QString officeDatabase(const QString& file, const QStringList& surnames, int filler = 0)
+    {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile::remove(file);
+        EXPECT_TRUE(QFile::copy(path(QStringLiteral("cvblank.db")), file));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        auto db = dao::Database::Open(file);
+        db->BeginTrans();
+        long id = 1;
+        for (const QString& name : surnames)
+            db->Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (?, ?)"), {qlonglong(id++), name},
+                        dao::dbFailOnError);
+        for (int i = 0; i < filler; ++i)
+            db->Execute(QStringLiteral("Insert Into patients (PatientID, LName, Address) Values (?, 'Filler', ?)"),
+                        {qlonglong(10000 + i), QString(48, QLatin1Char('a' + i % 26))}, dao::dbFailOnError);
+        db->CommitTrans();
+        db->Close();
+        return file;
+    }
+    static QStringList surnamesOf(dao::Database& db)
+    {
+        QStringList names;
+        auto rs = db.OpenRecordset(QStringLiteral("Select LName From patients Where PatientID < 10000 Order By PatientID"),
+                                   dao::dbOpenForwardOnly);
+        for (; !rs->EOF_(); rs->MoveNext())
+            names << rs->Fields(0).toString();
+        return names;
+    }
+    static QStringList surnamesIn(const QString& file)
+    {
+        auto db = dao::Database::Open(file, false, true);
+        const QStringList names = surnamesOf(*db);
+        db->Close();
+        return names;
+    }
+    static void setChanged(const QString& file, const QDateTime& when)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    static unsigned modeOf(const QString& file)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+    }
+    // The database files of the program folder, with the set-aside ones.
+    QStringList databaseFiles() const { return QDir(home()).entryList({QStringLiteral("medical*")}, QDir::Files); }
+
+    // The office's database open as the running program has it.
+    void openOffice(const QStringList& surnames)
+    {
+        UnloadAllForms();
+        CloseMainDatabase();
+        for (const QString& f : databaseFiles())
+            QFile::remove(path(f));
+        officeDatabase(path(QStringLiteral("medical.mdb")), surnames);
+        gDbPath = home();
+        gMainDb = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+    }
+    // The next start, which must ask nothing; the surnames it works on.
+    QStringList startAgain()
+    {
+        UnloadAllForms();
+        CloseMainDatabase();
+        gStartedOnce = false;
+        exits.clear();
+        ScriptedDialogs quiet;
+        Main();
+        EXPECT_TRUE(quiet.asked().empty()) << quiet.messages().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(exits.empty());
+        return gMainDb ? surnamesOf(*gMainDb) : QStringList{QStringLiteral("<no database>")};
+    }
+    // How many file steps the work takes when nothing stops it.
+    template <class Work>
+    static int stepsOf(Work&& work)
+    {
+        FileStepGate counting;
+        work();
+        return counting.count();
+    }
+
+    mode_t oldMask = 0;
+};
+
+const QStringList kOffice = {QStringLiteral("Ashby"), QStringLiteral("Brant")};
+
+// --- a crash at each step ----------------------------------------------------------------------
+
+TEST_F(DatabaseSafetyTest, ACompactionStoppedAtAnyStepStartsAgainOnTheOfficesData)
+{
+    openOffice(kOffice);
+    const int steps = stepsOf([] {
+        ScriptedDialogs done;  // "Database compacted successfully."
+        CompactMainDatabase();
+    });
+    ASSERT_GE(steps, 2);
+    for (int at = 1; at <= steps; ++at) {
+        SCOPED_TRACE(at);
+        openOffice(kOffice);
+        std::string stoppedAt;
+        {
+            FileStepGate gate(FileStepGate::Mode::CrashAt, at);
+            EXPECT_THROW(CompactMainDatabase(), SimulatedCrash);
+            stoppedAt = gate.steps().last().toStdString();
+        }
+        SCOPED_TRACE(stoppedAt);
+        EXPECT_EQ(startAgain(), kOffice);
+    }
+}
+
+TEST_F(DatabaseSafetyTest, ARestoreSwapStoppedAtAnyStepEndsWithTheRestoreAtTheNextStart)
+{
+    const QStringList restored = {QStringLiteral("Restored")};
+    const auto prepare = [&] {
+        CloseMainDatabase();
+        for (const QString& f : databaseFiles())
+            QFile::remove(path(f));
+        officeDatabase(path(QStringLiteral("medical.mdb")), kOffice);
+        officeDatabase(path(QStringLiteral("medical-r.mdb")), restored);
+    };
+    prepare();
+    const int steps = stepsOf([&] { SwapInPreparedRestore(home()); });
+    ASSERT_GE(steps, 2);
+    for (int at = 1; at <= steps; ++at) {
+        SCOPED_TRACE(at);
+        prepare();
+        {
+            FileStepGate gate(FileStepGate::Mode::CrashAt, at);
+            EXPECT_THROW(SwapInPreparedRestore(home()), SimulatedCrash);
+        }
+        clock().setNow(clock().now().addSecs(3));  // the restart
+        EXPECT_EQ(startAgain(), restored);
+        // The data it replaced is kept under a dated name, and no empty
+        // database came in between.
+        CloseMainDatabase();
+        const QStringList aside = QDir(home()).entryList({QStringLiteral("medical-2*.mdb")});
+        ASSERT_FALSE(aside.isEmpty());
+        for (const QString& name : aside)
+            EXPECT_EQ(surnamesIn(path(name)), kOffice) << name.toStdString();
+    }
+}
+
+// --- a missing database -----------------------------------------------------------------------
+
+TEST_F(DatabaseSafetyTest, AMissingDatabaseWithACopyBesideItIsOfferedAndNeverReplacedByAnEmptyOne)
+{
+    // What a compaction killed between two renames once left: the old file
+    // under its dated name and the compacted copy, no "medical.mdb".
+    const auto leftovers = [&] {
+        CloseMainDatabase();
+        for (const QString& f : databaseFiles())
+            QFile::remove(path(f));
+        officeDatabase(path(QStringLiteral("medical-20240301-101112.mdb")), {QStringLiteral("Ashby")});
+        officeDatabase(path(QStringLiteral("medical-c.mdb")), kOffice);
+        ::chmod(QFile::encodeName(path(QStringLiteral("medical-c.mdb"))).constData(), 0644);  // as older versions left it
+        setChanged(path(QStringLiteral("medical-20240301-101112.mdb")), QDateTime(QDate(2024, 3, 1), QTime(10, 11, 12)));
+        setChanged(path(QStringLiteral("medical-c.mdb")), QDateTime(QDate(2024, 3, 1), QTime(10, 11, 14)));
+    };
+
+    leftovers();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbYes);
+        Main();
+        ASSERT_EQ(dialogs.asked().size(), 1u);
+        const AskedDialog& asked = dialogs.last();
+        EXPECT_EQ(asked.title, QStringLiteral("Database..."));
+        EXPECT_EQ(asked.flags, vbYesNo | vbQuestion);
+        // The copy last written, and what it holds.
+        EXPECT_TRUE(asked.text.contains(QStringLiteral("medical-c.mdb\r\nlast changed on 2024/03/01 at 10:11:14, "
+                                                       "with 2 patients and 0 claims.")))
+            << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.contains(QStringLiteral("No: Corvantile ends without creating an empty database.")));
+    }
+    EXPECT_TRUE(exits.empty());
+    ASSERT_TRUE(gMainDb);
+    EXPECT_EQ(surnamesOf(*gMainDb), kOffice);
+    CloseMainDatabase();
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("medical-c.mdb"))));  // the copy stays as it was
+    EXPECT_EQ(modeOf(path(QStringLiteral("medical.mdb"))), 0600u);
+
+    // No: the program ends and no empty database is made.
+    leftovers();
+    UnloadAllForms();
+    gStartedOnce = false;
+    exits.clear();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbNo);
+        Main();
+        EXPECT_EQ(dialogs.asked().size(), 1u);
+    }
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_FALSE(gMainDb);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical.mdb"))));
+
+    // A workstation's database is on the share: the backups the command
+    // window leaves in its program folder are no reason to ask.
+    leftovers();
+    UnloadAllForms();
+    gStartedOnce = false;
+    exits.clear();
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("AL"), QStringLiteral("NP"), QStringLiteral("\\\\server\\office"));
+    qputenv("CORVANTILE_NETWORK_ROOT", path(QStringLiteral("mnt")).toUtf8());
+    {
+        ScriptedDialogs dialogs;
+        Main();  // no share mounted: the network location dialog waits
+        EXPECT_TRUE(dialogs.asked().empty());
+    }
+    qunsetenv("CORVANTILE_NETWORK_ROOT");
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("AL"), QStringLiteral("NP"), QString());
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("medical.mdb"))));
+    UnloadAllForms();
+
+    // Files that only bear the names (not a database, another program's)
+    // are no copy of the office's data: the template comes in, nothing asked.
+    CloseMainDatabase();
+    for (const QString& f : databaseFiles())
+        QFile::remove(path(f));
+    writeFile(QStringLiteral("medical-c.mdb"), "not a database");
+    {
+        auto other = dao::Database::Create(path(QStringLiteral("medical-20240301-101112.mdb")));
+        other->Execute(QStringLiteral("Create Table notes (x Long)"));
+        other->Close();
+    }
+    EXPECT_EQ(startAgain(), QStringList());
+}
+
+// --- damage found at start-up --------------------------------------------------------------------
+
+class DamagedDatabaseTest : public DatabaseSafetyTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseSafetyTest::SetUp();
+        officeDatabase(path(QStringLiteral("medical.mdb")), kOffice, 4000);
+        // Pages in the middle of the file zeroed, as a failing disk leaves them.
+        QFile f(path(QStringLiteral("medical.mdb")));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 middle = f.size() / 2 / 4096 * 4096;
+        ASSERT_GT(middle, 65536);
+        f.seek(middle);
+        f.write(QByteArray(65536, '\0'));
+        f.close();
+        damaged = readFile(path(QStringLiteral("medical.mdb")));
+    }
+    // Backups in the folder of the last backup: the newest sound one holds
+    // the office's two patients.
+    void makeBackups()
+    {
+        SaveSetting(QStringLiteral("Norv"), QStringLiteral("Backup"), QStringLiteral("BackupPath"), path(QStringLiteral("backups")));
+        const QString older = officeDatabase(path(QStringLiteral("backups/medical-20240301-101112.mdb")), {QStringLiteral("Ashby")});
+        const QString latest = officeDatabase(path(QStringLiteral("backups/medical-20240304-180000.mdb")), kOffice);
+        const QString junk = writeFile(QStringLiteral("backups/medical-20240305-060000.mdb"), "half a copy");
+        setChanged(older, QDateTime(QDate(2024, 3, 1), QTime(10, 11, 12)));
+        setChanged(latest, QDateTime(QDate(2024, 3, 4), QTime(18, 0)));
+        setChanged(junk, QDateTime(QDate(2024, 3, 5), QTime(6, 0)));
+    }
+    void lastSession(const char* session, const QString& checked)
+    {
+        SaveSetting(QStringLiteral("Norv"), QStringLiteral("DB"), QStringLiteral("Session"), QString::fromLatin1(session));
+        SaveSetting(QStringLiteral("Norv"), QStringLiteral("DB"), QStringLiteral("Checked"), checked);
+    }
+    QByteArray damaged;
+};
+
+TEST_F(DamagedDatabaseTest, DamageIsToldAndTheLatestBackupTakesItsPlaceBeforeAnythingWritesToIt)
+{
+    makeBackups();
+    lastSession("1", QStringLiteral("2024/03/05"));  // killed earlier today
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbYes);
+        Main();
+        ASSERT_EQ(dialogs.asked().size(), 1u);
+        const AskedDialog& asked = dialogs.last();
+        EXPECT_EQ(asked.title, QStringLiteral("Damaged Database"));
+        EXPECT_EQ(asked.flags, vbYesNo | vbExclamation);
+        EXPECT_TRUE(asked.text.startsWith(QStringLiteral("Corvantile found damage in your database:\r\n\r\n") +
+                                          path(QStringLiteral("medical.mdb")) + QStringLiteral("\r\n")))
+            << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.contains(QStringLiteral("The latest backup is:\r\n\r\n") +
+                                        path(QStringLiteral("backups/medical-20240304-180000.mdb")) +
+                                        QStringLiteral("\r\nlast changed on 2024/03/04 at 18:00:00, with 2 patients")))
+            << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.contains(QStringLiteral("The damaged database is kept as \"medical-20240305-070809.mdb\".")));
+    }
+    EXPECT_TRUE(exits.empty());
+    ASSERT_TRUE(gMainDb);
+    EXPECT_EQ(surnamesOf(*gMainDb), kOffice);
+    EXPECT_TRUE(IsLoaded(QStringLiteral("frmCMain")));
+    // Set aside exactly as it was found: nothing wrote to it first.
+    EXPECT_EQ(readFile(path(QStringLiteral("medical-20240305-070809.mdb"))), damaged);
+    EXPECT_EQ(setting(QStringLiteral("DB"), QStringLiteral("Checked")), QStringLiteral("2024/03/05"));
+}
+
+TEST_F(DamagedDatabaseTest, WithoutABackupOrWhenDeclinedTheProgramGoesOnAndAsksAgainNextTime)
+{
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbOK);
+        Main();
+        ASSERT_EQ(dialogs.asked().size(), 1u);
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("No backup of it was found in:\r\n") + home()))
+            << dialogs.last().text.toStdString();
+        EXPECT_EQ(dialogs.last().icon(), vbExclamation);
+    }
+    EXPECT_TRUE(IsLoaded(QStringLiteral("frmCMain")));
+
+    makeBackups();
+    UnloadAllForms();
+    CloseMainDatabase();
+    gStartedOnce = false;
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbNo);
+        Main();
+        EXPECT_EQ(dialogs.asked().size(), 1u);  // not checked sound, so checked again
+    }
+    EXPECT_TRUE(exits.empty());
+    EXPECT_TRUE(IsLoaded(QStringLiteral("frmCMain")));
+    CloseMainDatabase();
+    EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb"))), damaged);
+}
+
+TEST_F(DamagedDatabaseTest, TheCheckRunsAfterASessionThatDidNotEndCleanlyAndOnceADay)
+{
+    const struct {
+        const char* session;
+        const char* checked;
+        bool checks;
+    } cases[] = {
+        {"0", "2024/03/05", false},  // ended cleanly, checked today
+        {"1", "2024/03/05", true},   // did not end cleanly
+        {"0", "2024/03/04", true},   // not yet checked today
+        {"", "", true},              // never run before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.session) + " / " + c.checked);
+        UnloadAllForms();  // the main window's unload ends a session cleanly
+        CloseMainDatabase();
+        lastSession(c.session, QString::fromLatin1(c.checked));
+        gStartedOnce = false;
+        ScriptedDialogs dialogs;
+        if (c.checks)
+            dialogs.answer(vbOK);  // no backup: told only
+        Main();
+        EXPECT_EQ(dialogs.asked().size(), c.checks ? 1u : 0u);
+        EXPECT_EQ(setting(QStringLiteral("DB"), QStringLiteral("Session")), QStringLiteral("1"));
+    }
+    // Quitting ends the session cleanly.
+    ScriptedDialogs dialogs;
+    dialogs.answer(vbYes);  // "Quit?"
+    qobject_cast<frmCMain*>(FindLoadedForm(QStringLiteral("frmCMain")))->cmdQuit_Click(1);
+    EXPECT_EQ(setting(QStringLiteral("DB"), QStringLiteral("Session")), QStringLiteral("0"));
+}
+
+// --- who may read the files ------------------------------------------------------------------
+
+TEST_F(DatabaseSafetyTest, EveryFileTheProgramMakesIsTheUsersAloneUnlessItReplacesAnOfficesShare)
+{
+    ScriptedDialogs dialogs;
+    Main();  // a first start: the template becomes the database
+    ASSERT_TRUE(gMainDb);
+    const QString database = path(QStringLiteral("medical.mdb"));
+    EXPECT_EQ(modeOf(database), 0600u);
+    EXPECT_EQ(modeOf(database + QStringLiteral(".lock")), 0600u);
+    EXPECT_EQ(modeOf(SettingsFilePath(QStringLiteral("Norv"))), 0600u);
+    EXPECT_EQ(modeOf(QFileInfo(SettingsFilePath(QStringLiteral("Norv"))).absolutePath()), 0700u);
+
+    QDir().mkpath(path(QStringLiteral("backups")));
+    ASSERT_TRUE(FormInstance<frmBackupRestore>().CopyDB(database, path(QStringLiteral("backups/medical-20240305-070809.mdb"))));
+    EXPECT_EQ(modeOf(path(QStringLiteral("backups/medical-20240305-070809.mdb"))), 0600u);
+    PrepareRestore(path(QStringLiteral("backups/medical-20240305-070809.mdb")), home());
+    EXPECT_EQ(modeOf(path(QStringLiteral("medical-r.mdb"))), 0600u);
+    QFile::remove(path(QStringLiteral("medical-r.mdb")));
+
+    // A compaction writes its copy for the user alone and keeps the mode of
+    // the database it replaces.
+    const auto keptByCompaction = [&] { return path(QDir(home()).entryList({QStringLiteral("medical-2*.mdb")}).last()); };
+    dialogs.answer(vbOK);
+    CompactMainDatabase();
+    EXPECT_EQ(modeOf(database), 0600u);
+    EXPECT_EQ(modeOf(keptByCompaction()), 0600u);
+
+    // An office that shares the database with a group: its modes stay, on
+    // the database and its lock, through compaction and restore alike.
+    CloseMainDatabase();
+    ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), 0660), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(SettingsFilePath(QStringLiteral("Norv"))).constData(), 0640), 0);
+    clock().setNow(clock().now().addSecs(1));
+    gMainDb = dao::Database::Open(database);
+    EXPECT_EQ(modeOf(database + QStringLiteral(".lock")), 0660u);
+    dialogs.answer(vbOK);
+    CompactMainDatabase();
+    EXPECT_EQ(modeOf(database), 0660u);
+    EXPECT_EQ(modeOf(keptByCompaction()), 0660u);
+    CloseMainDatabase();
+    officeDatabase(path(QStringLiteral("medical-r.mdb")), kOffice);
+    clock().setNow(clock().now().addSecs(1));
+    SwapInPreparedRestore(home());
+    EXPECT_EQ(modeOf(database), 0660u);
+    EXPECT_EQ(surnamesIn(database), kOffice);
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("General"), QStringLiteral("LastDoctor"), QStringLiteral("AB"));
+    EXPECT_EQ(modeOf(SettingsFilePath(QStringLiteral("Norv"))), 0640u);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The steps that replace a database file: whatever step a crash or a failing
+// disk stops at, the name holds a whole file, the old one or the new one, and
+// the old one is never lost; files are made with the mode asked for whatever
+// the umask, and a replacement takes the mode of the file it replaces.
+#include "platform/FileSteps.h"
+#include "tests/support/FileStepGate.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+class FileStepsTest : public ProgramFolderTest {
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        // The usual umask: a file made without care would be readable by all.
+        oldMask = ::umask(022);
+    }
+    void TearDown() override
+    {
+        ::umask(oldMask);
+        ProgramFolderTest::TearDown();
+    }
+    static unsigned modeOf(const QString& file)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+    }
+    // "old" at the target, "new" beside it.
+    void prepare()
+    {
+        for (const char* name : {"medical.mdb", "medical-c.mdb", "medical-kept.mdb"})
+            QFile::remove(path(QString::fromLatin1(name)));
+        writeFile("medical.mdb", "old");
+        writeFile("medical-c.mdb", "new");
+    }
+    bool replace()
+    {
+        return filesteps::Replace(path("medical-c.mdb"), path("medical.mdb"), path("medical-kept.mdb"));
+    }
+    mode_t oldMask = 0;
+};
+
+TEST_F(FileStepsTest, ACrashAtAnyStepLeavesTheOldFileOrTheNewOneAndKeepsTheOld)
+{
+    int steps = 0;
+    {
+        prepare();
+        FileStepGate counting;
+        ASSERT_TRUE(replace());
+        steps = counting.count();
+    }
+    ASSERT_GE(steps, 4);
+    for (int at = 1; at <= steps; ++at) {
+        SCOPED_TRACE(at);
+        prepare();
+        {
+            FileStepGate gate(FileStepGate::Mode::CrashAt, at);
+            EXPECT_THROW(replace(), SimulatedCrash);
+        }
+        const QByteArray now = readFile(path("medical.mdb"));
+        ASSERT_TRUE(now == "old" || now == "new") << now.constData();
+        if (now == "new")
+            EXPECT_EQ(readFile(path("medical-kept.mdb")), QByteArray("old"));
+        else
+            EXPECT_EQ(readFile(path("medical-c.mdb")), QByteArray("new"));
+    }
+    // Run through, the old file bears the kept name and the copy is gone.
+    prepare();
+    ASSERT_TRUE(replace());
+    EXPECT_EQ(readFile(path("medical.mdb")), QByteArray("new"));
+    EXPECT_EQ(readFile(path("medical-kept.mdb")), QByteArray("old"));
+    EXPECT_FALSE(QFile::exists(path("medical-c.mdb")));
+}
+
+TEST_F(FileStepsTest, AFailingStepLeavesTheTargetAsItWasAndNoKeptName)
+{
+    int steps = 0;
+    {
+        prepare();
+        FileStepGate counting;
+        replace();
+        steps = counting.count();
+    }
+    for (int at = 1; at <= steps; ++at) {
+        prepare();
+        FileStepGate gate(FileStepGate::Mode::FailAt, at);
+        const bool replaced = replace();
+        const QString step = gate.steps().value(at - 1);
+        SCOPED_TRACE(step.toStdString());
+        if (replaced) {
+            // Only the best-effort steps may fail unnoticed: the mode, and the
+            // folder's sync after the rename.
+            EXPECT_TRUE(step.startsWith(QLatin1String("Mode")) || at == steps);
+            EXPECT_EQ(readFile(path("medical.mdb")), QByteArray("new"));
+            EXPECT_EQ(readFile(path("medical-kept.mdb")), QByteArray("old"));
+        } else {
+            EXPECT_EQ(readFile(path("medical.mdb")), QByteArray("old"));
+            EXPECT_EQ(readFile(path("medical-c.mdb")), QByteArray("new"));
+            EXPECT_FALSE(QFile::exists(path("medical-kept.mdb")));
+        }
+    }
+}
+
+TEST_F(FileStepsTest, AReplacementStoppedAfterKeepingTheOldFileCompletesWhenRunAgain)
+{
+    prepare();
+    {
+        FileStepGate gate(FileStepGate::Mode::CrashAt, 4);  // the folder's sync after the link
+        EXPECT_THROW(replace(), SimulatedCrash);
+        ASSERT_EQ(gate.steps().last(), QStringLiteral("SyncFolder ") + home().section(QLatin1Char('/'), -2, -2));
+    }
+    ASSERT_TRUE(QFile::exists(path("medical-kept.mdb")));
+    ASSERT_TRUE(replace());
+    EXPECT_EQ(readFile(path("medical.mdb")), QByteArray("new"));
+    EXPECT_EQ(readFile(path("medical-kept.mdb")), QByteArray("old"));
+}
+
+TEST_F(FileStepsTest, ATakenKeptNameStopsTheReplacementAndIsLeftAlone)
+{
+    prepare();
+    writeFile("medical-kept.mdb", "earlier copy");
+    EXPECT_FALSE(replace());
+    EXPECT_EQ(readFile(path("medical.mdb")), QByteArray("old"));
+    EXPECT_EQ(readFile(path("medical-kept.mdb")), QByteArray("earlier copy"));
+    EXPECT_EQ(readFile(path("medical-c.mdb")), QByteArray("new"));
+}
+
+TEST_F(FileStepsTest, NewFilesHaveTheModeAskedForAndAReplacementTakesTheReplacedFilesMode)
+{
+    ASSERT_TRUE(filesteps::CreateEmpty(path("empty.mdb")));
+    EXPECT_EQ(modeOf(path("empty.mdb")), 0600u);
+    EXPECT_FALSE(filesteps::CreateEmpty(path("empty.mdb")));  // never over a file
+
+    writeFile("source.mdb", "data");
+    ::umask(077);  // a mode the office asks for is not cut by a tight umask either
+    ASSERT_TRUE(filesteps::CopyNew(path("source.mdb"), path("group.mdb"), 0660));
+    EXPECT_EQ(modeOf(path("group.mdb")), 0660u);
+    ::umask(022);
+    ASSERT_TRUE(filesteps::InstallCopy(path("source.mdb"), path("installed.mdb")));
+    EXPECT_EQ(modeOf(path("installed.mdb")), 0600u);
+    EXPECT_EQ(readFile(path("installed.mdb")), QByteArray("data"));
+    EXPECT_FALSE(QFile::exists(filesteps::InstallingName(path("installed.mdb"))));
+
+    // A database the office shares with its group stays shared when replaced.
+    prepare();
+    QFile::setPermissions(path("medical.mdb"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    ::chmod(QFile::encodeName(path("medical-c.mdb")).constData(), 0600);
+    ASSERT_TRUE(replace());
+    EXPECT_EQ(modeOf(path("medical.mdb")), 0660u);
+    EXPECT_EQ(modeOf(path("medical-kept.mdb")), 0660u);
+}
+
+}  // namespace
