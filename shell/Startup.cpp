@@ -31,6 +31,7 @@
 #include "platform/ProgramExit.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
+#include "printing/PdfPrinter.h"
 #include "printing/modReports.h"
 #include "shell/frmCMain.h"
 #include "submission/modEDTPasswords.h"
@@ -265,6 +266,7 @@ void Main()
         gAccessLevel = 0;
         LoadPasswords();
         LoadAllSettings();
+        InstallPdfPrinter();
         DoEvents();
 
         SwapInPreparedRestore(folder);
