@@ -1263,6 +1263,8 @@ static QString check(Database& db, const char* pragma)
     if (!h) RaiseDao(errObjectInvalid, QStringLiteral("Object invalid or no longer set."));
     int rc = SQLITE_OK;
     const QString found = integrity(h, &rc, pragma);
+    // A file another connection keeps locked was not checked: no finding.
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) RaiseSqlite(h, rc, QString(), QString());
     if (rc != SQLITE_OK) return QString::fromUtf8(sqlite3_errstr(rc));
     return found;
 }

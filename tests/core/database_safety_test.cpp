@@ -11,6 +11,7 @@
 #include "core/frmCMain.h"
 #include "tests/core/StartupFixture.h"
 #include "tests/support/FileStepGate.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QDateTime>
@@ -454,6 +455,32 @@ TEST_F(DamagedDatabaseTest, TheCheckRunsAfterASessionThatDidNotEndCleanlyAndOnce
     dialogs.answer(vbYes);  // "Quit?"
     qobject_cast<frmCMain*>(FindLoadedForm(QStringLiteral("frmCMain")))->cmdQuit_Click(1);
     EXPECT_EQ(setting(QStringLiteral("DB"), QStringLiteral("Session")), QStringLiteral("0"));
+}
+
+TEST_F(DatabaseSafetyTest, AFileAnotherWorkstationHoldsLockedIsNotTakenForDamage)
+{
+    openOffice(kOffice);
+    // Another workstation commits a long write: nobody may read meanwhile.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(gMainDb->Name()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        ScriptedLockWaits waits;
+        ScriptedDialogs quiet;  // no damage told, no backup offered
+        CheckDatabaseAtStartup();
+        EXPECT_TRUE(quiet.asked().empty()) << quiet.messages().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_GT(waits.pauses, 0);
+    }
+    // Not checked, so checked at the next start.
+    EXPECT_EQ(setting(QStringLiteral("DB"), QStringLiteral("Checked")), QStringLiteral("<none>"));
+    EXPECT_EQ(setting(QStringLiteral("DB"), QStringLiteral("Session")), QStringLiteral("1"));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    ScriptedDialogs quiet;
+    CheckDatabaseAtStartup();
+    EXPECT_EQ(setting(QStringLiteral("DB"), QStringLiteral("Checked")), QStringLiteral("2024/03/05"));
 }
 
 // --- who may read the files ------------------------------------------------------------------
