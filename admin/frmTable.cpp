@@ -508,12 +508,11 @@ void frmTable::cmdPrint_Click()
         }
         const std::vector<ViewerPrintColumn> columns = ViewerPrintColumns(widths, right);
         progress.StepOne();
-        for (const ViewerPrintColumn& c : columns) {
-            QString header = TextMatrix(0, c.gridColumn);
-            if (!TextFitsWidth(header, c.width))
-                header = header.left(1);
-            AddColumn(header, c.width, c.alignment, c.start, 0);
-        }
+        // A header wider than its column wraps in it, as the cells do, and
+        // the header row grows to hold it: its first letter alone would not
+        // tell one column of a wide table from the next.
+        for (const ViewerPrintColumn& c : columns)
+            AddColumn(TextMatrix(0, c.gridColumn), c.width, c.alignment, c.start, 0);
         progress.StepOne();
         for (long r = 1; r < Rows(); ++r) {
             QString line;

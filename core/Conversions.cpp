@@ -392,6 +392,30 @@ QChar SystemDateSeparator()
     return QLatin1Char('/');
 }
 
+namespace {
+
+// Whether a date format writes a month's or a day's name (three letters or more, outside quotes).
+bool SpellsNames(const QString& format)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || (c != QLatin1Char('M') && c != QLatin1Char('d')))
+            continue;
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c)
+            ++run;
+        if (run >= 3)
+            return true;
+        i += run - 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 QString FormatShortDate(const QVariant& value)
 {
     const std::optional<QDate> d = ToDate(value);
@@ -407,12 +431,16 @@ QString FormatShortDate(const QVariant& value)
     // anything else itself.
     static QString numericParts;
     const QLocale locale;
-    const QString format = shortFormatOf(locale);
-    if (fourDigit.isEmpty() || !(locale == lastLocale) || format != lastShort) {
+    const QString localeFormat = shortFormatOf(locale);
+    if (fourDigit.isEmpty() || !(locale == lastLocale) || localeFormat != lastShort) {
         lastLocale = locale;
-        lastShort = format;
+        lastShort = localeFormat;
         fourDigit.clear();
         numericParts.clear();
+        // A short date is all figures, at most ten characters, as reports and
+        // lists lay it out; a format that spells the month or the day (the C
+        // locale's "d MMM yyyy") gives way to the year-first form.
+        const QString format = SpellsNames(localeFormat) ? QStringLiteral("yyyy-MM-dd") : localeFormat;
         bool quoted = false;
         for (qsizetype i = 0; i < format.size(); ++i) {
             const QChar c = format[i];

@@ -31,6 +31,7 @@
 #include "platform/ProgramExit.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
+#include "printing/PdfPrinter.h"
 #include "printing/modReports.h"
 #include "submission/modEDTPasswords.h"
 #include "submission/FrmCheckHealth.h"
@@ -309,6 +310,7 @@ void Main()
         gAccessLevel = 0;
         LoadPasswords();
         LoadAllSettings();
+        InstallPdfPrinter();
         DoEvents();
 
         SwapInPreparedRestore(folder);

@@ -76,10 +76,10 @@ void ReportFailure(const std::exception& failure)
 // One label of the given lines on the backup label printer, one below the
 // other at the size of Options/BackupDymoFont. False when the user gave up the
 // choice of that printer.
-bool PrintLinesOnBackupPrinter(const QStringList& lines)
+bool PrintLinesOnBackupPrinter(const QStringList& lines, const QString& title)
 {
     BackupLabelJob job;
-    if (!job.Begin())
+    if (!job.Begin(title))
         return false;
     PrinterObject& p = Printer();
     p.Orientation = vbPRORLandscape;
@@ -116,7 +116,8 @@ void PrintAddressOnLabelProgram(const QString& name, const QString& address1, co
         }
         useProgram = false;
         if (!PrintLinesOnBackupPrinter(
-                QStringList{name} + AddressLinesAfterName(address1, address2, cityLine, postalCode, country, true, false)))
+                QStringList{name} + AddressLinesAfterName(address1, address2, cityLine, postalCode, country, true, false),
+                QStringLiteral("Address label")))
             return;
     }
 }
@@ -394,7 +395,7 @@ void PrintAppointmentLabel(const QString& providerName, const QString& providerA
                 PrintLabels(1);
             } else {
                 // Without the label program the reminder still prints, line for line as the program's label.
-                PrintLinesOnBackupPrinter(text.split(u'|', Qt::SkipEmptyParts));
+                PrintLinesOnBackupPrinter(text.split(u'|', Qt::SkipEmptyParts), QStringLiteral("Appointment label"));
             }
             return;
         }

@@ -44,6 +44,7 @@ void PrintReportHeading(const QString& title, const QString& subtitle, bool star
         BeginPrint(QString());
         ApplyPrintSettings();
     }
+    SetPrintDocumentTitle(title);
     NewPage();
 
     PrnFontSize = gPrintHeaderFontSize;

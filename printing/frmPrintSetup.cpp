@@ -16,6 +16,7 @@
 #include "platform/db/Dao.h"
 #include "platform/db/ImmediateTrans.h"
 #include "platform/printer/Printer.h"
+#include "printing/PdfPrinter.h"
 #include "printing/PrintHelpers.h"
 #include "printing/frmPrintStyle.h"
 #include "printing/modPrint.h"
@@ -427,8 +428,14 @@ void frmPrintSetup::cmdPrintSetup_Click()
         const std::optional<QString> chosen = Dialogs().choosePrinter(PrinterDeviceNames(), current);
         if (!chosen)
             return;
-        if (PrinterDCHandle dc = CreatePrinterDC(*chosen))
-            PrinterSetupDC = dc;
+        PrinterDCHandle dc = CreatePrinterDC(*chosen);
+        if (!dc)
+            return;
+        // Where its files go is the PDF printer's page setup; a cancelled
+        // choice keeps the folder.
+        if (IsPdfPrinter(dc->deviceName()))
+            ChoosePdfPrinterFolder();
+        PrinterSetupDC = dc;
     } catch (const std::exception&) {
     }
 }

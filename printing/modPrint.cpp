@@ -4,9 +4,11 @@
 #include "platform/AppError.h"
 #include "platform/printer/Printer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 PrinterDCHandle PrnDC;
 PrinterDCHandle PrinterSetupDC;
@@ -39,6 +41,9 @@ struct PrnColumn {
     QString header;
     long left = 0;
     long width = 0;
+    // Another column ends where this one begins, or begins where it ends.
+    bool neighbourLeft = false;
+    bool neighbourRight = false;
 };
 
 std::array<PrnColumn, PrnMaxColumns> PrnColumns;
@@ -81,31 +86,42 @@ long RightTextOffset(long left, long width, long pixelWidth)
     return PrnRound((left + width) * PrnScaleX) - pixelWidth + PrnMarginX;
 }
 
-void PlaceLine(const QString& line, long left, long width, long align, long y, long knownPixelWidth)
+// Places one line in a span at engine row y. shift moves it by that many
+// pixels (right for left-aligned text, left for right-aligned).
+void PlaceLine(const QString& line, long left, long width, long align, long y, long knownPixelWidth, long shift = 0)
 {
     if (line.isEmpty() || !PrnDC || (align != 0 && align != 1 && align != 2))
         return;
     const long deviceY = PrnRound(PrnMarginY + PrnScaleY * y);
     long deviceX;
     if (align == 0) {
-        deviceX = MapX(left);
+        deviceX = MapX(left) + shift;
     } else {
         const long pixelWidth = knownPixelWidth >= 0 ? knownPixelWidth : PixelWidth(line);
         if (align == 1)
-            deviceX = RightTextOffset(left, width, pixelWidth);
+            deviceX = RightTextOffset(left, width, pixelWidth) - shift;
         else
             deviceX = MapX(left + CenterTextOffset(width, pixelWidth));
     }
     PrnDC->textOut(int(deviceX), int(deviceY), line);
 }
 
-// Breaks a text into lines for a column of width units at left, drawing each
-// line at y when draw is set, and returns the number of lines. Counting and
-// drawing share this one rule so that they always agree.
-long WrapText(const QString& text, long left, long width, long align, long y, bool draw)
+// One line of a broken text with its width in pixels (-1 when not measured).
+struct BrokenLine {
+    QString text;
+    long pixels = -1;
+};
+
+// Breaks a text into lines for a span of width units. Drawing and counting
+// share this one rule, so that they always agree. reserve (units) is kept
+// free at the span's end by the lines of a paragraph that does not fit on one
+// line, wherever they can break at a blank; a single word may still take the
+// whole width before it is cut.
+void BreakLines(const QString& text, long width, std::vector<BrokenLine>& out, double reserve = 0)
 {
+    out.clear();
     const bool wraps = PrnScaleX != 0 && width > 0;
-    long lines = 0;
+    const double limit = std::max(0.0, double(width) - reserve);
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype end = text.indexOf(PrnCrLf, start);
@@ -113,6 +129,7 @@ long WrapText(const QString& text, long left, long width, long align, long y, bo
             end = text.size();
         QString rest = text.mid(start, end - start);
         start = end + 2;
+        bool firstLine = true;
         while (!rest.isEmpty()) {
             qsizetype n = rest.size();
             long measured = -1;
@@ -120,7 +137,8 @@ long WrapText(const QString& text, long left, long width, long align, long y, bo
                 qsizetype c = n;
                 for (;;) {
                     measured = PixelWidth(rest.left(n));
-                    if (!(measured / PrnScaleX > width))
+                    // A paragraph that fits on one line keeps the whole width.
+                    if (!(measured / PrnScaleX > (firstLine && n == rest.size() ? double(width) : limit)))
                         break;
                     const qsizetype blank = n > 0 ? rest.lastIndexOf(u' ', n - 1) : -1;
                     if (blank >= 0) {
@@ -128,9 +146,12 @@ long WrapText(const QString& text, long left, long width, long align, long y, bo
                         c = n;
                         continue;
                     }
+                    // measured is the width of this one word (n is c).
+                    n = c;
+                    if (limit < width && !(measured / PrnScaleX > width))
+                        break;   // a word that fits only with the reserve takes it
                     // One word wider than the column: cut it between characters,
                     // never below one character per line.
-                    n = c;
                     while (n > 1) {
                         --n;
                         measured = PixelWidth(rest.left(n));
@@ -140,10 +161,8 @@ long WrapText(const QString& text, long left, long width, long align, long y, bo
                     break;
                 }
             }
-            const QString line = rest.left(n);
-            if (draw)
-                PlaceLine(line, left, width, align, y + lines * PrnLineHeight, measured);
-            ++lines;
+            out.push_back({rest.left(n), measured});
+            firstLine = false;
             rest = rest.mid(n);
             if (rest.startsWith(u' '))
                 rest = rest.mid(1);
@@ -151,13 +170,82 @@ long WrapText(const QString& text, long left, long width, long align, long y, bo
         if (end >= text.size())
             break;
     }
+}
+
+// The lines of one text at a time; a report breaks thousands.
+std::vector<BrokenLine>& LineBuffer()
+{
+    static std::vector<BrokenLine> lines;
     return lines;
 }
 
-void PrintCell(const QString& text, const PrnColumn& column, long& lines)
+// Breaks a text for a span at left, drawing each line at y when draw is set,
+// and returns the number of lines.
+long WrapText(const QString& text, long left, long width, long align, long y, bool draw)
 {
-    lines = WrapText(text, column.left, column.width, column.align, PrnY, true);
+    std::vector<BrokenLine>& lines = LineBuffer();
+    BreakLines(text, width, lines);
+    if (draw)
+        for (size_t i = 0; i < lines.size(); ++i)
+            PlaceLine(lines[i].text, left, width, align, y + long(i) * PrnLineHeight, lines[i].pixels);
+    return long(lines.size());
 }
+
+// Pixels kept between a cell's text and a neighbouring column, as far as the
+// cell has room: two blanks of the current font.
+long CellGapPixels = 0;
+
+// One cell of a row laid out in its column.
+struct CellLayout {
+    const PrnColumn* column = nullptr;
+    std::vector<BrokenLine> lines;
+    long shift = 0;
+};
+
+// Breaks a cell for its column. Its text stays off the edge it shares with a
+// neighbouring column by CellGapPixels (left-aligned text away from a column
+// on its left, right-aligned text away from one on its right): lines break at
+// blanks short of that gap, and the cell moves away from the edge as far as
+// its widest line leaves room, so that the texts of two cells never run into
+// one another.
+void BreakCell(const QString& text, const PrnColumn& column, CellLayout& cell)
+{
+    cell.column = &column;
+    cell.shift = 0;
+    const bool neighbour = (column.align == 0 && column.neighbourLeft) || (column.align == 1 && column.neighbourRight);
+    const bool apart = neighbour && column.width > 0 && CellGapPixels > 0 && PrnDC && PrnScaleX != 0;
+    BreakLines(text, column.width, cell.lines, apart ? CellGapPixels / PrnScaleX : 0);
+    if (!apart)
+        return;
+    long widest = 0;
+    for (BrokenLine& line : cell.lines) {
+        if (line.pixels < 0)
+            line.pixels = PixelWidth(line.text);
+        widest = std::max(widest, line.pixels);
+    }
+    // The room between the column's edges on the device and the text.
+    const long leftEdge = MapX(column.left);
+    const long rightEdge = column.align == 0 ? MapX(double(column.left) + column.width)
+                                             : PrnRound((double(column.left) + column.width) * PrnScaleX) + PrnMarginX;
+    cell.shift = std::clamp(rightEdge - leftEdge - widest, 0L, CellGapPixels);
+}
+
+void DrawCell(const CellLayout& cell, long y)
+{
+    for (size_t i = 0; i < cell.lines.size(); ++i)
+        PlaceLine(cell.lines[i].text, cell.column->left, cell.column->width, cell.column->align,
+                  y + long(i) * PrnLineHeight, cell.lines[i].pixels, cell.shift);
+}
+
+// The cells of the row in hand, one a column; kept for the next row.
+std::array<CellLayout, PrnMaxColumns>& RowCells()
+{
+    static std::array<CellLayout, PrnMaxColumns> cells;
+    return cells;
+}
+
+// Top of the rows on the open page: where its title block ended.
+long PageBodyTop = 0;
 
 void RestoreDeviceFont()
 {
@@ -181,13 +269,16 @@ void EndJob(bool footer)
             EndPageNoFooter();
     }
     RestoreDeviceFont();
-    if (PrnDC)
-        PrnDC->endDoc();
+    // The engine is idle before the device ends the document: a printer
+    // that tells the user where the document went lets events run.
+    const PrinterDCHandle dc = PrnDC;
     PrnDC.reset();
     JobDC.reset();
     PrnTitle.clear();
     PrnSubtitle.clear();
     ColumnCount = 0;
+    if (dc)
+        dc->endDoc();
 }
 
 }  // namespace
@@ -282,6 +373,8 @@ void NewPage()
 {
     if (PrnY != -1)
         PrintFooter();
+    if (PrnPageCount == 0 && !PrnTitle.isEmpty())
+        SetPrintDocumentTitle(PrnTitle);
     if (PrnDC)
         PrnDC->startPage();
     SetPrintFont();
@@ -293,6 +386,13 @@ void NewPage()
     }
     if (PrnHeaderOnEachPage)
         PrintTitleBlock();
+    PageBodyTop = PrnY;
+}
+
+void SetPrintDocumentTitle(const QString& title)
+{
+    if (PrnDC && PrnDC->inDocument() && PrnPageCount == 0)
+        PrnDC->setDocumentTitle(title);
 }
 
 void ClearColumns() { ColumnCount = 0; }
@@ -313,6 +413,21 @@ long AddColumn(const QString& header, long width, long align, std::optional<long
     column.header = header;
     column.left = edge;
     column.width = width;
+    column.neighbourLeft = column.neighbourRight = false;
+    // Columns that touch or overlap; ones placed apart keep their own space.
+    const double right = double(edge) + width;
+    for (long i = 0; i < ColumnCount; ++i) {
+        PrnColumn& other = PrnColumns[size_t(i)];
+        const double otherRight = double(other.left) + other.width;
+        if (other.left < edge && otherRight >= edge) {
+            column.neighbourLeft = true;
+            other.neighbourRight = true;
+        }
+        if (other.left > edge && other.left <= right) {
+            column.neighbourRight = true;
+            other.neighbourLeft = true;
+        }
+    }
     return ++ColumnCount;
 }
 
@@ -354,16 +469,24 @@ void PrintHeadingBlock()
 
 void PrintColumnHeaders()
 {
-    long lines = 0;
-    for (long i = 0; i < ColumnCount; ++i)
-        PrintCell(PrnColumns[size_t(i)].header, PrnColumns[size_t(i)], lines);
-    PrnY += PrnLineHeight;
+    // A header that wraps pushes the rule and the rows down, so its lines
+    // never lie under them.
+    long tallest = 1;
+    // Not a row's cell: a row that breaks the page has its cells laid out already.
+    static CellLayout cell;
+    for (long i = 0; i < ColumnCount; ++i) {
+        BreakCell(PrnColumns[size_t(i)].header, PrnColumns[size_t(i)], cell);
+        DrawCell(cell, PrnY);
+        tallest = std::max(tallest, long(cell.lines.size()));
+    }
+    PrnY = CheckedLong(double(PrnY) + double(tallest) * PrnLineHeight);
 }
 
 void PrintRow(const QString& text)
 {
     if (PrnY == -1)
         NewPage();
+    std::array<CellLayout, PrnMaxColumns>& cells = RowCells();
     long tallest = 0;
     long column = 0;
     qsizetype start = 0;
@@ -372,13 +495,20 @@ void PrintRow(const QString& text)
         qsizetype end = text.indexOf(Tab, start);
         if (end < 0)
             end = text.size();
-        const QString cell = text.mid(start, end - start);
-        long lines = 0;
-        PrintCell(cell, PrnColumns[size_t(column)], lines);
-        tallest = std::max(tallest, lines);
+        BreakCell(text.mid(start, end - start), PrnColumns[size_t(column)], cells[size_t(column)]);
+        tallest = std::max(tallest, long(cells[size_t(column)].lines.size()));
         start = end + 1;
         ++column;
     }
+    // A row of several lines that would pass the bottom of the printable
+    // area starts the next page, where it fits; a row taller than a page
+    // is printed where it begins.
+    if (PrnY > PageBodyTop && double(PrnY + tallest * PrnLineHeight) * PrnScaleY > PrnHeight) {
+        PrintFooter();
+        NewPage();
+    }
+    for (long i = 0; i < column; ++i)
+        DrawCell(cells[size_t(i)], PrnY);
     PrnY = CheckedLong(double(PrnY) + double(tallest) * PrnLineHeight);
     CheckPageBreak();
 }
@@ -411,6 +541,7 @@ void SetPrintFont()
     }
     PrnDC->setTextColor(ColorFromRgbNumber(PrnColor));
     const long height = PrnDC->textExtent(QStringLiteral("Xy")).height();
+    CellGapPixels = PrnDC->textExtent(QStringLiteral("  ")).width();
     PrnLineHeight = PrnScaleY == 0 ? 0 : CheckedLong(std::floor(height * PrnLineSpacing / PrnScaleY));
 }
 

@@ -47,6 +47,9 @@ void EndPrintNoFooter();
 // nothing of it is printed. No effect when no job is open.
 void AbortPrint();
 void NewPage();
+// What the job is called where a printer files it (its PDF file's name);
+// only before the job's first page, which otherwise takes PrnTitle.
+void SetPrintDocumentTitle(const QString& title);
 // Ends the open page without the footer line; the next output opens another.
 void EndPageNoFooter();
 void ClearColumns();

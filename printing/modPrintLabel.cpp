@@ -206,13 +206,15 @@ void CloseLabelProgram()
 bool SkipLabelProgram()
 {
     const QString section = QStringLiteral("Options"), key = QStringLiteral("SkipDymoSoftware");
-    QString skip = GetSetting(AppName(), section, key, QStringLiteral("<unset>"));
-    if (skip == QLatin1String("<unset>")) {
-        skip = LabelPrograms().isAvailable() ? QStringLiteral("0") : QStringLiteral("1");
-        if (skip == QLatin1String("1"))
-            SaveSetting(AppName(), section, key, skip);
-    }
-    return skip == QLatin1String("1");
+    const QString skip = GetSetting(AppName(), section, key, QStringLiteral("<unset>"));
+    if (LabelPrograms().isAvailable())
+        return skip == QLatin1String("1");
+    // No label program can run here: the labels go to the backup label
+    // printer whatever the office chose for a machine that has one (an
+    // options dialog saved unticked stores "0").
+    if (skip == QLatin1String("<unset>"))
+        SaveSetting(AppName(), section, key, QStringLiteral("1"));
+    return true;
 }
 
 bool SelectBackupLabelPrinter()
@@ -262,7 +264,7 @@ bool TakeBackupLabelFailure()
     return failed;
 }
 
-bool BackupLabelJob::Begin()
+bool BackupLabelJob::Begin(const QString& title)
 {
     m_failuresUnderWay = std::uncaught_exceptions();
     // The printer object keeps these through a change of printer, so they are
@@ -277,6 +279,8 @@ bool BackupLabelJob::Begin()
     m_currentX = p.CurrentX;
     m_currentY = p.CurrentY;
     m_begun = SelectBackupLabelPrinter();
+    if (m_begun)
+        Printer().DocumentTitle = title;
     return m_begun;
 }
 

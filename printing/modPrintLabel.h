@@ -43,10 +43,10 @@ void PrintLabels(long count);
 // Ends the program and the link when the link started the program.
 void CloseLabelProgram();
 
-// Whether labels go straight to the backup label printer: the setting
-// Options/SkipDymoSoftware is "1". Where it was never stored and no label
-// program can exist on this platform, "1" is stored, so that labels do not
-// look for a program that cannot be there.
+// Whether labels go straight to the backup label printer: always where no
+// label program can exist on this platform (then "1" is stored where nothing
+// was, for the options dialog), else when the setting
+// Options/SkipDymoSoftware is "1".
 bool SkipLabelProgram();
 
 // Makes the backup label printer current, asking for it (frmBackupDymo) when
@@ -70,7 +70,8 @@ public:
     BackupLabelJob& operator=(const BackupLabelJob&) = delete;
 
     // False when no backup label printer was chosen: nothing has changed.
-    bool Begin();
+    // The title names the label's document ("Chart label").
+    bool Begin(const QString& title = QString());
 
 private:
     bool m_begun = false;

@@ -14,6 +14,7 @@
 #include "printing/modPrintNew.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -66,7 +67,7 @@ bool PrintChartLabelOnBackupPrinter(const QString& sexSeparator, const QString& 
                                     const QString& famDoc)
 {
     BackupLabelJob job;
-    if (!job.Begin())
+    if (!job.Begin(QStringLiteral("Chart label")))
         return false;
     PrinterObject& p = Printer();
     p.Orientation = vbPRORLandscape;
@@ -79,23 +80,30 @@ bool PrintChartLabelOnBackupPrinter(const QString& sexSeparator, const QString& 
     p.CurrentX = x0;
     p.CurrentY = y0;
 
+    // The second text of a line stands at its place, or two blanks after the
+    // first when that reaches past it (a long name), never over it.
+    double lineEnd = 0;
+    auto printFirst = [&](const QString& text) {
+        lineEnd = p.CurrentX + p.TextWidth(text);
+        p.Print(text);
+    };
     auto besideLast = [&](double columnPerPoint, const QString& text) {
         p.CurrentY -= lineHeight;
-        p.CurrentX = columnPerPoint * p.FontSize;
+        p.CurrentX = std::max(columnPerPoint * p.FontSize, lineEnd + p.TextWidth(QStringLiteral("  ")));
         p.Print(text);
     };
 
     p.FontBold = true;
-    p.Print(lastName + QStringLiteral(", ") + firstName);
+    printFirst(lastName + QStringLiteral(", ") + firstName);
     p.FontBold = false;
     besideLast(325, QStringLiteral("P.ID ") + patientId);
     p.Print(address);
     p.Print(CityLine(city, province, postalCode, country));
-    p.Print(QStringLiteral("HN: ") + healthNum);
+    printFirst(QStringLiteral("HN: ") + healthNum);
     besideLast(225, QStringLiteral("DOB: ") + FormatShortDate(dob) + sexSeparator + sex);
-    p.Print(QStringLiteral("H: ") + homePhone);
+    printFirst(QStringLiteral("H: ") + homePhone);
     besideLast(225, ChartSwitch(1) ? RefText(refDoc) : QString());
-    p.Print(QStringLiteral("W: ") + workPhone);
+    printFirst(QStringLiteral("W: ") + workPhone);
     besideLast(225, ChartSwitch(2) ? FamText(famDoc) : QString());
     p.EndDoc();
     return true;

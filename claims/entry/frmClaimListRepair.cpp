@@ -2,6 +2,7 @@
 // hands the split dialog, the split dialog's opening, and the lists' prints
 // through the claims report printer.
 #include "claims/entry/ClaimListQueries.h"
+#include "claims/entry/PickListEntries.h"
 #include "claims/entry/SplitRepair.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmSplitAndStart.h"
@@ -94,18 +95,21 @@ ListPrintArguments frmClaim::PrintArgumentsOf(int tab) const
         a.where = PendingWhere();
         a.orderBy = QStringLiteral("Order By ") + sPendingOrder;
         a.title = QStringLiteral("Pending claims as of ") + today;
+        a.allProviders = txtDoctor1->Text() == kAllDoctorsEntry;
         break;
     case tabOutstanding:
         a.where = OutstandingWhere();
         a.orderBy = QStringLiteral("Order By ") + sOutstandingOrder;
         a.title = QStringLiteral("Outstanding claims as of ") + today;
         a.thirdPartyGrouping = claimlists::IsSingleThirdParty(txtClaimType2->Text());
+        a.allProviders = txtDoctor2->Text() == kAllDoctorsEntry;
         break;
     default:
         a.where = RejectedWhere();
         a.orderBy = QStringLiteral("Order By ") + sRejectedOrder;
         a.title = QStringLiteral("Rejected claims as of ") + today;
         a.showErrors = true;
+        a.allProviders = txtDoctor3->Text() == kAllDoctorsEntry;
         break;
     }
     return a;

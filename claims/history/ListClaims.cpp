@@ -50,9 +50,13 @@ void ShowNothingFound()
     MsgBox(QStringLiteral("No claims were found."), vbInformation, QStringLiteral("Claims"));
 }
 
-// "" or, when every row belongs to one provider, its name and identifier.
+// "" or, when every row belongs to one provider, its name and identifier;
+// "" for a search of all providers, which one provider's lines do not make
+// that provider's report.
 QString ProviderLabel(const ListPrintArguments& a)
 {
+    if (a.allProviders)
+        return QString();
     QString id;
     {
         auto rs = OpenMainRecordset(ProviderQuery(a.where, a.thirdPartyGrouping), dao::dbOpenForwardOnly);

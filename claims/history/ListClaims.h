@@ -17,6 +17,10 @@ struct ListPrintArguments {
     QString orderBy;
     // The report's title; the provider is added when all rows share one.
     QString title;
+    // The search was for every provider ("All doctors"): the report is one
+    // of all providers, with its "Doc." column and no provider in its title,
+    // also when the lines found are one provider's.
+    bool allProviders = false;
     // 0 printed, 1 printed with the progress window, 2 into a result target.
     int mode = 1;
     // The "Errors" column instead of "Ch.To".

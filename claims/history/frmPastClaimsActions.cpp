@@ -2,6 +2,7 @@
 // report, the labels, Print, Claim Details and the rejected-lines summary.
 #include "claims/details/frmClaimDetails.h"
 #include "claims/entry/ClaimListsReload.h"
+#include "claims/entry/PickListEntries.h"
 #include "claims/history/PastClaimsReports.h"
 #include "claims/history/frmPastClaims.h"
 #include "claims/history/frmPastClaimsReject.h"
@@ -232,6 +233,7 @@ void frmPastClaims::cmdPrint_Click()
         a.title = title;
         a.mode = 1;
         a.thirdPartyGrouping = !txtThirdParty.Text().trimmed().isEmpty();
+        a.allProviders = txtDoctor.Text() == kAllDoctorsEntry;
         ListClaims(a);
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("cmdPrint_Click"));

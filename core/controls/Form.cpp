@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -165,12 +166,40 @@ void Form::Show(int modal, QWidget* owner)
                 self->setWindowModality(Qt::NonModal);
             return;
         }
+        if (m_modalDepth > 0) {
+            // Shown again from inside its own modal loop, which hiding it has
+            // ended (a dialog cannot run that loop twice): a loop of its own
+            // keeps it modal until it is hidden again.
+            setWindowModality(Qt::ApplicationModal);
+            show();
+            raise();
+            activateWindow();
+            QEventLoop loop;
+            QPointer<QEventLoop> outer = m_reshownLoop;
+            m_reshownLoop = &loop;
+            QPointer<Form> self(this);
+            loop.exec(QEventLoop::DialogExec);
+            if (self)
+                self->m_reshownLoop = outer;
+            return;
+        }
+        QPointer<Form> self(this);
+        ++m_modalDepth;
         exec();
+        if (self)
+            --self->m_modalDepth;
         return;
     }
     show();
     raise();
     activateWindow();
+}
+
+void Form::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    if (!visible && m_reshownLoop)
+        m_reshownLoop->quit();
 }
 
 void Form::Hide()

@@ -46,6 +46,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QEventLoop>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -87,6 +88,8 @@ public:
     // hidden or unloaded; owner is the window it stays in front of.
     void Show(int modal = vbModeless, QWidget* owner = nullptr);
     void Hide();
+    // Hiding also ends a modal show made from inside the window's own modal loop.
+    void setVisible(bool visible) override;
     // Unloads the window: Form_QueryUnload, then Form_Unload; either may
     // cancel, and then the window stays and the result is false. An unloaded
     // window is hidden, leaves the registry and is deleted once control
@@ -206,6 +209,8 @@ private:
     bool m_deletePending = false;
     bool m_active = false;
     bool m_handingOver = false;
+    int m_modalDepth = 0;                    // modal loops of this window running
+    QPointer<QEventLoop> m_reshownLoop;      // the loop of a modal show from inside one
     const QWindow* m_handOverTo = nullptr;  // compared only, never used
     int m_borderStyle = vbSizable;
     QPoint m_dragOffset;

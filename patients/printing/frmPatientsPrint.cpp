@@ -205,7 +205,7 @@ namespace {
 bool PrintNameLabelOnBackupPrinter(const QString& name, const QString& idLine)
 {
     BackupLabelJob job;
-    if (!job.Begin())
+    if (!job.Begin(QStringLiteral("Name label")))
         return false;
     PrinterObject& p = Printer();
     p.Orientation = vbPRORLandscape;

@@ -2,7 +2,12 @@
 // device whose painter origin is the top-left corner of the printable area.
 #include "platform/printer/PrinterBackends.h"
 
+#include "platform/Clock.h"
+
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -13,6 +18,7 @@
 #include <QPrinterInfo>
 #include <QSaveFile>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -69,6 +75,25 @@ FontMapper& Fonts()
     return mapper;
 }
 
+// Text is measured before a document's first page too (a job measures its
+// font when it sets it); a writer on no file of the same resolution gives
+// the same metrics. One per resolution, kept for the program's life.
+QPaintDevice* ProbeDevice(int resolution)
+{
+    struct Probe {
+        QBuffer buffer;
+        std::unique_ptr<QPdfWriter> writer;
+    };
+    static std::map<int, std::unique_ptr<Probe>> probes;
+    std::unique_ptr<Probe>& probe = probes[resolution];
+    if (!probe) {
+        probe = std::make_unique<Probe>();
+        probe->writer = std::make_unique<QPdfWriter>(&probe->buffer);
+        probe->writer->setResolution(resolution);
+    }
+    return probe->writer.get();
+}
+
 class PainterPrinterDC : public PrinterDC {
 public:
     QSize textExtent(const QString& text) const override
@@ -108,13 +133,12 @@ public:
         if (bottom < top)
             std::swap(top, bottom);
         m_painter.save();
-        m_painter.setPen(Qt::NoPen);
-        m_painter.setBrush(Qt::black);
-        m_painter.drawRect(QRect(left, top, right - left, bottom - top));
-        if (right - left > 2 && bottom - top > 2) {
-            m_painter.setBrush(Qt::white);
-            m_painter.drawRect(QRect(left + 1, top + 1, right - left - 2, bottom - top - 2));
-        }
+        // The default pen is one device pixel wide: a hairline, which a PDF
+        // viewer draws at least one screen pixel wide at any zoom, where a line
+        // of 1/600 inch would fade away.
+        m_painter.setPen(QPen(Qt::black, 0));
+        m_painter.setBrush(Qt::white);
+        m_painter.drawRect(QRect(left, top, std::max(0, right - left - 1), std::max(0, bottom - top - 1)));
         m_painter.restore();
     }
 
@@ -124,9 +148,7 @@ protected:
         if (!m_painter.isActive() || !inPage())
             return;
         m_painter.save();
-        QPen pen(Qt::black);
-        pen.setWidth(1);
-        m_painter.setPen(pen);
+        m_painter.setPen(QPen(Qt::black, 0));   // a hairline, as the rules
         m_painter.drawLine(x1, y1, x2, y2);
         m_painter.restore();
     }
@@ -275,10 +297,121 @@ private:
     std::unique_ptr<QPrinter> m_printer;
 };
 
+// Where a PDF printer's documents go: one file replaced by each document,
+// written beside it and put in its place only when complete; or a new file
+// for each document in a folder, created so that it never replaces one.
+class PdfTarget {
+public:
+    virtual ~PdfTarget() = default;
+    virtual PdfPageSetup page() const = 0;
+    // The device a document begun at `when` writes to; nullptr when it cannot be opened.
+    virtual QIODevice* open(const QString& title, const QDateTime& when) = 0;
+    // Ends the document's file: true when it is complete where it belongs.
+    virtual bool commit() = 0;
+    virtual void cancel() = 0;
+    // The document that began a page has ended, its file written or not.
+    virtual void ended(bool written) { Q_UNUSED(written); }
+};
+
+class FixedPdfTarget final : public PdfTarget {
+public:
+    FixedPdfTarget(QString path, const PdfPageSetup& setup) : m_path(std::move(path)), m_setup(setup) {}
+    ~FixedPdfTarget() override { cancel(); }
+    PdfPageSetup page() const override { return m_setup; }
+    QIODevice* open(const QString&, const QDateTime&) override
+    {
+        m_file = std::make_unique<QSaveFile>(m_path);
+        if (!m_file->open(QIODevice::WriteOnly)) {
+            m_file.reset();
+            return nullptr;
+        }
+        return m_file.get();
+    }
+    bool commit() override
+    {
+        const bool ok = m_file && m_file->commit();
+        m_file.reset();
+        return ok;
+    }
+    void cancel() override
+    {
+        if (m_file)
+            m_file->cancelWriting();
+        m_file.reset();
+    }
+
+private:
+    QString m_path;
+    PdfPageSetup m_setup;
+    std::unique_ptr<QSaveFile> m_file;
+};
+
+class FolderPdfTarget final : public PdfTarget {
+public:
+    explicit FolderPdfTarget(PdfFolderSetup setup) : m_setup(std::move(setup)) {}
+    ~FolderPdfTarget() override { cancel(); }
+    PdfPageSetup page() const override { return m_setup.page ? m_setup.page() : PdfPageSetup(); }
+    QIODevice* open(const QString& title, const QDateTime& when) override
+    {
+        const QString folder = m_setup.folder ? m_setup.folder() : QString();
+        const QString base = m_setup.baseName ? m_setup.baseName(title) : title;
+        m_path = NewPdfFilePath(folder, base, when);
+        m_tried = true;
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            return nullptr;
+        // Created only when no file has the name, so a file made meanwhile
+        // by another job makes this one take the next name.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            auto file = std::make_unique<QFile>(m_path);
+            if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                m_file = std::move(file);
+                return m_file.get();
+            }
+            if (!QFileInfo::exists(m_path))
+                return nullptr;
+            m_path = NewPdfFilePath(folder, base, when);
+        }
+        return nullptr;
+    }
+    bool commit() override
+    {
+        if (!m_file)
+            return false;
+        const bool ok = m_file->flush() && m_file->error() == QFileDevice::NoError;
+        m_file->close();
+        m_file.reset();
+        if (!ok)
+            QFile::remove(m_path);
+        return ok;
+    }
+    void cancel() override
+    {
+        if (!m_file)
+            return;
+        m_file->close();
+        m_file.reset();
+        QFile::remove(m_path);
+    }
+    void ended(bool written) override
+    {
+        // A document that never began a page made no file and is no news.
+        if (m_tried && m_setup.done)
+            m_setup.done(m_path, written);
+        m_tried = false;
+    }
+    void forget() { m_tried = false; }
+
+private:
+    PdfFolderSetup m_setup;
+    QString m_path;
+    bool m_tried = false;
+    std::unique_ptr<QFile> m_file;
+};
+
 class PdfPrinterDC final : public PainterPrinterDC {
 public:
-    PdfPrinterDC(const QString& path, const PdfPageSetup& setup, const QString& name)
-        : m_path(path), m_setup(setup), m_name(name)
+    PdfPrinterDC(std::unique_ptr<PdfTarget> target, const QString& name)
+        : m_target(std::move(target)), m_setup(m_target->page()), m_name(name)
     {
     }
     ~PdfPrinterDC() override
@@ -286,8 +419,7 @@ public:
         if (m_painter.isActive())
             m_painter.end();
         m_writer.reset();
-        if (m_file)
-            m_file->cancelWriting();
+        m_target->cancel();
     }
 
     QString deviceName() const override { return m_name; }
@@ -297,6 +429,8 @@ public:
     {
         if (inDocument())
             return false;
+        m_setup = m_target->page();
+        m_failed = false;
         setDocumentName(documentName);
         setDocumentState(true, false);
         return true;
@@ -307,17 +441,17 @@ public:
             return false;
         bool ok = true;
         if (!m_writer) {
-            // Written beside the target and put in its place only when complete,
-            // so a failed job never leaves half a file where a good one was.
-            m_file = std::make_unique<QSaveFile>(m_path);
-            if (!m_file->open(QIODevice::WriteOnly)) {
-                m_file.reset();
+            if (m_failed)
+                return false;
+            QIODevice* device = m_target->open(documentTitle(), Now());
+            if (!device) {
+                m_failed = true;
                 return false;
             }
-            m_writer = std::make_unique<QPdfWriter>(m_file.get());
+            m_writer = std::make_unique<QPdfWriter>(device);
             m_writer->setResolution(m_setup.resolution);
             m_writer->setPageLayout(layout());
-            m_writer->setTitle(documentName());
+            m_writer->setTitle(documentTitle());
             m_writer->setCreator(QStringLiteral("Corvantile"));
             ok = m_painter.begin(m_writer.get());
         } else {
@@ -341,11 +475,14 @@ public:
         if (m_painter.isActive())
             ok = m_painter.end();
         m_writer.reset();
-        if (m_file) {
-            ok = m_file->commit() && ok;
-            m_file.reset();
-        }
+        if (ok && !m_failed)
+            ok = m_target->commit();
+        else
+            m_target->cancel();
+        ok = ok && !m_failed;
         setDocumentState(false, false);
+        // Last, since whoever hears of the file may let events run.
+        m_target->ended(ok);
         return ok;
     }
     bool abortDoc() override
@@ -355,10 +492,9 @@ public:
         if (m_painter.isActive())
             m_painter.end();
         m_writer.reset();
-        if (m_file) {
-            m_file->cancelWriting();
-            m_file.reset();
-        }
+        m_target->cancel();
+        if (auto* folder = dynamic_cast<FolderPdfTarget*>(m_target.get()))
+            folder->forget();   // thrown away on purpose: nothing to tell
         setDocumentState(false, false);
         return true;
     }
@@ -368,14 +504,7 @@ protected:
     {
         if (m_writer)
             return m_writer.get();
-        // Text is measured before the first page too (a job measures its font
-        // when it sets it); a writer on no file gives the same metrics.
-        if (!m_probe) {
-            m_probeBuffer = std::make_unique<QBuffer>();
-            m_probe = std::make_unique<QPdfWriter>(m_probeBuffer.get());
-            m_probe->setResolution(m_setup.resolution);
-        }
-        return m_probe.get();
+        return ProbeDevice(m_setup.resolution);
     }
 
 private:
@@ -386,13 +515,11 @@ private:
                            QPageLayout::Millimeter);
     }
 
-    QString m_path;
+    std::unique_ptr<PdfTarget> m_target;
     PdfPageSetup m_setup;
     QString m_name;
-    std::unique_ptr<QSaveFile> m_file;
+    bool m_failed = false;
     std::unique_ptr<QPdfWriter> m_writer;
-    mutable std::unique_ptr<QBuffer> m_probeBuffer;
-    mutable std::unique_ptr<QPdfWriter> m_probe;
 };
 
 }  // namespace
@@ -404,5 +531,80 @@ PrinterDCHandle CreateSystemPrinterDC(const QString& printerName)
 
 PrinterDCHandle CreatePdfPrinterDC(const QString& filePath, const PdfPageSetup& setup, const QString& deviceName)
 {
-    return std::make_shared<PdfPrinterDC>(filePath, setup, deviceName);
+    return std::make_shared<PdfPrinterDC>(std::make_unique<FixedPdfTarget>(filePath, setup), deviceName);
+}
+
+PrinterDCHandle CreatePdfFolderPrinterDC(const QString& deviceName, PdfFolderSetup setup)
+{
+    return std::make_shared<PdfPrinterDC>(std::make_unique<FolderPdfTarget>(std::move(setup)), deviceName);
+}
+
+QPageSize LocalePaperSize(const QLocale& locale)
+{
+    switch (locale.territory()) {
+    case QLocale::AnyTerritory:
+    case QLocale::Belize:
+    case QLocale::Canada:
+    case QLocale::Chile:
+    case QLocale::Colombia:
+    case QLocale::CostaRica:
+    case QLocale::DominicanRepublic:
+    case QLocale::ElSalvador:
+    case QLocale::Guatemala:
+    case QLocale::Mexico:
+    case QLocale::Nicaragua:
+    case QLocale::Panama:
+    case QLocale::Philippines:
+    case QLocale::PuertoRico:
+    case QLocale::UnitedStates:
+    case QLocale::Venezuela:
+        return QPageSize(QPageSize::Letter);
+    default:
+        return QPageSize(QPageSize::A4);
+    }
+}
+
+QString NewPdfFilePath(const QString& folder, const QString& title, const QDateTime& when)
+{
+    // Characters a file name cannot hold, or that would make it a path.
+    QString base;
+    for (const QChar c : title) {
+        if (c == u'/' || c == u'\\' || c == u':' || c == u'|')
+            base += u'-';
+        else if (c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>')
+            continue;
+        else if (c.category() == QChar::Other_Control || c.isSpace())
+            base += u' ';
+        else
+            base += c;
+    }
+    base = base.simplified();
+    while (base.startsWith(u'.') || base.startsWith(u'-'))
+        base = base.mid(1).trimmed();
+    if (base.size() > 100)
+        base = base.left(100).trimmed();
+    while (base.endsWith(u'.'))
+        base.chop(1);
+    if (base.isEmpty())
+        base = QStringLiteral("Document");
+    base += u' ' + when.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    const QString stem = (folder.endsWith(u'/') ? folder : folder + u'/') + base;
+    QString path = stem + QStringLiteral(".pdf");
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral(" (%1).pdf").arg(n);
+    return path;
+}
+
+QSize FontTextExtent(const PrinterFont& font, int dpiY, const QString& text)
+{
+    // One measure a font: a report measures line after line in few fonts.
+    static PrinterFont lastFont;
+    static int lastDpi = 0;
+    static std::optional<QFontMetricsF> metrics;
+    if (!metrics || !(font == lastFont) || dpiY != lastDpi) {
+        metrics.emplace(Fonts().map(font, dpiY), ProbeDevice(dpiY));
+        lastFont = font;
+        lastDpi = dpiY;
+    }
+    return QSize(int(std::lround(metrics->horizontalAdvance(text))), int(std::lround(metrics->ascent() + metrics->descent())));
 }

@@ -10,8 +10,11 @@
 namespace {
 
 struct PrinterRegistry {
-    std::optional<std::vector<InstalledPrinter>> installed;
-    int defaultIndex = -1;
+    std::optional<std::vector<InstalledPrinter>> installed;   // the system's
+    int defaultIndex = -1;                                   // among the system's
+    std::vector<InstalledPrinter> own;                       // the program's
+    std::vector<InstalledPrinter> all;                       // the system's, then the program's
+    bool allCurrent = false;
     bool currentChosen = false;
 };
 
@@ -35,6 +38,16 @@ void LoadSystemPrinters()
     if (r.defaultIndex < 0 && !list.empty())
         r.defaultIndex = 0;
     r.installed = std::move(list);
+    r.allCurrent = false;
+}
+
+int DefaultIndex()
+{
+    PrinterRegistry& r = Registry();
+    const int system = r.installed ? int(r.installed->size()) : 0;
+    if (r.defaultIndex >= 0 && r.defaultIndex < system)
+        return r.defaultIndex;
+    return r.own.empty() ? -1 : system;
 }
 
 PrinterObject& PrinterInstance()
@@ -58,9 +71,15 @@ InstalledPrinter::InstalledPrinter(QString deviceName, PrinterDCHandle dc)
 
 const std::vector<InstalledPrinter>& Printers()
 {
-    if (!Registry().installed)
+    PrinterRegistry& r = Registry();
+    if (!r.installed)
         LoadSystemPrinters();
-    return *Registry().installed;
+    if (!r.allCurrent) {
+        r.all = *r.installed;
+        r.all.insert(r.all.end(), r.own.begin(), r.own.end());
+        r.allCurrent = true;
+    }
+    return r.all;
 }
 
 QStringList PrinterDeviceNames()
@@ -82,7 +101,7 @@ const InstalledPrinter* FindPrinter(const QString& deviceName)
 QString DefaultPrinterName()
 {
     const auto& list = Printers();
-    const int i = Registry().defaultIndex;
+    const int i = DefaultIndex();
     return i >= 0 && i < int(list.size()) ? list[size_t(i)].DeviceName() : QString();
 }
 
@@ -98,9 +117,9 @@ PrinterObject& Printer()
     PrinterObject& printer = PrinterInstance();
     if (!r.currentChosen) {
         const auto& list = Printers();
+        const int i = DefaultIndex();
         r.currentChosen = true;
-        PrinterAccess::select(printer, r.defaultIndex >= 0 && r.defaultIndex < int(list.size()) ? list[size_t(r.defaultIndex)]
-                                                                               : InstalledPrinter());
+        PrinterAccess::select(printer, i >= 0 && i < int(list.size()) ? list[size_t(i)] : InstalledPrinter());
     }
     return printer;
 }
@@ -120,11 +139,22 @@ bool SetPrinterByName(const QString& deviceName)
     return true;
 }
 
+void SetProgramPrinters(std::vector<InstalledPrinter> printers)
+{
+    PrinterRegistry& r = Registry();
+    r.own = std::move(printers);
+    r.allCurrent = false;
+    // A program that found no printer at all takes its own as the default.
+    if (r.currentChosen && !PrinterInstance().isInstalled())
+        r.currentChosen = false;
+}
+
 void SetInstalledPrinters(std::vector<InstalledPrinter> printers, int defaultIndex)
 {
     PrinterRegistry& r = Registry();
     r.installed = std::move(printers);
     r.defaultIndex = defaultIndex;
+    r.allCurrent = false;
     r.currentChosen = false;
     PrinterObject& printer = PrinterInstance();
     PrinterAccess::select(printer, InstalledPrinter());
@@ -136,6 +166,7 @@ void ResetInstalledPrinters()
     PrinterRegistry& r = Registry();
     r.installed.reset();
     r.defaultIndex = -1;
+    r.allCurrent = false;
     r.currentChosen = false;
     PrinterObject& printer = PrinterInstance();
     PrinterAccess::select(printer, InstalledPrinter());
@@ -182,10 +213,8 @@ PrinterFont PrinterObject::printFont()
 void PrinterObject::Print(const QString& text)
 {
     PrinterDCHandle dc = hDC();
-    if (!dc->inDocument()) {
-        dc->startDoc(QStringLiteral("Corvantile"));
-        m_ownDocument = true;
-    }
+    if (!dc->inDocument())
+        beginOwnDocument(*dc);
     if (!dc->inPage())
         dc->startPage();
     dc->selectFont(printFont());
@@ -223,8 +252,7 @@ void PrinterObject::NewPage()
 {
     PrinterDCHandle dc = hDC();
     if (!dc->inDocument()) {
-        dc->startDoc(QStringLiteral("Corvantile"));
-        m_ownDocument = true;
+        beginOwnDocument(*dc);
         dc->startPage();
     }
     if (dc->inPage())
@@ -233,8 +261,17 @@ void PrinterObject::NewPage()
     CurrentY = 0;
 }
 
+void PrinterObject::beginOwnDocument(PrinterDC& dc)
+{
+    dc.startDoc(QStringLiteral("Corvantile"));
+    if (!DocumentTitle.isEmpty())
+        dc.setDocumentTitle(DocumentTitle);
+    m_ownDocument = true;
+}
+
 void PrinterObject::KillDoc()
 {
+    DocumentTitle.clear();
     if (m_dc && m_dc->inDocument())
         m_dc->abortDoc();
     m_ownDocument = false;
@@ -244,13 +281,16 @@ void PrinterObject::KillDoc()
 
 void PrinterObject::EndDoc()
 {
-    if (m_dc) {
-        if (m_dc->inPage())
-            m_dc->endPage();
-        if (m_dc->inDocument())
-            m_dc->endDoc();
-    }
+    // The state is the next document's before the device ends this one: a
+    // device that tells the user about the finished document lets events run.
     m_ownDocument = false;
     CurrentX = 0;
     CurrentY = 0;
+    DocumentTitle.clear();
+    if (const PrinterDCHandle dc = m_dc) {
+        if (dc->inPage())
+            dc->endPage();
+        if (dc->inDocument())
+            dc->endDoc();
+    }
 }

@@ -29,12 +29,14 @@ private:
     std::function<PrinterDCHandle()> m_open;
 };
 
-// The installed printers in the order the system lists them.
+// The installed printers: the system's in the order it lists them, then the
+// program's own (SetProgramPrinters).
 const std::vector<InstalledPrinter>& Printers();
 QStringList PrinterDeviceNames();
 // The installed printer of that device name, compared without regard to case.
 const InstalledPrinter* FindPrinter(const QString& deviceName);
-// The device name of the system's default printer; "" when none is installed.
+// The device name of the default printer: the system's, else the program's
+// first own printer; "" when none is installed.
 QString DefaultPrinterName();
 // A new device context on the installed printer of that name; empty when none is installed by that name.
 PrinterDCHandle CreatePrinterDC(const QString& deviceName);
@@ -66,6 +68,9 @@ public:
     void NewPage();
     // Ends the document (with its open page) and sends it to the printer.
     void EndDoc();
+    // What the next document begun is called by the user ("Chart label"); a
+    // printer that makes files names them by it. Emptied when it ends.
+    QString DocumentTitle;
     // Throws away the document begun and what it drew; nothing when none is open.
     void KillDoc();
 
@@ -76,6 +81,7 @@ public:
 private:
     friend struct PrinterAccess;
     void select(const InstalledPrinter& printer);
+    void beginOwnDocument(PrinterDC& dc);
     PrinterFont printFont();
     bool m_ownDocument = false;
     InstalledPrinter m_printer;
@@ -90,9 +96,13 @@ void SetPrinter(const InstalledPrinter& printer);
 // Makes the installed printer of that device name current (compared without regard to case); false when none is.
 bool SetPrinterByName(const QString& deviceName);
 
-// Replaces the installed printers (tests install fakes; defaultIndex names
+// The program's own printers (its PDF printer), listed after the system's in
+// every list and the default when the system has none. Replaces any set before.
+void SetProgramPrinters(std::vector<InstalledPrinter> printers);
+
+// Replaces the system's printers (tests install fakes; defaultIndex names
 // the default printer, -1 for none) and makes the default current. Nothing
-// installed means no printer at all.
+// installed and no printer of the program's own means no printer at all.
 void SetInstalledPrinters(std::vector<InstalledPrinter> printers, int defaultIndex = 0);
 // Back to the system's printers, read again on next use.
 void ResetInstalledPrinters();

@@ -5,8 +5,11 @@
 // deterministic metrics so that tests can assert a layout exactly.
 #include "platform/printer/PrinterDC.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QPageSize>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +26,35 @@ struct PdfPageSetup {
 };
 PrinterDCHandle CreatePdfPrinterDC(const QString& filePath, const PdfPageSetup& setup = PdfPageSetup(),
                                    const QString& deviceName = QStringLiteral("PDF"));
+
+// The paper an office of that locale prints on: Letter in the countries that
+// use it (Canada, the United States, Mexico, ...) and for a locale of no
+// country (C, POSIX); A4 elsewhere.
+QPageSize LocalePaperSize(const QLocale& locale);
+
+// A PDF printer that makes each document a new file in a folder, named by the
+// document's title and the time its first page began (the clock's), never
+// replacing a file. What it needs is asked when a document begins, so a
+// changed setting holds from the next document on.
+struct PdfFolderSetup {
+    std::function<QString()> folder;
+    std::function<PdfPageSetup()> page;
+    // The start of a file's name for a document title; the title when not set.
+    std::function<QString(const QString& title)> baseName;
+    // Told when a document that began a page has ended: its file, or with
+    // written false the file it could not write. Not told of a document
+    // thrown away (AbortDoc).
+    std::function<void(const QString& path, bool written)> done;
+};
+PrinterDCHandle CreatePdfFolderPrinterDC(const QString& deviceName, PdfFolderSetup setup);
+// The file a document of that title begun at that time goes to: the title
+// without what a file name cannot hold, the time, ".pdf"; " (2)" and on
+// before ".pdf" while a file of that name exists.
+QString NewPdfFilePath(const QString& folder, const QString& title, const QDateTime& when);
+
+// GetTextExtentPoint32 of the system printer and PDF back-ends: the text in
+// the font the request resolves to on a device of dpiY pixels per inch.
+QSize FontTextExtent(const PrinterFont& font, int dpiY, const QString& text);
 
 // One drawn item of a recorded page, in device pixels.
 struct RecordedItem {
@@ -47,6 +79,7 @@ struct RecordedPage {
 
 struct RecordedDocument {
     QString name;
+    QString title;                 // what the user calls it, as the document ended
     PrinterOrientation orientation = vbPRORPortrait;   // in force when the document started
     std::vector<RecordedPage> pages;
     bool ended = false;
@@ -79,6 +112,9 @@ public:
 
     void setCharWidthRatio(double ratio) { m_charWidthRatio = ratio; }
     double charWidthRatio() const { return m_charWidthRatio; }
+    // Measures text as the system printer and the PDF file do (the fonts the
+    // faces resolve to), so that a recorded layout is the one on paper.
+    void setMeasuresWithFonts(bool on) { m_measuresWithFonts = on; }
     // Cell height and character width of a font on this device.
     int cellHeight(const PrinterFont& font) const;
     int charWidth(const PrinterFont& font) const;
@@ -98,6 +134,7 @@ private:
     QString m_name;
     PrinterMetrics m_metrics;
     double m_charWidthRatio = 0.5;
+    bool m_measuresWithFonts = false;
     std::vector<RecordedDocument> m_documents;
     QStringList m_calls;
 };

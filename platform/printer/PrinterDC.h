@@ -78,6 +78,11 @@ public:
     bool inDocument() const { return m_inDocument; }
     bool inPage() const { return m_inPage; }
     QString documentName() const { return m_documentName; }
+    // What the user calls the open document (a report's title); a printer
+    // that makes files names them by it. The document name until set;
+    // startDoc forgets it.
+    void setDocumentTitle(const QString& title) { m_documentTitle = title; }
+    QString documentTitle() const { return m_documentTitle.isEmpty() ? m_documentName : m_documentTitle; }
 
     // The selected font draws and measures all text. selectFont returns the
     // font it replaced, as SelectObject does; stockFont() is the device
@@ -109,7 +114,11 @@ protected:
     virtual void fontChanged() {}
 
     void setDocumentState(bool inDocument, bool inPage) { m_inDocument = inDocument; m_inPage = inPage; }
-    void setDocumentName(const QString& name) { m_documentName = name; }
+    void setDocumentName(const QString& name)
+    {
+        m_documentName = name;
+        m_documentTitle.clear();
+    }
 
 private:
     PrinterOrientation m_orientation = vbPRORPortrait;
@@ -118,6 +127,7 @@ private:
     bool m_inDocument = false;
     bool m_inPage = false;
     QString m_documentName;
+    QString m_documentTitle;
     int m_penX = 0;
     int m_penY = 0;
 };

@@ -94,6 +94,7 @@ bool RecordingPrinterDC::endDoc()
     if (inPage())
         endPage();
     RecordedDocument& document = m_documents.back();
+    document.title = documentTitle();
     document.ended = true;
     document.stockFontAtEnd = stockFontSelected();
     m_calls << QStringLiteral("EndDoc");
@@ -107,6 +108,7 @@ bool RecordingPrinterDC::abortDoc()
         m_calls << QStringLiteral("AbortDoc refused");
         return false;
     }
+    m_documents.back().title = documentTitle();
     m_documents.back().aborted = true;
     m_calls << QStringLiteral("AbortDoc");
     setDocumentState(false, false);
@@ -133,6 +135,8 @@ int RecordingPrinterDC::charWidth(const PrinterFont& font) const
 QSize RecordingPrinterDC::textExtent(const QString& text) const
 {
     const PrinterFont& font = currentFont();
+    if (m_measuresWithFonts)
+        return FontTextExtent(font, metrics().dpiY, text);
     return QSize(int(text.size()) * charWidth(font), cellHeight(font));
 }
 

@@ -3,11 +3,13 @@
 #include "admin/TableViewer.h"
 #include "core/frmWorking.h"
 #include "tests/admin/AdminFixture.h"
+#include "tests/support/PrintedLayout.h"
 #include "tests/support/RecordingPrinter.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <map>
 #include <gtest/gtest.h>
 
 TEST(TableViewerRules, SortsReplaceFiltersAddUpAndTheSortStaysLast)
@@ -332,5 +334,44 @@ TEST_F(TableViewerTest, PrintLeavesHiddenColumnsOut)
     EXPECT_TRUE(texts.contains(QStringLiteral("other")));
     EXPECT_FALSE(texts.contains(QStringLiteral("Smith")));
     EXPECT_FALSE(texts.contains(QStringLiteral("name")));
+    EXPECT_FALSE(IsLoaded<frmWorking>());
+}
+
+// A table of 27 columns on a portrait page: every header prints whole,
+// wrapped in its narrow column, the rows start below the header row's last
+// line, and no text runs into the next column's.
+TEST_F(TableViewerTest, AWideTablePrintsEveryHeaderWholeInItsColumn)
+{
+    const QStringList names{"PatientID", "HealthNum", "VersionCode", "FName", "LName", "DOB", "Sex", "Address",
+                            "City", "Province", "PostalCode", "Country", "HPhone", "WPhone", "RefDoc", "FamDoc",
+                            "Notes", "DateCreated", "LastValidated", "Response", "Status", "Flag", "Email", "Cell",
+                            "Fax", "Alias", "Extra"};
+    QStringList columns;
+    for (const QString& n : names)
+        columns << n + QStringLiteral(" TEXT(50)");
+    exec(QStringLiteral("CREATE TABLE wide (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    exec(QStringLiteral("INSERT INTO wide (PatientID, HealthNum, FName, DateCreated) VALUES "
+                        "('100001', '1234567890', 'Margaret', '2026-12-14')"));
+    InstalledRecordingPrinter printer(QStringLiteral("Recorder"));
+    printer.recorder->setMeasuresWithFonts(true);
+    frmTable& f = viewer();
+    f.OpenSQL(QStringLiteral("Select * From wide"));
+    ASSERT_EQ(f.Cols(), 27);
+    f.cmdPrint_Click();
+    const RecordedDocument& printed = printer.recorder->lastDocument();
+    ASSERT_TRUE(printed.ended);
+    const RecordedPage& page = printed.pages.at(0);
+    const auto rules = page.itemsOfKind(RecordedItem::Rectangle);
+    ASSERT_GE(rules.size(), 2u);
+    // The header lines lie between the two rules; the lines of one header share their left edge.
+    std::map<int, QString> headers;
+    for (const RecordedItem* t : page.itemsOfKind(RecordedItem::Text))
+        if (t->y > rules[0]->y && t->y < rules[1]->y)
+            headers[t->x] += t->text;
+    QStringList joined;
+    for (const auto& [x, text] : headers)
+        joined << text;
+    EXPECT_EQ(joined, names) << "nothing but the headers above the second rule";
+    EXPECT_EQ(CrowdedTexts(printed, printer.recorder->metrics()), "") << "nothing over a rule either";
     EXPECT_FALSE(IsLoaded<frmWorking>());
 }

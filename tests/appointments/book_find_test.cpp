@@ -382,16 +382,21 @@ TEST_F(BookFindTest, ThePrintedListHasItsColumnsAndCount)
                                QLocale().toString(QDate(2024, 1, 15), QLocale::LongFormat)));
     EXPECT_FALSE(texts.contains(QStringLiteral("3")) && texts.contains(QStringLiteral("6")))
         << "the appointment IDs are not printed";
+    // Each header in its column, side by side from the margin: at the
+    // column's left edge, or at most two blanks in from the column before.
     const char* const headers[] = {"ID", "Name", "Date", "Time", "Length", "Doctor", "Notes"};
-    const long widths[] = {100, 200, 125, 125, 75, 75};
-    std::vector<int> x;
-    for (const char* h : headers) {
-        const RecordedItem* item = page.findText(QString::fromLatin1(h));
-        ASSERT_NE(item, nullptr) << h;
-        x.push_back(item->x);
+    const long widths[] = {100, 200, 125, 125, 75, 75, 200};
+    long left = 0;
+    for (size_t i = 0; i < std::size(headers); ++i) {
+        const RecordedItem* item = page.findText(QString::fromLatin1(headers[i]));
+        ASSERT_NE(item, nullptr) << headers[i];
+        const long from = PrnRound(left * PrnScaleX + PrnMarginX);
+        const long to = PrnRound((left + widths[i]) * PrnScaleX + PrnMarginX);
+        EXPECT_GE(item->x, from) << headers[i];
+        EXPECT_LE(item->x, from + (i > 0 ? CellGap(*item) : 0)) << headers[i];
+        EXPECT_LE(item->x2, to) << headers[i];
+        left += widths[i];
     }
-    for (size_t i = 0; i + 1 < x.size(); ++i)
-        EXPECT_NEAR(double(x[i + 1] - x[i]) / double(PrnWidth), widths[i] / 1000.0, 0.002) << headers[i];
 }
 
 TEST_F(BookFindTest, ActivationListsThePatientFormsPatientOnlyRightAfterIt)

@@ -205,7 +205,8 @@ TEST_F(InvoicesTest, TheInvoiceHasItsLetterheadHeaderColumnsAndThreeTotals)
     EXPECT_FALSE(t.contains("Claims for " + QLocale().toString(QDate(2024, 3, 5), QLocale::LongFormat)))
         << "the title is not printed";
 
-    // The ten columns fill the width: each header where the one before ends.
+    // The ten columns fill the width: each header where the one before ends,
+    // two blanks in from the edge it shares with another column.
     const struct {
         const char* header;
         int left, right;
@@ -216,9 +217,9 @@ TEST_F(InvoicesTest, TheInvoiceHasItsLetterheadHeaderColumnsAndThreeTotals)
         const RecordedItem* h = page.findText(QLatin1String(c.header));
         ASSERT_NE(h, nullptr) << c.header;
         if (c.left >= 0)
-            EXPECT_EQ(h->x, DevX(c.left)) << c.header;
+            EXPECT_EQ(h->x, DevX(c.left) + (c.left > 0 ? CellGap(*h) : 0)) << c.header;
         else
-            EXPECT_EQ(h->x2, DevX(c.right)) << c.header;
+            EXPECT_EQ(h->x2, DevX(c.right) - (c.right < 1000 ? CellGap(*h) : 0)) << c.header;
     }
     EXPECT_EQ(t.count("Dr. Smith"), 2) << t.join('|').toStdString();
     EXPECT_TRUE(t.contains("123456")) << "a referring doctor not on file";

@@ -175,6 +175,18 @@ TEST_F(ListClaimsTest, OneProviderNamesItInTheTitleAndDropsTheDoctorColumn)
     EXPECT_EQ(lineOf("ACC3").value(3), "Roe, Jane");
 }
 
+TEST_F(ListClaimsTest, ASearchOfAllDoctorsThatFindsOneProvidersLinesNamesNoProvider)
+{
+    line(claim("A", "HCP - P"), "30");
+    ListPrintArguments a = report();
+    a.allProviders = true;
+    ListClaims(a);
+    EXPECT_EQ(page().texts().value(1), "Claims Report");
+    ASSERT_NE(page().findText("Doc."), nullptr);
+    EXPECT_EQ(page().findText("Patient")->x, DevX(260));
+    EXPECT_EQ(lineOf("ACC1").value(0), "A");
+}
+
 TEST_F(ListClaimsTest, NothingFoundIsToldAndNothingPrinted)
 {
     line(claim("A", "HCP - P"), "30");
@@ -217,10 +229,10 @@ TEST_F(ListClaimsTest, TwoThirdPartiesEachUnderTheirOwnHeadingAndOneTotal)
     EXPECT_EQ(lineOf("Total: (3rd.P.)"), (QStringList{"3 unique patients found.", "Total: (3rd.P.)", "$60.00", "$0.00"}));
     EXPECT_EQ(count("Grand Total:"), 1);
     EXPECT_EQ(tokens().filter("Total: (").size(), 1);
-    // The wide amounts end at 850 and 1000.
+    // The wide amounts end at 850 (two blanks before the paid column) and 1000.
     const RecordedItem* fee = page().findText("$20.00");
     ASSERT_NE(fee, nullptr);
-    EXPECT_EQ(fee->x2, DevX(850));
+    EXPECT_EQ(fee->x2, DevX(850) - CellGap(*fee));
 }
 
 TEST_F(ListClaimsTest, AGroupThatEndsAPageLeavesTheNextPageToTheNextGroup)

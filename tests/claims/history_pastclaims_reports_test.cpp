@@ -213,11 +213,20 @@ TEST_F(PastClaimsReportsTest, PrintTakesTheTitleAndGroupsByPayeeOnlyWhenOneIsCho
         f.txtThirdParty.SetText(QLatin1String(c.payee));
         f.cmdPrint.click();
         const QStringList texts = printedTexts();
-        EXPECT_TRUE(texts.contains("Claims for " + LongDate(2024, 3, 5) + " - FirstA LastA (A)"))
-            << texts.join('|').toStdString();
+        // A search of all doctors is no one doctor's report, though it found only A's line.
+        EXPECT_TRUE(texts.contains("Claims for " + LongDate(2024, 3, 5))) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.contains("Doc.")) << c.payee;
         EXPECT_EQ(texts.contains("Claims for Third Party: Acme Insurance"), c.grouped) << c.payee;
         EXPECT_EQ(texts.contains("Ch.To"), !c.grouped) << c.payee;
     }
+    // The search for doctor A is A's report.
+    f.txtDoctor.SetText(pastclaims::DoctorFilterEntry(QStringLiteral("A"), QStringLiteral("FirstA"), QStringLiteral("LastA")));
+    f.txtThirdParty.SetText(QStringLiteral(" "));
+    f.cmdPrint.click();
+    const QStringList texts = printedTexts();
+    EXPECT_TRUE(texts.contains("Claims for " + LongDate(2024, 3, 5) + " - FirstA LastA (A)"))
+        << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains("Doc."));
     EXPECT_TRUE(dialogs->asked().empty());
 }
 
@@ -236,11 +245,16 @@ TEST_F(PastClaimsReportsTest, TheByPatientReportHasSixColumnsAndItsGrandTotals)
     EXPECT_NE(page.findText("Page 1"), nullptr);
     for (const char* header : {"Pat. ID", "Patient", "Date", "Period Fee", "Paid"})
         EXPECT_NE(page.findText(QLatin1String(header)), nullptr) << header << page.texts().join('|').toStdString();
+    // The patient column stands apart; the cells of columns that touch keep
+    // two blanks from the edge they share.
+    const auto gap = [&](const char* text) { return CellGap(*page.findText(QLatin1String(text))); };
     EXPECT_EQ(page.findText("Patient")->x, DevX(190));
     EXPECT_EQ(page.findText("Pat. ID")->x2, DevX(130));
     EXPECT_EQ(page.findText("Jane Ace")->x, DevX(190));
-    EXPECT_EQ(page.findText("A007A")->x, DevX(430));
-    EXPECT_EQ(page.findText("2024-03-05")->x2, DevX(630));
+    EXPECT_GE(page.findText("A007A")->x, DevX(430));
+    EXPECT_LE(page.findText("A007A")->x, DevX(430) + gap("A007A"));
+    EXPECT_LE(page.findText("2024-03-05")->x2, DevX(630));
+    EXPECT_GE(page.findText("2024-03-05")->x2, DevX(630) - gap("2024-03-05"));
     const RecordedItem* count = page.findText("2 unique patients found.");
     const RecordedItem* grand = page.findText("Grand Total:");
     const RecordedItem* fee = page.findText("$1,280.00");

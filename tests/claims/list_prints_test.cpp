@@ -63,11 +63,12 @@ TEST_F(ListPrintsTest, EachListsPrintButtonPrintsItsClaimsUnderItsTitle)
         const char* shown;
         const char* absent;
     } cases[] = {
-        {frmClaim::tabPending, "", "Pending claims as of %1 - Ann Lee (AB)", "00000001", "Ch.To", "Errors"},
+        // Lists of all doctors name none, though each found one doctor's claims.
+        {frmClaim::tabPending, "", "Pending claims as of %1", "00000001", "Doc.", "Errors"},
         {frmClaim::tabOutstanding, "", "Outstanding claims as of %1", "00000002,00000003", "Ch.To", "Errors"},
-        {frmClaim::tabOutstanding, "Third Party", "Outstanding claims as of %1 - Carl Dunn (CD)", "00000003",
+        {frmClaim::tabOutstanding, "Third Party", "Outstanding claims as of %1", "00000003",
          "Claims for Third Party: Acme Insurance", "Ch.To"},
-        {frmClaim::tabRejected, "", "Rejected claims as of %1 - Ann Lee (AB)", "00000004", "EH", "Ch.To"},
+        {frmClaim::tabRejected, "", "Rejected claims as of %1", "00000004", "EH", "Ch.To"},
     };
     for (const auto& c : cases) {
         f.tabClaims.SetTab(c.tab);
@@ -85,6 +86,13 @@ TEST_F(ListPrintsTest, EachListsPrintButtonPrintsItsClaimsUnderItsTitle)
         EXPECT_TRUE(t.contains(QString::fromLatin1(c.shown))) << c.title;
         EXPECT_FALSE(t.contains(QString::fromLatin1(c.absent))) << c.title;
     }
+    // A list narrowed to one doctor is that doctor's report.
+    f.tabClaims.SetTab(frmClaim::tabPending);
+    f.txtDoctor1->SetText(QStringLiteral("AB        Ann Lee"));
+    f.cmdPrintPending->click();
+    const QStringList t = texts();
+    EXPECT_EQ(t.value(1), QStringLiteral("Pending claims as of %1 - Ann Lee (AB)").arg(today));
+    EXPECT_FALSE(t.contains(QStringLiteral("Doc.")));
 }
 
 }  // namespace

@@ -174,7 +174,8 @@ TEST_F(SplitRepairTest, SplitEntriesAndPrintArguments)
     frmClaim& f = openClaim();
     const QString today = FormatShortDate(QVariant(Today()));
     f.sPendingOrder = "AcctNum Desc";
-    f.txtDoctor1->SetText("AB        Ann Lee");
+    for (CoolBox* box : {f.txtDoctor1, f.txtDoctor2, f.txtDoctor3})
+        box->SetText("AB        Ann Lee");
     struct Case {
         int tab;
         const char* types;
@@ -196,10 +197,17 @@ TEST_F(SplitRepairTest, SplitEntriesAndPrintArguments)
         EXPECT_EQ(a.showErrors, c.errors) << c.tab << c.types;
         EXPECT_EQ(a.thirdPartyGrouping, c.grouping) << c.tab << c.types;
         EXPECT_EQ(a.mode, 1);
+        EXPECT_FALSE(a.allProviders) << "the lists are narrowed to AB";
         EXPECT_FALSE(a.claimSubtotals);
         EXPECT_FALSE(a.invoiceFlag);
         EXPECT_TRUE(a.text.isEmpty());
     }
+    // A list of all doctors prints as one, whoever's lines it holds.
+    for (CoolBox* box : {f.txtDoctor1, f.txtDoctor2, f.txtDoctor3})
+        box->SetText(QStringLiteral("All doctors"));
+    for (int tab : {frmClaim::tabPending, frmClaim::tabOutstanding, frmClaim::tabRejected})
+        EXPECT_TRUE(f.PrintArgumentsOf(tab).allProviders) << tab;
+    f.txtDoctor1->SetText("AB        Ann Lee");
     const ListPrintArguments pending = f.PrintArgumentsOf(frmClaim::tabPending);
     EXPECT_EQ(pending.where, f.PendingWhere());
     EXPECT_EQ(pending.where, "C.BatchID='000000000000' And C.DoctorID='AB'");

@@ -188,6 +188,35 @@ TEST_F(FormTest, ModalShowWaitsForTheRunner)
     EXPECT_EQ(gEvents, (QStringList{"Beta.Load", "Beta.Unload"}));
 }
 
+// A window that hides itself from inside its modal loop and shows itself
+// modally again (a test page printed from a dialog) stays up and modal, each
+// time, until it is hidden; the real loops run here, without the runner.
+TEST_F(FormTest, ModalWindowShownAgainFromItsOwnLoopStaysUpUntilHidden)
+{
+    frmBeta& f = FormInstance<frmBeta>();
+    QStringList seen;
+    std::function<void(int)> reshow = [&](int round) {
+        f.Hide();
+        QMetaObject::invokeMethod(
+            &f,
+            [&, round] {
+                seen << QString("round %1 visible=%2 modal=%3").arg(round).arg(f.isVisible()).arg(f.isModal());
+                if (round < 2)
+                    reshow(round + 1);
+                else
+                    f.Hide();
+            },
+            Qt::QueuedConnection);
+        f.Show(vbModal);
+        seen << QString("round %1 returned").arg(round);
+    };
+    QMetaObject::invokeMethod(&f, [&] { reshow(1); }, Qt::QueuedConnection);
+    f.Show(vbModal);
+    EXPECT_EQ(seen, (QStringList{"round 1 visible=1 modal=1", "round 2 visible=1 modal=1", "round 2 returned",
+                                 "round 1 returned"}));
+    EXPECT_FALSE(f.isVisible());
+}
+
 TEST_F(FormTest, GeometryInTwips)
 {
     Form f;

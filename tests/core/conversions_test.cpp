@@ -205,6 +205,22 @@ TEST_F(ConversionsTest, ShortDatesAlwaysCarryFourDigitYears)
     EXPECT_EQ(ParseDate(S("05.03.2024")), QDate(2024, 3, 5));
 }
 
+TEST_F(ConversionsTest, ShortDatesAreFiguresWhereTheLocaleSpellsTheMonth)
+{
+    // The C locale writes "14 Dec 2026", a text wider than a report's date
+    // column; such a locale shows the year-first form, which reads back.
+    QLocale::setDefault(QLocale::c());
+    ASSERT_TRUE(QLocale().dateFormat(QLocale::ShortFormat).contains(QLatin1String("MMM")));
+    EXPECT_EQ(FormatShortDate(QDate(2026, 12, 14)), S("2026-12-14"));
+    EXPECT_EQ(FormatShortDate(S("2024/3/5")), S("2024-03-05"));
+    EXPECT_EQ(ParseDate(S("2024-03-05")), QDate(2024, 3, 5));
+    EXPECT_EQ(ParseDate(S("14 Dec 2026")), QDate(2026, 12, 14)) << "a typed month name still reads";
+    useLocale(QLocale::English, QLocale::Canada);
+    EXPECT_EQ(FormatShortDate(QDate(2026, 12, 14)), S("2026-12-14"));
+    useLocale(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(FormatShortDate(QDate(2026, 12, 14)), S("12/14/2026"));
+}
+
 TEST_F(ConversionsTest, HandleDateKey)
 {
     struct Case { const char* text; short key; const char* result; short keyAfter; };

@@ -7,6 +7,7 @@
 #include "patients/printing/PatientPrints.h"
 #include "tests/patients/PrintsFixture.h"
 #include "tests/support/FailingPrinterDC.h"
+#include "tests/support/RecordingPrinter.h"
 
 namespace {
 
@@ -149,7 +150,9 @@ TEST_F(PatientPrintsTest, LongNotesWrapRightAlignedInTheBlocksFirstColumn)
             continue;
         ++lines;
         EXPECT_GE(t->x, DevX(0)) << t->text.toStdString();
-        EXPECT_NEAR(t->x2, DevX(190), 2) << t->text.toStdString();
+        // Two blanks before the column beside it, where the line leaves room.
+        EXPECT_LE(t->x2, DevX(190)) << t->text.toStdString();
+        EXPECT_GE(t->x2, DevX(190) - CellGap(*t) - 2) << t->text.toStdString();
     }
     EXPECT_GT(lines, 3) << "the notes wrap within 190 thousandths";
 }
@@ -222,12 +225,13 @@ TEST_F(PatientPrintsTest, HistoryColumnsAndCount)
         SCOPED_TRACE(c.header);
         const RecordedItem* h = page.findText(QString::fromLatin1(c.header));
         ASSERT_NE(h, nullptr);
+        // Two blanks in from the edge each shares with another column.
         switch (c.align) {
         case 0:
-            EXPECT_EQ(h->x, DevX(c.left));
+            EXPECT_EQ(h->x, DevX(c.left) + (c.left > 0 ? CellGap(*h) : 0));
             break;
         case 1:
-            EXPECT_NEAR(h->x2, DevX(c.left + c.width), 2);
+            EXPECT_NEAR(h->x2, DevX(c.left + c.width) - (c.left + c.width < 1000 ? CellGap(*h) : 0), 2);
             break;
         default:
             EXPECT_NEAR((h->x + h->x2) / 2.0, (DevX(c.left) + DevX(c.left + c.width)) / 2.0, 2);

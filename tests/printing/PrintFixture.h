@@ -44,6 +44,13 @@ protected:
     // Engine units to device pixels, as the engine maps them.
     static int DevX(double x) { return int(PrnRound(x * 4.26 + 420)); }
     static int DevY(double y) { return int(PrnRound(y * 5.76 + 420)); }
+    // A cell's text keeps two blanks of the 12-point font (102 pixels) from
+    // a neighbouring column where it has the room: where a short left-aligned
+    // cell of a column from left begins, and where a short right-aligned cell
+    // of a column to right ends.
+    static constexpr int kCellGap = 102;
+    static int CellX(double left) { return DevX(left) + (left > 0 ? kCellGap : 0); }
+    static int CellEnd(double right) { return DevX(right) - (right < 1000 ? kCellGap : 0); }
 
     const RecordedDocument& doc() const { return recorder->lastDocument(); }
     const RecordedPage& page(size_t n = 0) const { return doc().pages.at(n); }

@@ -185,6 +185,28 @@ TEST_F(BackupLabelTest, WithoutALabelProgramLabelsGoToTheBackupPrinterWithoutAWa
     EXPECT_EQ(Printer().DeviceName(), "Office Laser");
 }
 
+// The options dialog saved with its box unticked stores "0"; where no label
+// program can exist that still asks for no program: no warning, the backup
+// label printer asked for once and remembered for every kind.
+TEST_F(BackupLabelTest, StoredUseOfTheLabelProgramIsNoWarningWhereNoneCanExist)
+{
+    setOption(QStringLiteral("Options"), QStringLiteral("SkipDymoSoftware"), QStringLiteral("0"));
+    ScriptedDialogs dialogs;
+    BackupPrinterWindow window;
+    window.choose(QStringLiteral("LabelWriter 450"));
+    chartLabel();
+    addressLabel();
+    appointmentLabel();
+    EXPECT_EQ(window.shown, 1);
+    EXPECT_TRUE(dialogs.asked().empty()) << dialogs.messages().join(" | ").toStdString();
+    ASSERT_EQ(labelPrinter->documents().size(), 3u);
+    EXPECT_EQ(labelPrinter->documents()[0].title, "Chart label");
+    EXPECT_EQ(labelPrinter->documents()[1].title, "Address label");
+    EXPECT_EQ(labelPrinter->documents()[2].title, "Appointment label");
+    EXPECT_EQ(setting(QStringLiteral("Options"), QStringLiteral("SkipDymoSoftware")), "0") << "the office's choice stays";
+    EXPECT_TRUE(labelPrinter->documents()[0].pages.at(0).texts().contains(QStringLiteral("DOB: 1980-05-17 Sex: F")));
+}
+
 TEST_F(BackupLabelTest, InstalledLabelProgramIsStillTheDefault)
 {
     ScriptedLabelProgram program;

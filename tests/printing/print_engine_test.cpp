@@ -109,6 +109,7 @@ TEST_F(PrintEngineTest, AlignmentInColumnsAndInPrintText)
 {
     BeginPrint(QString());
     // "abc" is 153 pixels; the column from 100 to 300 spans device 846 to 1698.
+    // The four share their place: no column lies beside another.
     AddColumn(QString(), 200, 0, 100);
     AddColumn(QString(), 200, 1, 100);
     AddColumn(QString(), 200, 2, 100);
@@ -130,6 +131,44 @@ TEST_F(PrintEngineTest, AlignmentInColumnsAndInPrintText)
     EXPECT_EQ(PrnY, 84) << "alignment 3 draws nothing, but its row still took the line";
 }
 
+// Texts of two columns that touch never run into one another: a cell keeps
+// two blanks (102 pixels here) from the edge it shares with another column,
+// as far as its widest line leaves room, and breaks its lines as before.
+TEST_F(PrintEngineTest, CellsOfTouchingColumnsKeepApartAsFarAsTheyHaveRoom)
+{
+    // 100 units are 426 pixels: "abc" is 153, "abcdefgh" 408 (18 to spare);
+    // each right-aligned text ends where it would without the rule, or 102
+    // (or what it has to spare) before a column on its right.
+    const struct {
+        const char* name;
+        const char* row;
+        QStringList placed;
+    } cases[] = {
+        {"short texts", "abc\tabc\tabc\tabc\tabc", {"abc@420", "abc@948", "abc@1443", "abc@1971", "abc@2976"}},
+        {"texts that fill their columns", "abcdefgh\tabcdefgh\tabcdefgh\tabcdefgh",
+         {"abcdefgh@420", "abcdefgh@864", "abcdefgh@1272", "abcdefgh@1716"}},
+        // Its lines break two blanks short of the edge (6 characters, not 8) and move as one.
+        {"a wrapped cell", "\tone two three", {"one@948", "two@948", "three@948"}},
+        {"a word that fits only in the gap", "\tabcdefg hij", {"abcdefg@915", "hij@915"}},
+    };
+    for (const auto& c : cases) {
+        recorder->clear();
+        PrnDC = recorder;
+        BeginPrint(QString());
+        AddColumn(QString(), 100, 0);        // 0-100: nothing on its left
+        AddColumn(QString(), 100, 0);        // 100-200
+        AddColumn(QString(), 100, 1);        // 200-300: a column on its right
+        AddColumn(QString(), 100, 1);        // 300-400: nothing on its right
+        AddColumn(QString(), 100, 0, 600);   // placed apart
+        PrintRow(QString::fromLatin1(c.row));
+        QStringList placed;
+        for (const RecordedItem* t : page().itemsOfKind(RecordedItem::Text))
+            placed << QStringLiteral("%1@%2").arg(t->text).arg(t->x);
+        EXPECT_EQ(placed, c.placed) << c.name;
+        EndPrintNoFooter();
+    }
+}
+
 TEST_F(PrintEngineTest, ColumnsFollowEachOtherAndExtraCellsAreIgnored)
 {
     BeginPrint(QString());
@@ -137,8 +176,8 @@ TEST_F(PrintEngineTest, ColumnsFollowEachOtherAndExtraCellsAreIgnored)
     EXPECT_EQ(AddColumn(QStringLiteral("B"), 200, 0), 2);
     EXPECT_EQ(AddColumn(QStringLiteral("C"), 50, 0), 3);
     PrintRow(QStringLiteral("a\tb\tc\td\te"));
-    EXPECT_EQ(Placed(page()), (QStringList{QStringLiteral("a@%1,420").arg(DevX(0)), QStringLiteral("b@%1,420").arg(DevX(100)),
-                                           QStringLiteral("c@%1,420").arg(DevX(300))}));
+    EXPECT_EQ(Placed(page()), (QStringList{QStringLiteral("a@%1,420").arg(CellX(0)), QStringLiteral("b@%1,420").arg(CellX(100)),
+                                           QStringLiteral("c@%1,420").arg(CellX(300))}));
     EXPECT_EQ(PrnY, 21);
     PrintRow(QStringLiteral("\t\t"));
     PrintRow(QString());
@@ -205,16 +244,38 @@ TEST_F(PrintEngineTest, PageBreaksAfterTheRowWithTheFooterUnderIt)
     EXPECT_EQ(page(0).findText(PrintFooterText())->y, DevY(987)) << "footer right under row 47";
     EXPECT_EQ(PrnY, 0);
 
-    // A three-line row started near the bottom is printed whole, then the page breaks.
+    // A three-line row that would end below the printable area (and its
+    // last lines below the paper) starts the next page, where it fits.
     PrnY = 970;
     PrintRow(QStringLiteral("one\r\ntwo\r\nthree"));
     ASSERT_EQ(doc().pages.size(), 3u);
-    EXPECT_EQ(page(1).findText(QStringLiteral("three"))->y, DevY(1012));
-    EXPECT_EQ(page(1).findText(PrintFooterText())->y, DevY(1033));
+    ASSERT_NE(page(1).findText(PrintFooterText()), nullptr);
+    EXPECT_EQ(page(1).findText(PrintFooterText())->y, DevY(970)) << "the footer where the row would have begun";
+    EXPECT_EQ(page(1).findText(QStringLiteral("one")), nullptr);
+    ASSERT_NE(page(2).findText(QStringLiteral("three")), nullptr);
+    EXPECT_EQ(page(2).findText(QStringLiteral("one"))->y, DevY(0));
+    EXPECT_EQ(page(2).findText(QStringLiteral("three"))->y, DevY(42));
+
+    // A one-line row started near the bottom is printed, then the page breaks.
+    PrnY = 975;
+    PrintRow(QStringLiteral("last"));
+    ASSERT_EQ(doc().pages.size(), 4u);
+    ASSERT_NE(page(2).findText(QStringLiteral("last")), nullptr);
+    EXPECT_EQ(page(2).findText(QStringLiteral("last"))->y, DevY(975));
+    EXPECT_EQ(page(2).findText(PrintFooterText())->y, DevY(996));
     EndPrint();
-    EXPECT_EQ(doc().pages.size(), 3u);
-    EXPECT_EQ(page(2).texts(), QStringList{PrintFooterText()});
+    EXPECT_EQ(doc().pages.size(), 4u);
+    EXPECT_EQ(page(3).texts(), QStringList{PrintFooterText()});
     EXPECT_TRUE(doc().ended);
+
+    // A row taller than a page prints where it begins, at the top of a page.
+    PrnDC = recorder;
+    recorder->clear();
+    BeginPrint(QString());
+    AddColumn(QString(), 1000, 0);
+    PrintRow(QString(QStringLiteral("line\r\n")).repeated(60));
+    EXPECT_EQ(doc().pages.at(0).texts().count(QStringLiteral("line")), 60);
+    EndPrint();
 }
 
 TEST_F(PrintEngineTest, FooterCarriesTheContactSetting)
@@ -248,7 +309,8 @@ TEST_F(PrintEngineTest, AFiftyFirstColumnIsRefusedAndTheFiftyStayUsable)
     EXPECT_EQ(PrnColumnCount(), 50);
     PrintRow(row);
     EXPECT_EQ(page().texts().size(), 50);
-    EXPECT_EQ(page().items.back().x, DevX(980));
+    // 85 pixels a column: a 51-pixel digit keeps the 34 it has to spare from the column before.
+    EXPECT_EQ(page().items.back().x, DevX(980) + 34);
     EndPrint();
 }
 
@@ -284,16 +346,22 @@ TEST_F(PrintEngineTest, FontsAreReleasedAtEveryPageEndAndAtTheEnd)
     EXPECT_EQ(page(1).texts().mid(0, 2), (QStringList{QStringLiteral("Page 2"), QStringLiteral("Title")}));
 }
 
-TEST_F(PrintEngineTest, WrappedHeadersMoveDownOneLineOnly)
+TEST_F(PrintEngineTest, WrappedHeadersPushTheRuleAndTheRowsDown)
 {
     PrnHeaderOnEachPage = true;
     BeginPrint(QString());
     AddColumn(QStringLiteral("Long header words"), 100, 0);
+    AddColumn(QStringLiteral("Date"), 100, 1);
     NewPage();
     const auto rules = page().itemsOfKind(RecordedItem::Rectangle);
     ASSERT_EQ(rules.size(), 2u);
-    EXPECT_EQ(rules[1]->y, DevY(55)) << "second rule one line under the headers";
-    EXPECT_EQ(page().findText(QStringLiteral("header"))->y, DevY(55)) << "second header line overlaps the rule";
+    // Title line 21, half a line, the rule at 32 (34 below it), three header lines.
+    EXPECT_EQ(page().findText(QStringLiteral("words"))->y, DevY(34 + 42));
+    EXPECT_EQ(page().findText(QStringLiteral("Date"))->y, DevY(34));
+    EXPECT_EQ(rules[1]->y, DevY(34 + 63)) << "the second rule under the last header line";
+    EXPECT_EQ(PrnY, 34 + 63 + 2);
+    PrintRow(QStringLiteral("row	2024-01-15"));
+    EXPECT_GT(page().findText(QStringLiteral("row"))->y, rules[1]->y2);
     EndPrint();
 }
 

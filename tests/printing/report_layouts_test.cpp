@@ -114,10 +114,10 @@ TEST_F(ReportLayoutsTest, BuiltInColumnsComeOutAtTheirOwnWidths)
     // Date -700, Billed -820, Paid -940, Exp. -1000 right-aligned.
     const long lefts[] = {0, 110, 240, 300, 500};
     for (size_t i = 0; i < 5; ++i)
-        EXPECT_EQ(items[i].x, DevX(lefts[i])) << i;
+        EXPECT_EQ(items[i].x, CellX(lefts[i])) << i;
     const long rights[] = {700, 820, 940, 1000};
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(items[5 + i].x2, PrnRound(rights[i] * 4.26) + 420) << i;
+        EXPECT_EQ(items[5 + i].x2, CellEnd(rights[i])) << i;
     EndPrint();
 }
 
@@ -132,11 +132,11 @@ TEST_F(ReportLayoutsTest, ColumnWidthsOfTheExamples)
     PrintRow(QStringLiteral("a\tb\tc\td\te\tf\tg\th\ti\tj\t"));
     const auto& items = recorder->lastDocument().pages.back().items;
     ASSERT_EQ(items.size(), 10u);
-    EXPECT_EQ(items[0].x, DevX(0));
-    EXPECT_EQ(items[1].x, DevX(130)) << "Claim Num. nearest(1000 / (1150 / 150))";
-    EXPECT_EQ(items[2].x, DevX(130 + 96)) << "Account 96";
-    EXPECT_EQ(items[4].x, DevX(130 + 96 + 113 + 52));
-    EXPECT_EQ(items[5].x, DevX(130 + 96 + 113 + 52 + 174)) << "Name 174";
+    EXPECT_EQ(items[0].x, CellX(0));
+    EXPECT_EQ(items[1].x, CellX(130)) << "Claim Num. nearest(1000 / (1150 / 150))";
+    EXPECT_EQ(items[2].x, CellX(130 + 96)) << "Account 96";
+    EXPECT_EQ(items[4].x, CellX(130 + 96 + 113 + 52));
+    EXPECT_EQ(items[5].x, CellX(130 + 96 + 113 + 52 + 174)) << "Name 174";
     EndPrint();
 }
 
@@ -155,7 +155,7 @@ TEST_F(ReportLayoutsTest, AllWidthsZeroShareEqually)
     const auto& items = recorder->lastDocument().pages.back().items;
     ASSERT_EQ(items.size(), 4u);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(items[size_t(i)].x, DevX(250 * i));
+        EXPECT_EQ(items[size_t(i)].x, CellX(250 * i));
     EndPrint();
 }
 

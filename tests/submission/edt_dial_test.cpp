@@ -25,7 +25,7 @@ TEST_F(EdtDialTest, AConnectionIsASuccess)
     EXPECT_TRUE(text.contains(QStringLiteral("<TR><TD VALIGN=TOP WIDTH=150 >*** Dial Success</TD><TD>(2 seconds)</TD></TR>\r\n")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("<TR><TD VALIGN=TOP WIDTH=150 >*** Hangup</TD><TD></TD></TR>\r\n")));
-    EXPECT_TRUE(text.endsWith(QStringLiteral("</TABLE><BR><HR>Finish: 15 Jan 2024 09:00:02<BR>\r\n</BODY></HTML>\r\n")))
+    EXPECT_TRUE(text.endsWith(QStringLiteral("</TABLE><BR><HR>Finish: 2024-01-15 09:00:02<BR>\r\n</BODY></HTML>\r\n")))
         << text.toStdString();
     expectScriptDone();
 }

@@ -29,7 +29,7 @@ TEST_F(EdtLogTest, WithoutRowsTheParametersAreEmptyAndTheSetupIsIncomplete)
                              "</STYLE>\r\n"
                              "</HEAD>\r\n"
                              "<BODY><FONT SIZE=4>Corvantile Log File - Submission</FONT><BR>\r\n"
-                             "Start: 15 Jan 2024 09:00:00<BR><HR>\r\n"
+                             "Start: 2024-01-15 09:00:00<BR><HR>\r\n"
                              "<TABLE BORDER=2 WIDTH=300 BGCOLOR=#C0C0C0>\r\n"
                              "<TR><TD>Param.1</TD><TD></TD></TR>\r\n"
                              "<TR><TD>Param.2</TD><TD></TD></TR>\r\n"
@@ -41,7 +41,7 @@ TEST_F(EdtLogTest, WithoutRowsTheParametersAreEmptyAndTheSetupIsIncomplete)
                              "<TR><TD>Param.8</TD><TD>45</TD></TR>\r\n"
                              "</TABLE><BR>\r\n"
                              "<TABLE BORDER=2 WIDTH=100% BGCOLOR=#C0C0C0>\r\n"
-                             "</TABLE><BR><HR>Finish: 15 Jan 2024 09:00:00<BR>\r\n"
+                             "</TABLE><BR><HR>Finish: 2024-01-15 09:00:00<BR>\r\n"
                              "</BODY></HTML>\r\n"));
 }
 

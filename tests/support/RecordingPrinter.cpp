@@ -31,3 +31,8 @@ std::vector<const RecordedItem*> ItemsOnLineOf(const RecordedDocument& document,
         }
     return {};
 }
+
+int CellGap(const RecordedItem& text)
+{
+    return text.text.isEmpty() ? 0 : int(2 * (text.x2 - text.x) / text.text.size());
+}

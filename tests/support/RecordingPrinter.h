@@ -23,3 +23,8 @@ private:
 // The texts printed on the line of the first text equal to label (the first
 // page that has it), left to right; none when no text is label.
 std::vector<const RecordedItem*> ItemsOnLineOf(const RecordedDocument& document, const QString& label);
+
+// Pixels a report cell's text keeps from a neighbouring column where its
+// column has the room: two blanks of the text's font on the recording device
+// (every character as wide as the others).
+int CellGap(const RecordedItem& text);

@@ -1,6 +1,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include "platform/AppError.h"
+#include "platform/printer/Printer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,12 +18,17 @@ void ProgramFolderTest::SetUp()
     m_oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("CORVANTILE_HOME", m_home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (m_home + QStringLiteral(".config")).toUtf8());
+    // The user's documents too (where the PDF printer files its jobs), so that
+    // no test writes into the real ones.
+    writeFile(QStringLiteral(".config/user-dirs.dirs"),
+              "XDG_DOCUMENTS_DIR=\"" + (m_home + QStringLiteral("Documents")).toUtf8() + "\"\n");
     m_clock = std::make_unique<ManualClock>(QDateTime(QDate(2024, 1, 15), QTime(9, 0)));
     SetClock(m_clock.get());
 }
 
 void ProgramFolderTest::TearDown()
 {
+    SetProgramPrinters({});
     SetClock(nullptr);
     m_clock.reset();
     qputenv("CORVANTILE_HOME", m_oldHome);

@@ -1,6 +1,8 @@
 #pragma once
 // Every test case works in its own temporary program folder with its own
-// settings file and a manual clock; derive fixtures from ProgramFolderTest.
+// settings file, documents folder ("Documents" in it) and a manual clock,
+// and ends with no printer of the program's own; derive fixtures from
+// ProgramFolderTest.
 #include "platform/Clock.h"
 
 #include <QString>
