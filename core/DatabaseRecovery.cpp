@@ -225,9 +225,14 @@ void CheckDatabaseAtStartup()
     if (!due)
         return;
     QString found;
-    {
+    try {
         WaitCursor wait;
         found = dao::QuickCheck(*gMainDb);
+    } catch (const AppError& e) {
+        if (e.number() != dao::errLocked)
+            throw;
+        // Another workstation kept the file locked: unchecked, which is no damage; the next start checks.
+        return;
     }
     if (found == QLatin1String("ok")) {
         SaveSessionSetting(QStringLiteral("Checked"), today);

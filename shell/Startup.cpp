@@ -95,6 +95,26 @@ bool InstallTemplate(const QString& folder)
     return true;
 }
 
+// A write that never finished leaves the pages it replaced in the database's
+// journal, and the engine plays a journal back into whatever file bears the
+// name next: it goes back into its own file first (the engine does that on
+// the first read), before another file takes the name. false when a journal
+// stays: its file is gone, busy or cannot be written.
+bool JournalPlayedBack(const QString& database)
+{
+    const QString journal = database + QStringLiteral("-journal");
+    if (QFileInfo(journal).size() == 0)
+        return true;  // none, or one the engine takes for none
+    if (QFileInfo::exists(database)) {
+        try {
+            dao::Database::Open(database, false, false)->Close();
+        } catch (const std::exception&) {
+            // Played back on the first read, whatever else the file holds.
+        }
+    }
+    return QFileInfo(journal).size() == 0;
+}
+
 // An override is used when stored and a colour number (red + 256 x green +
 // 65536 x blue); otherwise the default stays.
 void ApplyColorOverride(long& color, const QString& key)
@@ -221,6 +241,12 @@ void SwapInPreparedRestore(const QString& folder)
         RaiseError(kFileAccessError, QStringLiteral("Could not put \"%1\" in the place of \"%2\".").arg(restore, current),
                    QStringLiteral("Main"));
     };
+    if (!JournalPlayedBack(current))
+        RaiseError(kFileAccessError,
+                   QStringLiteral("The unfinished write in \"%1\" could not be undone, so \"%2\" was not put in its "
+                                  "place; the restore waits for the next start.")
+                       .arg(current + QStringLiteral("-journal"), restore),
+                   QStringLiteral("Main"));
     if (MayInstallDatabaseAt(current)) {
         // Nothing to keep: the restore takes the free name.
         if (!filesteps::Rename(restore, current))

@@ -316,7 +316,8 @@ void CompactDatabase(const QString& src, const QString& dst);
 // the mode of the file it replaces. Raises 3026 on failure;
 // systemErrno, when given, receives the system's error number (0 for none).
 void BackupDatabase(Database& db, const QString& dst, int* systemErrno = nullptr);
-// The engine's check of every page and index: "ok", or what it found.
+// The engine's check of every page and index: "ok", or what it found. A
+// file another connection keeps locked past the busy time raises 3167.
 QString CheckIntegrity(Database& db);
 // The same check without comparing indexes to their tables: every page, in
 // a fraction of the time.

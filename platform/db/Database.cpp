@@ -732,12 +732,14 @@ int WaitWhileBusy(void* impl, int count)
 
 void SetLockWait(LockWait wait) { ActiveLockWait() = std::move(wait); }
 
+// impl is the connection whose busy time-out is waited; a connection of the
+// layer's own file work (compaction, repair) has none and waits for nobody.
 static void configure(sqlite3* db, Database::Impl* impl, bool readOnly)
 {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_handler(db, WaitWhileBusy, impl);
+    if (impl) sqlite3_busy_handler(db, WaitWhileBusy, impl);
     RegisterJetFunctions(db);
     sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     // A list of a large practice reads and sorts tens of megabytes: keep its
@@ -1263,6 +1265,8 @@ static QString check(Database& db, const char* pragma)
     if (!h) RaiseDao(errObjectInvalid, QStringLiteral("Object invalid or no longer set."));
     int rc = SQLITE_OK;
     const QString found = integrity(h, &rc, pragma);
+    // A file another connection keeps locked was not checked: no finding.
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) RaiseSqlite(h, rc, QString(), QString());
     if (rc != SQLITE_OK) return QString::fromUtf8(sqlite3_errstr(rc));
     return found;
 }
@@ -1295,7 +1299,7 @@ void CompactDatabase(const QString& src, const QString& dst)
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(src).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
-        configure(db, 0, false);
+        configure(db, nullptr, false);
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
     if (rc == SQLITE_OK) {
@@ -1343,7 +1347,7 @@ void RepairDatabase(const QString& path)
     sqlite3* src = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) { sqlite3_close_v2(src); unrecognized(); }
-    configure(src, 0, true);
+    configure(src, nullptr, true);
     const QString check = integrity(src, &rc);
     if (rc == SQLITE_OK && check == QLatin1String("ok")) { sqlite3_close_v2(src); return; }
 
@@ -1369,7 +1373,7 @@ void RepairDatabase(const QString& path)
     // The user's alone before any row is written into it.
     ::chmod(QFile::encodeName(tmp).constData(), filesteps::kOwnerOnly);
     if (rc != SQLITE_OK) { sqlite3_close_v2(dst); sqlite3_close_v2(src); RaiseDao(3026, QStringLiteral("Could not write '%1'.").arg(tmp)); }
-    configure(dst, 0, false);
+    configure(dst, nullptr, false);
     sqlite3_exec(dst, "PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE; BEGIN", nullptr, nullptr, nullptr);
     long salvaged = 0;
     bool anyTable = false;

@@ -12,11 +12,13 @@
 #include "shell/frmCMain.h"
 #include "tests/core/StartupFixture.h"
 #include "tests/support/FileStepGate.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -87,6 +89,28 @@ protected:
     }
     // The database files of the program folder, with the set-aside ones.
     QStringList databaseFiles() const { return QDir(home()).entryList({QStringLiteral("medical*")}, QDir::Files); }
+
+    // What a program killed inside a long write leaves: the write's pages in the
+    // file, the pages they replaced in its journal.
+    static void leaveHalfWritten(const QString& file)
+    {
+        const QString scratch = file + QStringLiteral(".half");
+        ASSERT_TRUE(QFile::copy(file, scratch));
+        const QByteArray before = readFile(file);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(scratch).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA cache_size=10; PRAGMA cache_spill=ON; BEGIN; UPDATE patients SET Address='Half'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(scratch, file));
+        ASSERT_TRUE(QFile::copy(scratch + QStringLiteral("-journal"), file + QStringLiteral("-journal")));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QFile::remove(scratch);
+        ASSERT_NE(readFile(file), before) << "the write reached the file";
+    }
 
     // The office's database open as the running program has it.
     void openOffice(const QStringList& surnames)
@@ -180,6 +204,43 @@ TEST_F(DatabaseSafetyTest, ARestoreSwapStoppedAtAnyStepEndsWithTheRestoreAtTheNe
         for (const QString& name : aside)
             EXPECT_EQ(surnamesIn(path(name)), kOffice) << name.toStdString();
     }
+}
+
+TEST_F(DatabaseSafetyTest, ARestoreTakesTheNameOfADatabaseKilledInsideAWriteWithoutItsJournal)
+{
+    const QStringList restored = {QStringLiteral("Restored")};
+    officeDatabase(path(QStringLiteral("medical.mdb")), kOffice, 4000);
+    officeDatabase(path(QStringLiteral("medical-r.mdb")), restored, 400);
+    leaveHalfWritten(path(QStringLiteral("medical.mdb")));
+
+    EXPECT_EQ(startAgain(), restored);
+    ASSERT_TRUE(gMainDb);
+    EXPECT_EQ(dao::QuickCheck(*gMainDb), QStringLiteral("ok"));
+    CloseMainDatabase();
+    // The office's file is kept as it was before the write that never ended.
+    const QStringList aside = QDir(home()).entryList({QStringLiteral("medical-2*.mdb")});
+    ASSERT_EQ(aside.size(), 1);
+    auto kept = dao::Database::Open(path(aside.first()));
+    EXPECT_EQ(dao::QuickCheck(*kept), QStringLiteral("ok"));
+    EXPECT_EQ(surnamesOf(*kept), kOffice);
+    auto half = kept->OpenRecordset(QStringLiteral("Select Count(*) From patients Where Address='Half'"),
+                                    dao::dbOpenSnapshot);
+    EXPECT_EQ(half->Fields(0).toInt(), 0);
+    half->Close();
+    kept->Close();
+
+    // A journal whose file is gone cannot be undone: the restore waits and nothing changes.
+    for (const QString& f : databaseFiles())
+        QFile::remove(path(f));
+    officeDatabase(path(QStringLiteral("medical.mdb")), kOffice, 4000);
+    officeDatabase(path(QStringLiteral("medical-r.mdb")), restored, 400);
+    leaveHalfWritten(path(QStringLiteral("medical.mdb")));
+    QFile::remove(path(QStringLiteral("medical.mdb")));
+    const QByteArray journal = readFile(path(QStringLiteral("medical.mdb-journal")));
+    EXPECT_EQ(ErrorNumberOf([&] { SwapInPreparedRestore(home()); }), 75);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical.mdb"))));
+    EXPECT_EQ(surnamesIn(path(QStringLiteral("medical-r.mdb"))), restored);
+    EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb-journal"))), journal);
 }
 
 // --- a missing database -----------------------------------------------------------------------
@@ -395,6 +456,32 @@ TEST_F(DamagedDatabaseTest, TheCheckRunsAfterASessionThatDidNotEndCleanlyAndOnce
     dialogs.answer(vbYes);  // "Quit?"
     qobject_cast<frmCMain*>(FindLoadedForm(QStringLiteral("frmCMain")))->cmdQuit_Click(1);
     EXPECT_EQ(setting(QStringLiteral("DB"), QStringLiteral("Session")), QStringLiteral("0"));
+}
+
+TEST_F(DatabaseSafetyTest, AFileAnotherWorkstationHoldsLockedIsNotTakenForDamage)
+{
+    openOffice(kOffice);
+    // Another workstation commits a long write: nobody may read meanwhile.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(gMainDb->Name()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        ScriptedLockWaits waits;
+        ScriptedDialogs quiet;  // no damage told, no backup offered
+        CheckDatabaseAtStartup();
+        EXPECT_TRUE(quiet.asked().empty()) << quiet.messages().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_GT(waits.pauses, 0);
+    }
+    // Not checked, so checked at the next start.
+    EXPECT_EQ(setting(QStringLiteral("DB"), QStringLiteral("Checked")), QStringLiteral("<none>"));
+    EXPECT_EQ(setting(QStringLiteral("DB"), QStringLiteral("Session")), QStringLiteral("1"));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    ScriptedDialogs quiet;
+    CheckDatabaseAtStartup();
+    EXPECT_EQ(setting(QStringLiteral("DB"), QStringLiteral("Checked")), QStringLiteral("2024/03/05"));
 }
 
 // --- who may read the files ------------------------------------------------------------------

@@ -271,6 +271,17 @@ TEST_F(DbTest, CompactGivesAValidCopyAndRefusesWhileInUse)
     exec("Insert Into patients (PatientID, LName) Values (1, 'A')");
     EXPECT_EQ(errorOf([&] { dao::CompactDatabase(dbPath, path("copy.mdb")); }), dao::errExclusive);
     db->Close();
+    {
+        // A connection of the engine's own, which takes no presence lock, in
+        // the middle of a commit: refused as in use, without waiting.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(errorOf([&] { dao::CompactDatabase(dbPath, path("copy.mdb")); }), dao::errExclusive);
+        EXPECT_FALSE(QFile::exists(path("copy.mdb")));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
     dao::CompactDatabase(dbPath, path("copy.mdb"));
     auto copy = dao::Database::Open(path("copy.mdb"));
     auto rs = copy->OpenRecordset("Select LName From patients", dao::dbOpenSnapshot);
