@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -71,8 +72,30 @@ public:
     {
         const QUrl url = pathOrUrl.contains(QLatin1String("://")) ? QUrl(pathOrUrl)
                                                                   : QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath());
-        return QDesktopServices::openUrl(url);
+        // The desktop's opener hands the file to its handler and ends, or ends
+        // with an error where the desktop has none; started detached, as the
+        // toolkit starts it, that error would pass for success. An opener
+        // still running after a few seconds runs the handler itself (a desktop
+        // of no known kind), and is let go.
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (opener.isEmpty())
+            return QDesktopServices::openUrl(url);
+        auto process = std::make_unique<QProcess>();
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->start(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString()});
+        if (!process->waitForStarted(5000))
+            return false;
+        if (process->waitForFinished(kOpenerSettleMs))
+            return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        QProcess* running = process.release();
+        QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+        return true;
     }
+
+private:
+    static constexpr int kOpenerSettleMs = 5000;
 };
 
 // The child talks to pipes and a thread of ours moves the bytes between them
