@@ -496,6 +496,8 @@ void frmTable::cmdPrint_Click()
         PrnPageNumbers = true;
         PrnHeaderOnEachPage = true;
         BeginPrint(QString());
+        // A file the printer makes is named by what the listing shows.
+        SetPrintDocumentTitle(txtSQL.Text().simplified());
         printing = true;
         PrnFontSize = long(std::lround(FontSize()));
         SetPrintFont();

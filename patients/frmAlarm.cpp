@@ -182,6 +182,7 @@ void frmAlarm::cmdPrint_Click()
         PrnDC = PrinterSetupDC;
         PrnHeaderOnEachPage = false;
         BeginPrint(QString());
+        SetPrintDocumentTitle(QStringLiteral("Reminder"));
         PrnPageNumbers = true;
         ApplyPrintSettings();
         NewPage();

@@ -140,7 +140,10 @@ void frmEnrolSumm::PrintXML(const QString& text)
         PrnPageNumbers = true;
         PrnHeaderOnEachPage = false;
     });
-    tryStep([] { BeginPrint(QString()); });
+    tryStep([] {
+        BeginPrint(QString());
+        SetPrintDocumentTitle(QStringLiteral("Patient Enrollment"));
+    });
     tryStep([] { ApplyPrintSettings(); });
     tryStep([] {
         ClearColumns();

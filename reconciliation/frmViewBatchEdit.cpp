@@ -268,6 +268,7 @@ void frmViewBatchEdit::cmdPrint_Click()
         // On the program's current printer, not the print setup's.
         PrnDC = Printer().hDC();
         BeginPrint(QString());
+        SetPrintDocumentTitle(QStringLiteral("Batch Edit Report"));
         ApplyPrintSettings();
         ClearColumns();
         AddColumn(QString(), 300, 0);

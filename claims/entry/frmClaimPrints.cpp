@@ -132,6 +132,7 @@ void PrintInvoiceDocument(const InvoiceData& d, bool receipt, const std::functio
     PrnHeaderOnEachPage = false;
     PrnPageNumbers = false;
     BeginPrint(QString());
+    SetPrintDocumentTitle(receipt ? QStringLiteral("Receipt") : QStringLiteral("Invoice"));
     ApplyPrintSettings();
     NewPage();
 

@@ -449,6 +449,7 @@ bool PrintBagLabel(const BagLabelRequest& request)
         PrnPageNumbers = false;
         PrnHeaderOnEachPage = false;
         BeginPrint(QString());
+        SetPrintDocumentTitle(QStringLiteral("Bag label"));
         ApplyPrintSettings();
         NewPage();
         ClearColumns();

@@ -328,6 +328,7 @@ TEST_F(TableViewerTest, PrintLeavesHiddenColumnsOut)
     f.cmdPrint_Click();
     const RecordedDocument& printed = printer.recorder->lastDocument();
     EXPECT_TRUE(printed.ended);
+    EXPECT_EQ(printed.title, "Select id, name, notes From x Order By id") << "what a PDF file of it is named by";
     ASSERT_FALSE(printed.pages.empty());
     const QStringList texts = printed.pages[0].texts();
     EXPECT_TRUE(texts.contains(QStringLiteral("notes"))) << texts.join(QLatin1Char('|')).toStdString();

@@ -175,6 +175,7 @@ TEST_F(ClaimPrintsTest, ReceiptAndInvoiceDifferInHeadingChequeLineColumnsAndBala
     frmClaim::PrintInvoice(1, 0);
     ASSERT_EQ(recorder->documents().size(), 1u);
     EXPECT_TRUE(recorder->lastDocument().ended);
+    EXPECT_EQ(recorder->lastDocument().title, "Invoice") << "what a PDF file of it is named by";
     QStringList t = texts();
     EXPECT_EQ(t.value(0), "Invoice");
     EXPECT_TRUE(t.contains("Please make cheques payable to:"));
@@ -207,6 +208,7 @@ TEST_F(ClaimPrintsTest, ReceiptAndInvoiceDifferInHeadingChequeLineColumnsAndBala
 
     recorder->clear();
     frmClaim::PrintInvoice(1, 1);
+    EXPECT_EQ(recorder->lastDocument().title, "Receipt");
     t = texts();
     EXPECT_EQ(t.value(0), "Receipt");
     EXPECT_FALSE(t.contains("Please make cheques payable to:"));

@@ -265,6 +265,7 @@ TEST_F(BagLabelTest, RecordModePrintsOnTheBagPrinterAndGivesTheCurrentOneBack)
     EXPECT_TRUE(office->documents().empty());
     ASSERT_EQ(bag->documents().size(), 1u);
     EXPECT_TRUE(bag->lastDocument().ended);
+    EXPECT_EQ(bag->lastDocument().title, "Bag label") << "what a PDF file of it is named by";
     ASSERT_EQ(bag->lastDocument().pages.size(), 1u);
     EXPECT_EQ(Printer().DeviceName(), "Office") << "the printer current before the call, not the default";
     EXPECT_FALSE(gBagFromClaim) << "the guard cleared the mode";

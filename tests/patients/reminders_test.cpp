@@ -610,6 +610,12 @@ TEST_F(RemindersTest, PopUpPrintsToPdf)
           QStringLiteral("Page 1")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(PrnBold);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {file});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString properties = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(properties.contains(QRegularExpression(QStringLiteral("Title: +Reminder\\n"))))
+        << "what a PDF file of it is named by\n" << properties.toStdString();
     if (qEnvironmentVariableIsSet("CV_KEEP_PDF"))
         QFile::copy(file, qEnvironmentVariable("CV_KEEP_PDF") + "/reminder.pdf");
 

@@ -174,6 +174,7 @@ TEST_F(BatchEditTest, EmptyFilesBadDatesBlankNumbersAndCutLines)
     ASSERT_EQ(batchColumns.size(), 1);
     EXPECT_EQ(batchColumns[0], QStringList(13, QString()));
     ASSERT_FALSE(rec->documents().empty());
+    EXPECT_EQ(rec->lastDocument().title, "Batch Edit Report") << "what a PDF file of it is named by";
     bool numbered = false;
     for (const QString& t : rec->lastDocument().pages.at(0).texts())
         numbered = numbered || t.contains(QStringLiteral("Record 1 out of 1"));

@@ -317,6 +317,7 @@ TEST_F(EnrolmentTest, ThePrintHasEveryLineAndALastEmptyRow)
     f.PrintXML(QStringLiteral("Group (FHN): AB12   - Lee & Park\r\n\r\nTotal\r\n"));
     const RecordedDocument& doc = recorder->lastDocument();
     EXPECT_TRUE(doc.ended);
+    EXPECT_EQ(doc.title, "Patient Enrollment") << "what a PDF file of it is named by";
     ASSERT_EQ(doc.pages.size(), 1u);
     // Every row, an empty one as a blank, between the page number and the footer.
     EXPECT_EQ(doc.pages[0].texts().join(QLatin1Char('|')).toStdString(),
