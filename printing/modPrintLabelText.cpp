@@ -236,7 +236,7 @@ void PrintPatientLabel(const QString& patientId, const QString& healthNum, const
                 + QStringLiteral("   Sex: ") + sex,
             QStringLiteral("Ref.: ") + refDoc + QStringLiteral("  ") + QStringLiteral("Fam.: ") + famDoc,
         };
-        PrintLabelSheet(lines.join(LabelTextCrLf));
+        PrintLabelSheet(lines.join(LabelTextCrLf), QStringLiteral("Chart label"));
         break;
     }
     default:
@@ -369,7 +369,7 @@ void PrintRequisitionLabel(const QString& lastName, const QString& firstName, co
     }
 }
 
-void PrintLabelSheet(const QString& text)
+void PrintLabelSheet(const QString& text, const QString& title)
 {
     WaitCursor busy;
     try {
@@ -386,6 +386,7 @@ void PrintLabelSheet(const QString& text)
 
         LayoutClearColumns();
         LayoutBeginDoc(Printer().hDC(), {}, 1, 0, 0);
+        LayoutSetDocumentTitle(title);
         try {
             LayoutNewPage();
             const long width = long(RoundHalfEven(4 * double(LayDpiX)));

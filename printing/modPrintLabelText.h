@@ -33,7 +33,8 @@ void PrintRequisitionLabel(const QString& lastName, const QString& firstName, co
                            const QString& refDoc, const QString& examLines, const QString& versionCode,
                            int examCount);
 // The text (lines separated by CR LF) on every label of one sheet of 14.
-void PrintLabelSheet(const QString& text);
+// The title names the job ("Chart label").
+void PrintLabelSheet(const QString& text, const QString& title);
 // With switch 9 ("Ask me before printing") asks for the number of copies
 // until it gets 1 to 20, and sets LabelCount.
 void AskLabelCount();

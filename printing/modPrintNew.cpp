@@ -233,6 +233,12 @@ void LayoutBeginDoc(PrinterDCHandle printerDC, PrinterDCHandle previewDC, double
     SelectFontObject(LayBodyFont);
 }
 
+void LayoutSetDocumentTitle(const QString& title)
+{
+    if (PrinterContext && !HasPreview() && PrinterContext->inDocument() && !PrinterContext->inPage())
+        PrinterContext->setDocumentTitle(title);
+}
+
 void LayoutClearColumns()
 {
     LayColumnCount = 0;

@@ -69,6 +69,9 @@ void LayoutSetMargins(double margin);
 // means the current printer.
 void LayoutBeginDoc(PrinterDCHandle printerDC, PrinterDCHandle previewDC = {}, double previewScale = 1,
                     long previewWidth = 0, long previewHeight = 0);
+// What the job begun is called where a printer files it (its PDF file's
+// name); before the first page. Nothing for a preview.
+void LayoutSetDocumentTitle(const QString& title);
 void LayoutClearColumns();
 // Appends a column; ignored when the table is full. Columns are defined after
 // LayoutBeginDoc, since the width is converted at the document's resolution.

@@ -656,6 +656,7 @@ void frmClaim::PrintClaimSheet()
         LayBodyFont.Name = gPrintFontName;
         LayHeaderFont.Name = gPrintFontName;
         LayoutBeginDoc(Printer().hDC());
+        LayoutSetDocumentTitle(QStringLiteral("Claim sheet"));
         documentOpen = true;
         LayoutClearColumns();
         LayoutAddColumn(1.5, QString(), 0, 0);

@@ -257,7 +257,7 @@ void frmPatients::PrintNameLabel()
         break;
     }
     case 2:
-        PrintLabelSheet(withId ? name + QStringLiteral("\r\nID: ") + id : name);
+        PrintLabelSheet(withId ? name + QStringLiteral("\r\nID: ") + id : name, QStringLiteral("Name label"));
         break;
     case 1:
     case 3:

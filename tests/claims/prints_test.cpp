@@ -672,6 +672,7 @@ TEST_F(ClaimSheetTest, HeaderRowsFollowTheClaimTypeAndTheProvider)
     f.PrintClaimSheet();
     ASSERT_EQ(recorder->documents().size(), 1u);
     EXPECT_TRUE(recorder->lastDocument().ended);
+    EXPECT_EQ(recorder->lastDocument().title, "Claim sheet") << "what a PDF file of it is named by";
     const QStringList plan = captions();
     EXPECT_EQ(plan, (QStringList{"Patient ID", "Health Card Number", "Version Code", "First Name", "Last Name",
                                  "Date of Birth", "Province", "Sex", "Referred by", "Billing Doctor", " ",

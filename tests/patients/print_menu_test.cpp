@@ -326,6 +326,7 @@ TEST_F(PrintMenuTest, NameLabelOnASheetAndTheDotMatrixPrinter)
         LabelType = 2;
         f.mnuPrint_Click(8);
         const QStringList sheet = office->lastDocument().pages.at(0).texts();
+        EXPECT_EQ(office->lastDocument().title, "Name label") << "what a PDF file of it is named by";
         EXPECT_EQ(sheet.count("Roe, Jane"), 14);
         EXPECT_EQ(sheet.count("ID: 123"), noId ? 0 : 14);
         LabelType = 1;

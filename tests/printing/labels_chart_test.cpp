@@ -191,6 +191,7 @@ TEST_F(ChartLabelTest, SheetOf14CarriesTheTextOnEveryLabel)
     setSwitches({});
     print();
     ASSERT_EQ(office->documents().size(), 1u);
+    EXPECT_EQ(office->lastDocument().title, "Chart label") << "what a PDF file of it is named by";
     ASSERT_EQ(office->lastDocument().pages.size(), 1u);
     const RecordedPage& page = office->lastDocument().pages[0];
     const QStringList label{"Smith, Ann  P.ID 1234", "12 Main St", "Toronto ON  M5V 1A1  Canada",
@@ -241,7 +242,7 @@ TEST_F(ChartLabelTest, SheetOf14KeepsEachLabelsTextInsideItsLabel)
     for (int i = 1; i <= 9; ++i)
         lines << QStringLiteral("Line %1").arg(i);
     lines.insert(1, QStringLiteral("X").repeated(120));
-    PrintLabelSheet(lines.join(QStringLiteral("\r\n")));
+    PrintLabelSheet(lines.join(QStringLiteral("\r\n")), QStringLiteral("Chart label"));
     ASSERT_EQ(office->documents().size(), 1u);
     const RecordedPage& page = office->lastDocument().pages.at(0);
     // Boxes of 4 by 1.33 inches from (0.16, 0.83) inches, 4.19 inches apart;
