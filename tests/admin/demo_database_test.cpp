@@ -219,6 +219,46 @@ TEST_F(DemoDatabaseTest, TheBookLoadedBeforeTakesTheDemonstrationsProviders)
     UnloadAllForms();
 }
 
+// The hot keys answer in the book too: there the question box gives it no
+// activation afterwards, so it must not go on offering the providers removed.
+TEST_F(DemoDatabaseTest, TheBookInFrontLosesTheRemovedProvidersAtOnce)
+{
+    for (const bool officeProvider : {true, false}) {
+        SCOPED_TRACE(officeProvider ? "an office provider stays" : "no provider stays");
+        exec("Delete From doctors");
+        if (officeProvider)
+            exec("Insert Into doctors (DoctorID, LName, Phone) Values ('OF', 'Office', '(613) 549-6666')");
+        dialogs->clear();
+        dialogs->answer(vbYes);
+        CreateDemoDatabase();
+        frmAppBook& book = FormInstance<frmAppBook>();
+        book.sDoctorList = scalar(QStringLiteral("Select Max(DoctorID) From doctors Where DoctorID<>'OF'")).toString();
+        book.bDocRefresh = true;
+        book.Show();
+        QApplication::setActiveWindow(&book);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(book.isActiveWindow());
+        ASSERT_EQ(book.fraApp.Count(), 1);
+        ASSERT_NE(book.fraApp[0].DoctorID(), QStringLiteral("OF"));
+
+        dialogs->clear();
+        dialogs->answer(vbYes);
+        RemoveDemoDatabase();
+        ASSERT_EQ(count("Select Count(*) From doctors"), officeProvider ? 1 : 0);
+        if (officeProvider) {
+            ASSERT_TRUE(IsLoaded<frmAppBook>());
+            ASSERT_EQ(book.fraApp.Count(), 1);
+            EXPECT_EQ(book.fraApp[0].DoctorID(), QStringLiteral("OF"));
+        } else {
+            // As at its activation: it goes, and says why.
+            EXPECT_FALSE(IsLoaded<frmAppBook>() && FormInstance<frmAppBook>().isVisible());
+            EXPECT_TRUE(dialogs->messages().contains(QStringLiteral("Please enter at least one provider.")))
+                << dialogs->messages().join('|').toStdString();
+        }
+        UnloadAllForms();
+    }
+}
+
 TEST_F(DemoDatabaseTest, TheQuestionAndAFailedStage)
 {
     dialogs->answer(vbNo);
