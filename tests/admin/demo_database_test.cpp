@@ -6,10 +6,13 @@
 #include "core/RandomData.h"
 #include "core/frmWorking.h"
 #include "core/modLogin.h"
+#include "reference/modFeeSchedules.h"
 #include "platform/Clock.h"
 #include "shell/MenuActions.h"
 #include "tests/exchange/ImportFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <deque>
 #include <random>
 
@@ -318,6 +321,29 @@ TEST_F(DemoDatabaseTest, AFreshInstallationGetsTheCodesItsClaimsBillAndLosesThem
     EXPECT_EQ(scalar("Select Description From diagcodes").toString(), "Common cold (office)");
     EXPECT_EQ(count("Select Count(*) From diagcodes"), 1);
     EXPECT_EQ(count("Select Count(*) From claims"), 0);
+}
+
+// The office's schedule of benefits, loaded since, holds A003 at the very fee
+// the demonstration gave it: the row is the schedule's now and stays.
+TEST_F(DemoDatabaseTest, ACodeTheOfficesScheduleLoadedSinceStaysAtAnUnchangedFee)
+{
+    exec("Delete From servicecodes");
+    exec("Delete From diagcodes");
+    create();
+    ASSERT_EQ(scalar("Select FeeGeneral From servicecodes Where ServiceCode='A003'").toString(), "89.35");
+    // A line of the schedule's file: code, start and end dates, then five fees in ten-thousandths.
+    const QString path = QDir(home()).filePath(QStringLiteral("SOB.001"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("A0032024040199999999" "00000893500" "00000000000" "00000000000" "00000000000" "00000000000\r\n");
+    file.close();
+    ASSERT_TRUE(UpdateFeeSchedules(path, false));
+    ASSERT_EQ(scalar("Select FeeGeneral From servicecodes Where ServiceCode='A003'").toString(), "89.35");
+
+    dialogs->answer(vbYes);
+    RemoveDemoDatabase();
+    EXPECT_EQ(count("Select Count(*) From servicecodes Where ServiceCode='A003'"), 1);
+    EXPECT_EQ(count("Select Count(*) From servicecodes"), 1) << "the other demonstration codes go";
 }
 
 TEST_F(DemoDatabaseTest, RemovalKeepsRowsThatTookTheKeyOfAGoneDemonstrationRow)
