@@ -110,8 +110,10 @@ constexpr DemoTable kDemoTables[] = {
     {"patients", "PatientID", true, "HPhone", "HPhone Like '*) 555-*'"},
     {"thirdparty", "ThirdPartyID", true, "Phone", "Phone Like '*) 555-*'"},
     {"doctors", "DoctorID", false, "Phone", "Phone Like '*) 555-*'"},
-    // A loaded schedule of benefits changes the fee and keeps the description.
-    {"servicecodes", "ServiceCode", false, "Description & '|' & FeeGeneral", nullptr},
+    // A loaded schedule of benefits keeps the description and writes every
+    // fee and the dates, the general fee even where it stays the same.
+    {"servicecodes", "ServiceCode", false, "Description & '|' & FeeGeneral & '|' & FeeSpecialist & '|' & DateStart",
+     nullptr},
     {"diagcodes", "DiagCode", false, "Description", nullptr},
 };
 

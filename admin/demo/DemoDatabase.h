@@ -4,10 +4,10 @@
 // pending claims and 50 days of appointments.
 //
 // Creation records every key it adds in the table `demodata` (made when
-// missing) with the row's mark (its telephone, or a code's description and
-// fee), so removal deletes exactly what creations made and is still as made,
-// with the claims, items, appointments and templates of the demonstration
-// doctors; a real row that merely looks like demonstration data, or that took
+// missing) with the row's mark (its telephone, or a code's description,
+// fees and start date), so removal deletes exactly what creations made and
+// is still as made, with the claims, items, appointments and templates of
+// the demonstration doctors; a real row that merely looks like demonstration data, or that took
 // the key of a demonstration row gone meanwhile, stays. Each stage is one
 // transaction holding the write lock; a failed stage is rolled back and the
 // stages before it stay recorded, so removal still finds them.

@@ -1605,7 +1605,17 @@ void frmAppBook::cmdHN_Click()
 void AppBookProvidersChanged()
 {
     if (IsLoaded<frmAppBook>())
-        FormInstance<frmAppBook>().bDocRefresh = true;
+        FormInstance<frmAppBook>().ProvidersChanged();
+}
+
+void frmAppBook::ProvidersChanged()
+{
+    bDocRefresh = true;
+    // A change made from the book itself (a hot key) has no activation of
+    // the book to follow once its question is answered: the columns must not
+    // go on offering a provider that is gone.
+    if (isVisible() && isActiveWindow())
+        Form_Activate();
 }
 
 void frmAppBook::AppDetailsShow(long AppID)

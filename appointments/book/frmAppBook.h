@@ -36,6 +36,9 @@ public:
 
     // --- public variables ----------------------------------------------------------
     bool bDocRefresh = false;  // providers changed: the columns are rebuilt on activation
+    // Providers were created or removed: bDocRefresh, acted on at once when
+    // the book is the active window, which no activation then follows.
+    void ProvidersChanged();
     bool bRefresh = false;     // appointments changed: the day is reloaded on activation
 
     // --- public procedures ---------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "appointments/controls/SheetBooking.h"
 #include "appointments/controls/SheetChooser.h"
 #include "appointments/controls/SheetEditBox.h"
+#include "appointments/controls/SheetEditing.h"
 #include "appointments/controls/SheetStore.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
@@ -73,6 +74,12 @@ void CoolSheet::LookupByName()
         bNewPatient = false;
 
         // The typed box is stored first, so the chooser's patient links a row.
+        // A number the typed name does not describe (the patient booked
+        // before, a number nobody has) would stay with that name when nobody
+        // is chosen.
+        if (const std::optional<long> typedID = TypedPatientID(txtEditPatientID->Text());
+            typedID && !TypedNameMatchesPatient(*db, parts, *typedID))
+            txtEditPatientID->SetText(QString());
         if (bEditing)
             EditingFinish();
         if (lEditAppID == 0)

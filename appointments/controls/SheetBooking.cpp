@@ -31,6 +31,15 @@ long TypedNameMatches(dao::Database& db, const TypedNameParts& parts)
     return counted->EOF_() ? 0 : NullToLong(counted->Fields(0));
 }
 
+bool TypedNameMatchesPatient(dao::Database& db, const TypedNameParts& parts, long id)
+{
+    auto found = db.OpenRecordset(
+        QStringLiteral("Select Count(*) From patients Where PatientID=? And FName Like ? And LName Like ?"),
+        QVariantList{qlonglong(id), TypedNamePattern(parts.first), TypedNamePattern(parts.last)},
+        dao::dbOpenForwardOnly);
+    return !found->EOF_() && NullToLong(found->Fields(0)) > 0;
+}
+
 QString TypedNameCondition(const TypedNameParts& parts)
 {
     return QStringLiteral("FName Like '") + QuoteSql(TypedNamePattern(parts.first)) + QStringLiteral("' And LName Like '") +

@@ -26,6 +26,8 @@ QString TypedNameCondition(const TypedNameParts& parts);
 QString TypedNamePattern(const QString& part);
 // How many patients the typed parts name (values bound); failures reach the caller.
 long TypedNameMatches(dao::Database& db, const TypedNameParts& parts);
+// Whether patient id is one of them; failures reach the caller.
+bool TypedNameMatchesPatient(dao::Database& db, const TypedNameParts& parts, long id);
 
 // The "BAR" record the sheet sends of an appointment linked through the
 // chooser ("(None)") or moved: the patient's first and last names, then the

@@ -6,10 +6,13 @@
 #include "core/RandomData.h"
 #include "core/frmWorking.h"
 #include "core/modLogin.h"
+#include "reference/modFeeSchedules.h"
 #include "platform/Clock.h"
 #include "shell/MenuActions.h"
 #include "tests/exchange/ImportFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <deque>
 #include <random>
 
@@ -219,6 +222,46 @@ TEST_F(DemoDatabaseTest, TheBookLoadedBeforeTakesTheDemonstrationsProviders)
     UnloadAllForms();
 }
 
+// The hot keys answer in the book too: there the question box gives it no
+// activation afterwards, so it must not go on offering the providers removed.
+TEST_F(DemoDatabaseTest, TheBookInFrontLosesTheRemovedProvidersAtOnce)
+{
+    for (const bool officeProvider : {true, false}) {
+        SCOPED_TRACE(officeProvider ? "an office provider stays" : "no provider stays");
+        exec("Delete From doctors");
+        if (officeProvider)
+            exec("Insert Into doctors (DoctorID, LName, Phone) Values ('OF', 'Office', '(613) 549-6666')");
+        dialogs->clear();
+        dialogs->answer(vbYes);
+        CreateDemoDatabase();
+        frmAppBook& book = FormInstance<frmAppBook>();
+        book.sDoctorList = scalar(QStringLiteral("Select Max(DoctorID) From doctors Where DoctorID<>'OF'")).toString();
+        book.bDocRefresh = true;
+        book.Show();
+        QApplication::setActiveWindow(&book);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(book.isActiveWindow());
+        ASSERT_EQ(book.fraApp.Count(), 1);
+        ASSERT_NE(book.fraApp[0].DoctorID(), QStringLiteral("OF"));
+
+        dialogs->clear();
+        dialogs->answer(vbYes);
+        RemoveDemoDatabase();
+        ASSERT_EQ(count("Select Count(*) From doctors"), officeProvider ? 1 : 0);
+        if (officeProvider) {
+            ASSERT_TRUE(IsLoaded<frmAppBook>());
+            ASSERT_EQ(book.fraApp.Count(), 1);
+            EXPECT_EQ(book.fraApp[0].DoctorID(), QStringLiteral("OF"));
+        } else {
+            // As at its activation: it goes, and says why.
+            EXPECT_FALSE(IsLoaded<frmAppBook>() && FormInstance<frmAppBook>().isVisible());
+            EXPECT_TRUE(dialogs->messages().contains(QStringLiteral("Please enter at least one provider.")))
+                << dialogs->messages().join('|').toStdString();
+        }
+        UnloadAllForms();
+    }
+}
+
 TEST_F(DemoDatabaseTest, TheQuestionAndAFailedStage)
 {
     dialogs->answer(vbNo);
@@ -278,6 +321,29 @@ TEST_F(DemoDatabaseTest, AFreshInstallationGetsTheCodesItsClaimsBillAndLosesThem
     EXPECT_EQ(scalar("Select Description From diagcodes").toString(), "Common cold (office)");
     EXPECT_EQ(count("Select Count(*) From diagcodes"), 1);
     EXPECT_EQ(count("Select Count(*) From claims"), 0);
+}
+
+// The office's schedule of benefits, loaded since, holds A003 at the very fee
+// the demonstration gave it: the row is the schedule's now and stays.
+TEST_F(DemoDatabaseTest, ACodeTheOfficesScheduleLoadedSinceStaysAtAnUnchangedFee)
+{
+    exec("Delete From servicecodes");
+    exec("Delete From diagcodes");
+    create();
+    ASSERT_EQ(scalar("Select FeeGeneral From servicecodes Where ServiceCode='A003'").toString(), "89.35");
+    // A line of the schedule's file: code, start and end dates, then five fees in ten-thousandths.
+    const QString path = QDir(home()).filePath(QStringLiteral("SOB.001"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("A0032024040199999999" "00000893500" "00000000000" "00000000000" "00000000000" "00000000000\r\n");
+    file.close();
+    ASSERT_TRUE(UpdateFeeSchedules(path, false));
+    ASSERT_EQ(scalar("Select FeeGeneral From servicecodes Where ServiceCode='A003'").toString(), "89.35");
+
+    dialogs->answer(vbYes);
+    RemoveDemoDatabase();
+    EXPECT_EQ(count("Select Count(*) From servicecodes Where ServiceCode='A003'"), 1);
+    EXPECT_EQ(count("Select Count(*) From servicecodes"), 1) << "the other demonstration codes go";
 }
 
 TEST_F(DemoDatabaseTest, RemovalKeepsRowsThatTookTheKeyOfAGoneDemonstrationRow)

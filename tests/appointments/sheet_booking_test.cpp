@@ -206,6 +206,42 @@ TEST_F(SheetBookingTest, AnAppointmentLinkedToTheChosenPatientMeetsItselfAndNoKe
     EXPECT_TRUE(details.isEmpty());
 }
 
+// The box is stored before the chooser opens: a number that the typed name
+// does not describe must not stay behind with it when nobody is chosen.
+TEST_F(SheetBookingTest, ANameTypedOverABookedPatientKeepsTheirNumberOnlyWhenItNamesThem)
+{
+    struct Case {
+        const char* id;  // in the number box when Enter is pressed in the name box
+        const char* name;
+        const char* stored;  // PatientID after the chooser is cancelled
+    } const cases[] = {
+        {"7", "Smith", "0"},     // another patient's name over the booked one
+        {"99999", "Smith", "0"}, // a number nobody has
+        {"7", "Lee, A", "7"},    // the booked patient, named again
+        {"8", "Smith", "8"},     // the number of the patient the name gives
+    };
+    addPatient(7, QStringLiteral("Ann"), QStringLiteral("Lee"));
+    addPatient(8, QStringLiteral("Bo"), QStringLiteral("Smith"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.name);
+        exec(QStringLiteral("Delete From appointments"));
+        addAppointment({.id = 5, .time = 540, .patientID = 7, .name = QStringLiteral("Ann Lee")});
+        chooser(0);
+        focusRow(36);
+        sheet->FocusApp(indexOf(5));
+        sheet->EditingStart(indexOf(5));
+        sheet->txtEditPatientID->SetText(QString::fromLatin1(c.id));
+        sheet->txtEditPatientName->SetText(QString::fromLatin1(c.name));
+        sheet->txtEditPatientName->setFocus();
+        enter(sheet->txtEditPatientName);
+        EXPECT_EQ(chooserWhere.size(), 1);
+        chooserWhere.clear();
+        EXPECT_EQ(column(QStringLiteral("PatientID"), 5), QString::fromLatin1(c.stored));
+        EXPECT_EQ(column(QStringLiteral("PatientName"), 5), QString::fromLatin1(c.name));
+        EXPECT_FALSE(sheet->bEditing);
+    }
+}
+
 TEST_F(SheetBookingTest, AFailedSaveStopsTheLookUpBeforeTheChooser)
 {
     addPatient(7, QStringLiteral("Ann"), QStringLiteral("Lee"));
