@@ -1,9 +1,12 @@
 #include "platform/Process.h"
 
 #include <QDesktopServices>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QFile>
 #include <csignal>
@@ -87,7 +90,7 @@ public:
         process->start(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString()});
         if (!process->waitForStarted(5000))
             return false;
-        if (process->waitForFinished(kOpenerSettleMs))
+        if (waitWhilePainting(*process))
             return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
         QProcess* running = process.release();
         QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
@@ -96,6 +99,28 @@ public:
 
 private:
     static constexpr int kOpenerSettleMs = 5000;
+
+    // Where no desktop session is known, the opener runs the handler itself
+    // and is waited the whole time: the windows keep painting meanwhile, with
+    // the hourglass, and take no keys or clicks. True when it ended.
+    static bool waitWhilePainting(QProcess& process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return true;
+        QEventLoop loop;
+        QTimer settle;
+        settle.setSingleShot(true);
+        QObject::connect(&settle, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+        if (gui)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        settle.start(kOpenerSettleMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (gui)
+            QGuiApplication::restoreOverrideCursor();
+        return process.state() == QProcess::NotRunning;
+    }
 };
 
 // The child talks to pipes and a thread of ours moves the bytes between them
