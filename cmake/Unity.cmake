@@ -170,6 +170,10 @@ function(_cv_unity_scan src out_names out_locals out_leaks)
       endif()
     endforeach()
     string(REPLACE "::" "@@" _decl "${_line}")
+    # A template's arguments (std::function<QString()>& Source()) name no
+    # declaration of the line's: their parentheses are no parameter list.
+    string(REGEX REPLACE "<[^<>={};]*>" "" _decl "${_decl}")
+    string(REGEX REPLACE "<[^<>={};]*>" "" _decl "${_decl}")
     string(REGEX REPLACE "[(={:].*$" "" _decl "${_decl}")
     string(REPLACE "@@" "::" _decl "${_decl}")
     string(REGEX REPLACE "[ \t]+(final|override)[ \t]*$" "" _decl "${_decl}")

@@ -136,6 +136,20 @@ Result failed() { return Result{false}; }
 }
 ]] "kRows;failed" "" "Move;count;kRowCount")
 
+# A template's arguments name nothing of the line's, even with parentheses
+# inside them or nested.
+check(template_arguments [[
+extern std::function<QString(const QString& typed)> onChoose;
+namespace {
+std::function<QString()>& Source()
+{
+    static std::function<QString()> source;
+    return source;
+}
+std::map<QString, std::function<void(int)>> Handlers() { return {}; }
+}
+]] "Source;Handlers" "onChoose" "QString;function;map")
+
 # The leaks flag: a using-directive or a macro reaches the sources after it.
 file(WRITE ${_dir}/leaks.cpp "#include <x.h>\nusing namespace pastclaims;\nint F() { return 0; }\n")
 _cv_unity_scan(${_dir}/leaks.cpp _n _l _leaks)
