@@ -184,6 +184,12 @@ std::optional<DatabaseCopy> FirstSoundCopy(const QStringList& paths)
     return std::nullopt;
 }
 
+void InstallDatabaseCopy(const QString& from, const QString& to)
+{
+    if (!filesteps::InstallCopy(from, to))
+        RaiseError(75, QStringLiteral("Could not copy \"%1\" to \"%2\".").arg(from, to), QStringLiteral("Main"));
+}
+
 MissingDatabase ProvideMissingDatabase(const QString& folder)
 {
     const QString restore = folder + QStringLiteral("medical-r.mdb");
@@ -207,10 +213,7 @@ MissingDatabase ProvideMissingDatabase(const QString& folder)
         vbYesNo | vbQuestion, QStringLiteral("Database..."));
     if (answer != vbYes)
         return MissingDatabase::Refused;
-    // A new file, the user's alone, as every database the program makes.
-    if (!filesteps::InstallCopy(copy->path, database))
-        RaiseError(75, QStringLiteral("Could not copy \"%1\" to \"%2\".").arg(copy->path, database),
-                   QStringLiteral("Main"));
+    InstallDatabaseCopy(copy->path, database);
     return MissingDatabase::CopyInstalled;
 }
 

@@ -25,6 +25,11 @@ QStringList DatabaseCopiesIn(const QStringList& folders, bool withCompactionCopy
 // The first of the paths that opens as a sound database of the program.
 std::optional<DatabaseCopy> FirstSoundCopy(const QStringList& paths);
 
+// Copies through a synced temporary file beside the target, so an interrupted
+// copy never leaves a half database under the real name; the new database is
+// the user's alone. Raises 75 when it cannot.
+void InstallDatabaseCopy(const QString& from, const QString& to);
+
 // Start-up's answer when "medical.mdb" of the program folder is missing,
 // before anything is installed there.
 enum class MissingDatabase {

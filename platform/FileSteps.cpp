@@ -134,10 +134,7 @@ bool CopyNew(const QString& from, const QString& to, unsigned mode)
         ok = WriteAll(out, buffer.get(), n);
     }
     ok = ok && ::fsync(out) == 0;
-    {
-        KeepErrno keep;
-        ::close(in);
-    }
+    CloseKeepingErrno(in);
     ok = ::close(out) == 0 && ok;
     if (!ok) {
         KeepErrno keep;

@@ -5,6 +5,7 @@
 #include "platform/Process.h"
 #include "platform/printer/PrinterBackends.h"
 #include "platform/printer/Printer.h"
+#include "printing/modPrint.h"
 
 #include <QDir>
 #include <QLocale>
@@ -76,10 +77,9 @@ bool ChoosePdfPrinterFolder()
 
 QString PdfFileBaseName(const QString& documentTitle)
 {
-    static const QString engine = QStringLiteral("Corvantile Print Engine");
     QString title = documentTitle.trimmed();
-    if (title.startsWith(engine))
-        title = title.mid(engine.size()).trimmed();
+    if (title.startsWith(kPrintEngineJobName))
+        title = title.mid(kPrintEngineJobName.size()).trimmed();
     return title.isEmpty() ? QStringLiteral("Corvantile") : title;
 }
 

@@ -217,16 +217,14 @@ void BreakCell(const QString& text, const PrnColumn& column, CellLayout& cell)
     BreakLines(text, column.width, cell.lines, apart ? CellGapPixels / PrnScaleX : 0);
     if (!apart)
         return;
+    // Breaking with a reserve measured every line.
     long widest = 0;
-    for (BrokenLine& line : cell.lines) {
-        if (line.pixels < 0)
-            line.pixels = PixelWidth(line.text);
+    for (const BrokenLine& line : cell.lines)
         widest = std::max(widest, line.pixels);
-    }
     // The room between the column's edges on the device and the text.
     const long leftEdge = MapX(column.left);
     const long rightEdge = column.align == 0 ? MapX(double(column.left) + column.width)
-                                             : PrnRound((double(column.left) + column.width) * PrnScaleX) + PrnMarginX;
+                                             : RightTextOffset(column.left, column.width, 0);
     cell.shift = std::clamp(rightEdge - leftEdge - widest, 0L, CellGapPixels);
 }
 
@@ -323,7 +321,7 @@ void BeginPrint(const QString& title)
     JobDC = PrnDC;
     EngineFontSelected = false;
 
-    PrnDC->startDoc(QStringLiteral("Corvantile Print Engine ") + title);
+    PrnDC->startDoc(kPrintEngineJobName + QLatin1Char(' ') + title);
 
     const PrinterMetrics m = PrnDC->metrics();
     PrnWidth = m.horzRes;
@@ -373,7 +371,7 @@ void NewPage()
 {
     if (PrnY != -1)
         PrintFooter();
-    if (PrnPageCount == 0 && !PrnTitle.isEmpty())
+    if (!PrnTitle.isEmpty())
         SetPrintDocumentTitle(PrnTitle);
     if (PrnDC)
         PrnDC->startPage();
@@ -482,6 +480,9 @@ void PrintColumnHeaders()
     PrnY = CheckedLong(double(PrnY) + double(tallest) * PrnLineHeight);
 }
 
+// Whether that many lines from the current row reach past the printable area.
+static bool PassesBottom(long lines) { return double(PrnY + lines * PrnLineHeight) * PrnScaleY > PrnHeight; }
+
 void PrintRow(const QString& text)
 {
     if (PrnY == -1)
@@ -503,7 +504,7 @@ void PrintRow(const QString& text)
     // A row of several lines that would pass the bottom of the printable
     // area starts the next page, where it fits; a row taller than a page
     // is printed where it begins.
-    if (PrnY > PageBodyTop && double(PrnY + tallest * PrnLineHeight) * PrnScaleY > PrnHeight) {
+    if (PrnY > PageBodyTop && PassesBottom(tallest)) {
         PrintFooter();
         NewPage();
     }
@@ -515,7 +516,7 @@ void PrintRow(const QString& text)
 
 void CheckPageBreak()
 {
-    if ((PrnY + PrnLineHeight) * PrnScaleY > PrnHeight) {
+    if (PassesBottom(1)) {
         PrintFooter();
         NewPage();
     }

@@ -10,6 +10,9 @@
 #include <QString>
 #include <optional>
 
+// Every job of the two print engines begins its spooler name with this.
+inline const QString kPrintEngineJobName = QStringLiteral("Corvantile Print Engine");
+
 // Device context of the job; empty means the program's current printer.
 // Report printers copy PrinterSetupDC into it before BeginPrint.
 extern PrinterDCHandle PrnDC;

@@ -228,7 +228,7 @@ void LayoutBeginDoc(PrinterDCHandle printerDC, PrinterDCHandle previewDC, double
     PreviewFonts = FontPair();
 
     if (!HasPreview())
-        PrinterContext->startDoc(QStringLiteral("Corvantile Print Engine"));
+        PrinterContext->startDoc(kPrintEngineJobName);
 
     SelectFontObject(LayBodyFont);
 }

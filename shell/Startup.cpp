@@ -63,16 +63,6 @@ const QString kRestore = QStringLiteral("medical-r.mdb");
 // VB's "Path/File access error", raised when a file copy or rename fails.
 constexpr long kFileAccessError = 75;
 
-// Copies through a synced temporary file beside the target, so an interrupted
-// copy never leaves a half database under the real name. The new database is
-// the user's alone.
-void InstallDatabaseCopy(const QString& from, const QString& to)
-{
-    if (!filesteps::InstallCopy(from, to))
-        RaiseError(kFileAccessError, QStringLiteral("Could not copy \"%1\" to \"%2\".").arg(from, to),
-                   QStringLiteral("Main"));
-}
-
 // The blank template at the database's name, unless a copy of the office's
 // data lies beside it in the program folder of a database kept there, which
 // is offered instead. false when the user declined
@@ -247,14 +237,9 @@ void SwapInPreparedRestore(const QString& folder)
                                   "place; the restore waits for the next start.")
                        .arg(current + QStringLiteral("-journal"), restore),
                    QStringLiteral("Main"));
-    if (MayInstallDatabaseAt(current)) {
-        // Nothing to keep: the restore takes the free name.
-        if (!filesteps::Rename(restore, current))
-            fail();
-        filesteps::SyncFolderOf(current);
-        return;
-    }
-    if (!filesteps::Replace(restore, current, folder + SetAsideDatabaseName(Now())))
+    // Nothing to keep where no database of the office's lies: the restore takes the name.
+    const QString keepAs = MayInstallDatabaseAt(current) ? QString() : folder + SetAsideDatabaseName(Now());
+    if (!filesteps::Replace(restore, current, keepAs))
         fail();
 }
 

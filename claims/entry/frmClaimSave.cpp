@@ -335,8 +335,7 @@ double frmClaim::AddPatient()
                                      QStringLiteral("or click No to enter the ID of your choice.");
             if (MsgBox(question, vbYesNo | vbQuestion, QStringLiteral("New Patient ID")) != vbYes)
                 return false;
-            id = next;
-            allocated = true;
+            allocated = true;  // the number shown is read again under the lock
             return true;
         };
         if (!settle())

@@ -1,5 +1,7 @@
 #include "core/controls/VbColor.h"
 
+#include "platform/printer/PrinterDC.h"
+
 #include <QPalette>
 #include <QWidget>
 #include <array>
@@ -43,11 +45,6 @@ constexpr std::array<long, 29> kStandardSystemColors = {
     RGB(192, 192, 192),  // 28 gradient of the inactive caption
 };
 
-QColor ColorOfNumber(long value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
 }  // namespace
 
 QColor VbColorToQColor(long color)
@@ -55,10 +52,10 @@ QColor VbColorToQColor(long color)
     const unsigned long v = static_cast<unsigned long>(color) & 0xFFFFFFFFUL;
     if (v & 0x80000000UL) {
         const size_t index = v & 0xFF;
-        return ColorOfNumber(index < kStandardSystemColors.size() ? kStandardSystemColors[index]
+        return ColorFromRgbNumber(index < kStandardSystemColors.size() ? kStandardSystemColors[index]
                                                                   : kStandardSystemColors[15]);
     }
-    return ColorOfNumber(long(v));
+    return ColorFromRgbNumber(long(v));
 }
 
 long QColorToVbColor(const QColor& color)

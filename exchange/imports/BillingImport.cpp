@@ -54,25 +54,15 @@ void Run(const QString& sql, const QVariantList& values)
     gMainDb->Execute(sql, values, dao::dbFailOnError);
 }
 
-// A health number as the engine compares it: without case and trailing blanks.
-QString HealthKey(const QString& healthNum)
-{
-    qsizetype n = healthNum.size();
-    while (n > 0 && healthNum[n - 1] == u' ')
-        --n;
-    return healthNum.left(n).toUpper();
-}
-
 // A pending service as the engine compares texts: without case and trailing blanks.
 QString DuplicateKey(const QString& healthNum, const QString& version, const QString& code, const QVariant& date)
 {
-    const auto text = HealthKey;
     QString day;
     if (date.typeId() == QMetaType::QDateTime && date.toDateTime().time() != QTime(0, 0))
         day = date.toDateTime().toString(Qt::ISODate);
     else if (const std::optional<QDate> d = ToDate(date))
         day = d->toString(Qt::ISODate);
-    return text(healthNum) + QChar(0x1f) + text(version) + QChar(0x1f) + text(code) + QChar(0x1f) + day;
+    return MatchKey(healthNum) + QChar(0x1f) + MatchKey(version) + QChar(0x1f) + MatchKey(code) + QChar(0x1f) + day;
 }
 
 // Every service of a pending claim, read once: one pass over
@@ -217,13 +207,13 @@ BillingPlan PlanBilling(const ParsedBilling& parsed)
     // (the lowest number first) rather than looked up line by line.
     QHash<QString, qint64> patients;
     for (const BillingLine& b : parsed.lines)
-        patients.insert(HealthKey(b.healthNum), 0);
+        patients.insert(MatchKey(b.healthNum), 0);
     {
         auto rs = gMainDb->OpenRecordset(QStringLiteral("Select HealthNum, PatientID From patients Where HealthNum "
                                                         "Is Not Null Order By PatientID"),
                                          dao::dbOpenForwardOnly);
         for (; !rs->EOF_(); rs->MoveNext()) {
-            const auto it = patients.find(HealthKey(rs->FieldText(0)));
+            const auto it = patients.find(MatchKey(rs->FieldText(0)));
             if (it != patients.end() && it.value() == 0)
                 it.value() = rs->FieldInteger(1).value_or(0);
         }
@@ -236,7 +226,7 @@ BillingPlan PlanBilling(const ParsedBilling& parsed)
         reading.Pause();
         BillingStep step;
         step.line = &b;
-        qint64& patient = patients[HealthKey(b.healthNum)];
+        qint64& patient = patients[MatchKey(b.healthNum)];
         if (patient != 0) {
             step.patientId = patient;
             ++plan.duplicatePatients;

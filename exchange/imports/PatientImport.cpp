@@ -48,15 +48,6 @@ bool UndefinedCp1252(unsigned char b)
     return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
 }
 
-// A text as the database compares it for equality: without case and trailing blanks.
-QString MatchKey(const QString& text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && text[n - 1] == u' ')
-        --n;
-    return text.left(n).toCaseFolded();
-}
-
 QVariant TextValue(const QString& text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
@@ -304,6 +295,14 @@ PatientPlan PlanPatients(const ParsedPatients& parsed)
 }
 
 }  // namespace
+
+QString MatchKey(const QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == u' ')
+        --n;
+    return text.left(n).toCaseFolded();
+}
 
 PlanReading::PlanReading()
 {

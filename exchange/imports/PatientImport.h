@@ -52,6 +52,10 @@ private:
     qint64 m_since = 0;
 };
 
+// A text as the database compares it for equality: without case and trailing
+// blanks, for matching a file's values with the stored ones.
+QString MatchKey(const QString& text);
+
 // An import file as read: Windows-1252 bytes, each line ended by CR LF, LF or CR.
 struct ImportText {
     QStringList lines;

@@ -1226,7 +1226,6 @@ void BackupDatabase(Database& db, const QString& dst, int* systemErrno)
         const int err = errno;
         fail(nullptr, err, QString::fromLocal8Bit(std::strerror(err)));
     }
-    if (QFileInfo::exists(dst)) filesteps::TakeModeOf(tmp, dst);
     sqlite3* out = nullptr;
     int rc = sqlite3_open_v2(t.constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) fail(out, out ? sqlite3_system_errno(out) : 0, QString::fromUtf8(sqlite3_errstr(rc)));
@@ -1245,18 +1244,11 @@ void BackupDatabase(Database& db, const QString& dst, int* systemErrno)
     if (rc != SQLITE_DONE || finishRc != SQLITE_OK)
         fail(out, stepErrno, rc == SQLITE_DONE ? QString::fromUtf8(sqlite3_errstr(finishRc)) : stepMsg);
     if (sqlite3_close(out) != SQLITE_OK) fail(nullptr, errno, QStringLiteral("the copy could not be closed"));
-    const int fd = ::open(t.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int err = errno;
-        if (fd >= 0) ::close(fd);
-        fail(nullptr, err, QString::fromLocal8Bit(std::strerror(err)));
-    }
-    ::close(fd);
-    if (::rename(t.constData(), QFile::encodeName(dst).constData()) != 0) {
+    // Synced, given the mode of the file it replaces, and put in its place by one rename.
+    if (!filesteps::Replace(tmp, dst, QString())) {
         const int err = errno;
         fail(nullptr, err, QString::fromLocal8Bit(std::strerror(err)));
     }
-    filesteps::SyncFolderOf(dst);
 }
 
 static QString check(Database& db, const char* pragma)
@@ -1414,8 +1406,7 @@ void RepairDatabase(const QString& path)
         QFile::remove(tmp);
         unrecognized();
     }
-    filesteps::TakeModeOf(tmp, path);
-    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!filesteps::Replace(tmp, path, QString())) {
         QFile::remove(tmp);
         RaiseDao(3026, QStringLiteral("The repaired database could not replace '%1'.").arg(path));
     }

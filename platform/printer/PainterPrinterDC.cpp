@@ -311,6 +311,8 @@ public:
     virtual void cancel() = 0;
     // The document that began a page has ended, its file written or not.
     virtual void ended(bool written) { Q_UNUSED(written); }
+    // The document was thrown away on purpose: nothing to tell of it.
+    virtual void forget() {}
 };
 
 class FixedPdfTarget final : public PdfTarget {
@@ -399,7 +401,7 @@ public:
             m_setup.done(m_path, written);
         m_tried = false;
     }
-    void forget() { m_tried = false; }
+    void forget() override { m_tried = false; }
 
 private:
     PdfFolderSetup m_setup;
@@ -493,8 +495,7 @@ public:
             m_painter.end();
         m_writer.reset();
         m_target->cancel();
-        if (auto* folder = dynamic_cast<FolderPdfTarget*>(m_target.get()))
-            folder->forget();   // thrown away on purpose: nothing to tell
+        m_target->forget();
         setDocumentState(false, false);
         return true;
     }

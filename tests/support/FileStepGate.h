@@ -28,7 +28,6 @@ public:
 
     // Steps seen so far, crashed or failed ones included.
     int count() const { return m_count; }
-    bool crashed() const { return m_crashed; }
     // "Rename medical-c.mdb" and the like, in order.
     const QStringList& steps() const { return m_steps; }
 

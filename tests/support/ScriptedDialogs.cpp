@@ -19,7 +19,7 @@ class ScriptedDialogs::ModalFocus {
 public:
     explicit ModalFocus(ScriptedDialogs& owner)
     {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || g_modalDepth++ > 0)
+        if (g_modalDepth++ > 0)
             return;
         if (!owner.m_standIn) {
             owner.m_standIn = std::make_unique<QWidget>(nullptr, Qt::Dialog);
