@@ -321,6 +321,38 @@ TEST_F(SubmitStartTest, ADriveANotFoundOffersItsFolderAndCancelLeavesTheBatchPre
     EXPECT_FALSE(QFileInfo::exists(gone));
 }
 
+TEST_F(SubmitStartTest, ABatchLeftPreparedByCancelIsSentFromExistingBatches)
+{
+    // Start with no drive A: to be found: Cancel, and the batch stays prepared.
+    frmPrepare& f = ready(0);
+    f.chkPrintClaims->setChecked(false);
+    f.chkPrintSummary->setChecked(false);
+    dialogs->answer(vbCancel);
+    f.cmdStart_Click();
+    ASSERT_EQ(dialogs->asked().size(), 1u) << dialogs->messages().join('\n').toStdString();
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Error - No Disk"));
+    const QString batch = batchOf(1);
+    EXPECT_EQ(batch, QStringLiteral("202403150001"));
+    EXPECT_TRUE(submitDate(batch).isNull());
+    EXPECT_EQ(pending(), 0) << "the claim is outstanding, in the prepared batch";
+    const QString file = f.txtFileName->Text();
+    ASSERT_TRUE(QFileInfo(path(file)).isFile());
+
+    // Existing Batches, Re-send (Disk): the folder chosen now serves as drive A:.
+    const QString drive = path(QStringLiteral("drive a"));
+    QDir().mkpath(drive);
+    f.tabSubmit.SetTab(frmPrepare::pageExisting);
+    ASSERT_EQ(f.gridBatches->Rows(), 2);
+    f.gridBatches->SetRow(1);
+    dialogs->clear();
+    dialogs->answer(vbYes);
+    dialogs->answerText(drive);
+    f.cmdSubmitDisk_Click();
+    EXPECT_EQ(dialogs->messages().value(1), QStringLiteral("Re-submission finished."));
+    EXPECT_EQ(QDir(drive).entryList(QDir::Files), QStringList{file});
+    EXPECT_EQ(submitDate(batch).toDate(), QDate(2024, 3, 15));
+}
+
 TEST_F(SubmitStartTest, AFolderTheSettingNamesIsDriveAWhetherOrNotADiskIsMountedThere)
 {
     addBatch(QStringLiteral("202403150001"), QStringLiteral("HC123456.001"));
