@@ -255,11 +255,7 @@ TEST_F(SubmitStartTest, EachDiskFailureAsksItsQuestionAndOkTriesAgain)
 
 TEST_F(SubmitStartTest, ADriveANotFoundOffersItsFolderAndCancelLeavesTheBatchPrepared)
 {
-    addBatch(QStringLiteral("202403150001"), QStringLiteral("HC123456.001"));
-    QFile(path(QStringLiteral("HC123456.001"))).open(QIODevice::WriteOnly);
-    frmPrepare& f = prep();
-    f.sBatchFolder = path(QString());
-    f.sBatchFileName = QStringLiteral("HC123456.001");
+    frmPrepare& f = withUnsentFile();
     const QString settings = SettingsFilePath(AppName());
     const QString chosen = path(QStringLiteral("office/drive a"));
     QDir().mkpath(chosen);
@@ -355,11 +351,7 @@ TEST_F(SubmitStartTest, ABatchLeftPreparedByCancelIsSentFromExistingBatches)
 
 TEST_F(SubmitStartTest, AFolderTheSettingNamesIsDriveAWhetherOrNotADiskIsMountedThere)
 {
-    addBatch(QStringLiteral("202403150001"), QStringLiteral("HC123456.001"));
-    QFile(path(QStringLiteral("HC123456.001"))).open(QIODevice::WriteOnly);
-    frmPrepare& f = prep();
-    f.sBatchFolder = path(QString());
-    f.sBatchFileName = QStringLiteral("HC123456.001");
+    frmPrepare& f = withUnsentFile();
     const QString stick = media() + QStringLiteral("/CLAIMS DISK");
     struct Case {
         const char* name;
@@ -391,11 +383,7 @@ TEST_F(SubmitStartTest, AFolderTheSettingNamesIsDriveAWhetherOrNotADiskIsMounted
 
 TEST_F(SubmitStartTest, WithoutTheSettingTheOneMountedDiskIsDriveA)
 {
-    addBatch(QStringLiteral("202403150001"), QStringLiteral("HC123456.001"));
-    QFile(path(QStringLiteral("HC123456.001"))).open(QIODevice::WriteOnly);
-    frmPrepare& f = prep();
-    f.sBatchFolder = path(QString());
-    f.sBatchFileName = QStringLiteral("HC123456.001");
+    frmPrepare& f = withUnsentFile();
     const QString stick = media() + QStringLiteral("/CLAIMS DISK");
     const QString card = media() + QStringLiteral("/CARD");
     const QString settings = SettingsFilePath(AppName());
