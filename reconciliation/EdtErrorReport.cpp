@@ -33,7 +33,6 @@ constexpr int kStatusOpen = 0;
 constexpr int kStatusRejected = 1;
 constexpr int kStatusPaid = 2;
 constexpr int kStatusClosed = 3;
-const char* const kKind = "ER";
 
 QString hxField(const QString& line, int pos, int len) { return line.mid(pos - 1, len); }
 QString trimmedField(const QString& line, int pos, int len) { return line.mid(pos - 1, len).trimmed(); }
@@ -873,7 +872,7 @@ void MarkErrorReport(EdtErrorReport& er)
         return;
     }
     EnsureMinistryFilesTable();
-    const QString kind = QString::fromLatin1(kKind);
+    const QString kind = QString::fromLatin1(kMinistryFileErrorReport);
     // Asked before the write lock: the hashing may still be running.
     const QByteArray digest = er.digest.Result();
     WriteTransaction trans(*gMainDb);

@@ -7,8 +7,14 @@
 #include <QString>
 #include <optional>
 
-// The kind a remittance advice is recorded under.
+// The kinds the readers record their files under.
 inline constexpr const char* kMinistryFileRemittance = "RA";
+inline constexpr const char* kMinistryFileErrorReport = "ER";
+inline constexpr const char* kMinistryFileResponses = "RS";
+// A file of drive A: read through whose reader records nothing of its own
+// (a batch edit or enrolment report, a file with nothing to apply), by the
+// digest of its whole bytes, so that the diskette road passes it next time.
+inline constexpr const char* kMinistryFileFromDisk = "DISK";
 
 // When records of this kind with this digest were applied; nullopt if never.
 std::optional<QDateTime> MinistryFileAppliedOn(const QString& kind, const QByteArray& digest);

@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const kKind = "RS";
-
 // Two characters, digits after any leading blanks.
 std::optional<int> responseCode(QStringView text)
 {
@@ -88,7 +86,7 @@ void StoreValidationResponses(const QString& fileName, ValidationResponses& vr)
         return;
     }
     EnsureMinistryFilesTable();
-    const QString kind = QString::fromLatin1(kKind);
+    const QString kind = QString::fromLatin1(kMinistryFileResponses);
     WriteTransaction trans(*gMainDb);
     if (const std::optional<QDateTime> when = MinistryFileAppliedOn(kind, vr.digest)) {
         trans.Rollback();

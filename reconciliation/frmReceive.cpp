@@ -1,6 +1,7 @@
 #include "reconciliation/frmReceive.h"
 #include "claims/entry/ClaimListsReload.h"
 
+#include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/RandomData.h"
 #include "core/WindowLook.h"
@@ -14,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Process.h"
 #include "platform/db/Dao.h"
+#include "reconciliation/DiskAnswers.h"
 #include "reconciliation/ReceiveFiles.h"
 #include "reconciliation/ReceiveHelpers.h"
 #include "reference/frmAppDoctors.h"
@@ -34,6 +36,7 @@ constexpr int kMostEDTFiles = 50;
 constexpr int kLastPollRound = 20;
 constexpr int kMarkerChecks = 10;
 constexpr long kBadFileName = 52;
+const QString kInsertDisk = QStringLiteral("Please make sure that the\r\nOHIP Remittance Advice\r\ndisk is properly inserted.");
 
 const char* const kMethods[] = {"3.5'' Disk(s)", "EDT / Phone Dial-Up", "EDT / Internet"};
 const char* const kPrintCaptions[] = {"Print &Entire Remittance Advice File", "Print &Rejected Claims",
@@ -413,7 +416,7 @@ void frmReceive::cmdStart_Click()
         }
     } catch (const AppError& e) {
         if (e.number() == kBadFileName)
-            MsgBox(QStringLiteral("Please make sure that the\r\nOHIP Remittance Advice\r\ndisk is properly inserted.") +
+            MsgBox(kInsertDisk +
                        (m_diskLooked.isEmpty() ? QString() : QStringLiteral("\r\n") + m_diskLooked),
                    vbExclamation, QStringLiteral("Disk Error"));
         else
@@ -434,11 +437,36 @@ void frmReceive::ReceiveFromDisk()
         folder = drive.folder;
         m_diskLooked = drive.looked;
     }
-    const QStringList files = folder.isEmpty() ? QStringList() : FilesOf(folder);
-    if (files.isEmpty())
+    if (folder.isEmpty() && !m_diskLooked.isEmpty()) {
+        // Drive A: itself was not found: the office may name its folder now.
+        if (MsgBox(kInsertDisk + QStringLiteral("\r\n") + m_diskLooked + QStringLiteral("\r\n\r\n") +
+                       diskette::ChooseFolderQuestion(),
+                   vbYesNo | vbExclamation, QStringLiteral("Disk Error")) != vbYes)
+            return;
+        const std::optional<QString> chosen = diskette::ChooseDriveFolder();
+        if (!chosen)
+            return;
+        folder = *chosen;
+        m_diskLooked.clear();
+    }
+    if (folder.isEmpty())
         RaiseError(kBadFileName, QStringLiteral("Bad file name or number"), QStringLiteral("Receive"));
-    sFilePath = folder + files.front();
-    LoadData();
+    const DiskAnswer pick = PickDiskAnswer(folder);
+    if (pick.name.isEmpty()) {
+        MsgBox(QStringLiteral("There is no file from the ministry on drive A: (") + folder + QStringLiteral(").\r\n") +
+                   (pick.contents.isEmpty()
+                        ? QStringLiteral("The folder is empty.")
+                        : QStringLiteral("It holds ") + diskette::NameLine(pick.contents) + QLatin1Char('.')),
+               vbExclamation, QStringLiteral("Disk Error"));
+        return;
+    }
+    sFilePath = folder + pick.name;
+    if (pick.readBefore && !pick.readerTells)
+        MsgBox(QStringLiteral("Every file from the ministry on drive A: was read before.\r\n") + pick.name +
+                   QStringLiteral(", read on ") + FormatShortDate(pick.readOn.date()) + QStringLiteral(", is shown again."),
+               vbInformation, QStringLiteral("Reconcile"));
+    if (LoadData().bReadThrough)
+        RecordDiskAnswerRead(sFilePath);
 }
 
 void frmReceive::ReceiveByEDT()

@@ -1,6 +1,7 @@
 #include "submission/DisketteDrive.h"
 
 #include "core/modSettings.h"
+#include "platform/Dialogs.h"
 #include "platform/FileSteps.h"
 
 #include <QDir>
@@ -160,21 +161,54 @@ DriveSearch FindDrive()
 {
     if (ReadyFolderSource())
         return {ReadyFolderSource()(), QString()};
+    const QString setting = QStringLiteral("the setting Drives/A in ") + SettingsFilePath(AppName());
+    // The office's own folder is drive A:, a disk mounted there or not.
     const QString folder = DriveFolder();
-    if (!folder.isEmpty())
-        return {IsMountPoint(folder) ? folder : QString(), QString()};
+    if (!folder.isEmpty()) {
+        if (QFileInfo(folder).isDir())
+            return {folder, QString()};
+        return {QString(), QStringLiteral("The folder ") + folder + QStringLiteral(" that ") + setting +
+                               QStringLiteral(" names does not exist.")};
+    }
     // A fresh installation names no drive: a single disk the desktop mounted
     // for this user is the one meant.
     const QStringList folders = MediaFolders();
     const QStringList media = MountedMedia(folders);
     if (media.size() == 1)
         return {WithSlash(media.front()), QString()};
-    const QString setting = QStringLiteral("the setting Drives/A in ") + SettingsFilePath(AppName());
     if (media.isEmpty())
         return {QString(), QStringLiteral("No disk is mounted in ") + folders.join(QStringLiteral(" or ")) +
                                QStringLiteral("; ") + setting + QStringLiteral(" can name the drive's folder.")};
     return {QString(), QStringLiteral("Several disks are mounted (") + media.join(QStringLiteral(", ")) +
                            QStringLiteral("); ") + setting + QStringLiteral(" can name the one to use.")};
+}
+
+std::optional<QString> ChooseDriveFolder()
+{
+    QString start = DriveFolder();
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::homePath();
+    const std::optional<QString> chosen =
+        Dialogs().chooseFolder(QStringLiteral("Choose the folder that serves as drive A:"), start);
+    if (!chosen || chosen->trimmed().isEmpty())
+        return std::nullopt;
+    const QString folder = WithSlash(QDir::cleanPath(*chosen));
+    SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), folder);
+    return folder;
+}
+
+QString ChooseFolderQuestion()
+{
+    return QStringLiteral("Would you like to choose the folder that serves as drive A:?");
+}
+
+QString NameLine(const QStringList& names)
+{
+    constexpr int kShown = 10;
+    QString line = names.mid(0, kShown).join(QStringLiteral(", "));
+    if (names.size() > kShown)
+        line += QStringLiteral(" and %1 more").arg(names.size() - kShown);
+    return line;
 }
 
 QString ReadyFolder()

@@ -1,13 +1,14 @@
 #pragma once
-// Drive A: of the program is a folder named by the setting Drives/A, where the
-// diskette drive is mounted; while the setting is empty, the one removable
-// disk mounted under the user's media folders. Claim files are copied onto
-// it, the ministry's files read from it. A disk counts as in only while that
-// folder is a mount point, so that a copy can never land on the local disk
-// instead.
+// Drive A: of the program is the folder named by the setting Drives/A,
+// whether a disk is mounted there or the office keeps a plain folder for it;
+// while the setting is empty, the one removable disk mounted under the user's
+// media folders (only there does a folder count as a disk while it is a
+// mount point, so that a copy never lands on the local disk instead). Claim
+// files are copied onto it, the ministry's files read from it.
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace diskette {
@@ -21,9 +22,9 @@ bool IsMountPoint(const QString& folder);
 QStringList MediaFolders();
 
 // Where drive A: was found: the folder of a ready drive (with a trailing
-// "/"), or empty. With Drives/A empty and no single disk under the media
-// folders, looked is one line naming where the program looked and the
-// setting that names the drive; otherwise it is empty.
+// "/"), or empty. With Drives/A naming no folder that exists, or empty and no
+// single disk under the media folders, looked is one line naming where the
+// program looked and the setting that names the drive; otherwise it is empty.
 struct DriveSearch {
     QString folder;
     QString looked;
@@ -34,6 +35,16 @@ QString ReadyFolder();
 // Tests give the ready drive's folder (with a trailing "/", or empty for no
 // disk) in place of the search; an empty function restores the search.
 void SetReadyFolder(std::function<QString()> folder);
+
+// The folder chooser of the dialogs seam, opened on the folder Drives/A
+// names: the folder chosen becomes drive A: (kept in Drives/A) and is given
+// back with a trailing "/"; nothing when the user cancels.
+std::optional<QString> ChooseDriveFolder();
+// The question that follows the message of a drive A: not found.
+QString ChooseFolderQuestion();
+
+// Names for a message: at most ten on one line, then how many more.
+QString NameLine(const QStringList& names);
 
 // Tests read the mounts from a table of their own (the mountinfo layout) and
 // look for disks in their own media folders; empty values restore the system's.

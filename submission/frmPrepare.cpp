@@ -512,8 +512,20 @@ bool frmPrepare::SubmitToDisk()
         } else {
             failure = diskette::MessageFor(copied);
         }
-        if (MsgBox(failure.text, vbExclamation | vbOKCancel, failure.title) != vbOK)
+        if (copied.looked.isEmpty()) {
+            if (MsgBox(failure.text, vbExclamation | vbOKCancel, failure.title) != vbOK)
+                return false;
+            continue;
+        }
+        // Drive A: itself was not found: the office may name its folder now.
+        const int answer = MsgBox(failure.text + QStringLiteral("\r\n\r\nYes chooses the folder that serves as drive A:, "
+                                                                "No looks again.\r\nCancel stops: the batch stays "
+                                                                "prepared and can be sent from Existing Batches."),
+                                  vbExclamation | vbYesNoCancel, failure.title);
+        if (answer == vbCancel)
             return false;
+        if (answer == vbYes)
+            diskette::ChooseDriveFolder();
     }
 }
 

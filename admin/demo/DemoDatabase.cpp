@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -508,7 +509,11 @@ void DemoAddPatients(DemoRun& run)
             row.text(QStringLiteral("FamDoc"), refDoc());
         if (RandomInt(3) == 1) {
             row.text(QStringLiteral("FacilityNum"), QString::number(RandomInt(7) * 1406));
-            row.date(QStringLiteral("AdmitDate"), DateOf(RandomDate(1997, 1998)));
+            QDate admitted = DateOf(RandomDate(1997, 1998));
+            // One born since is admitted after the birth, never before it.
+            if (admitted < p.dob)
+                admitted = p.dob.addDays(RandomInt(long(std::max<qint64>(1, p.dob.daysTo(today)))) - 1);
+            row.date(QStringLiteral("AdmitDate"), admitted);
         }
         row.text(QStringLiteral("Notes"), DemoPatientNote(first, p.healthNum.isEmpty()));
         row.run(run);

@@ -216,16 +216,6 @@ namespace {
 const QString kBreak = QStringLiteral("\r\n");
 const QString kRaDiskTitle = QStringLiteral("Create RA Disk");
 
-// At most ten names on one line, then how many more.
-QString NameLine(const QStringList& names)
-{
-    constexpr int kShown = 10;
-    QString line = names.mid(0, kShown).join(QStringLiteral(", "));
-    if (names.size() > kShown)
-        line += QStringLiteral(" and %1 more").arg(names.size() - kShown);
-    return line;
-}
-
 QString FileCount(qsizetype n)
 {
     return n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n);
@@ -241,7 +231,7 @@ bool SayIfUnfit(const DemoDisk& disk)
     }
     if (!disk.others.isEmpty()) {
         MsgBox(QStringLiteral("Drive A: is ") + disk.folder + QStringLiteral(", and it holds more than the ministry's files:") +
-                   kBreak + NameLine(disk.others) + kBreak + kBreak +
+                   kBreak + diskette::NameLine(disk.others) + kBreak + kBreak +
                    QStringLiteral("Nothing was erased. The demo Remittance Advice needs a disk that is empty or holds "
                                   "only claim files and the ministry's files."),
                vbExclamation, kRaDiskTitle);
@@ -260,7 +250,7 @@ QString DemoDiskQuestion(const DemoDisk& disk)
                QStringLiteral("This will create a demo Remittance Advice file on it.");
     else
         head = QStringLiteral("This will erase all files from the disk in drive A: (") + disk.folder + QStringLiteral("),") +
-               kBreak + FileCount(disk.files.size()) + QStringLiteral(": ") + NameLine(disk.files) + QLatin1Char(',') + kBreak +
+               kBreak + FileCount(disk.files.size()) + QStringLiteral(": ") + diskette::NameLine(disk.files) + QLatin1Char(',') + kBreak +
                QStringLiteral("and create a demo Remittance Advice file.");
     return head + kBreak + QStringLiteral("The disk then can be used to reconcile your claims.") + kBreak + kBreak +
            QStringLiteral("*** This is for demonstraion purposes only! ***") + kBreak + kBreak + QStringLiteral("Continue?");
@@ -269,7 +259,15 @@ QString DemoDiskQuestion(const DemoDisk& disk)
 void CreateDemoRADisk(const QString& batchID)
 {
     try {
-        const DemoDisk asked = ExamineDemoDisk();
+        DemoDisk asked = ExamineDemoDisk();
+        if (asked.folder.isEmpty() && !asked.looked.isEmpty()) {
+            if (MsgBox(QStringLiteral("There is no diskette in drive A:.") + kBreak + kBreak + asked.looked + kBreak + kBreak +
+                           diskette::ChooseFolderQuestion(),
+                       vbYesNo | vbExclamation, kRaDiskTitle) != vbYes ||
+                !diskette::ChooseDriveFolder())
+                return;
+            asked = ExamineDemoDisk();
+        }
         if (SayIfUnfit(asked))
             return;
         if (MsgBox(DemoDiskQuestion(asked), vbYesNo | vbQuestion | vbDefaultButton2, kRaDiskTitle) != vbYes)

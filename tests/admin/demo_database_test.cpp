@@ -429,3 +429,19 @@ TEST_F(DemoDatabaseTest, NotesDrawByDraw)
     script({{4, 5}});
     EXPECT_TRUE(DemoAppointmentNote().isEmpty());
 }
+
+TEST_F(DemoDatabaseTest, NoPatientIsAdmittedBeforeTheBirth)
+{
+    // One patient in ten is born from 1980 on, many after the admissions of
+    // 1997 and 1998 that a third of them are given: the whole set is checked.
+    create();
+    const auto number = [](const QString& sql, const QVariantList& values = {}) {
+        return long(scalar(sql, values).toLongLong());
+    };
+    ASSERT_GT(number("Select Count(*) From patients Where DOB > ? And AdmitDate Is Not Null", {QDate(1998, 12, 31)}), 0)
+        << "born after the usual admissions, admitted all the same";
+    EXPECT_EQ(number("Select Count(*) From patients Where AdmitDate < DOB"), 0);
+    EXPECT_EQ(number("Select Count(*) From patients Where AdmitDate > ?", {Today()}), 0);
+    EXPECT_EQ(number("Select Count(*) From claims Where AdmitDate < DOB"), 0);
+    EXPECT_GT(number("Select Count(*) From patients Where AdmitDate Is Not Null And FacilityNum Is Not Null"), 1000);
+}

@@ -5,7 +5,9 @@
 #include "reconciliation/MinistryFile.h"
 #include "reconciliation/RemittanceAdvice.h"
 #include "submission/DisketteDrive.h"
+#include "core/modSettings.h"
 #include "tests/exchange/ImportFixture.h"
+#include "tests/support/MountTable.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -263,4 +265,39 @@ TEST_F(DemoRaDiskTest, AnEmptyDiskIsSaidToBeEmptyAndTheMinistrysNamesAreKnown)
     };
     for (const auto& [name, ministry] : names)
         EXPECT_EQ(IsMinistryFileName(name), ministry) << name;
+}
+
+TEST_F(DemoRaDiskTest, WhereDriveAIsNotFoundItsFolderMayBeChosen)
+{
+    // The real search: nothing named, nothing mounted.
+    diskette::SetReadyFolder({});
+    MountTable mounts(path("mountinfo"), {path("media/clerk")});
+    struct Case {
+        const char* name;
+        bool yes, chooserCancelled;
+        bool written;
+    } const cases[] = {
+        {"No", false, false, false},
+        {"the chooser cancelled", true, true, false},
+        {"a folder chosen", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->clear();
+        dialogs->answer(c.yes ? vbYes : vbNo);
+        if (c.yes)
+            c.chooserCancelled ? dialogs->answerCancel() : dialogs->answerText(disk);
+        if (c.written) {
+            dialogs->answer(vbYes);  // the question naming the empty disk
+            dialogs->autoAcknowledge();
+        }
+        CreateDemoRADisk("000000000004");
+        const AskedDialog& first = dialogs->asked().front();
+        EXPECT_TRUE(first.text.startsWith("There is no diskette in drive A:.\r\n\r\nNo disk is mounted in "))
+            << first.text.toStdString();
+        EXPECT_TRUE(first.text.endsWith("Would you like to choose the folder that serves as drive A:?"));
+        EXPECT_EQ(first.buttons(), int(vbYesNo));
+        EXPECT_EQ(QDir(disk).entryList(QDir::Files), c.written ? QStringList{"PA123456.004"} : QStringList{});
+        EXPECT_EQ(GetSetting(AppName(), "Drives", "A"), c.written ? QDir::cleanPath(disk) + "/" : QString());
+    }
 }

@@ -1,13 +1,15 @@
 // One office day through the real windows, in the order an office works:
 // the reference data, two patients (one from a card), the day's claims, the
-// claim file on a diskette, then the ministry's remittance advice and error
-// report. Each step checks what the user sees and what is stored; the claim
+// claim file on drive A: (a folder the office named), then the ministry's
+// error report and remittance advice read from beside it. Each step checks what the user sees and what is stored; the claim
 // file and the ministry's files are fixtures written by hand.
 #include "claims/details/frmClaimDetails.h"
 #include "claims/entry/ClaimListQueries.h"
 #include "core/modLogin.h"
+#include "core/modSettings.h"
 #include "patients/frmPatients.h"
 #include "patients/swipe/frmSwipe.h"
+#include "reconciliation/MinistryFile.h"
 #include "reconciliation/frmReceive.h"
 #include "reconciliation/frmView.h"
 #include "reconciliation/frmViewError.h"
@@ -384,11 +386,10 @@ protected:
         f.cmdSubmit_Click();
         frmPrepare& prep = FormInstance<frmPrepare>();
         ASSERT_TRUE(prep.isVisible());
+        // Drive A: is a plain folder the office named, no disk mounted there.
         const QString disk = path(QStringLiteral("floppy/"));
         QDir().mkpath(disk);
-        diskette::SetCopier([disk](const QString& source, const QString& name) {
-            return diskette::CopyInto(disk, source, name);
-        });
+        SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), disk);
         prep.txtDoctor->SetText(QStringLiteral("SOL"));
         prep.txtMethod->SetListIndex(0);
         EXPECT_EQ(prep.txtMethod->Text(), QStringLiteral("3.5'' Disk(s)"));
@@ -434,12 +435,12 @@ protected:
 
     void readTheMinistrysAnswers()
     {
-        // The remittance advice comes on the ministry's diskette, the error
-        // report was downloaded before.
-        const QString disk = path(QStringLiteral("ministry-disk/"));
-        writeFile(QStringLiteral("ministry-disk/PL123456.001"), fixture(QStringLiteral("PL123456.001")));
-        frmReceive::onDiskFolder = [disk] { return disk; };
-        writeFile(QStringLiteral("DownLoad/EL123456.001"), fixture(QStringLiteral("EL123456.001")));
+        // The ministry's answers land on drive A: beside the claim file
+        // Submit left there; the advice was downloaded as well.
+        const QString disk = path(QStringLiteral("floppy/"));
+        writeFile(QStringLiteral("floppy/PL123456.001"), fixture(QStringLiteral("PL123456.001")));
+        writeFile(QStringLiteral("floppy/EL123456.001"), fixture(QStringLiteral("EL123456.001")));
+        writeFile(QStringLiteral("DownLoad/PL123456.001"), fixture(QStringLiteral("PL123456.001")));
         std::vector<RaSeen> seen;
         onModal[QStringLiteral("frmView")] = [&](Form& window) {
             auto& v = dynamic_cast<frmView&>(window);
@@ -484,7 +485,30 @@ protected:
             return dialogs->messages();
         };
 
+        const QString itemsSql = QStringLiteral(
+            "Select C.AcctNum, I.ItemID, I.FeeSubm, I.FeePaid, I.Status, I.Errors, C.MOHClaim, C.RA From claims C "
+            "Inner Join items I On C.ClaimID = I.ClaimID Order By C.AcctNum, I.ItemID");
+        const QString day = FormatShortDate(kToday);
+
+        // The first Start takes the error report (the claim file sorts
+        // between it and the advice): it refuses Ben's second visit.
         EXPECT_EQ(readDisk(), QStringList{});
+        EXPECT_EQ(MinistryFileName(r.sFilePath), QStringLiteral("EL123456.001"));
+        EXPECT_TRUE(seen.empty());
+        EXPECT_EQ(errorRows, QStringList{"SOL 0000-123456-00|00000005|" + kBenNumber + " CD|Ben Robert Baker|HCP|G538A|401|" +
+                                         day + "|" + money("10.00") + "||ARF||||||See Messages"});
+        EXPECT_EQ(errorTotal, QStringLiteral("Total Items: 1"));
+        EXPECT_TRUE(errorMessages.contains(QStringLiteral("REFERRING PHYSICIAN"))) << errorMessages.toStdString();
+        EXPECT_EQ(table(itemsSql),
+                  (QStringList{"00000001|1|33.70||0|||", "00000002|1|33.70||0|||", "00000002|2|10.00||0|||",
+                               "00000002|3|13.11||0|||", "00000003|1|21.70||0|||", "00000004|1|21.70||0|||",
+                               "00000005|1|10.00||1|ARF||", "00000006|1|25.00|25.00|3|||", "00000007|1|25.00||0|||"}));
+
+        // The next Start takes the advice.
+        errorRows.clear();
+        EXPECT_EQ(readDisk(), QStringList{});
+        EXPECT_EQ(MinistryFileName(r.sFilePath), QStringLiteral("PL123456.001"));
+        EXPECT_TRUE(errorRows.isEmpty());
         ASSERT_EQ(seen.size(), 1u);
         const RaSeen& ra = seen[0];
         EXPECT_EQ(ra.tabs, (QStringList{"&General", "Claims Accepted (4)", "Claims Rejected (2)", "Messages (1)",
@@ -492,7 +516,6 @@ protected:
         EXPECT_EQ(ra.payee, QStringLiteral("Dr. S. Solo"));
         EXPECT_EQ(ra.payable, money("107.10"));
         EXPECT_EQ(ra.cheque, QStringLiteral("(Direct Bank Deposit)"));
-        const QString day = FormatShortDate(kToday);
         EXPECT_EQ(ra.accepted,
                   (QStringList{"26121500001|1|00000001|" + kBenNumber + " CD|HCP|" + day + "|" + money("33.70") + "||Baker|Ben",
                                "26121500002|1|00000002|" + kAnnNumber + " AB|HCP|" + day + "|" + money("33.70") + "||Archer|Ann",
@@ -509,9 +532,6 @@ protected:
         EXPECT_EQ(ra.acceptedTotal, money("99.10"));
         EXPECT_EQ(ra.rejectedTotal, money("34.81"));
 
-        const QString itemsSql = QStringLiteral(
-            "Select C.AcctNum, I.ItemID, I.FeeSubm, I.FeePaid, I.Status, I.Errors, C.MOHClaim, C.RA From claims C "
-            "Inner Join items I On C.ClaimID = I.ClaimID Order By C.AcctNum, I.ItemID");
         const QStringList afterRa = table(itemsSql);
         EXPECT_EQ(afterRa,
                   (QStringList{"00000001|1|33.70|33.70|2||26121500001|PL123456.001!",
@@ -520,34 +540,31 @@ protected:
                                "00000002|3|13.11|8.00|1|M1|26121500002|PL123456.001!",
                                "00000003|1|21.70|21.70|2||26121500003|PL123456.001!",
                                "00000004|1|21.70|0.00|1|30|26121500004|PL123456.001!",
-                               "00000005|1|10.00||0|||", "00000006|1|25.00|25.00|3|||",
+                               "00000005|1|10.00||1|ARF||", "00000006|1|25.00|25.00|3|||",
                                "00000007|1|25.00||0|||"}))
             << afterRa.join('\n').toStdString();
 
-        // The error report refuses Ben's second visit.
-        EXPECT_EQ(readListed(QStringLiteral("EL123456.001")), QStringList{});
-        EXPECT_EQ(errorRows, QStringList{"SOL 0000-123456-00|00000005|" + kBenNumber + " CD|Ben Robert Baker|HCP|G538A|401|" +
-                                         day + "|" + money("10.00") + "||ARF||||||See Messages"});
-        EXPECT_EQ(errorTotal, QStringLiteral("Total Items: 1"));
-        EXPECT_TRUE(errorMessages.contains(QStringLiteral("REFERRING PHYSICIAN"))) << errorMessages.toStdString();
-        QStringList afterErrors = afterRa;
-        afterErrors[6] = QStringLiteral("00000005|1|10.00||1|ARF||");
-        EXPECT_EQ(table(itemsSql), afterErrors);
-
-        // Both files read again change nothing.
+        // Both files read again change nothing: with every answer on drive A:
+        // read, Start takes the first of them again, and the advice is read
+        // again from the downloads.
         const QStringList claimsBefore = table(QStringLiteral("Select * From claims Order By ClaimID"));
         const QStringList itemsBefore = table(QStringLiteral("Select * From items Order By ClaimID, ItemID"));
         EXPECT_EQ(readDisk(),
-                  QStringList{"This remittance advice was already reconciled on " + day +
-                              ".\r\nIt is shown without changing any claim."});
-        EXPECT_EQ(readListed(QStringLiteral("EL123456.001")),
                   QStringList{"This error report was already read on " + day +
                               ".\r\nIt is shown without marking any item again."});
+        EXPECT_EQ(MinistryFileName(r.sFilePath), QStringLiteral("EL123456.001"));
+        EXPECT_EQ(readListed(QStringLiteral("PL123456.001")),
+                  QStringList{"This remittance advice was already reconciled on " + day +
+                              ".\r\nIt is shown without changing any claim."});
         ASSERT_EQ(seen.size(), 2u);
         EXPECT_EQ(seen[1].accepted, seen[0].accepted) << "the viewer shows the file as before";
         EXPECT_EQ(seen[1].rejected, seen[0].rejected);
         EXPECT_EQ(table(QStringLiteral("Select * From claims Order By ClaimID")), claimsBefore);
         EXPECT_EQ(table(QStringLiteral("Select * From items Order By ClaimID, ItemID")), itemsBefore);
+        // The claim file was never taken for an answer.
+        EXPECT_EQ(QDir(disk).entryList(QDir::Files, QDir::Name),
+                  (QStringList{"EL123456.001", "HL123456.001", "PL123456.001"}));
+        EXPECT_EQ(readFile(disk + QStringLiteral("HL123456.001")), fixture(QStringLiteral("HL123456.001")));
         r.cmdClose.click();
 
         // The claim window's lists, the claim details and the patient's history.

@@ -1,6 +1,9 @@
 // The reconciliation window: opening and access, its boxes, the diskette and
 // existing-file roads, and the Existing Files list.
+#include "core/Conversions.h"
 #include "core/modSettings.h"
+#include "platform/Clock.h"
+#include "reconciliation/MinistryFile.h"
 #include "shell/MenuActions.h"
 #include "shell/frmCMain.h"
 #include "tests/reconciliation/ReceiveFixture.h"
@@ -178,6 +181,7 @@ TEST_F(ReceiveWindowTest, WithoutTheSettingTheDisketteRoadReadsTheOneMountedDisk
     frmReceive& f = window();
     f.txtMethod->SetListIndex(frmReceive::methodDisk);
     f.txtDoctor->SetText(QString());
+    dialogs->answer(vbNo);
     f.cmdStart_Click();
     ASSERT_EQ(dialogs->asked().size(), 1u);
     EXPECT_EQ(dialogs->last().title, QStringLiteral("Disk Error"));
@@ -185,7 +189,11 @@ TEST_F(ReceiveWindowTest, WithoutTheSettingTheDisketteRoadReadsTheOneMountedDisk
               QStringLiteral("Please make sure that the\r\nOHIP Remittance Advice\r\ndisk is properly inserted.\r\n"
                              "No disk is mounted in ") +
                   path(QStringLiteral("media/clerk")) + QStringLiteral("; the setting Drives/A in ") +
-                  SettingsFilePath(AppName()) + QStringLiteral(" can name the drive's folder."));
+                  SettingsFilePath(AppName()) +
+                  QStringLiteral(" can name the drive's folder.\r\n\r\n"
+                                 "Would you like to choose the folder that serves as drive A:?"));
+    EXPECT_EQ(dialogs->last().buttons(), int(vbYesNo));
+    EXPECT_TRUE(viewed.isEmpty());
 
     const QString disk = path(QStringLiteral("media/clerk/RA DISK"));
     mounts.mount({disk});
@@ -194,6 +202,170 @@ TEST_F(ReceiveWindowTest, WithoutTheSettingTheDisketteRoadReadsTheOneMountedDisk
     EXPECT_EQ(viewed, QStringList{QStringLiteral("PA111111.001")});
     EXPECT_EQ(f.sFilePath, disk + QStringLiteral("/PA111111.001"));
     EXPECT_TRUE(idle(f));
+}
+
+TEST_F(ReceiveWindowTest, WhereDriveAIsNotFoundItsFolderMayBeChosen)
+{
+    MountTable mounts(path(QStringLiteral("mountinfo")), {path(QStringLiteral("media/clerk"))});
+    writeFile(QStringLiteral("office/drive a/PA111111.001"), ra(1));
+    const QString chosen = path(QStringLiteral("office/drive a"));
+    struct Case {
+        const char* name;
+        bool yes, chooserCancelled;
+        bool read;
+    } const cases[] = {
+        {"No", false, false, false},
+        {"the chooser cancelled", true, true, false},
+        {"a folder chosen", true, false, true},
+    };
+    frmReceive& f = window();
+    f.txtMethod->SetListIndex(frmReceive::methodDisk);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs->clear();
+        viewed.clear();
+        dialogs->answer(c.yes ? vbYes : vbNo);
+        if (c.yes)
+            c.chooserCancelled ? dialogs->answerCancel() : dialogs->answerText(chosen);
+        f.cmdStart_Click();
+        ASSERT_EQ(dialogs->asked().size(), c.yes ? 2u : 1u);
+        EXPECT_TRUE(dialogs->asked().front().text.endsWith(
+            QStringLiteral("Would you like to choose the folder that serves as drive A:?")));
+        EXPECT_EQ(viewed, c.read ? QStringList{QStringLiteral("PA111111.001")} : QStringList{});
+        EXPECT_EQ(GetSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A")),
+                  c.read ? chosen + QLatin1Char('/') : QString());
+        EXPECT_TRUE(idle(f));
+    }
+    // Kept: the next Start reads the folder without asking for it.
+    dialogs->clear();
+    viewed.clear();
+    f.cmdStart_Click();
+    EXPECT_EQ(viewed, QStringList{QStringLiteral("PA111111.001")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Every file from the ministry on drive A: was read before.\r\n"
+                                                     "PA111111.001, read on ") +
+                                      FormatShortDate(Today()) + QStringLiteral(", is shown again.")});
+}
+
+// Drive A: as the office keeps it: a folder where Submit leaves its claim
+// files beside the ministry's answers.
+class DriveAFolderTest : public ReceiveTest {
+protected:
+    void SetUp() override
+    {
+        ReceiveTest::SetUp();
+        drive = path(QStringLiteral("office/drive A")) + QLatin1Char('/');
+        QDir().mkpath(drive);
+        SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), drive);
+    }
+    void onDrive(const QString& name, const QByteArray& content) const
+    {
+        writeFile(QStringLiteral("office/drive A/") + name, content);
+    }
+    static long count(const QString& sql)
+    {
+        auto rs = gMainDb->OpenRecordset(sql, dao::dbOpenSnapshot);
+        return long(rs->Fields(0).toLongLong());
+    }
+    // A remittance advice with one paid line, of an account no claim has.
+    static QByteArray paying(qint64 cents)
+    {
+        RaGenPayment payment;
+        payment.amountCents = cents;
+        RaGenItem item;
+        item.paidCents = cents;
+        return RaGenerator().hr1(payment).hr4().hr5(item).file();
+    }
+    // One Start of the diskette road: what it showed and said.
+    QStringList start(frmReceive& f)
+    {
+        viewed.clear();
+        dialogs->clear();
+        f.tabReconcile.SetTab(frmReceive::pageReconcile);
+        f.txtMethod->SetListIndex(frmReceive::methodDisk);
+        f.cmdStart_Click();
+        EXPECT_TRUE(idle(f));
+        return messages();
+    }
+    QString drive;
+};
+
+TEST_F(DriveAFolderTest, EachStartTakesTheFirstAnswerNotReadBeforeAndPassesEverythingElse)
+{
+    const QByteArray claimFile = QByteArray("HEBV03") + QByteArray(73, ' ') + "\r\n";
+    onDrive(QStringLiteral("HL123456.001"), claimFile);
+    onDrive(QStringLiteral("notes.txt"), "the office's own");
+    onDrive(QStringLiteral("old/PA000000.001"), paying(9));
+    onDrive(QStringLiteral("pb222222.001"), paying(2));
+    onDrive(QStringLiteral("PA111111.001"), paying(1));
+    onDrive(QStringLiteral("SA444444.001"), ra(4));  // nothing to apply: its reader records nothing
+    frmReceive& f = window();
+    const QString day = FormatShortDate(Today());
+    const QString again = QStringLiteral("This remittance advice was already reconciled on ") + day +
+                          QStringLiteral(".\r\nIt is shown without changing any claim.");
+    struct Step {
+        const char* file;     // the file read
+        QStringList messages; // what was said
+    } const steps[] = {
+        {"PA111111.001", {}},
+        {"PB222222.001", {}},
+        {"SA444444.001", {}},
+        {"PA111111.001", {again}},  // every answer read before: the first of them, and its reader says so
+        {"PA111111.001", {again}},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(++n);
+        EXPECT_EQ(start(f), s.messages);
+        EXPECT_EQ(viewed, QStringList{QString::fromLatin1(s.file)});
+        EXPECT_EQ(MinistryFileName(f.sFilePath), QString::fromLatin1(s.file));
+        EXPECT_TRUE(f.sFilePath.startsWith(drive));
+    }
+    EXPECT_EQ(QDir(drive).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase),
+              (QStringList{"HL123456.001", "notes.txt", "old", "PA111111.001", "pb222222.001", "SA444444.001"}))
+        << "nothing on drive A: is renamed, moved or added";
+    EXPECT_EQ(readFile(drive + QStringLiteral("HL123456.001")), claimFile);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("DownLoad")))) << "nothing is copied";
+    EXPECT_EQ(count("Select Count(*) From ministryfiles Where Kind = 'RA'"), 2);
+    EXPECT_EQ(count("Select Count(*) From ministryfiles Where Kind = 'DISK'"), 1);
+
+    // Where only a file its reader keeps no record of is left, the window says it was read.
+    QFile::remove(drive + QStringLiteral("PA111111.001"));
+    QFile::remove(drive + QStringLiteral("pb222222.001"));
+    EXPECT_EQ(start(f), QStringList{QStringLiteral("Every file from the ministry on drive A: was read before.\r\n"
+                                                   "SA444444.001, read on ") +
+                                    day + QStringLiteral(", is shown again.")});
+    EXPECT_EQ(viewed, QStringList{QStringLiteral("SA444444.001")});
+    EXPECT_EQ(count("Select Count(*) From ministryfiles Where Kind = 'DISK'"), 1) << "recorded once";
+}
+
+TEST_F(DriveAFolderTest, WithNoAnswerOnDriveATheMessageNamesTheFolderAndWhatLiesInIt)
+{
+    frmReceive& f = window();
+    const QString head = QStringLiteral("There is no file from the ministry on drive A: (") + drive + QStringLiteral(").\r\n");
+    struct Case {
+        const char* name;
+        QStringList put;  // added to what the cases before left
+        QString said;
+    } const cases[] = {
+        {"empty", {}, head + QStringLiteral("The folder is empty.")},
+        {"the claim file, a folder and a note",
+         {"HL123456.001", "old/PA000000.001", "notes.txt"},
+         head + QStringLiteral("It holds HL123456.001, notes.txt, old/.")},
+        {"more than ten entries",
+         {"HL123456.002", "HL123456.003", "HL123456.004", "HL123456.005", "HL123456.006", "HL123456.007", "HL123456.008",
+          "HL123456.009", "HL123456.010"},
+         head + QStringLiteral("It holds HL123456.001, HL123456.002, HL123456.003, HL123456.004, HL123456.005, "
+                               "HL123456.006, HL123456.007, HL123456.008, HL123456.009, HL123456.010 and 2 more.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : c.put)
+            onDrive(name, "not the ministry's");
+        EXPECT_EQ(start(f), QStringList{c.said});
+        EXPECT_EQ(dialogs->last().title, QStringLiteral("Disk Error"));
+        EXPECT_TRUE(viewed.isEmpty());
+        EXPECT_EQ(count("Select Count(*) From ministryfiles"), 0);
+    }
 }
 
 class ReceiveListTest : public ReceiveTest {

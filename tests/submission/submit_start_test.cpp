@@ -253,60 +253,162 @@ TEST_F(SubmitStartTest, EachDiskFailureAsksItsQuestionAndOkTriesAgain)
     EXPECT_EQ(f.gridBatches->TextMatrix(2, 5), FormatShortDate(QDate(2024, 3, 15)));
 }
 
-TEST_F(SubmitStartTest, CancelGivesUpWithNothingRecordedAndAnUnreadyDriveHasNoDisk)
+TEST_F(SubmitStartTest, ADriveANotFoundOffersItsFolderAndCancelLeavesTheBatchPrepared)
 {
-    addBatch(QStringLiteral("202403150001"), QStringLiteral("HC123456.001"));
-    QFile(path(QStringLiteral("HC123456.001"))).open(QIODevice::WriteOnly);
-    frmPrepare& f = prep();
-    f.sBatchFolder = path(QString());
-    f.sBatchFileName = QStringLiteral("HC123456.001");
-    // Unset, then a plain folder where no disk is mounted: the real copier.
-    const QString notMounted = path(QStringLiteral("floppy"));
-    QDir().mkpath(notMounted);
-    for (const QString& drive : {QString(), notMounted}) {
-        SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), drive);
+    frmPrepare& f = withUnsentFile();
+    const QString settings = SettingsFilePath(AppName());
+    const QString chosen = path(QStringLiteral("office/drive a"));
+    QDir().mkpath(chosen);
+    const QString gone = path(QStringLiteral("gone"));
+    const QString noDisk = QStringLiteral("There is no disk in floppy drive A:\r\nIf you already have a disk inserted,"
+                                          "\r\nit may be full or defective.\r\n");
+    const QString offer = QStringLiteral("\r\n\r\nYes chooses the folder that serves as drive A:, No looks again.\r\n"
+                                         "Cancel stops: the batch stays prepared and can be sent from Existing Batches.");
+    const QString unset = noDisk + QStringLiteral("No disk is mounted in ") + media() + QStringLiteral(" or ") +
+                          path(QStringLiteral("run/media/clerk")) + QStringLiteral("; the setting Drives/A in ") + settings +
+                          QStringLiteral(" can name the drive's folder.") + offer;
+    struct Case {
+        const char* name;
+        QString drive;                          // Drives/A before
+        std::vector<std::optional<int>> script; // message answers; nullopt: the chooser, cancelled or given chosen
+        bool chooserCancelled;
+        QString text;                           // the question each time
+        bool sent;
+    } const cases[] = {
+        {"Cancel at once", QString(), {vbCancel}, false, unset, false},
+        {"a named folder gone", gone, {vbCancel}, false,
+         noDisk + QStringLiteral("The folder ") + gone + QStringLiteral("/ that the setting Drives/A in ") + settings +
+             QStringLiteral(" names does not exist.") + offer,
+         false},
+        {"No looks again", QString(), {vbNo, vbCancel}, false, unset, false},
+        {"the chooser cancelled", QString(), {vbYes, std::nullopt, vbCancel}, true, unset, false},
+        {"a folder chosen", QString(), {vbYes, std::nullopt}, false, unset, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), c.drive);
         dialogs->clear();
-        dialogs->answer(vbCancel);
-        EXPECT_FALSE(f.SubmitToDisk());
-        ASSERT_EQ(dialogs->asked().size(), 1u);
-        EXPECT_EQ(dialogs->last().title, QStringLiteral("Error - No Disk"));
-        EXPECT_TRUE(submitDate(QStringLiteral("202403150001")).isNull());
+        for (const std::optional<int>& answer : c.script) {
+            if (answer)
+                dialogs->answer(*answer);
+            else if (c.chooserCancelled)
+                dialogs->answerCancel();
+            else
+                dialogs->answerText(chosen);
+        }
+        EXPECT_EQ(f.SubmitToDisk(), c.sent);
+        ASSERT_EQ(dialogs->asked().size(), c.script.size());
+        for (const AskedDialog& asked : dialogs->asked()) {
+            if (asked.kind == QLatin1String("folder")) {
+                EXPECT_EQ(asked.text, QStringLiteral("Choose the folder that serves as drive A:"));
+                continue;
+            }
+            EXPECT_EQ(asked.title, QStringLiteral("Error - No Disk"));
+            EXPECT_EQ(asked.text, c.text);
+            EXPECT_EQ(asked.buttons(), int(vbYesNoCancel));
+        }
+        EXPECT_EQ(GetSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A")),
+                  c.sent ? chosen + QLatin1Char('/') : c.drive)
+            << "only a folder chosen is kept";
+        EXPECT_EQ(QDir(chosen).entryList(QDir::Files), c.sent ? QStringList{"HC123456.001"} : QStringList{});
+        EXPECT_EQ(submitDate(QStringLiteral("202403150001")).isNull(), !c.sent) << "a batch not sent stays prepared";
+        EXPECT_TRUE(QFileInfo(path(QStringLiteral("HC123456.001"))).isFile()) << "and its file stays to be sent again";
     }
-    EXPECT_TRUE(QDir(notMounted).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
+TEST_F(SubmitStartTest, ABatchLeftPreparedByCancelIsSentFromExistingBatches)
+{
+    // Start with no drive A: to be found: Cancel, and the batch stays prepared.
+    frmPrepare& f = ready(0);
+    f.chkPrintClaims->setChecked(false);
+    f.chkPrintSummary->setChecked(false);
+    dialogs->answer(vbCancel);
+    f.cmdStart_Click();
+    ASSERT_EQ(dialogs->asked().size(), 1u) << dialogs->messages().join('\n').toStdString();
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Error - No Disk"));
+    const QString batch = batchOf(1);
+    EXPECT_EQ(batch, QStringLiteral("202403150001"));
+    EXPECT_TRUE(submitDate(batch).isNull());
+    EXPECT_EQ(pending(), 0) << "the claim is outstanding, in the prepared batch";
+    const QString file = f.txtFileName->Text();
+    ASSERT_TRUE(QFileInfo(path(file)).isFile());
+
+    // Existing Batches, Re-send (Disk): the folder chosen now serves as drive A:.
+    const QString drive = path(QStringLiteral("drive a"));
+    QDir().mkpath(drive);
+    f.tabSubmit.SetTab(frmPrepare::pageExisting);
+    ASSERT_EQ(f.gridBatches->Rows(), 2);
+    f.gridBatches->SetRow(1);
+    dialogs->clear();
+    dialogs->answer(vbYes);
+    dialogs->answerText(drive);
+    f.cmdSubmitDisk_Click();
+    EXPECT_EQ(dialogs->messages().value(1), QStringLiteral("Re-submission finished."));
+    EXPECT_EQ(QDir(drive).entryList(QDir::Files), QStringList{file});
+    EXPECT_EQ(submitDate(batch).toDate(), QDate(2024, 3, 15));
+}
+
+TEST_F(SubmitStartTest, AFolderTheSettingNamesIsDriveAWhetherOrNotADiskIsMountedThere)
+{
+    frmPrepare& f = withUnsentFile();
+    const QString stick = media() + QStringLiteral("/CLAIMS DISK");
+    struct Case {
+        const char* name;
+        QString drive;   // Drives/A as typed
+        QString folder;  // where the file lands
+        QStringList mounted;
+    } const cases[] = {
+        {"a plain folder", path(QStringLiteral("floppy")), path(QStringLiteral("floppy")), {stick}},
+        {"with its slash and blanks around", QStringLiteral("  ") + path(QStringLiteral("office A/")) + QStringLiteral(" "),
+         path(QStringLiteral("office A")), {}},
+        {"a mounted disk", stick, stick, {stick}},
+        {"a mount point with no disk in it", stick, stick, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(c.folder);
+        mounts->mount(c.mounted);
+        SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), c.drive);
+        dialogs->clear();
+        EXPECT_TRUE(f.SubmitToDisk());
+        EXPECT_TRUE(dialogs->asked().empty()) << dialogs->messages().join('\n').toStdString();
+        EXPECT_EQ(QDir(c.folder).entryList(QDir::Files), QStringList{"HC123456.001"});
+        QFile::remove(c.folder + QStringLiteral("/HC123456.001"));
+        if (QByteArray(c.name) != "a plain folder")
+            continue;
+        EXPECT_EQ(QDir(stick).entryList(QDir::Files), QStringList{}) << "the named folder, not the one mounted disk";
+    }
 }
 
 TEST_F(SubmitStartTest, WithoutTheSettingTheOneMountedDiskIsDriveA)
 {
-    addBatch(QStringLiteral("202403150001"), QStringLiteral("HC123456.001"));
-    QFile(path(QStringLiteral("HC123456.001"))).open(QIODevice::WriteOnly);
-    frmPrepare& f = prep();
-    f.sBatchFolder = path(QString());
-    f.sBatchFileName = QStringLiteral("HC123456.001");
+    frmPrepare& f = withUnsentFile();
     const QString stick = media() + QStringLiteral("/CLAIMS DISK");
     const QString card = media() + QStringLiteral("/CARD");
     const QString settings = SettingsFilePath(AppName());
     const QString noDisk = QStringLiteral("There is no disk in floppy drive A:\r\nIf you already have a disk inserted,"
                                           "\r\nit may be full or defective.");
+    const QString offer = QStringLiteral("\r\n\r\nYes chooses the folder that serves as drive A:, No looks again.\r\n"
+                                         "Cancel stops: the batch stays prepared and can be sent from Existing Batches.");
     QDir().mkpath(media() + QStringLiteral("/PLAIN"));  // a folder, not a mount
     struct Case {
         const char* name;
-        QString drive;  // Drives/A
         QStringList mounted;
         QString text;   // the message, empty: copied onto stick
     } const cases[] = {
-        {"no disk", QString(), {},
+        {"no disk", {},
          noDisk + QStringLiteral("\r\nNo disk is mounted in ") + media() + QStringLiteral(" or ") +
              path(QStringLiteral("run/media/clerk")) + QStringLiteral("; the setting Drives/A in ") + settings +
-             QStringLiteral(" can name the drive's folder.")},
-        {"two disks", QString(), {stick, card},
+             QStringLiteral(" can name the drive's folder.") + offer},
+        {"two disks", {stick, card},
          noDisk + QStringLiteral("\r\nSeveral disks are mounted (") + stick + QStringLiteral(", ") + card +
-             QStringLiteral("); the setting Drives/A in ") + settings + QStringLiteral(" can name the one to use.")},
-        {"the setting names an empty drive", media() + QStringLiteral("/PLAIN"), {stick}, noDisk},
-        {"one disk", QString(), {stick}, QString()},
+             QStringLiteral("); the setting Drives/A in ") + settings + QStringLiteral(" can name the one to use.") + offer},
+        {"one disk", {stick}, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), c.drive);
+        SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), QString());
         mounts->mount(c.mounted);
         dialogs->clear();
         if (c.text.isEmpty()) {
