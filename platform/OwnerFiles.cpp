@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <utility>
 #include <sys/stat.h>
 
 namespace ownerfiles {
@@ -14,25 +15,16 @@ namespace {
 
 QFileDevice::Permissions PermissionsOf(unsigned mode)
 {
+    using P = QFileDevice;
+    static const std::pair<unsigned, QFileDevice::Permissions> bits[] = {
+        {0400, P::ReadOwner | P::ReadUser}, {0200, P::WriteOwner | P::WriteUser}, {0100, P::ExeOwner | P::ExeUser},
+        {040, P::ReadGroup},                {020, P::WriteGroup},                 {010, P::ExeGroup},
+        {04, P::ReadOther},                 {02, P::WriteOther},                  {01, P::ExeOther},
+    };
     QFileDevice::Permissions p;
-    if (mode & 0400)
-        p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-    if (mode & 0200)
-        p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    if (mode & 0100)
-        p |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
-    if (mode & 040)
-        p |= QFileDevice::ReadGroup;
-    if (mode & 020)
-        p |= QFileDevice::WriteGroup;
-    if (mode & 010)
-        p |= QFileDevice::ExeGroup;
-    if (mode & 04)
-        p |= QFileDevice::ReadOther;
-    if (mode & 02)
-        p |= QFileDevice::WriteOther;
-    if (mode & 01)
-        p |= QFileDevice::ExeOther;
+    for (const auto& [bit, permission] : bits)
+        if (mode & bit)
+            p |= permission;
     return p;
 }
 

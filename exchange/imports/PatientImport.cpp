@@ -774,8 +774,8 @@ ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind k
     for (const ListedLine& l : parsed.listed)
         foreign.insert(l.line);
     if (int(foreign.size()) * 2 > lines) {
-        const auto firstListed = std::min_element(parsed.listed.cbegin(), parsed.listed.cend(),
-                                                  [](const ListedLine& a, const ListedLine& b) { return a.line < b.line; });
+        const auto byLine = [](const ListedLine& a, const ListedLine& b) { return a.line < b.line; };
+        const auto firstListed = std::min_element(parsed.listed.cbegin(), parsed.listed.cend(), byLine);
         QString why = firstListed->reason;
         if (why.endsWith(QLatin1String(kNothingImported)))
             why.chop(int(qstrlen(kNothingImported)));
