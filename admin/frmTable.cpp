@@ -478,8 +478,7 @@ void frmTable::cmdExport_Click()
     const QString path = QFileInfo(*chosen).absoluteFilePath();
     QString error;
     const bool written = WriteRowsText(
-        int(Rows()), Cols(), [this](int r, int c) { return TextMatrix(r, c); }, QLatin1Char(','), path, &error,
-        true);
+        int(Rows()), Cols(), [this](int r, int c) { return TextMatrix(r, c); }, QLatin1Char(','), path, &error);
     if (!written) {
         MsgBox(QStringLiteral("Could not write ") + path + QStringLiteral("\r\n") + error, vbCritical, ProductName());
         return;

@@ -3,6 +3,7 @@
 #include "core/ErrorReporting.h"
 #include "core/controls/FlexGrid.h"
 #include "platform/Dialogs.h"
+#include "platform/OwnerFiles.h"
 #include "platform/ProgramFolder.h"
 
 #include <QFileInfo>
@@ -25,12 +26,10 @@ bool WriteGridText(const FlexGrid& grid, QChar separator, const QString& path, Q
 }
 
 bool WriteRowsText(int rows, int cols, const std::function<QString(int row, int col)>& cell, QChar separator,
-                   const QString& path, QString* error, bool userOnly)
+                   const QString& path, QString* error)
 {
     QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok && userOnly)
-        ok = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    bool ok = ownerfiles::OpenOwnerFile(file);
     for (int r = 0; ok && r < rows; ++r) {
         QString line;
         for (int c = 0; c < cols; ++c) {

@@ -16,9 +16,9 @@ QString ExportCellText(const QString& text, QChar separator);
 // False with the reason in *error when it could not be written.
 bool WriteGridText(const FlexGrid& grid, QChar separator, const QString& path, QString* error = nullptr);
 // The same for rows that are not in a FlexGrid: cell(row, col) gives the
-// shown text; userOnly makes the file readable by its owner alone.
+// shown text. A new file is its owner's alone; a replaced one keeps its mode.
 bool WriteRowsText(int rows, int cols, const std::function<QString(int row, int col)>& cell, QChar separator,
-                   const QString& path, QString* error = nullptr, bool userOnly = false);
+                   const QString& path, QString* error = nullptr);
 // Asks for the file (title "Export Data"), writes the grid and says how it
 // went: "Error: 32755" when the choice is cancelled, the file name on success.
 void ExportGridToChosenFile(const FlexGrid& grid, QChar separator);

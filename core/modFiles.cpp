@@ -2,6 +2,7 @@
 
 #include "core/modSettings.h"
 #include "platform/AppError.h"
+#include "platform/OwnerFiles.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
@@ -149,8 +150,7 @@ bool FolderExists(const QString& path)
 
 void MakeFolder(const QString& path)
 {
-    if (!path.isEmpty())
-        QDir().mkdir(path);
+    ownerfiles::MakeOwnerFolderOnly(path);
 }
 
 QString FreeFilePath(const QString& folder, const QString& base, const QString& extension, int firstNumber)

@@ -162,11 +162,7 @@ private:
         const QFileInfo file(path);
         if (file.exists())
             return;
-        const QString folder = file.absolutePath();
-        if (!QFileInfo::exists(folder)) {
-            QDir().mkpath(QFileInfo(folder).absolutePath());
-            ::mkdir(QFile::encodeName(folder).constData(), 0700);
-        }
+        ownerfiles::MakeOwnerFolder(file.absolutePath());
         filesteps::CreateEmpty(path);
     }
 

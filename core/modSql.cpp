@@ -7,6 +7,7 @@
 #include "core/modSettings.h"
 #include "platform/AppError.h"
 #include "platform/Currency.h"
+#include "platform/OwnerFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 
@@ -259,7 +260,7 @@ void LogSyncSql(const QString& sql)
             RaiseError(76, QStringLiteral("Path not found"), QStringLiteral("LogSyncSql"));
         logPath = folder + QStringLiteral("/LOG.TXT");
         QFile file(logPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!ownerfiles::OpenOwnerFile(file, QIODevice::WriteOnly | QIODevice::Append))
             RaiseError(75, QStringLiteral("Path/File access error"), QStringLiteral("LogSyncSql"));
         DoEvents();
         // The peer reads the log with the program's line reader, in Latin-1.

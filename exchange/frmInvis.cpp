@@ -82,6 +82,11 @@ frmInvis::frmInvis(QWidget* parent) : Form(parent)
 
 void frmInvis::Receive(const QString& text, const CommandConnection& connection)
 {
+    // A process of this user could otherwise pile up windows for the next log-in.
+    if (Waiting() >= kMaxWaitingCommands) {
+        connection.Close();
+        return;
+    }
     Pending pending{text, connection};
     // Only a backup answers; the others' senders need not wait for the log-in.
     if (CommandsWaitForLogIn()) {

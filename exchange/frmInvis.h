@@ -46,8 +46,11 @@ public:
 
     // A command's text and the connection it came on; runs at once, or after
     // the command that is running now, or after the log-in. Only a BACKUP
-    // keeps its connection while it waits, for its answer.
+    // keeps its connection while it waits, for its answer. While
+    // kMaxWaitingCommands wait, a further one is refused as a refused frame
+    // is: its connection is closed and nothing runs.
     void Receive(const QString& text, const CommandConnection& connection);
+    static constexpr int kMaxWaitingCommands = 8;
     // Commands waiting for the running one or for the log-in.
     int Waiting() const { return int(m_waiting.size()); }
     // Runs the waiting commands, as far as nothing holds them back.

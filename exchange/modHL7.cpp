@@ -17,6 +17,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/OwnerFiles.h"
 #include "platform/db/Dao.h"
 
 #include <QDir>
@@ -30,9 +31,6 @@ namespace {
 constexpr quint16 kDefaultPort = 13666;
 // VB's "Path/File access error".
 constexpr long kFileAccessError = 75;
-
-const QFileDevice::Permissions kUserOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-const QFileDevice::Permissions kUserOnlyFolder = kUserOnlyFile | QFileDevice::ExeOwner;
 
 // The second the last message of this run was named after.
 QDateTime& LastMessageSecond()
@@ -72,8 +70,9 @@ void WriteOutboundFile(const QString& text)
 {
     const QString folder = OutboundFolder();
     // A failure here shows as the write's below.
-    if (QDir().mkpath(folder))
-        QFile::setPermissions(folder, kUserOnlyFolder);
+    ownerfiles::MakeOwnerFolder(folder);
+    // The service may run under an account of the folder's group.
+    const unsigned handed = ownerfiles::HandOffMode(folder);
 
     QDateTime second = Now();
     second.setTime(QTime(second.time().hour(), second.time().minute(), second.time().second()));
@@ -87,7 +86,7 @@ void WriteOutboundFile(const QString& text)
     };
     {
         QFile file(temporary);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kUserOnlyFile))
+        if (!ownerfiles::OpenOwnerFile(file, QIODevice::WriteOnly | QIODevice::Truncate, handed))
             fail(QStringLiteral("Could not write \"%1\": %2").arg(temporary, file.errorString()));
         const QByteArray bytes = TextToCp1252(text) + "\r\n";
         if (file.write(bytes) != bytes.size() || !file.flush())

@@ -7,6 +7,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/OwnerFiles.h"
 #include "platform/db/Dao.h"
 
 #include <QFile>
@@ -41,7 +42,7 @@ void WriteCancelLog(const QString& text)
     const QString line = QLatin1Char('"') + day + QLatin1Char(' ') + now.time().toString(QStringLiteral("HHmmss")) +
                          QStringLiteral(" ----- ") + text + QStringLiteral("\"\r\n");
     QFile file(CancelLogPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!ownerfiles::OpenOwnerFile(file, QIODevice::WriteOnly | QIODevice::Append))
         RaiseError(75, QStringLiteral("Path/File access error"), QStringLiteral("WriteCancelLog"));
     const QByteArray bytes = line.toLatin1();
     if (file.write(bytes) != bytes.size())

@@ -1,6 +1,7 @@
 #include "platform/PrinterPort.h"
 
 #include "platform/AppError.h"
+#include "platform/OwnerFiles.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
@@ -60,7 +61,7 @@ void WriteToPrinterPort(const QString& device, const QByteArray& data)
         RaiseError(75, QStringLiteral("Path/File access error"), QStringLiteral("PrinterPort"));
     QFile out(device);
     // A device takes the text as it comes; a file is replaced, as a port opened for output is.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (!ownerfiles::OpenOwnerFile(out, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         RaiseError(75, QStringLiteral("Path/File access error: ") + device, QStringLiteral("PrinterPort"));
     if (out.write(data) != data.size() || !out.flush()) {
         out.close();

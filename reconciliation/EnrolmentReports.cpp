@@ -1,6 +1,7 @@
 #include "reconciliation/EnrolmentReports.h"
 
 #include "platform/AppError.h"
+#include "platform/OwnerFiles.h"
 #include "platform/Process.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <filesystem>
 
 const QString kUnzipErrorText = QStringLiteral(" ERROR UnZipping File \r\n\r\n Possible reasons 7-Zip is not installed or the file is not a .zip format.");
 
@@ -91,7 +91,7 @@ UnzipResult UnzipReport(const QString& archivePath, const QString& folder, const
         return failed();
 
     // Extracted beside its destination, so that the move cannot fail half way.
-    QDir().mkpath(folder);
+    ownerfiles::MakeOwnerFolder(folder);
     QTemporaryDir work(folder + QStringLiteral(".unzip-XXXXXX"));
     if (!work.isValid())
         return failed();
@@ -107,9 +107,8 @@ UnzipResult UnzipReport(const QString& archivePath, const QString& folder, const
     if (report.isSymLink() || !report.isFile() || report.size() > kMaxReportBytes
         || report.fileName().compare(reportName, Qt::CaseInsensitive) != 0)
         return failed();
-    std::error_code error;
-    std::filesystem::rename(report.absoluteFilePath().toStdString(), (folder + reportName).toStdString(), error);
-    if (error)
+    // The unpacker gives the report the umask's mode.
+    if (!ownerfiles::MoveOwnerFile(report.absoluteFilePath(), folder + reportName))
         return failed();
     return UnzipResult{true, folder + reportName};
 }

@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "platform/AppError.h"
+#include "platform/OwnerFiles.h"
 #include "reconciliation/MinistryFile.h"
 #include "reconciliation/ReceiveHelpers.h"
 
@@ -188,7 +189,7 @@ bool CopyVerified(const QString& source, const QString& target)
     QFile::remove(temporary);
     {
         QFile out(temporary);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+        if (!ownerfiles::OpenOwnerFile(out, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
             out.close();
             QFile::remove(temporary);
             return false;
@@ -197,7 +198,7 @@ bool CopyVerified(const QString& source, const QString& target)
     QFile back(temporary);
     const bool same = back.open(QIODevice::ReadOnly) && back.readAll() == bytes;
     back.close();
-    if (!same || (QFileInfo::exists(target) && !QFile::remove(target)) || !QFile::rename(temporary, target)) {
+    if (!same || !ownerfiles::MoveOwnerFile(temporary, target)) {
         QFile::remove(temporary);
         return false;
     }
@@ -208,6 +209,6 @@ QString FolderNoCase(const QString& parent, const QString& name)
 {
     const QString found = PathNoCase(parent, name);
     if (!QFileInfo(found).isDir())
-        QDir().mkpath(parent + name);
+        ownerfiles::MakeOwnerFolder(parent + name);
     return (QFileInfo(found).isDir() ? found : parent + name) + QLatin1Char('/');
 }

@@ -3,6 +3,7 @@
 #include "core/controls/Twips.h"
 #include "core/modFiles.h"
 #include "platform/Dialogs.h"
+#include "platform/OwnerFiles.h"
 #include "reconciliation/ReceiveHelpers.h"
 
 #include <QDir>
@@ -55,18 +56,17 @@ bool copyVerified(const QString& source, const QString& target)
     // An empty folder in the map would aim the copy at the source itself.
     if (QDir::cleanPath(QFileInfo(target).absoluteFilePath()) == QDir::cleanPath(QFileInfo(source).absoluteFilePath()))
         return false;
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+    if (!ownerfiles::MakeOwnerFolder(QFileInfo(target).absolutePath()))
         return false;
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
-    if (!QFile::copy(source, part))
+    if (!ownerfiles::CopyOwnerFile(source, part))
         return false;
     if (!sameFile(source, part)) {
         QFile::remove(part);
         return false;
     }
-    QFile::remove(target);
-    if (!QFile::rename(part, target)) {
+    if (!ownerfiles::MoveOwnerFile(part, target)) {
         QFile::remove(part);
         return false;
     }

@@ -13,6 +13,7 @@
 #include "core/modSettings.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
+#include "platform/OwnerFiles.h"
 #include "platform/Process.h"
 #include "platform/db/Dao.h"
 #include "reconciliation/DiskAnswers.h"
@@ -589,7 +590,10 @@ void frmReceive::ReceiveByInternet()
         }
         const QString outbound = FolderNoCase(app, QStringLiteral("OutboundSubmission"));
         QFile request(outbound + QLatin1Char('R') + user + QStringLiteral(".txt"));
-        if (!request.open(QIODevice::WriteOnly | QIODevice::Truncate) || request.write("!\r\n") != 3 || !request.flush())
+        // Handed to the agent, which may run under an account of the folder's group.
+        const unsigned handed = ownerfiles::HandOffMode(outbound);
+        if (!ownerfiles::OpenOwnerFile(request, QIODevice::WriteOnly | QIODevice::Truncate, handed) ||
+            request.write("!\r\n") != 3 || !request.flush())
             RaiseError(75, QStringLiteral("Path/File access error: ") + request.fileName(), QStringLiteral("Receive"));
         request.close();
 

@@ -12,6 +12,7 @@
 #include "core/modSettings.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
+#include "platform/OwnerFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 #include "submission/EdtUploadRoad.h"
@@ -384,7 +385,7 @@ bool FrmCheckHealth::PrepareOBECBatch(const QString& doctorID)
 
         // Written whole or not at all: a failure keeps the previous request.
         m_requestFile = std::make_unique<QSaveFile>(path);
-        if (!m_requestFile->open(QIODevice::WriteOnly))
+        if (!ownerfiles::OpenOwnerFile(*m_requestFile))
             RaiseError(75, QStringLiteral("Cannot write '") + path + QStringLiteral("': ") + m_requestFile->errorString(),
                        QStringLiteral("PrepareOBECBatch"));
         std::vector<qlonglong> written;

@@ -3,6 +3,7 @@
 #include "core/WriteTransaction.h"
 #include "core/modSql.h"
 #include "platform/AppError.h"
+#include "platform/OwnerFiles.h"
 #include "platform/db/Dao.h"
 
 #include <QDateTime>
@@ -24,7 +25,7 @@ class TextOut {
 public:
     TextOut(const QString& path, const char* source) : m_file(path), m_source(QString::fromLatin1(source))
     {
-        if (!m_file.open(QIODevice::WriteOnly))
+        if (!ownerfiles::OpenOwnerFile(m_file))
             RaiseError(75, QStringLiteral("Path/File access error: ") + path, m_source);
     }
     void line(const QString& text)

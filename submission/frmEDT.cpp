@@ -10,6 +10,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/OwnerFiles.h"
 #include "platform/PrinterPort.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
@@ -200,7 +201,7 @@ void frmEDT::CreateLog(const QString& sDebugFileName, const QString& sLogType)
     try {
         if (!m_logFile) {
             auto file = std::make_unique<QFile>(GetAppPath() + sDebugFileName);
-            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            if (!ownerfiles::OpenOwnerFile(*file, QIODevice::WriteOnly | QIODevice::Truncate))
                 RaiseError(75, QStringLiteral("Path/File access error (") + file->errorString() + QStringLiteral(")"),
                            QStringLiteral("frmEDT"));
             m_logFile = std::move(file);
@@ -945,14 +946,14 @@ void frmEDT::moveReceived(const QString& staging)
             continue;
         }
         const QString target = QDir(DownloadPath).filePath(info.fileName());
-        QFile::remove(target);
-        if (!QFile::rename(info.absoluteFilePath(), target))
+        // The transfer gives what it receives the umask's mode.
+        if (!ownerfiles::MoveOwnerFile(info.absoluteFilePath(), target))
             row(QStringLiteral("Download"), Html(QStringLiteral("*** Could not keep ") + info.fileName()),
                 QStringLiteral("FF4040"));
     }
     // Nothing refused stays behind.
     QDir(staging).removeRecursively();
-    QDir().mkpath(in);
+    ownerfiles::MakeOwnerFolder(in);
 }
 
 int frmEDT::SendByProtocol(const QString& filePath)
@@ -964,7 +965,7 @@ int frmEDT::SendByProtocol(const QString& filePath)
 int frmEDT::ReceiveByProtocol(const QString& folder)
 {
     QTemporaryDir staging;
-    if (!staging.isValid() || !QDir().mkpath(QDir(staging.path()).filePath(QStringLiteral("in"))))
+    if (!staging.isValid() || !ownerfiles::MakeOwnerFolder(QDir(staging.path()).filePath(QStringLiteral("in"))))
         RaiseError(75, QStringLiteral("Path/File access error (no staging folder)"), QStringLiteral("frmEDT.Receive"));
     const QString kept = DownloadPath;
     DownloadPath = folder;
@@ -993,7 +994,7 @@ bool frmEDT::Download()
     const QString esc = QStringLiteral("\x1b");
     const QString cr = QStringLiteral("\r");
     QTemporaryDir staging;
-    if (!staging.isValid() || !QDir().mkpath(QDir(staging.path()).filePath(QStringLiteral("in"))))
+    if (!staging.isValid() || !ownerfiles::MakeOwnerFolder(QDir(staging.path()).filePath(QStringLiteral("in"))))
         RaiseError(75, QStringLiteral("Path/File access error (no staging folder)"), QStringLiteral("frmEDT.Download"));
     // A host that goes back to its menu after every choice would restart the download for ever.
     constexpr int kMaxRestarts = 3;

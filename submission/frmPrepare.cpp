@@ -12,6 +12,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/OwnerFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 #include "printing/PrintHelpers.h"
@@ -533,7 +534,7 @@ bool frmPrepare::SubmitToOutboundFolder()
 {
     const QString app = GetAppPath();
     for (const char* folder : kAgentFolders)
-        QDir().mkpath(app + QString::fromLatin1(folder));
+        ownerfiles::MakeOwnerFolder(app + QString::fromLatin1(folder));
     // One more run after a failure; a second failure goes to the caller.
     for (int run = 1;; ++run) {
         try {
@@ -563,7 +564,9 @@ bool frmPrepare::SubmitToOutboundFolderOnce()
     // half a file.
     const QString temporary = app + QStringLiteral("~") + sBatchFileName + QStringLiteral(".outbound");
     QFile::remove(temporary);
-    if (!QFile::copy(sBatchFolder + sBatchFileName, temporary))
+    // The agent may run under an account of the folder's group.
+    const unsigned handed = ownerfiles::HandOffMode(app + QStringLiteral("OutboundSubmission"));
+    if (!ownerfiles::CopyOwnerFile(sBatchFolder + sBatchFileName, temporary, handed))
         RaiseFileError(QStringLiteral("Cannot copy the submission file to"), temporary, EIO);
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(outbound).constData()) != 0) {
         const int error = errno;
@@ -767,7 +770,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
         // The file takes its own name only once its batches are committed.
         writing = sBatchFolder + ClaimFileWritingName(sBatchFileName);
         file = std::make_unique<QFile>(writing);
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!ownerfiles::OpenOwnerFile(*file, QIODevice::WriteOnly | QIODevice::Truncate))
             RaiseError(75, QStringLiteral("The claim file %1 could not be created: %2").arg(sBatchFileName, file->errorString()),
                        QStringLiteral("PrepareBatch"));
 

@@ -4,6 +4,7 @@
 #include "core/Validation.h"
 #include "core/modFiles.h"
 #include "platform/AppError.h"
+#include "platform/OwnerFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 
@@ -1478,7 +1479,7 @@ void LogHeaderNoItems(const QString& acctNum, const QString& fName, const QStrin
         const QString line = acctNum + QStringLiteral("     ") + fName + QLatin1Char(' ') + lName + QLatin1Char(' ')
                            + healthNum + QStringLiteral("     ") + created + QStringLiteral("\r\n");
         QFile file(GetAppPath() + QStringLiteral("HeadersNoItems.txt"));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        if (!ownerfiles::OpenOwnerFile(file, QIODevice::WriteOnly | QIODevice::Append))
             return;
         file.write(line.toUtf8());
         file.close();

@@ -13,6 +13,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/OwnerFiles.h"
 #include "platform/db/Dao.h"
 
 #include <QDir>
@@ -59,7 +60,7 @@ void StopWaiting()
 // a parked response is never replaced by another.
 bool MoveInto(const QString& from, const QString& folder)
 {
-    QDir().mkpath(folder);
+    ownerfiles::MakeOwnerFolder(folder);
     const QFileInfo info(from);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     return QFile::rename(from, FreeFilePath(folder, info.completeBaseName(), suffix, 1));
@@ -248,7 +249,10 @@ void WriteHCVRequest(const QString& healthNum, const QString& versionCode, bool 
     QString prefix = GeneralSetting("HO");
     prefix = HCVFolderOnDisk(prefix.isEmpty() ? QStringLiteral("HCVOUT/") : prefix);
     if (!prefix.isEmpty()) {
-        QDir().mkpath(prefix.left(prefix.lastIndexOf(QLatin1Char('/')) + 1));
+        const QString folder = prefix.left(prefix.lastIndexOf(QLatin1Char('/')) + 1);
+        ownerfiles::MakeOwnerFolder(folder);
+        // The service may run under an account of the folder's group.
+        const unsigned handed = ownerfiles::HandOffMode(folder);
         // Two requests in one second: the later takes the next free second's
         // name instead of replacing the earlier.
         QDateTime when = Now();
@@ -256,7 +260,7 @@ void WriteHCVRequest(const QString& healthNum, const QString& versionCode, bool 
             QFile file(prefix + when.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".txt"));
             if (file.exists())
                 continue;
-            if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            if (ownerfiles::OpenOwnerFile(file, QIODevice::WriteOnly | QIODevice::NewOnly, handed))
                 file.write(line);
             break;
         }
@@ -324,7 +328,7 @@ void ReadHCVResponses()
             stored += QLatin1Char('\\');
         const QString folder = HCVFolderOnDisk(stored);
         if (!folder.isEmpty()) {
-            QDir().mkpath(folder + QStringLiteral("Archive"));
+            ownerfiles::MakeOwnerFolder(folder + QStringLiteral("Archive"));
             const QString station = GeneralSetting("HX");
             const auto pass = [&](const QString& in, bool archived) {
                 const QFileInfoList files = QDir(in).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);

@@ -7,6 +7,7 @@
 #include "core/Validation.h"
 #include "core/modDatabase.h"
 #include "platform/AppError.h"
+#include "platform/OwnerFiles.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/db/Dao.h"
@@ -294,7 +295,7 @@ void CreateDemoRADisk(const QString& batchID)
                 RaiseError(75, QStringLiteral("Path/File access error: ") + now.folder + name);
         }
         QSaveFile out(now.folder + ra.fileName);
-        if (!out.open(QIODevice::WriteOnly) || out.write(ra.bytes) != ra.bytes.size() || !out.commit())
+        if (!ownerfiles::OpenOwnerFile(out) || out.write(ra.bytes) != ra.bytes.size() || !out.commit())
             RaiseError(75, QStringLiteral("Path/File access error: ") + out.errorString());
         MsgBox(QStringLiteral("Remittance Advice disk created successfully!"), vbInformation, QStringLiteral("Done"));
     } catch (const AppError& e) {

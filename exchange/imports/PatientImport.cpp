@@ -579,6 +579,46 @@ QString ImportPhone(const QString& field)
 
 namespace {
 
+constexpr const char* kNothingImported = "; nothing of the line was imported.";
+
+bool HoldsControl(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar(QChar::ReplacementCharacter);
+    });
+}
+
+// Blank, or digits with blanks around them: a number field of a fixed line.
+bool BlankOrDigits(const QString& field)
+{
+    const QString number = field.trimmed();
+    return number.isEmpty() || IsAllDigits(number);
+}
+
+// A Fenwicke birth date is written as the export has it: digits and
+// separators that are a date.
+bool DigitDate(const QString& field)
+{
+    const QString date = field.trimmed();
+    const bool shaped = std::all_of(date.cbegin(), date.cend(), [](QChar c) {
+        return c.isDigit() || c == u'/' || c == u'-' || c == u'.';
+    });
+    return shaped && date.size() >= 6 && ParseDate(date).has_value();
+}
+
+// Why a fixed line's fields are not what its layout puts there, else nothing.
+std::optional<QString> FixedFieldFault(const std::vector<std::pair<const char*, QString>>& texts,
+                                       const std::vector<std::pair<const char*, QString>>& numbers)
+{
+    for (const auto& [what, text] : texts)
+        if (HoldsControl(text))
+            return QStringLiteral("the %1 holds a control character").arg(QLatin1String(what));
+    for (const auto& [what, number] : numbers)
+        if (!BlankOrDigits(number))
+            return QStringLiteral("the %1 '%2' is not digits").arg(QLatin1String(what), number);
+    return std::nullopt;
+}
+
 ParsedPatients ReadFixedColumn(const QStringList& lines, FixedLayoutKind kind, bool lastLineEnded)
 {
     const FixedLayout& layout = FixedLayoutOf(kind);
@@ -621,6 +661,16 @@ ParsedPatients ReadFixedColumn(const QStringList& lines, FixedLayoutKind kind, b
 
         PatientRecord rec;
         rec.line = int(n + 1);
+        const std::optional<QString> fault = FixedFieldFault(
+            {{"name", name}, {"sex", sex}, {"birth date", dob}, {"address", address}, {"city", city},
+             {"postal code", postal}, {"phone", layout.meditechRules ? phone : QString()},
+             {"health number", health}, {"version code", version},
+             {"referring doctor", refDoc}, {"facility number", facility}},
+            {{"health number", health}, {"referring doctor", refDoc}, {"facility number", facility}});
+        if (fault) {
+            parsed.listed.push_back({rec.line, *fault + QLatin1String(kNothingImported)});
+            continue;
+        }
         rec.healthNum = health;
         rec.lookUpHealth = !health.trimmed().isEmpty() && (layout.meditechRules || IsAllDigits(health));
         QString last, first;
@@ -642,9 +692,14 @@ ParsedPatients ReadFixedColumn(const QStringList& lines, FixedLayoutKind kind, b
                                          .arg(dob)});
                 continue;
             }
-        } else {
-            // Fenwicke's exports leave a birth date that is no date out.
-            born = ParseDate(dob);
+        } else if (!dob.trimmed().isEmpty()) {
+            // A blank birth date leaves the stored one alone; anything else must be a date.
+            born = DigitDate(dob) ? ParseDate(dob.trimmed()) : std::nullopt;
+            if (!born) {
+                parsed.listed.push_back({rec.line, QStringLiteral("the birth date '%1' is not a date").arg(dob) +
+                                                       QLatin1String(kNothingImported)});
+                continue;
+            }
         }
         AddDate(rec.values, born);
         if (layout.meditechRules) {
@@ -709,7 +764,32 @@ ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind k
                              .arg(first);
         return parsed;
     }
-    return ReadFixedColumn(text.lines, kind, text.lastLineEnded);
+    // Lines of another kind reach the health number too, but their fields
+    // hold what the layout does not put there.
+    parsed = ReadFixedColumn(text.lines, kind, text.lastLineEnded);
+    std::set<int> foreign;
+    for (qsizetype n = 0; n < text.lines.size(); ++n)
+        if (!text.lines[n].trimmed().isEmpty() && text.lines[n].size() < layout.healthEnd())
+            foreign.insert(int(n + 1));
+    for (const ListedLine& l : parsed.listed)
+        foreign.insert(l.line);
+    if (int(foreign.size()) * 2 > lines) {
+        const auto byLine = [](const ListedLine& a, const ListedLine& b) { return a.line < b.line; };
+        const auto firstListed = std::min_element(parsed.listed.cbegin(), parsed.listed.cend(), byLine);
+        QString why = firstListed->reason;
+        if (why.endsWith(QLatin1String(kNothingImported)))
+            why.chop(int(qstrlen(kNothingImported)));
+        ParsedPatients refused;
+        refused.refused = QStringLiteral("It is not a %1 export: %2 of its %3 lines do not hold what a %1 line holds "
+                                         "(line %4: %5).")
+                              .arg(QLatin1String(layout.caption))
+                              .arg(foreign.size())
+                              .arg(lines)
+                              .arg(firstListed->line)
+                              .arg(why);
+        return refused;
+    }
+    return parsed;
 }
 
 std::optional<AppError> InLockedTransaction(const std::function<bool()>& work)

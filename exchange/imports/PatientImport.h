@@ -141,10 +141,14 @@ struct FixedLayout {
 };
 const FixedLayout& FixedLayoutOf(FixedLayoutKind kind);
 
-// A file whose lines mostly end before their health number is refused; a
-// last line without its line end that ends before the layout's last fixed
-// field is cut short: listed, not read. A Meditech-shaped birth date that is
-// no day/month/year date, blanks included, lists its line.
+// A line whose fields hold what the layout does not put there (a control
+// character in a text, a health number, referring doctor or facility number
+// that is neither blank nor digits, a birth date that is no date) is listed,
+// not read; a file most of whose lines are listed so, or end before their
+// health number, is refused. A last line without its line end that ends
+// before the layout's last fixed field is cut short: listed, not read. A
+// Meditech-shaped birth date must be a day/month/year date, a Fenwicke one
+// blank or a date.
 ParsedPatients ReadFixedColumnPatients(const QStringList& lines, FixedLayoutKind kind);
 ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind kind);
 

@@ -3,9 +3,9 @@
 #include "platform/printer/PrinterBackends.h"
 
 #include "platform/Clock.h"
+#include "platform/OwnerFiles.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -323,7 +323,7 @@ public:
     QIODevice* open(const QString&, const QDateTime&) override
     {
         m_file = std::make_unique<QSaveFile>(m_path);
-        if (!m_file->open(QIODevice::WriteOnly)) {
+        if (!ownerfiles::OpenOwnerFile(*m_file)) {
             m_file.reset();
             return nullptr;
         }
@@ -359,13 +359,13 @@ public:
         const QString base = m_setup.baseName ? m_setup.baseName(title) : title;
         m_path = NewPdfFilePath(folder, base, when);
         m_tried = true;
-        if (folder.isEmpty() || !QDir().mkpath(folder))
+        if (folder.isEmpty() || !ownerfiles::MakeOwnerFolder(folder))
             return nullptr;
         // Created only when no file has the name, so a file made meanwhile
         // by another job makes this one take the next name.
         for (int attempt = 0; attempt < 100; ++attempt) {
             auto file = std::make_unique<QFile>(m_path);
-            if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (ownerfiles::OpenOwnerFile(*file, QIODevice::WriteOnly | QIODevice::NewOnly)) {
                 m_file = std::move(file);
                 return m_file.get();
             }

@@ -1,6 +1,7 @@
 #include "platform/sibling/SiblingPassword.h"
 
 #include "platform/AppError.h"
+#include "platform/OwnerFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,7 +142,7 @@ namespace {
 // private temporary file renamed into place, so it is never readable by others.
 void rewrite(const QString& path, const QString& account, const std::optional<QString>& secret)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    ownerfiles::MakeOwnerFolder(QFileInfo(path).absolutePath());
     QByteArray content;
     const QByteArray key = encode(account);
     {

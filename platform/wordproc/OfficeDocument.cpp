@@ -1,6 +1,7 @@
 #include "platform/wordproc/OfficeDocument.h"
 
 #include "platform/AppError.h"
+#include "platform/OwnerFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -147,9 +148,8 @@ void OfficeDocument::saveCopyAs(const QString& target) const
     };
     {
         QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!ownerfiles::OpenOwnerFile(out, QIODevice::WriteOnly | QIODevice::Truncate))
             fail(out.errorString());
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (out.write(m_original) != m_original.size() || !out.flush())
             fail(out.errorString());
     }
@@ -179,5 +179,6 @@ void OfficeDocument::saveCopyAs(const QString& target) const
         zip_discard(archive);
         fail(why);
     }
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The archive library puts a file of its own making in the copy's place.
+    QFile::setPermissions(target, ownerfiles::FilePermissions());
 }

@@ -1,6 +1,7 @@
 #include "platform/wordproc/WordProcessor.h"
 
 #include "platform/AppError.h"
+#include "platform/OwnerFiles.h"
 #include "platform/Process.h"
 #include "platform/wordproc/OfficeDocument.h"
 
@@ -29,7 +30,7 @@ QString spoolFolder()
     QString folder = !base.isEmpty() && QFileInfo(base).isDir()
                          ? base + QStringLiteral("/corvantile-merge")
                          : QDir::tempPath() + QStringLiteral("/corvantile-merge-%1").arg(getuid());
-    if (!QDir().mkpath(folder))
+    if (!ownerfiles::MakeOwnerFolder(folder))
         RaiseError(kErrPrintFailed, QStringLiteral("The folder %1 cannot be made.").arg(folder), kWordSource);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QFileInfo info(folder);

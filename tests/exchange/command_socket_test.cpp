@@ -282,6 +282,36 @@ TEST_F(CommandsUnderTheCoverTest, ABackupWaitsForTheLogInAndIsAnsweredThen)
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("medical-20250103-140509.mdb"))));
 }
 
+TEST_F(CommandsUnderTheCoverTest, OnlyAFewCommandsWaitAndTheRestAreRefusedAsARefusedFrameIs)
+{
+    exec(QStringLiteral("Insert Into doctors (DoctorID, FName, LName) Values ('CD', 'Carl', 'Dunn')"));
+    clock().setNow(QDateTime(QDate(2025, 1, 3), QTime(14, 5, 9)));
+    load();
+    const int bound = frmInvis::kMaxWaitingCommands;
+    ASSERT_GE(bound, 2);
+    ASSERT_LE(bound, 16) << "a small number";
+    for (int i = 0; i < bound; ++i)
+        EXPECT_TRUE(command("APPDOCTOR CD").isEmpty());
+    ASSERT_EQ(FormInstance<frmInvis>().Waiting(), bound);
+
+    // Beyond the bound a command, a backup included, is closed unanswered.
+    const QByteArray refusedFrame = exchange(frame(3, QByteArray(300, 'x')));
+    for (const char* text : {"DOCTOR", "BACKUP", "PATIENTFROMAPP 1234"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(command(text), refusedFrame);
+        EXPECT_EQ(FormInstance<frmInvis>().Waiting(), bound);
+    }
+    logIn();
+    EXPECT_EQ(FormInstance<frmInvis>().Waiting(), 0);
+    EXPECT_TRUE(IsLoaded<frmProvider>());
+    EXPECT_FALSE(IsLoaded<frmPatients>() && FormInstance<frmPatients>().isVisible()) << "the refused one never ran";
+    EXPECT_TRUE(QDir(home()).entryList({QStringLiteral("medical-2*.mdb")}).isEmpty()) << "nor the refused backup";
+
+    // Once they have run, commands are taken again.
+    EXPECT_EQ(command("BACKUP"), CommandFrameOf("BACKUPDONE!0"));
+    EXPECT_TRUE(errors.reports.empty());
+}
+
 class CommandSwitchTest : public CommandWindowTest {};
 
 TEST_F(CommandSwitchTest, OnlyExactlyOneSwitchesTheSocketOn)

@@ -7,6 +7,7 @@
 #include "tests/exchange/ImportFixture.h"
 
 #include <map>
+#include <random>
 
 namespace {
 
@@ -62,8 +63,11 @@ protected:
     }
     void runFixed(FixedLayoutKind kind, const QStringList& lines)
     {
+        runFixedFile(kind, importFile(QStringLiteral("in.txt"), lines));
+    }
+    void runFixedFile(FixedLayoutKind kind, const QString& file)
+    {
         frmUpdate& w = FormInstance<frmUpdate>();
-        const QString file = importFile(QStringLiteral("in.txt"), lines);
         switch (kind) {
         case FixedLayoutKind::Meditech: w.ImportMeditech(file); break;
         case FixedLayoutKind::MeditechPB: w.ImportMeditechPB(file); break;
@@ -382,12 +386,14 @@ TEST_F(PatientImportTest, MeditechBirthDatesThatAreNoDatesListTheirLines)
     };
     runFixed(FixedLayoutKind::Meditech, {line("DATED, ONE", "25/12/1960", "1111111111"), "", "      ",
                                          line("BLANK, DATE", "          ", "2222222222"),
-                                         line("KEPT, DATE", "31/02/1960", "5050505050")});
+                                         line("KEPT, DATE", "31/02/1960", "5050505050"),
+                                         line("DATED, TWO", "01/01/1961", "3333333333"),
+                                         line("DATED, THREE", "02/01/1961", "4444444444")});
     EXPECT_EQ(listing(), "These lines were not imported:\r\n\r\n"
                          "Line 4: the birth date is blank; nothing of the line was imported.\r\n"
                          "Line 5: the birth date '31/02/1960' is not a day/month/year date; nothing of the line was "
                          "imported.");
-    EXPECT_EQ(finished(), finishedText(1, 0)) << "blank lines add nobody";
+    EXPECT_EQ(finished(), finishedText(3, 0)) << "blank lines add nobody";
     EXPECT_EQ(scalar("Select DOB From patients Where HealthNum='1111111111'").toDate(), QDate(1960, 12, 25));
     EXPECT_EQ(count("Select Count(*) From patients Where HealthNum='2222222222'"), 0);
     EXPECT_EQ(patientText(50, "DOB"), "1950/01/02");
@@ -409,7 +415,7 @@ TEST_F(PatientImportTest, AHeaderDefinedBirthDateThatIsNoDateListsItsLine)
     EXPECT_EQ(count("Select Count(*) From patients"), 2);
 }
 
-TEST_F(PatientImportTest, FenwickeLooksUpOnlyTenDigitsAndKeepsABirthDateThatIsNoDate)
+TEST_F(PatientImportTest, FenwickeLooksUpOnlyTenDigitsAndListsABirthDateThatIsNoDate)
 {
     exec("Insert Into patients (PatientID, HealthNum, LName, DOB) Values (1, '123456789', 'Nine', #1950/01/02#)");
     exec("Insert Into patients (PatientID, HealthNum, LName, DOB) Values (2, '9876543210', 'Ten', #1951/03/04#)");
@@ -417,13 +423,18 @@ TEST_F(PatientImportTest, FenwickeLooksUpOnlyTenDigitsAndKeepsABirthDateThatIsNo
         return Placed({{21, name}, {50, dob}, {127, health}, {138, "AB"}});
     };
     runFixed(FixedLayoutKind::Fenwicke, {line("NINE, AGAIN", "1960/12/25", "123456789 "),
-                                         line("TEN, AGAIN", "not a date", "9876543210"),
-                                         line("LETTER, ONE", "1960/12/25", "98765432A0")});
+                                         line("TEN, AGAIN", "          ", "9876543210"),
+                                         line("NOT, DATED", "not a date", "5555555555"),
+                                         line("LETTER, ONE", "1960/12/25", "98765432A0"),
+                                         line("DATED, ONE", "1962/01/31", "6666666666")});
+    EXPECT_EQ(listing(), "These lines were not imported:\r\n\r\n"
+                         "Line 3: the birth date 'not a date' is not a date; nothing of the line was imported.\r\n"
+                         "Line 4: the health number '98765432A0' is not digits; nothing of the line was imported.");
     EXPECT_EQ(finished(), finishedText(2, 1));
     EXPECT_EQ(patientText(1, "LName"), "Nine") << "nine digits and a blank are not looked up";
     EXPECT_EQ(patientText(2, "LName"), "Ten");
     EXPECT_EQ(patientText(2, "FName"), "Again");
-    EXPECT_EQ(patientText(2, "DOB"), "1951/03/04");
+    EXPECT_EQ(patientText(2, "DOB"), "1951/03/04") << "a blank birth date leaves the stored one alone";
     EXPECT_EQ(count("Select Count(*) From patients"), 4);
 }
 
@@ -635,4 +646,177 @@ TEST_F(PatientImportTest, TheRecordsAreMatchedBeforeTheLockAndAgainWhenAnotherWo
     EXPECT_EQ(count("Select Count(*) From patients"), 2);
     EXPECT_EQ(patientText(2, "LName"), "Second");
     other->Close();
+}
+
+// ---- each fixed layout takes only lines of its own kind ------------------
+
+namespace {
+
+// Where each layout puts its fields (1-based columns; 0: the layout has none).
+struct LayoutColumns {
+    FixedLayoutKind kind;
+    int name, sex, dob, address, city, postal, phone, health, version, refDoc, facility, notes;
+};
+const LayoutColumns kLayoutColumns[] = {
+    {FixedLayoutKind::Meditech, 21, 51, 52, 65, 95, 110, 117, 131, 142, 0, 0, 183},
+    {FixedLayoutKind::MeditechPB, 22, 52, 53, 66, 96, 111, 118, 132, 143, 194, 200, 204},
+    {FixedLayoutKind::Northvalley, 21, 51, 52, 65, 95, 110, 117, 131, 142, 193, 199, 203},
+    {FixedLayoutKind::Fenwicke, 21, 49, 50, 62, 93, 106, 113, 127, 138, 0, 0, 0},
+};
+
+struct Exported {
+    QString name, sex;
+    QDate born;
+    QString address, city, postal, phone, health, version, refDoc, facility, notes;
+};
+
+// The i-th patient of an office's export.
+Exported ExportedPatient(int i)
+{
+    static const char* const names[] = {"SMITH, JOHN", "O'BRIEN, MARY", "NGUYEN, THI", "MACDONALD, ANGUS",
+                                        "TREMBLAY, JEAN-PAUL", "SINGH, HARPREET", "ROSSI, MARIA", "COHEN, DAVID"};
+    return {QString::fromLatin1(names[i % 8]), i % 2 ? "F" : "M", QDate(1940 + i, 1 + i % 12, 1 + i % 28),
+            QStringLiteral("%1 KING STREET WEST").arg(10 + i), "TORONTO", "M5V 2T6",
+            QStringLiteral("416 555 %1").arg(1000 + i), QString::number(1000000000LL + 7919LL * i), "AB",
+            QStringLiteral("0%1").arg(12340 + i), QStringLiteral("%1").arg(4000 + i),
+            "Sees the diabetes clinic every spring, allergic to penicillin"};
+}
+
+// The patient as a line of the layout; dob replaces the layout's birth date text when given.
+QString LayoutLine(const LayoutColumns& c, const Exported& p, const QString& dob = QString())
+{
+    const bool meditech = c.kind != FixedLayoutKind::Fenwicke;
+    const QString born = !dob.isNull() ? dob
+                         : meditech    ? p.born.toString(QStringLiteral("dd/MM/yyyy"))
+                                       : p.born.toString(QStringLiteral("yyyy/MM/dd"));
+    std::vector<std::pair<int, QString>> pieces = {
+        {1, QStringLiteral("CH%1").arg(p.health.right(6))}, {11, QStringLiteral("ACCT")},
+        {c.name, p.name}, {c.sex, p.sex}, {c.dob, born}, {c.address, p.address}, {c.city, p.city},
+        {c.postal, p.postal}, {c.phone, p.phone}, {c.health, p.health}, {c.version, p.version}};
+    if (c.refDoc)
+        pieces.push_back({c.refDoc, p.refDoc});
+    if (c.facility)
+        pieces.push_back({c.facility, p.facility});
+    if (c.notes)
+        pieces.push_back({c.notes, p.notes});
+    QString line;
+    for (const auto& [column, text] : pieces) {
+        if (line.size() < column - 1)
+            line += QString(column - 1 - line.size(), QLatin1Char(' '));
+        line = line.left(column - 1) + text;
+    }
+    return line;
+}
+
+QStringList LayoutFile(const LayoutColumns& c, int patients)
+{
+    QStringList lines;
+    for (int i = 0; i < patients; ++i)
+        lines << LayoutLine(c, ExportedPatient(i));
+    return lines;
+}
+
+// Seeded bytes of text: every byte a character of Windows-1252, control
+// characters among them when controls is set, a line end now and then.
+QByteArray RandomText(quint32 seed, int size, bool controls)
+{
+    std::mt19937 random(seed);
+    QByteArray bytes;
+    while (bytes.size() < size) {
+        const int b = controls ? int(random() % 255) + 1 : int(random() % 95) + 32;
+        if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
+            continue;
+        bytes += char(b);
+        if (!controls && random() % 150 == 0)
+            bytes += "\r\n";
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(PatientImportTest, EachFixedLayoutRefusesFilesOfAnotherKindBeforeWritingAnything)
+{
+    QStringList header{Header()};
+    for (int i = 0; i < 20; ++i) {
+        const Exported p = ExportedPatient(i);
+        header << DataLine(QString::number(100 + i), "ON", p.health, p.version, p.name,
+                           p.born.toString(QStringLiteral("yyyy/MM/dd")), p.sex, p.address, p.city, "CANADA",
+                           p.postal, p.notes);
+    }
+    struct Foreign {
+        std::string name;
+        QByteArray bytes;
+    };
+    std::vector<Foreign> files{
+        {"a header-defined export", (header.join("\r\n") + "\r\n").toLatin1()},
+        {"random printable bytes", RandomText(20261217, 1 << 16, false)},
+        {"random bytes with control characters", RandomText(424242, 1 << 16, true)},
+    };
+    for (const LayoutColumns& c : kLayoutColumns)
+        files.push_back({FixedLayoutOf(c.kind).caption, (LayoutFile(c, 20).join("\r\n") + "\r\n").toLatin1()});
+
+    for (const LayoutColumns& reader : kLayoutColumns) {
+        const QString caption = QLatin1String(FixedLayoutOf(reader.kind).caption);
+        for (const Foreign& f : files) {
+            if (f.name == caption.toStdString())
+                continue;
+            // The two layouts share every column up to the notes: a Northvalley
+            // line is a Meditech line whose notes begin with the referral.
+            if (reader.kind == FixedLayoutKind::Meditech && f.name == "Northvalley")
+                continue;
+            SCOPED_TRACE(caption.toStdString() + " reading " + f.name);
+            dialogs->clear();
+            const QString file = writeFile(QStringLiteral("in.txt"), f.bytes);
+            runFixedFile(reader.kind, file);
+            ASSERT_EQ(dialogs->asked().size(), 1u) << dialogs->last().text.toStdString();
+            EXPECT_EQ(dialogs->last().title, "Import Patient Demographics");
+            EXPECT_EQ(dialogs->last().icon(), vbExclamation);
+            EXPECT_TRUE(dialogs->last().text.startsWith(QStringLiteral("The file ") + file +
+                                                        QStringLiteral(" was not imported; nothing was changed.\r\n\r\n"
+                                                                       "It is not a ") +
+                                                        caption + QStringLiteral(" export: ")))
+                << dialogs->last().text.toStdString();
+            EXPECT_EQ(count("Select Count(*) From patients"), 0);
+        }
+    }
+    EXPECT_TRUE(errors->reports.empty());
+}
+
+TEST_F(PatientImportTest, EachFixedLayoutListsTheLinesWhoseFieldsAreNotItsOwnAndAddsTheRest)
+{
+    for (const LayoutColumns& c : kLayoutColumns) {
+        const std::string caption = FixedLayoutOf(c.kind).caption;
+        SCOPED_TRACE(caption);
+        exec("Delete From patients");
+        dialogs->clear();
+        QStringList lines = LayoutFile(c, 10);
+        Exported control = ExportedPatient(20);
+        control.name = QStringLiteral("SMI") + QChar(0x07) + QStringLiteral("TH, BELL");
+        Exported letters = ExportedPatient(21);
+        letters.health = QStringLiteral("10000O0000");
+        const bool meditech = c.kind != FixedLayoutKind::Fenwicke;
+        lines.insert(2, LayoutLine(c, control));
+        lines.insert(5, LayoutLine(c, letters));
+        lines.insert(8, LayoutLine(c, ExportedPatient(22), meditech ? "45/13/1960" : "1960/13/45"));
+        runFixed(c.kind, lines);
+
+        const QString badDate = meditech ? QStringLiteral("Line 9: the birth date '45/13/1960' is not a day/month/year "
+                                                          "date; nothing of the line was imported.")
+                                         : QStringLiteral("Line 9: the birth date '1960/13/45' is not a date; nothing "
+                                                          "of the line was imported.");
+        EXPECT_EQ(listing(), QStringLiteral("These lines were not imported:\r\n\r\n"
+                                            "Line 3: the name holds a control character; nothing of the line was "
+                                            "imported.\r\n"
+                                            "Line 6: the health number '10000O0000' is not digits; nothing of the "
+                                            "line was imported.\r\n") +
+                                 badDate);
+        EXPECT_EQ(finished(), finishedText(10, 0));
+        EXPECT_EQ(count("Select Count(*) From patients"), 10);
+        EXPECT_EQ(count("Select Count(*) From patients Where HealthNum In ('" + ExportedPatient(20).health + "', '" +
+                        ExportedPatient(22).health + "', '10000O0000')"),
+                  0);
+        EXPECT_EQ(count("Select Count(*) From patients Where LName Like '*' & Chr(7) & '*'"), 0) << "no name with a bell";
+    }
+    EXPECT_TRUE(errors->reports.empty());
 }

@@ -3,11 +3,15 @@
 // the old one is never lost; files are made with the mode asked for whatever
 // the umask, and a replacement takes the mode of the file it replaces.
 #include "platform/FileSteps.h"
+#include "platform/OwnerFiles.h"
 #include "tests/support/FileStepGate.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -158,3 +162,103 @@ TEST_F(FileStepsTest, NewFilesHaveTheModeAskedForAndAReplacementTakesTheReplaced
 }
 
 }  // namespace
+
+// ---- files and folders of patient data ------------------------------------
+
+TEST_F(FileStepsTest, FoldersMadeForPatientDataAreTheOwnersAloneAndFoundOnesKeepTheirMode)
+{
+    ASSERT_TRUE(QDir().mkdir(path("office")));
+    ::chmod(QFile::encodeName(path("office")).constData(), 0750);
+    ASSERT_TRUE(ownerfiles::MakeOwnerFolder(path("office/Documents/Corvantile")));
+    EXPECT_EQ(modeOf(path("office")), 0750u) << "a folder the office set up";
+    EXPECT_EQ(modeOf(path("office/Documents")), 0700u) << "every level made";
+    EXPECT_EQ(modeOf(path("office/Documents/Corvantile")), 0700u);
+    EXPECT_TRUE(ownerfiles::MakeOwnerFolder(path("office/Documents/Corvantile"))) << "there already";
+
+    EXPECT_FALSE(ownerfiles::MakeOwnerFolderOnly(path("no/parent"))) << "one level only";
+    EXPECT_FALSE(QFileInfo::exists(path("no")));
+    EXPECT_TRUE(ownerfiles::MakeOwnerFolderOnly(path("Sync-Send")));
+    EXPECT_EQ(modeOf(path("Sync-Send")), 0700u);
+
+    writeFile("plain", "a file");
+    EXPECT_FALSE(ownerfiles::MakeOwnerFolder(path("plain"))) << "a file is no folder";
+    EXPECT_FALSE(ownerfiles::MakeOwnerFolder(path("plain/below")));
+}
+
+TEST_F(FileStepsTest, FilesOfPatientDataAreTheOwnersAloneAndAReplacedOneKeepsTheOfficesMode)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& file)> write;
+    };
+    const Case cases[] = {
+        {"opened",
+         [](const QString& file) {
+             QFile f(file);
+             return ownerfiles::OpenOwnerFile(f, QIODevice::WriteOnly | QIODevice::Truncate) && f.write("x") == 1;
+         }},
+        {"appended",
+         [](const QString& file) {
+             QFile f(file);
+             return ownerfiles::OpenOwnerFile(f, QIODevice::WriteOnly | QIODevice::Append) && f.write("x") == 1;
+         }},
+        {"written whole",
+         [](const QString& file) {
+             QSaveFile f(file);
+             return ownerfiles::OpenOwnerFile(f) && f.write("x") == 1 && f.commit();
+         }},
+        {"moved in", [this](const QString& file) {
+             return ownerfiles::MoveOwnerFile(writeFile("arrived", "from a program of the umask"), file);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("claims-") + QLatin1String(c.name));
+        ASSERT_TRUE(c.write(file));
+        EXPECT_EQ(modeOf(file), 0600u);
+        ::chmod(QFile::encodeName(file).constData(), 0640);
+        ASSERT_TRUE(c.write(file));
+        EXPECT_EQ(modeOf(file), 0640u) << "the office's mode stays";
+    }
+}
+
+TEST_F(FileStepsTest, ACopyIsTheOwnersAloneWhateverTheSourcesModeAndReplacesNothing)
+{
+    const QString source = writeFile("HC123456.001", "HEB...");
+    ::chmod(QFile::encodeName(source).constData(), 0644);
+    ASSERT_TRUE(ownerfiles::CopyOwnerFile(source, path("copy")));
+    EXPECT_EQ(modeOf(path("copy")), 0600u);
+    EXPECT_EQ(readFile(path("copy")), "HEB...");
+    EXPECT_FALSE(ownerfiles::CopyOwnerFile(source, path("copy"))) << "a file there already";
+    EXPECT_FALSE(ownerfiles::CopyOwnerFile(path("missing"), path("other")));
+    EXPECT_FALSE(QFileInfo::exists(path("other")));
+}
+
+TEST_F(FileStepsTest, AFileHandedThroughAFolderIsReadByItsGroupOnlyWhereTheOfficeOpenedTheFolderToIt)
+{
+    struct Case {
+        unsigned folderMode;
+        unsigned fileMode;
+    };
+    const Case cases[] = {
+        {0700, 0600},   // made by the program
+        {0755, 0600},   // the umask's folder: others may look, not take
+        {0750, 0600},   // the group may only look
+        {02770, 0640},  // set up for an agent's group
+        {0770, 0640},
+        {0730, 0640},   // the group may enter and change, not list
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folderMode);
+        const QString folder = path(QStringLiteral("out-%1").arg(c.folderMode, 0, 8));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        ::chmod(QFile::encodeName(folder).constData(), c.folderMode);
+        const unsigned mode = ownerfiles::HandOffMode(folder);
+        EXPECT_EQ(mode, c.fileMode);
+        QFile f(folder + QStringLiteral("/R123.txt"));
+        ASSERT_TRUE(ownerfiles::OpenOwnerFile(f, QIODevice::WriteOnly | QIODevice::NewOnly, mode));
+        f.close();
+        EXPECT_EQ(modeOf(f.fileName()), c.fileMode) << "whatever the umask";
+    }
+    EXPECT_EQ(ownerfiles::HandOffMode(path("missing")), 0600u);
+}

@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace {
 
 class PdfPrinterTest : public ProgramFolderTest {
@@ -245,6 +247,47 @@ TEST_F(PdfPrinterTest, AFolderThatCannotBeWrittenIsToldAndLeavesNothing)
     EXPECT_TRUE(dialogs.messages()[0].startsWith(QLatin1String("The PDF file could not be written:")));
     EXPECT_EQ(dialogs.last().icon(), vbExclamation);
     EXPECT_EQ(PrnY, -1) << "the engine ended its job all the same";
+}
+
+TEST_F(PdfPrinterTest, ItsFilesAndTheFoldersMadeForThemAreTheUsersAloneAndAnOfficesFolderKeepsItsMode)
+{
+    withoutSystemPrinters();
+    // The usual umask: a file made without care would be readable by all.
+    struct UsualMask {
+        mode_t old = ::umask(022);
+        ~UsualMask() { ::umask(old); }
+    } mask;
+    const auto modeOf = [](const QString& p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    struct Case {
+        const char* name;
+        QString folder;
+        int madeMode;  // the folder's mode before the job; 0: made by it
+    };
+    const Case cases[] = {
+        {"the documents folder", home() + "Documents/Corvantile", 0},
+        {"a folder the office shares", path("shared/pdf"), 0750},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.madeMode) {
+            QDir().mkpath(c.folder);
+            ::chmod(QFile::encodeName(c.folder).constData(), mode_t(c.madeMode));
+            SetPdfPrinterFolder(c.folder);
+        }
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbNo);
+        PrintReport(QStringLiteral("Pending claims"), 2);
+        const QStringList files = pdfFiles(c.folder);
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(modeOf(c.folder + u'/' + files[0]), 0600);
+        EXPECT_EQ(modeOf(c.folder), c.madeMode ? c.madeMode : 0700);
+        if (!c.madeMode) {
+            EXPECT_EQ(modeOf(home() + "Documents"), 0700) << "every folder made for it";
+        }
+    }
 }
 
 TEST_F(PdfPrinterTest, PrintSetupOffersItAndAsksForItsFolder)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,19 +36,46 @@ protected:
         modem->expect("\r").reply("Enter the number of the function you require:");
     }
     QStringList received() const { return QDir(edt->DownloadPath).entryList(QDir::Files | QDir::Hidden); }
+    // A download in which the host hands over the two files of deliveries.
+    void downloadTwoFiles()
+    {
+        hostMenus("PLEASE PREPARE FOR DOWNLOAD\r\n");
+        hostThen("PLEASE PREPARE FOR DOWNLOAD\r\n");
+        hostThen("Invalid selection\r\n");
+        hostExit();
+        EXPECT_TRUE(edt->Download());
+        expectScriptDone();
+    }
     ScriptedTransfer* transfer = nullptr;
 };
+
+TEST_F(EdtDownloadTest, ReceivedFilesAreTheUsersAloneAndOneReceivedAgainKeepsTheOfficesMode)
+{
+    // The usual umask: what the transfer writes would be readable by all.
+    struct UsualMask {
+        mode_t old = ::umask(022);
+        ~UsualMask() { ::umask(old); }
+    } mask;
+    const QString again = edt->DownloadPath + QStringLiteral("HGAU73.001");
+    writeFile(QStringLiteral("reports/HGAU73.001"), "RA of last month\r\n");
+    ::chmod(QFile::encodeName(again).constData(), 0640);
+    transfer->deliveries = {{{QStringLiteral("HGAU73.001"), QByteArray("RA one\r\n")}},
+                            {{QStringLiteral("EB1234.ABC"), QByteArray("batch")}}};
+    downloadTwoFiles();
+    const auto modeOf = [](const QString& p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(readFile(again), QByteArray("RA one\r\n"));
+    EXPECT_EQ(modeOf(again), 0640);
+    EXPECT_EQ(modeOf(edt->DownloadPath + QStringLiteral("EB1234.ABC")), 0600);
+}
 
 TEST_F(EdtDownloadTest, TwoFilesArriveUnderTheHostsNames)
 {
     transfer->deliveries = {{{QStringLiteral("HGAU73.001"), QByteArray("RA one\r\n")}},
                             {{QStringLiteral("EB1234.ABC"), QByteArray("\x00\xff" "batch", 7)}}};
-    hostMenus("PLEASE PREPARE FOR DOWNLOAD\r\n");
-    hostThen("PLEASE PREPARE FOR DOWNLOAD\r\n");
-    hostThen("Invalid selection\r\n");
-    hostExit();
-    EXPECT_TRUE(edt->Download());
-    expectScriptDone();
+    downloadTwoFiles();
     EXPECT_EQ(received(), (QStringList{QStringLiteral("EB1234.ABC"), QStringLiteral("HGAU73.001")}));
     EXPECT_EQ(readFile(edt->DownloadPath + QStringLiteral("HGAU73.001")), QByteArray("RA one\r\n"));
     EXPECT_EQ(readFile(edt->DownloadPath + QStringLiteral("EB1234.ABC")), QByteArray("\x00\xff" "batch", 7));

@@ -10,6 +10,7 @@
 #include "tests/support/RecordingPrinter.h"
 
 #include <QDir>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -465,6 +466,9 @@ public:
         QObject::connect(&m_timer, &ClockTimer::timeout, [this, delaySeconds] {
             const qint64 now = TickCount();
             if (m_takenAt < 0 && QFile::exists(m_folder + m_file)) {
+                struct stat st {};
+                if (::stat(QFile::encodeName(m_folder + m_file).constData(), &st) == 0)
+                    m_takenMode = int(st.st_mode & 07777);
                 QFile::remove(m_folder + m_file);
                 m_takenAt = now;
             }
@@ -475,13 +479,47 @@ public:
         });
         m_timer.setEnabled(true);
     }
+    // The mode of the file when the agent took it; -1 before.
+    int takenMode() const { return m_takenMode; }
 
 private:
     QString m_folder, m_file;
     ClockTimer m_timer;
     qint64 m_takenAt = -1;
     bool m_marked = false;
+    int m_takenMode = -1;
 };
+
+TEST_F(SubmitStartTest, TheAgentIsHandedACopyItsGroupReadsOnlyWhereTheOfficeOpenedTheFolderToIt)
+{
+    struct Case {
+        int folderMode;  // 0: the program makes the folder
+        int handedMode;
+    };
+    const Case cases[] = {{0, 0600}, {0755, 0600}, {02770, 0640}};
+    struct UsualMask {
+        mode_t old = ::umask(022);
+        ~UsualMask() { ::umask(old); }
+    } mask;
+    frmPrepare& f = withUnsentFile();
+    QFile::setPermissions(path(QStringLiteral("HC123456.001")), QFile::ReadOwner | QFile::WriteOwner |
+                                                                    QFile::ReadGroup | QFile::ReadOther);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folderMode);
+        QDir(agent(QString())).removeRecursively();
+        if (c.folderMode) {
+            QDir().mkpath(agent(QStringLiteral("Done")));
+            ::chmod(QFile::encodeName(agent(QString())).constData(), mode_t(c.folderMode));
+        }
+        FakeAgent fake(agent(QString()), QStringLiteral("HC123456.001"), 1);
+        dialogs->clear();
+        EXPECT_TRUE(f.SubmitToOutboundFolder());
+        EXPECT_EQ(fake.takenMode(), c.handedMode);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(agent(QString())).constData(), &st), 0);
+        EXPECT_EQ(int(st.st_mode & 07777), c.folderMode ? c.folderMode : 0700);
+    }
+}
 
 TEST_F(SubmitStartTest, TheAgentsMarkerConfirmsTheSubmission)
 {

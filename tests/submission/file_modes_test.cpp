@@ -1,0 +1,183 @@
+// Files that hold patient or billing data, and the folders made for them, are
+// the office account's alone whatever the umask; a mode the office set on an
+// existing file or folder stays. Each kind is written by the code that writes
+// it in the program.
+#include "core/GridExport.h"
+#include "core/modFiles.h"
+#include "core/modSettings.h"
+#include "core/modSql.h"
+#include "exchange/modOVComm.h"
+#include "reconciliation/ReceiveFiles.h"
+#include "submission/DisketteDrive.h"
+#include "submission/SyncFiles.h"
+#include "submission/frmEDT.h"
+#include "submission/modClaimFile.h"
+#include "submission/modHCV.h"
+#include "tests/submission/PrepareFixture.h"
+
+#include <QDir>
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+class FileModesTest : public PrepareTest {
+protected:
+    void SetUp() override
+    {
+        PrepareTest::SetUp();
+        // The usual umask: a file made without care would be readable by all.
+        m_mask = ::umask(022);
+        addDoctor(QStringLiteral("S"), QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("00"));
+    }
+    void TearDown() override
+    {
+        gTrackChanges.clear();
+        ::umask(m_mask);
+        PrepareTest::TearDown();
+    }
+
+    // The permission bits of path; -1 when there is nothing.
+    static int modeOf(const QString& path)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+    // A file as another program leaves it: the umask's mode.
+    QString plainFile(const QString& relative, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path(relative)).absolutePath());
+        return writeFile(relative, bytes);
+    }
+
+    // One kind of file: what writes it (answering the file written) and the
+    // folder made for it, relative to the program folder ("" for none).
+    struct Kind {
+        const char* name;
+        std::function<QString()> write;
+        QString folder;
+        bool sameFile;  // a second write goes to the same file
+    };
+    std::vector<Kind> kinds()
+    {
+        return {
+            {"claim file",
+             [this] {
+                 static long claim = 0;
+                 ++claim;
+                 addClaim(claim, QStringLiteral("S"), QStringLiteral("%1").arg(claim, 8, 10, QLatin1Char('0')),
+                          QStringLiteral("HCP - P"), QStringLiteral("1234567890"), QDate(1980, 5, 17));
+                 addItem(claim, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 1));
+                 EXPECT_TRUE(prep().PrepareBatch(QStringLiteral("S")));
+                 return path(prep().sBatchFileName);
+             },
+             QString(), false},
+            {"claims without items note",
+             [this] {
+                 LogHeaderNoItems(QStringLiteral("00000101"), QStringLiteral("Ann"), QStringLiteral("Smith"),
+                                  QStringLiteral("1234567890"), QDate(2024, 3, 1));
+                 return path(QStringLiteral("HeadersNoItems.txt"));
+             },
+             QString(), true},
+            {"diskette copy",
+             [this] {
+                 const QString source = plainFile(QStringLiteral("HC123456.002"), "HEB...");
+                 QDir().mkpath(path(QStringLiteral("A")));
+                 EXPECT_TRUE(diskette::CopyInto(path(QStringLiteral("A/")), source, QStringLiteral("HC123456.002")).ok());
+                 return path(QStringLiteral("A/HC123456.002"));
+             },
+             QString(), false},
+            {"health-card request",
+             [this] {
+                 clock().advance(1000);
+                 WriteHCVRequest(QStringLiteral("1234567890"), QStringLiteral("AB"), true);
+                 const QStringList files = QDir(path(QStringLiteral("HCVOUT"))).entryList(QDir::Files, QDir::Name);
+                 return files.isEmpty() ? QString() : path(QStringLiteral("HCVOUT/") + files.last());
+             },
+             QStringLiteral("HCVOUT"), false},
+            {"EDT session log",
+             [this] {
+                 FormInstance<frmEDT>().CreateLog(QStringLiteral("EDT-LOG.HTM"), QStringLiteral("Submission"));
+                 UnloadForm<frmEDT>();
+                 return path(QStringLiteral("EDT-LOG.HTM"));
+             },
+             QString(), true},
+            {"sync log",
+             [this] {
+                 gTrackChanges = QStringLiteral("1");
+                 LogSyncSql(QStringLiteral("Update patients Set LName='Smith' Where PatientID=1"));
+                 return path(QStringLiteral("Sync-Send/LOG.TXT"));
+             },
+             QStringLiteral("Sync-Send"), true},
+            {"sync compare file",
+             [this] {
+                 MakeFolder(path(QStringLiteral("Sync-Receive")));
+                 WriteCompareFile(*gMainDb, path(QStringLiteral("Sync-Receive/COMPARE.TXT")));
+                 return path(QStringLiteral("Sync-Receive/COMPARE.TXT"));
+             },
+             QStringLiteral("Sync-Receive"), true},
+            {"grid export",
+             [this] {
+                 const QString file = path(QStringLiteral("patients.csv"));
+                 EXPECT_TRUE(WriteRowsText(2, 2, [](int r, int c) { return QStringLiteral("%1-%2").arg(r).arg(c); },
+                                           QLatin1Char(','), file));
+                 return file;
+             },
+             QString(), true},
+            {"received ministry file",
+             [this] {
+                 const QString source = plainFile(QStringLiteral("InboundSubmission/PA123456.001"), "HR1...");
+                 const QString target = FolderNoCase(GetAppPath(), QStringLiteral("DownLoad")) +
+                                        QStringLiteral("PA123456.001");
+                 EXPECT_TRUE(CopyVerified(source, target));
+                 return target;
+             },
+             QStringLiteral("DownLoad"), true},
+            {"cancel log",
+             [this] {
+                 WriteCancelLog(QStringLiteral("frontdesk tried to change App ID 12"));
+                 return path(QStringLiteral("CancelLog.txt"));
+             },
+             QString(), true},
+        };
+    }
+
+private:
+    mode_t m_mask = 022;
+};
+
+TEST_F(FileModesTest, NewFilesAndTheFoldersMadeForThemAreTheOwnersAlone)
+{
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        const QString file = kind.write();
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(modeOf(file), 0600);
+        if (!kind.folder.isEmpty()) {
+            EXPECT_EQ(modeOf(path(kind.folder)), 0700);
+        }
+    }
+}
+
+TEST_F(FileModesTest, AModeTheOfficeSetOnAFileOrFolderIsKept)
+{
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        if (!kind.folder.isEmpty()) {
+            QDir().mkpath(path(kind.folder));
+            ::chmod(QFile::encodeName(path(kind.folder)).constData(), 0750);
+        }
+        const QString file = kind.write();
+        ASSERT_FALSE(file.isEmpty());
+        if (!kind.folder.isEmpty()) {
+            EXPECT_EQ(modeOf(path(kind.folder)), 0750);
+        }
+        if (!kind.sameFile)
+            continue;
+        ::chmod(QFile::encodeName(file).constData(), 0640);
+        EXPECT_EQ(kind.write(), file);
+        EXPECT_EQ(modeOf(file), 0640);
+    }
+}
+
+}  // namespace
