@@ -1259,7 +1259,8 @@ static QString check(Database& db, const char* pragma)
     const QString found = integrity(h, &rc, pragma);
     // A file another connection keeps locked was not checked: no finding.
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) RaiseSqlite(h, rc, QString(), QString());
-    if (rc != SQLITE_OK) return QString::fromUtf8(sqlite3_errstr(rc));
+    // What was found before the check could go no further is kept.
+    if (rc != SQLITE_OK) return found.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : found + '\n' + QString::fromUtf8(sqlite3_errstr(rc));
     return found;
 }
 
@@ -1336,12 +1337,51 @@ void RepairDatabase(const QString& path)
     } release{path, fd};
     auto unrecognized = [&]() { RaiseDao(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path)); };
 
+    // A file cut short still names its whole length in its header, and the
+    // engine reads none of it: the header is made to name what is there, and
+    // given back its own length when nothing could be salvaged.
+    struct CutShort {
+        QString p;
+        QByteArray length;  // the header's own, while changed
+        ~CutShort() { write(length); }
+        void write(const QByteArray& bytes)
+        {
+            QFile f(p);
+            if (bytes.size() == 4 && f.open(QIODevice::ReadWrite) && f.seek(28)) f.write(bytes);
+        }
+    } cutShort{path, {}};
+    {
+        QFile f(path);
+        const QByteArray header = f.open(QIODevice::ReadOnly) ? f.read(100) : QByteArray();
+        if (header.size() == 100 && header.startsWith(QByteArrayView("SQLite format 3", 16))) {
+            const auto number = [&](int at, int size) {
+                quint32 n = 0;
+                for (int i = 0; i < size; ++i) n = n << 8 | uchar(header[at + i]);
+                return n;
+            };
+            const quint32 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+            const quint32 pages = pageSize >= 512 ? quint32(f.size() / pageSize) : 0;
+            if (pages > 0 && number(28, 4) > pages) {
+                f.close();
+                const QByteArray length(header.constData() + 28, 4);
+                QByteArray named(4, '\0');
+                for (int i = 0; i < 4; ++i) named[i] = char(pages >> (24 - 8 * i));
+                cutShort.write(named);
+                cutShort.length = length;
+            }
+        }
+    }
+
     sqlite3* src = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) { sqlite3_close_v2(src); unrecognized(); }
     configure(src, nullptr, true);
     const QString check = integrity(src, &rc);
-    if (rc == SQLITE_OK && check == QLatin1String("ok")) { sqlite3_close_v2(src); return; }
+    if (rc == SQLITE_OK && check == QLatin1String("ok")) {
+        cutShort.length.clear();  // only its header's length was wrong
+        sqlite3_close_v2(src);
+        return;
+    }
 
     // Salvage: the schema, then every row that can still be read, into a
     // fresh file that replaces the original only when it is sound.
@@ -1410,6 +1450,7 @@ void RepairDatabase(const QString& path)
         QFile::remove(tmp);
         RaiseDao(3026, QStringLiteral("The repaired database could not replace '%1'.").arg(path));
     }
+    cutShort.length.clear();  // the name now holds the salvage
 }
 
 }  // namespace dao
