@@ -321,6 +321,51 @@ TEST_F(DbTest, RepairSalvagesWhatIsReadableAndLeavesAnUnrecognisedFileAlone)
     EXPECT_EQ(ProgramFolderTest::readFile(bad), junk);
 }
 
+TEST_F(DbTest, RepairSalvagesAFileCutShortAndTheCheckTellsWhatItFoundBeforeItStopped)
+{
+    exec("Create Table a (K Long, V Text(200))");
+    db->BeginTrans();
+    for (int i = 0; i < 400; ++i)
+        db->Execute(QStringLiteral("Insert Into a Values (%1, '%2')").arg(i).arg(QString(150, 'a')), dao::dbFailOnError);
+    db->CommitTrans();
+    db->Close();
+    db.reset();
+    const QByteArray whole = ProgramFolderTest::readFile(dbPath);
+
+    // The last quarter lost, as a copy to a full disk leaves it: the engine
+    // reads none of the file, the repair what is left of it.
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(whole.size() / 4 * 3 / 4096 * 4096));
+    f.close();
+    EXPECT_EQ(errorOf([&] { dao::Database::Open(dbPath); }), dao::errUnrecognizedFormat);
+    dao::RepairDatabase(dbPath);
+    db = dao::Database::Open(dbPath);
+    EXPECT_EQ(dao::CheckIntegrity(*db), QStringLiteral("ok"));
+    const int salvaged = scalar("Select Count(*) From a").toInt();
+    EXPECT_GT(salvaged, 100);
+    EXPECT_LT(salvaged, 400);
+    db->Close();
+
+    // Nothing of the table list left: the file is given back as it was.
+    const QByteArray firstPage = whole.left(4096);
+    writeFile("first.mdb", firstPage);
+    EXPECT_EQ(errorOf([&] { dao::RepairDatabase(path("first.mdb")); }), dao::errUnrecognizedFormat);
+    EXPECT_EQ(ProgramFolderTest::readFile(path("first.mdb")), firstPage);
+
+    // A leaf overwritten: the check names it before it stops at the damage.
+    writeFile("leaf.mdb", whole);
+    QFile leaf(path("leaf.mdb"));
+    ASSERT_TRUE(leaf.open(QIODevice::ReadWrite));
+    leaf.seek(whole.size() - 4096 + 8);
+    leaf.write(QByteArray(4000, '\xff'));
+    leaf.close();
+    auto damaged = dao::Database::Open(path("leaf.mdb"), false, true);
+    const QString found = dao::CheckIntegrity(*damaged);
+    damaged->Close();
+    EXPECT_TRUE(found.contains(QStringLiteral("page %1").arg(whole.size() / 4096))) << found.toStdString();
+}
+
 TEST_F(DbTest, FindSelectInToAndJetFunctions)
 {
     makePatients();
