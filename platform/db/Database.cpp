@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1414,7 +1416,7 @@ void RepairDatabase(const QString& path)
         anyTable = true;
         const QString q = QString(name).replace('"', "\"\"");
         sqlite3_stmt* rd = nullptr;
-        if (sqlite3_prepare_v2(src, ("SELECT rowid, * FROM \"" + q + "\"").toUtf8().constData(), -1, &rd, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(src, ("SELECT rowid, * FROM \"" + q + "\" WHERE rowid >= ?1 ORDER BY rowid").toUtf8().constData(), -1, &rd, nullptr) != SQLITE_OK) {
             sqlite3_finalize(rd);
             continue;
         }
@@ -1426,11 +1428,44 @@ void RepairDatabase(const QString& path)
         ins += ')';
         sqlite3_stmt* wr = nullptr;
         sqlite3_prepare_v2(dst, ins.toUtf8().constData(), -1, &wr, nullptr);
-        // Rows are read until the first unreadable page of the table.
-        while (wr && sqlite3_step(rd) == SQLITE_ROW) {
-            for (int i = 0; i < n; ++i) sqlite3_bind_value(wr, i + 1, sqlite3_column_value(rd, i));
-            if (sqlite3_step(wr) == SQLITE_DONE) ++salvaged;
-            sqlite3_reset(wr);
+        // Whether a read from the rowid given gets past the damage: a row or
+        // the end, not an unreadable page.
+        const auto readsFrom = [&](sqlite3_int64 from) {
+            sqlite3_reset(rd);
+            sqlite3_bind_int64(rd, 1, from);
+            const int step = sqlite3_step(rd);
+            sqlite3_reset(rd);
+            return step == SQLITE_ROW || step == SQLITE_DONE;
+        };
+        // Rows in rowid order; at an unreadable page the read starts again at
+        // the first rowid past it, so a damaged page costs only its own rows.
+        sqlite3_int64 from = std::numeric_limits<sqlite3_int64>::min();
+        while (wr) {
+            sqlite3_reset(rd);
+            sqlite3_bind_int64(rd, 1, from);
+            std::optional<sqlite3_int64> last;
+            int step;
+            while ((step = sqlite3_step(rd)) == SQLITE_ROW) {
+                last = sqlite3_column_int64(rd, 0);
+                for (int i = 0; i < n; ++i) sqlite3_bind_value(wr, i + 1, sqlite3_column_value(rd, i));
+                if (sqlite3_step(wr) == SQLITE_DONE) ++salvaged;
+                sqlite3_reset(wr);
+            }
+            if (step == SQLITE_DONE || (last && *last == std::numeric_limits<sqlite3_int64>::max())) break;
+            const sqlite3_int64 bad = last ? *last + 1 : from;
+            // Ever longer strides past the damage, then halving back to its
+            // end; counted from bad, unsigned, so no stride overflows.
+            const quint64 room = quint64(std::numeric_limits<sqlite3_int64>::max()) - quint64(bad);
+            const auto at = [&](quint64 offset) { return sqlite3_int64(quint64(bad) + offset); };
+            quint64 stride = 1;
+            while (stride < room && !readsFrom(at(stride))) stride = stride > room / 2 ? room : stride * 2;
+            if (stride > room || !readsFrom(at(stride))) break;  // nothing readable past it
+            quint64 low = 0, high = stride;
+            while (high - low > 1) {
+                const quint64 mid = low + (high - low) / 2;
+                (readsFrom(at(mid)) ? high : low) = mid;
+            }
+            from = at(high);
         }
         sqlite3_finalize(wr);
         sqlite3_finalize(rd);

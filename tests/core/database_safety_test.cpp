@@ -607,6 +607,9 @@ TEST_F(DamagedDatabaseTest, WithoutABackupTheRepairMakesANewFileAndTellsWhatItSa
             const long patients = countIn(gMainDb->Name(), "patients");
             EXPECT_GE(patients, 2);
             EXPECT_LT(patients, 4002);  // what the damage took is not made up
+            if (c.damage == Damage::PatientPageOverwritten) {
+                EXPECT_GT(patients, 4002 - 100);  // one page's rows lost, not all that follow it
+            }
             const AskedDialog& told = dialogs.asked()[1];
             EXPECT_EQ(told.flags, vbInformation);
             EXPECT_TRUE(told.text.startsWith(QStringLiteral(

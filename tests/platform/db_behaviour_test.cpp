@@ -321,6 +321,38 @@ TEST_F(DbTest, RepairSalvagesWhatIsReadableAndLeavesAnUnrecognisedFileAlone)
     EXPECT_EQ(ProgramFolderTest::readFile(bad), junk);
 }
 
+TEST_F(DbTest, RepairReadsOnPastADamagedPageSoItCostsOnlyItsOwnRows)
+{
+    exec("Create Table a (K Long, V Text(200))");
+    db->BeginTrans();
+    for (int i = 0; i < 400; ++i)
+        db->Execute(QStringLiteral("Insert Into a Values (%1, 'row%2-%3')").arg(i).arg(i, 4, 10, QLatin1Char('0')).arg(QString(150, 'a')),
+                    dao::dbFailOnError);
+    db->CommitTrans();
+    db->Close();
+    db.reset();
+    // A leaf in the middle of the table overwritten, and the first one zeroed.
+    const QByteArray whole = ProgramFolderTest::readFile(dbPath);
+    const qint64 middle = whole.indexOf("row0200-") / 4096 * 4096;
+    const qint64 first = whole.indexOf("row0000-") / 4096 * 4096;
+    ASSERT_GT(middle, first);
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(middle + 8);
+    f.write(QByteArray(4000, '\xff'));
+    f.seek(first);
+    f.write(QByteArray(4096, '\0'));
+    f.close();
+
+    dao::RepairDatabase(dbPath);
+    db = dao::Database::Open(dbPath);
+    EXPECT_EQ(dao::CheckIntegrity(*db), QStringLiteral("ok"));
+    // About 25 rows a page: two pages lost, the rest kept on both sides.
+    EXPECT_GT(scalar("Select Count(*) From a").toInt(), 330);
+    EXPECT_EQ(scalar("Select Count(*) From a Where K = 0 Or K = 200").toInt(), 0);
+    EXPECT_EQ(scalar("Select Count(*) From a Where K = 150 Or K = 399").toInt(), 2);
+}
+
 TEST_F(DbTest, RepairSalvagesAFileCutShortAndTheCheckTellsWhatItFoundBeforeItStopped)
 {
     exec("Create Table a (K Long, V Text(200))");
