@@ -12,10 +12,13 @@
 #include "platform/db/Dao.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 
 namespace {
@@ -40,14 +43,49 @@ QString TodayText()
     return Today().toString(QStringLiteral("yyyy/MM/dd"));
 }
 
+// -1 when the table cannot be read to its end.
 long CountOf(dao::Database& db, const QString& table)
 {
     try {
         auto rs = db.OpenRecordset(QStringLiteral("Select Count(*) From ") + table, dao::dbOpenForwardOnly);
         return rs->EOF_() ? 0 : rs->Fields(0).toInt();
     } catch (const AppError&) {
-        return 0;
+        return -1;
     }
+}
+
+OfficeCounts CountsOf(dao::Database& db)
+{
+    return {CountOf(db, QStringLiteral("patients")), CountOf(db, QStringLiteral("claims"))};
+}
+
+QString SupportLines()
+{
+    return QStringLiteral("Please contact Technical Support for assistance.") + kCrLf + SupportTelephoneNumber();
+}
+
+QString CountLine(const QString& what, long before, long after)
+{
+    const auto counted = [](long n) { return n < 0 ? QStringLiteral("could not be counted") : QString::number(n); };
+    return what + QStringLiteral(": ") + counted(before) + QStringLiteral(" before the repair, ") + counted(after) +
+           QStringLiteral(" after.");
+}
+
+// What a repair saved, for the user who has to look over the latest work.
+QString RepairedText(const RepairOutcome& outcome, const QString& keptAs)
+{
+    const OfficeCounts& b = outcome.before;
+    const OfficeCounts& a = outcome.after;
+    const bool allSaved = b.patients >= 0 && b.claims >= 0 && a.patients >= b.patients && a.claims >= b.claims;
+    return QStringLiteral("Your database was repaired into a new file, which now bears its name \"") +
+           MainDatabaseFileName() + QStringLiteral("\".") + kCrLf + QStringLiteral("The damaged database is kept as \"") +
+           QFileInfo(keptAs).fileName() + QStringLiteral("\".") + kCrLf + kCrLf +
+           QStringLiteral("What the repair saved:") + kCrLf + CountLine(QStringLiteral("Patients"), b.patients, a.patients) +
+           kCrLf + CountLine(QStringLiteral("Claims"), b.claims, a.claims) + kCrLf + kCrLf +
+           (allSaved ? QStringLiteral("Please make a backup of it now.")
+                     : QStringLiteral("What could not be read is not in the repaired database: please look over the "
+                                      "latest work, then make a backup.")) +
+           kCrLf + kCrLf + SupportLines();
 }
 
 // "name\r\nlast changed on 2024/03/05 at 07:08:09, with 12 patients and 30 claims."
@@ -58,6 +96,14 @@ QString CopyDescription(const DatabaseCopy& copy)
            copy.changed.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(", with ") +
            QString::number(copy.patients) + QStringLiteral(" patients and ") + QString::number(copy.claims) +
            QStringLiteral(" claims.");
+}
+
+// A file that begins as every database of the engine does: a damaged one is
+// told, a file that only bears the name is not.
+bool HasDatabaseHeader(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
 }
 
 QString WithSlash(QString folder)
@@ -89,11 +135,35 @@ void RestoreOverDamaged(const DatabaseCopy& backup, const QString& file, const Q
     SaveSessionSetting(QStringLiteral("Checked"), TodayText());
 }
 
+// The repair into a new file in the place of the damaged database; the
+// database is open again afterwards, the damaged one when the repair failed.
+void RepairOverDamaged(const QString& file, const QString& aside)
+{
+    CloseMainDatabase();
+    RepairOutcome outcome;
+    {
+        WaitCursor wait;
+        outcome = RepairIntoNewFile(file, aside);
+    }
+    if (OpenMainDatabase() != 1)
+        return;
+    if (!outcome.repaired) {
+        MsgBox(QStringLiteral("Your database could not be repaired:") + kCrLf + outcome.why + kCrLf + kCrLf +
+                   QStringLiteral("It is left as it was, and Corvantile goes on with it.") + kCrLf + kCrLf +
+                   SupportLines(),
+               vbExclamation, kDamagedTitle);
+        return;
+    }
+    // The repair's copy passed the engine's full check.
+    SaveSessionSetting(QStringLiteral("Checked"), TodayText());
+    MsgBox(RepairedText(outcome, aside), vbInformation, kDamagedTitle);
+}
+
 void OfferLatestBackup(const QString& problem)
 {
     const QString file = gMainDb->Name();
     QString text = QStringLiteral("Corvantile found damage in your database:") + kCrLf + kCrLf +
-                   QDir::toNativeSeparators(file) + kCrLf + problem.section(QLatin1Char('\n'), 0, 0) + kCrLf + kCrLf;
+                   QDir::toNativeSeparators(file) + kCrLf + DamageInWords(problem) + kCrLf + kCrLf;
     if (gNetworkMode) {
         MsgBox(text + QStringLiteral("Please restore the latest backup on the master computer,") + kCrLf +
                    QStringLiteral("then start Corvantile again."),
@@ -111,16 +181,24 @@ void OfferLatestBackup(const QString& problem)
         WaitCursor wait;
         backup = FirstSoundCopy(DatabaseCopiesIn(folders, false));
     }
+    const QString aside = folder + SetAsideDatabaseName(Now());
     if (!backup) {
         QStringList shown;
         for (const QString& f : std::as_const(folders))
             shown << QDir::toNativeSeparators(f);
-        MsgBox(text + QStringLiteral("No backup of it was found in:") + kCrLf + shown.join(kCrLf) + kCrLf + kCrLf +
-                   QStringLiteral("Please contact Technical Support for assistance.") + kCrLf + SupportTelephoneNumber(),
-               vbExclamation, kDamagedTitle);
+        text += QStringLiteral("No backup of it was found in:") + kCrLf + shown.join(kCrLf) + kCrLf + kCrLf +
+                QStringLiteral("Corvantile can repair it into a new database: what can still be read is copied into "
+                               "it, and the new one takes the name \"") +
+                MainDatabaseFileName() + QStringLiteral("\". The damaged database is kept as \"") +
+                QFileInfo(aside).fileName() + QStringLiteral("\".") + kCrLf + kCrLf +
+                QStringLiteral("Would you like to repair it now?") + kCrLf + kCrLf +
+                QStringLiteral("Yes: Corvantile repairs it and tells what it saved.") + kCrLf +
+                QStringLiteral("No: Corvantile goes on with the damaged database and asks again at the next start.") +
+                kCrLf + kCrLf + SupportLines();
+        if (MsgBox(text, vbYesNo | vbExclamation, kDamagedTitle) == vbYes)
+            RepairOverDamaged(file, aside);
         return;
     }
-    const QString aside = folder + SetAsideDatabaseName(Now());
     text += QStringLiteral("The latest backup is:") + kCrLf + kCrLf + CopyDescription(*backup) + kCrLf + kCrLf +
             QStringLiteral("Would you like to restore it now?") + kCrLf +
             QStringLiteral("What was entered after it was made is not in it. The damaged database is kept as \"") +
@@ -130,6 +208,151 @@ void OfferLatestBackup(const QString& problem)
 }
 
 }  // namespace
+
+QString UnopenedDatabaseInWords()
+{
+    return QStringLiteral("The file cannot be read as a database: it is damaged or cut short, or it is no database.");
+}
+
+QString DamageInWords(const QString& found)
+{
+    const QString all = found.trimmed();
+    if (all.isEmpty() || all == QLatin1String("ok"))
+        return QString();
+    static const QRegularExpression pageNumber(QStringLiteral("\\bpage (\\d+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QSet<QString> pages;
+    int places = 0;  // damage the engine names no page for
+    int indexes = 0;
+    int unused = 0;
+    int values = 0;
+    bool stopped = false;
+    bool notDatabase = false;
+    bool disk = false;
+    for (const QString& raw : all.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed().toLower();
+        if (line.isEmpty() || line.startsWith(QLatin1String("***")))
+            continue;  // "*** in database main ***": which of the engine's files
+        if (line.contains(QLatin1String("malformed")))
+            stopped = true;
+        else if (line.contains(QLatin1String("not a database")) || line.contains(QLatin1String("unrecognized")))
+            notDatabase = true;
+        else if (line.contains(QLatin1String("i/o error")))
+            disk = true;
+        else if (line.contains(QLatin1String(" index ")))
+            ++indexes;
+        else if (line.contains(QLatin1String("never used")) || line.contains(QLatin1String("freelist")))
+            ++unused;
+        else if (line.contains(QLatin1String("null value")) || line.contains(QLatin1String("constraint")))
+            ++values;
+        else if (const auto m = pageNumber.match(line); m.hasMatch())
+            pages.insert(m.captured(1));
+        else
+            ++places;
+    }
+    const auto count = [](qsizetype n, const char* one, const char* many) {
+        return n == 1 ? QString::fromLatin1(one) : QString::fromLatin1(many).arg(n);
+    };
+    QStringList words;
+    if (notDatabase)
+        words << UnopenedDatabaseInWords();
+    if (disk)
+        words << QStringLiteral("The disk could not read the file.");
+    if (places > 0)
+        words << count(pages.size() + places, "The file is damaged in one place: what lies there cannot be read.",
+                       "The file is damaged in %1 places: what lies there cannot be read.");
+    else if (!pages.isEmpty())
+        words << count(pages.size(), "One page of the file is damaged: the records on it cannot be read.",
+                       "%1 pages of the file are damaged: the records on them cannot be read.");
+    if (indexes > 0)
+        words << count(indexes,
+                       "The indexes that find records quickly disagree with the records in one place; rebuilding "
+                       "them loses nothing.",
+                       "The indexes that find records quickly disagree with the records in %1 places; rebuilding "
+                       "them loses nothing.");
+    if (values > 0)
+        words << count(values, "One record holds a value its table does not allow.",
+                       "%1 records hold values their table does not allow.");
+    if (unused > 0)
+        words << count(unused, "One page of the file belongs to nothing: that space is lost, no records.",
+                       "%1 pages of the file belong to nothing: that space is lost, no records.");
+    if (stopped)
+        words << (words.isEmpty() ? QStringLiteral("The file's structure is damaged: the check could not read it through.")
+                                  : QStringLiteral("The check could not go on past the damage, so more of the file may "
+                                                   "be damaged."));
+    return words.join(kCrLf);
+}
+
+RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs)
+{
+    RepairOutcome outcome;
+    // Held to the end: no workstation opens, or writes to, the file while it
+    // is copied and set aside. A file whose table list does not read opens
+    // for nobody, and has nothing to count.
+    std::shared_ptr<dao::Database> guard;
+    try {
+        guard = dao::Database::Open(path, true, true);
+        outcome.before = CountsOf(*guard);
+    } catch (const AppError& e) {
+        if (e.number() == 3045 || e.number() == dao::errExclusive) {
+            outcome.why = QStringLiteral("Another workstation has it open. Please end Corvantile on every "
+                                         "workstation, then start it again here.");
+            return outcome;
+        }
+        if (e.number() != dao::errUnrecognizedFormat) {
+            outcome.why = e.description();
+            return outcome;
+        }
+    }
+    const QString work = path + QStringLiteral(".repair");
+    if (!filesteps::Remove(work) || !filesteps::CopyNew(path, work)) {
+        outcome.why = QStringLiteral("It could not be copied for the repair: ") +
+                      QString::fromLocal8Bit(std::strerror(errno));
+        filesteps::Remove(work);
+        return outcome;
+    }
+    bool usable = false;
+    try {
+        dao::RepairDatabase(work);
+        auto db = dao::Database::Open(work, false, true);
+        usable = HasBaseTables(*db);
+        outcome.after = CountsOf(*db);
+        db->Close();
+        if (!usable)
+            outcome.why = QStringLiteral("What could be read of it is no database of Corvantile: tables are missing.");
+    } catch (const AppError& e) {
+        outcome.why = e.number() == dao::errUnrecognizedFormat
+                          ? QStringLiteral("Too little of it could be read to make a database of it.")
+                          : e.description();
+    }
+    if (usable && !filesteps::Replace(work, path, keepAs)) {
+        usable = false;
+        outcome.why = QStringLiteral("The repaired database could not take its name: ") +
+                      QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!usable)
+        filesteps::Remove(work);
+    if (guard)
+        guard->Close();
+    outcome.repaired = usable;
+    return outcome;
+}
+
+bool RepairUnopenedDatabase(const QString& path)
+{
+    const QString aside = QFileInfo(path).absolutePath() + QLatin1Char('/') + SetAsideDatabaseName(Now());
+    RepairOutcome outcome;
+    {
+        WaitCursor wait;
+        outcome = RepairIntoNewFile(path, aside);
+    }
+    if (outcome.repaired)
+        MsgBox(QStringLiteral("Corvantile could not open your database:") + kCrLf + kCrLf +
+                   QDir::toNativeSeparators(path) + kCrLf + UnopenedDatabaseInWords() + kCrLf + kCrLf +
+                   RepairedText(outcome, aside),
+               vbInformation, kDamagedTitle);
+    return outcome.repaired;
+}
 
 QStringList DatabaseCopiesIn(const QStringList& folders, bool withCompactionCopy)
 {
@@ -165,16 +388,21 @@ QStringList DatabaseCopiesIn(const QStringList& folders, bool withCompactionCopy
     return paths;
 }
 
-std::optional<DatabaseCopy> FirstSoundCopy(const QStringList& paths)
+std::optional<DatabaseCopy> FirstSoundCopy(const QStringList& paths, QStringList* damaged)
 {
     for (const QString& path : paths) {
-        if (!UnusableDatabaseReason(path).isEmpty())
+        bool broken = false;
+        if (const QString why = UnusableDatabaseReason(path, &broken); !why.isEmpty()) {
+            if (damaged && broken && HasDatabaseHeader(path))
+                *damaged << QDir::toNativeSeparators(path) + kCrLf + why;
             continue;
+        }
         DatabaseCopy copy{path, QFileInfo(path).lastModified(), 0, 0};
         try {
             auto db = dao::Database::Open(path, false, true);
-            copy.patients = CountOf(*db, QStringLiteral("patients"));
-            copy.claims = CountOf(*db, QStringLiteral("claims"));
+            const OfficeCounts counts = CountsOf(*db);
+            copy.patients = std::max(0L, counts.patients);
+            copy.claims = std::max(0L, counts.claims);
             db->Close();
         } catch (const AppError&) {
             continue;
@@ -194,14 +422,31 @@ MissingDatabase ProvideMissingDatabase(const QString& folder)
 {
     const QString restore = folder + QStringLiteral("medical-r.mdb");
     std::optional<DatabaseCopy> copy;
+    QStringList damaged;
     {
         WaitCursor wait;
         if (QFileInfo::exists(restore) && UnusableDatabaseReason(restore).isEmpty())
             return MissingDatabase::RestorePending;
-        copy = FirstSoundCopy(DatabaseCopiesIn({folder}, true));
+        copy = FirstSoundCopy(DatabaseCopiesIn({folder}, true), &damaged);
     }
-    if (!copy)
+    if (!copy && damaged.isEmpty())
         return MissingDatabase::None;
+    if (!copy) {
+        // An empty database in their place would hide them: asked, No first.
+        const int answer = MsgBox(
+            QStringLiteral("Corvantile could not find your database \"") + MainDatabaseFileName() +
+                QStringLiteral("\" in this folder:") + kCrLf + kCrLf + QDir::toNativeSeparators(folder) + kCrLf + kCrLf +
+                QStringLiteral("Files named as its copies lie there, but none of them is sound:") + kCrLf + kCrLf +
+                damaged.join(kCrLf + kCrLf) + kCrLf + kCrLf +
+                QStringLiteral("They stay as they are; Technical Support may be able to recover data from them.") +
+                kCrLf + SupportTelephoneNumber() + kCrLf + kCrLf +
+                QStringLiteral("Would you like to start with an empty database?") + kCrLf + kCrLf +
+                QStringLiteral("Yes: an empty database \"") + MainDatabaseFileName() +
+                QStringLiteral("\" is created.") + kCrLf +
+                QStringLiteral("No: Corvantile ends without creating an empty database."),
+            vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Database..."));
+        return answer == vbYes ? MissingDatabase::None : MissingDatabase::Refused;
+    }
     const QString database = folder + MainDatabaseFileName();
     const int answer = MsgBox(
         QStringLiteral("Corvantile could not find your database \"") + MainDatabaseFileName() +

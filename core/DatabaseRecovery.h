@@ -3,8 +3,8 @@
 // missing "medical.mdb" is never quietly replaced by an empty database while a
 // copy of the office's data lies beside it: the copy is offered instead. A
 // database that was not closed cleanly last time, or once a day, gets the
-// engine's quick check before any window writes to it; damage is told and the
-// latest backup offered.
+// engine's quick check before any window writes to it; damage is told in
+// words and the latest backup offered, or, with none, a repair into a new file.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -23,20 +23,55 @@ struct DatabaseCopy {
 // the one written last first.
 QStringList DatabaseCopiesIn(const QStringList& folders, bool withCompactionCopy);
 // The first of the paths that opens as a sound database of the program.
-std::optional<DatabaseCopy> FirstSoundCopy(const QStringList& paths);
+// damaged, when given, receives the path and the damage in words of each
+// damaged database file passed over.
+std::optional<DatabaseCopy> FirstSoundCopy(const QStringList& paths, QStringList* damaged = nullptr);
 
 // Copies through a synced temporary file beside the target, so an interrupted
 // copy never leaves a half database under the real name; the new database is
 // the user's alone. Raises 75 when it cannot.
 void InstallDatabaseCopy(const QString& from, const QString& to);
 
+// What the engine's check found (the lines of its integrity or quick check,
+// or its error text) in words a user reads, one sentence a line; "" for "ok".
+QString DamageInWords(const QString& found);
+
+// The patients and claims a database holds; -1 where they cannot be counted.
+struct OfficeCounts {
+    long patients = -1;
+    long claims = -1;
+};
+
+// A repair of a damaged database into a new file that takes its name.
+struct RepairOutcome {
+    bool repaired = false;
+    QString why;          // not repaired: why, in words
+    OfficeCounts before;  // as far as the damaged file could be read
+    OfficeCounts after;
+};
+// Salvages what the damaged file at path still holds into a new file, which
+// must open and hold the base tables before it takes the name; the damaged
+// file is kept as keepAs first and never written. Refused while another
+// workstation has the file open. Raises nothing: a failure is in why.
+RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs);
+// The open's answer to a file the engine takes for no database (3343): the
+// repair above, told with what it saved. True when path is now the repaired
+// file; false leaves the file as it was and the could-not-open message to the
+// caller.
+bool RepairUnopenedDatabase(const QString& path);
+// The line the could-not-open message gives a file the engine takes for no
+// database and that could not be repaired.
+QString UnopenedDatabaseInWords();
+
 // Start-up's answer when "medical.mdb" of the program folder is missing,
 // before anything is installed there.
 enum class MissingDatabase {
-    None,            // nothing of the office's lies beside it: the template may go there
+    None,            // nothing of the office's lies beside it, or the user chose an empty
+                     // database over the damaged copies named: the template may go there
     RestorePending,  // a sound prepared restore waits: the swap puts it in place
     CopyInstalled,   // the user took the copy offered, which is now "medical.mdb"
-    Refused,         // the user declined the copy: nothing is installed, start-up ends
+    Refused,         // the user declined the copy, or an empty database beside damaged
+                     // copies: nothing is installed, start-up ends
 };
 MissingDatabase ProvideMissingDatabase(const QString& folder);
 

@@ -1,6 +1,7 @@
 #include "core/modDatabase.h"
 
 #include "core/AppVersion.h"
+#include "core/DatabaseRecovery.h"
 #include "core/WindowLook.h"
 #include "core/controls/Form.h"
 #include "core/modFiles.h"
@@ -9,7 +10,6 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "platform/FileSteps.h"
 #include "platform/ProgramExit.h"
 #include "platform/db/Dao.h"
 
@@ -85,37 +85,16 @@ void ShowPermissionDenied(const QString& folder)
 
 void ShowCouldNotOpen(const QString& folder, long code)
 {
+    // The number alone tells the user nothing; a damaged file was offered the repair already.
+    const QString words = code == dao::errUnrecognizedFormat
+                              ? UnopenedDatabaseInWords() + kCrLf
+                                    + QStringLiteral("Corvantile could not repair it; the file is left as it was.") + kCrLf
+                              : QString();
     MsgBox(QStringLiteral("Could not open the database.") + kCrLf + QStringLiteral("Location: ") + folder + kCrLf
-               + QStringLiteral("Error #") + QString::number(code) + kCrLf + kCrLf + SupportLines(),
+               + QStringLiteral("Error #") + QString::number(code) + kCrLf + words + kCrLf + SupportLines(),
            vbOKOnly | vbExclamation, ProductName());
 }
 
-
-// Repairs a damaged file without risking it: the repair works on a copy, the
-// copy must open and hold the base tables, and only then does it take the
-// file's place by one rename, the damaged original kept beside it under a
-// second name first. True when the file at path is now the repaired one.
-bool RepairInPlace(const QString& path)
-{
-    const QString work = path + QStringLiteral(".repair");
-    const QString kept = path + QStringLiteral(".damaged");
-    if (!filesteps::Remove(work) || !filesteps::CopyNew(path, work))
-        return false;
-    bool usable = false;
-    try {
-        dao::RepairDatabase(work);
-        auto db = dao::Database::Open(work, false, false);
-        usable = HasBaseTables(*db);
-        db->Close();
-    } catch (const std::exception&) {
-        usable = false;
-    }
-    if (!usable || !filesteps::Remove(kept) || !filesteps::Replace(work, path, kept)) {
-        filesteps::Remove(work);
-        return false;
-    }
-    return true;
-}
 
 // The windows that hold result sets of the main database; they load again
 // when next used.
@@ -180,20 +159,24 @@ bool HasBaseTables(dao::Database& db)
     return true;
 }
 
-QString UnusableDatabaseReason(const QString& path)
+QString UnusableDatabaseReason(const QString& path, bool* damaged)
 {
+    if (damaged)
+        *damaged = true;
     try {
         auto db = dao::Database::Open(path, false, true);
         const QString check = dao::CheckIntegrity(*db);
         const bool tables = HasBaseTables(*db);
         db->Close();
         if (check != QLatin1String("ok"))
-            return QStringLiteral("The file is damaged: ") + check.section(QLatin1Char('\n'), 0, 0);
+            return QStringLiteral("The file is damaged.") + kCrLf + DamageInWords(check);
+        if (damaged)
+            *damaged = false;
         if (!tables)
             return QStringLiteral("The file is not a Corvantile database.");
         return QString();
     } catch (const AppError& e) {
-        return e.description();
+        return e.number() == dao::errUnrecognizedFormat ? UnopenedDatabaseInWords() : e.description();
     }
 }
 
@@ -320,7 +303,7 @@ int OpenMainDatabase()
 
     const QString file = gDbPath + MainDatabaseFileName();
     long code = OpenDatabaseFile(file);
-    if (code == 3343 && RepairInPlace(file))
+    if (code == 3343 && RepairUnopenedDatabase(file))
         code = OpenDatabaseFile(file);
 
     switch (code) {

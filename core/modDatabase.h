@@ -94,8 +94,10 @@ extern bool gDatabaseFileWork;
 // Whether the database holds every base table of the program.
 bool HasBaseTables(dao::Database& db);
 // Why the file at path is no database to work on (it does not open read-only,
-// fails the engine's integrity check or lacks a base table); "" when usable.
-QString UnusableDatabaseReason(const QString& path);
+// fails the engine's integrity check or lacks a base table), in words; ""
+// when usable. damaged, when given, is set when the file does not open or
+// fails the check (not for a sound database without the base tables).
+QString UnusableDatabaseReason(const QString& path, bool* damaged = nullptr);
 
 // The support telephone number that ends the could-not-open messages.
 QString SupportTelephoneNumber();

@@ -323,8 +323,9 @@ QString CheckIntegrity(Database& db);
 // a fraction of the time.
 QString QuickCheck(Database& db);
 // Checks a file and, when damaged, salvages what is readable into a fresh
-// file that then replaces it. The original is left untouched when nothing
-// can be salvaged (3343).
+// file that then replaces it: a table's rows are read on past an unreadable
+// page, and a file cut short as far as it goes. The original is left
+// untouched when nothing can be salvaged (3343).
 void RepairDatabase(const QString& path);
 
 }  // namespace dao

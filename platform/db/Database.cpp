@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1259,7 +1261,8 @@ static QString check(Database& db, const char* pragma)
     const QString found = integrity(h, &rc, pragma);
     // A file another connection keeps locked was not checked: no finding.
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) RaiseSqlite(h, rc, QString(), QString());
-    if (rc != SQLITE_OK) return QString::fromUtf8(sqlite3_errstr(rc));
+    // What was found before the check could go no further is kept.
+    if (rc != SQLITE_OK) return found.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : found + '\n' + QString::fromUtf8(sqlite3_errstr(rc));
     return found;
 }
 
@@ -1336,12 +1339,51 @@ void RepairDatabase(const QString& path)
     } release{path, fd};
     auto unrecognized = [&]() { RaiseDao(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path)); };
 
+    // A file cut short still names its whole length in its header, and the
+    // engine reads none of it: the header is made to name what is there, and
+    // given back its own length when nothing could be salvaged.
+    struct CutShort {
+        QString p;
+        QByteArray length;  // the header's own, while changed
+        ~CutShort() { write(length); }
+        void write(const QByteArray& bytes)
+        {
+            QFile f(p);
+            if (bytes.size() == 4 && f.open(QIODevice::ReadWrite) && f.seek(28)) f.write(bytes);
+        }
+    } cutShort{path, {}};
+    {
+        QFile f(path);
+        const QByteArray header = f.open(QIODevice::ReadOnly) ? f.read(100) : QByteArray();
+        if (header.size() == 100 && header.startsWith(QByteArrayView("SQLite format 3", 16))) {
+            const auto number = [&](int at, int size) {
+                quint32 n = 0;
+                for (int i = 0; i < size; ++i) n = n << 8 | uchar(header[at + i]);
+                return n;
+            };
+            const quint32 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+            const quint32 pages = pageSize >= 512 ? quint32(f.size() / pageSize) : 0;
+            if (pages > 0 && number(28, 4) > pages) {
+                f.close();
+                const QByteArray length(header.constData() + 28, 4);
+                QByteArray named(4, '\0');
+                for (int i = 0; i < 4; ++i) named[i] = char(pages >> (24 - 8 * i));
+                cutShort.write(named);
+                cutShort.length = length;
+            }
+        }
+    }
+
     sqlite3* src = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) { sqlite3_close_v2(src); unrecognized(); }
     configure(src, nullptr, true);
     const QString check = integrity(src, &rc);
-    if (rc == SQLITE_OK && check == QLatin1String("ok")) { sqlite3_close_v2(src); return; }
+    if (rc == SQLITE_OK && check == QLatin1String("ok")) {
+        cutShort.length.clear();  // only its header's length was wrong
+        sqlite3_close_v2(src);
+        return;
+    }
 
     // Salvage: the schema, then every row that can still be read, into a
     // fresh file that replaces the original only when it is sound.
@@ -1374,7 +1416,7 @@ void RepairDatabase(const QString& path)
         anyTable = true;
         const QString q = QString(name).replace('"', "\"\"");
         sqlite3_stmt* rd = nullptr;
-        if (sqlite3_prepare_v2(src, ("SELECT rowid, * FROM \"" + q + "\"").toUtf8().constData(), -1, &rd, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(src, ("SELECT rowid, * FROM \"" + q + "\" WHERE rowid >= ?1 ORDER BY rowid").toUtf8().constData(), -1, &rd, nullptr) != SQLITE_OK) {
             sqlite3_finalize(rd);
             continue;
         }
@@ -1386,11 +1428,44 @@ void RepairDatabase(const QString& path)
         ins += ')';
         sqlite3_stmt* wr = nullptr;
         sqlite3_prepare_v2(dst, ins.toUtf8().constData(), -1, &wr, nullptr);
-        // Rows are read until the first unreadable page of the table.
-        while (wr && sqlite3_step(rd) == SQLITE_ROW) {
-            for (int i = 0; i < n; ++i) sqlite3_bind_value(wr, i + 1, sqlite3_column_value(rd, i));
-            if (sqlite3_step(wr) == SQLITE_DONE) ++salvaged;
-            sqlite3_reset(wr);
+        // Whether a read from the rowid given gets past the damage: a row or
+        // the end, not an unreadable page.
+        const auto readsFrom = [&](sqlite3_int64 from) {
+            sqlite3_reset(rd);
+            sqlite3_bind_int64(rd, 1, from);
+            const int step = sqlite3_step(rd);
+            sqlite3_reset(rd);
+            return step == SQLITE_ROW || step == SQLITE_DONE;
+        };
+        // Rows in rowid order; at an unreadable page the read starts again at
+        // the first rowid past it, so a damaged page costs only its own rows.
+        sqlite3_int64 from = std::numeric_limits<sqlite3_int64>::min();
+        while (wr) {
+            sqlite3_reset(rd);
+            sqlite3_bind_int64(rd, 1, from);
+            std::optional<sqlite3_int64> last;
+            int step;
+            while ((step = sqlite3_step(rd)) == SQLITE_ROW) {
+                last = sqlite3_column_int64(rd, 0);
+                for (int i = 0; i < n; ++i) sqlite3_bind_value(wr, i + 1, sqlite3_column_value(rd, i));
+                if (sqlite3_step(wr) == SQLITE_DONE) ++salvaged;
+                sqlite3_reset(wr);
+            }
+            if (step == SQLITE_DONE || (last && *last == std::numeric_limits<sqlite3_int64>::max())) break;
+            const sqlite3_int64 bad = last ? *last + 1 : from;
+            // Ever longer strides past the damage, then halving back to its
+            // end; counted from bad, unsigned, so no stride overflows.
+            const quint64 room = quint64(std::numeric_limits<sqlite3_int64>::max()) - quint64(bad);
+            const auto at = [&](quint64 offset) { return sqlite3_int64(quint64(bad) + offset); };
+            quint64 stride = 1;
+            while (stride < room && !readsFrom(at(stride))) stride = stride > room / 2 ? room : stride * 2;
+            if (stride > room || !readsFrom(at(stride))) break;  // nothing readable past it
+            quint64 low = 0, high = stride;
+            while (high - low > 1) {
+                const quint64 mid = low + (high - low) / 2;
+                (readsFrom(at(mid)) ? high : low) = mid;
+            }
+            from = at(high);
         }
         sqlite3_finalize(wr);
         sqlite3_finalize(rd);
@@ -1410,6 +1485,7 @@ void RepairDatabase(const QString& path)
         QFile::remove(tmp);
         RaiseDao(3026, QStringLiteral("The repaired database could not replace '%1'.").arg(path));
     }
+    cutShort.length.clear();  // the name now holds the salvage
 }
 
 }  // namespace dao

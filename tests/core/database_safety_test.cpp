@@ -150,6 +150,37 @@ protected:
 
 const QStringList kOffice = {QStringLiteral("Ashby"), QStringLiteral("Brant")};
 
+// How a failing disk or a copy cut short leaves a database.
+enum class Damage { ZeroedMiddle, PatientPageOverwritten, CutShort };
+
+void DamageFile(const QString& file, Damage damage)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray bytes = f.readAll();
+    const int pageSize = (uchar(bytes[16]) << 8 | uchar(bytes[17])) == 1 ? 65536
+                                                                        : (uchar(bytes[16]) << 8 | uchar(bytes[17]));
+    const qint64 middle = f.size() / 2 / pageSize * pageSize;
+    ASSERT_GT(middle, 65536);
+    switch (damage) {
+    case Damage::ZeroedMiddle:
+        f.seek(middle);
+        f.write(QByteArray(65536, '\0'));
+        break;
+    case Damage::PatientPageOverwritten: {
+        // A leaf of the patients table: only there do the fillers' addresses lie.
+        const qint64 at = bytes.indexOf(QByteArray(48, 'm'), middle);
+        ASSERT_GT(at, 0);
+        f.seek(at / pageSize * pageSize + 8);
+        f.write(QByteArray(pageSize - 200, '\xff'));
+        break;
+    }
+    case Damage::CutShort:
+        ASSERT_TRUE(f.resize(f.size() / 4 * 3 / pageSize * pageSize));
+        break;
+    }
+}
+
 // --- a crash at each step ----------------------------------------------------------------------
 
 TEST_F(DatabaseSafetyTest, ACompactionStoppedAtAnyStepStartsAgainOnTheOfficesData)
@@ -329,6 +360,92 @@ TEST_F(DatabaseSafetyTest, AMissingDatabaseWithACopyBesideItIsOfferedAndNeverRep
     EXPECT_EQ(startAgain(), QStringList());
 }
 
+TEST_F(DatabaseSafetyTest, AMissingDatabaseWithOnlyDamagedCopiesBesideItIsToldAndAnEmptyOneAskedFor)
+{
+    const auto leftovers = [&] {
+        CloseMainDatabase();
+        UnloadAllForms();
+        for (const QString& f : databaseFiles())
+            QFile::remove(path(f));
+        DamageFile(officeDatabase(path(QStringLiteral("medical-20240301-101112.mdb")), kOffice, 4000),
+                   Damage::PatientPageOverwritten);
+        DamageFile(officeDatabase(path(QStringLiteral("medical-c.mdb")), kOffice, 4000), Damage::ZeroedMiddle);
+        writeFile(QStringLiteral("medical-20240302-101112.mdb"), "not a database");  // bears the name only
+        gStartedOnce = false;
+        exits.clear();
+    };
+    const struct {
+        int answer;
+        bool emptyDatabase;
+    } cases[] = {{vbNo, false}, {vbYes, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer == vbYes ? "Yes" : "No");
+        leftovers();
+        const QByteArray dated = readFile(path(QStringLiteral("medical-20240301-101112.mdb")));
+        const QByteArray compaction = readFile(path(QStringLiteral("medical-c.mdb")));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.answer(c.answer);
+            Main();
+            ASSERT_EQ(dialogs.asked().size(), 1u) << dialogs.messages().join(QStringLiteral(" | ")).toStdString();
+            const AskedDialog& asked = dialogs.last();
+            EXPECT_EQ(asked.title, QStringLiteral("Database..."));
+            EXPECT_EQ(asked.flags, vbYesNo | vbExclamation | vbDefaultButton2);  // No unless chosen
+            EXPECT_TRUE(asked.text.contains(QStringLiteral("none of them is sound:\r\n\r\n")));
+            EXPECT_TRUE(asked.text.contains(path(QStringLiteral("medical-20240301-101112.mdb")) +
+                                            QStringLiteral("\r\nThe file is damaged.\r\nOne page of the file is "
+                                                           "damaged: the records on it cannot be read.")))
+                << asked.text.toStdString();
+            EXPECT_TRUE(asked.text.contains(path(QStringLiteral("medical-c.mdb")) + QStringLiteral("\r\n")));
+            EXPECT_FALSE(asked.text.contains(QStringLiteral("medical-20240302-101112.mdb")));
+            EXPECT_FALSE(asked.text.contains(QLatin1String("***")));
+            EXPECT_TRUE(asked.text.contains(QStringLiteral("Would you like to start with an empty database?")));
+        }
+        if (c.emptyDatabase) {
+            EXPECT_TRUE(exits.empty());
+            ASSERT_TRUE(gMainDb);
+            EXPECT_EQ(surnamesOf(*gMainDb), QStringList());
+        } else {
+            EXPECT_EQ(exits, std::vector<int>{0});
+            EXPECT_FALSE(gMainDb);
+            EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical.mdb"))));
+        }
+        // The damaged copies stay as they were, for whoever recovers them.
+        EXPECT_EQ(readFile(path(QStringLiteral("medical-20240301-101112.mdb"))), dated);
+        EXPECT_EQ(readFile(path(QStringLiteral("medical-c.mdb"))), compaction);
+    }
+}
+
+TEST(DatabaseDamageWords, TheEnginesFindingsAreToldInWords)
+{
+    const struct {
+        const char* found;
+        const char* words;
+    } cases[] = {
+        {"ok", ""},
+        {"*** in database main ***\nOn tree page 83 cell 31: Offset 65535 out of range 2144..4092\n"
+         "On tree page 83 cell 30: Offset 65535 out of range 2144..4092",
+         "One page of the file is damaged: the records on it cannot be read."},
+        {"*** in database main ***\nOn tree page 7 cell 0: Rowid 5 out of order\n"
+         "On tree page 9 cell 2: Child page depth differs\ndatabase disk image is malformed",
+         "2 pages of the file are damaged: the records on them cannot be read.\r\n"
+         "The check could not go on past the damage, so more of the file may be damaged."},
+        {"database disk image is malformed", "The file's structure is damaged: the check could not read it through."},
+        {"*** in database main ***\nPage 12: never used\nPage 13: never used",
+         "2 pages of the file belong to nothing: that space is lost, no records."},
+        {"row 5 missing from index patients_Name\nwrong # of entries in index patients_Name",
+         "The indexes that find records quickly disagree with the records in 2 places; rebuilding them loses "
+         "nothing."},
+        {"NULL value in patients.PatientID", "One record holds a value its table does not allow."},
+        {"invalid page number 900\n2nd reference to page 14",
+         "The file is damaged in 2 places: what lies there cannot be read."},
+        {"file is not a database", "The file cannot be read as a database: it is damaged or cut short, or it is no database."},
+        {"disk I/O error", "The disk could not read the file."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DamageInWords(QString::fromLatin1(c.found)), QString::fromLatin1(c.words)) << c.found;
+}
+
 // --- damage found at start-up --------------------------------------------------------------------
 
 class DamagedDatabaseTest : public DatabaseSafetyTest {
@@ -336,16 +453,23 @@ protected:
     void SetUp() override
     {
         DatabaseSafetyTest::SetUp();
-        officeDatabase(path(QStringLiteral("medical.mdb")), kOffice, 4000);
-        // Pages in the middle of the file zeroed, as a failing disk leaves them.
-        QFile f(path(QStringLiteral("medical.mdb")));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const qint64 middle = f.size() / 2 / 4096 * 4096;
-        ASSERT_GT(middle, 65536);
-        f.seek(middle);
-        f.write(QByteArray(65536, '\0'));
-        f.close();
-        damaged = readFile(path(QStringLiteral("medical.mdb")));
+        damage(Damage::ZeroedMiddle);
+    }
+    // The office's database with its patients, 4000 more and three claims,
+    // damaged so.
+    void damage(Damage how)
+    {
+        CloseMainDatabase();
+        const QString file = officeDatabase(path(QStringLiteral("medical.mdb")), kOffice, 4000);
+        {
+            auto db = dao::Database::Open(file);
+            for (int id = 1; id <= 3; ++id)
+                db->Execute(QStringLiteral("Insert Into claims (ClaimID, PatientID) Values (?, 1)"), {qlonglong(id)},
+                            dao::dbFailOnError);
+            db->Close();
+        }
+        DamageFile(file, how);
+        damaged = readFile(file);
     }
     // Backups in the folder of the last backup: the newest sound one holds
     // the office's two patients.
@@ -363,6 +487,15 @@ protected:
     {
         SaveSetting(QStringLiteral("Norv"), QStringLiteral("DB"), QStringLiteral("Session"), QString::fromLatin1(session));
         SaveSetting(QStringLiteral("Norv"), QStringLiteral("DB"), QStringLiteral("Checked"), checked);
+    }
+    static long countIn(const QString& file, const char* table)
+    {
+        auto db = dao::Database::Open(file, false, true);
+        auto rs = db->OpenRecordset(QStringLiteral("Select Count(*) From ") + QLatin1String(table), dao::dbOpenSnapshot);
+        const long n = rs->Fields(0).toInt();
+        rs->Close();
+        db->Close();
+        return n;
     }
     QByteArray damaged;
 };
@@ -401,12 +534,12 @@ TEST_F(DamagedDatabaseTest, WithoutABackupOrWhenDeclinedTheProgramGoesOnAndAsksA
 {
     {
         ScriptedDialogs dialogs;
-        dialogs.answer(vbOK);
+        dialogs.answer(vbNo);  // the repair offered instead
         Main();
         ASSERT_EQ(dialogs.asked().size(), 1u);
         EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("No backup of it was found in:\r\n") + home()))
             << dialogs.last().text.toStdString();
-        EXPECT_EQ(dialogs.last().icon(), vbExclamation);
+        EXPECT_EQ(dialogs.last().flags, vbYesNo | vbExclamation);
     }
     EXPECT_TRUE(IsLoaded(QStringLiteral("frmCMain")));
 
@@ -424,6 +557,197 @@ TEST_F(DamagedDatabaseTest, WithoutABackupOrWhenDeclinedTheProgramGoesOnAndAsksA
     EXPECT_TRUE(IsLoaded(QStringLiteral("frmCMain")));
     CloseMainDatabase();
     EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb"))), damaged);
+    EXPECT_EQ(databaseFiles(), QStringList{QStringLiteral("medical.mdb")});
+}
+
+TEST_F(DamagedDatabaseTest, WithoutABackupTheRepairMakesANewFileAndTellsWhatItSaved)
+{
+    const struct {
+        Damage damage;
+        const char* what;
+        const char* found;           // what the damage message says the check found
+        const char* patientsBefore;  // as the count before the repair reads
+    } cases[] = {
+        {Damage::PatientPageOverwritten, "a page of patients overwritten",
+         "One page of the file is damaged: the records on it cannot be read.\r\n"
+         "The check could not go on past the damage, so more of the file may be damaged.",
+         "4002"},
+        {Damage::ZeroedMiddle, "sixteen pages zeroed in the middle",
+         "16 pages of the file are damaged: the records on them cannot be read.\r\n"
+         "The check could not go on past the damage, so more of the file may be damaged.",
+         "could not be counted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnloadAllForms();
+        CloseMainDatabase();
+        for (const QString& f : databaseFiles())
+            QFile::remove(path(f));
+        damage(c.damage);
+        lastSession("1", QStringLiteral("2024/03/05"));
+        clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));  // the kept file's name
+        gStartedOnce = false;
+        {
+            ScriptedDialogs dialogs;
+            dialogs.answer(vbYes);
+            Main();
+            ASSERT_EQ(dialogs.asked().size(), 2u) << dialogs.messages().join(QStringLiteral(" | ")).toStdString();
+            const AskedDialog& offer = dialogs.asked()[0];
+            EXPECT_EQ(offer.title, QStringLiteral("Damaged Database"));
+            EXPECT_EQ(offer.flags, vbYesNo | vbExclamation);
+            EXPECT_TRUE(offer.text.startsWith(QStringLiteral("Corvantile found damage in your database:\r\n\r\n") +
+                                              path(QStringLiteral("medical.mdb")) + QStringLiteral("\r\n") +
+                                              QString::fromLatin1(c.found) + QStringLiteral("\r\n\r\n")))
+                << offer.text.toStdString();
+            EXPECT_FALSE(offer.text.contains(QLatin1String("***"))) << offer.text.toStdString();
+            EXPECT_TRUE(offer.text.contains(QStringLiteral("The damaged database is kept as \"medical-20240305-070809.mdb\".")));
+            EXPECT_TRUE(offer.text.contains(QStringLiteral("Would you like to repair it now?")));
+
+            ASSERT_TRUE(gMainDb);
+            const long patients = countIn(gMainDb->Name(), "patients");
+            EXPECT_GE(patients, 2);
+            EXPECT_LT(patients, 4002);  // what the damage took is not made up
+            if (c.damage == Damage::PatientPageOverwritten) {
+                EXPECT_GT(patients, 4002 - 100);  // one page's rows lost, not all that follow it
+            }
+            const AskedDialog& told = dialogs.asked()[1];
+            EXPECT_EQ(told.flags, vbInformation);
+            EXPECT_TRUE(told.text.startsWith(QStringLiteral(
+                "Your database was repaired into a new file, which now bears its name \"medical.mdb\".\r\n"
+                "The damaged database is kept as \"medical-20240305-070809.mdb\".\r\n\r\nWhat the repair saved:\r\n")))
+                << told.text.toStdString();
+            EXPECT_TRUE(told.text.contains(QStringLiteral("Patients: %1 before the repair, %2 after.\r\n")
+                                               .arg(QString::fromLatin1(c.patientsBefore))
+                                               .arg(patients)))
+                << told.text.toStdString();
+            EXPECT_TRUE(told.text.contains(QStringLiteral("please look over the latest work")));
+        }
+        EXPECT_TRUE(exits.empty());
+        EXPECT_TRUE(IsLoaded(QStringLiteral("frmCMain")));
+        ASSERT_TRUE(gMainDb);
+        EXPECT_EQ(surnamesOf(*gMainDb), kOffice);
+        EXPECT_EQ(dao::CheckIntegrity(*gMainDb), QStringLiteral("ok"));
+        EXPECT_EQ(setting(QStringLiteral("DB"), QStringLiteral("Checked")), QStringLiteral("2024/03/05"));
+        // The damaged file kept exactly as it was found, and no working file left.
+        CloseMainDatabase();
+        EXPECT_EQ(readFile(path(QStringLiteral("medical-20240305-070809.mdb"))), damaged);
+        EXPECT_EQ(databaseFiles(), (QStringList{QStringLiteral("medical-20240305-070809.mdb"), QStringLiteral("medical.mdb")}));
+        // The next start finds it sound.
+        lastSession("1", QStringLiteral("2024/03/05"));
+        EXPECT_EQ(startAgain(), kOffice);
+    }
+}
+
+TEST_F(DamagedDatabaseTest, AFileCutShortThatDoesNotOpenIsRepairedIntoANewFileAndTold)
+{
+    // What a copy to a full disk leaves: the engine takes it for no database.
+    damage(Damage::CutShort);
+    ASSERT_EQ(OpenDatabaseFile(path(QStringLiteral("medical.mdb"))), 3343);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbOK);
+        Main();
+        ASSERT_EQ(dialogs.asked().size(), 1u) << dialogs.messages().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(gMainDb);
+        const AskedDialog& told = dialogs.last();
+        EXPECT_EQ(told.title, QStringLiteral("Damaged Database"));
+        EXPECT_EQ(told.flags, vbInformation);
+        EXPECT_TRUE(told.text.startsWith(
+            QStringLiteral("Corvantile could not open your database:\r\n\r\n") + path(QStringLiteral("medical.mdb")) +
+            QStringLiteral("\r\nThe file cannot be read as a database: it is damaged or cut short, or it is no "
+                           "database.\r\n\r\nYour database was repaired into a new file")))
+            << told.text.toStdString();
+        // Nothing could be counted in a file that did not open.
+        EXPECT_TRUE(told.text.contains(QStringLiteral("Patients: could not be counted before the repair, %1 after.\r\n")
+                                           .arg(countIn(gMainDb->Name(), "patients"))))
+            << told.text.toStdString();
+        EXPECT_TRUE(told.text.contains(QStringLiteral("The damaged database is kept as \"medical-20240305-070809.mdb\".")));
+    }
+    EXPECT_TRUE(exits.empty());
+    EXPECT_TRUE(IsLoaded(QStringLiteral("frmCMain")));
+    EXPECT_EQ(surnamesOf(*gMainDb), kOffice);
+    EXPECT_EQ(dao::CheckIntegrity(*gMainDb), QStringLiteral("ok"));
+    CloseMainDatabase();
+    EXPECT_EQ(readFile(path(QStringLiteral("medical-20240305-070809.mdb"))), damaged);
+    EXPECT_EQ(databaseFiles(), (QStringList{QStringLiteral("medical-20240305-070809.mdb"), QStringLiteral("medical.mdb")}));
+}
+
+TEST_F(DamagedDatabaseTest, ARepairThatCannotBeMadeLeavesTheDamagedFileAsItWasAndSaysWhy)
+{
+    const struct {
+        const char* what;
+        const char* failingStep;  // "" for none
+        bool otherWorkstation;
+        const char* why;
+    } cases[] = {
+        {"another workstation has the file open", "", true, "Another workstation has it open."},
+        {"the repaired file cannot take the name", "Rename medical.mdb.repair", false,
+         "The repaired database could not take its name: "},
+        {"the copy for the repair cannot be made", "Copy medical.mdb", false, "It could not be copied for the repair: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnloadAllForms();
+        CloseMainDatabase();
+        gStartedOnce = false;
+        std::shared_ptr<dao::Database> other;
+        if (c.otherWorkstation)
+            other = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+        {
+            FileStepGate gate(QString::fromLatin1(c.failingStep));
+            ScriptedDialogs dialogs;
+            dialogs.answer(vbYes);
+            Main();
+            ASSERT_EQ(dialogs.asked().size(), 2u) << dialogs.messages().join(QStringLiteral(" | ")).toStdString();
+            const AskedDialog& told = dialogs.last();
+            EXPECT_EQ(told.flags, vbExclamation);
+            EXPECT_TRUE(told.text.startsWith(QStringLiteral("Your database could not be repaired:\r\n") +
+                                             QString::fromLatin1(c.why)))
+                << told.text.toStdString();
+            EXPECT_TRUE(told.text.contains(QStringLiteral("It is left as it was, and Corvantile goes on with it.")));
+        }
+        if (other)
+            other->Close();
+        EXPECT_TRUE(exits.empty());
+        EXPECT_TRUE(IsLoaded(QStringLiteral("frmCMain")));
+        EXPECT_TRUE(gMainDb);
+        CloseMainDatabase();
+        EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb"))), damaged);
+        EXPECT_EQ(databaseFiles(), QStringList{QStringLiteral("medical.mdb")});
+        EXPECT_NE(setting(QStringLiteral("DB"), QStringLiteral("Checked")), QStringLiteral("2024/03/05"));
+    }
+}
+
+TEST_F(DamagedDatabaseTest, ARepairStoppedAtAnyStepLeavesTheDamagedFileWholeUnderOneOfItsNames)
+{
+    damage(Damage::PatientPageOverwritten);
+    const QString file = path(QStringLiteral("medical.mdb"));
+    const QString aside = path(QStringLiteral("medical-20240305-070809.mdb"));
+    const auto fresh = [&] {
+        for (const QString& f : databaseFiles())
+            QFile::remove(path(f));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(damaged);
+    };
+    fresh();
+    const int steps = stepsOf([&] { EXPECT_TRUE(RepairIntoNewFile(file, aside).repaired); });
+    ASSERT_GE(steps, 3);
+    for (int at = 1; at <= steps; ++at) {
+        SCOPED_TRACE(at);
+        fresh();
+        {
+            FileStepGate gate(FileStepGate::Mode::CrashAt, at);
+            EXPECT_THROW(RepairIntoNewFile(file, aside), SimulatedCrash);
+        }
+        if (readFile(file) == damaged)
+            continue;  // stopped before the name changed hands
+        EXPECT_EQ(readFile(aside), damaged);
+        EXPECT_EQ(surnamesIn(file), kOffice);
+        auto db = dao::Database::Open(file, false, true);
+        EXPECT_EQ(dao::CheckIntegrity(*db), QStringLiteral("ok"));
+        db->Close();
+    }
 }
 
 TEST_F(DamagedDatabaseTest, TheCheckRunsAfterASessionThatDidNotEndCleanlyAndOnceADay)
@@ -446,7 +770,7 @@ TEST_F(DamagedDatabaseTest, TheCheckRunsAfterASessionThatDidNotEndCleanlyAndOnce
         gStartedOnce = false;
         ScriptedDialogs dialogs;
         if (c.checks)
-            dialogs.answer(vbOK);  // no backup: told only
+            dialogs.answer(vbNo);  // no backup: the repair declined
         Main();
         EXPECT_EQ(dialogs.asked().size(), c.checks ? 1u : 0u);
         EXPECT_EQ(setting(QStringLiteral("DB"), QStringLiteral("Session")), QStringLiteral("1"));

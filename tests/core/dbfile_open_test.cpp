@@ -189,7 +189,10 @@ TEST_F(OpenDatabaseTest, FileThatIsNoDatabaseShowsItsNumberAndStaysUntouched)
     EXPECT_EQ(shown.title, ProductName());
     EXPECT_EQ(shown.icon(), vbExclamation);
     EXPECT_EQ(shown.text, QStringLiteral("Could not open the database.\r\nLocation: ") + home()
-                              + QStringLiteral("\r\nError #3343\r\n\r\n") + kSupport);
+                              + QStringLiteral("\r\nError #3343\r\nThe file cannot be read as a database: it is "
+                                               "damaged or cut short, or it is no database.\r\nCorvantile could not repair it; the file is left "
+                                               "as it was.\r\n\r\n")
+                              + kSupport);
     EXPECT_EQ(exits.size(), 1u);
     EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb"))), garbage);
     EXPECT_FALSE(gMainDb);

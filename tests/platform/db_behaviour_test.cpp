@@ -321,6 +321,83 @@ TEST_F(DbTest, RepairSalvagesWhatIsReadableAndLeavesAnUnrecognisedFileAlone)
     EXPECT_EQ(ProgramFolderTest::readFile(bad), junk);
 }
 
+TEST_F(DbTest, RepairReadsOnPastADamagedPageSoItCostsOnlyItsOwnRows)
+{
+    exec("Create Table a (K Long, V Text(200))");
+    db->BeginTrans();
+    for (int i = 0; i < 400; ++i)
+        db->Execute(QStringLiteral("Insert Into a Values (%1, 'row%2-%3')").arg(i).arg(i, 4, 10, QLatin1Char('0')).arg(QString(150, 'a')),
+                    dao::dbFailOnError);
+    db->CommitTrans();
+    db->Close();
+    db.reset();
+    // A leaf in the middle of the table overwritten, and the first one zeroed.
+    const QByteArray whole = ProgramFolderTest::readFile(dbPath);
+    const qint64 middle = whole.indexOf("row0200-") / 4096 * 4096;
+    const qint64 first = whole.indexOf("row0000-") / 4096 * 4096;
+    ASSERT_GT(middle, first);
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(middle + 8);
+    f.write(QByteArray(4000, '\xff'));
+    f.seek(first);
+    f.write(QByteArray(4096, '\0'));
+    f.close();
+
+    dao::RepairDatabase(dbPath);
+    db = dao::Database::Open(dbPath);
+    EXPECT_EQ(dao::CheckIntegrity(*db), QStringLiteral("ok"));
+    // About 25 rows a page: two pages lost, the rest kept on both sides.
+    EXPECT_GT(scalar("Select Count(*) From a").toInt(), 330);
+    EXPECT_EQ(scalar("Select Count(*) From a Where K = 0 Or K = 200").toInt(), 0);
+    EXPECT_EQ(scalar("Select Count(*) From a Where K = 150 Or K = 399").toInt(), 2);
+}
+
+TEST_F(DbTest, RepairSalvagesAFileCutShortAndTheCheckTellsWhatItFoundBeforeItStopped)
+{
+    exec("Create Table a (K Long, V Text(200))");
+    db->BeginTrans();
+    for (int i = 0; i < 400; ++i)
+        db->Execute(QStringLiteral("Insert Into a Values (%1, '%2')").arg(i).arg(QString(150, 'a')), dao::dbFailOnError);
+    db->CommitTrans();
+    db->Close();
+    db.reset();
+    const QByteArray whole = ProgramFolderTest::readFile(dbPath);
+
+    // The last quarter lost, as a copy to a full disk leaves it: the engine
+    // reads none of the file, the repair what is left of it.
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(whole.size() / 4 * 3 / 4096 * 4096));
+    f.close();
+    EXPECT_EQ(errorOf([&] { dao::Database::Open(dbPath); }), dao::errUnrecognizedFormat);
+    dao::RepairDatabase(dbPath);
+    db = dao::Database::Open(dbPath);
+    EXPECT_EQ(dao::CheckIntegrity(*db), QStringLiteral("ok"));
+    const int salvaged = scalar("Select Count(*) From a").toInt();
+    EXPECT_GT(salvaged, 100);
+    EXPECT_LT(salvaged, 400);
+    db->Close();
+
+    // Nothing of the table list left: the file is given back as it was.
+    const QByteArray firstPage = whole.left(4096);
+    writeFile("first.mdb", firstPage);
+    EXPECT_EQ(errorOf([&] { dao::RepairDatabase(path("first.mdb")); }), dao::errUnrecognizedFormat);
+    EXPECT_EQ(ProgramFolderTest::readFile(path("first.mdb")), firstPage);
+
+    // A leaf overwritten: the check names it before it stops at the damage.
+    writeFile("leaf.mdb", whole);
+    QFile leaf(path("leaf.mdb"));
+    ASSERT_TRUE(leaf.open(QIODevice::ReadWrite));
+    leaf.seek(whole.size() - 4096 + 8);
+    leaf.write(QByteArray(4000, '\xff'));
+    leaf.close();
+    auto damaged = dao::Database::Open(path("leaf.mdb"), false, true);
+    const QString found = dao::CheckIntegrity(*damaged);
+    damaged->Close();
+    EXPECT_TRUE(found.contains(QStringLiteral("page %1").arg(whole.size() / 4096))) << found.toStdString();
+}
+
 TEST_F(DbTest, FindSelectInToAndJetFunctions)
 {
     makePatients();
