@@ -155,6 +155,11 @@ TEST_F(SeamsTest, TheInteractiveMessageBoxLeavesItsTitleRoomAndAnswersAsItsFlags
         {"Delete?", vbYesNo | vbQuestion | vbDefaultButton2, "Patient not found in the book", {vbYes, vbNo}, vbNo},
         {"Retry the modem?", vbRetryCancel, "", {vbRetry, vbCancel}, vbRetry},
     };
+    // The program's windows make their small design face the application's, message boxes' too.
+    const QFont previous = QApplication::font();
+    QFont design(QStringLiteral("Tahoma"));
+    design.setPointSizeF(8.25);
+    QApplication::setFont(design);
     for (const auto& c : cases) {
         const std::unique_ptr<QMessageBox> box =
             NewMessageBox(QString::fromUtf8(c.prompt), c.flags, QString::fromUtf8(c.title));
@@ -181,4 +186,5 @@ TEST_F(SeamsTest, TheInteractiveMessageBoxLeavesItsTitleRoomAndAnswersAsItsFlags
         ASSERT_NE(box->defaultButton(), nullptr) << c.prompt;
         EXPECT_EQ(box->defaultButton()->property("answer").toInt(), c.defaultAnswer) << c.prompt;
     }
+    QApplication::setFont(previous);
 }
