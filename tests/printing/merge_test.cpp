@@ -120,6 +120,15 @@ protected:
         CloseMergeDocument();
     }
 
+    // The standard keywords, the PDF printer's folder in the case's own, and a
+    // fixed time for the names of its files.
+    void readyForThePdfPrinter(const QDateTime& when)
+    {
+        writeKeywords(standardKeywords());
+        SetPdfPrinterFolder(path(QStringLiteral("pdf")));
+        clock().setNow(when);
+    }
+
     QStringList callsStartingWith(const QString& prefix) const
     {
         QStringList out;
@@ -457,10 +466,8 @@ protected:
     void SetUp() override
     {
         MergeTest::SetUp();
-        SetPdfPrinterFolder(path(QStringLiteral("pdf")));
+        readyForThePdfPrinter(QDateTime(QDate(2026, 3, 9), QTime(14, 5, 30)));
         word.exportFolder = path(QStringLiteral("spool"));
-        clock().setNow(QDateTime(QDate(2026, 3, 9), QTime(14, 5, 30)));
-        writeKeywords(standardKeywords());
     }
     QStringList pdfFolder() const { return QDir(path(QStringLiteral("pdf"))).entryList(QDir::Files, QDir::Name); }
     QStringList spool() const { return QDir(path(QStringLiteral("spool"))).entryList(QDir::Files); }
@@ -549,9 +556,7 @@ TEST_F(MergeToPdfTest, FailuresLeaveNoFileBehindAndSaySo)
 
 TEST_F(MergeEndToEndTest, TheOfficeSuiteConvertsTheMergedCopyForThePdfPrinter)
 {
-    writeKeywords(standardKeywords());
-    SetPdfPrinterFolder(path(QStringLiteral("pdf")));
-    clock().setNow(QDateTime(QDate(2026, 3, 9), QTime(9, 0, 0)));
+    readyForThePdfPrinter(QDateTime(QDate(2026, 3, 9), QTime(9, 0, 0)));
     const QString letter = path(QStringLiteral("letters/Referral letter.docx"));
     QDir().mkpath(path(QStringLiteral("letters")));
     WriteDocx(letter, QStringLiteral("<w:p><w:r><w:t>Dear #fname# #lname#,</w:t></w:r></w:p>"));
@@ -631,9 +636,7 @@ protected:
 
 TEST_F(MergeWithTheOfficeSuiteTest, ARealMergedLetterBecomesAPdfWithThePatientsData)
 {
-    writeKeywords(standardKeywords());
-    SetPdfPrinterFolder(path(QStringLiteral("pdf")));
-    clock().setNow(QDateTime(QDate(2026, 3, 9), QTime(9, 0, 0)));
+    readyForThePdfPrinter(QDateTime(QDate(2026, 3, 9), QTime(9, 0, 0)));
     const QString letter = path(QStringLiteral("letters/intake.docx"));
     QDir().mkpath(path(QStringLiteral("letters")));
     // A package as word processors write it: the suite opens nothing less.
