@@ -19,7 +19,7 @@ void showInErrorDialog(const ErrorReport& report)
 {
     frmError dialog;
     dialog.Load();
-    dialog.lblDesc.setText(report.message);
+    dialog.SetMessage(report.message);
     const bool hasDetails = !report.details.isEmpty();
     dialog.cmdDetails.setEnabled(hasDetails);
     if (hasDetails)

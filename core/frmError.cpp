@@ -5,6 +5,11 @@
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
+
+namespace {
+constexpr int kDescTop = 480, kDescHeight = 855, kDetailsTop = 1560;
+}
 
 frmError::frmError(QWidget* parent) : Form(parent)
 {
@@ -20,7 +25,7 @@ frmError::frmError(QWidget* parent) : Form(parent)
     MoveTwips(lblTitle, 795, 165, 3300, 255);
     lblTitle.setText(QStringLiteral("The following error occurred:"));
 
-    MoveTwips(lblDesc, 795, 480, 3615, 855);
+    MoveTwips(lblDesc, 795, kDescTop, 3615, kDescHeight);
     lblDesc.setWordWrap(true);
     lblDesc.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblDesc.setTextFormat(Qt::PlainText);  // error texts are never markup
@@ -38,7 +43,7 @@ frmError::frmError(QWidget* parent) : Form(parent)
     cmdDetails.setText(QStringLiteral("&Details>>"));
     cmdDetails.setEnabled(false);
 
-    MoveTwips(txtDetails, 120, 1560, 5655, 1990);
+    MoveTwips(txtDetails, 120, kDetailsTop, 5655, 1990);
     txtDetails.setReadOnly(true);
     txtDetails.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont fixed(QStringLiteral("Fixedsys"), 9);
@@ -55,12 +60,34 @@ frmError::frmError(QWidget* parent) : Form(parent)
 
 void frmError::Form_Load()
 {
+    centreVertically();
+}
+
+void frmError::centreVertically()
+{
     int top = 0, left = 0;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        top = (PixelsToTwips(screen->geometry().height()) - kCollapsedHeight) / 2;
+        top = std::max(0, (PixelsToTwips(screen->geometry().height()) - CollapsedHeight()) / 2);
         left = (PixelsToTwips(screen->geometry().width()) - 5970) / 2;
     }
-    Move(left, top, 5970, kCollapsedHeight);
+    Move(left, top, 5970, CollapsedHeight());
+}
+
+void frmError::SetMessage(const QString& message)
+{
+    lblDesc.setText(message);
+    // A longer message (a path, a statement) would lose its end and its number.
+    const int needed = PixelsToTwips(lblDesc.heightForWidth(lblDesc.width()));
+    int grown = std::max(0, needed - kDescHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        grown = std::min(grown, std::max(0, PixelsToTwips(screen->availableGeometry().height()) - kExpandedHeight));
+    m_grown = grown;
+    MoveTwips(lblDesc, 795, kDescTop, 3615, kDescHeight + grown);
+    MoveTwips(txtDetails, 120, kDetailsTop + grown, 5655, 1990);
+    if (m_expanded)
+        SetHeight(ExpandedHeight());
+    else
+        centreVertically();
 }
 
 void frmError::cmdClose_Click()
@@ -72,6 +99,7 @@ void frmError::cmdDetails_Click()
 {
     // One way only: the dialog is not collapsed again.
     cmdDetails.setEnabled(false);
-    SetHeight(kExpandedHeight);
+    m_expanded = true;
+    SetHeight(ExpandedHeight());
     cmdClose.setFocus();
 }

@@ -24,9 +24,21 @@ public:
     QPushButton cmdDetails{this};
     QPlainTextEdit txtDetails{this};
 
+    // Shows the message; a message longer than the label's three lines makes
+    // the label, and the dialog with it, as much taller as it needs.
+    void SetMessage(const QString& message);
+    // The heights of the dialog as the message has made them.
+    int CollapsedHeight() const { return kCollapsedHeight + m_grown; }
+    int ExpandedHeight() const { return kExpandedHeight + m_grown; }
+
     void cmdClose_Click();
     void cmdDetails_Click();
 
 protected:
     void Form_Load() override;
+
+private:
+    void centreVertically();
+    int m_grown = 0;  // twips added below the message
+    bool m_expanded = false;
 };

@@ -1,12 +1,38 @@
 #include "core/frmWorking.h"
 
 #include "core/Conversions.h"
+#include "core/controls/VbColor.h"
 #include "platform/ProgramFolder.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
+
+void PercentLabel::setBarEnd(int x)
+{
+    if (x == m_barEnd)
+        return;
+    m_barEnd = x;
+    update();
+}
+
+void PercentLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    const int split = std::clamp(m_barEnd, 0, width());
+    auto draw = [&](const QRect& clip, QPalette::ColorRole role) {
+        if (clip.isEmpty())
+            return;
+        painter.setClipRect(clip);
+        painter.setPen(palette().color(role));
+        painter.drawText(contentsRect(), int(alignment()), text());
+    };
+    draw(QRect(0, 0, split, height()), QPalette::WindowText);
+    draw(QRect(split, 0, width() - split, height()), QPalette::Text);
+}
 
 namespace {
 constexpr int kWidth = 3855, kHeight = 855;
@@ -50,6 +76,11 @@ void frmWorking::Form_Load()
         top = (PixelsToTwips(screen->geometry().height()) - kHeight) / 2;
     }
     Move(left, top, kWidth, kHeight);
+    // Pale yellow reads on the blue bar only: beside it the window shows.
+    QPalette percent = lblPercent.palette();
+    percent.setColor(QPalette::Text, VbColorToQColor(ReadableTextColor(QColorToVbColor(palette().color(QPalette::Window)),
+                                                                       QColorToVbColor(palette().color(QPalette::WindowText)))));
+    lblPercent.setPalette(percent);
     m_fullBarWidth = long(std::lround(double(ScaleWidth()) - 2.0 * LeftTwips(lblProgBar)));
     m_drawnBarWidth = -1;
 }
@@ -85,6 +116,7 @@ void frmWorking::UpdateProgressBar()
         MoveTwips(lblProgBar, LeftTwips(lblProgBar), TopTwips(lblProgBar), int(width), 375);
         m_drawnBarWidth = width;
     }
+    lblPercent.setBarEnd(lblProgBar.geometry().right() + 1 - lblPercent.x());
     // Value x 100 / Max rather than the fraction x 100, so that 29 of 100 is
     // not shown as 28 for want of a bit.
     const double percent = Max > 0 ? std::min(100.0, std::floor(Value * 100.0 / Max)) : 0.0;

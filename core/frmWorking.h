@@ -6,6 +6,22 @@
 
 #include <QLabel>
 
+// The percentage drawn over the bar: what lies on the bar in its own colour
+// (WindowText), what lies beside it on the window in one that reads there (Text).
+class PercentLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    // Where the bar ends, in the label's pixels.
+    void setBarEnd(int x);
+    int barEnd() const { return m_barEnd; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_barEnd = 0;
+};
+
 class frmWorking : public Form {
     Q_OBJECT
 public:
@@ -20,7 +36,7 @@ public:
 
     QLabel lblCaption{this};
     QLabel lblProgBar{this};
-    QLabel lblPercent{this};
+    PercentLabel lblPercent{this};
 
     void StepTo(double value);
     void StepOne();

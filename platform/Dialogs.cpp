@@ -7,6 +7,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSpacerItem>
+#include <algorithm>
 
 namespace {
 
@@ -14,39 +19,11 @@ class InteractiveDialogs final : public DialogProvider {
 public:
     int messageBox(const QString& prompt, int flags, const QString& title) override
     {
-        QMessageBox box;
-        box.setWindowTitle(title.isEmpty() ? DefaultDialogTitle() : title);
-        box.setText(prompt);
-        switch (flags & 0x70) {
-        case vbCritical: box.setIcon(QMessageBox::Critical); break;
-        case vbQuestion: box.setIcon(QMessageBox::Question); break;
-        case vbExclamation: box.setIcon(QMessageBox::Warning); break;
-        case vbInformation: box.setIcon(QMessageBox::Information); break;
-        default: break;
-        }
-        struct Btn { QMessageBox::StandardButton button; int result; };
-        std::vector<Btn> buttons;
-        switch (flags & 0x7) {
-        case vbOKCancel: buttons = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
-        case vbAbortRetryIgnore:
-            buttons = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
-            break;
-        case vbYesNoCancel: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}}; break;
-        case vbYesNo: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
-        case vbRetryCancel: buttons = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
-        default: buttons = {{QMessageBox::Ok, vbOK}}; break;
-        }
-        QMessageBox::StandardButtons set;
-        for (const auto& b : buttons)
-            set |= b.button;
-        box.setStandardButtons(set);
-        const size_t def = (flags & vbDefaultButton3) ? 2 : (flags & vbDefaultButton2) ? 1 : 0;
-        if (def < buttons.size())
-            box.setDefaultButton(buttons[def].button);
-        const int clicked = box.exec();
-        for (const auto& b : buttons)
-            if (clicked == b.button)
-                return b.result;
+        const std::unique_ptr<QMessageBox> box = NewMessageBox(prompt, flags, title);
+        const int clicked = box->exec();
+        if (const QAbstractButton* b = box->button(QMessageBox::StandardButton(clicked)))
+            if (const QVariant answer = b->property("answer"); answer.isValid())
+                return answer.toInt();
         // Closed by the window button: VB answers Cancel where there is one.
         return (flags & 0x7) == vbOKOnly ? vbOK : vbCancel;
     }
@@ -157,6 +134,58 @@ DialogProvider& Dialogs()
 void SetDialogProvider(DialogProvider* provider)
 {
     g_provider = provider;
+}
+
+std::unique_ptr<QMessageBox> NewMessageBox(const QString& prompt, int flags, const QString& title)
+{
+    auto box = std::make_unique<QMessageBox>();
+    box->setWindowTitle(title.isEmpty() ? DefaultDialogTitle() : title);
+    box->setText(prompt);
+    switch (flags & 0x70) {
+    case vbCritical: box->setIcon(QMessageBox::Critical); break;
+    case vbQuestion: box->setIcon(QMessageBox::Question); break;
+    case vbExclamation: box->setIcon(QMessageBox::Warning); break;
+    case vbInformation: box->setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    struct Btn { QMessageBox::StandardButton button; int result; };
+    std::vector<Btn> buttons;
+    switch (flags & 0x7) {
+    case vbOKCancel: buttons = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
+    case vbAbortRetryIgnore:
+        buttons = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+        break;
+    case vbYesNoCancel: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}}; break;
+    case vbYesNo: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
+    case vbRetryCancel: buttons = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
+    default: buttons = {{QMessageBox::Ok, vbOK}}; break;
+    }
+    QMessageBox::StandardButtons set;
+    for (const auto& b : buttons)
+        set |= b.button;
+    box->setStandardButtons(set);
+    for (const auto& b : buttons)
+        box->button(b.button)->setProperty("answer", b.result);
+    const size_t def = (flags & vbDefaultButton3) ? 2 : (flags & vbDefaultButton2) ? 1 : 0;
+    if (def < buttons.size())
+        box->setDefaultButton(buttons[def].button);
+
+    // A short message makes a narrow box, and the window manager shortens
+    // the title to fit its band ("No...und"): the band shows the title in a
+    // bold face beside the window's icon and three buttons.
+    QFont bold = box->font();
+    bold.setBold(true);
+    if (bold.pointSizeF() < 10)
+        bold.setPointSizeF(10);
+    const QFontMetrics band(bold);
+    int width = band.horizontalAdvance(box->windowTitle()) + 4 * (band.height() + 8) + 24;
+    // Beyond the width the box itself allows, it would wrap its text instead.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        width = std::min(width, std::min(screen->availableGeometry().width() - 480, 1000));
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()); grid && width > 0)
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    return box;
 }
 
 int MsgBox(const QString& prompt, int flags, const QString& title)

@@ -4,7 +4,10 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+
+class QMessageBox;
 
 // MsgBox button and icon flags, and its results, with VB's numbers.
 enum MsgBoxFlags : int {
@@ -52,6 +55,11 @@ public:
 DialogProvider& Dialogs();
 // Installs a provider (not owned); nullptr restores the interactive one.
 void SetDialogProvider(DialogProvider* provider);
+
+// The message box the interactive provider shows, built but not shown: the
+// buttons of the flags, each with its answer (vbOK, vbYes, ...) in the
+// property "answer", and at least as wide as its title needs in the title band.
+std::unique_ptr<QMessageBox> NewMessageBox(const QString& prompt, int flags, const QString& title);
 
 // VB-shaped shortcuts used throughout the program.
 int MsgBox(const QString& prompt, int flags = vbOKOnly, const QString& title = QString());

@@ -5,11 +5,15 @@
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/db/Dao.h"
 #include "platform/printer/Printer.h"
+#include "platform/printer/PrinterBackends.h"
 #include "platform/sibling/SiblingDatabase.h"
+#include "printing/PdfPrinter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -134,6 +138,38 @@ bool isCodeColumn(const QString& column)
     static const QStringList codes{QStringLiteral("axid"), QStringLiteral("dxid"), QStringLiteral("ixid"),
                                    QStringLiteral("oxid"), QStringLiteral("rxid")};
     return codes.contains(column, Qt::CaseInsensitive);
+}
+
+// The program's PDF printer is no printer of the office suite's: the merged
+// document becomes a file of the PDF folder, named and announced as every
+// other job of that printer. Without a suite to convert it, the merged
+// document itself is kept there, so the letter is not lost.
+void printMergedToPdf()
+{
+    const QDateTime when = Now();
+    const QString folder = PdfPrinterFolder();
+    const QFileInfo document(MergeDoc ? MergeDoc->FullName() : QString());
+    const QString title = PdfFileBaseName(document.completeBaseName());
+    if (!app().CanExportPdf()) {
+        if (!QDir().mkpath(folder))
+            RaiseError(75, QStringLiteral("The folder %1 for PDF files cannot be made.").arg(QDir::toNativeSeparators(folder)),
+                       kSource);
+        const QString kept = NewPrintedFilePath(folder, title, when, document.suffix());
+        app().SaveCopyAs(kept);
+        MsgBox(QStringLiteral("Letters become PDF files through an office suite, and none is installed.\r\n\r\n"
+                              "The merged letter is kept as\r\n") +
+                   QDir::toNativeSeparators(kept),
+               vbExclamation, kPdfPrinterName);
+        return;
+    }
+    const QString made = app().ExportAsPdf();
+    const QString placed = MoveToNewPdfFile(made, folder, title, when);
+    if (placed.isEmpty()) {
+        QFile::remove(made);  // it holds the patient's data
+        TellPdfWritten(NewPdfFilePath(folder, title, when), false);
+        return;
+    }
+    TellPdfWritten(placed, true);
 }
 
 } // namespace
@@ -317,15 +353,19 @@ void MergeAndPrintDocument(double patientNumber, const QString& printerName)
             }
         }
 
-        for (const InstalledPrinter& p : Printers()) {
-            if (p.DeviceName() == printerName) {
-                previousPrinter = Printer().DeviceName();
-                app().SetActivePrinter(p.DeviceName());
-                switched = true;
-                break;
+        if (IsPdfPrinter(printerName)) {
+            printMergedToPdf();
+        } else {
+            for (const InstalledPrinter& p : Printers()) {
+                if (p.DeviceName() == printerName) {
+                    previousPrinter = Printer().DeviceName();
+                    app().SetActivePrinter(p.DeviceName());
+                    switched = true;
+                    break;
+                }
             }
+            app().PrintOut(false);
         }
-        app().PrintOut(false);
 
         if (switched) {
             try {

@@ -21,6 +21,8 @@ extern std::shared_ptr<WordDocument> MergeDoc;
 bool OpenMergeDocument(const QString& path);
 // Shows the "Started" box, fills every placeholder, removes what is left
 // between two "#", prints and quits a word processor started for the merge.
+// On the program's PDF printer the letter becomes a PDF file of its folder
+// (without an office suite the merged document is kept there instead).
 // Failures are reported with the details "Failed to Print".
 void MergeAndPrintDocument(double patientNumber, const QString& printerName);
 // Closes the merged document without saving; quiet when the word processor has gone.

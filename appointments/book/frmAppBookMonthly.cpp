@@ -7,6 +7,7 @@
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
 #include "core/controls/DesignFont.h"
+#include "core/controls/VbColor.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "platform/Clock.h"
@@ -176,7 +177,11 @@ void frmAppBook::LoadMonthCounts()
                 const QDate date(month.year(), month.month(), d);
                 cal.SetDayCaption(d, MonthDayCaption(counts[size_t(d)].counted, counts[size_t(d)].total,
                                                      date == today, view));
-                cal.SetDayColor(d, marked && *marked == date ? gHeaderColor : gFieldColor);
+                const bool isMarked = marked && *marked == date;
+                cal.SetDayColor(d, isMarked ? gHeaderColor : gFieldColor);
+                // The control's grey number does not read on the header colour.
+                cal.SetDayForeColor(d, isMarked ? ReadableTextColor(gHeaderColor, cal.DayDefaultForeColor())
+                                                : cal.DayDefaultForeColor());
             }
         }
     } catch (const std::exception& e) {

@@ -4,7 +4,9 @@
 
 #include <QPalette>
 #include <QWidget>
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -61,6 +63,30 @@ QColor VbColorToQColor(long color)
 long QColorToVbColor(const QColor& color)
 {
     return RGB(color.red(), color.green(), color.blue());
+}
+
+namespace {
+
+// Relative luminance of a screen colour, 0 (black) to 1 (white).
+double relativeLuminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastOf(long a, long b)
+{
+    const double la = relativeLuminance(VbColorToQColor(a)), lb = relativeLuminance(VbColorToQColor(b));
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+long ReadableTextColor(long back, long preferred)
+{
+    if (contrastOf(preferred, back) >= 4.5)
+        return preferred;
+    return contrastOf(vbBlack, back) >= contrastOf(vbWhite, back) ? vbBlack : vbWhite;
 }
 
 void SetWidgetBackColor(QWidget& widget, long color)

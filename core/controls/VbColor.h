@@ -30,5 +30,9 @@ QColor VbColorToQColor(long color);
 // The number of a colour (never a system colour).
 long QColorToVbColor(const QColor& color);
 
+// The colour given when text of it reads on the back colour (a contrast of
+// at least 4.5 to 1), else black or white, whichever reads better.
+long ReadableTextColor(long back, long preferred);
+
 // Fills a plain widget (a label used as a frame or a line) with the colour.
 void SetWidgetBackColor(QWidget& widget, long color);

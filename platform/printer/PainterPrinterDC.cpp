@@ -567,6 +567,11 @@ QPageSize LocalePaperSize(const QLocale& locale)
 
 QString NewPdfFilePath(const QString& folder, const QString& title, const QDateTime& when)
 {
+    return NewPrintedFilePath(folder, title, when, QStringLiteral("pdf"));
+}
+
+QString NewPrintedFilePath(const QString& folder, const QString& title, const QDateTime& when, const QString& suffix)
+{
     // Characters a file name cannot hold, or that would make it a path.
     QString base;
     for (const QChar c : title) {
@@ -590,10 +595,27 @@ QString NewPdfFilePath(const QString& folder, const QString& title, const QDateT
         base = QStringLiteral("Document");
     base += u' ' + when.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
     const QString stem = (folder.endsWith(u'/') ? folder : folder + u'/') + base;
-    QString path = stem + QStringLiteral(".pdf");
+    const QString ending = u'.' + suffix;
+    QString path = stem + ending;
     for (int n = 2; QFileInfo::exists(path); ++n)
-        path = stem + QStringLiteral(" (%1).pdf").arg(n);
+        path = stem + QStringLiteral(" (%1)").arg(n) + ending;
     return path;
+}
+
+QString MoveToNewPdfFile(const QString& file, const QString& folder, const QString& title, const QDateTime& when)
+{
+    if (folder.isEmpty() || !QFileInfo(file).isFile() || !QDir().mkpath(folder))
+        return {};
+    // A rename never replaces a file, so one made meanwhile by another job
+    // makes this one take the next name.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = NewPdfFilePath(folder, title, when);
+        if (QFile::rename(file, path))
+            return path;
+        if (!QFileInfo::exists(path))
+            return {};
+    }
+    return {};
 }
 
 QSize FontTextExtent(const PrinterFont& font, int dpiY, const QString& text)

@@ -51,6 +51,13 @@ PrinterDCHandle CreatePdfFolderPrinterDC(const QString& deviceName, PdfFolderSet
 // without what a file name cannot hold, the time, ".pdf"; " (2)" and on
 // before ".pdf" while a file of that name exists.
 QString NewPdfFilePath(const QString& folder, const QString& title, const QDateTime& when);
+// The same name with another ending ("odt" for "pdf"), for a document kept
+// in the folder in place of its PDF.
+QString NewPrintedFilePath(const QString& folder, const QString& title, const QDateTime& when, const QString& suffix);
+// Moves a PDF file made elsewhere into the folder (made when missing) under
+// the name NewPdfFilePath gives, never replacing a file: the file's new
+// path, or empty when it could not be moved (it then stays where it was).
+QString MoveToNewPdfFile(const QString& file, const QString& folder, const QString& title, const QDateTime& when);
 
 // GetTextExtentPoint32 of the system printer and PDF back-ends: the text in
 // the font the request resolves to on a device of dpiY pixels per inch.

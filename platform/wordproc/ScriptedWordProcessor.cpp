@@ -3,6 +3,10 @@
 #include "platform/AppError.h"
 #include "platform/wordproc/TextFind.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
 namespace {
 
 QString flag(bool b)
@@ -96,6 +100,37 @@ public:
         m_owner.printed.push_back({doc->path, doc->text, m_owner.activePrinter});
     }
 
+    bool CanExportPdf() const override
+    {
+        alive();
+        return m_owner.canExportPdf;
+    }
+
+    QString ExportAsPdf() override
+    {
+        call(QStringLiteral("ExportAsPdf()"), QStringLiteral("ExportAsPdf"));
+        const ScriptedDocument& doc = activeDocument();
+        if (!m_owner.canExportPdf)
+            RaiseError(5216, QStringLiteral("No office suite is installed."), QStringLiteral("Scripted"));
+        const QString folder = m_owner.exportFolder.isEmpty() ? QDir::tempPath() : m_owner.exportFolder;
+        QDir().mkpath(folder);
+        QTemporaryFile file(folder + QStringLiteral("/scripted-XXXXXX.pdf"));
+        file.setAutoRemove(false);
+        if (!file.open() || file.write("%PDF-" + doc.text.toUtf8()) < 0)
+            RaiseError(5216, QStringLiteral("The scripted PDF file cannot be written."), QStringLiteral("Scripted"));
+        m_owner.exported.push_back({doc.path, doc.text, file.fileName()});
+        return file.fileName();
+    }
+
+    void SaveCopyAs(const QString& path) override
+    {
+        call(QStringLiteral("SaveCopyAs(%1)").arg(path), QStringLiteral("SaveCopyAs"));
+        const ScriptedDocument& doc = activeDocument();
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(doc.text.toUtf8()) < 0)
+            RaiseError(5216, QStringLiteral("The copy %1 cannot be written.").arg(path), QStringLiteral("Scripted"));
+    }
+
     void Quit(bool saveChanges) override
     {
         call(QStringLiteral("Quit(SaveChanges=%1)").arg(flag(saveChanges)), QStringLiteral("Quit"));
@@ -114,6 +149,14 @@ public:
     {
         if (quit)
             RaiseError(462, QStringLiteral("The word processor has been quit."), QStringLiteral("Scripted"));
+    }
+
+    const ScriptedDocument& activeDocument() const
+    {
+        auto doc = m_active.lock();
+        if (!doc || doc->closed)
+            RaiseError(4248, QStringLiteral("No document is open."), QStringLiteral("Scripted"));
+        return *doc;
     }
 
     bool quit = false;

@@ -18,8 +18,12 @@ public:
     QHash<QString, QString> documents;    // the texts of the documents that can be opened, by path
     QString activePrinter = QStringLiteral("Default Printer");
     // Calls that raise an error: "Create", "Open", "Select", "Execute",
-    // "SetActivePrinter", "PrintOut", "Quit", "Close".
+    // "SetActivePrinter", "PrintOut", "ExportAsPdf", "SaveCopyAs", "Quit", "Close".
     QStringList failOn;
+    // Whether a PDF file can be made, and the folder the made files go to
+    // ("%PDF-" and the merged text in UTF-8). Saved copies hold the merged text.
+    bool canExportPdf = true;
+    QString exportFolder;
 
     // What happened.
     QStringList calls;
@@ -30,6 +34,7 @@ public:
         QString printer;
     };
     std::vector<PrintJob> printed;
+    std::vector<PrintJob> exported;  // printer: the file made
     bool quit() const;
     // The open (merged) text of a document that is still open, else empty.
     QString openText(const QString& path) const;

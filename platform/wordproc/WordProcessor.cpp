@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <unistd.h>
 
@@ -132,21 +133,7 @@ public:
     void PrintOut(bool /*background*/) override
     {
         alive();
-        auto doc = m_active.lock();
-        if (!doc || doc->closed())
-            RaiseError(kErrNoDocument, QStringLiteral("No document is open."), kWordSource);
-        const QString folder = spoolFolder();
-        const QFileInfo original(doc->doc().path());
-        QTemporaryFile spool(folder + QLatin1Char('/') + original.completeBaseName() + QStringLiteral("-XXXXXX.") +
-                             original.suffix());
-        spool.setAutoRemove(false);
-        if (!spool.open())
-            RaiseError(kErrPrintFailed, QStringLiteral("The merged copy cannot be made: %1").arg(spool.errorString()),
-                       kWordSource);
-        const QString copy = QFileInfo(spool.fileName()).absoluteFilePath();
-        spool.close();
-        doc->doc().saveCopyAs(copy);
-
+        const QString copy = spoolCopy(activeDocument());
         const QString suite = officeSuite();
         if (suite.isEmpty()) {
             // No office suite: the user prints from the desktop's handler, which needs the copy to stay.
@@ -162,16 +149,65 @@ public:
         args << copy;  // an absolute path: never read as an option
         const ProcessResult result = Processes().run(suite, args, kPrintTimeoutMs);
         QFile::remove(copy);
-        if (!result.started)
-            RaiseError(kErrPrintFailed, QStringLiteral("The office suite %1 could not be started.").arg(suite), kWordSource);
-        if (result.timedOut)
-            RaiseError(kErrPrintFailed, QStringLiteral("The office suite did not finish printing in time."), kWordSource);
-        if (result.exitCode != 0)
+        checkSuiteResult(result, suite, QStringLiteral("print"));
+    }
+
+    bool CanExportPdf() const override
+    {
+        alive();
+        return !officeSuite().isEmpty();
+    }
+
+    QString ExportAsPdf() override
+    {
+        alive();
+        OfficeWordDocument& doc = activeDocument();
+        const QString suite = officeSuite();
+        if (suite.isEmpty())
+            RaiseError(kErrPrintFailed, QStringLiteral("No office suite is installed to make the document a PDF file."),
+                       kWordSource);
+        const QString folder = spoolFolder();
+        const QString copy = spoolCopy(doc);
+        // The suite names its file after the copy, in a folder of its own so
+        // that nothing else there can be taken for it.
+        QTemporaryDir out(folder + QStringLiteral("/pdf-XXXXXX"));
+        if (!out.isValid()) {
+            QFile::remove(copy);
+            RaiseError(kErrPrintFailed, QStringLiteral("A folder for the PDF file cannot be made in %1.").arg(folder),
+                       kWordSource);
+        }
+        const ProcessResult result = Processes().run(
+            suite, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                    QStringLiteral("--outdir"), out.path(), copy},
+            kPrintTimeoutMs);
+        QFile::remove(copy);
+        checkSuiteResult(result, suite, QStringLiteral("convert"));
+        const QString stem = QFileInfo(copy).completeBaseName() + QStringLiteral(".pdf");
+        const QString made = out.path() + QLatin1Char('/') + stem;
+        // The suite ends without an error when it could not read the copy: only the file tells.
+        if (QFileInfo(made).size() <= 0)
             RaiseError(kErrPrintFailed,
-                       QStringLiteral("The office suite could not print the document (exit code %1): %2")
-                           .arg(result.exitCode)
+                       QStringLiteral("The office suite made no PDF file of the document: %1")
                            .arg(QString::fromLocal8Bit(result.output).trimmed()),
                        kWordSource);
+        const QString pdf = folder + QLatin1Char('/') + stem;
+        if (!QFile::rename(made, pdf))
+            RaiseError(kErrPrintFailed, QStringLiteral("The PDF file %1 cannot be kept.").arg(pdf), kWordSource);
+        return pdf;
+    }
+
+    void SaveCopyAs(const QString& path) override
+    {
+        alive();
+        OfficeWordDocument& doc = activeDocument();
+        {
+            // Made here first, so that a file of that name is never replaced.
+            QFile claim(path);
+            if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                RaiseError(kErrPrintFailed, QStringLiteral("The file %1 cannot be made: %2").arg(path, claim.errorString()),
+                           kWordSource);
+        }
+        doc.doc().saveCopyAs(path);
     }
 
     void Quit(bool /*saveChanges*/) override
@@ -186,6 +222,46 @@ private:
     {
         if (*m_quit)
             RaiseError(kErrServerGone, QStringLiteral("The word processor has been quit."), kWordSource);
+    }
+
+    OfficeWordDocument& activeDocument() const
+    {
+        auto doc = m_active.lock();
+        if (!doc || doc->closed())
+            RaiseError(kErrNoDocument, QStringLiteral("No document is open."), kWordSource);
+        return *doc;
+    }
+
+    // The merged document written to a new file of the spool folder.
+    static QString spoolCopy(OfficeWordDocument& doc)
+    {
+        const QString folder = spoolFolder();
+        const QFileInfo original(doc.doc().path());
+        QTemporaryFile spool(folder + QLatin1Char('/') + original.completeBaseName() + QStringLiteral("-XXXXXX.") +
+                             original.suffix());
+        spool.setAutoRemove(false);
+        if (!spool.open())
+            RaiseError(kErrPrintFailed, QStringLiteral("The merged copy cannot be made: %1").arg(spool.errorString()),
+                       kWordSource);
+        const QString copy = QFileInfo(spool.fileName()).absoluteFilePath();
+        spool.close();
+        doc.doc().saveCopyAs(copy);
+        return copy;
+    }
+
+    static void checkSuiteResult(const ProcessResult& result, const QString& suite, const QString& doing)
+    {
+        if (!result.started)
+            RaiseError(kErrPrintFailed, QStringLiteral("The office suite %1 could not be started.").arg(suite), kWordSource);
+        if (result.timedOut)
+            RaiseError(kErrPrintFailed, QStringLiteral("The office suite did not finish in time."), kWordSource);
+        if (result.exitCode != 0)
+            RaiseError(kErrPrintFailed,
+                       QStringLiteral("The office suite could not %1 the document (exit code %2): %3")
+                           .arg(doing)
+                           .arg(result.exitCode)
+                           .arg(QString::fromLocal8Bit(result.output).trimmed()),
+                       kWordSource);
     }
 
     std::shared_ptr<bool> m_quit = std::make_shared<bool>(false);

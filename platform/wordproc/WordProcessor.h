@@ -55,6 +55,16 @@ public:
     virtual void SetActivePrinter(const QString& deviceName) = 0;
     // Prints the active document; with background false it returns once spooled.
     virtual void PrintOut(bool background) = 0;
+    // True when the active document can be made a PDF file (an office suite
+    // to convert it is at hand).
+    virtual bool CanExportPdf() const = 0;
+    // The active document as merged, converted to a PDF file in a folder of
+    // the user's alone; the caller moves the file away or removes it. Raises
+    // AppError when it cannot.
+    virtual QString ExportAsPdf() = 0;
+    // Writes the active document as merged to a new file at that path (the
+    // ending of the document's own format); never replaces a file.
+    virtual void SaveCopyAs(const QString& path) = 0;
     // Ends the application; its documents close unsaved. Later calls on it or
     // its documents raise AppError.
     virtual void Quit(bool saveChanges) = 0;

@@ -3,9 +3,11 @@
 #include "appointments/book/MonthlyCounts.h"
 #include "core/Conversions.h"
 #include "core/WindowLook.h"
+#include "core/controls/VbColor.h"
 #include "core/modSettings.h"
 #include "reference/frmAppDoctors.h"
 #include "tests/appointments/AppBookFixture.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/ErrorRecorder.h"
 
 #include <QDateTime>
@@ -349,4 +351,30 @@ TEST_F(BookMonthlyTest, TheMainWindowsMonthlyIconShowsTheCountedPage)
     EXPECT_EQ(caption(book, 0, 9), QStringLiteral("1 appt's"));
     EXPECT_TRUE(book.bTabArranged[2]);
     EXPECT_GT(book.calMonthly[0].width(), 300) << "laid out over the page";
+}
+
+TEST_F(BookMonthlyTest, TheMarkedDaysNumberReadsOnItsHeaderColour)
+{
+    // The header colour is the office's to choose (Clr1): light, mid or dark.
+    const long headers[] = {RGB(203, 160, 91), RGB(128, 128, 128), RGB(0, 0, 128), RGB(255, 255, 204)};
+    const long saved = gHeaderColor;
+    for (const long header : headers) {
+        gHeaderColor = header;
+        frmAppBook& book = openMonth(QDate(2024, 1, 3));
+        const CoolCalendar& cal = book.calMonthly[0];
+        const int marked = int(cal.FirstCell()) + 2;
+        ASSERT_EQ(cal.DayBackColor(marked), header);
+        EXPECT_GE(ContrastOfColours(VbColorToQColor(cal.DayForeColor(marked)), VbColorToQColor(cal.DayBackColor(marked))),
+                  4.5)
+            << std::hex << header;
+        // Another day marked: the first takes the calendar's own colours again.
+        book.txtDate->SetText(FormatShortDate(QDate(2024, 1, 20)));
+        book.LoadMonthCounts();
+        EXPECT_EQ(cal.DayBackColor(marked), gFieldColor);
+        EXPECT_EQ(cal.DayForeColor(marked), cal.DayDefaultForeColor());
+        const int next = int(cal.FirstCell()) + 19;
+        EXPECT_GE(ContrastOfColours(VbColorToQColor(cal.DayForeColor(next)), VbColorToQColor(cal.DayBackColor(next))), 4.5);
+        book.Unload();
+    }
+    gHeaderColor = saved;
 }

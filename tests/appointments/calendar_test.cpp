@@ -5,6 +5,7 @@
 #include "core/controls/Twips.h"
 #include "core/controls/VbColor.h"
 #include "tests/appointments/AppointmentControlsFixture.h"
+#include "tests/support/Contrast.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -489,17 +490,6 @@ TEST_F(CalendarTest, TheHandedOutFontsChangeTheirLabelsAtOnce)
     for (int k = 0; k < 7; ++k)
         EXPECT_DOUBLE_EQ(part("lblWeekDay", k)->font().pointSizeF(), 12) << k;
     EXPECT_FALSE(cal->WriteProperties().contains("HeaderFont"));
-}
-
-// The contrast of two colours by their relative luminance, 1 to 21.
-double ContrastOfColours(const QColor& a, const QColor& b)
-{
-    auto luminance = [](const QColor& c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 TEST_F(CalendarTest, DayNumbersReadOnTheAppointmentBooksFieldColour)

@@ -1,5 +1,6 @@
 #include "core/ErrorReporting.h"
 #include "core/frmWorking.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/FakeProcesses.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -75,6 +77,42 @@ TEST_F(ProgressTest, EachStepLetsPendingEventsRun)
     working().StepOne();
     EXPECT_GT(fired, afterFirst);
     EXPECT_EQ(working().lblPercent.text(), QStringLiteral("100%"));
+}
+
+TEST_F(ProgressTest, ThePercentageReadsOnTheBarAndBesideIt)
+{
+    ShowProgress(0, 100, QStringLiteral("Printing"));
+    frmWorking& w = working();
+    const QColor bar = w.lblProgBar.palette().color(QPalette::Window);
+    const QColor window = w.palette().color(QPalette::Window);
+    EXPECT_GE(ContrastOfColours(w.lblPercent.palette().color(QPalette::WindowText), bar), 4.5);
+    EXPECT_GE(ContrastOfColours(w.lblPercent.palette().color(QPalette::Text), window), 4.5);
+    const struct {
+        int percent;
+        bool onBar, beside;  // where the text lies
+    } cases[] = {{0, false, true}, {50, true, true}, {100, true, false}};
+    for (const auto& c : cases) {
+        w.StepTo(c.percent);
+        const QImage image = w.grab().toImage();
+        const QRect label = w.lblPercent.geometry();
+        const int barEnd = w.lblProgBar.geometry().right() + 1;
+        // The pixel of the text that stands out most from each ground.
+        double onBar = 1, beside = 1;
+        for (int y = label.top(); y <= label.bottom(); ++y)
+            for (int x = label.left(); x <= label.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (x < barEnd)
+                    onBar = std::max(onBar, ContrastOfColours(pixel, bar));
+                else
+                    beside = std::max(beside, ContrastOfColours(pixel, window));
+            }
+        if (c.onBar) {
+            EXPECT_GE(onBar, 4.5) << c.percent << "%";
+        }
+        if (c.beside) {
+            EXPECT_GE(beside, 4.5) << c.percent << "%";
+        }
+    }
 }
 
 using QuestionTest = ProgramFolderTest;

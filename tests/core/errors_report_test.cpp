@@ -189,4 +189,54 @@ TEST_F(ErrorDialogTest, OpensCollapsedAndCentredAndUnfoldsTheDetailsOnce)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+TEST_F(ErrorDialogTest, ALongerMessageIsShownWholeAndTheDialogGrowsForIt)
+{
+    const struct {
+        const char* name;
+        QString message;
+        bool grows;
+    } cases[] = {
+        {"short", ErrorMessageText(3022, QStringLiteral("Duplicate key."), QStringLiteral("DAO")), false},
+        {"error 75 with its path",
+         ErrorMessageText(75,
+                          QStringLiteral("Path/File access error: /mnt/office-server/corvantile/database/"
+                                         "backups-of-the-front-desk-workstation/2026/december/"
+                                         "medical-compacted-2026-12-17-0930.mdb"),
+                          QStringLiteral("CompactDatabase")),
+         true},
+        {"a long description",
+         ErrorMessageText(3146,
+                          QStringLiteral("ODBC--call failed. The server closed the connection unexpectedly: it was "
+                                         "probably stopped by its administrator, or the network between this "
+                                         "workstation and the server was interrupted while the statement ran."),
+                          QStringLiteral("SiblingDatabase")),
+         true},
+    };
+    for (const auto& c : cases) {
+        frmError dialog;
+        dialog.Load();
+        dialog.SetMessage(c.message);
+        dialog.cmdDetails.setEnabled(true);
+        dialog.show();
+        const QLabel& desc = dialog.lblDesc;
+        EXPECT_EQ(desc.text(), c.message) << c.name;
+        EXPECT_LE(desc.heightForWidth(desc.width()), desc.height()) << c.name << ": the end of the message is cut";
+        EXPECT_LE(desc.minimumSizeHint().width(), desc.width()) << c.name << ": a word runs past the label";
+        EXPECT_LE(desc.geometry().bottom(), dialog.height()) << c.name;
+        EXPECT_LE(desc.geometry().right(), dialog.cmdClose.x()) << c.name;
+        // The longer messages need more than the label's three lines of the window's design.
+        EXPECT_EQ(desc.heightForWidth(desc.width()) > TwipsToPixels(855), c.grows) << c.name;
+        EXPECT_EQ(dialog.Height() > frmError::kCollapsedHeight, c.grows) << c.name;
+        // Collapsed, the details stay out of sight below the message.
+        EXPECT_GE(dialog.txtDetails.y(), dialog.height()) << c.name;
+        EXPECT_GE(dialog.txtDetails.y(), desc.geometry().bottom()) << c.name;
+        const int screenHeight = PixelsToTwips(QGuiApplication::primaryScreen()->geometry().height());
+        EXPECT_NEAR(dialog.Top(), (screenHeight - dialog.Height()) / 2, kTwipsPerPixel) << c.name;
+        dialog.cmdDetails.click();
+        EXPECT_LT(dialog.txtDetails.geometry().bottom(), dialog.height()) << c.name;
+        EXPECT_GT(dialog.txtDetails.y(), desc.geometry().bottom()) << c.name;
+        dialog.Unload();
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/modSettings.h"
 #include "platform/ProgramExit.h"
 #include "platform/db/Dao.h"
+#include "platform/printer/Printer.h"
 #include "shell/Startup.h"
 #include "shell/frmCMain.h"
 #include "tests/core/StartupFixture.h"
@@ -468,4 +469,35 @@ TEST_F(DatabaseChoiceTest, DoubleClickChoosesTheCurrentRow)
     form.gridDB.SetRow(10);
     Q_EMIT form.gridDB.DblClick();
     EXPECT_EQ(form.sSelectedName, QStringLiteral("db11"));
+}
+
+TEST_F(StartupTest, StartUpListsThePdfPrinterAfterTheSystemsAndAsDefaultWhereThereIsNone)
+{
+    installTemplate();
+    SaveSetting("Norv", "DB", "ROT", "X");
+    struct Case {
+        const char* name;
+        std::vector<const char*> system;
+        int systemDefault;
+        QStringList listed;
+        const char* defaultPrinter;
+    } cases[] = {
+        {"no print server", {}, -1, {"Corvantile PDF"}, "Corvantile PDF"},
+        {"a system printer", {"Front Desk"}, 0, {"Front Desk", "Corvantile PDF"}, "Front Desk"},
+    };
+    for (const Case& c : cases) {
+        std::vector<InstalledPrinter> system;
+        for (const char* name : c.system)
+            system.emplace_back(QString::fromUtf8(name), std::function<PrinterDCHandle()>());
+        ScopedInstalledPrinters printers(std::move(system), c.systemDefault);
+        SetProgramPrinters({});
+        gStartedOnce = false;
+        ScriptedDialogs dialogs;
+        Main();
+        CloseMainDatabase();
+        EXPECT_TRUE(exits.empty()) << c.name;
+        EXPECT_EQ(PrinterDeviceNames(), c.listed) << c.name;
+        EXPECT_EQ(DefaultPrinterName(), QString::fromUtf8(c.defaultPrinter)) << c.name;
+        EXPECT_EQ(Printer().DeviceName(), QString::fromUtf8(c.defaultPrinter)) << c.name;
+    }
 }

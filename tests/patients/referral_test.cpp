@@ -5,6 +5,7 @@
 #include "patients/DocumentPrintRow.h"
 #include "patients/printing/frmPrintReferral.h"
 #include "platform/wordproc/ScriptedWordProcessor.h"
+#include "printing/PdfPrinter.h"
 #include "printing/modMerge.h"
 #include "reference/frmAppDoctors.h"
 #include "tests/patients/PrintsFixture.h"
@@ -312,6 +313,27 @@ TEST_F(DocumentRowTest, NoDocumentChosenStoresNothing)
     EXPECT_EQ(setting("PLPrint", "PLDoc3"), "");
     EXPECT_EQ(setting("Options", "PLPrintDoc"), "");
     EXPECT_TRUE(word.calls.isEmpty());
+}
+
+TEST_F(DocumentRowTest, WithoutAPrintServerTheLetterBecomesAPdfOfThePdfFolder)
+{
+    // No system printer: the program's own PDF printer is the only one, and the default.
+    printers.reset();
+    printers = std::make_unique<ScopedInstalledPrinters>(std::vector<InstalledPrinter>{}, -1);
+    InstallPdfPrinter();
+    SetPdfPrinterFolder(path("letters-out"));
+    word.exportFolder = path("spool");
+    frmPatients& f = shownJane();
+    EXPECT_EQ(items(f.txtPrinter), QStringList{"Corvantile PDF"});
+    f.txtDoc.SetText("/docs/new.docx");
+    f.txtPrinter.SetText("Corvantile PDF");
+    dialogs->answer(vbOK).answer(vbNo);  // "Started", then the offer to open the file
+    f.cmdPLPrint_Click();
+    EXPECT_TRUE(word.printed.empty()) << "the office suite's printers know nothing of the PDF printer";
+    const QString pdf = path("letters-out/new 2026-12-16 09.00.00.pdf");
+    EXPECT_EQ(readFile(pdf), "%PDF-Hello Jane");
+    EXPECT_EQ(dialogs->last().text, "Printed to the PDF file\r\n" + pdf + "\r\n\r\nOpen it now?");
+    EXPECT_EQ(setting("Options", "PLPrintPrinter"), "Corvantile PDF");
 }
 
 }  // namespace

@@ -5,9 +5,15 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest-spi.h>
 
 class SeamsTest : public ProgramFolderTest {};
@@ -133,4 +139,52 @@ TEST_F(SeamsTest, WaitInsideTimerHandlerNeverTurnsTheClockBack)
     EXPECT_EQ(ticks[0] - startTick, 4000);
     EXPECT_GE(TickCount(), ticks[0]);
     EXPECT_EQ(start.msecsTo(Now()), TickCount() - startTick);
+}
+
+TEST_F(SeamsTest, TheInteractiveMessageBoxLeavesItsTitleRoomAndAnswersAsItsFlagsSay)
+{
+    const struct {
+        const char* prompt;
+        int flags;
+        const char* title;
+        std::vector<int> answers;  // in the order of the buttons
+        int defaultAnswer;
+    } cases[] = {
+        {"Invalid Patient ID.", vbExclamation, "Not Found", {vbOK}, vbOK},
+        {"Invalid Patient ID.", vbExclamation, "Patient Not Found", {vbOK}, vbOK},
+        {"Delete?", vbYesNo | vbQuestion | vbDefaultButton2, "Patient not found in the book", {vbYes, vbNo}, vbNo},
+        {"Retry the modem?", vbRetryCancel, "", {vbRetry, vbCancel}, vbRetry},
+    };
+    // The program's windows make their small design face the application's, message boxes' too.
+    const QFont previous = QApplication::font();
+    QFont design(QStringLiteral("Tahoma"));
+    design.setPointSizeF(8.25);
+    QApplication::setFont(design);
+    for (const auto& c : cases) {
+        const std::unique_ptr<QMessageBox> box =
+            NewMessageBox(QString::fromUtf8(c.prompt), c.flags, QString::fromUtf8(c.title));
+        box->show();
+        QApplication::processEvents();
+        const QString title = box->windowTitle();
+        EXPECT_FALSE(title.isEmpty()) << c.prompt;
+        // A window manager's title band: the title in a bold face of about
+        // ten points, beside the window's icon and three square buttons.
+        QFont bold = box->font();
+        bold.setBold(true);
+        bold.setPointSizeF(std::max(10.0, bold.pointSizeF()));
+        const QFontMetrics band(bold);
+        // A box is never wider than its own limit, the screen less 480 pixels.
+        const int limit = QGuiApplication::primaryScreen()->availableGeometry().width() - 480;
+        EXPECT_GE(box->width(), std::min(limit, band.horizontalAdvance(title) + 4 * (band.height() + 6) + 16)) << c.title;
+        std::vector<int> answers;
+        for (QAbstractButton* b : box->buttons())
+            answers.push_back(b->property("answer").toInt());
+        std::sort(answers.begin(), answers.end());
+        std::vector<int> expected = c.answers;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(answers, expected) << c.prompt;
+        ASSERT_NE(box->defaultButton(), nullptr) << c.prompt;
+        EXPECT_EQ(box->defaultButton()->property("answer").toInt(), c.defaultAnswer) << c.prompt;
+    }
+    QApplication::setFont(previous);
 }

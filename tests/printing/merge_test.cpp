@@ -8,6 +8,7 @@
 #include "platform/sibling/FakeSiblingDatabase.h"
 #include "platform/wordproc/OfficeDocument.h"
 #include "platform/wordproc/ScriptedWordProcessor.h"
+#include "printing/PdfPrinter.h"
 #include "printing/modMerge.h"
 #include "tests/printing/MergeFixtures.h"
 #include "tests/support/ErrorRecorder.h"
@@ -16,6 +17,9 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -114,6 +118,15 @@ protected:
         ASSERT_TRUE(OpenMergeDocument(kLetter));
         MergeAndPrintDocument(patient, printer);
         CloseMergeDocument();
+    }
+
+    // The standard keywords, the PDF printer's folder in the case's own, and a
+    // fixed time for the names of its files.
+    void readyForThePdfPrinter(const QDateTime& when)
+    {
+        writeKeywords(standardKeywords());
+        SetPdfPrinterFolder(path(QStringLiteral("pdf")));
+        clock().setNow(when);
     }
 
     QStringList callsStartingWith(const QString& prefix) const
@@ -444,4 +457,222 @@ TEST_F(MergeTest, OlderKeywordFilesInLatin1AreRead)
     merge();
     ASSERT_EQ(word.printed.size(), 1u);
     EXPECT_EQ(word.printed[0].text, QStringLiteral("Bonjour Ann"));
+}
+
+// Letters chosen for the program's own PDF printer: a file of the PDF folder,
+// named and announced as every other job of that printer.
+class MergeToPdfTest : public MergeTest {
+protected:
+    void SetUp() override
+    {
+        MergeTest::SetUp();
+        readyForThePdfPrinter(QDateTime(QDate(2026, 3, 9), QTime(14, 5, 30)));
+        word.exportFolder = path(QStringLiteral("spool"));
+    }
+    QStringList pdfFolder() const { return QDir(path(QStringLiteral("pdf"))).entryList(QDir::Files, QDir::Name); }
+    QStringList spool() const { return QDir(path(QStringLiteral("spool"))).entryList(QDir::Files); }
+};
+
+TEST_F(MergeToPdfTest, TheLetterBecomesANewPdfFileAndTheUserIsTold)
+{
+    const QString printed = QStringLiteral("Dear Ann Smith, notes: a, b, c; dx: Diabetes, Asthma;  and  end .");
+    FakeProcesses desktop;
+    struct Case {
+        const char* printer;
+        int answer;
+        const char* file;
+    } cases[] = {
+        {"Corvantile PDF", vbYes, "intake 2026-03-09 14.05.30.pdf"},
+        {"corvantile pdf", vbNo, "intake 2026-03-09 14.05.30 (2).pdf"},  // the same second: never replaced
+    };
+    for (const Case& c : cases) {
+        word.calls.clear();
+        dialogs.answer(vbOK).answer(c.answer);  // "Started", then the offer to open
+        merge(1234, QString::fromUtf8(c.printer));
+        EXPECT_TRUE(errors.reports.empty()) << c.printer;
+        const QString file = path(QStringLiteral("pdf/")) + QString::fromUtf8(c.file);
+        ASSERT_TRUE(QFileInfo::exists(file)) << c.file << "\n" << pdfFolder().join(u'\n').toStdString();
+        EXPECT_EQ(readFile(file), "%PDF-" + printed.toUtf8());
+        EXPECT_TRUE(spool().isEmpty()) << "the converted file is moved, not copied";
+        EXPECT_TRUE(word.printed.empty()) << "nothing goes to a system printer";
+        EXPECT_TRUE(callsStartingWith(QStringLiteral("ActivePrinter=")).isEmpty());
+        EXPECT_TRUE(word.quit());
+        const AskedDialog& told = dialogs.asked().back();
+        EXPECT_EQ(told.title, QStringLiteral("Corvantile PDF"));
+        EXPECT_EQ(told.text, QStringLiteral("Printed to the PDF file\r\n%1\r\n\r\nOpen it now?").arg(file));
+        EXPECT_EQ(told.flags, vbQuestion | vbYesNo);
+    }
+    ASSERT_EQ(desktop.calls.size(), 1u) << "only Yes opens the file";
+    EXPECT_EQ(desktop.calls[0].program, path(QStringLiteral("pdf/intake 2026-03-09 14.05.30.pdf")));
+}
+
+TEST_F(MergeToPdfTest, WithoutAnOfficeSuiteTheMergedLetterIsKeptAndNamed)
+{
+    word.canExportPdf = false;
+    merge(1234, QStringLiteral("Corvantile PDF"));
+    EXPECT_TRUE(errors.reports.empty());
+    const QString kept = path(QStringLiteral("pdf/intake 2026-03-09 14.05.30.docx"));
+    ASSERT_EQ(pdfFolder(), QStringList{QFileInfo(kept).fileName()});
+    EXPECT_EQ(readFile(kept), "Dear Ann Smith, notes: a, b, c; dx: Diabetes, Asthma;  and  end .");
+    EXPECT_FALSE(word.calls.contains(QStringLiteral("ExportAsPdf()")));
+    EXPECT_TRUE(word.printed.empty());
+    const AskedDialog& told = dialogs.asked().back();
+    EXPECT_EQ(told.text, QStringLiteral("Letters become PDF files through an office suite, and none is installed.\r\n\r\n"
+                                        "The merged letter is kept as\r\n") + kept);
+    EXPECT_EQ(told.icon(), vbExclamation);
+    EXPECT_EQ(told.title, QStringLiteral("Corvantile PDF"));
+    EXPECT_TRUE(word.quit());
+}
+
+TEST_F(MergeToPdfTest, FailuresLeaveNoFileBehindAndSaySo)
+{
+    // A conversion that fails is the merge's failure; a folder that cannot
+    // take the file is the PDF printer's own message.
+    word.failOn << QStringLiteral("ExportAsPdf");
+    merge(1234, QStringLiteral("Corvantile PDF"));
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].details, QStringLiteral("Failed to Print"));
+    EXPECT_TRUE(pdfFolder().isEmpty());
+    EXPECT_TRUE(word.quit());
+
+    word.failOn.clear();
+    errors.reports.clear();
+    writeFile(QStringLiteral("blocked"), "a file where the folder should be");
+    SetPdfPrinterFolder(path(QStringLiteral("blocked/letters")));
+    merge(1234, QStringLiteral("Corvantile PDF"));
+    EXPECT_TRUE(errors.reports.empty());
+    EXPECT_TRUE(spool().isEmpty()) << "the patient's letter does not linger where the conversion left it";
+    const AskedDialog& told = dialogs.asked().back();
+    EXPECT_TRUE(told.text.startsWith(QStringLiteral("The PDF file could not be written:\r\n") +
+                                     path(QStringLiteral("blocked/letters/intake 2026-03-09 14.05.30.pdf"))))
+        << told.text.toStdString();
+    EXPECT_EQ(told.icon(), vbExclamation);
+
+    word.canExportPdf = false;  // nor is the kept letter written there
+    merge(1234, QStringLiteral("Corvantile PDF"));
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].details, QStringLiteral("Failed to Print"));
+}
+
+TEST_F(MergeEndToEndTest, TheOfficeSuiteConvertsTheMergedCopyForThePdfPrinter)
+{
+    readyForThePdfPrinter(QDateTime(QDate(2026, 3, 9), QTime(9, 0, 0)));
+    const QString letter = path(QStringLiteral("letters/Referral letter.docx"));
+    QDir().mkpath(path(QStringLiteral("letters")));
+    WriteDocx(letter, QStringLiteral("<w:p><w:r><w:t>Dear #fname# #lname#,</w:t></w:r></w:p>"));
+    const QString spool = path(QStringLiteral("run/corvantile-merge"));
+
+    struct Case {
+        const char* name;
+        bool makesFile;
+        bool reported;
+    } cases[] = {
+        {"converted", true, false},
+        {"the suite ends well but makes nothing", false, true},
+    };
+    for (const Case& c : cases) {
+        errors.reports.clear();
+        FakeProcesses processes;
+        QStringList args;
+        processes.onRun = [&](const QString&, const QStringList& a) {
+            args = a;
+            if (c.makesFile && a.size() == 6) {
+                QFile out(a[4] + u'/' + QFileInfo(a[5]).completeBaseName() + QStringLiteral(".pdf"));
+                if (out.open(QIODevice::WriteOnly))
+                    out.write("%PDF-" + OfficeDocument::Load(a[5])->paragraphs().join(u'|').toUtf8());
+            }
+            ProcessResult r;
+            r.started = true;
+            r.exitCode = 0;
+            return r;
+        };
+        if (c.makesFile)
+            dialogs.answer(vbOK).answer(vbNo);
+        ASSERT_TRUE(OpenMergeDocument(letter));
+        MergeAndPrintDocument(1234, QStringLiteral("Corvantile PDF"));
+        CloseMergeDocument();
+
+        ASSERT_EQ(args.size(), 6) << c.name;
+        EXPECT_EQ(args.mid(0, 4), (QStringList{"--headless", "--convert-to", "pdf", "--outdir"})) << c.name;
+        EXPECT_TRUE(args[4].startsWith(spool + u'/')) << c.name;
+        EXPECT_TRUE(args[5].startsWith(spool + u'/')) << "the merged copy, never the letter itself: " << c.name;
+        EXPECT_EQ(errors.reports.size(), c.reported ? 1u : 0u) << c.name;
+        const QString pdf = path(QStringLiteral("pdf/Referral letter 2026-03-09 09.00.00.pdf"));
+        EXPECT_EQ(QFileInfo::exists(pdf), c.makesFile) << c.name;
+        if (c.makesFile) {
+            EXPECT_EQ(readFile(pdf), "%PDF-Dear Ann Smith,");
+        }
+        EXPECT_TRUE(QDir(spool).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+            << c.name << ": " << QDir(spool).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
+        QFile::remove(pdf);
+    }
+    EXPECT_TRUE(errors.reports[0].message.contains(QStringLiteral("made no PDF file"))) << errors.reports[0].message.toStdString();
+}
+
+// A real letter through the office suite of this machine, where there is one.
+class MergeWithTheOfficeSuiteTest : public MergeTest {
+protected:
+    void SetUp() override
+    {
+        MergeTest::SetUp();
+        if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty() &&
+            QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
+            GTEST_SKIP() << "no office suite (soffice or libreoffice) on the path: a real letter cannot be converted here";
+        SetWordProcessorFactory(nullptr);
+        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        QDir().mkpath(path(QStringLiteral("run")));
+        qputenv("XDG_RUNTIME_DIR", path(QStringLiteral("run")).toUtf8());
+        m_runtimeSet = true;
+    }
+    void TearDown() override
+    {
+        if (m_runtimeSet)
+            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        MergeTest::TearDown();
+    }
+    QByteArray m_oldRuntime;
+    bool m_runtimeSet = false;
+};
+
+TEST_F(MergeWithTheOfficeSuiteTest, ARealMergedLetterBecomesAPdfWithThePatientsData)
+{
+    readyForThePdfPrinter(QDateTime(QDate(2026, 3, 9), QTime(9, 0, 0)));
+    const QString letter = path(QStringLiteral("letters/intake.docx"));
+    QDir().mkpath(path(QStringLiteral("letters")));
+    // A package as word processors write it: the suite opens nothing less.
+    WriteZip(letter,
+             {{QStringLiteral("[Content_Types].xml"),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+               "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+               "<Override PartName=\"/word/document.xml\" "
+               "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+               "</Types>"},
+              {QStringLiteral("_rels/.rels"),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+               "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+               "Target=\"word/document.xml\"/></Relationships>"},
+              {QStringLiteral("word/document.xml"),
+               DocxBody(QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">Dear #fN</w:t></w:r><w:r><w:rPr><w:b/>"
+                                       "</w:rPr><w:t>AME# #LName#,</w:t></w:r></w:p>"
+                                       "<w:p><w:r><w:t>Notes: #notes#.</w:t></w:r></w:p>"))}});
+    dialogs.answer(vbOK).answer(vbNo);
+    ASSERT_TRUE(OpenMergeDocument(letter));
+    MergeAndPrintDocument(1234, QStringLiteral("Corvantile PDF"));
+    CloseMergeDocument();
+
+    for (const ErrorReport& r : errors.reports)
+        ADD_FAILURE() << r.message.toStdString();
+    const QString pdf = path(QStringLiteral("pdf/intake 2026-03-09 09.00.00.pdf"));
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(readFile(pdf).startsWith("%PDF-"));
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("Dear Ann Smith,"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Notes: a, b, c."))) << text.toStdString();
+    EXPECT_TRUE(QDir(path(QStringLiteral("run/corvantile-merge"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
