@@ -1,5 +1,7 @@
 #include "printing/modMerge.h"
 
+#include "platform/OwnerFiles.h"
+
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/modDatabase.h"
@@ -151,11 +153,13 @@ void printMergedToPdf()
     const QFileInfo document(MergeDoc ? MergeDoc->FullName() : QString());
     const QString title = PdfFileBaseName(document.completeBaseName());
     if (!app().CanExportPdf()) {
-        if (!QDir().mkpath(folder))
+        if (!ownerfiles::MakeOwnerFolder(folder))
             RaiseError(75, QStringLiteral("The folder %1 for PDF files cannot be made.").arg(QDir::toNativeSeparators(folder)),
                        kSource);
         const QString kept = NewPrintedFilePath(folder, title, when, document.suffix());
         app().SaveCopyAs(kept);
+        // Whatever wrote it, the letter holds a patient's data.
+        QFile::setPermissions(kept, ownerfiles::FilePermissions());
         MsgBox(QStringLiteral("Letters become PDF files through an office suite, and none is installed.\r\n\r\n"
                               "The merged letter is kept as\r\n") +
                    QDir::toNativeSeparators(kept),

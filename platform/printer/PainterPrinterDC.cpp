@@ -604,14 +604,17 @@ QString NewPrintedFilePath(const QString& folder, const QString& title, const QD
 
 QString MoveToNewPdfFile(const QString& file, const QString& folder, const QString& title, const QDateTime& when)
 {
-    if (folder.isEmpty() || !QFileInfo(file).isFile() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !QFileInfo(file).isFile() || !ownerfiles::MakeOwnerFolder(folder))
         return {};
     // A rename never replaces a file, so one made meanwhile by another job
     // makes this one take the next name.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = NewPdfFilePath(folder, title, when);
-        if (QFile::rename(file, path))
+        if (QFile::rename(file, path)) {
+            // The converter made it under its own umask; it holds a patient's data.
+            QFile::setPermissions(path, ownerfiles::FilePermissions());
             return path;
+        }
         if (!QFileInfo::exists(path))
             return {};
     }

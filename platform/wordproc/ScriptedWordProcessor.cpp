@@ -118,6 +118,9 @@ public:
         file.setAutoRemove(false);
         if (!file.open() || file.write("%PDF-" + doc.text.toUtf8()) < 0)
             RaiseError(5216, QStringLiteral("The scripted PDF file cannot be written."), QStringLiteral("Scripted"));
+        // As an office suite leaves its files: under the usual umask, readable by all.
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                            QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         m_owner.exported.push_back({doc.path, doc.text, file.fileName()});
         return file.fileName();
     }

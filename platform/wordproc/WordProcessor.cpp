@@ -203,7 +203,7 @@ public:
         {
             // Made here first, so that a file of that name is never replaced.
             QFile claim(path);
-            if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            if (!ownerfiles::OpenOwnerFile(claim, QIODevice::WriteOnly | QIODevice::NewOnly))
                 RaiseError(kErrPrintFailed, QStringLiteral("The file %1 cannot be made: %2").arg(path, claim.errorString()),
                            kWordSource);
         }

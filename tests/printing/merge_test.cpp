@@ -12,6 +12,7 @@
 #include "printing/modMerge.h"
 #include "tests/printing/MergeFixtures.h"
 #include "tests/support/ErrorRecorder.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/FakeProcesses.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
@@ -493,6 +494,7 @@ TEST_F(MergeToPdfTest, TheLetterBecomesANewPdfFileAndTheUserIsTold)
         const QString file = path(QStringLiteral("pdf/")) + QString::fromUtf8(c.file);
         ASSERT_TRUE(QFileInfo::exists(file)) << c.file << "\n" << pdfFolder().join(u'\n').toStdString();
         EXPECT_EQ(readFile(file), "%PDF-" + printed.toUtf8());
+        EXPECT_EQ(FileModeOf(file), 0600) << "whatever mode the converter gave it";
         EXPECT_TRUE(spool().isEmpty()) << "the converted file is moved, not copied";
         EXPECT_TRUE(word.printed.empty()) << "nothing goes to a system printer";
         EXPECT_TRUE(callsStartingWith(QStringLiteral("ActivePrinter=")).isEmpty());
@@ -513,6 +515,7 @@ TEST_F(MergeToPdfTest, WithoutAnOfficeSuiteTheMergedLetterIsKeptAndNamed)
     EXPECT_TRUE(errors.reports.empty());
     const QString kept = path(QStringLiteral("pdf/intake 2026-03-09 14.05.30.docx"));
     ASSERT_EQ(pdfFolder(), QStringList{QFileInfo(kept).fileName()});
+    EXPECT_EQ(FileModeOf(kept), 0600);
     EXPECT_EQ(readFile(kept), "Dear Ann Smith, notes: a, b, c; dx: Diabetes, Asthma;  and  end .");
     EXPECT_FALSE(word.calls.contains(QStringLiteral("ExportAsPdf()")));
     EXPECT_TRUE(word.printed.empty());

@@ -7,6 +7,7 @@
 #include "printing/PdfPrinter.h"
 #include "printing/frmPrintSetup.h"
 #include "printing/modPrint.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/FakeProcesses.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
@@ -257,10 +258,7 @@ TEST_F(PdfPrinterTest, ItsFilesAndTheFoldersMadeForThemAreTheUsersAloneAndAnOffi
         mode_t old = ::umask(022);
         ~UsualMask() { ::umask(old); }
     } mask;
-    const auto modeOf = [](const QString& p) {
-        struct stat st {};
-        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-    };
+    const auto modeOf = FileModeOf;
     struct Case {
         const char* name;
         QString folder;

@@ -1,6 +1,7 @@
 // Fetching what the host holds for a provider, and sending to a mailbox.
 #include "tests/submission/EdtSessionFixture.h"
 #include "tests/submission/ScriptedTransfer.h"
+#include "tests/support/FileMode.h"
 
 #include <QDir>
 #include <functional>
@@ -62,10 +63,7 @@ TEST_F(EdtDownloadTest, ReceivedFilesAreTheUsersAloneAndOneReceivedAgainKeepsThe
     transfer->deliveries = {{{QStringLiteral("HGAU73.001"), QByteArray("RA one\r\n")}},
                             {{QStringLiteral("EB1234.ABC"), QByteArray("batch")}}};
     downloadTwoFiles();
-    const auto modeOf = [](const QString& p) {
-        struct stat st {};
-        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-    };
+    const auto modeOf = FileModeOf;
     EXPECT_EQ(readFile(again), QByteArray("RA one\r\n"));
     EXPECT_EQ(modeOf(again), 0640);
     EXPECT_EQ(modeOf(edt->DownloadPath + QStringLiteral("EB1234.ABC")), 0600);

@@ -14,6 +14,7 @@
 #include "submission/modClaimFile.h"
 #include "submission/modHCV.h"
 #include "tests/submission/PrepareFixture.h"
+#include "tests/support/FileMode.h"
 
 #include <QDir>
 #include <functional>
@@ -37,12 +38,7 @@ protected:
         PrepareTest::TearDown();
     }
 
-    // The permission bits of path; -1 when there is nothing.
-    static int modeOf(const QString& path)
-    {
-        struct stat st {};
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-    }
+    static int modeOf(const QString& path) { return FileModeOf(path); }
     // A file as another program leaves it: the umask's mode.
     QString plainFile(const QString& relative, const QByteArray& bytes)
     {

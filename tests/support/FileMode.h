@@ -1,0 +1,13 @@
+#pragma once
+// The permission bits of a file or folder, as a test compares them with the
+// owner-only modes.
+#include <QFile>
+#include <QString>
+#include <sys/stat.h>
+
+// The permission bits of path (set-id and sticky bits included); -1 when there is nothing.
+inline int FileModeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
