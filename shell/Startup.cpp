@@ -46,6 +46,8 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/file.h>
@@ -85,24 +87,14 @@ bool InstallTemplate(const QString& folder)
     return true;
 }
 
-// A write that never finished leaves the pages it replaced in the database's
-// journal, and the engine plays a journal back into whatever file bears the
-// name next: it goes back into its own file first (the engine does that on
-// the first read), before another file takes the name. false when a journal
-// stays: its file is gone, busy or cannot be written.
-bool JournalPlayedBack(const QString& database)
+// Why a prepared restore waits for the next start, told once the file is free
+// again; the program goes on with the current database.
+void SayTheRestoreWaits(const QString& why)
 {
-    const QString journal = database + QStringLiteral("-journal");
-    if (QFileInfo(journal).size() == 0)
-        return true;  // none, or one the engine takes for none
-    if (QFileInfo::exists(database)) {
-        try {
-            dao::Database::Open(database, false, false)->Close();
-        } catch (const std::exception&) {
-            // Played back on the first read, whatever else the file holds.
-        }
-    }
-    return QFileInfo(journal).size() == 0;
+    MsgBox(QStringLiteral("The restored database \"") + kRestore + QStringLiteral("\" was not put in place:\r\n") + why +
+               QStringLiteral("\r\n\r\nCorvantile goes on with the current database; the restore waits for the next "
+                              "start."),
+           vbExclamation, QStringLiteral("Restore"));
 }
 
 // An override is used when stored and a colour number (red + 256 x green +
@@ -227,20 +219,59 @@ void SwapInPreparedRestore(const QString& folder)
         return;
     }
     const QString current = folder + MainDatabaseFileName();
-    const auto fail = [&] {
-        RaiseError(kFileAccessError, QStringLiteral("Could not put \"%1\" in the place of \"%2\".").arg(restore, current),
-                   QStringLiteral("Main"));
-    };
-    if (!JournalPlayedBack(current))
-        RaiseError(kFileAccessError,
-                   QStringLiteral("The unfinished write in \"%1\" could not be undone, so \"%2\" was not put in its "
-                                  "place; the restore waits for the next start.")
-                       .arg(current + QStringLiteral("-journal"), restore),
-                   QStringLiteral("Main"));
+    const QString journal = current + QStringLiteral("-journal");
     // Nothing to keep where no database of the office's lies: the restore takes the name.
     const QString keepAs = MayInstallDatabaseAt(current) ? QString() : folder + SetAsideDatabaseName(Now());
-    if (!filesteps::Replace(restore, current, keepAs))
-        fail();
+    QString waits;
+    {
+        // Held from the journal's check to the rename, so that no workstation
+        // opens, and writes into, the file being set aside.
+        std::optional<dao::FileLock> lock;
+        try {
+            lock.emplace(current);
+        } catch (const AppError& e) {
+            if (e.number() != dao::errExclusive)
+                throw;
+        }
+        // A write that never finished leaves the pages it replaced in the
+        // journal, and the engine plays a journal back into whatever file bears
+        // the name next: it goes back into its own file first.
+        switch (lock ? dao::UndoUnfinishedWrite(current) : dao::UnfinishedWrite::Busy) {
+        case dao::UnfinishedWrite::Busy:
+            waits = lock ? QStringLiteral("Another connection is writing to the database.")
+                         : QStringLiteral("The database is open on another workstation.");
+            break;
+        case dao::UnfinishedWrite::Stays:
+            // With no database of its own the journal would go into the
+            // restore, and there is no current database to go on with.
+            if (!QFileInfo::exists(current))
+                RaiseError(kFileAccessError,
+                           QStringLiteral("The unfinished write in \"%1\" could not be undone, so \"%2\" was not put "
+                                          "in its place; the restore waits for the next start.")
+                               .arg(journal, restore),
+                           QStringLiteral("Main"));
+            waits = QStringLiteral("The unfinished write in \"") + QFileInfo(journal).fileName() +
+                    QStringLiteral("\" could not be undone.");
+            break;
+        case dao::UnfinishedWrite::None:
+            // A journal the engine ignores goes with the file it belongs to:
+            // the restored file is never read beside it.
+            if ((QFileInfo::exists(journal) && !filesteps::Remove(journal)) ||
+                !filesteps::Replace(restore, current, keepAs))
+                waits = QStringLiteral("It could not take the place of \"") + MainDatabaseFileName() +
+                        QStringLiteral("\": ") + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
+            break;
+        }
+    }
+    if (!waits.isEmpty()) {
+        SayTheRestoreWaits(waits);
+        return;
+    }
+    if (!keepAs.isEmpty())
+        MsgBox(QStringLiteral("The restored database is now in use.\r\n\r\nThe data it replaced is kept as \"") +
+                   QFileInfo(keepAs).fileName() + QStringLiteral("\" in this folder:\r\n") +
+                   QDir::toNativeSeparators(folder),
+               vbInformation, QStringLiteral("Restore"));
 }
 
 void Main()
