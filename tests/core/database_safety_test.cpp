@@ -133,14 +133,27 @@ protected:
         putBytes(file, m.during);
         putBytes(file + QStringLiteral("-journal"), m.journal);
     }
-    static long halfWrittenRows(dao::Database& db)
+    // A file as it was before the write that never ended: sound, and none of the write in it.
+    static void expectAsBeforeTheWrite(const QString& file, const QStringList& surnames)
     {
-        auto rs = db.OpenRecordset(QStringLiteral("Select Count(*) From patients Where Address='Half'"), dao::dbOpenSnapshot);
-        const long n = rs->Fields(0).toInt();
+        auto db = dao::Database::Open(file, false, true);
+        EXPECT_EQ(dao::QuickCheck(*db), QStringLiteral("ok"));
+        EXPECT_EQ(surnamesOf(*db), surnames);
+        auto rs = db->OpenRecordset(QStringLiteral("Select Count(*) From patients Where Address='Half'"), dao::dbOpenSnapshot);
+        EXPECT_EQ(rs->Fields(0).toInt(), 0);
         rs->Close();
-        return n;
+        db->Close();
     }
 
+    // The office's database with a restore waiting beside it, and no other database file.
+    void officeAndRestore(const QStringList& office, const QStringList& restored)
+    {
+        CloseMainDatabase();
+        for (const QString& f : databaseFiles())
+            QFile::remove(path(f));
+        officeDatabase(path(QStringLiteral("medical.mdb")), office);
+        officeDatabase(path(QStringLiteral("medical-r.mdb")), restored);
+    }
     // The office's database open as the running program has it.
     void openOffice(const QStringList& surnames)
     {
@@ -173,6 +186,17 @@ protected:
         }
         EXPECT_TRUE(exits.empty());
         return gMainDb ? surnamesOf(*gMainDb) : QStringList{QStringLiteral("<no database>")};
+    }
+    // The next start after a write killed beside a waiting restore: on the
+    // restore, sound, the one notice naming the file set aside; that name.
+    QString startOnTheRestore(const QStringList& restored)
+    {
+        QStringList notices;
+        EXPECT_EQ(startAgain(&notices), restored);
+        EXPECT_TRUE(gMainDb && dao::QuickCheck(*gMainDb) == QLatin1String("ok"));
+        CloseMainDatabase();
+        EXPECT_EQ(notices.size(), 1);
+        return notices.isEmpty() ? QString() : setAsideIn(notices.first());
     }
     // The file a start's notice says the restore set aside.
     static QString setAsideIn(const QString& notice)
@@ -221,13 +245,7 @@ TEST_F(DatabaseSafetyTest, ACompactionStoppedAtAnyStepStartsAgainOnTheOfficesDat
 TEST_F(DatabaseSafetyTest, ARestoreSwapStoppedAtAnyStepEndsWithTheRestoreAtTheNextStart)
 {
     const QStringList restored = {QStringLiteral("Restored")};
-    const auto prepare = [&] {
-        CloseMainDatabase();
-        for (const QString& f : databaseFiles())
-            QFile::remove(path(f));
-        officeDatabase(path(QStringLiteral("medical.mdb")), kOffice);
-        officeDatabase(path(QStringLiteral("medical-r.mdb")), restored);
-    };
+    const auto prepare = [&] { officeAndRestore(kOffice, restored); };
     prepare();
     const int steps = stepsOf([&] {
         ScriptedDialogs notice;  // the file set aside
@@ -264,21 +282,12 @@ TEST_F(DatabaseSafetyTest, ARestoreTakesTheNameOfADatabaseKilledInsideAWriteWith
     officeDatabase(path(QStringLiteral("medical-r.mdb")), restored, 400);
     leaveHalfWritten(path(QStringLiteral("medical.mdb")));
 
-    QStringList notices;
-    EXPECT_EQ(startAgain(&notices), restored);
-    ASSERT_EQ(notices.size(), 1);
-    ASSERT_TRUE(gMainDb);
-    EXPECT_EQ(dao::QuickCheck(*gMainDb), QStringLiteral("ok"));
-    CloseMainDatabase();
+    const QString told = startOnTheRestore(restored);
     // The office's file is kept as it was before the write that never ended.
     const QStringList aside = QDir(home()).entryList({QStringLiteral("medical-2*.mdb")});
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(setAsideIn(notices.first()), aside.first());
-    auto kept = dao::Database::Open(path(aside.first()));
-    EXPECT_EQ(dao::QuickCheck(*kept), QStringLiteral("ok"));
-    EXPECT_EQ(surnamesOf(*kept), kOffice);
-    EXPECT_EQ(halfWrittenRows(*kept), 0);
-    kept->Close();
+    EXPECT_EQ(told, aside.first());
+    expectAsBeforeTheWrite(path(aside.first()), kOffice);
 
     // A journal whose file is gone cannot be undone: the restore waits and nothing changes.
     for (const QString& f : databaseFiles())
@@ -320,35 +329,19 @@ TEST_F(DatabaseSafetyTest, AWriteKilledAtAnyMomentNeverKeepsAWaitingRestoreOut)
         putBytes(path(QStringLiteral("medical.mdb-journal")), kill.journal);
         officeDatabase(path(QStringLiteral("medical-r.mdb")), restored, 400);
 
-        QStringList notices;
-        EXPECT_EQ(startAgain(&notices), restored);
-        ASSERT_EQ(notices.size(), 1);
-        ASSERT_TRUE(gMainDb);
-        EXPECT_EQ(dao::QuickCheck(*gMainDb), QStringLiteral("ok"));
-        CloseMainDatabase();
         // The office's data as it was before the write, under the name the
         // start told, and no journal left beside either file.
-        const QString aside = setAsideIn(notices.first());
-        ASSERT_FALSE(aside.isEmpty()) << notices.first().toStdString();
+        const QString aside = startOnTheRestore(restored);
+        ASSERT_FALSE(aside.isEmpty());
         EXPECT_EQ(databaseFiles(), (QStringList{aside, QStringLiteral("medical.mdb")}));
-        auto kept = dao::Database::Open(path(aside), false, true);
-        EXPECT_EQ(dao::QuickCheck(*kept), QStringLiteral("ok"));
-        EXPECT_EQ(surnamesOf(*kept), kOffice);
-        EXPECT_EQ(halfWrittenRows(*kept), 0);
-        kept->Close();
+        expectAsBeforeTheWrite(path(aside), kOffice);
     }
 }
 
 TEST_F(DatabaseSafetyTest, ARestoreThatMustWaitLetsTheProgramStartOnTheCurrentData)
 {
     const QStringList restored = {QStringLiteral("Restored")};
-    const auto prepare = [&] {
-        CloseMainDatabase();
-        for (const QString& f : databaseFiles())
-            QFile::remove(path(f));
-        officeDatabase(path(QStringLiteral("medical.mdb")), kOffice);
-        officeDatabase(path(QStringLiteral("medical-r.mdb")), restored);
-    };
+    const auto prepare = [&] { officeAndRestore(kOffice, restored); };
     const auto waitsAndStays = [&](const ScriptedDialogs& dialogs, const char* why) {
         ASSERT_EQ(dialogs.asked().size(), 1u);
         EXPECT_EQ(dialogs.last().title, QStringLiteral("Restore"));
