@@ -62,9 +62,6 @@ namespace {
 const QString kTemplate = QStringLiteral("cvblank.db");
 const QString kRestore = QStringLiteral("medical-r.mdb");
 
-// VB's "Path/File access error", raised when a file copy or rename fails.
-constexpr long kFileAccessError = 75;
-
 // The blank template at the database's name, unless a copy of the office's
 // data lies beside it in the program folder of a database kept there, which
 // is offered instead. false when the user declined
@@ -222,7 +219,7 @@ void SwapInPreparedRestore(const QString& folder)
     const QString journal = current + QStringLiteral("-journal");
     // Nothing to keep where no database of the office's lies: the restore takes the name.
     const QString keepAs = MayInstallDatabaseAt(current) ? QString() : folder + SetAsideDatabaseName(Now());
-    QString waits;
+    QString waits, journalKept;
     {
         // Held from the journal's check to the rename, so that no workstation
         // opens, and writes into, the file being set aside.
@@ -242,16 +239,18 @@ void SwapInPreparedRestore(const QString& folder)
                          : QStringLiteral("The database is open on another workstation.");
             break;
         case dao::UnfinishedWrite::Stays:
-            // With no database of its own the journal would go into the
-            // restore, and there is no current database to go on with.
-            if (!QFileInfo::exists(current))
-                RaiseError(kFileAccessError,
-                           QStringLiteral("The unfinished write in \"%1\" could not be undone, so \"%2\" was not put "
-                                          "in its place; the restore waits for the next start.")
-                               .arg(journal, restore),
-                           QStringLiteral("Main"));
-            waits = QStringLiteral("The unfinished write in \"") + QFileInfo(journal).fileName() +
-                    QStringLiteral("\" could not be undone.");
+            if (QFileInfo::exists(current)) {
+                waits = QStringLiteral("The unfinished write in \"") + QFileInfo(journal).fileName() +
+                        QStringLiteral("\" could not be undone.");
+                break;
+            }
+            // Its database is gone, and the engine would play it into the
+            // restore: it is kept under a name the engine never reads.
+            journalKept = journal + QLatin1Char('-') + Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            if (!filesteps::Rename(journal, journalKept) || !filesteps::SyncFolderOf(journal) ||
+                !filesteps::Replace(restore, current, keepAs))
+                waits = QStringLiteral("It could not take the place of \"") + MainDatabaseFileName() +
+                        QStringLiteral("\": ") + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
             break;
         case dao::UnfinishedWrite::None:
             // A journal the engine ignores goes with the file it belongs to:
@@ -267,10 +266,15 @@ void SwapInPreparedRestore(const QString& folder)
         SayTheRestoreWaits(waits);
         return;
     }
+    QString kept;
     if (!keepAs.isEmpty())
-        MsgBox(QStringLiteral("The restored database is now in use.\r\n\r\nThe data it replaced is kept as \"") +
-                   QFileInfo(keepAs).fileName() + QStringLiteral("\" in this folder:\r\n") +
-                   QDir::toNativeSeparators(folder),
+        kept = QStringLiteral("The data it replaced is kept as \"") + QFileInfo(keepAs).fileName() + QLatin1Char('"');
+    else if (!journalKept.isEmpty())
+        kept = QStringLiteral("The journal of an unfinished write lay there without its database; it is kept as \"") +
+               QFileInfo(journalKept).fileName() + QLatin1Char('"');
+    if (!kept.isEmpty())
+        MsgBox(QStringLiteral("The restored database is now in use.\r\n\r\n") + kept +
+                   QStringLiteral(" in this folder:\r\n") + QDir::toNativeSeparators(folder),
                vbInformation, QStringLiteral("Restore"));
 }
 

@@ -42,8 +42,8 @@ QString DecimalSeparatorOf(const class QLocale& locale);
 // into its own file first. Says which file was set aside. When the restore
 // must wait (the file open on another workstation or being written, a journal
 // that cannot be played back, a step that fails), says so and returns with
-// "medical.mdb" as it was; throws AppError (75) only for a journal whose
-// database is gone. A restore file that does not open as a sound database is
-// renamed "medical-r-YYYYMMDD-HHMMSS.mdb", reported, and the current database
-// stays.
+// "medical.mdb" as it was. A journal whose database is gone is kept under
+// another name ("medical.mdb-journal-YYYYMMDD-HHMMSS"). A restore file that
+// does not open as a sound database is renamed "medical-r-YYYYMMDD-HHMMSS.mdb",
+// reported, and the current database stays.
 void SwapInPreparedRestore(const QString& folder);

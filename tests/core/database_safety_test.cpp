@@ -289,7 +289,8 @@ TEST_F(DatabaseSafetyTest, ARestoreTakesTheNameOfADatabaseKilledInsideAWriteWith
     EXPECT_EQ(told, aside.first());
     expectAsBeforeTheWrite(path(aside.first()), kOffice);
 
-    // A journal whose file is gone cannot be undone: the restore waits and nothing changes.
+    // A journal whose file is gone has nothing to go back into: it is kept
+    // under a name the engine never reads, and the restore takes the name.
     for (const QString& f : databaseFiles())
         QFile::remove(path(f));
     officeDatabase(path(QStringLiteral("medical.mdb")), kOffice, 4000);
@@ -297,10 +298,23 @@ TEST_F(DatabaseSafetyTest, ARestoreTakesTheNameOfADatabaseKilledInsideAWriteWith
     leaveHalfWritten(path(QStringLiteral("medical.mdb")));
     QFile::remove(path(QStringLiteral("medical.mdb")));
     const QByteArray journal = readFile(path(QStringLiteral("medical.mdb-journal")));
-    EXPECT_EQ(ErrorNumberOf([&] { SwapInPreparedRestore(home()); }), 75);
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical.mdb"))));
-    EXPECT_EQ(surnamesIn(path(QStringLiteral("medical-r.mdb"))), restored);
-    EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb-journal"))), journal);
+    clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(7, 30)));
+    {
+        ScriptedDialogs dialogs;
+        SwapInPreparedRestore(home());
+        ASSERT_EQ(dialogs.asked().size(), 1u);
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("The restored database is now in use.\r\n\r\nThe journal of an "
+                                                      "unfinished write lay there without its database; it is kept as "
+                                                      "\"medical.mdb-journal-20240305-073000\" in this folder:\r\n") +
+                                           home());
+    }
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical-r.mdb"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical.mdb-journal"))));
+    EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb-journal-20240305-073000"))), journal);
+    EXPECT_EQ(surnamesIn(path(QStringLiteral("medical.mdb"))), restored);
+    auto db = dao::Database::Open(path(QStringLiteral("medical.mdb")), false, true);
+    EXPECT_EQ(dao::QuickCheck(*db), QStringLiteral("ok"));
+    db->Close();
 }
 
 TEST_F(DatabaseSafetyTest, AWriteKilledAtAnyMomentNeverKeepsAWaitingRestoreOut)
