@@ -220,6 +220,10 @@ void SwapInPreparedRestore(const QString& folder)
     // Nothing to keep where no database of the office's lies: the restore takes the name.
     const QString keepAs = MayInstallDatabaseAt(current) ? QString() : folder + SetAsideDatabaseName(Now());
     QString waits, journalKept;
+    const auto stepFailed = [] {
+        return QStringLiteral("It could not take the place of \"") + MainDatabaseFileName() + QStringLiteral("\": ") +
+               QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
+    };
     {
         // Held from the journal's check to the rename, so that no workstation
         // opens, and writes into, the file being set aside.
@@ -249,16 +253,14 @@ void SwapInPreparedRestore(const QString& folder)
             journalKept = journal + QLatin1Char('-') + Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
             if (!filesteps::Rename(journal, journalKept) || !filesteps::SyncFolderOf(journal) ||
                 !filesteps::Replace(restore, current, keepAs))
-                waits = QStringLiteral("It could not take the place of \"") + MainDatabaseFileName() +
-                        QStringLiteral("\": ") + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
+                waits = stepFailed();
             break;
         case dao::UnfinishedWrite::None:
             // A journal the engine ignores goes with the file it belongs to:
             // the restored file is never read beside it.
             if ((QFileInfo::exists(journal) && !filesteps::Remove(journal)) ||
                 !filesteps::Replace(restore, current, keepAs))
-                waits = QStringLiteral("It could not take the place of \"") + MainDatabaseFileName() +
-                        QStringLiteral("\": ") + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
+                waits = stepFailed();
             break;
         }
     }

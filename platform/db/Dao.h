@@ -337,9 +337,10 @@ void CompactDatabase(const QString& src, const QString& dst);
 enum class UnfinishedWrite {
     None,   // no journal the engine would play back, or it has just been played back
     Busy,   // another connection is in the middle of a write: the journal is its own
-    Stays,  // one the engine would play back stays: its file is gone, read-only or locked
+    Stays,  // one the engine would play back stays: its file is gone or read-only, or it cannot be removed
 };
 UnfinishedWrite UndoUnfinishedWrite(const QString& dbPath);
+
 // Copies the open database into dst as one consistent picture while other
 // connections go on reading and writing. The pages go to a temporary file
 // beside dst that takes dst's name (replacing a file of that name) only when
