@@ -245,33 +245,43 @@ TEST_F(DatabaseSafetyTest, ACompactionStoppedAtAnyStepStartsAgainOnTheOfficesDat
 TEST_F(DatabaseSafetyTest, ARestoreSwapStoppedAtAnyStepEndsWithTheRestoreAtTheNextStart)
 {
     const QStringList restored = {QStringLiteral("Restored")};
-    const auto prepare = [&] { officeAndRestore(kOffice, restored); };
-    prepare();
-    const int steps = stepsOf([&] {
-        ScriptedDialogs notice;  // the file set aside
-        SwapInPreparedRestore(home());
-    });
-    ASSERT_GE(steps, 2);
-    for (int at = 1; at <= steps; ++at) {
-        SCOPED_TRACE(at);
+    // Also with the journal of a write killed before its header reached the
+    // disk beside the database: the engine ignores it, and it goes with its file.
+    for (const bool ignoredJournal : {false, true}) {
+        SCOPED_TRACE(ignoredJournal ? "with an ignored journal" : "without a journal");
+        const auto prepare = [&] {
+            officeAndRestore(kOffice, restored);
+            if (ignoredJournal)
+                putBytes(path(QStringLiteral("medical.mdb-journal")), QByteArray(2048, '\0'));
+        };
         prepare();
-        {
-            FileStepGate gate(FileStepGate::Mode::CrashAt, at);
-            EXPECT_THROW(SwapInPreparedRestore(home()), SimulatedCrash);
+        const int steps = stepsOf([&] {
+            ScriptedDialogs notice;  // the file set aside
+            SwapInPreparedRestore(home());
+        });
+        ASSERT_GE(steps, 2);
+        for (int at = 1; at <= steps; ++at) {
+            SCOPED_TRACE(at);
+            prepare();
+            {
+                FileStepGate gate(FileStepGate::Mode::CrashAt, at);
+                EXPECT_THROW(SwapInPreparedRestore(home()), SimulatedCrash);
+            }
+            clock().setNow(clock().now().addSecs(3));  // the restart
+            QStringList notices;
+            EXPECT_EQ(startAgain(&notices), restored);
+            // The data it replaced is kept under a dated name, and no empty
+            // database came in between.
+            CloseMainDatabase();
+            const QStringList aside = QDir(home()).entryList({QStringLiteral("medical-2*.mdb")});
+            ASSERT_FALSE(aside.isEmpty());
+            for (const QString& name : aside)
+                EXPECT_EQ(surnamesIn(path(name)), kOffice) << name.toStdString();
+            // A start that still set the file aside names it.
+            for (const QString& notice : std::as_const(notices))
+                EXPECT_TRUE(aside.contains(setAsideIn(notice))) << notice.toStdString();
+            EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical.mdb-journal"))));
         }
-        clock().setNow(clock().now().addSecs(3));  // the restart
-        QStringList notices;
-        EXPECT_EQ(startAgain(&notices), restored);
-        // The data it replaced is kept under a dated name, and no empty
-        // database came in between.
-        CloseMainDatabase();
-        const QStringList aside = QDir(home()).entryList({QStringLiteral("medical-2*.mdb")});
-        ASSERT_FALSE(aside.isEmpty());
-        for (const QString& name : aside)
-            EXPECT_EQ(surnamesIn(path(name)), kOffice) << name.toStdString();
-        // A start that still set the file aside names it.
-        for (const QString& notice : std::as_const(notices))
-            EXPECT_TRUE(aside.contains(setAsideIn(notice))) << notice.toStdString();
     }
 }
 
