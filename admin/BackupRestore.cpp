@@ -123,6 +123,11 @@ void PrepareRestore(const QString& source, const QString& programFolder)
     if (const QString why = UnusableDatabaseReason(source); !why.isEmpty())
         RaiseError(3343, QStringLiteral("\"%1\" cannot be restored:\r\n%2").arg(QDir::toNativeSeparators(source), why),
                    QStringLiteral("Restore"));
+    CopyRestoreFile(source, programFolder);
+}
+
+void CopyRestoreFile(const QString& source, const QString& programFolder)
+{
     auto db = dao::Database::Open(source, false, true);
     int systemErrno = 0;
     try {
@@ -132,4 +137,18 @@ void PrepareRestore(const QString& source, const QString& programFolder)
         throw;
     }
     db->Close();
+}
+
+QString RestoreQuestion(const QString& dateText, const QString& timeText, long patients, long claims,
+                        const QString& programFolder)
+{
+    return QStringLiteral("Restore the backup made on ") + dateText + QStringLiteral(" at ") + timeText +
+           QStringLiteral("?") + kCrLf + kCrLf + QStringLiteral("It holds ") + QString::number(patients) +
+           (patients == 1 ? QStringLiteral(" patient and ") : QStringLiteral(" patients and ")) +
+           QString::number(claims) + (claims == 1 ? QStringLiteral(" claim.") : QStringLiteral(" claims.")) +
+           QStringLiteral(" What was entered after it was made is not in it.") + kCrLf + kCrLf +
+           QStringLiteral("Corvantile then ends. At its next start the backup takes the place of the current "
+                          "database, which is kept in this folder under the dated name "
+                          "\"medical-YYYYMMDD-HHMMSS.mdb\" of that start:") +
+           kCrLf + QDir::toNativeSeparators(programFolder);
 }

@@ -49,3 +49,9 @@ QString RestoreFileName();  // "medical-r.mdb"
 // read-only as a sound database of the program; raises AppError otherwise
 // (the name and the reason in its text), leaving no restore file behind.
 void PrepareRestore(const QString& source, const QString& programFolder);
+// The copy alone, for a backup already found sound.
+void CopyRestoreFile(const QString& source, const QString& programFolder);
+// The one question before a restore: the backup's date ("yyyy/mm/dd") and
+// time ("hh:mm:ss"), what it holds, and what becomes of the current data.
+QString RestoreQuestion(const QString& dateText, const QString& timeText, long patients, long claims,
+                        const QString& programFolder);

@@ -13,6 +13,7 @@
 #include "platform/db/Dao.h"
 
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -69,6 +70,10 @@ void CompactMainDatabase()
 
         CloseMainDatabase();
         closed = true;
+        // Held to the end of the replacement: a workstation let in before the
+        // rename would write into the file that is set aside.
+        std::optional<dao::FileLock> lock;
+        lock.emplace(file);
         const qint64 before = QFileInfo(file).size();
         if (!filesteps::Remove(copy))
             RaiseError(75, QStringLiteral("Path/File access error: ") + copy, QStringLiteral("CompactDatabase"));
@@ -80,6 +85,7 @@ void CompactMainDatabase()
             RaiseError(58, QStringLiteral("File already exists: ") + dated, QStringLiteral("CompactDatabase"));
         if (!filesteps::Replace(copy, file, dated))
             RaiseError(75, QStringLiteral("Path/File access error: ") + copy, QStringLiteral("CompactDatabase"));
+        lock.reset();
         // The message only once the compacted file is open again.
         closed = false;
         if (!Reopen())

@@ -4,6 +4,7 @@
 
 #include "admin/BackupRestore.h"
 #include "core/AppVersion.h"
+#include "core/DatabaseRecovery.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
@@ -11,14 +12,18 @@
 #include "core/modFiles.h"
 #include "core/modNorv.h"
 #include "core/modSettings.h"
+#include "exchange/frmInvis.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/ProgramExit.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -225,7 +230,8 @@ void frmBackupRestore::StartRestore()
         const int row = gridRestore.Row();
         if (row < 1)
             return;
-        RestoreFile(folder + BackupFileNameForRow(gridRestore.TextMatrix(row, 1), gridRestore.TextMatrix(row, 2)));
+        const QString date = gridRestore.TextMatrix(row, 1), time = gridRestore.TextMatrix(row, 2);
+        RestoreFile(folder + BackupFileNameForRow(date, time), date, time);
         return;
     }
     const QList<BackupFileEntry> found = ListBackupFiles(folder);
@@ -241,7 +247,7 @@ void frmBackupRestore::StartRestore()
         gridRestore.SetTextMatrix(i + 1, 2, found[i].timeText);
     }
     if (found.size() == 1) {
-        RestoreFile(folder + found.first().fileName);
+        RestoreFile(folder + found.first().fileName, found.first().dateText, found.first().timeText);
         return;
     }
     txtPath.hide();
@@ -255,14 +261,32 @@ void frmBackupRestore::StartRestore()
     gridRestore.setFocus();
 }
 
-void frmBackupRestore::RestoreFile(const QString& file)
+void frmBackupRestore::RestoreFile(const QString& file, const QString& dateText, const QString& timeText)
 {
     const QString destination = GetAppPath() + RestoreFileName();
+    std::optional<DatabaseCopy> backup;
+    ShowWait(true);
+    {
+        WaitCursor wait;
+        backup = FirstSoundCopy({file});
+    }
+    ShowWait(false);
+    if (!backup) {
+        QString why = UnusableDatabaseReason(file);
+        if (why.isEmpty())
+            why = QStringLiteral("Its patients and claims could not be read.");
+        MsgBox(QStringLiteral("\"%1\" cannot be restored:\r\n%2").arg(QDir::toNativeSeparators(file), why), vbExclamation,
+               QStringLiteral("Restore"));
+        return;
+    }
+    if (MsgBox(RestoreQuestion(dateText, timeText, backup->patients, backup->claims, GetAppPath()),
+               vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Restore")) != vbYes)
+        return;
     ShowWait(true);
     try {
         {
             WaitCursor wait;
-            PrepareRestore(file, GetAppPath());
+            CopyRestoreFile(file, GetAppPath());
         }
         ShowWait(false);
         MsgBox(QStringLiteral("Data restored successfully.") + kBackupRestoreCrLf +
@@ -270,11 +294,26 @@ void frmBackupRestore::RestoreFile(const QString& file)
                vbInformation, QStringLiteral("Restore"));
     } catch (const AppError& e) {
         ShowWait(false);
-        if (e.number() == 3343)
-            MsgBox(e.description(), vbExclamation, QStringLiteral("Restore"));
-        else
-            ReportError(e, QStringLiteral("Source:\t") + file + kBackupRestoreCrLf + QStringLiteral("Destination:\t") + destination);
+        ReportError(e, QStringLiteral("Source:\t") + file + kBackupRestoreCrLf + QStringLiteral("Destination:\t") + destination);
+        return;
     }
+    EndForTheRestore();
+}
+
+void frmBackupRestore::EndForTheRestore()
+{
+    // Whatever was written from now on would land in the database the next
+    // start sets aside: the program ends as a quit does, the database closed.
+    gRestorePath = txtPath.Text();
+    try {
+        SaveAllSettings();
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("Restore"));
+    }
+    UnhookCommandWindow();
+    CloseMainDatabase();
+    MarkSessionClosed();
+    ExitProgram(0);
 }
 
 void frmBackupRestore::cmdClose_Click()

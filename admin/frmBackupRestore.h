@@ -2,7 +2,8 @@
 // The backup and restore dialog, always shown modally. Mode 0 copies the open
 // database to a dated file in the chosen folder while the program goes on
 // working; mode 1 lists a folder's backups, checks the chosen one and copies
-// it to "medical-r.mdb" in the program folder, which the next start swaps in.
+// it to "medical-r.mdb" in the program folder once the user has confirmed the
+// backup's date and contents, then ends the program: the next start swaps it in.
 //
 //     ShowBackupRestore(0);   // loads it, sets Mode, shows it modally
 #include "core/controls/CoolBox.h"
@@ -62,7 +63,8 @@ protected:
 private:
     void StartBackup();
     void StartRestore();
-    void RestoreFile(const QString& file);
+    void RestoreFile(const QString& file, const QString& dateText, const QString& timeText);
+    void EndForTheRestore();
     void ShowWait(bool on);
     QString ModeWord() const;
     bool m_busy = false;

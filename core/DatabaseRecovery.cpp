@@ -120,15 +120,27 @@ void RestoreOverDamaged(const DatabaseCopy& backup, const QString& file, const Q
 {
     CloseMainDatabase();
     const QString incoming = filesteps::InstallingName(file);
-    const bool replaced = filesteps::Remove(incoming) && filesteps::CopyNew(backup.path, incoming) &&
-                          filesteps::Replace(incoming, file, aside);
+    bool replaced = false;
+    bool inUse = false;
+    try {
+        // No workstation opens the damaged file while it is set aside.
+        const dao::FileLock lock(file);
+        replaced = filesteps::Remove(incoming) && filesteps::CopyNew(backup.path, incoming) &&
+                   filesteps::Replace(incoming, file, aside);
+    } catch (const AppError& e) {
+        if (e.number() != dao::errExclusive)
+            throw;
+        inUse = true;
+    }
     if (!replaced)
         filesteps::Remove(incoming);
     if (OpenMainDatabase() != 1)
         return;
     if (!replaced) {
-        ReportError(AppError(75, QStringLiteral("The backup \"%1\" could not be put in the place of \"%2\".")
-                                     .arg(QDir::toNativeSeparators(backup.path), QDir::toNativeSeparators(file)),
+        ReportError(AppError(75, QStringLiteral("The backup \"%1\" could not be put in the place of \"%2\"%3.")
+                                     .arg(QDir::toNativeSeparators(backup.path), QDir::toNativeSeparators(file),
+                                          inUse ? QStringLiteral(": the database is open on another workstation")
+                                                : QString()),
                              QStringLiteral("Main")));
         return;
     }

@@ -46,6 +46,8 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/file.h>
@@ -59,9 +61,6 @@ namespace {
 
 const QString kTemplate = QStringLiteral("cvblank.db");
 const QString kRestore = QStringLiteral("medical-r.mdb");
-
-// VB's "Path/File access error", raised when a file copy or rename fails.
-constexpr long kFileAccessError = 75;
 
 // The blank template at the database's name, unless a copy of the office's
 // data lies beside it in the program folder of a database kept there, which
@@ -85,24 +84,14 @@ bool InstallTemplate(const QString& folder)
     return true;
 }
 
-// A write that never finished leaves the pages it replaced in the database's
-// journal, and the engine plays a journal back into whatever file bears the
-// name next: it goes back into its own file first (the engine does that on
-// the first read), before another file takes the name. false when a journal
-// stays: its file is gone, busy or cannot be written.
-bool JournalPlayedBack(const QString& database)
+// Why a prepared restore waits for the next start, told once the file is free
+// again; the program goes on with the current database.
+void SayTheRestoreWaits(const QString& why)
 {
-    const QString journal = database + QStringLiteral("-journal");
-    if (QFileInfo(journal).size() == 0)
-        return true;  // none, or one the engine takes for none
-    if (QFileInfo::exists(database)) {
-        try {
-            dao::Database::Open(database, false, false)->Close();
-        } catch (const std::exception&) {
-            // Played back on the first read, whatever else the file holds.
-        }
-    }
-    return QFileInfo(journal).size() == 0;
+    MsgBox(QStringLiteral("The restored database \"") + kRestore + QStringLiteral("\" was not put in place:\r\n") + why +
+               QStringLiteral("\r\n\r\nCorvantile goes on with the current database; the restore waits for the next "
+                              "start."),
+           vbExclamation, QStringLiteral("Restore"));
 }
 
 // An override is used when stored and a colour number (red + 256 x green +
@@ -227,20 +216,68 @@ void SwapInPreparedRestore(const QString& folder)
         return;
     }
     const QString current = folder + MainDatabaseFileName();
-    const auto fail = [&] {
-        RaiseError(kFileAccessError, QStringLiteral("Could not put \"%1\" in the place of \"%2\".").arg(restore, current),
-                   QStringLiteral("Main"));
-    };
-    if (!JournalPlayedBack(current))
-        RaiseError(kFileAccessError,
-                   QStringLiteral("The unfinished write in \"%1\" could not be undone, so \"%2\" was not put in its "
-                                  "place; the restore waits for the next start.")
-                       .arg(current + QStringLiteral("-journal"), restore),
-                   QStringLiteral("Main"));
+    const QString journal = current + QStringLiteral("-journal");
     // Nothing to keep where no database of the office's lies: the restore takes the name.
     const QString keepAs = MayInstallDatabaseAt(current) ? QString() : folder + SetAsideDatabaseName(Now());
-    if (!filesteps::Replace(restore, current, keepAs))
-        fail();
+    QString waits, journalKept;
+    const auto stepFailed = [] {
+        return QStringLiteral("It could not take the place of \"") + MainDatabaseFileName() + QStringLiteral("\": ") +
+               QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
+    };
+    {
+        // Held from the journal's check to the rename, so that no workstation
+        // opens, and writes into, the file being set aside.
+        std::optional<dao::FileLock> lock;
+        try {
+            lock.emplace(current);
+        } catch (const AppError& e) {
+            if (e.number() != dao::errExclusive)
+                throw;
+        }
+        // A write that never finished leaves the pages it replaced in the
+        // journal, and the engine plays a journal back into whatever file bears
+        // the name next: it goes back into its own file first.
+        switch (lock ? dao::UndoUnfinishedWrite(current) : dao::UnfinishedWrite::Busy) {
+        case dao::UnfinishedWrite::Busy:
+            waits = lock ? QStringLiteral("Another connection is writing to the database.")
+                         : QStringLiteral("The database is open on another workstation.");
+            break;
+        case dao::UnfinishedWrite::Stays:
+            if (QFileInfo::exists(current)) {
+                waits = QStringLiteral("The unfinished write in \"") + QFileInfo(journal).fileName() +
+                        QStringLiteral("\" could not be undone.");
+                break;
+            }
+            // Its database is gone, and the engine would play it into the
+            // restore: it is kept under a name the engine never reads.
+            journalKept = journal + QLatin1Char('-') + Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            if (!filesteps::Rename(journal, journalKept) || !filesteps::SyncFolderOf(journal) ||
+                !filesteps::Replace(restore, current, keepAs))
+                waits = stepFailed();
+            break;
+        case dao::UnfinishedWrite::None:
+            // A journal the engine ignores goes with the file it belongs to:
+            // the restored file is never read beside it.
+            if ((QFileInfo::exists(journal) && !filesteps::Remove(journal)) ||
+                !filesteps::Replace(restore, current, keepAs))
+                waits = stepFailed();
+            break;
+        }
+    }
+    if (!waits.isEmpty()) {
+        SayTheRestoreWaits(waits);
+        return;
+    }
+    QString kept;
+    if (!keepAs.isEmpty())
+        kept = QStringLiteral("The data it replaced is kept as \"") + QFileInfo(keepAs).fileName() + QLatin1Char('"');
+    else if (!journalKept.isEmpty())
+        kept = QStringLiteral("The journal of an unfinished write lay there without its database; it is kept as \"") +
+               QFileInfo(journalKept).fileName() + QLatin1Char('"');
+    if (!kept.isEmpty())
+        MsgBox(QStringLiteral("The restored database is now in use.\r\n\r\n") + kept +
+                   QStringLiteral(" in this folder:\r\n") + QDir::toNativeSeparators(folder),
+               vbInformation, QStringLiteral("Restore"));
 }
 
 void Main()

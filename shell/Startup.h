@@ -37,8 +37,13 @@ QString DecimalSeparatorOf(const class QLocale& locale);
 // Swaps a prepared restore into place: the current "medical.mdb" keeps the
 // dated name before one rename puts the restore in its place, so a crash
 // anywhere leaves one of the two under the name (platform/FileSteps.h); with
-// no database there the restore simply takes the name. Throws AppError when a
-// step fails, "medical.mdb" as it was. A restore file that does not open as
-// a sound database is renamed "medical-r-YYYYMMDD-HHMMSS.mdb", reported, and
-// the current database stays.
+// no database there the restore simply takes the name. The file's exclusive
+// lock is held throughout, and a write that never finished is played back
+// into its own file first. Says which file was set aside. When the restore
+// must wait (the file open on another workstation or being written, a journal
+// that cannot be played back, a step that fails), says so and returns with
+// "medical.mdb" as it was. A journal whose database is gone is kept under
+// another name ("medical.mdb-journal-YYYYMMDD-HHMMSS"). A restore file that
+// does not open as a sound database is renamed "medical-r-YYYYMMDD-HHMMSS.mdb",
+// reported, and the current database stays.
 void SwapInPreparedRestore(const QString& folder);

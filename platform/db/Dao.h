@@ -305,10 +305,42 @@ private:
 using LockWait = std::function<void(int milliseconds)>;
 void SetLockWait(LockWait wait);
 
+// The exclusive presence lock of a database file, held while the file itself
+// is worked on (compacted, set aside, replaced): meanwhile no connection of
+// the program opens it, here or on another workstation, and one that tries is
+// refused as opened exclusively (3356) and may try again. Raises 3356 when a
+// connection has the file open. The file need not exist.
+class FileLock {
+public:
+    explicit FileLock(const QString& dbPath);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    QString m_key;
+    int m_fd = -1;
+};
+
 // Copies a database into a new, compacted file. The source must not be in use
 // by any other connection (3356); dst must not exist (3204). The copy is
-// the user's alone.
+// the user's alone. Under a FileLock of src held by the caller it works within
+// that lock.
 void CompactDatabase(const QString& src, const QString& dst);
+
+// What the rollback journal beside a database file leaves to do once the
+// engine has had the chance to play it back into its own file (as it does at
+// the first read). The engine plays back a journal that exists, is not empty,
+// has its header written (a write killed before its header reached the disk
+// leaves it zero, and then the database was not touched yet) and whose file no
+// other connection holds a reserved lock on.
+enum class UnfinishedWrite {
+    None,   // no journal the engine would play back, or it has just been played back
+    Busy,   // another connection is in the middle of a write: the journal is its own
+    Stays,  // one the engine would play back stays: its file is gone or read-only, or it cannot be removed
+};
+UnfinishedWrite UndoUnfinishedWrite(const QString& dbPath);
+
 // Copies the open database into dst as one consistent picture while other
 // connections go on reading and writing. The pages go to a temporary file
 // beside dst that takes dst's name (replacing a file of that name) only when

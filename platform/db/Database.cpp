@@ -683,6 +683,14 @@ static int takePresenceLock(const QString& dbPath, bool exclusive, bool* refused
         *refused = true;
         return -1;
     }
+    // The last user removes the file when it leaves: a lock taken on a file
+    // removed meanwhile holds nobody off, so it is taken again on the new one.
+    struct stat locked {}, named {};
+    if (::fstat(fd, &locked) == 0 && (::stat(p.constData(), &named) != 0 || named.st_ino != locked.st_ino ||
+                                      named.st_dev != locked.st_dev)) {
+        ::close(fd);
+        return takePresenceLock(dbPath, exclusive, refused);
+    }
     return fd;
 }
 
@@ -697,6 +705,35 @@ static void releasePresenceLock(const QString& dbPath, int fd)
     fl.l_len = 1;
     if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) QFile::remove(dbPath + QStringLiteral(".lock"));
     ::close(fd);
+}
+
+// The files whose FileLock this program holds, so that the layer's own work
+// on such a file works within the lock instead of being refused by it.
+static QHash<QString, int>& heldFileLocks()
+{
+    static QHash<QString, int> held;
+    return held;
+}
+
+static QString lockKey(const QString& dbPath) { return QDir::cleanPath(QFileInfo(dbPath).absoluteFilePath()); }
+
+FileLock::FileLock(const QString& dbPath) : m_key(lockKey(dbPath))
+{
+    if (heldFileLocks().contains(m_key))
+        RaiseDao(errExclusive, QStringLiteral("The database '%1' is already locked for work on the file.").arg(dbPath));
+    bool refused = false;
+    m_fd = takePresenceLock(dbPath, true, &refused);
+    if (refused)
+        RaiseDao(errExclusive, QStringLiteral("You attempted to open a database that is already opened by another user. "
+                                              "Try again when the database is available. (%1)")
+                                   .arg(dbPath));
+    heldFileLocks().insert(m_key, m_fd);
+}
+
+FileLock::~FileLock()
+{
+    heldFileLocks().remove(m_key);
+    releasePresenceLock(m_key, m_fd);
 }
 
 // ---------------------------------------------------------------- waiting for a lock
@@ -1284,7 +1321,8 @@ void CompactDatabase(const QString& src, const QString& dst)
     if (!filesteps::CreateEmpty(dst))
         RaiseDao(3026, QStringLiteral("The database could not be compacted: ") + QString::fromLocal8Bit(std::strerror(errno)));
     bool refused = false;
-    const int fd = takePresenceLock(src, true, &refused);
+    const bool held = heldFileLocks().contains(lockKey(src));
+    const int fd = held ? -1 : takePresenceLock(src, true, &refused);
     if (refused) {
         QFile::remove(dst);
         RaiseDao(errExclusive, QStringLiteral("You attempted to open a database that is already opened by another user. "
@@ -1311,7 +1349,7 @@ void CompactDatabase(const QString& src, const QString& dst)
     const int ext = db ? sqlite3_extended_errcode(db) : rc;
     const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
     sqlite3_close_v2(db);
-    releasePresenceLock(src, fd);
+    if (!held) releasePresenceLock(src, fd);
     if (rc != SQLITE_OK) {
         QFile::remove(dst);
         if ((ext & 0xff) == SQLITE_NOTADB || (ext & 0xff) == SQLITE_CORRUPT)
@@ -1322,6 +1360,38 @@ void CompactDatabase(const QString& src, const QString& dst)
     }
 }
 
+UnfinishedWrite UndoUnfinishedWrite(const QString& dbPath)
+{
+    const QString journal = dbPath + QStringLiteral("-journal");
+    const auto left = [&](bool reserved) {
+        const QFileInfo j(journal);
+        if (!j.exists() || j.size() == 0) return UnfinishedWrite::None;
+        if (reserved) return UnfinishedWrite::Busy;
+        // The engine's own test of the header: its first byte.
+        QFile f(journal);
+        char first = 1;  // a journal that cannot be read is taken for one that counts
+        if (f.open(QIODevice::ReadOnly) && f.read(&first, 1) != 1) first = 1;
+        return first != 0 ? UnfinishedWrite::Stays : UnfinishedWrite::None;
+    };
+    if (QFileInfo(journal).size() == 0) return UnfinishedWrite::None;
+    if (!QFileInfo::exists(dbPath)) return left(false);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    bool reserved = false;
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        // No busy handler: a lock of another connection is told at once.
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods) {
+            int held = 0;
+            if (file->pMethods->xCheckReservedLock(file, &held) == SQLITE_OK) reserved = held != 0;
+        }
+    }
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) reserved = true;
+    sqlite3_close_v2(db);
+    return left(reserved);
+}
 
 void RepairDatabase(const QString& path)
 {

@@ -279,18 +279,51 @@ TEST_F(BackupTest, RestoreOfAFolderWithoutBackupsWarnsAndPreparesNothing)
     EXPECT_FALSE(QFile::exists(path("medical-r.mdb")));
 }
 
-TEST_F(BackupTest, OneBackupIsRestoredAtOnceAndTheOpenDatabaseIsLeftAlone)
+TEST_F(BackupTest, OneBackupIsRestoredAfterOneQuestionNamingItAndThenTheProgramEnds)
 {
-    markedDatabase(path("in/medical-20240301-101112.mdb"), QStringLiteral("March"));
+    const QString backup = markedDatabase(path("in/medical-20240301-101112.mdb"), QStringLiteral("March"));
+    {
+        auto db = dao::Database::Open(backup);
+        for (int id = 1; id <= 3; ++id)
+            db->Execute(QStringLiteral("INSERT INTO patients (PatientID, LName) VALUES (?, 'Ashby')"), {id},
+                        dao::dbFailOnError);
+        for (int id = 1; id <= 5; ++id)
+            db->Execute(QStringLiteral("INSERT INTO claims (ClaimID, PatientID) VALUES (?, 1)"), {id}, dao::dbFailOnError);
+        db->Close();
+    }
+    // Declined: nothing is prepared and the program works on.
     frmBackupRestore& f = dialog(1, path("in"));
-    dialogs->answer(vbOK);
+    dialogs->answer(vbNo);
     f.cmdStart_Click();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    const AskedDialog question = dialogs->last();
+    EXPECT_EQ(question.title, QStringLiteral("Restore"));
+    EXPECT_EQ(question.flags, vbYesNo | vbQuestion | vbDefaultButton2);
+    EXPECT_EQ(question.text, QStringLiteral("Restore the backup made on 2024/03/01 at 10:11:12?\r\n\r\n"
+                                            "It holds 3 patients and 5 claims. What was entered after it was made is "
+                                            "not in it.\r\n\r\nCorvantile then ends. At its next start the backup takes "
+                                            "the place of the current database, which is kept in this folder under the "
+                                            "dated name \"medical-YYYYMMDD-HHMMSS.mdb\" of that start:\r\n") +
+                                 home());
+    EXPECT_FALSE(QFile::exists(path("medical-r.mdb")));
+    EXPECT_FALSE(exitCode);
+    EXPECT_TRUE(databaseWorks());
+
+    // Taken: prepared, told, and the program ends with the database closed,
+    // so nothing more lands in the file the next start sets aside.
+    dialogs->clear();
+    dialogs->answer(vbYes).answer(vbOK);
+    f.cmdStart_Click();
+    ASSERT_EQ(dialogs->asked().size(), 2u);
+    EXPECT_EQ(dialogs->asked()[0].text, question.text);
     EXPECT_EQ(dialogs->last().text, QStringLiteral("Data restored successfully.\r\n"
                                                    "You must restart Corvantile to work with the restored data."));
     EXPECT_EQ(markerOf(path("medical-r.mdb")), QStringLiteral("March"));
     EXPECT_FALSE(f.gridRestore.isVisible());
-    EXPECT_TRUE(databaseWorks());
-    EXPECT_FALSE(gMainDb->TableDefs().empty());
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(gMainDb);
+    EXPECT_EQ(GetSetting(QStringLiteral("Norv"), QStringLiteral("Backup"), QStringLiteral("RestorePath"), QString()),
+              path("in"));
 }
 
 TEST_F(BackupTest, ThreeBackupsAreListedAndTheSecondStartRestoresTheChosenRow)
@@ -316,9 +349,14 @@ TEST_F(BackupTest, ThreeBackupsAreListedAndTheSecondStartRestoresTheChosenRow)
     EXPECT_FALSE(QFile::exists(path("medical-r.mdb")));
 
     f.gridRestore.SetRow(2);
-    dialogs->answer(vbOK);
+    dialogs->answer(vbYes).answer(vbOK);
     f.cmdStart_Click();
+    ASSERT_EQ(dialogs->asked().size(), 2u);
+    EXPECT_TRUE(dialogs->asked()[0].text.startsWith(
+        QStringLiteral("Restore the backup made on 2024/04/15 at 09:00:00?\r\n\r\nIt holds 0 patients and 0 claims.")))
+        << dialogs->asked()[0].text.toStdString();
     EXPECT_EQ(markerOf(path("medical-r.mdb")), QStringLiteral("Second"));
+    EXPECT_EQ(exitCode, 0);
 }
 
 TEST_F(BackupTest, AFileThatIsNoSoundDatabaseIsNamedAndNothingIsPrepared)
@@ -345,7 +383,9 @@ TEST_F(BackupTest, AFailedRestoreCopyLeavesNoRestoreFile)
         RaiseError(3026, QStringLiteral("The database could not be copied."));
     };
     frmBackupRestore& f = dialog(1, path("in"));
+    dialogs->answer(vbYes);
     f.cmdStart_Click();
+    EXPECT_FALSE(exitCode);
     ASSERT_EQ(errors.reports.size(), 1u);
     EXPECT_TRUE(errors.reports[0].details.startsWith(QStringLiteral("Source:\t") +
                                                      path("in/medical-20240301-101112.mdb")));

@@ -17,6 +17,8 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <functional>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -90,28 +92,68 @@ protected:
     // The database files of the program folder, with the set-aside ones.
     QStringList databaseFiles() const { return QDir(home()).entryList({QStringLiteral("medical*")}, QDir::Files); }
 
+    // The bytes of a long write at the moments a kill can stop it: the file
+    // before it, the file with part of its pages written, and the journal
+    // once its header was synced (the pages the write replaces).
+    struct WriteMoments {
+        QByteArray before, during, journal;
+    };
+    static WriteMoments interruptedWrite(const QString& file)
+    {
+        const QString scratch = file + QStringLiteral(".half");
+        QFile::remove(scratch);
+        EXPECT_TRUE(QFile::copy(file, scratch));
+        WriteMoments m{readFile(file), {}, {}};
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(scratch).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA cache_size=10; PRAGMA cache_spill=ON; BEGIN; UPDATE patients SET Address='Half'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        m.during = readFile(scratch);
+        m.journal = readFile(scratch + QStringLiteral("-journal"));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QFile::remove(scratch);
+        EXPECT_NE(m.during, m.before) << "the write reached the file";
+        EXPECT_NE(m.journal.at(0), '\0') << "the journal's header was synced";
+        return m;
+    }
+    static void putBytes(const QString& file, const QByteArray& bytes)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
     // What a program killed inside a long write leaves: the write's pages in the
     // file, the pages they replaced in its journal.
     static void leaveHalfWritten(const QString& file)
     {
-        const QString scratch = file + QStringLiteral(".half");
-        ASSERT_TRUE(QFile::copy(file, scratch));
-        const QByteArray before = readFile(file);
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(scratch).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "PRAGMA cache_size=10; PRAGMA cache_spill=ON; BEGIN; UPDATE patients SET Address='Half'",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK)
-            << sqlite3_errmsg(db);
-        QFile::remove(file);
-        ASSERT_TRUE(QFile::copy(scratch, file));
-        ASSERT_TRUE(QFile::copy(scratch + QStringLiteral("-journal"), file + QStringLiteral("-journal")));
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        QFile::remove(scratch);
-        ASSERT_NE(readFile(file), before) << "the write reached the file";
+        const WriteMoments m = interruptedWrite(file);
+        putBytes(file, m.during);
+        putBytes(file + QStringLiteral("-journal"), m.journal);
+    }
+    // A file as it was before the write that never ended: sound, and none of the write in it.
+    static void expectAsBeforeTheWrite(const QString& file, const QStringList& surnames)
+    {
+        auto db = dao::Database::Open(file, false, true);
+        EXPECT_EQ(dao::QuickCheck(*db), QStringLiteral("ok"));
+        EXPECT_EQ(surnamesOf(*db), surnames);
+        auto rs = db->OpenRecordset(QStringLiteral("Select Count(*) From patients Where Address='Half'"), dao::dbOpenSnapshot);
+        EXPECT_EQ(rs->Fields(0).toInt(), 0);
+        rs->Close();
+        db->Close();
     }
 
+    // The office's database with a restore waiting beside it, and no other database file.
+    void officeAndRestore(const QStringList& office, const QStringList& restored)
+    {
+        CloseMainDatabase();
+        for (const QString& f : databaseFiles())
+            QFile::remove(path(f));
+        officeDatabase(path(QStringLiteral("medical.mdb")), office);
+        officeDatabase(path(QStringLiteral("medical-r.mdb")), restored);
+    }
     // The office's database open as the running program has it.
     void openOffice(const QStringList& surnames)
     {
@@ -123,8 +165,9 @@ protected:
         gDbPath = home();
         gMainDb = dao::Database::Open(path(QStringLiteral("medical.mdb")));
     }
-    // The next start, which must ask nothing; the surnames it works on.
-    QStringList startAgain()
+    // The next start, which must ask nothing (or only tell what it set aside,
+    // into notices); the surnames it works on.
+    QStringList startAgain(QStringList* notices = nullptr)
     {
         UnloadAllForms();
         CloseMainDatabase();
@@ -132,9 +175,34 @@ protected:
         exits.clear();
         ScriptedDialogs quiet;
         Main();
-        EXPECT_TRUE(quiet.asked().empty()) << quiet.messages().join(QStringLiteral(" | ")).toStdString();
+        if (notices) {
+            for (const AskedDialog& asked : quiet.asked()) {
+                EXPECT_EQ(asked.title, QStringLiteral("Restore"));
+                EXPECT_EQ(asked.flags, vbInformation);
+                *notices << asked.text;
+            }
+        } else {
+            EXPECT_TRUE(quiet.asked().empty()) << quiet.messages().join(QStringLiteral(" | ")).toStdString();
+        }
         EXPECT_TRUE(exits.empty());
         return gMainDb ? surnamesOf(*gMainDb) : QStringList{QStringLiteral("<no database>")};
+    }
+    // The next start after a write killed beside a waiting restore: on the
+    // restore, sound, the one notice naming the file set aside; that name.
+    QString startOnTheRestore(const QStringList& restored)
+    {
+        QStringList notices;
+        EXPECT_EQ(startAgain(&notices), restored);
+        EXPECT_TRUE(gMainDb && dao::QuickCheck(*gMainDb) == QLatin1String("ok"));
+        CloseMainDatabase();
+        EXPECT_EQ(notices.size(), 1);
+        return notices.isEmpty() ? QString() : setAsideIn(notices.first());
+    }
+    // The file a start's notice says the restore set aside.
+    static QString setAsideIn(const QString& notice)
+    {
+        static const QRegularExpression named(QStringLiteral("kept as \"(medical-\\d{8}-\\d{6}\\.mdb)\""));
+        return named.match(notice).captured(1);
     }
     // How many file steps the work takes when nothing stops it.
     template <class Work>
@@ -208,32 +276,43 @@ TEST_F(DatabaseSafetyTest, ACompactionStoppedAtAnyStepStartsAgainOnTheOfficesDat
 TEST_F(DatabaseSafetyTest, ARestoreSwapStoppedAtAnyStepEndsWithTheRestoreAtTheNextStart)
 {
     const QStringList restored = {QStringLiteral("Restored")};
-    const auto prepare = [&] {
-        CloseMainDatabase();
-        for (const QString& f : databaseFiles())
-            QFile::remove(path(f));
-        officeDatabase(path(QStringLiteral("medical.mdb")), kOffice);
-        officeDatabase(path(QStringLiteral("medical-r.mdb")), restored);
-    };
-    prepare();
-    const int steps = stepsOf([&] { SwapInPreparedRestore(home()); });
-    ASSERT_GE(steps, 2);
-    for (int at = 1; at <= steps; ++at) {
-        SCOPED_TRACE(at);
+    // Also with the journal of a write killed before its header reached the
+    // disk beside the database: the engine ignores it, and it goes with its file.
+    for (const bool ignoredJournal : {false, true}) {
+        SCOPED_TRACE(ignoredJournal ? "with an ignored journal" : "without a journal");
+        const auto prepare = [&] {
+            officeAndRestore(kOffice, restored);
+            if (ignoredJournal)
+                putBytes(path(QStringLiteral("medical.mdb-journal")), QByteArray(2048, '\0'));
+        };
         prepare();
-        {
-            FileStepGate gate(FileStepGate::Mode::CrashAt, at);
-            EXPECT_THROW(SwapInPreparedRestore(home()), SimulatedCrash);
+        const int steps = stepsOf([&] {
+            ScriptedDialogs notice;  // the file set aside
+            SwapInPreparedRestore(home());
+        });
+        ASSERT_GE(steps, 2);
+        for (int at = 1; at <= steps; ++at) {
+            SCOPED_TRACE(at);
+            prepare();
+            {
+                FileStepGate gate(FileStepGate::Mode::CrashAt, at);
+                EXPECT_THROW(SwapInPreparedRestore(home()), SimulatedCrash);
+            }
+            clock().setNow(clock().now().addSecs(3));  // the restart
+            QStringList notices;
+            EXPECT_EQ(startAgain(&notices), restored);
+            // The data it replaced is kept under a dated name, and no empty
+            // database came in between.
+            CloseMainDatabase();
+            const QStringList aside = QDir(home()).entryList({QStringLiteral("medical-2*.mdb")});
+            ASSERT_FALSE(aside.isEmpty());
+            for (const QString& name : aside)
+                EXPECT_EQ(surnamesIn(path(name)), kOffice) << name.toStdString();
+            // A start that still set the file aside names it.
+            for (const QString& notice : std::as_const(notices))
+                EXPECT_TRUE(aside.contains(setAsideIn(notice))) << notice.toStdString();
+            EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical.mdb-journal"))));
         }
-        clock().setNow(clock().now().addSecs(3));  // the restart
-        EXPECT_EQ(startAgain(), restored);
-        // The data it replaced is kept under a dated name, and no empty
-        // database came in between.
-        CloseMainDatabase();
-        const QStringList aside = QDir(home()).entryList({QStringLiteral("medical-2*.mdb")});
-        ASSERT_FALSE(aside.isEmpty());
-        for (const QString& name : aside)
-            EXPECT_EQ(surnamesIn(path(name)), kOffice) << name.toStdString();
     }
 }
 
@@ -244,23 +323,15 @@ TEST_F(DatabaseSafetyTest, ARestoreTakesTheNameOfADatabaseKilledInsideAWriteWith
     officeDatabase(path(QStringLiteral("medical-r.mdb")), restored, 400);
     leaveHalfWritten(path(QStringLiteral("medical.mdb")));
 
-    EXPECT_EQ(startAgain(), restored);
-    ASSERT_TRUE(gMainDb);
-    EXPECT_EQ(dao::QuickCheck(*gMainDb), QStringLiteral("ok"));
-    CloseMainDatabase();
+    const QString told = startOnTheRestore(restored);
     // The office's file is kept as it was before the write that never ended.
     const QStringList aside = QDir(home()).entryList({QStringLiteral("medical-2*.mdb")});
     ASSERT_EQ(aside.size(), 1);
-    auto kept = dao::Database::Open(path(aside.first()));
-    EXPECT_EQ(dao::QuickCheck(*kept), QStringLiteral("ok"));
-    EXPECT_EQ(surnamesOf(*kept), kOffice);
-    auto half = kept->OpenRecordset(QStringLiteral("Select Count(*) From patients Where Address='Half'"),
-                                    dao::dbOpenSnapshot);
-    EXPECT_EQ(half->Fields(0).toInt(), 0);
-    half->Close();
-    kept->Close();
+    EXPECT_EQ(told, aside.first());
+    expectAsBeforeTheWrite(path(aside.first()), kOffice);
 
-    // A journal whose file is gone cannot be undone: the restore waits and nothing changes.
+    // A journal whose file is gone has nothing to go back into: it is kept
+    // under a name the engine never reads, and the restore takes the name.
     for (const QString& f : databaseFiles())
         QFile::remove(path(f));
     officeDatabase(path(QStringLiteral("medical.mdb")), kOffice, 4000);
@@ -268,10 +339,127 @@ TEST_F(DatabaseSafetyTest, ARestoreTakesTheNameOfADatabaseKilledInsideAWriteWith
     leaveHalfWritten(path(QStringLiteral("medical.mdb")));
     QFile::remove(path(QStringLiteral("medical.mdb")));
     const QByteArray journal = readFile(path(QStringLiteral("medical.mdb-journal")));
-    EXPECT_EQ(ErrorNumberOf([&] { SwapInPreparedRestore(home()); }), 75);
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical.mdb"))));
-    EXPECT_EQ(surnamesIn(path(QStringLiteral("medical-r.mdb"))), restored);
-    EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb-journal"))), journal);
+    clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(7, 30)));
+    {
+        ScriptedDialogs dialogs;
+        SwapInPreparedRestore(home());
+        ASSERT_EQ(dialogs.asked().size(), 1u);
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("The restored database is now in use.\r\n\r\nThe journal of an "
+                                                      "unfinished write lay there without its database; it is kept as "
+                                                      "\"medical.mdb-journal-20240305-073000\" in this folder:\r\n") +
+                                           home());
+    }
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical-r.mdb"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical.mdb-journal"))));
+    EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb-journal-20240305-073000"))), journal);
+    EXPECT_EQ(surnamesIn(path(QStringLiteral("medical.mdb"))), restored);
+    auto db = dao::Database::Open(path(QStringLiteral("medical.mdb")), false, true);
+    EXPECT_EQ(dao::QuickCheck(*db), QStringLiteral("ok"));
+    db->Close();
+}
+
+TEST_F(DatabaseSafetyTest, AWriteKilledAtAnyMomentNeverKeepsAWaitingRestoreOut)
+{
+    const QStringList restored = {QStringLiteral("Restored")};
+    officeDatabase(path(QStringLiteral("medical.mdb")), kOffice, 4000);
+    const WriteMoments write = interruptedWrite(path(QStringLiteral("medical.mdb")));
+    // Before its first sync the engine has written the journal's pages and
+    // its header with magic and record count still zero; the file is untouched.
+    QByteArray unsynced = write.journal;
+    unsynced.replace(0, 12, QByteArray(12, '\0'));
+    const struct {
+        const char* moment;
+        QByteArray database, journal;
+    } kills[] = {
+        {"before the journal's header reached the disk", write.before, unsynced},
+        {"after the journal was synced, before the file was written", write.before, write.journal},
+        {"inside the commit, part of the pages written", write.during, write.journal},
+    };
+    for (const auto& kill : kills) {
+        SCOPED_TRACE(kill.moment);
+        CloseMainDatabase();
+        for (const QString& f : databaseFiles())
+            QFile::remove(path(f));
+        putBytes(path(QStringLiteral("medical.mdb")), kill.database);
+        putBytes(path(QStringLiteral("medical.mdb-journal")), kill.journal);
+        officeDatabase(path(QStringLiteral("medical-r.mdb")), restored, 400);
+
+        // The office's data as it was before the write, under the name the
+        // start told, and no journal left beside either file.
+        const QString aside = startOnTheRestore(restored);
+        ASSERT_FALSE(aside.isEmpty());
+        EXPECT_EQ(databaseFiles(), (QStringList{aside, QStringLiteral("medical.mdb")}));
+        expectAsBeforeTheWrite(path(aside), kOffice);
+    }
+}
+
+TEST_F(DatabaseSafetyTest, ARestoreThatMustWaitLetsTheProgramStartOnTheCurrentData)
+{
+    const QStringList restored = {QStringLiteral("Restored")};
+    const auto prepare = [&] { officeAndRestore(kOffice, restored); };
+    const auto waitsAndStays = [&](const ScriptedDialogs& dialogs, const char* why) {
+        ASSERT_EQ(dialogs.asked().size(), 1u);
+        EXPECT_EQ(dialogs.last().title, QStringLiteral("Restore"));
+        EXPECT_TRUE(dialogs.last().text.contains(QString::fromLatin1(why))) << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.endsWith(
+            QStringLiteral("Corvantile goes on with the current database; the restore waits for the next start.")));
+        EXPECT_EQ(surnamesIn(path(QStringLiteral("medical-r.mdb"))), restored);
+        EXPECT_EQ(QDir(home()).entryList({QStringLiteral("medical-2*")}), QStringList());
+    };
+
+    // Another workstation has the file open: the start goes on with it.
+    prepare();
+    {
+        auto workstation = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+        UnloadAllForms();
+        gStartedOnce = false;
+        exits.clear();
+        ScriptedDialogs dialogs;
+        Main();
+        EXPECT_TRUE(exits.empty());
+        ASSERT_TRUE(gMainDb);
+        EXPECT_EQ(surnamesOf(*gMainDb), kOffice);
+        EXPECT_TRUE(IsLoaded(QStringLiteral("frmCMain")));
+        waitsAndStays(dialogs, "The database is open on another workstation.");
+        workstation->Close();
+    }
+    // Once it has closed it, the next start swaps the restore in.
+    clock().setNow(clock().now().addSecs(60));
+    QStringList notices;
+    EXPECT_EQ(startAgain(&notices), restored);
+    ASSERT_EQ(notices.size(), 1);
+    CloseMainDatabase();
+    EXPECT_EQ(surnamesIn(path(setAsideIn(notices.first()))), kOffice);
+
+    // A connection in the middle of a write (its journal not synced yet, the
+    // file's reserved lock held): that journal is its own, and stays.
+    prepare();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path(QStringLiteral("medical.mdb"))).constData(), &writer,
+                              SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; UPDATE patients SET Address='Live'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(QFile::exists(path(QStringLiteral("medical.mdb-journal"))));
+    const QByteArray live = readFile(path(QStringLiteral("medical.mdb-journal")));
+    {
+        ScriptedDialogs dialogs;
+        SwapInPreparedRestore(home());
+        waitsAndStays(dialogs, "Another connection is writing to the database.");
+    }
+    EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb-journal"))), live);
+    ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+
+    // A step that fails leaves both files as they were and is told the same way.
+    prepare();
+    {
+        FileStepGate gate(QStringLiteral("Rename medical-r.mdb"));
+        ScriptedDialogs dialogs;
+        SwapInPreparedRestore(home());
+        waitsAndStays(dialogs, "It could not take the place of \"medical.mdb\"");
+    }
+    EXPECT_EQ(surnamesIn(path(QStringLiteral("medical.mdb"))), kOffice);
 }
 
 // --- a missing database -----------------------------------------------------------------------
@@ -528,6 +716,78 @@ TEST_F(DamagedDatabaseTest, DamageIsToldAndTheLatestBackupTakesItsPlaceBeforeAny
     // Set aside exactly as it was found: nothing wrote to it first.
     EXPECT_EQ(readFile(path(QStringLiteral("medical-20240305-070809.mdb"))), damaged);
     EXPECT_EQ(setting(QStringLiteral("DB"), QStringLiteral("Checked")), QStringLiteral("2024/03/05"));
+}
+
+TEST_F(DamagedDatabaseTest, NoWorkstationOpensTheFileWhileItIsSetAsideOrReplaced)
+{
+    makeBackups();
+    const struct {
+        const char* work;
+        std::function<void()> prepare, run;
+    } works[] = {
+        {"the latest backup over the damaged file",
+         [&] {
+             lastSession("1", QStringLiteral("2024/03/05"));
+             gBackupPath = path(QStringLiteral("backups"));  // as start-up reads it
+             gDbPath = home();
+             gMainDb = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+         },
+         [&] {
+             ScriptedDialogs dialogs;
+             dialogs.answer(vbYes);
+             CheckDatabaseAtStartup();
+             EXPECT_EQ(dialogs.asked().size(), 1u);
+             ASSERT_TRUE(gMainDb);
+             EXPECT_EQ(surnamesOf(*gMainDb), kOffice);
+         }},
+        {"compaction", [&] { openOffice(kOffice); },
+         [&] {
+             ScriptedDialogs done;
+             CompactMainDatabase();
+             EXPECT_EQ(done.last().title, QStringLiteral("Done"));
+         }},
+        {"the start-up swap of a restore",
+         [&] {
+             openOffice(kOffice);
+             CloseMainDatabase();
+             officeDatabase(path(QStringLiteral("medical-r.mdb")), {QStringLiteral("Restored")});
+         },
+         [&] {
+             ScriptedDialogs notice;
+             SwapInPreparedRestore(home());
+             EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical-r.mdb"))));
+         }},
+    };
+    for (const auto& work : works) {
+        SCOPED_TRACE(work.work);
+        work.prepare();
+        // A workstation tries to open the file at every step of the work
+        // while the program's own connection is closed.
+        QStringList opened;
+        int tries = 0;
+        {
+            FileStepGate gate;
+            gate.onStep([&](const QString& step) {
+                if (gMainDb)
+                    return;
+                ++tries;
+                try {
+                    auto workstation = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+                    opened << step;
+                    workstation->Close();
+                } catch (const AppError& e) {
+                    EXPECT_EQ(e.number(), dao::errExclusive) << step.toStdString();
+                }
+            });
+            work.run();
+        }
+        EXPECT_GE(tries, 3);
+        EXPECT_TRUE(opened.isEmpty()) << "opened at: " << opened.join(QStringLiteral(", ")).toStdString();
+        // Afterwards it opens the file the program works on.
+        auto workstation = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+        workstation->Close();
+        CloseMainDatabase();
+    }
 }
 
 TEST_F(DamagedDatabaseTest, WithoutABackupOrWhenDeclinedTheProgramGoesOnAndAsksAgainNextTime)

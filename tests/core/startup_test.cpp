@@ -210,8 +210,13 @@ TEST_F(StartupTest, PreparedRestoreIsSwappedInAndTheOldFileKeepsTheSwapTime)
     CloseMainDatabase();
     EXPECT_FALSE(QFile::exists(path("medical-r.mdb")));
     EXPECT_TRUE(hasTable(path("medical.mdb"), QStringLiteral("RestoreMarker")));
-    // Set aside with the swap's date and time, each field zero-padded.
+    // Set aside with the swap's date and time, each field zero-padded, and named.
     EXPECT_TRUE(QFile::exists(path("medical-20240305-070809.mdb")));
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Restore"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("The restored database is now in use.\r\n\r\nThe data it replaced is "
+                                                  "kept as \"medical-20240305-070809.mdb\" in this folder:\r\n") +
+                                       home());
 }
 
 TEST_F(StartupTest, FailedSecondRenameLeavesTheOriginalInPlace)
@@ -220,7 +225,11 @@ TEST_F(StartupTest, FailedSecondRenameLeavesTheOriginalInPlace)
     ASSERT_TRUE(QFile::copy(binaryDir() + QStringLiteral("/bin/cvblank.db"), path("medical-r.mdb")));
     const QByteArray restore = readFile(path("medical-r.mdb"));
     FileStepGate gate(QStringLiteral("Rename medical-r.mdb"));
-    EXPECT_THROW(SwapInPreparedRestore(home()), AppError);
+    ScriptedDialogs dialogs;
+    SwapInPreparedRestore(home());  // the start goes on with the current database
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.last().icon(), vbExclamation);
+    EXPECT_TRUE(dialogs.last().text.endsWith(QStringLiteral("the restore waits for the next start.")));
     EXPECT_EQ(readFile(path("medical.mdb")), QByteArray("original"));
     EXPECT_EQ(readFile(path("medical-r.mdb")), restore);
     EXPECT_EQ(QDir(home()).entryList({"medical-2*"}).size(), 0);

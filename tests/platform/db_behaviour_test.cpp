@@ -289,6 +289,28 @@ TEST_F(DbTest, CompactGivesAValidCopyAndRefusesWhileInUse)
     EXPECT_EQ(errorOf([&] { dao::CompactDatabase(dbPath, path("copy.mdb")); }), dao::errDatabaseExists);
 }
 
+TEST_F(DbTest, AFileLockKeepsEveryConnectionOutUntilItIsReleasedAndCompactionWorksWithinIt)
+{
+    makePatients();
+    exec("Insert Into patients (PatientID, LName) Values (1, 'A')");
+    EXPECT_EQ(errorOf([&] { dao::FileLock lock(dbPath); }), dao::errExclusive);  // a connection has it open
+    db->Close();
+    {
+        dao::FileLock lock(dbPath);
+        EXPECT_EQ(errorOf([&] { dao::Database::Open(dbPath); }), dao::errExclusive);
+        EXPECT_EQ(errorOf([&] { dao::Database::Open(dbPath, true); }), 3045);
+        EXPECT_EQ(errorOf([&] { dao::FileLock again(dbPath); }), dao::errExclusive);
+        dao::CompactDatabase(dbPath, path("copy.mdb"));
+        // Still held once the compaction is done, for the rename that follows.
+        EXPECT_EQ(errorOf([&] { dao::Database::Open(dbPath); }), dao::errExclusive);
+    }
+    dao::Database::Open(dbPath)->Close();
+    EXPECT_FALSE(QFile::exists(dbPath + QStringLiteral(".lock")));
+    auto copy = dao::Database::Open(path("copy.mdb"));
+    auto rs = copy->OpenRecordset("Select LName From patients", dao::dbOpenSnapshot);
+    EXPECT_EQ(rs->Fields(0).toString(), "A");
+}
+
 TEST_F(DbTest, RepairSalvagesWhatIsReadableAndLeavesAnUnrecognisedFileAlone)
 {
     exec("Create Table a (K Long, V Text(50))");

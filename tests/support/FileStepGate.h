@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Thrown at the crash: derived from nothing, so no handler of the program
 // catches it on the way out.
@@ -25,6 +26,10 @@ public:
     ~FileStepGate() { filesteps::SetGate({}); }
     FileStepGate(const FileStepGate&) = delete;
     FileStepGate& operator=(const FileStepGate&) = delete;
+
+    // Called before each step with its name ("Rename medical-c.mdb"): where a
+    // test's second workstation tries the file.
+    void onStep(std::function<void(const QString& step)> call) { m_onStep = std::move(call); }
 
     // Steps seen so far, crashed or failed ones included.
     int count() const { return m_count; }
@@ -53,6 +58,8 @@ private:
             return false;
         ++m_count;
         m_steps << nameOf(step) + QLatin1Char(' ') + path.section(QLatin1Char('/'), -1);
+        if (m_onStep)
+            m_onStep(m_steps.last());
         if (m_steps.last() == m_failing)
             return false;
         if (m_count != m_at)
@@ -70,4 +77,5 @@ private:
     bool m_crashed = false;
     QString m_failing;
     QStringList m_steps;
+    std::function<void(const QString&)> m_onStep;
 };
