@@ -480,9 +480,15 @@ void Form::BeginCaptionDrag()
 
 void Form::StartCaptionMove(const QPoint& press, const QPoint& now)
 {
-    if (QWindow* handle = windowHandle(); handle && isVisible() && handle->startSystemMove())
-        return;
-    // Without a window manager that moves windows for us, follow the pointer.
+    // The window follows the pointer itself wherever it may place itself: a
+    // window manager's move starts from where the pointer is once it has
+    // taken over, so the window lagged behind by what the pointer had moved
+    // until then. Only where a window cannot place itself (Wayland) does the
+    // desktop move it.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        if (QWindow* handle = windowHandle(); handle && isVisible() && handle->startSystemMove())
+            return;
+    }
     m_dragging = true;
     m_dragOffset = press - frameGeometry().topLeft();
     grabMouse();
@@ -679,6 +685,9 @@ void Form::mouseMoveEvent(QMouseEvent* e)
 void Form::mouseReleaseEvent(QMouseEvent* e)
 {
     if (m_dragging) {
+        // Where the button came up, even when the last move before it was
+        // folded into the release.
+        move(e->globalPosition().toPoint() - m_dragOffset);
         m_dragging = false;
         releaseMouse();
     }
