@@ -824,7 +824,7 @@ bool frmCMain::eventFilter(QObject* watched, QEvent* e)
             m_dragArmed = false;
         } else if ((QCursor::pos() - m_dragStart).manhattanLength() >= QApplication::startDragDistance()) {
             m_dragArmed = false;
-            BeginCaptionDrag();
+            BeginCaptionDrag(m_dragStart);
             return true;
         }
     } else if (e->type() == QEvent::MouseButtonRelease) {

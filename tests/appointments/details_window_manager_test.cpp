@@ -9,34 +9,6 @@
 
 namespace {
 
-// The frame's place on the screen as the X server has it.
-QPoint ScreenPlaceOf(const QWidget& w)
-{
-    return w.frameGeometry().topLeft();
-}
-
-bool PointerStep(const QStringList& args)
-{
-    return !WindowManagerSession::tool(QStringLiteral("xdotool"), args).isNull();
-}
-
-// Presses at `from` (global), moves the pointer by `by` in `steps` with the
-// button held, and lets it go.
-void DragByPointer(QPoint from, QPoint by, int steps)
-{
-    const auto pump = [] { QTest::qWait(30); };
-    EXPECT_TRUE(PointerStep({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())}));
-    pump();
-    EXPECT_TRUE(PointerStep({QStringLiteral("mousedown"), QStringLiteral("1")}));
-    pump();
-    for (int i = 1; i <= steps; ++i) {
-        const QPoint at = from + by * i / steps;
-        EXPECT_TRUE(PointerStep({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
-        pump();
-    }
-    EXPECT_TRUE(PointerStep({QStringLiteral("mouseup"), QStringLiteral("1")}));
-}
-
 class DetailsDragInside : public AppDetailsTest {};
 
 TEST_F(DetailsDragInside, MovesByThePointersMove)
@@ -67,12 +39,9 @@ TEST_F(DetailsDragInside, MovesByThePointersMove)
             {"background, back", {8, w.height() / 2}, {300, -200}, 3},
         };
         for (const Case& c : cases) {
-            const QPoint before = ScreenPlaceOf(w);
-            DragByPointer(before + c.at, c.by, c.steps);
-            // The manager's last configure reaches the window a little later.
-            const QPoint wanted = before + c.by;
-            (void)QTest::qWaitFor([&] { return (ScreenPlaceOf(w) - wanted).manhattanLength() <= 4; }, 3000);
-            const QPoint after = ScreenPlaceOf(w);
+            const QPoint before = w.frameGeometry().topLeft();
+            ASSERT_TRUE(WindowManagerSession::drag(before + c.at, c.by, c.steps));
+            const QPoint after = WindowManagerSession::placeNear(w, before + c.by);
             // A pixel or two of the manager's own rounding is no fault.
             EXPECT_LE((after - (before + c.by)).manhattanLength(), 4)
                 << c.where << ": from " << before.x() << "," << before.y() << " by " << c.by.x() << "," << c.by.y()

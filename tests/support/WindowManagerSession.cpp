@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
 #include <QThread>
 #include <algorithm>
 
@@ -137,4 +139,27 @@ QString WindowManagerSession::tool(const QString& program, const QStringList& ar
     }
     const QString out = QString::fromLocal8Bit(run.readAllStandardOutput());
     return out.isNull() ? QStringLiteral("") : out;
+}
+
+bool WindowManagerSession::drag(QPoint from, QPoint by, int steps)
+{
+    const auto step = [](const QStringList& args) {
+        const bool ok = !tool(QStringLiteral("xdotool"), args).isNull();
+        QTest::qWait(30);
+        return ok;
+    };
+    const auto moveTo = [&](QPoint at) {
+        return step({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    };
+    bool ok = moveTo(from) && step({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int i = 1; ok && i <= steps; ++i)
+        ok = moveTo(from + by * i / steps);
+    return step({QStringLiteral("mouseup"), QStringLiteral("1")}) && ok;
+}
+
+QPoint WindowManagerSession::placeNear(const QWidget& window, QPoint wanted)
+{
+    const auto place = [&] { return window.frameGeometry().topLeft(); };
+    (void)QTest::qWaitFor([&] { return (place() - wanted).manhattanLength() <= 4; }, 3000);
+    return place();
 }

@@ -9,11 +9,14 @@
 // "inside" case) on that display with the xcb platform; the inside case finds
 // the display in its environment and drives the pointer and keys with
 // xdotool itself, between its own event pumps.
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+class QWidget;
 
 class WindowManagerSession {
 public:
@@ -42,6 +45,15 @@ public:
     // Runs a tool (xdotool, wmctrl, xprop) on the current DISPLAY; its output,
     // or a null string when it could not run or failed.
     static QString tool(const QString& program, const QStringList& args, int timeoutMs = 10000);
+    // Inside a run: presses the left button at `from` (on the screen), moves
+    // the pointer by `by` in `steps` with the button held, and lets it go,
+    // letting the program's events run after each step; false when xdotool
+    // failed.
+    static bool drag(QPoint from, QPoint by, int steps);
+    // The window's frame on the screen once it has come within a few pixels
+    // of `wanted` (the manager's last configure arrives a little later), or
+    // where it stands after a few seconds.
+    static QPoint placeNear(const QWidget& window, QPoint wanted);
 
 private:
     QString m_folder;

@@ -1,6 +1,7 @@
-// The window manager's close of the main window (Alt+F4, the task bar's
-// Close) does what the window's own quit button does; only the end of the
-// desktop session unloads it without a question.
+// The main window as the desktop treats it: the window manager's close
+// (Alt+F4, the task bar's Close) does what the window's own quit button does,
+// only the end of the desktop session unloads it without a question; and a
+// drag on its picture, title or status line moves it by what the pointer moves.
 #include "shell/frmCMain.h"
 #include "tests/core/MainWindowFixture.h"
 #include "tests/support/WindowManagerSession.h"
@@ -127,9 +128,9 @@ TEST_F(MainWindowCloseTest, TheEndOfTheDesktopSessionUnloadsWithoutAQuestion)
 
 // --- under a window manager ------------------------------------------------------------
 
-class MainWindowCloseInside : public MainWindowTest {};
+class MainWindowInside : public MainWindowTest {};
 
-TEST_F(MainWindowCloseInside, TheManagersCloseAsksToQuit)
+TEST_F(MainWindowInside, TheManagersCloseAsksToQuit)
 {
     if (!WindowManagerSession::inside())
         GTEST_SKIP() << "runs inside a window manager session";
@@ -168,15 +169,46 @@ TEST_F(MainWindowCloseInside, TheManagersCloseAsksToQuit)
     }
 }
 
-TEST(MainWindowUnderWindowManager, TheManagersCloseAsksToQuit)
+TEST_F(MainWindowInside, ADragMovesItByThePointersMove)
+{
+    if (!WindowManagerSession::inside())
+        GTEST_SKIP() << "runs inside a window manager session";
+    frmCMain& w = load();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    struct Case {
+        const char* where;
+        QPoint at;  // in the window
+        QPoint by;
+        int steps;
+    };
+    const Case cases[] = {
+        {"background", {40, 150}, {60, 30}, 8},
+        {"title line", {300, 15}, {-60, -30}, 8},
+        {"background, a flick", {40, 150}, {50, 40}, 1},
+        {"status line", {300, 460}, {-50, -40}, 3},
+    };
+    for (const Case& c : cases) {
+        const QPoint before = w.frameGeometry().topLeft();
+        ASSERT_TRUE(WindowManagerSession::drag(before + c.at, c.by, c.steps));
+        const QPoint after = WindowManagerSession::placeNear(w, before + c.by);
+        EXPECT_LE((after - (before + c.by)).manhattanLength(), 4)
+            << c.where << ": from " << before.x() << "," << before.y() << " by " << c.by.x() << "," << c.by.y()
+            << " came to " << after.x() << "," << after.y();
+    }
+    EXPECT_TRUE(dialogs->asked().empty());
+}
+
+TEST(MainWindowUnderWindowManager, CloseAndDragGoTheWayTheManagerTakes)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     WindowManagerSession session(folder.path());
     if (!session.started())
         GTEST_SKIP() << session.skipReason().toStdString();
-    const auto run = session.runInside(QStringLiteral("MainWindowCloseInside.TheManagersCloseAsksToQuit"));
-    EXPECT_TRUE(run.passed) << run.output.toStdString();
+    for (const char* test : {"MainWindowInside.TheManagersCloseAsksToQuit", "MainWindowInside.ADragMovesItByThePointersMove"}) {
+        const auto run = session.runInside(QString::fromLatin1(test));
+        EXPECT_TRUE(run.passed) << test << "\n" << run.output.toStdString();
+    }
 }
 
 }  // namespace
