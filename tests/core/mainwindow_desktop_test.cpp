@@ -154,9 +154,20 @@ TEST_F(MainWindowInside, TheManagersCloseAsksToQuit)
         SCOPED_TRACE(c.how);
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        // Alt+F4 closes the window the manager holds active, which it may
+        // learn a little after the window itself.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return WindowManagerSession::tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")})
+                    .trimmed()
+                    .endsWith(id);
+            },
+            10000));
         dialogs->answer(c.answer);
         ASSERT_FALSE(WindowManagerSession::tool(c.program, c.args).isNull());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs->asked().size() > asked; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs->asked().size() > asked; }, 10000))
+            << "no question; the manager's windows:\n"
+            << WindowManagerSession::tool(QStringLiteral("wmctrl"), {QStringLiteral("-l")}).toStdString();
         asked = dialogs->asked().size();
         EXPECT_EQ(dialogs->last().title, QStringLiteral("Quit?"));
         EXPECT_TRUE(w.Loaded());
@@ -175,26 +186,12 @@ TEST_F(MainWindowInside, ADragMovesItByThePointersMove)
         GTEST_SKIP() << "runs inside a window manager session";
     frmCMain& w = load();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    struct Case {
-        const char* where;
-        QPoint at;  // in the window
-        QPoint by;
-        int steps;
-    };
-    const Case cases[] = {
+    WindowManagerSession::expectDragsMoveBy(w, {
         {"background", {40, 150}, {60, 30}, 8},
         {"title line", {300, 15}, {-60, -30}, 8},
         {"background, a flick", {40, 150}, {50, 40}, 1},
         {"status line", {300, 460}, {-50, -40}, 3},
-    };
-    for (const Case& c : cases) {
-        const QPoint before = w.frameGeometry().topLeft();
-        ASSERT_TRUE(WindowManagerSession::drag(before + c.at, c.by, c.steps));
-        const QPoint after = WindowManagerSession::placeNear(w, before + c.by);
-        EXPECT_LE((after - (before + c.by)).manhattanLength(), 4)
-            << c.where << ": from " << before.x() << "," << before.y() << " by " << c.by.x() << "," << c.by.y()
-            << " came to " << after.x() << "," << after.y();
-    }
+    });
     EXPECT_TRUE(dialogs->asked().empty());
 }
 

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTest>
+#include <QScreen>
 #include <QWidget>
+#include <gtest/gtest.h>
 #include <QThread>
 #include <algorithm>
 
@@ -162,4 +164,19 @@ QPoint WindowManagerSession::placeNear(const QWidget& window, QPoint wanted)
     const auto place = [&] { return window.frameGeometry().topLeft(); };
     (void)QTest::qWaitFor([&] { return (place() - wanted).manhattanLength() <= 4; }, 3000);
     return place();
+}
+
+void WindowManagerSession::expectDragsMoveBy(const QWidget& window, const std::vector<Drag>& drags)
+{
+    for (const Drag& d : drags) {
+        const QPoint before = window.frameGeometry().topLeft();
+        ASSERT_TRUE(drag(before + d.at, d.by, d.steps)) << d.where << ": xdotool failed";
+        const QPoint after = placeNear(window, before + d.by);
+        EXPECT_LE((after - (before + d.by)).manhattanLength(), 4)
+            << d.where << ": from " << before.x() << "," << before.y() << " by " << d.by.x() << "," << d.by.y()
+            << " came to " << after.x() << "," << after.y();
+        if (const QScreen* screen = window.screen()) {
+            EXPECT_TRUE(screen->geometry().contains(window.frameGeometry())) << d.where << ": off the screen";
+        }
+    }
 }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -54,6 +55,16 @@ public:
     // of `wanted` (the manager's last configure arrives a little later), or
     // where it stands after a few seconds.
     static QPoint placeNear(const QWidget& window, QPoint wanted);
+    // Inside a run: each drag, pressed at `at` in the window, from where the
+    // last one left it, must move the window by `by` (a pixel or two of the
+    // manager's rounding aside) and keep it on the screen.
+    struct Drag {
+        const char* where;
+        QPoint at;
+        QPoint by;
+        int steps;  // 1: a quick flick
+    };
+    static void expectDragsMoveBy(const QWidget& window, const std::vector<Drag>& drags);
 
 private:
     QString m_folder;
