@@ -208,6 +208,30 @@ void MenuLabel::mouseDoubleClickEvent(QMouseEvent* e)
 
 // --- frmCMain --------------------------------------------------------------------------
 
+// The program is asked to end as a whole (the desktop session ends): from
+// then on a close of the main window is its unload, not the quit question.
+class SessionEndWatch final : public QObject {
+public:
+    explicit SessionEndWatch(frmCMain& window) : QObject(&window), m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~SessionEndWatch() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == qApp && e->type() == QEvent::Quit)
+            m_window.m_sessionEnding = true;
+        return false;
+    }
+
+private:
+    frmCMain& m_window;
+};
+
 frmCMain::frmCMain(QWidget* parent) : Form(parent)
 {
     InitMainWindowResources();
@@ -386,6 +410,17 @@ frmCMain::frmCMain(QWidget* parent) : Form(parent)
     connect(&cmdQuit[0], &QPushButton::clicked, this, [this] { cmdQuit_Click(0); });
     connect(&cmdQuit[1], &QPushButton::clicked, this, [this] { cmdQuit_Click(1); });
     connect(cmdLogin, &QPushButton::clicked, this, &frmCMain::cmdLogin_Click);
+
+    if (qApp) {
+        new SessionEndWatch(*this);
+        // The event loop ends only when the desktop ends the program: the
+        // quit steps leave at once, and the last window closes only after
+        // the main window has unloaded.
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            m_sessionEnding = true;
+            Unload(vbAppWindows);
+        });
+    }
 }
 
 frmCMain::~frmCMain() = default;
@@ -789,7 +824,7 @@ bool frmCMain::eventFilter(QObject* watched, QEvent* e)
             m_dragArmed = false;
         } else if ((QCursor::pos() - m_dragStart).manhattanLength() >= QApplication::startDragDistance()) {
             m_dragArmed = false;
-            BeginCaptionDrag();
+            BeginCaptionDrag(m_dragStart);
             return true;
         }
     } else if (e->type() == QEvent::MouseButtonRelease) {
@@ -1001,6 +1036,17 @@ void frmCMain::RunQuitSteps()
     UnhookCommandWindow();
     MarkSessionClosed();
     ExitProgram(0);
+}
+
+void frmCMain::Form_QueryUnload(short& Cancel, short UnloadMode)
+{
+    // The window manager's close (Alt+F4, the task bar's Close) is the quit
+    // button's: it offers the backup, logs out or asks "Quit?", so no work
+    // is lost without a word. The end of the desktop session still unloads.
+    if (UnloadMode != vbFormControlMenu || m_sessionEnding)
+        return;
+    Cancel = 1;
+    cmdQuit_Click(1);
 }
 
 void frmCMain::Form_Unload(short& Cancel)

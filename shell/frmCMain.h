@@ -131,6 +131,7 @@ public:
     void Form_Deactivate() override;
     void Form_GotFocus() override;
     void Form_Resize() override;
+    void Form_QueryUnload(short& Cancel, short UnloadMode) override;
     void Form_Unload(short& Cancel) override;
     void Form_KeyDown(short& KeyCode, short& Shift) override;
     void Form_KeyPress(short& KeyAscii) override;
@@ -159,4 +160,7 @@ private:
     bool m_dragArmed = false;
     QPoint m_dragStart;
     QList<QPointer<Form>> m_hiddenAtLogout;
+    // The desktop is ending the program: a close unloads.
+    bool m_sessionEnding = false;
+    friend class SessionEndWatch;
 };

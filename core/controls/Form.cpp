@@ -468,21 +468,39 @@ private:
 
 void Form::BeginCaptionDrag()
 {
+    BeginCaptionDrag(QCursor::pos());
+}
+
+void Form::BeginCaptionDrag(const QPoint& pressedAt)
+{
     // The move begins once the pointer moves with the button held. Begun at
     // the press, a quick click (a touchpad's tap) has the button up before
     // the window manager takes the move, which then follows the pointer
     // until the next click.
     if (!isVisible() || m_dragging || (m_captionWatch && m_captionWatch->watching()) || !qApp)
         return;
-    m_captionWatch = new CaptionDragWatch(this, QCursor::pos(),
+    // Already moved far enough with the button held: the move starts now.
+    const QPoint now = QCursor::pos();
+    if ((QGuiApplication::mouseButtons() & Qt::LeftButton) &&
+        (now - pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+        StartCaptionMove(pressedAt, now);
+        return;
+    }
+    m_captionWatch = new CaptionDragWatch(this, pressedAt,
                                           [this](const QPoint& press, const QPoint& now) { StartCaptionMove(press, now); });
 }
 
 void Form::StartCaptionMove(const QPoint& press, const QPoint& now)
 {
-    if (QWindow* handle = windowHandle(); handle && isVisible() && handle->startSystemMove())
-        return;
-    // Without a window manager that moves windows for us, follow the pointer.
+    // The window follows the pointer itself wherever it may place itself: a
+    // window manager's move starts from where the pointer is once it has
+    // taken over, so the window lagged behind by what the pointer had moved
+    // until then. Only where a window cannot place itself (Wayland) does the
+    // desktop move it.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        if (QWindow* handle = windowHandle(); handle && isVisible() && handle->startSystemMove())
+            return;
+    }
     m_dragging = true;
     m_dragOffset = press - frameGeometry().topLeft();
     grabMouse();
@@ -679,6 +697,9 @@ void Form::mouseMoveEvent(QMouseEvent* e)
 void Form::mouseReleaseEvent(QMouseEvent* e)
 {
     if (m_dragging) {
+        // Where the button came up, even when the last move before it was
+        // folded into the release.
+        move(e->globalPosition().toPoint() - m_dragOffset);
         m_dragging = false;
         releaseMouse();
     }

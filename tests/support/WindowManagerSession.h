@@ -1,0 +1,75 @@
+#pragma once
+// A private X server (Xvfb on a display it picks itself) with openbox managing
+// its windows, for the cases that must go the way a window manager takes: a
+// window moved by the manager, the manager's close. It stops both when it
+// ends. Where either cannot start, started() is false and skipReason() says
+// why.
+//
+// The windows under test live in a second run of the test program (the
+// "inside" case) on that display with the xcb platform; the inside case finds
+// the display in its environment and drives the pointer and keys with
+// xdotool itself, between its own event pumps.
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+class WindowManagerSession {
+public:
+    // Set in the inside run's environment; empty everywhere else.
+    static constexpr const char* kInsideVariable = "CV_WM_INSIDE";
+
+    explicit WindowManagerSession(const QString& folder);
+    ~WindowManagerSession();
+    WindowManagerSession(const WindowManagerSession&) = delete;
+    WindowManagerSession& operator=(const WindowManagerSession&) = delete;
+
+    bool started() const { return m_skipReason.isEmpty(); }
+    QString skipReason() const { return m_skipReason; }
+    QString display() const { return m_display; }
+
+    // Runs this test program's case `test` on the display and waits for it;
+    // its whole output, and whether it passed that one case.
+    struct Inside {
+        bool passed = false;
+        QString output;
+    };
+    Inside runInside(const QString& test, const QProcessEnvironment& extra = {}, int timeoutMs = 120000) const;
+
+    // Inside a run: true when this process is the inside case of a session.
+    static bool inside();
+    // Runs a tool (xdotool, wmctrl, xprop) on the current DISPLAY; its output,
+    // or a null string when it could not run or failed.
+    static QString tool(const QString& program, const QStringList& args, int timeoutMs = 10000);
+    // Inside a run: presses the left button at `from` (on the screen), moves
+    // the pointer by `by` in `steps` with the button held, and lets it go,
+    // letting the program's events run after each step; false when xdotool
+    // failed.
+    static bool drag(QPoint from, QPoint by, int steps);
+    // The window's frame on the screen once it has come within a few pixels
+    // of `wanted` (the manager's last configure arrives a little later), or
+    // where it stands after a few seconds.
+    static QPoint placeNear(const QWidget& window, QPoint wanted);
+    // Inside a run: each drag, pressed at `at` in the window, from where the
+    // last one left it, must move the window by `by` (a pixel or two of the
+    // manager's rounding aside) and keep it on the screen.
+    struct Drag {
+        const char* where;
+        QPoint at;
+        QPoint by;
+        int steps;  // 1: a quick flick
+    };
+    static void expectDragsMoveBy(const QWidget& window, const std::vector<Drag>& drags);
+
+private:
+    QString m_folder;
+    QString m_display;
+    QString m_skipReason;
+    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_manager;
+};
