@@ -304,6 +304,11 @@ private:
 // restores the real one.
 using LockWait = std::function<void(int milliseconds)>;
 void SetLockWait(LockWait wait);
+// Told before every such pause how long the connection will have waited for
+// that lock once the pause is over, so that the program can show that it
+// waits; empty: nobody is told.
+using LockWaitNotice = std::function<void(int waitedMilliseconds)>;
+void SetLockWaitNotice(LockWaitNotice notice);
 
 // Copies a database into a new, compacted file. The source must not be in use
 // by any other connection (3356); dst must not exist (3204). The copy is
