@@ -79,7 +79,7 @@ inline constexpr int kBusyOpenSeconds = 30;
 // the hourglass and kOtherWorkstationWriting on the main window's status line
 // until events run again.
 void WaitForOtherWorkstations(dao::Database& db);
-inline constexpr char kOtherWorkstationWriting[] = "Another workstation is writing to the database: waiting...";
+inline constexpr char kOtherWorkstationWriting[] = "Another workstation is writing...";
 // Puts the hourglass and the status line of a wait shown back at once;
 // events running again do it by themselves.
 void EndShownLockWait();
