@@ -59,14 +59,19 @@ BENCHMARK(BM_ListAllPatients)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(bench
 
 // The rows of that list as texts, read through a forward-only result set
 // (a copy paged in windows, at these sizes) and by a bare pass over the
-// same statement.
+// same statement; with rowid 1 the number column is called "rowid", as the
+// engine calls its own row numbers.
 void BM_ListAllPatientsRows(benchmark::State& state)
 {
     Practice practice(int(state.range(0)));
-    const QString jet = QStringLiteral("Select PatientID, LName & ', ' & FName As Name, HealthNum & ' ' & VersionCode As "
-                                       "HealthNumber, DOB, City & ', ' & Province As Location From patients  Order By LName, FName");
-    const QByteArray bare = "SELECT PatientID, LName || ', ' || FName, HealthNum || ' ' || VersionCode, DOB, "
-                            "City || ', ' || Province FROM patients ORDER BY LName, FName";
+    const QString number = state.range(1) ? QStringLiteral("PatientID As rowid") : QStringLiteral("PatientID");
+    const QString jet = QStringLiteral("Select %1, LName & ', ' & FName As Name, HealthNum & ' ' & VersionCode As "
+                                       "HealthNumber, DOB, City & ', ' & Province As Location From patients  Order By LName, FName")
+                            .arg(number);
+    const QByteArray bare = QStringLiteral("SELECT %1, LName || ', ' || FName, HealthNum || ' ' || VersionCode, DOB, "
+                                           "City || ', ' || Province FROM patients ORDER BY LName, FName")
+                                .arg(number)
+                                .toUtf8();
     sqlite3* db = gMainDb->impl()->db;
     std::vector<QStringList> rows;
     BaselineRatio ratio;
@@ -101,7 +106,12 @@ void BM_ListAllPatientsRows(benchmark::State& state)
     state.counters["ns_per_row"] = state.counters["work_ms"] * 1e6 / double(state.range(0));
     state.counters["base_ns_per_row"] = state.counters["base_ms"] * 1e6 / double(state.range(0));
 }
-BENCHMARK(BM_ListAllPatientsRows)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ListAllPatientsRows)
+    ->ArgNames({"patients", "rowid"})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // A look-up by example of one typed box: a last-name prefix (a few hundred
 // matches listed), a health number or a number (one patient shown, the way

@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -290,7 +291,7 @@ namespace {
 
 void ShowLockWait(int waitedMs)
 {
-    if (waitedMs < kShownLockWaitMs || ShownLockWait() || !qApp)
+    if (waitedMs < kShownLockWaitMs || ShownLockWait() || !qApp || QThread::currentThread() != qApp->thread())
         return;
     ShownLockWait().emplace();
     if (MainWindowLink* main = LoadedMainWindow())

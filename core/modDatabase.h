@@ -75,9 +75,9 @@ inline constexpr int kBusyOpenSeconds = 30;
 
 // The file opened by OpenDatabaseFile waits for another workstation's lock
 // (its save, the commit of a long import) as long as the open waits for a
-// busy file, at start-up and in every save alike. A wait past a moment shows
-// the hourglass and kOtherWorkstationWriting on the main window's status line
-// until events run again.
+// busy file, at start-up and in every save alike. A wait past a quarter
+// second shows the hourglass and kOtherWorkstationWriting on the main
+// window's status line until events run again.
 void WaitForOtherWorkstations(dao::Database& db);
 inline constexpr char kOtherWorkstationWriting[] = "Another workstation is writing...";
 // Puts the hourglass and the status line of a wait shown back at once;

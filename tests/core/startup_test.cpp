@@ -355,16 +355,17 @@ TEST_F(StartupTest, StatementsAfterTheOpenWaitForAnotherWorkstationAsLongAsTheOp
         auto other = dao::Database::Open(path("medical.mdb"));
         sqlite3* otherFile = other->impl()->db;
         bool held = false;
-        // As soon as events run after the open.
+        // As soon as events run after the open; none is left for later.
+        QObject pending;
         std::function<void()> lockWhenOpened = [&] {
             if (!gMainDb) {
-                QTimer::singleShot(0, lockWhenOpened);
+                QTimer::singleShot(0, &pending, lockWhenOpened);
                 return;
             }
             ASSERT_EQ(sqlite3_exec(otherFile, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
             held = true;
         };
-        QTimer::singleShot(0, lockWhenOpened);
+        QTimer::singleShot(0, &pending, lockWhenOpened);
         std::unique_ptr<ScriptedLockWaits> waits;
         int waitedWhileHeld = 0;
         waits = std::make_unique<ScriptedLockWaits>([&](int) {
