@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 #include <benchmark/benchmark.h>
 
@@ -88,7 +89,7 @@ void BM_ListAllPatientsRows(benchmark::State& state)
             }
             sqlite3_finalize(st);
         }));
-        ratio.Work(state, BaselineRatio::Seconds([&] {
+        const double seconds = BaselineRatio::Seconds([&] {
             rows.clear();
             auto rs = gMainDb->OpenRecordset(jet, dao::dbOpenForwardOnly);
             for (; !rs->EOF_(); rs->MoveNext()) {
@@ -97,9 +98,15 @@ void BM_ListAllPatientsRows(benchmark::State& state)
                     row << rs->Fields(i).toString();
                 rows.push_back(std::move(row));
             }
-        }));
-        if (qsizetype(rows.size()) != state.range(0))
-            state.SkipWithError("rows missing or repeated");
+        });
+        ratio.Work(state, seconds);
+        if (qsizetype(rows.size()) != state.range(0)) {
+            static std::string wrong;
+            wrong = std::to_string(rows.size()) + " rows read for " + std::to_string(state.range(0)) + " patients in "
+                    + std::to_string(int(seconds * 1000)) + " ms";
+            state.SkipWithError(wrong.c_str());
+            break;
+        }
     }
     ratio.Report(state);
     state.SetItemsProcessed(state.iterations() * state.range(0));
