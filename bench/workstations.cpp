@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -70,11 +71,19 @@ int HoldLock(const QString& file, int ms)
     return 0;
 }
 
+// The file opened as a workstation of the program opens it.
+void OpenAsWorkstation(const QString& file)
+{
+    if (OpenDatabaseFile(file) != kOpenOk)
+        std::exit(3);
+    gMainDb = gOpenedDb;
+}
+
 // count new patients saved through the patient window, pauseMs apart; the
 // result line gives the saves, the failures and the longest save.
 int SavePatients(const QString& file, int count, int pauseMs, const QString& tag, const QString& stop)
 {
-    gMainDb = dao::Database::Open(file);
+    OpenAsWorkstation(file);
     CountedErrors errors;
     SetErrorDisplay(&errors);
     YesDialogs answers;
@@ -123,7 +132,7 @@ int SavePatients(const QString& file, int count, int pauseMs, const QString& tag
 // Imports a billing file and tells how long it took.
 int ImportBilling(const QString& file, const QString& csv)
 {
-    gMainDb = dao::Database::Open(file);
+    OpenAsWorkstation(file);
     QFile in(csv);
     in.open(QIODevice::ReadOnly);
     const QByteArray bytes = in.readAll();

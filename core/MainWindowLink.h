@@ -14,6 +14,8 @@ public:
     // False while the log-in cover is up.
     virtual bool LoggedIn() const = 0;
     virtual void ShowStatusText(const QString& text) = 0;
+    // Painted at once, for a wait in which no event may run.
+    virtual void ShowStatusTextNow(const QString& text) = 0;
     // Raises the window and shows the waiting panel with its caption.
     virtual void ShowWaitingPanel(const QString& caption) = 0;
     virtual void SetWaitingCaption(const QString& caption) = 0;

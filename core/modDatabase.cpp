@@ -2,6 +2,8 @@
 
 #include "core/AppVersion.h"
 #include "core/DatabaseRecovery.h"
+#include "core/MainWindowLink.h"
+#include "core/ProgramState.h"
 #include "core/WindowLook.h"
 #include "core/controls/Form.h"
 #include "core/modFiles.h"
@@ -13,6 +15,7 @@
 #include "platform/ProgramExit.h"
 #include "platform/db/Dao.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -20,6 +23,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -243,6 +248,50 @@ std::optional<QStringList> ReadDatabaseFolderLines(const QString& fileName)
     return lines;
 }
 
+namespace {
+
+// Waits shorter than this pass unseen.
+constexpr int kShownLockWaitMs = 250;
+
+std::optional<WaitCursor>& ShownLockWait()
+{
+    static std::optional<WaitCursor> hourglass;
+    return hourglass;
+}
+
+}  // namespace
+
+void EndShownLockWait()
+{
+    if (!ShownLockWait())
+        return;
+    ShownLockWait().reset();
+    if (MainWindowLink* main = LoadedMainWindow())
+        main->ShowStatusText(gStatusText);
+}
+
+namespace {
+
+void ShowLockWait(int waitedMs)
+{
+    if (waitedMs < kShownLockWaitMs || ShownLockWait() || !qApp || QThread::currentThread() != qApp->thread())
+        return;
+    ShownLockWait().emplace();
+    if (MainWindowLink* main = LoadedMainWindow())
+        main->ShowStatusTextNow(QString::fromLatin1(kOtherWorkstationWriting));
+    // The engine waits inside the statement, where no event may run: the
+    // wait is over when they run again.
+    QTimer::singleShot(0, qApp, EndShownLockWait);
+}
+
+}  // namespace
+
+void WaitForOtherWorkstations(dao::Database& db)
+{
+    db.SetBusyTimeout(kBusyOpenSeconds * 1000);
+    dao::SetLockWaitNotice(ShowLockWait);
+}
+
 long OpenDatabaseFile(const QString& path)
 {
     if (!FileExists(path))
@@ -251,9 +300,14 @@ long OpenDatabaseFile(const QString& path)
         return kOpenPermissionDenied;
     const qint64 until = TickCount() + qint64(kBusyOpenSeconds) * 1000;
     std::optional<WaitCursor> hourglass;
+    // The open's own hourglass tells of its waits; none stays after them.
+    struct WaitsOver {
+        ~WaitsOver() { EndShownLockWait(); }
+    } waitsOver;
     for (;;) {
         try {
             gOpenedDb = dao::Database::Open(path, false, false);
+            WaitForOtherWorkstations(*gOpenedDb);
             return kOpenOk;
         } catch (const AppError& e) {
             const bool busy = e.number() == dao::errExclusive || e.number() == dao::errLocked;

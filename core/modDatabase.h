@@ -73,6 +73,17 @@ enum : long { kOpenOk = 0, kOpenFileNotFound = 3024, kOpenFailed = 2, kOpenPermi
 long OpenDatabaseFile(const QString& path);
 inline constexpr int kBusyOpenSeconds = 30;
 
+// The file opened by OpenDatabaseFile waits for another workstation's lock
+// (its save, the commit of a long import) as long as the open waits for a
+// busy file, at start-up and in every save alike. A wait past a quarter
+// second shows the hourglass and kOtherWorkstationWriting on the main
+// window's status line until events run again.
+void WaitForOtherWorkstations(dao::Database& db);
+inline constexpr char kOtherWorkstationWriting[] = "Another workstation is writing...";
+// Puts the hourglass and the status line of a wait shown back at once;
+// events running again do it by themselves.
+void EndShownLockWait();
+
 // Decides the location, opens the file, answers 1 (gMainDb open) or 2 (no
 // usable database in the network folder: the caller shows the network location
 // dialog). In local mode every failure shows its message and ends the program;

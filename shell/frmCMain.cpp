@@ -442,6 +442,12 @@ void frmCMain::ShowStatusText(const QString& text)
     lblStatus->setText(text);
 }
 
+void frmCMain::ShowStatusTextNow(const QString& text)
+{
+    lblStatus->setText(text);
+    lblStatus->repaint();
+}
+
 void frmCMain::ShowWaitingPanel(const QString& caption)
 {
     raise();

@@ -59,6 +59,7 @@ public:
     MainTimers* Timers() const override { return timers; }
     bool LoggedIn() const override { return LoggedIN; }
     void ShowStatusText(const QString& text) override;
+    void ShowStatusTextNow(const QString& text) override;
     void ShowWaitingPanel(const QString& caption) override;
     void SetWaitingCaption(const QString& caption) override;
     void HideWaitingPanel() override;

@@ -304,6 +304,11 @@ private:
 // restores the real one.
 using LockWait = std::function<void(int milliseconds)>;
 void SetLockWait(LockWait wait);
+// Told before every such pause how long the connection will have waited for
+// that lock once the pause is over, so that the program can show that it
+// waits; empty: nobody is told.
+using LockWaitNotice = std::function<void(int waitedMilliseconds)>;
+void SetLockWaitNotice(LockWaitNotice notice);
 
 // The exclusive presence lock of a database file, held while the file itself
 // is worked on (compacted, set aside, replaced): meanwhile no connection of

@@ -746,6 +746,12 @@ LockWait& ActiveLockWait()
     return wait;
 }
 
+LockWaitNotice& ActiveLockWaitNotice()
+{
+    static LockWaitNotice notice;
+    return notice;
+}
+
 // The engine's own steps, so that a lock held briefly costs a short wait.
 constexpr int kBusyDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 constexpr int kBusySteps = int(std::size(kBusyDelays));
@@ -762,6 +768,7 @@ int WaitWhileBusy(void* impl, int count)
     int delay = kBusyDelays[std::min(count, kBusySteps - 1)];
     if (before + delay > limit) delay = limit - before;
     if (delay <= 0) return 0;
+    if (const LockWaitNotice& notice = ActiveLockWaitNotice()) notice(before + delay);
     if (const LockWait& wait = ActiveLockWait()) wait(delay);
     else sqlite3_sleep(delay);
     return 1;
@@ -770,6 +777,7 @@ int WaitWhileBusy(void* impl, int count)
 }  // namespace
 
 void SetLockWait(LockWait wait) { ActiveLockWait() = std::move(wait); }
+void SetLockWaitNotice(LockWaitNotice notice) { ActiveLockWaitNotice() = std::move(notice); }
 
 // impl is the connection whose busy time-out is waited; a connection of the
 // layer's own file work (compaction, repair) has none and waits for nobody.

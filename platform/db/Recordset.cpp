@@ -18,6 +18,11 @@ constexpr int Batch = 2000;
 
 QString quoteName(const QString& n) { return QLatin1Char('"') + QString(n).replace('"', "\"\"") + QLatin1Char('"'); }
 
+// The copy of a long result: the position of a row (1 for the first) and
+// the set's column i.
+const QString kCopyPosition = QStringLiteral("cv_pos");
+QString copyColumn(int i) { return QStringLiteral("c%1").arg(i); }
+
 // One value of a row read: as SQLite gave it, converted when the field is
 // first read, since most look-ups read few of the columns they select.
 struct Cell {
@@ -95,7 +100,6 @@ struct Recordset::Impl {
 
     bool complete = true;
     QString temp;
-    QStringList tempColumns;  // of the copy of a long result
     long total = 0;           // rows of the set, those added through it too
     long baseRows = 0;        // rows the statement gave
     long added = 0;
@@ -429,7 +433,6 @@ void Recordset::Impl::run()
     dropTemp();
     window.clear();
     deleted.clear();
-    tempColumns.clear();
     added = 0;
     rowColumns.clear();
     rowMap.clear();
@@ -475,18 +478,32 @@ void Recordset::Impl::run()
         complete = false;
         window.clear();
         const QString copy = QStringLiteral("cv_rs%1").arg(++db->tempCounter);
-        const QString create = "CREATE TEMP TABLE " + quoteName(copy) + " AS " + tr->sql;
+        // The copy's columns go by position and its rows by a key of its
+        // own, whatever the statement calls its columns (one may be "rowid").
+        QStringList columns;
+        for (int i = 0; i < cols->width; ++i) columns << copyColumn(i);
+        const QString create = "CREATE TEMP TABLE " + quoteName(copy) + " (" + kCopyPosition + " INTEGER PRIMARY KEY, "
+                               + columns.join(',') + ')';
+        if (sqlite3_exec(db->db, create.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            RaiseSqlite(db->db, sqlite3_extended_errcode(db->db), name, tr->verb);
+        temp = copy;
+        const QString fill = "INSERT INTO temp." + quoteName(copy) + " (" + columns.join(',') + ") " + tr->sql;
         OwnStatement cs;
-        rc = sqlite3_prepare(db->db, create.toUtf8().constData(), -1, &cs.st, nullptr);
+        rc = sqlite3_prepare(db->db, fill.toUtf8().constData(), -1, &cs.st, nullptr);
         if (rc == SQLITE_OK) {
             for (int i = 0; i < params.size(); ++i) BindValue(cs.st, i + 1, params[i]);
             rc = db->step(cs.st);
         }
-        if (rc != SQLITE_DONE) RaiseSqlite(db->db, sqlite3_extended_errcode(db->db), name, tr->verb);
-        temp = copy;
+        if (rc != SQLITE_DONE) {
+            // A copy that failed halfway is of no use.
+            const int ext = sqlite3_extended_errcode(db->db);
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(db->db));
+            dropTemp();
+            RaiseSqliteError(ext, msg, name, tr->verb);
+        }
         OwnStatement ms;
-        sqlite3_prepare_v2(db->db, ("SELECT max(rowid), * FROM temp." + quoteName(temp) + " LIMIT 1").toUtf8().constData(), -1, &ms.st, nullptr);
-        for (int i = 1; i < sqlite3_column_count(ms.st); ++i) tempColumns << QString::fromUtf8(sqlite3_column_name(ms.st, i));
+        sqlite3_prepare_v2(db->db, ("SELECT max(" + kCopyPosition + ") FROM temp." + quoteName(temp)).toUtf8().constData(), -1,
+                           &ms.st, nullptr);
         total = sqlite3_step(ms.st) == SQLITE_ROW ? long(sqlite3_column_int64(ms.st, 0)) : 0;
         loadWindow(0);
     }
@@ -503,7 +520,10 @@ void Recordset::Impl::loadWindow(long position)
     RetryOnSchemaChange([&] {
         window.clear();
         windowStart = position;
-        const QString q = "SELECT * FROM temp." + quoteName(temp) + " WHERE rowid > ? ORDER BY rowid LIMIT " + QString::number(Batch);
+        QStringList columns;
+        for (int i = 0; i < cols->width; ++i) columns << copyColumn(i);
+        const QString q = "SELECT " + columns.join(',') + " FROM temp." + quoteName(temp) + " WHERE " + kCopyPosition + " > ? ORDER BY "
+                          + kCopyPosition + " LIMIT " + QString::number(Batch);
         sqlite3_stmt* st = db->prepare(q, name, tr.get(), true);
         sqlite3_bind_int64(st, 1, position);
         int rc;
@@ -645,8 +665,8 @@ void Recordset::Impl::storeRow(long p, sqlite3_stmt* st)
     }
     if (complete) return;
     QStringList sets;
-    for (int col : rowMap) sets << quoteName(tempColumns.value(col)) + "=?";
-    onCopy("UPDATE temp." + quoteName(temp) + " SET " + sets.join(',') + " WHERE rowid=?", [&](sqlite3_stmt* ts) {
+    for (int col : rowMap) sets << copyColumn(col) + "=?";
+    onCopy("UPDATE temp." + quoteName(temp) + " SET " + sets.join(',') + " WHERE " + kCopyPosition + "=?", [&](sqlite3_stmt* ts) {
         for (size_t j = 0; j < rowMap.size(); ++j) sqlite3_bind_value(ts, int(j) + 1, sqlite3_column_value(st, int(j)));
         sqlite3_bind_int64(ts, int(rowMap.size()) + 1, p + 1);
     });
@@ -1048,7 +1068,7 @@ void Recordset::Update()
             // The new row joins the end of the set; the current row stays.
             p = d->total;
             if (!d->complete)
-                d->onCopy("INSERT INTO temp." + quoteName(d->temp) + " (rowid) VALUES (?)",
+                d->onCopy("INSERT INTO temp." + quoteName(d->temp) + " (" + kCopyPosition + ") VALUES (?)",
                           [&](sqlite3_stmt* ts) { sqlite3_bind_int64(ts, 1, p + 1); });
             if (d->complete || d->windowStart + d->window.rows == p) d->addEmptyRow();
             ++d->total;

@@ -14,7 +14,10 @@
 #include "shell/frmCMain.h"
 #include "tests/core/StartupFixture.h"
 #include "tests/core/dbfile_fixture.h"
+#include "platform/db/DbInternal.h"
+#include "tests/support/ErrorRecorder.h"
 #include "tests/support/FileStepGate.h"
+#include "tests/support/LockWaits.h"
 #include "tests/support/RuntimeFolder.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SettingsMirrors.h"
@@ -30,7 +33,9 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -338,6 +343,73 @@ TEST_F(StartupTest, MainWaitsFiveSecondsOnTheMonotonicClockAndHandlesEvents)
     ASSERT_TRUE(IsLoaded(QStringLiteral("frmAppBook")));
     EXPECT_FALSE(FindLoadedForm(QStringLiteral("frmAppBook"))->isVisible());
     EXPECT_TRUE(dialogs.asked().empty());
+}
+
+// Another workstation keeps the file locked, reads too (the commit of a long
+// write), from the moment this one has opened it: the statements up to the
+// main window wait for it as long as the open waits for a busy file, then go
+// on; a lock kept longer still is reported after that whole wait.
+TEST_F(StartupTest, StatementsAfterTheOpenWaitForAnotherWorkstationAsLongAsTheOpenDoes)
+{
+    installTemplate();
+    SaveSetting("Norv", "DB", "ROT", "X");
+    ASSERT_TRUE(QFile::copy(path("cvblank.db"), path("medical.mdb")));
+    struct Case {
+        int heldMs;  // of waiting; -1: longer than anybody waits
+        bool started;
+    };
+    for (const Case c : {Case{2000, true}, Case{12000, true}, Case{29500, true}, Case{-1, false}}) {
+        SCOPED_TRACE(c.heldMs);
+        gStartedOnce = false;
+        exits.clear();
+        auto other = dao::Database::Open(path("medical.mdb"));
+        sqlite3* otherFile = other->impl()->db;
+        bool held = false;
+        // As soon as events run after the open; none is left for later.
+        QObject pending;
+        std::function<void()> lockWhenOpened = [&] {
+            if (!gMainDb) {
+                QTimer::singleShot(0, &pending, lockWhenOpened);
+                return;
+            }
+            ASSERT_EQ(sqlite3_exec(otherFile, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            held = true;
+        };
+        QTimer::singleShot(0, &pending, lockWhenOpened);
+        std::unique_ptr<ScriptedLockWaits> waits;
+        int waitedWhileHeld = 0;
+        waits = std::make_unique<ScriptedLockWaits>([&](int) {
+            if (!held)
+                return;
+            waitedWhileHeld = waits->waitedMs;
+            if (c.heldMs >= 0 && waits->waitedMs >= c.heldMs) {
+                sqlite3_exec(otherFile, "ROLLBACK", nullptr, nullptr, nullptr);
+                held = false;
+            }
+        });
+        ErrorRecorder errors;
+        ScriptedDialogs dialogs;
+        Main();
+        if (held)
+            sqlite3_exec(otherFile, "ROLLBACK", nullptr, nullptr, nullptr);
+        waits.reset();
+        other->Close();
+        EXPECT_GT(waitedWhileHeld, 0) << "the lock came after the open";
+        if (c.started) {
+            EXPECT_TRUE(errors.reports.empty()) << errors.messages().join('\n').toStdString();
+            EXPECT_TRUE(exits.empty());
+            EXPECT_TRUE(IsLoaded(QStringLiteral("frmCMain")));
+            EXPECT_GE(waitedWhileHeld, c.heldMs);
+        } else {
+            ASSERT_FALSE(errors.reports.empty());
+            EXPECT_GE(waitedWhileHeld, kBusyOpenSeconds * 1000);
+            EXPECT_EQ(waitedWhileHeld % (kBusyOpenSeconds * 1000), 0) << "every statement waited the whole time";
+            for (const ErrorReport& r : errors.reports)
+                EXPECT_TRUE(r.message.contains(QLatin1String("currently locked"))) << r.message.toStdString();
+        }
+        UnloadAllForms();
+        CloseMainDatabase();
+    }
 }
 
 TEST_F(StartupTest, ColourOverridesAreWholeNumbersOrIgnored)

@@ -7,9 +7,12 @@
 #include "patients/frmPatientList.h"
 #include "core/modFiles.h"
 #include "tests/patients/PatientsFixture.h"
+#include "shell/frmCMain.h"
 #include "tests/support/LockWaits.h"
 
+#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -48,6 +51,78 @@ protected:
     // A second workstation on the same file.
     static std::shared_ptr<dao::Database> otherWorkstation() { return dao::Database::Open(gMainDb->Name()); }
 };
+
+// --- another workstation writing -----------------------------------------------------------------
+
+// Another workstation holds the write lock (a long import holds it for
+// seconds): the save waits as long as the open of a busy file would, with
+// the hourglass and the status line saying why, and fails only after that,
+// writing nothing.
+TEST_F(SaveTest, ASaveWaitsForAnotherWorkstationsWriteAndSaysWhyOnTheStatusLine)
+{
+    frmCMain& main = load();
+    WaitForOtherWorkstations(*gMainDb);
+    const QString resting = main.lblStatus->text();
+    struct Case {
+        int heldMs;  // of waiting; -1: longer than anybody waits
+        bool saved;
+    };
+    for (const Case c : {Case{100, true}, Case{3500, true}, Case{11000, true}, Case{29500, true}, Case{-1, false}}) {
+        SCOPED_TRACE(c.heldMs);
+        exec("Delete From patients");
+        errors.clear();
+        auto other = otherWorkstation();
+        dao::BeginTransImmediate(*other);
+        other->Execute(QStringLiteral("Insert Into doctors (DoctorID, LName) Values ('IMP', 'Import')"), dao::dbFailOnError);
+        bool held = true, shownEarly = false;
+        QString said;
+        Qt::CursorShape cursor = Qt::ArrowCursor;
+        std::unique_ptr<ScriptedLockWaits> waits;
+        waits = std::make_unique<ScriptedLockWaits>([&](int) {
+            if (waits->waitedMs < 250) {
+                shownEarly |= main.lblStatus->text() != resting || QGuiApplication::overrideCursor();
+            } else if (said.isEmpty()) {
+                said = main.lblStatus->text();
+                if (const QCursor* shown = QGuiApplication::overrideCursor())
+                    cursor = shown->shape();
+            }
+            if (held && c.heldMs >= 0 && waits->waitedMs >= c.heldMs) {
+                other->Rollback();
+                held = false;
+            }
+        });
+        frmPatients& f = typeNew({{Box::boxFName, "Bo"}, {Box::boxLName, "Ng"}});
+        f.cmdOK_Click();
+        const int waited = waits->waitedMs;
+        waits.reset();
+        if (held)
+            other->Rollback();
+        other->Close();
+        EXPECT_FALSE(shownEarly) << "a short wait passes unseen";
+        if (c.heldMs >= 0 && c.heldMs < 250) {
+            EXPECT_TRUE(said.isEmpty());
+        } else {
+            EXPECT_EQ(said, kOtherWorkstationWriting);
+            EXPECT_EQ(cursor, Qt::WaitCursor);
+        }
+        EXPECT_EQ(f.bLastSaveOk, c.saved);
+        EXPECT_EQ(count("patients"), c.saved ? 1 : 0);
+        if (c.saved) {
+            EXPECT_TRUE(errors.reports.empty()) << errors.messages().join('\n').toStdString();
+            EXPECT_GE(waited, c.heldMs);
+        } else {
+            EXPECT_EQ(waited, kBusyOpenSeconds * 1000);
+            ASSERT_EQ(errors.reports.size(), 1u);
+            EXPECT_TRUE(errors.last().message.contains(QLatin1String("currently locked"))) << errors.last().message.toStdString();
+            EXPECT_EQ(f.txtFields[Box::boxLName].Text(), "Ng");  // the page is kept
+        }
+        // Once events run again, the wait is over.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(main.lblStatus->text(), resting);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    errors.clear();
+}
 
 // --- inserting ---------------------------------------------------------------------------------------
 

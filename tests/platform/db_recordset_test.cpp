@@ -3,6 +3,7 @@
 // of set and whatever the statement's text holds.
 #include "tests/platform/db_support.h"
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -439,4 +440,69 @@ TEST_F(DbTest, EveryCorpusSelectHasAnUpdatableFormWithTheSameColumns)
     }
     EXPECT_GT(updatable, 50);
     EXPECT_GT(told, 100);
+}
+
+// A set too long to read whole comes back from its copy: every row once, in
+// the statement's order, whatever its columns are called (the engine's own
+// names for a row's number among them), forward, backward and after an edit.
+TEST_F(RecordsetTest, LongSetsComeBackOnceEachInTheStatementsOrderWhateverTheirColumnsAreCalled)
+{
+    constexpr int kRows = 4500;
+    exec("Create Table notes (K Long, V Text(20))");
+    db->BeginTrans();
+    // Stored out of the order the statements ask for.
+    for (int i = 1; i <= kRows; ++i)
+        db->Execute("Insert Into notes Values (?, ?)", {(i * 7919) % kRows + 1, QStringLiteral("v%1").arg(i, 5, 10, QChar('0'))},
+                    dao::dbFailOnError);
+    db->CommitTrans();
+    QStringList byK, byVDescending;
+    for (int k = 1; k <= kRows; ++k) byK << QString::number(k);
+    for (int i = kRows; i >= 1; --i) byVDescending << QStringLiteral("v%1").arg(i, 5, 10, QChar('0'));
+    struct Case {
+        const char* sql;
+        const char* column;  // read from each row
+        const QStringList* order;
+    };
+    const Case cases[] = {
+        {"Select rowid, K, V From notes Order By V Desc", "V", &byVDescending},
+        {"Select K As rowid, V From notes Order By V Desc", "V", &byVDescending},
+        {"Select V As oid, K As _rowid_, K As rowid From notes Order By K", "rowid", &byK},
+        {"Select K As cv_pos, V As c0, K As c1 From notes Order By V Desc", "c0", &byVDescending},
+        {"Select V, V, K, K From notes Order By K", "K", &byK},
+    };
+    for (const Case& c : cases)
+        for (int type : {dao::dbOpenForwardOnly, dao::dbOpenSnapshot, dao::dbOpenDynaset}) {
+            SCOPED_TRACE(QStringLiteral("%1 (type %2)").arg(c.sql).arg(type).toStdString());
+            auto rs = db->OpenRecordset(c.sql, type);
+            QStringList read;
+            for (; !rs->EOF_(); rs->MoveNext()) read << rs->Fields(c.column).toString();
+            EXPECT_EQ(read.size(), kRows);
+            EXPECT_TRUE(read == *c.order) << "first difference at row "
+                                          << std::mismatch(read.begin(), read.end(), c.order->begin(), c.order->end()).first
+                                                 - read.begin();
+            if (type == dao::dbOpenForwardOnly)
+                continue;
+            EXPECT_EQ(rs->RecordCount(), kRows);
+            rs->MovePrevious();
+            EXPECT_EQ(rs->Fields(c.column).toString(), c.order->last());
+            rs->MoveFirst();
+            rs->Move(2345);
+            EXPECT_EQ(rs->Fields(c.column).toString(), c.order->at(2345));
+        }
+
+    // An edit through a long set lands in its copy at the row edited.
+    auto rs = db->OpenRecordset("Select rowid, K, V From notes Order By V Desc", dao::dbOpenDynaset);
+    rs->Move(3000);
+    const QString k = rs->Fields("K").toString();
+    rs->Edit();
+    rs->SetField("V", QStringLiteral("edited"));
+    rs->Update();
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Fields("V").toString(), byVDescending.first());
+    rs->Move(3000);
+    EXPECT_EQ(rs->Fields("V").toString(), "edited");
+    EXPECT_EQ(rs->Fields("K").toString(), k);
+    rs->MoveLast();
+    EXPECT_EQ(rs->Fields("V").toString(), byVDescending.last());
+    EXPECT_EQ(scalar("Select V From notes Where K=" + k).toString(), "edited");
 }

@@ -1,6 +1,8 @@
 #include "tests/support/TestEnvironment.h"
 
+#include "core/modDatabase.h"
 #include "platform/AppError.h"
+#include "platform/db/Dao.h"
 #include "platform/printer/Printer.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,9 @@ void ProgramFolderTest::SetUp()
 
 void ProgramFolderTest::TearDown()
 {
+    // A lock wait shown leaves no hourglass to the next case, nor its notice.
+    EndShownLockWait();
+    dao::SetLockWaitNotice({});
     SetProgramPrinters({});
     SetClock(nullptr);
     m_clock.reset();
