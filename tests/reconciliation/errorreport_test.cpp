@@ -410,6 +410,27 @@ TEST_F(ErrorReportTest, ThePrintHasTwoLinesAnItemUnderItsProvider)
     EXPECT_TRUE(texts.contains(FormatShortDate(QDate(1970, 5, 6))));
 }
 
+TEST_F(ErrorReportTest, TheMinistrysMessagesPrintUnderTheItemTheyFollow)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    HxGenerator g;
+    g.hx1(true).hxh(hxClaimOf({QStringLiteral("AC1")}))
+        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("AC1")}))
+        .hx8(QStringLiteral("AC"), QStringLiteral("HEALTH NUMBER NOT ELIGIBLE"))
+        .hx8(QStringLiteral("AC"), QStringLiteral("ON THE DATE OF SERVICE"))
+        .hxt(itemOf(QStringLiteral("A008A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("EH1")}));
+    readReport(g.file(), true);
+    QStringList texts = printedTexts();
+    texts.removeAll(QString());
+    const qsizetype first = texts.indexOf(QStringLiteral("AC - HEALTH NUMBER NOT ELIGIBLE"));
+    ASSERT_GE(first, 0) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.value(first + 1), QStringLiteral("AC - ON THE DATE OF SERVICE"));
+    // After the first item's two lines, before the second item.
+    EXPECT_LT(texts.indexOf(QStringLiteral("$33.70")), first);
+    EXPECT_GT(texts.indexOf(QStringLiteral("A008A")), first);
+    EXPECT_EQ(texts.filter(QStringLiteral(" - ")).size(), 3) << "the title and the two messages, once each";
+}
+
 TEST_F(ErrorReportTest, ADatabaseFailureEndsThroughTheErrorExitWithNothingLeftOpen)
 {
     addClaim(1, QStringLiteral("00001234"));
