@@ -798,7 +798,8 @@ TEST_F(ClaimPrintsTest, ReceiptsAndInvoicesKeepLongNamesAndLargeAmountsApartAndW
     exec(QStringLiteral("Update doctors Set FName='%1', LName='%2', Title='Family Physician and Care of the Elderly', "
                         "Address='%3', City='%4', Phone='(905) 555-0123 x1234', Fax='(905) 555-0187 x9876'")
              .arg(kLongProviderFirst, kLongProviderLast, kLongAddress, kLongCity));
-    exec(QStringLiteral("Update patients Set Address='%1', City='%2' Where PatientID=77").arg(kLongAddress, kLongCity));
+    exec(QStringLiteral("Update patients Set FName='%1', LName='%2', Address='%3', City='%4' Where PatientID=77")
+             .arg(kLongFirstName, kLongLastName, kLongAddress, kLongCity));
     exec(QStringLiteral("Update thirdparty Set Name='%1', Contact='Claims Unit - %2', Address='%3', City='%4'")
              .arg(kLongPayer, kLongProviderLast, kLongAddress, kLongCity));
     exec("Update servicecodes Set Description='Intermediate assessment or well baby care including counselling' "
