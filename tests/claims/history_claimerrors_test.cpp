@@ -169,6 +169,10 @@ TEST_F(ClaimErrorsTest, PrintKeepsTheLongestValuesApartAndItsNumbersAndDatesWhol
                               "Service Date", "2026/12/31", "Admit Date", "2026/12/24", "(905) 555-0199 x1234"},
                              QStringLiteral("claim errors")),
               "");
+    const RecordedItem* number = printed().pages.at(0).findText(QStringLiteral("Page 1"));
+    const RecordedItem* line = printed().pages.at(0).findText(QStringLiteral("Patient ID"));
+    ASSERT_TRUE(number && line);
+    EXPECT_EQ(number->font.height, line->font.height) << "the page number in the body font, not the heading's";
 }
 
 TEST_F(ClaimErrorsTest, TheListFillsTheWindowBelowTheButtons)
