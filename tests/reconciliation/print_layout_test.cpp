@@ -127,7 +127,9 @@ TEST_F(ReconciliationPrintLayoutTest, EveryPrintKeepsLongValuesApartAndWhole)
              in.bPrintRejected = true;
              LoadData(in);
          },
-         {"$9,999.99", "12345678", "1234567890 AB", "AC - HEALTH NUMBER NOT ELIGIBLE ON THE DATE OF SERVICE GIVEN", "Acct/HIN", "Name/DOB", "Ch.To", "SC/DC", "Ref.Doc/Fac", "Date/Amt",
+         {"$9,999.99", "12345678", "1234567890 AB", "AC - HEALTH NUMBER NOT ELIGIBLE ON THE DATE OF SERVICE GIVEN",
+          // A name and a list of codes too wide for their columns break after a hyphen or comma.
+          "Vanderbilten", "EH7", "Acct/HIN", "Name/DOB", "Ch.To", "SC/DC", "Ref.Doc/Fac", "Date/Amt",
           "Errors"}},
         {"enrolment summary",
          [&] {
