@@ -701,6 +701,30 @@ TEST_F(ClaimSheetTest, HeaderRowsFollowTheClaimTypeAndTheProvider)
     EXPECT_TRUE(texts().contains("ZZ"));
 }
 
+TEST_F(ClaimSheetTest, TheLongestValuesAndFiveFigureFeesStayApartAndWhole)
+{
+    recorder->setMeasuresWithFonts(true);
+    exec(QStringLiteral("Update doctors Set FName='%1', LName='%2'").arg(kLongProviderFirst, kLongProviderLast));
+    frmClaim& f = showClaim(QStringLiteral("Third Party"));
+    f.txtFName->SetText(kLongFirstName);
+    f.txtLName->SetText(kLongLastName);
+    f.txtHealthNum->SetText(QStringLiteral("123456789012"));
+    f.txtRegNum->SetText(QStringLiteral("WSIB-123456789012345678901234"));
+    for (int i = 0; i < 3; ++i) {
+        fillLine(f, i, QStringLiteral("E078A"));
+        f.txtNumServ[i].SetText(QStringLiteral("99"));
+        f.txtFee[i].SetText(QStringLiteral("12,345.67"));
+        f.txtServiceDate[i].SetText(QStringLiteral("2026/12/31"));
+    }
+    f.PrintClaimSheet();
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    EXPECT_EQ(LayoutProblems(recorder->lastDocument(), recorder->metrics(),
+                             {"Health Card Number", "123456789012", "12,345.67",
+                              "2026/12/31", "Service Code"},
+                             QStringLiteral("claim sheet")),
+              "");
+}
+
 TEST_F(ClaimSheetTest, ServiceRowsLeaveOutEmptyCodesButKeepBlankOnes)
 {
     frmClaim& f = showClaim(QStringLiteral("HCP - P"));
