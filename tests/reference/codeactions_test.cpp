@@ -1,5 +1,6 @@
 #include "platform/printer/PrinterBackends.h"
 #include "core/Conversions.h"
+#include "core/modSettings.h"
 #include "printing/modPrint.h"
 #include "reconciliation/ReceiveHelpers.h"
 #include "reference/CodePrinting.h"
@@ -255,6 +256,17 @@ TEST_F(CodeActionsTest, EveryCodeListKeepsLongValuesAndLargeFeesApartAndWhole)
                                  QStringLiteral("code list %1").arg(list.tab)),
                   "");
     }
+    // In a larger print a narrow header breaks after its hyphen, never before a lone stop.
+    const long size = gPrintFontSize;
+    gPrintFontSize = 14;
+    recorder->clear();
+    f.tabCodes.SetTab(frmCodes::tabServiceCodes);
+    f.cmdPrint.click();
+    gPrintFontSize = size;
+    EXPECT_EQ(LayoutProblems(recorder->lastDocument(), recorder->metrics(),
+                             {"General", "Assist.", "Spec.", "Anast.", "Non-", "anast."},
+                             QStringLiteral("code list 0 in a larger print")),
+              "");
 }
 
 // --- export and base units ----------------------------------------------------------------------------
