@@ -934,8 +934,10 @@ void PrintErrorReport(const EdtErrorReport& er)
             PrintRow(i.sHealthNum + tab + FormatShortDate(i.sBirthDate) + tab + tab + i.sDiagCode + tab + i.sFacility + tab
                      + FormatAsCurrency(i.cFee) + tab + i.sErrors.mid(12));
             // The ministry's explanation of the codes, under the patient's name.
-            for (const QString& message : i.sMessages)
+            for (const QString& message : i.sMessages) {
                 PrintText(message, 0, 200);
+                CheckPageBreak();
+            }
         }
         PrintRule(PrnRuleHeight);
         PrintText(QString(), 0);

@@ -7,6 +7,7 @@
 #include "platform/db/Dao.h"
 #include "reconciliation/EdtErrorReport.h"
 #include "tests/support/ErrorRecorder.h"
+#include "tests/support/PrintedLayout.h"
 
 namespace {
 
@@ -429,6 +430,26 @@ TEST_F(ErrorReportTest, TheMinistrysMessagesPrintUnderTheItemTheyFollow)
     EXPECT_LT(texts.indexOf(QStringLiteral("$33.70")), first);
     EXPECT_GT(texts.indexOf(QStringLiteral("A008A")), first);
     EXPECT_EQ(texts.filter(QStringLiteral(" - ")).size(), 3) << "the title and the two messages, once each";
+
+    // Pages of items with their messages: each page ends before its footer.
+    HxGenerator many;
+    many.hx1(true).hxh(hxClaimOf({QStringLiteral("AC1")}));
+    for (int i = 0; i < 40; ++i)
+        many.hxt(itemOf(QStringLiteral("A007A"), kDay.addDays(-i), QStringLiteral("401"), QString(), {QStringLiteral("AC1")}))
+            .hx8(QStringLiteral("AC"), QStringLiteral("HEALTH NUMBER NOT ELIGIBLE"))
+            .hx8(QStringLiteral("AC"), QStringLiteral("ON THE DATE OF SERVICE"))
+            .hx8(QStringLiteral("AC"), QStringLiteral("CALL THE PATIENT"));
+    recorder->clear();
+    readAs(QStringLiteral("EA123456.002"), many.file(), true);
+    ASSERT_GE(recorder->lastDocument().pages.size(), 2u);
+    EXPECT_EQ(printedTexts().count(QStringLiteral("AC - ON THE DATE OF SERVICE")), 40);
+    EXPECT_EQ(CrowdedTexts(recorder->lastDocument(), recorder->metrics()), "");
+    for (const RecordedPage& page : recorder->lastDocument().pages)
+        for (const RecordedItem* t : page.itemsOfKind(RecordedItem::Text)) {
+            if (t->text != PrintFooterText()) {
+                EXPECT_LE(t->y2, PrnMarginY + PrnHeight) << t->text.toStdString() << " in the bottom margin";
+            }
+        }
 }
 
 TEST_F(ErrorReportTest, ADatabaseFailureEndsThroughTheErrorExitWithNothingLeftOpen)
