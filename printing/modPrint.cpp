@@ -116,8 +116,10 @@ struct BrokenLine {
 // share this one rule, so that they always agree. reserve (units) is kept
 // free at the span's end by the lines of a paragraph that does not fit on one
 // line, wherever they can break at a blank; a single word may still take the
-// whole width before it is cut.
-void BreakLines(const QString& text, long width, std::vector<BrokenLine>& out, double reserve = 0)
+// whole width before it is cut. hang (units) is how far a word may pass the
+// span's end by the one stop or comma that ends it, rather than leave that
+// mark alone on a line of its own ("Len.").
+void BreakLines(const QString& text, long width, std::vector<BrokenLine>& out, double reserve = 0, double hang = 0)
 {
     out.clear();
     const bool wraps = PrnScaleX != 0 && width > 0;
@@ -157,6 +159,28 @@ void BreakLines(const QString& text, long width, std::vector<BrokenLine>& out, d
                         measured = PixelWidth(rest.left(n));
                         if (!(measured / PrnScaleX > width))
                             break;
+                    }
+                    // A stop or comma that alone would not fit hangs past the end.
+                    if (hang > 0 && n == c - 1 && n > 1 && QStringView(u".,;:").contains(rest.at(n))) {
+                        const long whole = PixelWidth(rest.left(c));
+                        if (!(whole / PrnScaleX > width + hang)) {
+                            n = c;
+                            measured = whole;
+                            break;
+                        }
+                    }
+                    // Rather after a hyphen, comma or slash of what fits
+                    // ("Konstantinopoulos-", "AC1,EH5,"), so that no name or
+                    // code is cut in its middle.
+                    for (qsizetype k = n; k > 0; --k) {
+                        const QChar ch = rest.at(k - 1);
+                        if (ch == u'-' || ch == u',' || ch == u'/') {
+                            if (k < n) {
+                                n = k;
+                                measured = PixelWidth(rest.left(n));
+                            }
+                            break;
+                        }
                     }
                     break;
                 }
@@ -208,13 +232,18 @@ struct CellLayout {
 // blanks short of that gap, and the cell moves away from the edge as far as
 // its widest line leaves room, so that the texts of two cells never run into
 // one another.
-void BreakCell(const QString& text, const PrnColumn& column, CellLayout& cell)
+void BreakCell(const QString& text, const PrnColumn& column, CellLayout& cell, bool header = false)
 {
     cell.column = &column;
     cell.shift = 0;
     const bool neighbour = (column.align == 0 && column.neighbourLeft) || (column.align == 1 && column.neighbourRight);
     const bool apart = neighbour && column.width > 0 && CellGapPixels > 0 && PrnDC && PrnScaleX != 0;
-    BreakLines(text, column.width, cell.lines, apart ? CellGapPixels / PrnScaleX : 0);
+    // A header's stop hangs by half the gap, so that the next header, moved
+    // away by the whole gap, stays apart; nothing past the right margin.
+    const double hang = header && CellGapPixels > 0 && PrnScaleX != 0 && column.left + column.width < 1000
+                            ? CellGapPixels / 2.0 / PrnScaleX
+                            : 0;
+    BreakLines(text, column.width, cell.lines, apart ? CellGapPixels / PrnScaleX : 0, hang);
     if (!apart)
         return;
     // Breaking with a reserve measured every line.
@@ -244,6 +273,12 @@ std::array<CellLayout, PrnMaxColumns>& RowCells()
 
 // Top of the rows on the open page: where its title block ended.
 long PageBodyTop = 0;
+
+// The line the open page's number stands on (-1 when it has none) and the
+// units at its right end that the number and a gap before it take, which a
+// title on that line leaves free.
+long PageNumberY = -1;
+long PageNumberReserve = 0;
 
 void RestoreDeviceFont()
 {
@@ -378,9 +413,13 @@ void NewPage()
     SetPrintFont();
     PrnY = PrnLineHeight * PrnTopLines;
     PrnPageCount += 1;
+    PageNumberY = -1;
     if (PrnPageNumbers) {
-        PrintText(QStringLiteral("Page ") + QString::number(PrnPageCount), 1, 0);
+        const QString number = QStringLiteral("Page ") + QString::number(PrnPageCount);
+        PrintText(number, 1, 0);
         PrnY -= PrnLineHeight;  // the number shares its line with the title
+        PageNumberY = PrnY;
+        PageNumberReserve = PrnScaleX == 0 ? 0 : PrnRound((PixelWidth(number) + CellGapPixels) / PrnScaleX);
     }
     if (PrnHeaderOnEachPage)
         PrintTitleBlock();
@@ -436,7 +475,13 @@ void PrintTitleBlock()
         PrnBold = true;
         SetPrintFont();
     }
-    PrintText(PrnTitle, 0, 0);
+    if (PrnY == PageNumberY && PageNumberReserve > 0 && PageNumberReserve < 1000) {
+        // Beside the page number the title breaks short of it.
+        const long lines = WrapText(PrnTitle, 0, 1000 - PageNumberReserve, 0, PrnY, true);
+        PrnY = CheckedLong(double(PrnY) + double(std::max(lines, 1L)) * PrnLineHeight);
+    } else {
+        PrintText(PrnTitle, 0, 0);
+    }
     if (switched) {
         PrnBold = false;
         SetPrintFont();
@@ -473,7 +518,7 @@ void PrintColumnHeaders()
     // Not a row's cell: a row that breaks the page has its cells laid out already.
     static CellLayout cell;
     for (long i = 0; i < ColumnCount; ++i) {
-        BreakCell(PrnColumns[size_t(i)].header, PrnColumns[size_t(i)], cell);
+        BreakCell(PrnColumns[size_t(i)].header, PrnColumns[size_t(i)], cell, true);
         DrawCell(cell, PrnY);
         tallest = std::max(tallest, long(cell.lines.size()));
     }
@@ -569,12 +614,21 @@ void PrintText(const QString& text, long align, long pos)
     if (PrnY == -1)
         NewPage();
     long left = pos;
-    long width = 1000;
+    // A left-aligned text placed in from the margin wraps at the right one, not past it.
+    long width = align == 0 && pos > 0 && pos < 1000 ? 1000 - pos : 1000;
     if (align == 1) {
         left = 0;
         width = pos == 0 ? 1000 : pos;
     }
     const long lines = WrapText(text, left, width, align, PrnY, true);
+    PrnY = CheckedLong(double(PrnY) + double(std::max(lines, 1L)) * PrnLineHeight);
+}
+
+void PrintTextInSpan(const QString& text, long left, long width)
+{
+    if (PrnY == -1)
+        NewPage();
+    const long lines = WrapText(text, left, width, 0, PrnY, true);
     PrnY = CheckedLong(double(PrnY) + double(std::max(lines, 1L)) * PrnLineHeight);
 }
 

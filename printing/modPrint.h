@@ -70,6 +70,9 @@ void SetPrintFont();
 void PrintRule(long thickness, long unused1 = 0, long unused2 = 0);
 void PrintVerticalLine(long x, long y1, long y2);
 void PrintText(const QString& text, long align = 0, long pos = 0);
+// A left-aligned text wrapped in the span of width units from left, at PrnY,
+// which moves below it: a text beside another on its line.
+void PrintTextInSpan(const QString& text, long left, long width);
 bool TextFitsWidth(const QString& text, long width);
 
 // The line every page ends with: "Printed by: Corvantile/Pellorand - " + the

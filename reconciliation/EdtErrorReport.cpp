@@ -459,7 +459,7 @@ void Reader::hxt(QByteArrayView line)
     const ErItem& item = m_er.items.emplace_back(ErItem{m_provider, m_h.acctNum, m_h.shownHealthNum, m_h.shownName, m_h.birthDate,
                                                         m_h.payProg, std::move(serviceCode), std::move(diagCode),
                                                         std::move(serviceDate), cFee, std::move(explCode), std::move(errors),
-                                                        m_h.refDoc, m_h.facility, m_h.admitDate, m_h.refLab, m_h.location, false});
+                                                        m_h.refDoc, m_h.facility, m_h.admitDate, m_h.refLab, m_h.location, false, {}});
     if (m_hadHeader) {
         try {
             mark(item);
@@ -474,11 +474,16 @@ void Reader::hxt(QByteArrayView line)
 
 void Reader::hx8(QByteArrayView line)
 {
-    if (m_er.items.empty())
-        m_er.bEmptyRowMessage = true;
-    else
-        m_er.items.back().bMessage = true;
     const QByteArrayView code = RecordBytes(line, 4, 2), text = RecordBytes(line, 6, 55);
+    if (m_er.items.empty()) {
+        m_er.bEmptyRowMessage = true;
+    } else {
+        m_er.items.back().bMessage = true;
+        // The print explains the item's codes with it.
+        m_er.items.back().sMessages << (QLatin1String(code.data(), code.size()) + QStringLiteral(" - ")
+                                        + QLatin1String(text.data(), text.size()))
+                                           .trimmed();
+    }
     m_er.sMessages += QLatin1String(code.data(), code.size());
     m_er.sMessages += QStringLiteral(" - ");
     m_er.sMessages += QLatin1String(text.data(), text.size());
@@ -927,6 +932,11 @@ void PrintErrorReport(const EdtErrorReport& er)
                      + FormatShortDate(i.sServiceDate) + tab + i.sErrors.left(12));
             PrintRow(i.sHealthNum + tab + FormatShortDate(i.sBirthDate) + tab + tab + i.sDiagCode + tab + i.sFacility + tab
                      + FormatAsCurrency(i.cFee) + tab + i.sErrors.mid(12));
+            // The ministry's explanation of the codes, under the patient's name.
+            for (const QString& message : i.sMessages) {
+                PrintText(message, 0, 200);
+                CheckPageBreak();
+            }
         }
         PrintRule(PrnRuleHeight);
         PrintText(QString(), 0);

@@ -39,6 +39,7 @@ struct ErItem {
     QString sRefLab;
     QString sLocation;
     bool bMessage = false;     // an HX8 followed it
+    QStringList sMessages;     // each HX8 that followed it, as code + " - " + text
 
     // The 17 cells of a row of the viewer's list.
     QStringList Cells() const;

@@ -6,6 +6,7 @@
 #include "core/controls/FlexGrid.h"
 #include "core/modDatabase.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
@@ -121,7 +122,7 @@ void PrintCodeList(int tab, const FlexGrid& grid, long n)
         ApplyPrintSettings();
         PrnTitle = QString::fromLatin1(layout.title);
         if (tab == frmCodes::tabDirectCodes)
-            PrnTitle += FormatShortDate(QDate::currentDate());
+            PrnTitle += FormatShortDate(Today());
         for (const PrintColumn& c : layout.columns)
             AddColumn(QString::fromLatin1(c.header), c.width, c.align);
         const int printed = int(layout.columns.size());

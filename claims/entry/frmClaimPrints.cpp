@@ -179,17 +179,19 @@ void PrintInvoiceDocument(const InvoiceData& d, bool receipt, const std::functio
     }
 
     const long blockTop = PrnY;
+    // The patient's lines break short of the account number and date beside them.
+    const auto patientLine = [](const QString& text) { PrintTextInSpan(text, 0, 580); };
     SetFont(gPrintFontSize, true);
-    PrintText(d.nameLine, 0);
+    patientLine(d.nameLine);
     SetFont(gPrintFontSize, false);
     const bool hideHealthNum = d.thirdParty ? gOptions[8] : gOptions[16];
     if (d.patientOnFile && !d.healthNum.isEmpty() && !hideHealthNum)
-        PrintText(QStringLiteral("Health Card Number: ") + d.healthNum + QStringLiteral(" ") + d.versionCode, 0);
+        patientLine(QStringLiteral("Health Card Number: ") + d.healthNum + QStringLiteral(" ") + d.versionCode);
     if (d.thirdParty && !d.regNum.trimmed().isEmpty())
-        PrintText(QStringLiteral("Private Insurance Number: ") + d.regNum, 0);
+        patientLine(QStringLiteral("Private Insurance Number: ") + d.regNum);
     if (d.patientOnFile) {
-        PrintText(d.patientAddress.street, 0);
-        PrintText(CityLine(d.patientAddress.city, d.patientAddress.province, d.patientAddress.postalCode), 0);
+        patientLine(d.patientAddress.street);
+        patientLine(CityLine(d.patientAddress.city, d.patientAddress.province, d.patientAddress.postalCode));
     }
     const long blockBottom = PrnY;
     PrnY = blockTop;

@@ -181,6 +181,8 @@ void frmClaimErrors::cmdPrint_Click()
         PrnTitle.clear();
         BeginPrint(QString());
         ApplyPrintSettings();
+        // The page opens in the body font, so that its number is not set in the heading's.
+        NewPage();
         PrnFontSize = gPrintHeaderFontSize;
         SetPrintFont();
         PrintText(QStringLiteral("Claim Errors"), 2);

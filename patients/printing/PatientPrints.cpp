@@ -314,11 +314,17 @@ void PrintDetailedPatient(const dao::Recordset& rs)
     PrintText(FormatShortDate(rs.Fields(QStringLiteral("DOB"))), 0, 280);
     const QString referring = ListDoctorText(PrintedText(rs, "RefDoc"));
     const QString family = ListDoctorText(PrintedText(rs, "FamDoc"));
-    if (!referring.isEmpty())
+    if (!referring.isEmpty() && !family.isEmpty()) {
+        // Side by side: the referring doctor breaks short of the family doctor.
+        const long top = PrnY;
+        PrintTextInSpan(QStringLiteral("Referring doctor: ") + referring, 100, 440);
+        const long below = PrnY;
+        PrnY = top;
+        PrintText(QStringLiteral("Family doctor: ") + family, 0, 550);
+        PrnY = std::max(PrnY, below);
+    } else if (!referring.isEmpty()) {
         PrintText(QStringLiteral("Referring doctor: ") + referring, 0, 100);
-    if (!family.isEmpty()) {
-        if (!referring.isEmpty())
-            PrnY -= PrnLineHeight;
+    } else if (!family.isEmpty()) {
         PrintText(QStringLiteral("Family doctor: ") + family, 0, 550);
     }
     const QString notes = PrintedText(rs, "Notes");

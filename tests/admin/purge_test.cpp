@@ -10,6 +10,7 @@
 #include "core/Conversions.h"
 #include "patients/frmPatients.h"
 #include "tests/admin/AdminFixture.h"
+#include "tests/support/PrintedLayout.h"
 #include "tests/support/RecordingPrinter.h"
 
 #include <QDir>
@@ -484,6 +485,29 @@ TEST_F(PurgeTest, TheWindowListsPrintsAndPurgesTheListedPatients)
     EXPECT_EQ(rows("appointments", "PatientID = 13"), 0);
     EXPECT_EQ(f.grid.TextMatrix(1, 0), QStringLiteral("13"));  // a snapshot until built again
     EXPECT_TRUE(logLines().isEmpty());
+}
+
+// The last column, at 910 of 1000, is too narrow for a date of the office
+// font: the date breaks after its second hyphen, and that is all it can do.
+TEST_F(PurgeTest, TheInactiveListKeepsTheLongestValuesApart)
+{
+    InstalledRecordingPrinter printer(QStringLiteral("Recorder"));
+    printer.recorder->setMeasuresWithFonts(true);
+    gMainDb->Execute(QStringLiteral("INSERT INTO patients (PatientID, FName, LName, HealthNum, Address, City, HPhone) "
+                                    "VALUES (99999999, ?, ?, '123456789012', ?, ?, '(905) 555-0199 x1234')"),
+                     {kLongFirstName, kLongLastName, kLongAddress, kLongCity}, dao::dbFailOnError);
+    claim(103, 99999999, "AB", {QDate(2025, 8, 20)});
+    frmInactive& f = FormInstance<frmInactive>();
+    f.txtDate.SetText(FormatShortDate(QDate(2025, 9, 1)));
+    short enter = 13;
+    f.txtDate_KeyPress(enter);
+    ASSERT_EQ(f.grid.Rows(), 3);
+    dialogs->answer(vbOK);
+    f.cmdPrint_Click();
+    EXPECT_EQ(LayoutProblems(printer.recorder->lastDocument(), printer.recorder->metrics(),
+                             {"Patient ID", "99999999", "Name", "Address", "Phone"},
+                             QStringLiteral("inactive patients")),
+              "");
 }
 
 TEST_F(PurgeTest, AFailedListPurgeDeletesNothing)

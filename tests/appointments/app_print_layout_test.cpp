@@ -1,11 +1,23 @@
 // The day sheet and the book's two lists, measured with the fonts the paper
 // gets: every status name, long names, phones and notes stay apart from the
-// next column's text, and the times and birth dates print whole.
+// next column's text, and the times, birth dates and column headers print whole.
+#include "appointments/book/AppPrintRules.h"
 #include "appointments/book/AppPrints.h"
 #include "tests/appointments/AppPrintFixture.h"
 #include "tests/support/PrintedLayout.h"
 
 namespace {
+
+// The headers a print's columns carry, those without one left out.
+template <class Columns>
+QStringList HeadersOf(const Columns& columns)
+{
+    QStringList headers;
+    for (const auto& c : columns)
+        if (!c.header.trimmed().isEmpty())
+            headers << c.header;
+    return headers;
+}
 
 class AppPrintLayoutTest : public AppPrintTest {
 protected:
@@ -43,18 +55,21 @@ TEST_F(AppPrintLayoutTest, TheDaySheetAndTheListsKeepTheirCellsApart)
         void (*print)(QString&, const QString&, const QString&, long, long);
         QStringList whole;
     } prints[] = {
-        {"day sheet", &PrintAppointments, {MinutesToTime(480), MinutesToTime(645), MinutesToTime(825)}},
-        {"billing list", &PrintAppointmentsBilling, {MinutesToTime(495), "1970-12-24"}},
-        {"information list", &PrintAppointmentsInformation, {MinutesToTime(495), "[1970-12-24]"}},
+        {"day sheet", &PrintAppointments,
+         QStringList{MinutesToTime(480), MinutesToTime(645), MinutesToTime(825)} + HeadersOf(DaySheetColumns(gAppColumns))},
+        {"billing list", &PrintAppointmentsBilling,
+         QStringList{MinutesToTime(495), "1970-12-24"} + HeadersOf(AppListColumns(AppListKind::Billing))},
+        {"information list", &PrintAppointmentsInformation,
+         QStringList{MinutesToTime(495), "[1970-12-24]"} + HeadersOf(AppListColumns(AppListKind::Information))},
     };
+    ASSERT_TRUE(prints[0].whole.contains(QStringLiteral("Len.")));
     for (const auto& p : prints) {
         SCOPED_TRACE(p.name);
         recorder->clear();
         QString docs = QStringLiteral("A1");
         p.print(docs, QStringLiteral("2024/1/17"), QStringLiteral("2024/1/17"), 0, 1440);
         ASSERT_EQ(documents().size(), 1u);
-        EXPECT_EQ(CrowdedTexts(documents()[0], recorder->metrics()), "");
-        EXPECT_EQ(TextsNotWhole(documents()[0], p.whole), "");
+        EXPECT_EQ(LayoutProblems(documents()[0], recorder->metrics(), p.whole, QString::fromLatin1(p.name)), "");
     }
     EXPECT_TRUE(errors->reports.empty());
 }

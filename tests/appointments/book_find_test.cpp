@@ -12,6 +12,7 @@
 #include "tests/appointments/AppBookFixture.h"
 #include "tests/support/ErrorRecorder.h"
 #include "tests/support/FakeRequisitionPeer.h"
+#include "tests/support/PrintedLayout.h"
 #include "tests/support/RecordingPrinter.h"
 
 #include <memory>
@@ -356,6 +357,28 @@ TEST_F(BookFindTest, WithTheRequisitionSwitchTheAppointmentIsHandedOnInstead)
     EXPECT_EQ(peer.received(),
               QByteArray("\x03\x00\x00\x00\x0a\x00\x00\x00", 8) + QByteArray("REQFORM!3\0", 10));
     EXPECT_EQ(book.tabAppBook.Tab(), 3) << "the book stays as it was";
+}
+
+TEST_F(BookFindTest, ThePrintedListKeepsTheLongestValuesApartAndItsDatesAndTimesWhole)
+{
+    InstalledRecordingPrinter printer(QStringLiteral("Recorder"));
+    printer.recorder->setMeasuresWithFonts(true);
+    addPatient(99999999, kLongFirstName, kLongLastName);
+    const QString name = kLongLastName + QStringLiteral(", ") + kLongFirstName;
+    addAppointment({.id = 7, .doctor = QStringLiteral("ABC"), .date = QDate(2024, 12, 28), .time = 1425, .length = 240,
+                    .patientID = 99999999, .name = name.left(50),
+                    .notes = QStringLiteral("Follow-up of blood pressure, bring the home readings and every medication "
+                                            "bottle; interpreter booked for the whole visit")});
+    frmAppBook& book = openFind();
+    type(*book.txtFindPatientID, QStringLiteral("99999999"));
+    book.cmdFind->click();
+    ASSERT_EQ(column(book, 0).size(), 1);
+    book.cmdFindPrint->click();
+    const QStringList whole = {"ID", "Name", "Date", "Time", "Length", "Doctor", "Notes", "99999999",
+                               column(book, 3).value(0), column(book, 4).value(0), "240"};
+    EXPECT_EQ(LayoutProblems(printer.recorder->lastDocument(), printer.recorder->metrics(), whole,
+                             QStringLiteral("appointments found")),
+              "");
 }
 
 TEST_F(BookFindTest, ThePrintedListHasItsColumnsAndCount)

@@ -1,6 +1,7 @@
 #include "claims/entry/frmClaim.h"
 #include "claims/history/frmClaimErrors.h"
 #include "tests/claims/HistoryFixture.h"
+#include "tests/support/PrintedLayout.h"
 
 namespace {
 
@@ -153,6 +154,25 @@ TEST_F(ClaimErrorsTest, PrintHasOneRecordBetweenRulesAndTheCount)
     const int countY = last.findText(QStringLiteral("3 error(s)."))->y;
     for (const RecordedItem* rule : last.itemsOfKind(RecordedItem::Rectangle))
         EXPECT_LT(rule->y, countY);
+}
+
+TEST_F(ClaimErrorsTest, PrintKeepsTheLongestValuesApartAndItsNumbersAndDatesWhole)
+{
+    recorder->setMeasuresWithFonts(true);
+    const QStringList longest = {"The service code is not valid on the date of service for this provider's specialty",
+                                 "99999999", kLongFirstName, kLongLastName, "123456789012", "(905) 555-0199 x1234",
+                                 "E078A", "99", "401", "2026/12/31", "654321", "1234", "2026/12/24"};
+    frmClaimErrors& f = filled({longest, longest});
+    f.cmdPrint.click();
+    EXPECT_EQ(LayoutProblems(printed(), recorder->metrics(),
+                             {"Patient ID", "99999999", "Number of Services", "Health Num.", "123456789012",
+                              "Service Date", "2026/12/31", "Admit Date", "2026/12/24", "(905) 555-0199 x1234"},
+                             QStringLiteral("claim errors")),
+              "");
+    const RecordedItem* number = printed().pages.at(0).findText(QStringLiteral("Page 1"));
+    const RecordedItem* line = printed().pages.at(0).findText(QStringLiteral("Patient ID"));
+    ASSERT_TRUE(number && line);
+    EXPECT_EQ(number->font.height, line->font.height) << "the page number in the body font, not the heading's";
 }
 
 TEST_F(ClaimErrorsTest, TheListFillsTheWindowBelowTheButtons)

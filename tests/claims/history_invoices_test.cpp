@@ -11,6 +11,7 @@
 #include "platform/db/ImmediateTrans.h"
 #include "tests/claims/PastClaimsFixture.h"
 #include "tests/support/FailingPrinterDC.h"
+#include "tests/support/PrintedLayout.h"
 
 #include <QProcess>
 
@@ -240,6 +241,31 @@ TEST_F(InvoicesTest, TheInvoiceHasItsLetterheadHeaderColumnsAndThreeTotals)
     EXPECT_EQ(lineOf("Grand Total:").mid(1), (QStringList{"Grand Total:", "$0.00", "$0.00", "$0.00"}));
     EXPECT_TRUE(texts().contains("$600.00"));
     EXPECT_TRUE(dialogs->asked().empty());
+}
+
+// At the office's usual size the fee, paid and due columns (70 of 1000 each)
+// hold three figures: a larger amount breaks after its comma, and totals of
+// four figures and more run into one another.
+TEST_F(InvoicesTest, TheInvoiceKeepsLongNamesApartAndItsAmountsWhole)
+{
+    recorder->setMeasuresWithFonts(true);
+    gPrintFontSize = 10;
+    exec(QStringLiteral("Update thirdparty Set Name='%1', Address='%2', City='%3' Where ThirdPartyID=5")
+             .arg(kLongPayer, kLongAddress, kLongCity));
+    exec(QStringLiteral("Update doctors Set Title='%1', Address='%2', City='%3' Where DoctorID='A'")
+             .arg(kLongPayer, kLongAddress, kLongCity));
+    exec(QStringLiteral("Update doctorsother Set FName='%1', LName='%2' Where ProviderNum='111111'")
+             .arg(kLongProviderFirst, kLongProviderLast));
+    const long id = payeeClaim(1, kLongLastName, {{"123.45", "100"}, {"456.78", "0"}});
+    exec(QStringLiteral("Update claims Set FName='%1' Where ClaimID=%2").arg(kLongFirstName).arg(id));
+    frmPastClaims& f = invoiceWindow();
+    f.cmdLInv.click();
+    ASSERT_TRUE(printed().ended);
+    EXPECT_EQ(LayoutProblems(printed(), recorder->metrics(),
+                             {"Patient", "DOB", "Placer ID", "Date", "Description", "Doc", "Fee", "Paid", "Due",
+                              "1970-01-02", "$123.45", "$456.78", "$580.23", "$100.00", "$480.23"},
+                             QStringLiteral("invoice of past claims")),
+              "");
 }
 
 TEST_F(InvoicesTest, APrintedInvoiceIsRecordedFirstAndAReprintGivesItsNumberAgain)

@@ -4,6 +4,7 @@
 #include "shell/MenuActions.h"
 #include "shell/frmCMain.h"
 #include "tests/claims/HistoryFixture.h"
+#include "tests/support/PrintedLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -340,6 +341,22 @@ TEST_F(MonthlyTotalsTest, PrintHasTheProvidersTheMonthsARuleAndTheTotals)
     f.txtDoctor.SetText(QStringLiteral("A,B"));
     f.cmdPrint.click();
     EXPECT_TRUE(printed().pages[0].texts().contains(QStringLiteral("for Provider(s): A,B")));
+}
+
+TEST_F(MonthlyTotalsTest, PrintKeepsSixFigureTotalsAndManyProvidersApartAndWhole)
+{
+    recorder->setMeasuresWithFonts(true);
+    const long big = addClaim("A", "HCP - P");
+    for (int i = 0; i < 40; ++i)
+        addItem(big, "2006/01/15", "9999.99", i % 2 ? "9999.99" : "0");
+    frmMonthlyTotals& f = loadMonths("2006/01", "2006/02");
+    f.txtDoctor.SetText(QStringLiteral("AB1,AB2,AB3,AB4,AB5,AB6,AB7,AB8,AB9,AC1,AC2,AC3,AC4,AC5,AC6,AC7,AC8,AC9"));
+    f.cmdPrint.click();
+    QStringList whole = {"Month", "Unpaid", "2006/01", "2006/02", "Total:"};
+    for (int c = 2; c < 5; ++c)
+        whole << f.gridItems.TextMatrix(1, c) << f.gridTotal.TextMatrix(0, c);
+    ASSERT_TRUE(whole.contains(QStringLiteral("$401,234.65"))) << whole.join(u'|').toStdString();
+    EXPECT_EQ(LayoutProblems(printed(), recorder->metrics(), whole, QStringLiteral("monthly totals")), "");
 }
 
 TEST_F(MonthlyTotalsTest, OpensFromTheMainWindowForTheMasterLevelOnly)

@@ -9,6 +9,7 @@
 #include "patients/frmPatients.h"
 #include "tests/claims/PastClaimsFixture.h"
 #include "tests/support/FailingPrinterDC.h"
+#include "tests/support/PrintedLayout.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QImage>
@@ -266,6 +267,27 @@ TEST_F(PastClaimsReportsTest, TheByPatientReportHasSixColumnsAndItsGrandTotals)
     EXPECT_EQ(fee->x2, DevX(750));
     EXPECT_EQ(paid->x2, DevX(872));
     EXPECT_TRUE(printed().ended);
+}
+
+TEST_F(PastClaimsReportsTest, TheByPatientReportKeepsLongNamesAndSixFigureTotalsApartAndWhole)
+{
+    recorder->setMeasuresWithFonts(true);
+    setSwitch("PatList");
+    for (long patient : {99999998L, 99999999L}) {
+        const long id = claim("A", "HCP - P", patient, kLongLastName);
+        exec(QStringLiteral("Update claims Set FName='%1' Where ClaimID=%2").arg(kLongFirstName).arg(id));
+        for (int i = 0; i < 6; ++i)
+            lineWith(id, "2024/03/05", "9999.99", i % 2 ? "9999.99" : "-123.45");
+    }
+    frmPastClaims& f = search("2024/03/05");
+    f.chkPat.click();
+    f.cmdPrint.click();
+    ASSERT_EQ(documents(), 1);
+    EXPECT_EQ(LayoutProblems(printed(), recorder->metrics(),
+                             {"Pat. ID", "Patient", "Date", "Period Fee", "Paid", "99999999", "2024-03-05",
+                              "$59,999.94", "$119,999.88", "$29,629.62", "$59,259.24"},
+                             QStringLiteral("claims by patient")),
+              "");
 }
 
 TEST_F(PastClaimsReportsTest, APrinterFailureEndsTheByPatientReportsJob)

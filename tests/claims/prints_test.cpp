@@ -8,6 +8,7 @@
 #include "printing/frmRadioLabel.h"
 #include "printing/modPrint.h"
 #include "printing/modPrintNew.h"
+#include "tests/support/PrintedLayout.h"
 #include "tests/support/RecordingPrinter.h"
 #include "tests/claims/ClaimsFixture.h"
 #include "tests/support/SettingsMirrors.h"
@@ -700,6 +701,30 @@ TEST_F(ClaimSheetTest, HeaderRowsFollowTheClaimTypeAndTheProvider)
     EXPECT_TRUE(texts().contains("ZZ"));
 }
 
+TEST_F(ClaimSheetTest, TheLongestValuesAndFiveFigureFeesStayApartAndWhole)
+{
+    recorder->setMeasuresWithFonts(true);
+    exec(QStringLiteral("Update doctors Set FName='%1', LName='%2'").arg(kLongProviderFirst, kLongProviderLast));
+    frmClaim& f = showClaim(QStringLiteral("Third Party"));
+    f.txtFName->SetText(kLongFirstName);
+    f.txtLName->SetText(kLongLastName);
+    f.txtHealthNum->SetText(QStringLiteral("123456789012"));
+    f.txtRegNum->SetText(QStringLiteral("WSIB-123456789012345678901234"));
+    for (int i = 0; i < 3; ++i) {
+        fillLine(f, i, QStringLiteral("E078A"));
+        f.txtNumServ[i].SetText(QStringLiteral("99"));
+        f.txtFee[i].SetText(QStringLiteral("12,345.67"));
+        f.txtServiceDate[i].SetText(QStringLiteral("2026/12/31"));
+    }
+    f.PrintClaimSheet();
+    ASSERT_EQ(recorder->documents().size(), 1u);
+    EXPECT_EQ(LayoutProblems(recorder->lastDocument(), recorder->metrics(),
+                             {"Health Card Number", "123456789012", "12,345.67",
+                              "2026/12/31", "Service Code"},
+                             QStringLiteral("claim sheet")),
+              "");
+}
+
 TEST_F(ClaimSheetTest, ServiceRowsLeaveOutEmptyCodesButKeepBlankOnes)
 {
     frmClaim& f = showClaim(QStringLiteral("HCP - P"));
@@ -787,6 +812,50 @@ TEST_F(ClaimPrintsTest, InvoiceReceiptAndSheetReadBackFromPdf)
     EXPECT_TRUE(text.contains(QRegularExpression("Billing Doctor\\s+Ann Lee \\(AB\\)")));
     EXPECT_TRUE(text.contains(QRegularExpression("Private Insurance\\s+(Number\\s+)?P-42")));
     EXPECT_TRUE(text.contains(QRegularExpression("A007A\\s+DA007A\\s+1\\s+10\\.00")));
+}
+
+// ---- the layout with values as long as the fields allow -----------------------------------
+
+TEST_F(ClaimPrintsTest, ReceiptsAndInvoicesKeepLongNamesAndLargeAmountsApartAndWhole)
+{
+    recorder->setMeasuresWithFonts(true);
+    exec(QStringLiteral("Update doctors Set FName='%1', LName='%2', Title='Family Physician and Care of the Elderly', "
+                        "Address='%3', City='%4', Phone='(905) 555-0123 x1234', Fax='(905) 555-0187 x9876'")
+             .arg(kLongProviderFirst, kLongProviderLast, kLongAddress, kLongCity));
+    exec(QStringLiteral("Update patients Set FName='%1', LName='%2', Address='%3', City='%4' Where PatientID=77")
+             .arg(kLongFirstName, kLongLastName, kLongAddress, kLongCity));
+    exec(QStringLiteral("Update thirdparty Set Name='%1', Contact='Claims Unit - %2', Address='%3', City='%4'")
+             .arg(kLongPayer, kLongProviderLast, kLongAddress, kLongCity));
+    exec("Update servicecodes Set Description='Intermediate assessment or well baby care including counselling' "
+         "Where ServiceCode='A007'");
+    const QString names = QStringLiteral("FName='%1';LName='%2';AcctNum='12345678'").arg(kLongFirstName, kLongLastName);
+    addClaim(1, QStringLiteral("Direct"), names);
+    addClaim(2, QStringLiteral("Third Party"),
+             names + QStringLiteral(";ThirdPartyID=5;RegNum='WSIB-123456789012345678901234'"));
+    for (long claim : {1L, 2L}) {
+        addItem(claim, 1, QStringLiteral("A007A"), QStringLiteral("12345.67"), QStringLiteral("10000"));
+        addItem(claim, 2, QStringLiteral("10001"), QStringLiteral("99999.99"), QStringLiteral("0"));
+        addItem(claim, 3, QStringLiteral("G365A"), QStringLiteral("10000"), QStringLiteral("10000"));
+    }
+    const QStringList amounts = {"$12,345.67", "$99,999.99", "$10,000.00", "$122,345.66", "$20,000.00", "$102,345.66"};
+    const QStringList headers = {"Service", "Code", "Description", "Date", "# of", "Services", "Amount", "Paid",
+                                 "Account #:", "12345678"};
+    const struct {
+        const char* name;
+        long claim, mode;
+    } prints[] = {
+        {"invoice", 1, 0},
+        {"receipt", 1, 1},
+        {"invoice to a third party", 2, 0},
+    };
+    for (const auto& p : prints) {
+        SCOPED_TRACE(p.name);
+        recorder->clear();
+        frmClaim::PrintInvoice(p.claim, p.mode);
+        ASSERT_EQ(recorder->documents().size(), 1u);
+        const RecordedDocument& doc = recorder->lastDocument();
+        EXPECT_EQ(LayoutProblems(doc, recorder->metrics(), amounts + headers, QString::fromLatin1(p.name)), "");
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "printing/frmPrintBag.h"
 #include "printing/modPrint.h"
 #include "tests/patients/PatientsFixture.h"
+#include "tests/support/PrintedLayout.h"
 
 #include <QFile>
 #include <QLocale>
@@ -285,6 +286,27 @@ TEST_F(BagLabelTest, RecordModePrintsOnTheBagPrinterAndGivesTheCurrentOneBack)
     EXPECT_EQ(title->x, 20) << "20-pixel margins";
     EXPECT_EQ(title->y, 20);
     EXPECT_EQ(PrnFontName, "Tahoma") << "the engine's font name as it was";
+}
+
+TEST_F(BagLabelTest, TheLongestNamesAddressesAndDescriptionsStayApartAndOnTheLabel)
+{
+    bag->setMeasuresWithFonts(true);
+    exec(QStringLiteral("Update doctors Set Title='Dr. A. %1', Address='%2', City='%3'")
+             .arg(kLongProviderLast, kLongAddress, kLongCity));
+    exec(QStringLiteral("Update patients Set FName='%1', LName='%2', HealthNum='123456789012', DOB=#1919-12-01#, "
+                        "HPhone='(905) 555-0199 x1234' Where PatientID=123")
+             .arg(kLongFirstName, kLongLastName));
+    exec(QStringLiteral("Update doctorsother Set FName='%1', LName='%2', Address='%3', City='%4', "
+                        "Phone='(905) 555-0111 x1234', Fax='(905) 555-0112 x1234'")
+             .arg(kLongFirstName, kLongLastName, kLongAddress, kLongCity));
+    addClaim(1, 123);
+    for (int i = 1; i <= 15; ++i)
+        addItem(1, i, QStringLiteral("G001B"), QDate(2026, 12, 10).addDays(-i).toString(Qt::ISODate),
+                QStringLiteral("PLACER-ORDER-1234567890"),
+                QStringLiteral("Complete blood count with differential and smear"), 99);
+    ASSERT_TRUE(printRecord());
+    ASSERT_EQ(bag->documents().size(), 1u);
+    EXPECT_EQ(LayoutProblems(bag->lastDocument(), bag->metrics(), {}, QStringLiteral("bag label")), "");
 }
 
 TEST_F(BagLabelTest, ThePrinterAndTheDateFollowTheRules)

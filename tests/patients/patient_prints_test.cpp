@@ -7,7 +7,10 @@
 #include "patients/printing/PatientPrints.h"
 #include "tests/patients/PrintsFixture.h"
 #include "tests/support/FailingPrinterDC.h"
+#include "tests/support/PrintedLayout.h"
 #include "tests/support/RecordingPrinter.h"
+
+#include <functional>
 
 namespace {
 
@@ -432,6 +435,64 @@ TEST_F(PatientListsTest, WindowListsAndLabelsFollowTheFindTabsLastSearch)
     f.cmdPrint_Click();
     EXPECT_EQ(tokens(*office).last(), "2 patients.");
     EXPECT_TRUE(tokens(*office).contains("Carl  Cole"));
+}
+
+// --- the layout with the longest values ------------------------------------------------------------
+
+TEST_F(PatientListsTest, EveryRecordPrintAndListKeepsTheLongestValuesApartAndWhole)
+{
+    office->setMeasuresWithFonts(true);
+    setup->setMeasuresWithFonts(true);
+    exec(QStringLiteral("Insert Into doctorsother (ProviderNum, Salutation, FName, LName) Values ('777777', 'Dr.', '%1', "
+                        "'%2')")
+             .arg(kLongFirstName, kLongLastName));
+    addPatient(5, kLongFirstName, kLongLastName,
+               QStringLiteral("HealthNum='123456789012';VersionCode='AB';DOB=#1919-12-24#;Address='%1';City='%2';"
+                              "Province='ON';PostalCode='L0S 1J0';HPhone='(905) 555-0199 x1234';"
+                              "WPhone='(905) 555-0198 x1234';RefDoc='777777';FamDoc='654321';"
+                              "Notes='Hard of hearing in both ears - speak slowly and face the patient when talking'")
+                   .arg(kLongAddress, kLongCity));
+    ShownPatient p = jane();
+    p[F::FName] = kLongFirstName;
+    p[F::LName] = kLongLastName;
+    p[F::HealthNum] = QStringLiteral("123456789012");
+    p[F::DOB] = QStringLiteral("1919-12-24");
+    p[F::Address] = kLongAddress;
+    p[F::City] = kLongCity;
+    p[F::HPhone] = QStringLiteral("(905) 555-0199 x1234");
+    p[F::WPhone] = QStringLiteral("(905) 555-0198 x1234");
+    p[F::RefDoc] = QStringLiteral("777777");
+    p.notes = QStringLiteral("Hard of hearing in both ears - speak slowly and face the patient when talking");
+    const QStringList history = {"AB", "12345678", "Third Party", "E078A", "401", "2026-12-01", "$99,999.99",
+                                 "$10,000.00", "Rej."};
+    const struct {
+        const char* name;
+        std::function<void()> print;
+        RecordingPrinterDC* printer;
+        QStringList whole;
+    } prints[] = {
+        {"brief patient list", [] { PrintPatientList(QString(), PatientListKind::Brief); }, office.get(),
+         {"Health Card No.", "D.O.B", "Home Phone", "Work Phone", "123456789012 AB", "1919-12-24"}},
+        {"detailed patient list", [] { PrintPatientList(QString(), PatientListKind::Detailed); }, office.get(),
+         {"123456789012 AB", "1919-12-24"}},
+        {"general information", [&] { PrintGeneralInformation(p); }, setup.get(), {"1919-12-24 (Age:106)"}},
+        {"patient profile",
+         [&] {
+             PrintPatientProfile(p, {{QStringLiteral("Allergies"), p.notes}, {QStringLiteral("Medication"), p.notes}});
+         },
+         setup.get(), {}},
+        {"service history", [&] { PrintServiceHistory(p, true, {history, history}); }, setup.get(),
+         history + QStringList{"Doc.", "Account", "Claim Type", "Service", "Diag.", "Date", "Fee", "Paid", "Status"}},
+    };
+    for (const auto& print : prints) {
+        SCOPED_TRACE(print.name);
+        print.printer->clear();
+        print.print();
+        ASSERT_EQ(print.printer->documents().size(), 1u);
+        EXPECT_EQ(LayoutProblems(print.printer->lastDocument(), print.printer->metrics(), print.whole,
+                                 QString::fromLatin1(print.name)),
+                  "");
+    }
 }
 
 }  // namespace

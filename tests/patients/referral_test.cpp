@@ -10,6 +10,7 @@
 #include "reference/frmAppDoctors.h"
 #include "tests/patients/PrintsFixture.h"
 #include "tests/support/FailingPrinterDC.h"
+#include "tests/support/PrintedLayout.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -117,6 +118,32 @@ TEST_F(ReferralTest, LetterLayout)
     for (const RecordedItem* l : office->lastDocument().pages.at(0).itemsOfKind(RecordedItem::Line))
         xs.push_back(l->x);
     EXPECT_EQ(xs, (std::vector<int>{DevX(0), DevX(500), DevX(1000)}));
+}
+
+TEST_F(ReferralTest, ALetterWithTheLongestNamesAndAddressesKeepsItsTwoColumnsApart)
+{
+    office->setMeasuresWithFonts(true);
+    exec(QStringLiteral("Update doctors Set FName='%1', LName='%2', Title='Family Physician and Care of the Elderly', "
+                        "Address='%3', City='%4', Province='ON', PostalCode='L0S 1J0', Fax='(905) 555-0187 x9876', "
+                        "Phone='(905) 555-0123 x1234', Email='a.vanderhoeven@niagara-familyhealth.example.org'")
+             .arg(kLongProviderFirst, kLongProviderLast, kLongAddress, kLongCity));
+    exec(QStringLiteral("Insert Into doctorsother (ProviderNum, Salutation, FName, LName, Address, Address2, City, "
+                        "Province, PostalCode, Phone, Fax) Values ('777777', 'Dr.', '%1', '%2', '%3', '%3', '%4', 'ON', "
+                        "'L0S 1J0', '(905) 555-0111 x1234', '(905) 555-0112 x1234')")
+             .arg(kLongFirstName, kLongLastName, kLongAddress, kLongCity));
+    addPatient(124, kLongFirstName, kLongLastName,
+               QStringLiteral("HealthNum='1234567890';VersionCode='AB';DOB=#1919-05-04#;Address='%1';City='%2';"
+                              "PostalCode='L0S 1J0';HPhone='(905) 555-0199 x1234';WPhone='(905) 555-0198 x1234'")
+                   .arg(kLongAddress, kLongCity));
+    gReferralFormMessage = QStringLiteral("Dear colleague, thank you for seeing this patient about the results of the "
+                                          "recent tests and the plan that follows from them.\r\nSigned @ProviderName");
+    referral(QStringLiteral("777777 - Dr. ") + kLongFirstName + QLatin1Char(' ') + kLongLastName, QStringLiteral("124"))
+        .cmdPrint_Click();
+    EXPECT_EQ(LayoutProblems(office->lastDocument(), office->metrics(),
+                             {"Date of Birth: 1919-05-04", "Health no.: 1234567890 AB", "Print Date: 2026-12-16",
+                              "Re: Patient", "Referred To:"},
+                             QStringLiteral("referral letter")),
+              "");
 }
 
 TEST_F(ReferralTest, PrinterFailureThrowsTheLetterAwayAndGivesTheButtonsBack)

@@ -7,8 +7,11 @@
 #include "platform/printer/PrinterBackends.h"
 #include "printing/modPrint.h"
 #include "tests/patients/PatientsFixture.h"
+#include "tests/support/PrintedLayout.h"
+#include "tests/support/RecordingPrinter.h"
 
 #include <QFileInfo>
+#include <functional>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -625,6 +628,45 @@ TEST_F(RemindersTest, PopUpPrintsToPdf)
     a.txtMessage.clear();
     a.cmdPrint_Click();
     EXPECT_TRUE(PdfText(empty).contains(QStringLiteral("Message:")));
+}
+
+TEST_F(RemindersTest, TheListAndThePopUpKeepLongMessagesApartAndTheirDatesWhole)
+{
+    InstalledRecordingPrinter printer;
+    printer.recorder->setMeasuresWithFonts(true);
+    // The longest message the column holds, in words and in one unbroken run.
+    const QString words = QStringLiteral("Recall for a repeat of the fasting blood sugar and the lipid profile, then "
+                                         "book a longer visit with the nurse practitioner to go over the home readings "
+                                         "and the new medication schedule before the end of the month");
+    const QString run = QStringLiteral("https://www.example.org/ontario/health/reminders/") + QString(60, u'x');
+    addAlarm("2024/5/1", "2024/5/20", -1, 0, kOntario, words.left(200));
+    addAlarm("2024/5/2", "2024/5/21", 2, 999, kOntario, run);
+    addAlarm("2024/5/3", "2024/5/22", 1, 52, kOntario, words.left(120) + QStringLiteral("\r\n") + words.left(78));
+    const struct {
+        const char* name;
+        std::function<void()> print;
+        QStringList whole;
+    } prints[] = {
+        {"reminder list",
+         [this] { reminders(kOntario, date(2024, 5, 15), date(2024, 5, 31)).cmdPrint_Click(); },
+         {"First Date", "Schedule", "Next Date", "Message", date(2024, 5, 20), date(2024, 5, 21), "Every 999 months"}},
+        {"reminder pop-up",
+         [&] {
+             frmAlarm& a = FormInstance<frmAlarm>();
+             a.txtMessage.setPlainText(words + QStringLiteral("\r\n\r\n(Next reminder date is 2024/5/22)\r\n\r\n") + run);
+             a.cmdPrint_Click();
+         },
+         {"Message:", "(Next reminder date is 2024/5/22)"}},
+    };
+    for (const auto& p : prints) {
+        SCOPED_TRACE(p.name);
+        printer.recorder->clear();
+        p.print();
+        ASSERT_EQ(printer.recorder->documents().size(), 1u);
+        EXPECT_EQ(LayoutProblems(printer.recorder->lastDocument(), printer.recorder->metrics(), p.whole,
+                                 QString::fromLatin1(p.name)),
+                  "");
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/AppError.h"
 #include "tests/printing/PrintFixture.h"
+#include "tests/support/PrintedLayout.h"
 
 #include <QStringList>
 
@@ -167,6 +168,74 @@ TEST_F(PrintEngineTest, CellsOfTouchingColumnsKeepApartAsFarAsTheyHaveRoom)
         EXPECT_EQ(placed, c.placed) << c.name;
         EndPrintNoFooter();
     }
+}
+
+TEST_F(PrintEngineTest, AWordTooWideBreaksAfterItsPunctuationAndAHeadersStopHangs)
+{
+    // A column 0-100 holds 8 characters; half the gap is one character.
+    const struct {
+        const char* name;
+        const char* header;
+        const char* cell;
+        long left;
+        QStringList texts;
+    } cases[] = {
+        {"after a hyphen", "", "Abc-Defghijk", 0, {"Abc-", "Defghijk"}},
+        {"after a comma", "", "AB,CDE,FGHIJ", 0, {"AB,CDE,", "FGHIJ"}},
+        {"after a slash", "", "12/345/6789", 0, {"12/345/", "6789"}},
+        {"between characters without one", "", "Abcdefghijk", 0, {"Abcdefgh", "ijk"}},
+        {"a header's stop hangs", "Abcdefgh.", "", 0, {"Abcdefgh."}},
+        {"a row's stop does not", "", "Abcdefgh.", 0, {"Abcdefgh", "."}},
+        {"nor a stop at the right margin", "Abcdefgh.", "", 900, {"Abcdefgh", "."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->clear();
+        PrnDC = recorder;
+        PrnHeaderOnEachPage = true;
+        BeginPrint(QString());
+        AddColumn(QString::fromLatin1(c.header), 100, 0, c.left);
+        AddColumn(QStringLiteral("Next"), 100, 0, c.left == 0 ? 100 : 0);
+        NewPage();
+        PrintRow(QString::fromLatin1(c.cell));
+        QStringList texts = page().texts();
+        texts.removeAll(QStringLiteral("Next"));
+        texts.removeAll(QString());
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(CrowdedTexts(doc(), recorder->metrics(), 1), "");
+        EndPrintNoFooter();
+    }
+}
+
+TEST_F(PrintEngineTest, PlacedTextsStayInsideTheMarginAndBesideThePageNumber)
+{
+    PrnPageNumbers = true;
+    PrnHeaderOnEachPage = true;
+    // 75 characters of the title fit before the page number and its gap, 83 in the whole width.
+    PrnTitle = QStringLiteral("Remittance Advice for Dr. J. A. Vanderhoeven (123456)  File: PS1234.001  Printed: 2024-01-15");
+    BeginPrint(QString());
+    AddColumn(QStringLiteral("Account"), 1000, 0);
+    NewPage();
+    const RecordedItem* number = page().findText(QStringLiteral("Page 1"));
+    ASSERT_NE(number, nullptr);
+    for (const RecordedItem* t : page().itemsOfKind(RecordedItem::Text)) {
+        if (t != number && t->y == number->y) {
+            EXPECT_LE(t->x2 + kCellGap, number->x) << t->text.toStdString() << " beside the page number";
+        }
+    }
+    EXPECT_NE(page().findText(QStringLiteral("Printed: 2024-01-15")), nullptr) << "the title's end on a line of its own";
+    const QString words = QStringLiteral("one two three four five six seven eight nine ten eleven twelve");
+    PrintText(words, 0, 600);
+    const int top = int(PrnY);
+    PrintTextInSpan(words, 100, 300);
+    for (const RecordedItem* t : page().itemsOfKind(RecordedItem::Text)) {
+        EXPECT_LE(t->x2, DevX(1000)) << t->text.toStdString() << " inside the right margin";
+        if (t->y >= DevY(top)) {
+            EXPECT_TRUE(t->x >= DevX(100) && t->x2 <= DevX(400)) << t->text.toStdString() << " in its span";
+        }
+    }
+    EXPECT_GT(PrnY, top + PrnLineHeight) << "below the span's lines";
+    EndPrintNoFooter();
 }
 
 TEST_F(PrintEngineTest, ColumnsFollowEachOtherAndExtraCellsAreIgnored)

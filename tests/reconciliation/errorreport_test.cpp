@@ -7,6 +7,7 @@
 #include "platform/db/Dao.h"
 #include "reconciliation/EdtErrorReport.h"
 #include "tests/support/ErrorRecorder.h"
+#include "tests/support/PrintedLayout.h"
 
 namespace {
 
@@ -408,6 +409,47 @@ TEST_F(ErrorReportTest, ThePrintHasTwoLinesAnItemUnderItsProvider)
     for (const char* t : {"00001234", "1234567890 AB", "John Doe", "A007A", "401", "654321", "1234", "$33.70"})
         EXPECT_TRUE(texts.contains(QString::fromLatin1(t))) << t;
     EXPECT_TRUE(texts.contains(FormatShortDate(QDate(1970, 5, 6))));
+}
+
+TEST_F(ErrorReportTest, TheMinistrysMessagesPrintUnderTheItemTheyFollow)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    HxGenerator g;
+    g.hx1(true).hxh(hxClaimOf({QStringLiteral("AC1")}))
+        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("AC1")}))
+        .hx8(QStringLiteral("AC"), QStringLiteral("HEALTH NUMBER NOT ELIGIBLE"))
+        .hx8(QStringLiteral("AC"), QStringLiteral("ON THE DATE OF SERVICE"))
+        .hxt(itemOf(QStringLiteral("A008A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("EH1")}));
+    readReport(g.file(), true);
+    QStringList texts = printedTexts();
+    texts.removeAll(QString());
+    const qsizetype first = texts.indexOf(QStringLiteral("AC - HEALTH NUMBER NOT ELIGIBLE"));
+    ASSERT_GE(first, 0) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.value(first + 1), QStringLiteral("AC - ON THE DATE OF SERVICE"));
+    // After the first item's two lines, before the second item.
+    EXPECT_LT(texts.indexOf(QStringLiteral("$33.70")), first);
+    EXPECT_GT(texts.indexOf(QStringLiteral("A008A")), first);
+    EXPECT_EQ(texts.filter(QStringLiteral(" - ")).size(), 3) << "the title and the two messages, once each";
+
+    // Pages of items with their messages: each page ends before its footer.
+    HxGenerator many;
+    many.hx1(true).hxh(hxClaimOf({QStringLiteral("AC1")}));
+    for (int i = 0; i < 40; ++i)
+        many.hxt(itemOf(QStringLiteral("A007A"), kDay.addDays(-i), QStringLiteral("401"), QString(), {QStringLiteral("AC1")}))
+            .hx8(QStringLiteral("AC"), QStringLiteral("HEALTH NUMBER NOT ELIGIBLE"))
+            .hx8(QStringLiteral("AC"), QStringLiteral("ON THE DATE OF SERVICE"))
+            .hx8(QStringLiteral("AC"), QStringLiteral("CALL THE PATIENT"));
+    recorder->clear();
+    readAs(QStringLiteral("EA123456.002"), many.file(), true);
+    ASSERT_GE(recorder->lastDocument().pages.size(), 2u);
+    EXPECT_EQ(printedTexts().count(QStringLiteral("AC - ON THE DATE OF SERVICE")), 40);
+    EXPECT_EQ(CrowdedTexts(recorder->lastDocument(), recorder->metrics()), "");
+    for (const RecordedPage& page : recorder->lastDocument().pages)
+        for (const RecordedItem* t : page.itemsOfKind(RecordedItem::Text)) {
+            if (t->text != PrintFooterText()) {
+                EXPECT_LE(t->y2, PrnMarginY + PrnHeight) << t->text.toStdString() << " in the bottom margin";
+            }
+        }
 }
 
 TEST_F(ErrorReportTest, ADatabaseFailureEndsThroughTheErrorExitWithNothingLeftOpen)

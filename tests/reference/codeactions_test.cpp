@@ -1,4 +1,6 @@
 #include "platform/printer/PrinterBackends.h"
+#include "core/Conversions.h"
+#include "core/modSettings.h"
 #include "printing/modPrint.h"
 #include "reconciliation/ReceiveHelpers.h"
 #include "reference/CodePrinting.h"
@@ -6,6 +8,7 @@
 #include "reference/frmOHIPCodes.h"
 #include "reference/frmQuickCodes.h"
 #include "tests/reference/CodesFixture.h"
+#include "tests/support/PrintedLayout.h"
 
 #include <QFile>
 #include <QTest>
@@ -208,6 +211,62 @@ TEST_F(CodeActionsTest, ALongServiceCodeListAsksFirst)
     f.cmdPrint.click();
     EXPECT_TRUE(dialogs->asked().empty()) << "134 lines: no question";
     EXPECT_TRUE(printedTexts().contains(QStringLiteral("134 code(s).")));
+}
+
+TEST_F(CodeActionsTest, EveryCodeListKeepsLongValuesAndLargeFeesApartAndWhole)
+{
+    recorder->setMeasuresWithFonts(true);
+    clock().setNow(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    exec(QStringLiteral("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeAssistant, UnitsAssistant, "
+                        "FeeSpecialist, FeeAna, UnitsAna, FeeNonAna, UnitsNonAna) Values ('E078A', 'Chronic disease "
+                        "assessment premium for a complex patient with several conditions', 12345.67, 99999.99, 999, "
+                        "10000, 23456.78, 999, 34567.89, 999)"));
+    exec(QStringLiteral("Insert Into quickservcodes (QuickCode, Code, DiagCode, FeePercent, IsDefault) Values "
+                        "('WWWWW', 'A007A,E078A,G365A,G538A,X091A', '401', 100, 'Y')"));
+    exec(QStringLiteral("Insert Into servicecodesdirect (ServiceCode, Description, Fee) Values ('00001', "
+                        "'Completion of an insurance form for long-term care', 99999.99)"));
+    exec(QStringLiteral("Insert Into quickdiagcodes (QuickCode, DiagCode) Values ('WWWWW', '401')"));
+    exec(QStringLiteral("Insert Into quickfaccodes (QuickCode, FacilityNum, Description) Values ('WWW', '1234', "
+                        "'Niagara Health St Catharines')"));
+    exec(QStringLiteral("Insert Into quickcitycodes (QuickCode, City, PhoneArea, IsDefault) Values ('WWW', '%1', '905', 'Y')")
+             .arg(kLongCity));
+    const struct {
+        int tab;
+        QStringList whole;
+    } lists[] = {
+        {frmCodes::tabServiceCodes,
+         {"Code", "General", "Assist.", "Spec.", "Anast.", "Non-anast.", "12345.67", "99999.99", "34567.89", "999"}},
+        {frmCodes::tabQuickCodes, {"Quick Code", "Service Code(s)", "Diag. Code", "Fee Percent", "Default?"}},
+        // The date of the title is the clock's.
+        {frmCodes::tabDirectCodes,
+         {"Service Code", "Description", "Fee", FormatAsCurrency(Currency::fromCents(9999999)),
+          QStringLiteral("Direct (and Third Party) Service Codes - Print Date: ") + FormatShortDate(QDate(2026, 12, 14))}},
+        {frmCodes::tabQuickDiagCodes, {"Quick Code", "Diagnostic Code"}},
+        {frmCodes::tabFacilityCodes, {"Quick Code", "Facility Num.", "Description"}},
+        {frmCodes::tabCityCodes, {"Quick Code", "City", "Phone Area", "Default?", kLongCity}},
+    };
+    frmCodes& f = open();
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.tab);
+        recorder->clear();
+        f.tabCodes.SetTab(list.tab);
+        f.cmdPrint.click();
+        ASSERT_EQ(recorder->documents().size(), 1u);
+        EXPECT_EQ(LayoutProblems(recorder->lastDocument(), recorder->metrics(), list.whole,
+                                 QStringLiteral("code list %1").arg(list.tab)),
+                  "");
+    }
+    // In a larger print a narrow header breaks after its hyphen, never before a lone stop.
+    const long size = gPrintFontSize;
+    gPrintFontSize = 14;
+    recorder->clear();
+    f.tabCodes.SetTab(frmCodes::tabServiceCodes);
+    f.cmdPrint.click();
+    gPrintFontSize = size;
+    EXPECT_EQ(LayoutProblems(recorder->lastDocument(), recorder->metrics(),
+                             {"General", "Assist.", "Spec.", "Anast.", "Non-", "anast."},
+                             QStringLiteral("code list 0 in a larger print")),
+              "");
 }
 
 // --- export and base units ----------------------------------------------------------------------------

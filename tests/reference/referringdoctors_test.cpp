@@ -8,6 +8,7 @@
 #include "reference/frmProvider.h"
 #include "tests/reference/CodesFixture.h"
 #include "tests/reference/RefuseWrites.h"
+#include "tests/support/PrintedLayout.h"
 
 #include <QTabBar>
 #include <QTest>
@@ -430,6 +431,27 @@ TEST_F(ReferringDoctorsTest, PrintListPrintsEightColumnsAndTheCount)
     EXPECT_TRUE(texts.contains(QStringLiteral("Solo"))) << "blanks squeezed and trimmed";
     EXPECT_EQ(texts.filter(QStringLiteral("555-0101")).size(), 1) << texts.join("|").toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("2 referring doctors.")));
+}
+
+TEST_F(ReferringDoctorsTest, PrintListKeepsLongNamesAddressesAndPhonesApartAndWhole)
+{
+    auto recorder = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Recorder"));
+    recorder->setMeasuresWithFonts(true);
+    ScopedInstalledPrinters printers(std::vector<InstalledPrinter>{InstalledPrinter(QStringLiteral("Recorder"), recorder)},
+                                     0);
+    PrinterSetupDC = recorder;
+    exec(QStringLiteral("Insert Into doctorsother (ProviderNum, SpecCode, Salutation, FName, LName, Address, City, "
+                        "PostalCode, Phone, Fax) Values ('123456', '05', 'Dr.', '%1', '%2', '%3 %3', '%4', 'L0S 1J0', "
+                        "'(905) 555-0123 x1234', '(905) 555-0187 x9876')")
+             .arg(kLongFirstName, kLongLastName, kLongAddress, kLongCity));
+    frmProvider& f = openPage();
+    f.cmdPrintList.click();
+    PrinterSetupDC.reset();
+    PrnDC.reset();
+    EXPECT_EQ(LayoutProblems(recorder->lastDocument(), recorder->metrics(),
+                             {"Prov.", "Sp", "Name", "Address", "City", "Postal", "Phone", "Fax", "123456", "L0S 1J0"},
+                             QStringLiteral("referring doctor list")),
+              "");
 }
 
 TEST_F(ReferringDoctorsTest, PrintListWritesToAPdfPrinter)

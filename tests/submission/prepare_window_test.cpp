@@ -1,6 +1,7 @@
 #include "reconciliation/ReceiveHelpers.h"
 #include "shell/MenuActions.h"
 #include "tests/submission/PrepareFixture.h"
+#include "tests/support/PrintedLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,23 @@ TEST_F(PrepareWindowTest, TheSummaryPrintsItsRowsWithARuleBeforeTheTotal)
     EXPECT_TRUE(texts.contains(QStringLiteral("$84.35")));
     // One rule more, before the total row.
     EXPECT_EQ(rules(), oneBatch + 1);
+}
+
+TEST_F(PrepareWindowTest, TheSummaryKeepsManyProvidersAndSixFigureTotalsApartAndWhole)
+{
+    auto recorder = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Recorder"));
+    recorder->setMeasuresWithFonts(true);
+    PrinterSetupDC = recorder;
+    frmPrepare& f = prep();
+    f.txtFileName->SetText(QStringLiteral("HCG001.001"));
+    f.gridSummary->AddItem(QStringLiteral("AB1,AB2,AB3,AB4,AB5,AB6,AB7,AB8\t202403150001\t99999\t999999\t$999,999.99"));
+    f.gridSummary->AddItem(QStringLiteral("Total\t\t99999\t999999\t$999,999.99"));
+    f.PrintSummary();
+    EXPECT_EQ(LayoutProblems(recorder->lastDocument(), recorder->metrics(),
+                             {"Batch ID", "No. of Claims", "No. of Records", "202403150001", "$999,999.99", "999999",
+                              "File Name: HCG001.001"},
+                             QStringLiteral("submission summary")),
+              "");
 }
 
 TEST_F(PrepareWindowTest, TheHotkeyOpensTheWindowModally)

@@ -1,5 +1,6 @@
 #include "tests/support/PrintedLayout.h"
 
+#include <QDir>
 #include <QSet>
 #include <algorithm>
 
@@ -14,6 +15,40 @@ QString Quoted(const RecordedItem& t)
 bool ShareHeight(const RecordedItem& a, const RecordedItem& b)
 {
     return a.y < b.y2 && b.y < a.y2;
+}
+
+// Draws the recorded pages again on a PDF file of the same paper.
+void SaveAsPdf(const RecordedDocument& document, const PrinterMetrics& metrics, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("CV_LAYOUT_PDF_DIR");
+    if (folder.isEmpty() || name.isEmpty() || !QDir().mkpath(folder))
+        return;
+    const bool landscape = document.orientation == vbPRORLandscape;
+    PdfPageSetup setup;
+    const double w = double(landscape ? metrics.physicalHeight : metrics.physicalWidth) / metrics.dpiX;
+    const double h = double(landscape ? metrics.physicalWidth : metrics.physicalHeight) / metrics.dpiY;
+    setup.pageSize = QPageSize(QSizeF(w, h), QPageSize::Inch);
+    setup.resolution = metrics.dpiX;
+    const PrinterDCHandle pdf = CreatePdfPrinterDC(QDir(folder).filePath(name + QStringLiteral(".pdf")), setup);
+    pdf->setOrientation(document.orientation);
+    pdf->startDoc(name);
+    for (const RecordedPage& page : document.pages) {
+        pdf->startPage();
+        for (const RecordedItem& item : page.items) {
+            if (item.kind == RecordedItem::Text) {
+                pdf->selectFont(item.font);
+                pdf->setTextColor(item.color);
+                pdf->textOut(item.x, item.y, item.text);
+            } else if (item.kind == RecordedItem::Rectangle) {
+                pdf->rectangle(item.x, item.y, item.x2, item.y2);
+            } else {
+                pdf->moveTo(item.x, item.y);
+                pdf->lineTo(item.x2, item.y2);
+            }
+        }
+        pdf->endPage();
+    }
+    pdf->endDoc();
 }
 
 }  // namespace
@@ -65,4 +100,16 @@ std::string TextsNotWhole(const RecordedDocument& document, const QStringList& e
             missing << text;
     missing.removeDuplicates();
     return missing.join(QLatin1Char('\n')).toStdString();
+}
+
+std::string LayoutProblems(const RecordedDocument& document, const PrinterMetrics& metrics, const QStringList& whole,
+                           const QString& name)
+{
+    SaveAsPdf(document, metrics, name);
+    std::string out;
+    if (const std::string crowded = CrowdedTexts(document, metrics); !crowded.empty())
+        out += "crowded:\n" + crowded + "\n";
+    if (const std::string cut = TextsNotWhole(document, whole); !cut.empty())
+        out += "not whole:\n" + cut + "\n";
+    return out;
 }
