@@ -77,6 +77,17 @@ std::optional<ReadBefore> ReadBeforeOf(const QString& path)
     return std::nullopt;
 }
 
+// A folder serving as drive A holds the office's own files too: only a name
+// the ministry gives counts. An enrolment report's reader takes it from the
+// download folder, so one on drive A would be marked read unread.
+bool IsDiskAnswerName(const QString& name)
+{
+    if (!IsMinistryFileName(name))
+        return false;
+    const MinistryFileKind kind = MinistryFileKindOf(MinistryFileName(name));
+    return kind != MinistryFileKind::Unknown && kind != MinistryFileKind::Enrolment;
+}
+
 }  // namespace
 
 DiskAnswer PickDiskAnswer(const QString& folder)
@@ -87,7 +98,7 @@ DiskAnswer PickDiskAnswer(const QString& folder)
     QStringList answers;
     for (const QFileInfo& entry : entries) {
         pick.contents << (entry.isDir() ? entry.fileName() + QLatin1Char('/') : entry.fileName());
-        if (entry.isFile() && MinistryFileKindOf(MinistryFileName(entry.fileName())) != MinistryFileKind::Unknown)
+        if (entry.isFile() && IsDiskAnswerName(entry.fileName()))
             answers << entry.fileName();
     }
     if (answers.isEmpty())

@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSet>
 #include <QFileInfo>
 #include <algorithm>
@@ -91,6 +92,15 @@ QString MinistryFileName(const QString& path)
     while (marks < name.size() && name[marks] == QLatin1Char('!'))
         ++marks;
     return name.mid(marks);
+}
+
+bool IsMinistryFileName(const QString& name)
+{
+    static const QRegularExpression names(
+        QStringLiteral("^!*(?:[HPSEB][A-L][A-Z0-9]{2,6}\\.[0-9]{3}|L[A-Z0-9]{1,7}\\.(?:ZIP|XML)|RESPONSE\\.TXT|"
+                       "OBEC[A-Z0-9]{0,4}\\.TXT)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return names.match(name).hasMatch();
 }
 
 MinistryFileKind MinistryFileKindOf(const QString& name)

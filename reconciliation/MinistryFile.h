@@ -27,6 +27,10 @@ enum class MinistryFileKind {
 // The name after the last "/" (or "\"), upper-cased, every leading "!" (the
 // mark of a file read before) removed.
 QString MinistryFileName(const QString& path);
+// Claim files, remittance advice, error and batch edit reports, enrolment
+// reports and the validation files, also with the "!" marks of a file read:
+// the names the ministry gives its files, not merely their first letters.
+bool IsMinistryFileName(const QString& name);
 // The name after the last "/" (or "\") as the path has it.
 QString MinistryFileNameAsGiven(const QString& path);
 // The same name upper-cased, still carrying its leading "!" marks.

@@ -9,6 +9,7 @@
 #include "platform/AppError.h"
 #include "platform/OwnerFiles.h"
 #include "platform/Clock.h"
+#include "reconciliation/MinistryFile.h"
 #include "platform/Dialogs.h"
 #include "platform/db/Dao.h"
 #include "submission/DisketteDrive.h"
@@ -184,15 +185,6 @@ DemoRemittance BuildDemoRemittance(const QString& batchID)
     for (long b = 0; b < blocks; ++b)
         AddMessageBlock(file);
     return ra;
-}
-
-bool IsMinistryFileName(const QString& name)
-{
-    static const QRegularExpression names(
-        QStringLiteral("^!*(?:[HPSEB][A-L][A-Z0-9]{2,6}\\.[0-9]{3}|L[A-Z0-9]{1,7}\\.(?:ZIP|XML)|RESPONSE\\.TXT|"
-                       "OBEC[A-Z0-9]{0,4}\\.TXT)$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return names.match(name).hasMatch();
 }
 
 DemoDisk ExamineDemoDisk()

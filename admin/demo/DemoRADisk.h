@@ -31,9 +31,6 @@ struct DemoDisk {
     QStringList others;  // everything else there: folders, hidden files, other names
 };
 DemoDisk ExamineDemoDisk();
-// Claim files, remittance advice, error and batch edit reports, enrolment
-// reports and the validation files, also with the "!" marks of a file read.
-bool IsMinistryFileName(const QString& name);
 // The question before the disk is touched, naming its folder and its files.
 QString DemoDiskQuestion(const DemoDisk& disk);
 

@@ -351,11 +351,17 @@ TEST_F(DriveAFolderTest, WithNoAnswerOnDriveATheMessageNamesTheFolderAndWhatLies
         {"the claim file, a folder and a note",
          {"HL123456.001", "old/PA000000.001", "notes.txt"},
          head + QStringLiteral("It holds HL123456.001, notes.txt, old/.")},
+        // The office's own files beginning as the ministry's do, and an
+        // enrolment report, whose reader takes it from the download folder.
+        {"office files named like answers, an enrolment report",
+         {"Budget.xlsx", "Payments.pdf", "Scan notes.txt", "LA123456.ZIP"},
+         head + QStringLiteral("It holds Budget.xlsx, HL123456.001, LA123456.ZIP, notes.txt, old/, Payments.pdf, "
+                               "Scan notes.txt.")},
         {"more than ten entries",
          {"HL123456.002", "HL123456.003", "HL123456.004", "HL123456.005", "HL123456.006", "HL123456.007", "HL123456.008",
           "HL123456.009", "HL123456.010"},
-         head + QStringLiteral("It holds HL123456.001, HL123456.002, HL123456.003, HL123456.004, HL123456.005, "
-                               "HL123456.006, HL123456.007, HL123456.008, HL123456.009, HL123456.010 and 2 more.")},
+         head + QStringLiteral("It holds Budget.xlsx, HL123456.001, HL123456.002, HL123456.003, HL123456.004, "
+                               "HL123456.005, HL123456.006, HL123456.007, HL123456.008, HL123456.009 and 6 more.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
