@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -1506,30 +1507,69 @@ void RepairDatabase(const QString& path)
         ins += ')';
         sqlite3_stmt* wr = nullptr;
         sqlite3_prepare_v2(dst, ins.toUtf8().constData(), -1, &wr, nullptr);
-        // Whether a read from the rowid given gets past the damage: a row or
-        // the end, not an unreadable page.
-        const auto readsFrom = [&](sqlite3_int64 from) {
+        // What a read from the rowid given meets first: a row (its rowid),
+        // the end, or an unreadable page.
+        enum class Met { Row, End, Damage };
+        const auto probe = [&](sqlite3_int64 from, sqlite3_int64* row) {
             sqlite3_reset(rd);
             sqlite3_bind_int64(rd, 1, from);
             const int step = sqlite3_step(rd);
+            if (step == SQLITE_ROW && row) *row = sqlite3_column_int64(rd, 0);
             sqlite3_reset(rd);
-            return step == SQLITE_ROW || step == SQLITE_DONE;
+            return step == SQLITE_ROW ? Met::Row : step == SQLITE_DONE ? Met::End : Met::Damage;
+        };
+        const auto readsFrom = [&](sqlite3_int64 from) { return probe(from, nullptr) != Met::Damage; };
+        // Copies the rows from the rowid given, in rowid order, up to the end,
+        // an unreadable page or the rowid before limit (when there is one):
+        // what it met last, and the last rowid it copied.
+        const auto copyFrom = [&](sqlite3_int64 from, std::optional<sqlite3_int64> limit, std::optional<sqlite3_int64>* last) {
+            sqlite3_reset(rd);
+            sqlite3_bind_int64(rd, 1, from);
+            int step;
+            while ((step = sqlite3_step(rd)) == SQLITE_ROW) {
+                const sqlite3_int64 id = sqlite3_column_int64(rd, 0);
+                if (limit && id >= *limit) break;
+                *last = id;
+                for (int i = 0; i < n; ++i) sqlite3_bind_value(wr, i + 1, sqlite3_column_value(rd, i));
+                if (sqlite3_step(wr) == SQLITE_DONE) ++salvaged;
+                sqlite3_reset(wr);
+            }
+            sqlite3_reset(rd);
+            return step == SQLITE_ROW ? Met::Row : step == SQLITE_DONE ? Met::End : Met::Damage;
+        };
+        // The rows readable between two points of damage: a stride past one
+        // stretch of damaged pages can land beyond a sound page between two of
+        // them, so the gap it jumped is searched by halves (within a bound, for
+        // rowids spread wide) for such pages.
+        long probesLeft = 1L << 20;
+        std::function<void(sqlite3_int64, sqlite3_int64)> searchGap = [&](sqlite3_int64 lo, sqlite3_int64 hi) {
+            // A read from lo meets damage; one from hi does not.
+            if (hi - lo <= 1 || --probesLeft < 0) return;
+            const sqlite3_int64 mid = lo + (hi - lo) / 2;
+            sqlite3_int64 row = 0;
+            switch (probe(mid, &row)) {
+            case Met::Damage:
+                searchGap(lo, mid);
+                searchGap(mid, hi);
+                return;
+            case Met::End:
+                searchGap(lo, mid);
+                return;
+            case Met::Row:
+                break;
+            }
+            searchGap(lo, mid);
+            if (row >= hi) return;  // nothing in [mid, hi)
+            std::optional<sqlite3_int64> last;
+            if (copyFrom(mid, hi, &last) == Met::Damage) searchGap(last ? *last + 1 : mid, hi);
         };
         // Rows in rowid order; at an unreadable page the read starts again at
         // the first rowid past it, so a damaged page costs only its own rows.
         sqlite3_int64 from = std::numeric_limits<sqlite3_int64>::min();
         while (wr) {
-            sqlite3_reset(rd);
-            sqlite3_bind_int64(rd, 1, from);
             std::optional<sqlite3_int64> last;
-            int step;
-            while ((step = sqlite3_step(rd)) == SQLITE_ROW) {
-                last = sqlite3_column_int64(rd, 0);
-                for (int i = 0; i < n; ++i) sqlite3_bind_value(wr, i + 1, sqlite3_column_value(rd, i));
-                if (sqlite3_step(wr) == SQLITE_DONE) ++salvaged;
-                sqlite3_reset(wr);
-            }
-            if (step == SQLITE_DONE || (last && *last == std::numeric_limits<sqlite3_int64>::max())) break;
+            const Met met = copyFrom(from, std::nullopt, &last);
+            if (met != Met::Damage || (last && *last == std::numeric_limits<sqlite3_int64>::max())) break;
             const sqlite3_int64 bad = last ? *last + 1 : from;
             // Ever longer strides past the damage, then halving back to its
             // end; counted from bad, unsigned, so no stride overflows.
@@ -1544,6 +1584,7 @@ void RepairDatabase(const QString& path)
                 (readsFrom(at(mid)) ? high : low) = mid;
             }
             from = at(high);
+            searchGap(bad, from);
         }
         sqlite3_finalize(wr);
         sqlite3_finalize(rd);

@@ -1,6 +1,8 @@
 #include "tests/platform/db_support.h"
 
 #include <QFile>
+#include <set>
+#include <vector>
 #include <sqlite3.h>
 
 TEST_F(DbTest, AwkwardTextsRoundTripAndEqualsFindsExactlyThatRow)
@@ -373,6 +375,52 @@ TEST_F(DbTest, RepairReadsOnPastADamagedPageSoItCostsOnlyItsOwnRows)
     EXPECT_GT(scalar("Select Count(*) From a").toInt(), 330);
     EXPECT_EQ(scalar("Select Count(*) From a Where K = 0 Or K = 200").toInt(), 0);
     EXPECT_EQ(scalar("Select Count(*) From a Where K = 150 Or K = 399").toInt(), 2);
+}
+
+TEST_F(DbTest, RepairKeepsASoundPageLyingBetweenTwoStretchesOfDamage)
+{
+    exec("Create Table a (K Long, V Text(200))");
+    db->BeginTrans();
+    for (int i = 0; i < 400; ++i)
+        db->Execute(QStringLiteral("Insert Into a Values (%1, 'row%2-%3')").arg(i).arg(i, 4, 10, QLatin1Char('0')).arg(QString(150, 'a')),
+                    dao::dbFailOnError);
+    db->CommitTrans();
+    db->Close();
+    db.reset();
+    // The table's leaves in rowid order, each with the rows it holds.
+    const QByteArray whole = ProgramFolderTest::readFile(dbPath);
+    std::vector<std::pair<qint64, std::vector<int>>> leaves;
+    for (int i = 0; i < 400; ++i) {
+        const qint64 page = whole.indexOf(QStringLiteral("row%1-").arg(i, 4, 10, QLatin1Char('0')).toLatin1()) / 4096 * 4096;
+        if (leaves.empty() || leaves.back().first != page)
+            leaves.push_back({page, {}});
+        leaves.back().second.push_back(i);
+    }
+    ASSERT_GE(leaves.size(), 14u);
+    // Four leaves damaged, one sound, two damaged: a stride past the first
+    // stretch lands in the second and past the sound leaf between them.
+    const std::set<size_t> damaged{4, 5, 6, 7, 9, 10};
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    for (size_t leaf : damaged) {
+        f.seek(leaves[leaf].first + 8);
+        f.write(QByteArray(4000, '\xff'));
+    }
+    f.close();
+
+    dao::RepairDatabase(dbPath);
+    db = dao::Database::Open(dbPath);
+    EXPECT_EQ(dao::CheckIntegrity(*db), QStringLiteral("ok"));
+    for (size_t leaf = 0; leaf < leaves.size(); ++leaf) {
+        if (damaged.count(leaf))
+            continue;
+        SCOPED_TRACE(leaf);
+        const std::vector<int>& rows = leaves[leaf].second;
+        EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From a Where K Between %1 And %2").arg(rows.front()).arg(rows.back()))
+                      .toInt(),
+                  int(rows.size()))
+            << "the rows of a sound leaf are all kept";
+    }
 }
 
 TEST_F(DbTest, RepairSalvagesAFileCutShortAndTheCheckTellsWhatItFoundBeforeItStopped)
