@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 
 namespace {
@@ -302,17 +303,27 @@ RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs)
     // is copied and set aside. A file whose table list does not read opens
     // for nobody, and has nothing to count.
     std::shared_ptr<dao::Database> guard;
+    std::optional<dao::FileLock> lock;  // the same hold where the file opens for nobody
+    const QString inUse = QStringLiteral("Another workstation has it open. Please end Corvantile on every "
+                                         "workstation, then start it again here.");
     try {
         guard = dao::Database::Open(path, true, true);
         outcome.before = CountsOf(*guard);
     } catch (const AppError& e) {
         if (e.number() == 3045 || e.number() == dao::errExclusive) {
-            outcome.why = QStringLiteral("Another workstation has it open. Please end Corvantile on every "
-                                         "workstation, then start it again here.");
+            outcome.why = inUse;
             return outcome;
         }
         if (e.number() != dao::errUnrecognizedFormat) {
             outcome.why = e.description();
+            return outcome;
+        }
+        try {
+            lock.emplace(path);
+        } catch (const AppError& held) {
+            if (held.number() != dao::errExclusive)
+                throw;
+            outcome.why = inUse;
             return outcome;
         }
     }
@@ -350,7 +361,7 @@ RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs)
     return outcome;
 }
 
-bool RepairUnopenedDatabase(const QString& path)
+bool RepairUnopenedDatabase(const QString& path, QString* whyNot)
 {
     const QString aside = QFileInfo(path).absolutePath() + QLatin1Char('/') + SetAsideDatabaseName(Now());
     RepairOutcome outcome;
@@ -363,6 +374,8 @@ bool RepairUnopenedDatabase(const QString& path)
                    QDir::toNativeSeparators(path) + kCrLf + UnopenedDatabaseInWords() + kCrLf + kCrLf +
                    RepairedText(outcome, aside),
                vbInformation, kDamagedTitle);
+    else if (whyNot)
+        *whyNot = outcome.why;
     return outcome.repaired;
 }
 

@@ -56,9 +56,9 @@ struct RepairOutcome {
 RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs);
 // The open's answer to a file the engine takes for no database (3343): the
 // repair above, told with what it saved. True when path is now the repaired
-// file; false leaves the file as it was and the could-not-open message to the
-// caller.
-bool RepairUnopenedDatabase(const QString& path);
+// file; false leaves the file as it was, whyNot saying why in words, and the
+// could-not-open message to the caller.
+bool RepairUnopenedDatabase(const QString& path, QString* whyNot = nullptr);
 // The line the could-not-open message gives a file the engine takes for no
 // database and that could not be repaired.
 QString UnopenedDatabaseInWords();

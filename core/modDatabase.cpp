@@ -88,12 +88,13 @@ void ShowPermissionDenied(const QString& folder)
            vbOKOnly | vbQuestion, QStringLiteral("Error"));
 }
 
-void ShowCouldNotOpen(const QString& folder, long code)
+void ShowCouldNotOpen(const QString& folder, long code, const QString& whyNotRepaired)
 {
     // The number alone tells the user nothing; a damaged file was offered the repair already.
     const QString words = code == dao::errUnrecognizedFormat
                               ? UnopenedDatabaseInWords() + kCrLf
                                     + QStringLiteral("Corvantile could not repair it; the file is left as it was.") + kCrLf
+                                    + (whyNotRepaired.isEmpty() ? QString() : whyNotRepaired + kCrLf)
                               : QString();
     MsgBox(QStringLiteral("Could not open the database.") + kCrLf + QStringLiteral("Location: ") + folder + kCrLf
                + QStringLiteral("Error #") + QString::number(code) + kCrLf + words + kCrLf + SupportLines(),
@@ -357,7 +358,8 @@ int OpenMainDatabase()
 
     const QString file = gDbPath + MainDatabaseFileName();
     long code = OpenDatabaseFile(file);
-    if (code == 3343 && RepairUnopenedDatabase(file))
+    QString whyNotRepaired;
+    if (code == 3343 && RepairUnopenedDatabase(file, &whyNotRepaired))
         code = OpenDatabaseFile(file);
 
     switch (code) {
@@ -372,7 +374,7 @@ int OpenMainDatabase()
         ShowPermissionDenied(gDbPath);
         break;
     default:
-        ShowCouldNotOpen(gDbPath, code);
+        ShowCouldNotOpen(gDbPath, code, whyNotRepaired);
         break;
     }
     ExitProgram(1);

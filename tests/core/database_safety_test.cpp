@@ -934,6 +934,45 @@ TEST_F(DamagedDatabaseTest, AFileCutShortThatDoesNotOpenIsRepairedIntoANewFileAn
     EXPECT_EQ(databaseFiles(), (QStringList{QStringLiteral("medical-20240305-070809.mdb"), QStringLiteral("medical.mdb")}));
 }
 
+TEST_F(DamagedDatabaseTest, AFileThatDoesNotOpenAndCannotBeRepairedIsLeftAsItWasAndTheMessageSaysWhy)
+{
+    const struct {
+        const char* what;
+        const char* failingStep;  // "" for none
+        const char* why;
+    } cases[] = {
+        {"nothing of it can be read", "", "Too little of it could be read to make a database of it."},
+        {"the copy for the repair cannot be made", "Copy medical.mdb", "It could not be copied for the repair: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnloadAllForms();
+        CloseMainDatabase();
+        exits.clear();
+        gStartedOnce = false;
+        // Only its first page left when nothing of it can be read, else cut short.
+        damage(Damage::CutShort);
+        if (!*c.failingStep)
+            writeFile(QStringLiteral("medical.mdb"), damaged.left(4096));
+        const QByteArray before = readFile(path(QStringLiteral("medical.mdb")));
+        {
+            FileStepGate gate(QString::fromLatin1(c.failingStep));
+            ScriptedDialogs dialogs;
+            dialogs.answer(vbOK);
+            Main();
+            ASSERT_FALSE(dialogs.asked().empty());
+            const AskedDialog& told = dialogs.last();
+            EXPECT_TRUE(told.text.contains(QStringLiteral("Corvantile could not repair it; the file is left as it was.\r\n") +
+                                           QString::fromLatin1(c.why)))
+                << told.text.toStdString();
+        }
+        EXPECT_EQ(exits, std::vector<int>{1});
+        EXPECT_FALSE(gMainDb);
+        EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb"))), before);
+        EXPECT_EQ(databaseFiles(), QStringList{QStringLiteral("medical.mdb")});
+    }
+}
+
 TEST_F(DamagedDatabaseTest, ARepairThatCannotBeMadeLeavesTheDamagedFileAsItWasAndSaysWhy)
 {
     const struct {

@@ -191,7 +191,8 @@ TEST_F(OpenDatabaseTest, FileThatIsNoDatabaseShowsItsNumberAndStaysUntouched)
     EXPECT_EQ(shown.text, QStringLiteral("Could not open the database.\r\nLocation: ") + home()
                               + QStringLiteral("\r\nError #3343\r\nThe file cannot be read as a database: it is "
                                                "damaged or cut short, or it is no database.\r\nCorvantile could not repair it; the file is left "
-                                               "as it was.\r\n\r\n")
+                                               "as it was.\r\nToo little of it could be read to make a database of "
+                                               "it.\r\n\r\n")
                               + kSupport);
     EXPECT_EQ(exits.size(), 1u);
     EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb"))), garbage);
