@@ -345,18 +345,31 @@ TEST_F(DbTest, RepairSalvagesWhatIsReadableAndLeavesAnUnrecognisedFileAlone)
     EXPECT_EQ(ProgramFolderTest::readFile(bad), junk);
 }
 
-TEST_F(DbTest, RepairReadsOnPastADamagedPageSoItCostsOnlyItsOwnRows)
+class DbRepairTest : public DbTest {
+protected:
+    // Table a of 400 rows, K from 0, about 25 to a page, each marked "row0000-"
+    // in its page; the file closed, as its bytes are damaged next.
+    QByteArray closedTableOfMarkedRows()
+    {
+        exec("Create Table a (K Long, V Text(200))");
+        db->BeginTrans();
+        for (int i = 0; i < 400; ++i)
+            db->Execute(QStringLiteral("Insert Into a Values (%1, 'row%2-%3')")
+                            .arg(i)
+                            .arg(i, 4, 10, QLatin1Char('0'))
+                            .arg(QString(150, 'a')),
+                        dao::dbFailOnError);
+        db->CommitTrans();
+        db->Close();
+        db.reset();
+        return ProgramFolderTest::readFile(dbPath);
+    }
+};
+
+TEST_F(DbRepairTest, RepairReadsOnPastADamagedPageSoItCostsOnlyItsOwnRows)
 {
-    exec("Create Table a (K Long, V Text(200))");
-    db->BeginTrans();
-    for (int i = 0; i < 400; ++i)
-        db->Execute(QStringLiteral("Insert Into a Values (%1, 'row%2-%3')").arg(i).arg(i, 4, 10, QLatin1Char('0')).arg(QString(150, 'a')),
-                    dao::dbFailOnError);
-    db->CommitTrans();
-    db->Close();
-    db.reset();
+    const QByteArray whole = closedTableOfMarkedRows();
     // A leaf in the middle of the table overwritten, and the first one zeroed.
-    const QByteArray whole = ProgramFolderTest::readFile(dbPath);
     const qint64 middle = whole.indexOf("row0200-") / 4096 * 4096;
     const qint64 first = whole.indexOf("row0000-") / 4096 * 4096;
     ASSERT_GT(middle, first);
@@ -377,18 +390,10 @@ TEST_F(DbTest, RepairReadsOnPastADamagedPageSoItCostsOnlyItsOwnRows)
     EXPECT_EQ(scalar("Select Count(*) From a Where K = 150 Or K = 399").toInt(), 2);
 }
 
-TEST_F(DbTest, RepairKeepsASoundPageLyingBetweenTwoStretchesOfDamage)
+TEST_F(DbRepairTest, RepairKeepsASoundPageLyingBetweenTwoStretchesOfDamage)
 {
-    exec("Create Table a (K Long, V Text(200))");
-    db->BeginTrans();
-    for (int i = 0; i < 400; ++i)
-        db->Execute(QStringLiteral("Insert Into a Values (%1, 'row%2-%3')").arg(i).arg(i, 4, 10, QLatin1Char('0')).arg(QString(150, 'a')),
-                    dao::dbFailOnError);
-    db->CommitTrans();
-    db->Close();
-    db.reset();
+    const QByteArray whole = closedTableOfMarkedRows();
     // The table's leaves in rowid order, each with the rows it holds.
-    const QByteArray whole = ProgramFolderTest::readFile(dbPath);
     std::vector<std::pair<qint64, std::vector<int>>> leaves;
     for (int i = 0; i < 400; ++i) {
         const qint64 page = whole.indexOf(QStringLiteral("row%1-").arg(i, 4, 10, QLatin1Char('0')).toLatin1()) / 4096 * 4096;
