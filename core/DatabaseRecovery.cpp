@@ -60,11 +60,6 @@ OfficeCounts CountsOf(dao::Database& db)
     return {CountOf(db, QStringLiteral("patients")), CountOf(db, QStringLiteral("claims"))};
 }
 
-QString SupportLines()
-{
-    return QStringLiteral("Please contact Technical Support for assistance.") + kCrLf + SupportTelephoneNumber();
-}
-
 QString CountLine(const QString& what, long before, long after)
 {
     const auto counted = [](long n) { return n < 0 ? QStringLiteral("could not be counted") : QString::number(n); };

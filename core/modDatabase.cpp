@@ -62,11 +62,6 @@ QString NetworkRoot()
     return root;
 }
 
-QString SupportLines()
-{
-    return QStringLiteral("Please contact Technical Support for assistance.") + kCrLf + SupportTelephoneNumber();
-}
-
 void ShowNotFound(const QString& folder)
 {
     MsgBox(QStringLiteral("Corvantile could not find your database ") + QStringLiteral("at this location:") + kCrLf
@@ -189,6 +184,11 @@ QString UnusableDatabaseReason(const QString& path, bool* damaged)
 QString SupportTelephoneNumber()
 {
     return QStringLiteral("1-888-555-0142");
+}
+
+QString SupportLines()
+{
+    return QStringLiteral("Please contact Technical Support for assistance.") + kCrLf + SupportTelephoneNumber();
 }
 
 QString ResolveNetworkFolder(const QString& networkFolder)

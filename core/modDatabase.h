@@ -112,3 +112,6 @@ QString UnusableDatabaseReason(const QString& path, bool* damaged = nullptr);
 
 // The support telephone number that ends the could-not-open messages.
 QString SupportTelephoneNumber();
+// "Please contact Technical Support for assistance." and that number, the
+// end of the messages about the database file.
+QString SupportLines();

@@ -1,5 +1,7 @@
 #include "platform/OwnerFiles.h"
 
+#include "platform/FileSteps.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -106,23 +108,7 @@ bool OpenOwnerFile(QSaveFile& file, QIODeviceBase::OpenMode mode, unsigned newMo
 
 bool CopyOwnerFile(const QString& from, const QString& to, unsigned newMode)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QFile out(to);
-    if (!OpenOwnerFile(out, QIODevice::WriteOnly | QIODevice::NewOnly, newMode))
-        return false;
-    bool ok = true;
-    while (ok && !in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        ok = in.error() == QFileDevice::NoError && out.write(chunk) == chunk.size();
-    }
-    ok = ok && out.flush();
-    out.close();
-    ok = ok && out.error() == QFileDevice::NoError;
-    if (!ok)
-        QFile::remove(to);
-    return ok;
+    return filesteps::CopyNew(from, to, newMode);
 }
 
 bool MoveOwnerFile(const QString& from, const QString& to)

@@ -1,7 +1,5 @@
 #include "printing/modMerge.h"
 
-#include "platform/OwnerFiles.h"
-
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/modDatabase.h"
@@ -9,6 +7,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/OwnerFiles.h"
 #include "platform/db/Dao.h"
 #include "platform/printer/Printer.h"
 #include "platform/printer/PrinterBackends.h"

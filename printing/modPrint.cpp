@@ -475,13 +475,10 @@ void PrintTitleBlock()
         PrnBold = true;
         SetPrintFont();
     }
-    if (PrnY == PageNumberY && PageNumberReserve > 0 && PageNumberReserve < 1000) {
-        // Beside the page number the title breaks short of it.
-        const long lines = WrapText(PrnTitle, 0, 1000 - PageNumberReserve, 0, PrnY, true);
-        PrnY = CheckedLong(double(PrnY) + double(std::max(lines, 1L)) * PrnLineHeight);
-    } else {
+    if (PrnY == PageNumberY && PageNumberReserve > 0 && PageNumberReserve < 1000)
+        PrintTextInSpan(PrnTitle, 0, 1000 - PageNumberReserve);  // beside the page number, short of it
+    else
         PrintText(PrnTitle, 0, 0);
-    }
     if (switched) {
         PrnBold = false;
         SetPrintFont();
@@ -609,10 +606,21 @@ void PrintVerticalLine(long x, long y1, long y2)
     PrnDC->lineTo(int(MapX(x)), int(MapY(y2)));
 }
 
-void PrintText(const QString& text, long align, long pos)
+namespace {
+
+// The text wrapped in the span at the print line, which moves below it.
+void PrintWrapped(const QString& text, long left, long width, long align)
 {
     if (PrnY == -1)
         NewPage();
+    const long lines = WrapText(text, left, width, align, PrnY, true);
+    PrnY = CheckedLong(double(PrnY) + double(std::max(lines, 1L)) * PrnLineHeight);
+}
+
+}  // namespace
+
+void PrintText(const QString& text, long align, long pos)
+{
     long left = pos;
     // A left-aligned text placed in from the margin wraps at the right one, not past it.
     long width = align == 0 && pos > 0 && pos < 1000 ? 1000 - pos : 1000;
@@ -620,16 +628,12 @@ void PrintText(const QString& text, long align, long pos)
         left = 0;
         width = pos == 0 ? 1000 : pos;
     }
-    const long lines = WrapText(text, left, width, align, PrnY, true);
-    PrnY = CheckedLong(double(PrnY) + double(std::max(lines, 1L)) * PrnLineHeight);
+    PrintWrapped(text, left, width, align);
 }
 
 void PrintTextInSpan(const QString& text, long left, long width)
 {
-    if (PrnY == -1)
-        NewPage();
-    const long lines = WrapText(text, left, width, 0, PrnY, true);
-    PrnY = CheckedLong(double(PrnY) + double(std::max(lines, 1L)) * PrnLineHeight);
+    PrintWrapped(text, left, width, 0);
 }
 
 bool TextFitsWidth(const QString& text, long width)

@@ -22,6 +22,13 @@ QString quoteName(const QString& n) { return QLatin1Char('"') + QString(n).repla
 // the set's column i.
 const QString kCopyPosition = QStringLiteral("cv_pos");
 QString copyColumn(int i) { return QStringLiteral("c%1").arg(i); }
+// "c0,c1,...": every column of a copy of a set width columns wide.
+QString copyColumns(int width)
+{
+    QStringList columns;
+    for (int i = 0; i < width; ++i) columns << copyColumn(i);
+    return columns.join(',');
+}
 
 // One value of a row read: as SQLite gave it, converted when the field is
 // first read, since most look-ups read few of the columns they select.
@@ -480,14 +487,13 @@ void Recordset::Impl::run()
         const QString copy = QStringLiteral("cv_rs%1").arg(++db->tempCounter);
         // The copy's columns go by position and its rows by a key of its
         // own, whatever the statement calls its columns (one may be "rowid").
-        QStringList columns;
-        for (int i = 0; i < cols->width; ++i) columns << copyColumn(i);
+        const QString columns = copyColumns(cols->width);
         const QString create = "CREATE TEMP TABLE " + quoteName(copy) + " (" + kCopyPosition + " INTEGER PRIMARY KEY, "
-                               + columns.join(',') + ')';
+                               + columns + ')';
         if (sqlite3_exec(db->db, create.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             RaiseSqlite(db->db, sqlite3_extended_errcode(db->db), name, tr->verb);
         temp = copy;
-        const QString fill = "INSERT INTO temp." + quoteName(copy) + " (" + columns.join(',') + ") " + tr->sql;
+        const QString fill = "INSERT INTO temp." + quoteName(copy) + " (" + columns + ") " + tr->sql;
         OwnStatement cs;
         rc = sqlite3_prepare(db->db, fill.toUtf8().constData(), -1, &cs.st, nullptr);
         if (rc == SQLITE_OK) {
@@ -520,9 +526,7 @@ void Recordset::Impl::loadWindow(long position)
     RetryOnSchemaChange([&] {
         window.clear();
         windowStart = position;
-        QStringList columns;
-        for (int i = 0; i < cols->width; ++i) columns << copyColumn(i);
-        const QString q = "SELECT " + columns.join(',') + " FROM temp." + quoteName(temp) + " WHERE " + kCopyPosition + " > ? ORDER BY "
+        const QString q = "SELECT " + copyColumns(cols->width) + " FROM temp." + quoteName(temp) + " WHERE " + kCopyPosition + " > ? ORDER BY "
                           + kCopyPosition + " LIMIT " + QString::number(Batch);
         sqlite3_stmt* st = db->prepare(q, name, tr.get(), true);
         sqlite3_bind_int64(st, 1, position);
