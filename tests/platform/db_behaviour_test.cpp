@@ -428,6 +428,32 @@ TEST_F(DbRepairTest, RepairKeepsASoundPageLyingBetweenTwoStretchesOfDamage)
     }
 }
 
+TEST_F(DbRepairTest, RepairTakesNoRowFromALeafWhoseCellPointersAreDamaged)
+{
+    const QByteArray whole = closedTableOfMarkedRows();
+    // The leaf's list of where its rows lie overwritten: the first entry now
+    // points at bytes that read as a row of nothing but its rowid, the rest
+    // outside the page. Read row by row, the engine would hand out the one
+    // and bytes from past the page for the others.
+    const qint64 leaf = whole.indexOf("row0200-") / 4096 * 4096;
+    ASSERT_GT(leaf, 0);
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(leaf + 8);
+    f.write(QByteArray(4000, '\xff'));
+    f.seek(leaf + 8);
+    f.write(QByteArray("\x07\xd0", 2));
+    f.seek(leaf + 2000);
+    f.write(QByteArray("\x03\x88\x10\x03\x00\x00", 6));  // 3 bytes of record, rowid 1040, K and V null
+    f.close();
+
+    dao::RepairDatabase(dbPath);
+    db = dao::Database::Open(dbPath);
+    EXPECT_EQ(dao::CheckIntegrity(*db), QStringLiteral("ok"));
+    EXPECT_EQ(scalar("Select Count(*) From a Where K Is Null Or V Not Like 'row*'").toInt(), 0);
+    EXPECT_GT(scalar("Select Count(*) From a").toInt(), 350);
+}
+
 TEST_F(DbTest, RepairSalvagesAFileCutShortAndTheCheckTellsWhatItFoundBeforeItStopped)
 {
     exec("Create Table a (K Long, V Text(200))");
