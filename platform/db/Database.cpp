@@ -1525,13 +1525,22 @@ void RepairDatabase(const QString& path)
         // What a read from the rowid given meets first: a row (its rowid),
         // the end, or an unreadable page.
         enum class Met { Row, End, Damage };
+        // The engine keeps a page it refused in its cache marked as read, and
+        // the next read would take its cells unchecked: the cache is emptied
+        // after every read that met damage.
+        const auto metAfter = [&](int step) {
+            sqlite3_reset(rd);
+            if (step == SQLITE_ROW) return Met::Row;
+            if (step == SQLITE_DONE) return Met::End;
+            sqlite3_db_release_memory(src);
+            return Met::Damage;
+        };
         const auto probe = [&](sqlite3_int64 from, sqlite3_int64* row) {
             sqlite3_reset(rd);
             sqlite3_bind_int64(rd, 1, from);
             const int step = sqlite3_step(rd);
             if (step == SQLITE_ROW && row) *row = sqlite3_column_int64(rd, 0);
-            sqlite3_reset(rd);
-            return step == SQLITE_ROW ? Met::Row : step == SQLITE_DONE ? Met::End : Met::Damage;
+            return metAfter(step);
         };
         const auto readsFrom = [&](sqlite3_int64 from) { return probe(from, nullptr) != Met::Damage; };
         // Copies the rows from the rowid given, in rowid order, up to the end,
@@ -1549,8 +1558,7 @@ void RepairDatabase(const QString& path)
                 if (sqlite3_step(wr) == SQLITE_DONE) ++salvaged;
                 sqlite3_reset(wr);
             }
-            sqlite3_reset(rd);
-            return step == SQLITE_ROW ? Met::Row : step == SQLITE_DONE ? Met::End : Met::Damage;
+            return metAfter(step);
         };
         // The rows readable between two points of damage: a stride past one
         // stretch of damaged pages can land beyond a sound page between two of
