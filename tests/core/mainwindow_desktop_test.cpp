@@ -165,7 +165,13 @@ TEST_F(MainWindowInside, TheManagersCloseAsksToQuit)
             10000));
         dialogs->answer(c.answer);
         ASSERT_FALSE(WindowManagerSession::tool(c.program, c.args).isNull());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs->asked().size() > asked; }, 10000))
+        const auto questioned = [&] { return dialogs->asked().size() > asked; };
+        // On a loaded machine a key the tool sends now and then never reaches
+        // the manager: it is sent once more.
+        if (c.program == QLatin1String("xdotool") && !QTest::qWaitFor(questioned, 5000)) {
+            ASSERT_FALSE(WindowManagerSession::tool(c.program, c.args).isNull());
+        }
+        EXPECT_TRUE(QTest::qWaitFor(questioned, 10000))
             << "no question; the manager's windows:\n"
             << WindowManagerSession::tool(QStringLiteral("wmctrl"), {QStringLiteral("-l")}).toStdString();
         asked = dialogs->asked().size();
