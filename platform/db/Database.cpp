@@ -1453,31 +1453,24 @@ void RepairDatabase(const QString& path)
         }
     }
 
-    const auto openSource = [&] {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close_v2(db);
-            unrecognized();
-        }
-        configure(db, nullptr, true);
-        return db;
-    };
-    sqlite3* src = openSource();
-    int rc = SQLITE_OK;
+    sqlite3* src = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) { sqlite3_close_v2(src); unrecognized(); }
+    configure(src, nullptr, true);
     const QString check = integrity(src, &rc);
     if (rc == SQLITE_OK && check == QLatin1String("ok")) {
         cutShort.length.clear();  // only its header's length was wrong
         sqlite3_close_v2(src);
         return;
     }
-    // The rows are read through a cache the check has not filled, in which a
-    // page whose list of cells is damaged is refused whole: read cell by cell,
-    // the engine takes bytes from wherever the list points, even past the
-    // page, for rows, and a made-up rowid throws the reading past the damage
-    // off its course too.
-    sqlite3_close_v2(src);
-    src = openSource();
+    // From here a page whose list of cells is damaged is refused whole: read
+    // cell by cell, the engine takes bytes from wherever the list points, even
+    // past the page, for rows, and a made-up rowid throws the reading past the
+    // damage off its course too. The engine keeps a page it refused, or one
+    // the check read, in its cache marked as read and would take its cells
+    // unchecked: the cache is emptied now and after every read that met damage.
     sqlite3_exec(src, "PRAGMA cell_size_check=ON", nullptr, nullptr, nullptr);
+    sqlite3_db_release_memory(src);
 
     // Salvage: the schema, then every row that can still be read, into a
     // fresh file that replaces the original only when it is sound.
@@ -1525,9 +1518,6 @@ void RepairDatabase(const QString& path)
         // What a read from the rowid given meets first: a row (its rowid),
         // the end, or an unreadable page.
         enum class Met { Row, End, Damage };
-        // The engine keeps a page it refused in its cache marked as read, and
-        // the next read would take its cells unchecked: the cache is emptied
-        // after every read that met damage.
         const auto metAfter = [&](int step) {
             sqlite3_reset(rd);
             if (step == SQLITE_ROW) return Met::Row;
