@@ -118,14 +118,6 @@ QString RestoreFileName()
     return QStringLiteral("medical-r.mdb");
 }
 
-void PrepareRestore(const QString& source, const QString& programFolder)
-{
-    if (const QString why = UnusableDatabaseReason(source); !why.isEmpty())
-        RaiseError(3343, QStringLiteral("\"%1\" cannot be restored:\r\n%2").arg(QDir::toNativeSeparators(source), why),
-                   QStringLiteral("Restore"));
-    CopyRestoreFile(source, programFolder);
-}
-
 void CopyRestoreFile(const QString& source, const QString& programFolder)
 {
     auto db = dao::Database::Open(source, false, true);

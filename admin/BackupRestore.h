@@ -45,11 +45,7 @@ BackupMessage BackupErrorMessage(int number);
 
 // The restore file in the program folder the next start swaps in.
 QString RestoreFileName();  // "medical-r.mdb"
-// Copies the backup at source to folder + "medical-r.mdb" once it opened
-// read-only as a sound database of the program; raises AppError otherwise
-// (the name and the reason in its text), leaving no restore file behind.
-void PrepareRestore(const QString& source, const QString& programFolder);
-// The copy alone, for a backup already found sound.
+// Copies a backup already found sound to folder + "medical-r.mdb".
 void CopyRestoreFile(const QString& source, const QString& programFolder);
 // The one question before a restore: the backup's date ("yyyy/mm/dd") and
 // time ("hh:mm:ss"), what it holds, and what becomes of the current data.

@@ -265,14 +265,14 @@ void frmBackupRestore::RestoreFile(const QString& file, const QString& dateText,
 {
     const QString destination = GetAppPath() + RestoreFileName();
     std::optional<DatabaseCopy> backup;
+    QString why;
     ShowWait(true);
     {
         WaitCursor wait;
-        backup = FirstSoundCopy({file});
+        backup = SoundCopy(file, &why);
     }
     ShowWait(false);
     if (!backup) {
-        QString why = UnusableDatabaseReason(file);
         if (why.isEmpty())
             why = QStringLiteral("Its patients and claims could not be read.");
         MsgBox(QStringLiteral("\"%1\" cannot be restored:\r\n%2").arg(QDir::toNativeSeparators(file), why), vbExclamation,

@@ -408,26 +408,38 @@ QStringList DatabaseCopiesIn(const QStringList& folders, bool withCompactionCopy
     return paths;
 }
 
+std::optional<DatabaseCopy> SoundCopy(const QString& path, QString* why, bool* damaged)
+{
+    bool broken = false;
+    const QString reason = UnusableDatabaseReason(path, &broken);
+    if (why)
+        *why = reason;
+    if (damaged)
+        *damaged = !reason.isEmpty() && broken;
+    if (!reason.isEmpty())
+        return std::nullopt;
+    DatabaseCopy copy{path, QFileInfo(path).lastModified(), 0, 0};
+    try {
+        auto db = dao::Database::Open(path, false, true);
+        const OfficeCounts counts = CountsOf(*db);
+        copy.patients = std::max(0L, counts.patients);
+        copy.claims = std::max(0L, counts.claims);
+        db->Close();
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+    return copy;
+}
+
 std::optional<DatabaseCopy> FirstSoundCopy(const QStringList& paths, QStringList* damaged)
 {
     for (const QString& path : paths) {
+        QString why;
         bool broken = false;
-        if (const QString why = UnusableDatabaseReason(path, &broken); !why.isEmpty()) {
-            if (damaged && broken && HasDatabaseHeader(path))
-                *damaged << QDir::toNativeSeparators(path) + kCrLf + why;
-            continue;
-        }
-        DatabaseCopy copy{path, QFileInfo(path).lastModified(), 0, 0};
-        try {
-            auto db = dao::Database::Open(path, false, true);
-            const OfficeCounts counts = CountsOf(*db);
-            copy.patients = std::max(0L, counts.patients);
-            copy.claims = std::max(0L, counts.claims);
-            db->Close();
-        } catch (const AppError&) {
-            continue;
-        }
-        return copy;
+        if (auto copy = SoundCopy(path, &why, &broken))
+            return copy;
+        if (damaged && broken && HasDatabaseHeader(path))
+            *damaged << QDir::toNativeSeparators(path) + kCrLf + why;
     }
     return std::nullopt;
 }

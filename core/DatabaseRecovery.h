@@ -22,6 +22,10 @@ struct DatabaseCopy {
 // when asked for, and the dated names of backups and set-aside databases),
 // the one written last first.
 QStringList DatabaseCopiesIn(const QStringList& folders, bool withCompactionCopy);
+// The file as a copy, when it opens as a sound database of the program; why,
+// when given, receives what is wrong with it otherwise (empty where only its
+// patients and claims could not be counted), damaged whether that is damage.
+std::optional<DatabaseCopy> SoundCopy(const QString& path, QString* why = nullptr, bool* damaged = nullptr);
 // The first of the paths that opens as a sound database of the program.
 // damaged, when given, receives the path and the damage in words of each
 // damaged database file passed over.

@@ -1125,7 +1125,7 @@ TEST_F(DatabaseSafetyTest, EveryFileTheProgramMakesIsTheUsersAloneUnlessItReplac
     QDir().mkpath(path(QStringLiteral("backups")));
     ASSERT_TRUE(FormInstance<frmBackupRestore>().CopyDB(database, path(QStringLiteral("backups/medical-20240305-070809.mdb"))));
     EXPECT_EQ(modeOf(path(QStringLiteral("backups/medical-20240305-070809.mdb"))), 0600u);
-    PrepareRestore(path(QStringLiteral("backups/medical-20240305-070809.mdb")), home());
+    CopyRestoreFile(path(QStringLiteral("backups/medical-20240305-070809.mdb")), home());
     EXPECT_EQ(modeOf(path(QStringLiteral("medical-r.mdb"))), 0600u);
     QFile::remove(path(QStringLiteral("medical-r.mdb")));
 
