@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -710,9 +711,9 @@ static void releasePresenceLock(const QString& dbPath, int fd)
 
 // The files whose FileLock this program holds, so that the layer's own work
 // on such a file works within the lock instead of being refused by it.
-static QHash<QString, int>& heldFileLocks()
+static QSet<QString>& heldFileLocks()
 {
-    static QHash<QString, int> held;
+    static QSet<QString> held;
     return held;
 }
 
@@ -728,7 +729,7 @@ FileLock::FileLock(const QString& dbPath) : m_key(lockKey(dbPath))
         RaiseDao(errExclusive, QStringLiteral("You attempted to open a database that is already opened by another user. "
                                               "Try again when the database is available. (%1)")
                                    .arg(dbPath));
-    heldFileLocks().insert(m_key, m_fd);
+    heldFileLocks().insert(m_key);
 }
 
 FileLock::~FileLock()
@@ -1329,14 +1330,14 @@ void CompactDatabase(const QString& src, const QString& dst)
     // The copy is made the user's alone before the engine writes into it.
     if (!filesteps::CreateEmpty(dst))
         RaiseDao(3026, QStringLiteral("The database could not be compacted: ") + QString::fromLocal8Bit(std::strerror(errno)));
-    bool refused = false;
-    const bool held = heldFileLocks().contains(lockKey(src));
-    const int fd = held ? -1 : takePresenceLock(src, true, &refused);
-    if (refused) {
-        QFile::remove(dst);
-        RaiseDao(errExclusive, QStringLiteral("You attempted to open a database that is already opened by another user. "
-                                              "Try again when the database is available. (%1)")
-                                   .arg(src));
+    std::optional<FileLock> lock;  // unless the caller holds it, and this works within it
+    if (!heldFileLocks().contains(lockKey(src))) {
+        try {
+            lock.emplace(src);
+        } catch (const AppError&) {
+            QFile::remove(dst);
+            throw;
+        }
     }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(src).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -1358,7 +1359,7 @@ void CompactDatabase(const QString& src, const QString& dst)
     const int ext = db ? sqlite3_extended_errcode(db) : rc;
     const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
     sqlite3_close_v2(db);
-    if (!held) releasePresenceLock(src, fd);
+    lock.reset();
     if (rc != SQLITE_OK) {
         QFile::remove(dst);
         if ((ext & 0xff) == SQLITE_NOTADB || (ext & 0xff) == SQLITE_CORRUPT)
@@ -1405,17 +1406,7 @@ UnfinishedWrite UndoUnfinishedWrite(const QString& dbPath)
 void RepairDatabase(const QString& path)
 {
     if (!QFileInfo::exists(path)) RaiseDao(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
-    bool refused = false;
-    const int fd = takePresenceLock(path, true, &refused);
-    if (refused)
-        RaiseDao(errExclusive, QStringLiteral("You attempted to open a database that is already opened by another user. "
-                                              "Try again when the database is available. (%1)")
-                                   .arg(path));
-    struct Release {
-        QString p;
-        int fd;
-        ~Release() { releasePresenceLock(p, fd); }
-    } release{path, fd};
+    const FileLock lock(path);
     auto unrecognized = [&]() { RaiseDao(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path)); };
 
     // A file cut short still names its whole length in its header, and the
