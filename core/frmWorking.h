@@ -13,7 +13,6 @@ public:
     using QLabel::QLabel;
     // Where the bar ends, in the label's pixels.
     void setBarEnd(int x);
-    int barEnd() const { return m_barEnd; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
