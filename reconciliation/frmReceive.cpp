@@ -457,7 +457,7 @@ void frmReceive::ReceiveFromDisk()
         MsgBox(QStringLiteral("There is no file from the ministry on drive A: (") + folder + QStringLiteral(").\r\n") +
                    (pick.contents.isEmpty()
                         ? QStringLiteral("The folder is empty.")
-                        : QStringLiteral("It holds ") + diskette::NameLine(pick.contents) + QLatin1Char('.')),
+                        : QStringLiteral("It holds ") + diskette::NamesForMessage(pick.contents) + QLatin1Char('.')),
                vbExclamation, QStringLiteral("Disk Error"));
         return;
     }

@@ -203,7 +203,7 @@ QString ChooseFolderQuestion()
     return QStringLiteral("Would you like to choose the folder that serves as drive A:?");
 }
 
-QString NameLine(const QStringList& names)
+QString NamesForMessage(const QStringList& names)
 {
     constexpr int kShown = 10;
     QString line = names.mid(0, kShown).join(QStringLiteral(", "));

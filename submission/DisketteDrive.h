@@ -44,7 +44,7 @@ std::optional<QString> ChooseDriveFolder();
 QString ChooseFolderQuestion();
 
 // Names for a message: at most ten on one line, then how many more.
-QString NameLine(const QStringList& names);
+QString NamesForMessage(const QStringList& names);
 
 // Tests read the mounts from a table of their own (the mountinfo layout) and
 // look for disks in their own media folders; empty values restore the system's.
