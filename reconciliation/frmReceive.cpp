@@ -437,11 +437,8 @@ void frmReceive::ReceiveFromDisk()
     }
     if (folder.isEmpty() && !looked.isEmpty()) {
         // Drive A: itself was not found: the office may name its folder now.
-        if (MsgBox(kInsertDisk + QStringLiteral("\r\n") + looked + QStringLiteral("\r\n\r\n") +
-                       diskette::ChooseFolderQuestion(),
-                   vbYesNo | vbExclamation, QStringLiteral("Disk Error")) != vbYes)
-            return;
-        const std::optional<QString> chosen = diskette::ChooseDriveFolder();
+        const std::optional<QString> chosen =
+            diskette::OfferDriveFolder(kInsertDisk + QStringLiteral("\r\n") + looked, QStringLiteral("Disk Error"));
         if (!chosen)
             return;
         folder = *chosen;

@@ -254,10 +254,8 @@ void CreateDemoRADisk(const QString& batchID)
     try {
         DemoDisk asked = ExamineDemoDisk();
         if (asked.folder.isEmpty() && !asked.looked.isEmpty()) {
-            if (MsgBox(QStringLiteral("There is no diskette in drive A:.") + kBreak + kBreak + asked.looked + kBreak + kBreak +
-                           diskette::ChooseFolderQuestion(),
-                       vbYesNo | vbExclamation, kRaDiskTitle) != vbYes ||
-                !diskette::ChooseDriveFolder())
+            if (!diskette::OfferDriveFolder(QStringLiteral("There is no diskette in drive A:.") + kBreak + kBreak + asked.looked,
+                                            kRaDiskTitle))
                 return;
             asked = ExamineDemoDisk();
         }
