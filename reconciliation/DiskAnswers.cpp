@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -63,16 +64,27 @@ struct ReadBefore {
     bool byReader = false;
 };
 
+// When the file's records were applied under its reader's kind. The callers
+// ensure the table of ministry files once for all their lookups.
+std::optional<QDateTime> AppliedByReaderOn(const QString& path)
+{
+    if (const char* kind = RecordedKind(MinistryFileKindOf(MinistryFileName(path))))
+        if (const std::optional<QByteArray> digest = RecordsDigest(path))
+            return MinistryFileAppliedOn(QString::fromLatin1(kind), *digest);
+    return std::nullopt;
+}
+
+std::optional<QDateTime> RecordedFromDiskOn(const QByteArray& wholeDigest)
+{
+    return MinistryFileAppliedOn(QString::fromLatin1(kMinistryFileFromDisk), wholeDigest);
+}
+
 std::optional<ReadBefore> ReadBeforeOf(const QString& path)
 {
-    EnsureMinistryFilesTable();
-    if (const char* kind = RecordedKind(MinistryFileKindOf(MinistryFileName(path)))) {
-        if (const std::optional<QByteArray> digest = RecordsDigest(path))
-            if (const std::optional<QDateTime> when = MinistryFileAppliedOn(QString::fromLatin1(kind), *digest))
-                return ReadBefore{*when, true};
-    }
+    if (const std::optional<QDateTime> when = AppliedByReaderOn(path))
+        return ReadBefore{*when, true};
     if (const std::optional<QByteArray> digest = WholeFileDigest(path))
-        if (const std::optional<QDateTime> when = MinistryFileAppliedOn(QString::fromLatin1(kMinistryFileFromDisk), *digest))
+        if (const std::optional<QDateTime> when = RecordedFromDiskOn(*digest))
             return ReadBefore{*when, false};
     return std::nullopt;
 }
@@ -103,6 +115,7 @@ DiskAnswer PickDiskAnswer(const QString& folder)
     }
     if (answers.isEmpty())
         return pick;
+    EnsureMinistryFilesTable();
     std::optional<ReadBefore> first;
     for (const QString& name : answers) {
         const std::optional<ReadBefore> read = ReadBeforeOf(folder + name);
@@ -120,17 +133,13 @@ DiskAnswer PickDiskAnswer(const QString& folder)
     return pick;
 }
 
-std::optional<QDateTime> DiskAnswerReadOn(const QString& path)
-{
-    if (const std::optional<ReadBefore> read = ReadBeforeOf(path))
-        return read->when;
-    return std::nullopt;
-}
-
 void RecordDiskAnswerRead(const QString& path)
 {
-    if (DiskAnswerReadOn(path))
+    EnsureMinistryFilesTable();
+    if (AppliedByReaderOn(path))
         return;
-    if (const std::optional<QByteArray> digest = WholeFileDigest(path))
-        RecordMinistryFile(MinistryFileName(path), QString::fromLatin1(kMinistryFileFromDisk), *digest);
+    const std::optional<QByteArray> digest = WholeFileDigest(path);
+    if (!digest || RecordedFromDiskOn(*digest))
+        return;
+    RecordMinistryFile(MinistryFileName(path), QString::fromLatin1(kMinistryFileFromDisk), *digest);
 }

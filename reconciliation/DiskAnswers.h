@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 struct DiskAnswer {
     QString name;            // the file to read; empty when no answer lies there
@@ -21,11 +20,7 @@ struct DiskAnswer {
 // and any other entry are passed over.
 DiskAnswer PickDiskAnswer(const QString& folder);
 
-// When the file at path was read before: its records applied under its
-// reader's kind, or the file itself recorded by RecordDiskAnswerRead;
-// nothing when it was not (or cannot be read).
-std::optional<QDateTime> DiskAnswerReadOn(const QString& path);
-
 // After the reader went through the file at path: records it under
-// kMinistryFileFromDisk unless it already counts as read before.
+// kMinistryFileFromDisk unless it already counts as read before (its records
+// applied under its reader's kind, or the file itself recorded here).
 void RecordDiskAnswerRead(const QString& path);

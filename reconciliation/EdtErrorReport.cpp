@@ -459,7 +459,7 @@ void Reader::hxt(QByteArrayView line)
     const ErItem& item = m_er.items.emplace_back(ErItem{m_provider, m_h.acctNum, m_h.shownHealthNum, m_h.shownName, m_h.birthDate,
                                                         m_h.payProg, std::move(serviceCode), std::move(diagCode),
                                                         std::move(serviceDate), cFee, std::move(explCode), std::move(errors),
-                                                        m_h.refDoc, m_h.facility, m_h.admitDate, m_h.refLab, m_h.location, false, {}});
+                                                        m_h.refDoc, m_h.facility, m_h.admitDate, m_h.refLab, m_h.location, {}});
     if (m_hadHeader) {
         try {
             mark(item);
@@ -475,19 +475,13 @@ void Reader::hxt(QByteArrayView line)
 void Reader::hx8(QByteArrayView line)
 {
     const QByteArrayView code = RecordBytes(line, 4, 2), text = RecordBytes(line, 6, 55);
-    if (m_er.items.empty()) {
+    const QString message =
+        QLatin1String(code.data(), code.size()) + QStringLiteral(" - ") + QLatin1String(text.data(), text.size());
+    if (m_er.items.empty())
         m_er.bEmptyRowMessage = true;
-    } else {
-        m_er.items.back().bMessage = true;
-        // The print explains the item's codes with it.
-        m_er.items.back().sMessages << (QLatin1String(code.data(), code.size()) + QStringLiteral(" - ")
-                                        + QLatin1String(text.data(), text.size()))
-                                           .trimmed();
-    }
-    m_er.sMessages += QLatin1String(code.data(), code.size());
-    m_er.sMessages += QStringLiteral(" - ");
-    m_er.sMessages += QLatin1String(text.data(), text.size());
-    m_er.sMessages += QStringLiteral("\r\n");
+    else
+        m_er.items.back().sMessages << message.trimmed();  // the print explains the item's codes with it
+    m_er.sMessages += message + QStringLiteral("\r\n");
 }
 
 // The claims and items of an account, as many rows as the account has,
@@ -833,7 +827,7 @@ QStringList ErItem::Cells() const
 {
     return {sProvider, sAcctNum, sHealthNum, sName, sPayProg, sServiceCode, sDiagCode, FormatShortDate(sServiceDate),
             FormatAsCurrency(cFee), sExplCode, sErrors, sRefDoc, sFacility, sAdmitDate, sRefLab, sLocation,
-            bMessage ? QStringLiteral("See Messages") : QString()};
+            sMessages.isEmpty() ? QString() : QStringLiteral("See Messages")};
 }
 
 QString FitErrorList(const QString& list)

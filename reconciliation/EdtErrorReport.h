@@ -38,8 +38,7 @@ struct ErItem {
     QString sAdmitDate;        // "yyyy/mm/dd" as converted
     QString sRefLab;
     QString sLocation;
-    bool bMessage = false;     // an HX8 followed it
-    QStringList sMessages;     // each HX8 that followed it, as code + " - " + text
+    QStringList sMessages;     // each HX8 that followed it, as code + " - " + text (any: "See Messages")
 
     // The 17 cells of a row of the viewer's list.
     QStringList Cells() const;

@@ -387,7 +387,6 @@ void frmReceive::cmdStart_Click()
         return;
     const int method = txtMethod->ListIndex();
     m_errorDetails.clear();
-    m_diskLooked.clear();
     try {
         if (!existingRoad && method == methodEDT && !CheckDoctorBox())
             return;
@@ -417,9 +416,7 @@ void frmReceive::cmdStart_Click()
         }
     } catch (const AppError& e) {
         if (e.number() == kBadFileName)
-            MsgBox(kInsertDisk +
-                       (m_diskLooked.isEmpty() ? QString() : QStringLiteral("\r\n") + m_diskLooked),
-                   vbExclamation, QStringLiteral("Disk Error"));
+            MsgBox(kInsertDisk, vbExclamation, QStringLiteral("Disk Error"));
         else
             ReportError(e, m_errorDetails);
     } catch (const std::exception& e) {
@@ -429,26 +426,22 @@ void frmReceive::cmdStart_Click()
 
 void frmReceive::ReceiveFromDisk()
 {
-    m_diskLooked.clear();
     QString folder;
+    QString looked;
     if (onDiskFolder) {
         folder = onDiskFolder();
     } else {
         const diskette::DriveSearch drive = diskette::FindDrive();
         folder = drive.folder;
-        m_diskLooked = drive.looked;
+        looked = drive.looked;
     }
-    if (folder.isEmpty() && !m_diskLooked.isEmpty()) {
+    if (folder.isEmpty() && !looked.isEmpty()) {
         // Drive A: itself was not found: the office may name its folder now.
-        if (MsgBox(kInsertDisk + QStringLiteral("\r\n") + m_diskLooked + QStringLiteral("\r\n\r\n") +
-                       diskette::ChooseFolderQuestion(),
-                   vbYesNo | vbExclamation, QStringLiteral("Disk Error")) != vbYes)
-            return;
-        const std::optional<QString> chosen = diskette::ChooseDriveFolder();
+        const std::optional<QString> chosen =
+            diskette::OfferDriveFolder(kInsertDisk + QStringLiteral("\r\n") + looked, QStringLiteral("Disk Error"));
         if (!chosen)
             return;
         folder = *chosen;
-        m_diskLooked.clear();
     }
     if (folder.isEmpty())
         RaiseError(kBadFileName, QStringLiteral("Bad file name or number"), QStringLiteral("Receive"));
@@ -457,7 +450,7 @@ void frmReceive::ReceiveFromDisk()
         MsgBox(QStringLiteral("There is no file from the ministry on drive A: (") + folder + QStringLiteral(").\r\n") +
                    (pick.contents.isEmpty()
                         ? QStringLiteral("The folder is empty.")
-                        : QStringLiteral("It holds ") + diskette::NameLine(pick.contents) + QLatin1Char('.')),
+                        : QStringLiteral("It holds ") + diskette::NamesForMessage(pick.contents) + QLatin1Char('.')),
                vbExclamation, QStringLiteral("Disk Error"));
         return;
     }

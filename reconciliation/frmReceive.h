@@ -110,5 +110,4 @@ private:
 
     bool m_busy = false;
     QString m_errorDetails;       // what Start's failure report names
-    QString m_diskLooked;         // where the diskette road looked for drive A: in vain
 };

@@ -198,12 +198,15 @@ std::optional<QString> ChooseDriveFolder()
     return folder;
 }
 
-QString ChooseFolderQuestion()
+std::optional<QString> OfferDriveFolder(const QString& message, const QString& title)
 {
-    return QStringLiteral("Would you like to choose the folder that serves as drive A:?");
+    if (MsgBox(message + QStringLiteral("\r\n\r\nWould you like to choose the folder that serves as drive A:?"),
+               vbYesNo | vbExclamation, title) != vbYes)
+        return std::nullopt;
+    return ChooseDriveFolder();
 }
 
-QString NameLine(const QStringList& names)
+QString NamesForMessage(const QStringList& names)
 {
     constexpr int kShown = 10;
     QString line = names.mid(0, kShown).join(QStringLiteral(", "));

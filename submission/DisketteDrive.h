@@ -40,11 +40,13 @@ void SetReadyFolder(std::function<QString()> folder);
 // names: the folder chosen becomes drive A: (kept in Drives/A) and is given
 // back with a trailing "/"; nothing when the user cancels.
 std::optional<QString> ChooseDriveFolder();
-// The question that follows the message of a drive A: not found.
-QString ChooseFolderQuestion();
+// The message of a drive A: not found (ending in where the program looked),
+// asking Yes/No whether to choose its folder; Yes opens ChooseDriveFolder.
+// The folder chosen, or nothing on No or a cancelled chooser.
+std::optional<QString> OfferDriveFolder(const QString& message, const QString& title);
 
 // Names for a message: at most ten on one line, then how many more.
-QString NameLine(const QStringList& names);
+QString NamesForMessage(const QStringList& names);
 
 // Tests read the mounts from a table of their own (the mountinfo layout) and
 // look for disks in their own media folders; empty values restore the system's.

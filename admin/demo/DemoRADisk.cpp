@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
@@ -224,7 +223,7 @@ bool SayIfUnfit(const DemoDisk& disk)
     }
     if (!disk.others.isEmpty()) {
         MsgBox(QStringLiteral("Drive A: is ") + disk.folder + QStringLiteral(", and it holds more than the ministry's files:") +
-                   kBreak + diskette::NameLine(disk.others) + kBreak + kBreak +
+                   kBreak + diskette::NamesForMessage(disk.others) + kBreak + kBreak +
                    QStringLiteral("Nothing was erased. The demo Remittance Advice needs a disk that is empty or holds "
                                   "only claim files and the ministry's files."),
                vbExclamation, kRaDiskTitle);
@@ -243,7 +242,7 @@ QString DemoDiskQuestion(const DemoDisk& disk)
                QStringLiteral("This will create a demo Remittance Advice file on it.");
     else
         head = QStringLiteral("This will erase all files from the disk in drive A: (") + disk.folder + QStringLiteral("),") +
-               kBreak + FileCount(disk.files.size()) + QStringLiteral(": ") + diskette::NameLine(disk.files) + QLatin1Char(',') + kBreak +
+               kBreak + FileCount(disk.files.size()) + QStringLiteral(": ") + diskette::NamesForMessage(disk.files) + QLatin1Char(',') + kBreak +
                QStringLiteral("and create a demo Remittance Advice file.");
     return head + kBreak + QStringLiteral("The disk then can be used to reconcile your claims.") + kBreak + kBreak +
            QStringLiteral("*** This is for demonstraion purposes only! ***") + kBreak + kBreak + QStringLiteral("Continue?");
@@ -254,10 +253,8 @@ void CreateDemoRADisk(const QString& batchID)
     try {
         DemoDisk asked = ExamineDemoDisk();
         if (asked.folder.isEmpty() && !asked.looked.isEmpty()) {
-            if (MsgBox(QStringLiteral("There is no diskette in drive A:.") + kBreak + kBreak + asked.looked + kBreak + kBreak +
-                           diskette::ChooseFolderQuestion(),
-                       vbYesNo | vbExclamation, kRaDiskTitle) != vbYes ||
-                !diskette::ChooseDriveFolder())
+            if (!diskette::OfferDriveFolder(QStringLiteral("There is no diskette in drive A:.") + kBreak + kBreak + asked.looked,
+                                            kRaDiskTitle))
                 return;
             asked = ExamineDemoDisk();
         }
