@@ -7,7 +7,6 @@
 #include "core/modSettings.h"
 #include "reference/frmAppDoctors.h"
 #include "tests/appointments/AppBookFixture.h"
-#include "tests/support/Contrast.h"
 #include "tests/support/ErrorRecorder.h"
 
 #include <QDateTime>
