@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kStartMs = 15000;
 
-void Stop(std::unique_ptr<QProcess>& process)
+void EndProcess(std::unique_ptr<QProcess>& process)
 {
     if (!process || process->state() == QProcess::NotRunning)
         return;
@@ -65,7 +65,7 @@ WindowManagerSession::WindowManagerSession(const QString& folder) : m_folder(fol
     if (!number.contains('\n')) {
         m_skipReason = QStringLiteral("Xvfb did not start: %1")
                            .arg(QString::fromLocal8Bit(m_server->readAllStandardError()).trimmed().right(300));
-        Stop(m_server);
+        EndProcess(m_server);
         return;
     }
     m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
@@ -87,14 +87,14 @@ WindowManagerSession::WindowManagerSession(const QString& folder) : m_folder(fol
     }
     m_skipReason = QStringLiteral("openbox did not start on %1: %2")
                        .arg(m_display, QString::fromLocal8Bit(m_manager->readAll()).trimmed().right(300));
-    Stop(m_manager);
-    Stop(m_server);
+    EndProcess(m_manager);
+    EndProcess(m_server);
 }
 
 WindowManagerSession::~WindowManagerSession()
 {
-    Stop(m_manager);
-    Stop(m_server);
+    EndProcess(m_manager);
+    EndProcess(m_server);
 }
 
 WindowManagerSession::Inside WindowManagerSession::runInside(const QString& test, const QProcessEnvironment& extra,
