@@ -14,6 +14,7 @@
 #include "tests/support/ErrorRecorder.h"
 #include "tests/support/FileMode.h"
 #include "tests/support/FakeProcesses.h"
+#include "tests/support/RuntimeFolder.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -622,19 +623,14 @@ protected:
             QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
             GTEST_SKIP() << "no office suite (soffice or libreoffice) on the path: a real letter cannot be converted here";
         SetWordProcessorFactory(nullptr);
-        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        QDir().mkpath(path(QStringLiteral("run")));
-        qputenv("XDG_RUNTIME_DIR", path(QStringLiteral("run")).toUtf8());
-        m_runtimeSet = true;
+        m_runtime = std::make_unique<PrivateRuntimeFolder>(path(QStringLiteral("run")));
     }
     void TearDown() override
     {
-        if (m_runtimeSet)
-            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        m_runtime.reset();
         MergeTest::TearDown();
     }
-    QByteArray m_oldRuntime;
-    bool m_runtimeSet = false;
+    std::unique_ptr<PrivateRuntimeFolder> m_runtime;
 };
 
 TEST_F(MergeWithTheOfficeSuiteTest, ARealMergedLetterBecomesAPdfWithThePatientsData)
