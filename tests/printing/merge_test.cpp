@@ -11,6 +11,7 @@
 #include "printing/PdfPrinter.h"
 #include "printing/modMerge.h"
 #include "tests/printing/MergeFixtures.h"
+#include "tests/printing/PrintFixture.h"
 #include "tests/support/ErrorRecorder.h"
 #include "tests/support/FileMode.h"
 #include "tests/support/FakeProcesses.h"
@@ -20,7 +21,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace {
@@ -667,10 +667,8 @@ TEST_F(MergeWithTheOfficeSuiteTest, ARealMergedLetterBecomesAPdfWithThePatientsD
     const QString pdf = path(QStringLiteral("pdf/intake 2026-03-09 09.00.00.pdf"));
     ASSERT_TRUE(QFileInfo::exists(pdf));
     EXPECT_TRUE(readFile(pdf).startsWith("%PDF-"));
-    QProcess reader;
-    reader.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(reader.waitForFinished(30000));
-    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    const QString text = PdfText(pdf);
+    ASSERT_FALSE(text.isEmpty()) << "pdftotext (poppler-utils) is needed";
     EXPECT_TRUE(text.contains(QStringLiteral("Dear Ann Smith,"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Notes: a, b, c."))) << text.toStdString();
     EXPECT_TRUE(QDir(path(QStringLiteral("run/corvantile-merge"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
