@@ -416,10 +416,7 @@ frmCMain::frmCMain(QWidget* parent) : Form(parent)
         // The event loop ends only when the desktop ends the program: the
         // quit steps leave at once, and the last window closes only after
         // the main window has unloaded.
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-            m_sessionEnding = true;
-            Unload(vbAppWindows);
-        });
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Unload(vbAppWindows); });
     }
 }
 
