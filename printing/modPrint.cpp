@@ -171,8 +171,9 @@ void BreakLines(const QString& text, long width, std::vector<BrokenLine>& out, d
                     }
                     // Rather after a hyphen, comma or slash of what fits
                     // ("Konstantinopoulos-", "AC1,EH5,"), so that no name or
-                    // code is cut in its middle.
-                    for (qsizetype k = n; k > 0; --k) {
+                    // code is cut in its middle; never after one that begins
+                    // the word, which would stand alone ("-1234.56").
+                    for (qsizetype k = n; k > 1; --k) {
                         const QChar ch = rest.at(k - 1);
                         if (ch == u'-' || ch == u',' || ch == u'/') {
                             if (k < n) {

@@ -35,7 +35,6 @@
 #include "platform/ProgramExit.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -416,10 +415,7 @@ frmCMain::frmCMain(QWidget* parent) : Form(parent)
         // The event loop ends only when the desktop ends the program: the
         // quit steps leave at once, and the last window closes only after
         // the main window has unloaded.
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-            m_sessionEnding = true;
-            Unload(vbAppWindows);
-        });
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Unload(vbAppWindows); });
     }
 }
 
@@ -624,10 +620,8 @@ void frmCMain::Gif_MouseMove(int Index, short, short, float, float)
 
 void frmCMain::ArmDrag(short Button)
 {
-    if (Button != vbLeftButton)
-        return;
-    m_dragArmed = true;
-    m_dragStart = QCursor::pos();
+    if (Button == vbLeftButton)
+        BeginCaptionDrag();
 }
 
 void frmCMain::Gif_MouseDown(int Index, short Button, short Shift, float X, float Y)
@@ -759,7 +753,6 @@ void frmCMain::lblCaption_DblClick()
 {
     if (!LoggedIN)
         return;
-    m_dragArmed = false;
     const QString shown = m_title;
     const QString current = shown.startsWith(kCaptionPrefix) ? shown.mid(kCaptionPrefix.size()) : shown;
     // A pasted text may bring line breaks and other control characters along.
@@ -824,19 +817,6 @@ void frmCMain::lblLink_DblClick()
 
 bool frmCMain::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::MouseMove && m_dragArmed) {
-        auto* me = static_cast<QMouseEvent*>(e);
-        if (!(me->buttons() & Qt::LeftButton)) {
-            m_dragArmed = false;
-        } else if ((QCursor::pos() - m_dragStart).manhattanLength() >= QApplication::startDragDistance()) {
-            m_dragArmed = false;
-            BeginCaptionDrag(m_dragStart);
-            return true;
-        }
-    } else if (e->type() == QEvent::MouseButtonRelease) {
-        m_dragArmed = false;
-    }
-
     if ((watched == txtFocus || watched == txtPassword) && e->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(e);
         short code = KeyCodeOf(*ke);

@@ -158,8 +158,6 @@ private:
     void ShowWorkingWindows();
 
     QString m_title;
-    bool m_dragArmed = false;
-    QPoint m_dragStart;
     QList<QPointer<Form>> m_hiddenAtLogout;
     // The desktop is ending the program: a close unloads.
     bool m_sessionEnding = false;

@@ -468,25 +468,13 @@ private:
 
 void Form::BeginCaptionDrag()
 {
-    BeginCaptionDrag(QCursor::pos());
-}
-
-void Form::BeginCaptionDrag(const QPoint& pressedAt)
-{
     // The move begins once the pointer moves with the button held. Begun at
     // the press, a quick click (a touchpad's tap) has the button up before
     // the window manager takes the move, which then follows the pointer
     // until the next click.
     if (!isVisible() || m_dragging || (m_captionWatch && m_captionWatch->watching()) || !qApp)
         return;
-    // Already moved far enough with the button held: the move starts now.
-    const QPoint now = QCursor::pos();
-    if ((QGuiApplication::mouseButtons() & Qt::LeftButton) &&
-        (now - pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
-        StartCaptionMove(pressedAt, now);
-        return;
-    }
-    m_captionWatch = new CaptionDragWatch(this, pressedAt,
+    m_captionWatch = new CaptionDragWatch(this, QCursor::pos(),
                                           [this](const QPoint& press, const QPoint& now) { StartCaptionMove(press, now); });
 }
 

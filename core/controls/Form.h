@@ -143,12 +143,8 @@ public:
     void SetCancelButton(QAbstractButton* button) { m_cancelButton = button; }
     // Moves the window with the pointer as if its caption were dragged; called
     // from a left-button press, it takes effect when the pointer moves with
-    // the button held, so a click alone moves nothing. A caller that watched
-    // the pointer itself first gives the place of the press: the window keeps
-    // the pointer where it was pressed, and moves at once when the pointer is
-    // already past the drag distance.
+    // the button held, so a click alone moves nothing.
     void BeginCaptionDrag();
-    void BeginCaptionDrag(const QPoint& pressedAt);
     // Whether a left press on the window's own surface drags it (on by
     // default for windows with a title band and no frame).
     void SetDragByBody(bool on) { m_dragByBody = on; }

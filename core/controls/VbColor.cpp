@@ -76,11 +76,16 @@ double relativeLuminance(const QColor& c)
 
 double contrastOf(long a, long b)
 {
-    const double la = relativeLuminance(VbColorToQColor(a)), lb = relativeLuminance(VbColorToQColor(b));
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return ContrastOfColours(VbColorToQColor(a), VbColorToQColor(b));
 }
 
 }  // namespace
+
+double ContrastOfColours(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 long ReadableTextColor(long back, long preferred)
 {

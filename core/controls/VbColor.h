@@ -30,6 +30,10 @@ QColor VbColorToQColor(long color);
 // The number of a colour (never a system colour).
 long QColorToVbColor(const QColor& color);
 
+// The contrast of two screen colours by their relative luminance, 1 (the
+// same) to 21 (black on white); 4.5 is what ordinary text needs to be read.
+double ContrastOfColours(const QColor& a, const QColor& b);
+
 // The colour given when text of it reads on the back colour (a contrast of
 // at least 4.5 to 1), else black or white, whichever reads better.
 long ReadableTextColor(long back, long preferred);

@@ -94,10 +94,8 @@ public:
     void PrintOut(bool background) override
     {
         call(QStringLiteral("PrintOut(Background=%1)").arg(flag(background)), QStringLiteral("PrintOut"));
-        auto doc = m_active.lock();
-        if (!doc || doc->closed)
-            RaiseError(4248, QStringLiteral("No document is open."), QStringLiteral("Scripted"));
-        m_owner.printed.push_back({doc->path, doc->text, m_owner.activePrinter});
+        const ScriptedDocument& doc = activeDocument();
+        m_owner.printed.push_back({doc.path, doc.text, m_owner.activePrinter});
     }
 
     bool CanExportPdf() const override
@@ -121,7 +119,6 @@ public:
         // As an office suite leaves its files: under the usual umask, readable by all.
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                             QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        m_owner.exported.push_back({doc.path, doc.text, file.fileName()});
         return file.fileName();
     }
 

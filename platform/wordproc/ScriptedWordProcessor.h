@@ -34,7 +34,6 @@ public:
         QString printer;
     };
     std::vector<PrintJob> printed;
-    std::vector<PrintJob> exported;  // printer: the file made
     bool quit() const;
     // The open (merged) text of a document that is still open, else empty.
     QString openText(const QString& path) const;

@@ -133,7 +133,8 @@ public:
     void PrintOut(bool /*background*/) override
     {
         alive();
-        const QString copy = spoolCopy(activeDocument());
+        OfficeWordDocument& doc = activeDocument();
+        const QString copy = spoolCopy(doc, spoolFolder());
         const QString suite = officeSuite();
         if (suite.isEmpty()) {
             // No office suite: the user prints from the desktop's handler, which needs the copy to stay.
@@ -167,7 +168,7 @@ public:
             RaiseError(kErrPrintFailed, QStringLiteral("No office suite is installed to make the document a PDF file."),
                        kWordSource);
         const QString folder = spoolFolder();
-        const QString copy = spoolCopy(doc);
+        const QString copy = spoolCopy(doc, folder);
         // The suite names its file after the copy, in a folder of its own so
         // that nothing else there can be taken for it.
         QTemporaryDir out(folder + QStringLiteral("/pdf-XXXXXX"));
@@ -233,9 +234,8 @@ private:
     }
 
     // The merged document written to a new file of the spool folder.
-    static QString spoolCopy(OfficeWordDocument& doc)
+    static QString spoolCopy(OfficeWordDocument& doc, const QString& folder)
     {
-        const QString folder = spoolFolder();
         const QFileInfo original(doc.doc().path());
         QTemporaryFile spool(folder + QLatin1Char('/') + original.completeBaseName() + QStringLiteral("-XXXXXX.") +
                              original.suffix());

@@ -7,7 +7,6 @@
 #include "core/modSettings.h"
 #include "reference/frmAppDoctors.h"
 #include "tests/appointments/AppBookFixture.h"
-#include "tests/support/Contrast.h"
 #include "tests/support/ErrorRecorder.h"
 
 #include <QDateTime>
@@ -152,6 +151,12 @@ TEST_F(MonthCountsTest, WithoutAnAppointmentSlotTypeNothingCountsAndNothingFails
 
 class BookMonthlyTest : public MonthCountsTest {
 protected:
+    // A case may choose the office's colours; a failed check must not leave them to the next.
+    void TearDown() override
+    {
+        ResetColorScheme();
+        MonthCountsTest::TearDown();
+    }
     frmAppBook& openMonth(const QDate& day, int mode = 0)
     {
         frmAppBook& book = open();
@@ -357,7 +362,6 @@ TEST_F(BookMonthlyTest, TheMarkedDaysNumberReadsOnItsHeaderColour)
 {
     // The header colour is the office's to choose (Clr1): light, mid or dark.
     const long headers[] = {RGB(203, 160, 91), RGB(128, 128, 128), RGB(0, 0, 128), RGB(255, 255, 204)};
-    const long saved = gHeaderColor;
     for (const long header : headers) {
         gHeaderColor = header;
         frmAppBook& book = openMonth(QDate(2024, 1, 3));
@@ -376,5 +380,4 @@ TEST_F(BookMonthlyTest, TheMarkedDaysNumberReadsOnItsHeaderColour)
         EXPECT_GE(ContrastOfColours(VbColorToQColor(cal.DayForeColor(next)), VbColorToQColor(cal.DayBackColor(next))), 4.5);
         book.Unload();
     }
-    gHeaderColor = saved;
 }

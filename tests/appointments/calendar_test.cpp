@@ -5,7 +5,6 @@
 #include "core/controls/Twips.h"
 #include "core/controls/VbColor.h"
 #include "tests/appointments/AppointmentControlsFixture.h"
-#include "tests/support/Contrast.h"
 
 #include <QApplication>
 #include <QMimeData>

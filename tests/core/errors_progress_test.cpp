@@ -1,6 +1,6 @@
 #include "core/ErrorReporting.h"
 #include "core/frmWorking.h"
-#include "tests/support/Contrast.h"
+#include "core/controls/VbColor.h"
 #include "tests/support/FakeProcesses.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"

@@ -5,10 +5,19 @@
 // 21 units. The installed printers are fakes, so nothing reaches the system.
 #include "platform/printer/Printer.h"
 #include "platform/printer/PrinterBackends.h"
+#include "platform/Process.h"
 #include "printing/modPrint.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <memory>
+
+// The text of a PDF file as pdftotext lays it out, pages parted by form
+// feeds; empty when it cannot be read.
+inline QString PdfText(const QString& path)
+{
+    const ProcessResult r = Processes().run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}, 30000);
+    return r.started && r.exitCode == 0 ? QString::fromUtf8(r.output) : QString();
+}
 
 class PrintFixture : public ProgramFolderTest {
 protected:

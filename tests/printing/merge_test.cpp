@@ -11,15 +11,16 @@
 #include "printing/PdfPrinter.h"
 #include "printing/modMerge.h"
 #include "tests/printing/MergeFixtures.h"
+#include "tests/printing/PrintFixture.h"
 #include "tests/support/ErrorRecorder.h"
 #include "tests/support/FileMode.h"
 #include "tests/support/FakeProcesses.h"
+#include "tests/support/RuntimeFolder.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace {
@@ -622,19 +623,14 @@ protected:
             QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty())
             GTEST_SKIP() << "no office suite (soffice or libreoffice) on the path: a real letter cannot be converted here";
         SetWordProcessorFactory(nullptr);
-        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        QDir().mkpath(path(QStringLiteral("run")));
-        qputenv("XDG_RUNTIME_DIR", path(QStringLiteral("run")).toUtf8());
-        m_runtimeSet = true;
+        m_runtime = std::make_unique<PrivateRuntimeFolder>(path(QStringLiteral("run")));
     }
     void TearDown() override
     {
-        if (m_runtimeSet)
-            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        m_runtime.reset();
         MergeTest::TearDown();
     }
-    QByteArray m_oldRuntime;
-    bool m_runtimeSet = false;
+    std::unique_ptr<PrivateRuntimeFolder> m_runtime;
 };
 
 TEST_F(MergeWithTheOfficeSuiteTest, ARealMergedLetterBecomesAPdfWithThePatientsData)
@@ -671,10 +667,8 @@ TEST_F(MergeWithTheOfficeSuiteTest, ARealMergedLetterBecomesAPdfWithThePatientsD
     const QString pdf = path(QStringLiteral("pdf/intake 2026-03-09 09.00.00.pdf"));
     ASSERT_TRUE(QFileInfo::exists(pdf));
     EXPECT_TRUE(readFile(pdf).startsWith("%PDF-"));
-    QProcess reader;
-    reader.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(reader.waitForFinished(30000));
-    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    const QString text = PdfText(pdf);
+    ASSERT_FALSE(text.isEmpty()) << "pdftotext (poppler-utils) is needed";
     EXPECT_TRUE(text.contains(QStringLiteral("Dear Ann Smith,"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Notes: a, b, c."))) << text.toStdString();
     EXPECT_TRUE(QDir(path(QStringLiteral("run/corvantile-merge"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());

@@ -183,6 +183,7 @@ TEST_F(PrintEngineTest, AWordTooWideBreaksAfterItsPunctuationAndAHeadersStopHang
         {"after a hyphen", "", "Abc-Defghijk", 0, {"Abc-", "Defghijk"}},
         {"after a comma", "", "AB,CDE,FGHIJ", 0, {"AB,CDE,", "FGHIJ"}},
         {"after a slash", "", "12/345/6789", 0, {"12/345/", "6789"}},
+        {"never after a mark that begins it", "", "-1234.5678", 0, {"-1234.56", "78"}},
         {"between characters without one", "", "Abcdefghijk", 0, {"Abcdefgh", "ijk"}},
         {"a header's stop hangs", "Abcdefgh.", "", 0, {"Abcdefgh."}},
         {"a row's stop does not", "", "Abcdefgh.", 0, {"Abcdefgh", "."}},

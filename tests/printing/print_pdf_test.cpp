@@ -1,4 +1,3 @@
-#include "platform/Process.h"
 #include "tests/printing/PrintFixture.h"
 
 #include <QDir>
@@ -7,11 +6,6 @@
 
 class PrintPdfTest : public PrintFixture {
 protected:
-    static QString PdfText(const QString& path)
-    {
-        const ProcessResult r = Processes().run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}, 30000);
-        return r.started && r.exitCode == 0 ? QString::fromUtf8(r.output) : QString();
-    }
     // One sample report: the remittance advice columns, 120 rows, a total line.
     static void PrintSampleReport()
     {

@@ -23,7 +23,6 @@ public:
     // The folder of the socket (the connection's host) and the port.
     QString socketFolder() const { return m_folder; }
     int port() const { return 5432; }
-    QString password() const { return m_password; }
 
     // Runs SQL through psql as "postgres" on `database`; false, with psql's
     // words in `error`, when a statement fails.

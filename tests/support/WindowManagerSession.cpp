@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTest>
 #include <QScreen>
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kStartMs = 15000;
 
-void Stop(std::unique_ptr<QProcess>& process)
+void EndProcess(std::unique_ptr<QProcess>& process)
 {
     if (!process || process->state() == QProcess::NotRunning)
         return;
@@ -37,6 +38,35 @@ QProcessEnvironment DisplayEnvironment(const QString& display, const QString& fo
     env.insert(QStringLiteral("XDG_CACHE_HOME"), folder + QStringLiteral("/wm-cache"));
     env.remove(QStringLiteral("SESSION_MANAGER"));
     return env;
+}
+
+// Presses the left button at `from` (on the screen), moves the pointer by `by`
+// in `steps` with the button held, and lets it go, letting the program's
+// events run after each step; false when xdotool failed.
+bool drag(QPoint from, QPoint by, int steps)
+{
+    const auto step = [](const QStringList& args) {
+        const bool ok = !WindowManagerSession::tool(QStringLiteral("xdotool"), args).isNull();
+        QTest::qWait(30);
+        return ok;
+    };
+    const auto moveTo = [&](QPoint at) {
+        return step({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    };
+    bool ok = moveTo(from) && step({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int i = 1; ok && i <= steps; ++i)
+        ok = moveTo(from + by * i / steps);
+    return step({QStringLiteral("mouseup"), QStringLiteral("1")}) && ok;
+}
+
+// The window's frame on the screen once it has come within a few pixels of
+// `wanted` (the manager's last configure arrives a little later), or where it
+// stands after a few seconds.
+QPoint placeNear(const QWidget& window, QPoint wanted)
+{
+    const auto place = [&] { return window.frameGeometry().topLeft(); };
+    (void)QTest::qWaitFor([&] { return (place() - wanted).manhattanLength() <= 4; }, 3000);
+    return place();
 }
 
 }  // namespace
@@ -65,7 +95,7 @@ WindowManagerSession::WindowManagerSession(const QString& folder) : m_folder(fol
     if (!number.contains('\n')) {
         m_skipReason = QStringLiteral("Xvfb did not start: %1")
                            .arg(QString::fromLocal8Bit(m_server->readAllStandardError()).trimmed().right(300));
-        Stop(m_server);
+        EndProcess(m_server);
         return;
     }
     m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
@@ -87,27 +117,25 @@ WindowManagerSession::WindowManagerSession(const QString& folder) : m_folder(fol
     }
     m_skipReason = QStringLiteral("openbox did not start on %1: %2")
                        .arg(m_display, QString::fromLocal8Bit(m_manager->readAll()).trimmed().right(300));
-    Stop(m_manager);
-    Stop(m_server);
+    EndProcess(m_manager);
+    EndProcess(m_server);
 }
 
 WindowManagerSession::~WindowManagerSession()
 {
-    Stop(m_manager);
-    Stop(m_server);
+    EndProcess(m_manager);
+    EndProcess(m_server);
 }
 
-WindowManagerSession::Inside WindowManagerSession::runInside(const QString& test, const QProcessEnvironment& extra,
-                                                             int timeoutMs) const
+WindowManagerSession::Inside WindowManagerSession::runInside(const QString& test) const
 {
+    constexpr int timeoutMs = 120000;
     Inside result;
     if (!started())
         return result;
     QProcessEnvironment env = DisplayEnvironment(m_display, m_folder);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(kInsideVariable), QStringLiteral("1"));
-    for (const QString& key : extra.keys())
-        env.insert(key, extra.value(key));
     QProcess run;
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
@@ -141,29 +169,6 @@ QString WindowManagerSession::tool(const QString& program, const QStringList& ar
     }
     const QString out = QString::fromLocal8Bit(run.readAllStandardOutput());
     return out.isNull() ? QStringLiteral("") : out;
-}
-
-bool WindowManagerSession::drag(QPoint from, QPoint by, int steps)
-{
-    const auto step = [](const QStringList& args) {
-        const bool ok = !tool(QStringLiteral("xdotool"), args).isNull();
-        QTest::qWait(30);
-        return ok;
-    };
-    const auto moveTo = [&](QPoint at) {
-        return step({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-    };
-    bool ok = moveTo(from) && step({QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int i = 1; ok && i <= steps; ++i)
-        ok = moveTo(from + by * i / steps);
-    return step({QStringLiteral("mouseup"), QStringLiteral("1")}) && ok;
-}
-
-QPoint WindowManagerSession::placeNear(const QWidget& window, QPoint wanted)
-{
-    const auto place = [&] { return window.frameGeometry().topLeft(); };
-    (void)QTest::qWaitFor([&] { return (place() - wanted).manhattanLength() <= 4; }, 3000);
-    return place();
 }
 
 void WindowManagerSession::expectDragsMoveBy(const QWidget& window, const std::vector<Drag>& drags)

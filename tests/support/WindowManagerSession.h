@@ -11,7 +11,6 @@
 // xdotool itself, between its own event pumps.
 #include <QPoint>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -31,7 +30,6 @@ public:
 
     bool started() const { return m_skipReason.isEmpty(); }
     QString skipReason() const { return m_skipReason; }
-    QString display() const { return m_display; }
 
     // Runs this test program's case `test` on the display and waits for it;
     // its whole output, and whether it passed that one case.
@@ -39,22 +37,13 @@ public:
         bool passed = false;
         QString output;
     };
-    Inside runInside(const QString& test, const QProcessEnvironment& extra = {}, int timeoutMs = 120000) const;
+    Inside runInside(const QString& test) const;
 
     // Inside a run: true when this process is the inside case of a session.
     static bool inside();
     // Runs a tool (xdotool, wmctrl, xprop) on the current DISPLAY; its output,
     // or a null string when it could not run or failed.
     static QString tool(const QString& program, const QStringList& args, int timeoutMs = 10000);
-    // Inside a run: presses the left button at `from` (on the screen), moves
-    // the pointer by `by` in `steps` with the button held, and lets it go,
-    // letting the program's events run after each step; false when xdotool
-    // failed.
-    static bool drag(QPoint from, QPoint by, int steps);
-    // The window's frame on the screen once it has come within a few pixels
-    // of `wanted` (the manager's last configure arrives a little later), or
-    // where it stands after a few seconds.
-    static QPoint placeNear(const QWidget& window, QPoint wanted);
     // Inside a run: each drag, pressed at `at` in the window, from where the
     // last one left it, must move the window by `by` (a pixel or two of the
     // manager's rounding aside) and keep it on the screen.
