@@ -115,10 +115,12 @@ bool MoveOwnerFile(const QString& from, const QString& to)
 {
     struct stat st {};
     const bool replaces = ::stat(QFile::encodeName(to).constData(), &st) == 0 && S_ISREG(st.st_mode);
-    const QByteArray source = QFile::encodeName(from);
     // A disk that keeps no modes (a FAT stick) refuses the change and still takes the file.
-    (void)::chmod(source.constData(), replaces ? st.st_mode & 07777 : kFileMode);
-    return ::rename(source.constData(), QFile::encodeName(to).constData()) == 0;
+    if (replaces)
+        (void)filesteps::TakeModeOf(from, to);
+    else
+        (void)::chmod(QFile::encodeName(from).constData(), kFileMode);
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 unsigned HandOffMode(const QString& folder)

@@ -41,7 +41,7 @@ bool OpenOwnerFile(QSaveFile& file, QIODeviceBase::OpenMode mode = QIODeviceBase
 bool CopyOwnerFile(const QString& from, const QString& to, unsigned newMode = kFileMode);
 
 // Puts from in the place of to by one rename, replacing a file there: it
-// takes the mode of the file it replaces, else exactly kFileMode.
+// takes the mode and group of the file it replaces, else exactly kFileMode.
 bool MoveOwnerFile(const QString& from, const QString& to);
 
 // The mode of a new file handed to another program through folder: kFileMode,
