@@ -132,4 +132,11 @@ unsigned HandOffMode(const QString& folder)
     return groupMayChange ? kFileMode | 040 : kFileMode;
 }
 
+bool OpenHandedFile(QFile& file, QIODeviceBase::OpenMode mode)
+{
+    const QString folder = QFileInfo(file.fileName()).absolutePath();
+    (void)MakeOwnerFolder(folder);
+    return OpenOwnerFile(file, mode, HandOffMode(folder));
+}
+
 }  // namespace ownerfiles

@@ -47,5 +47,9 @@ bool MoveOwnerFile(const QString& from, const QString& to);
 // The mode of a new file handed to another program through folder: kFileMode,
 // with read for the group when the folder's group may enter and change it.
 unsigned HandOffMode(const QString& folder);
+// Opens a file handed to another program through the folder it lies in: the
+// folder is made first where it is missing (a failure shows as the open's),
+// and a file the open creates gets HandOffMode of that folder.
+bool OpenHandedFile(QFile& file, QIODeviceBase::OpenMode mode);
 
 }  // namespace ownerfiles
