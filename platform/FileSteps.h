@@ -12,8 +12,6 @@
 //
 // Tests put a gate before the steps: it may make a step fail as the disk
 // would, or throw to stop there as a crash would.
-#include "platform/OwnerFiles.h"
-
 #include <QString>
 #include <functional>
 
@@ -28,7 +26,7 @@ using Gate = std::function<bool(Step step, const QString& path)>;
 void SetGate(Gate gate);
 
 // Read and write for the owner alone.
-inline constexpr unsigned kOwnerOnly = ownerfiles::kFileMode;
+inline constexpr unsigned kOwnerOnly = 0600;
 
 // Every step answers false with errno set when it fails.
 

@@ -53,7 +53,7 @@ bool MakeOne(const QString& folder)
 
 QFileDevice::Permissions FilePermissions()
 {
-    return PermissionsOf(kFileMode);
+    return PermissionsOf(filesteps::kOwnerOnly);
 }
 
 bool MakeOwnerFolderOnly(const QString& folder)
@@ -119,7 +119,7 @@ bool MoveOwnerFile(const QString& from, const QString& to)
     if (replaces)
         (void)filesteps::TakeModeOf(from, to);
     else
-        (void)::chmod(QFile::encodeName(from).constData(), kFileMode);
+        (void)::chmod(QFile::encodeName(from).constData(), filesteps::kOwnerOnly);
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
@@ -127,9 +127,9 @@ unsigned HandOffMode(const QString& folder)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
-        return kFileMode;
+        return filesteps::kOwnerOnly;
     const bool groupMayChange = (st.st_mode & (S_IWGRP | S_IXGRP)) == (S_IWGRP | S_IXGRP);
-    return groupMayChange ? kFileMode | 040 : kFileMode;
+    return groupMayChange ? filesteps::kOwnerOnly | 040 : filesteps::kOwnerOnly;
 }
 
 bool OpenHandedFile(QFile& file, QIODeviceBase::OpenMode mode)
