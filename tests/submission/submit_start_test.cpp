@@ -6,6 +6,7 @@
 #include "submission/DisketteDrive.h"
 #include "core/modSettings.h"
 #include "tests/submission/PrepareFixture.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/MountTable.h"
 #include "tests/support/RecordingPrinter.h"
 
@@ -466,9 +467,7 @@ public:
         QObject::connect(&m_timer, &ClockTimer::timeout, [this, delaySeconds] {
             const qint64 now = TickCount();
             if (m_takenAt < 0 && QFile::exists(m_folder + m_file)) {
-                struct stat st {};
-                if (::stat(QFile::encodeName(m_folder + m_file).constData(), &st) == 0)
-                    m_takenMode = int(st.st_mode & 07777);
+                m_takenMode = FileModeOf(m_folder + m_file);
                 QFile::remove(m_folder + m_file);
                 m_takenAt = now;
             }
@@ -497,10 +496,7 @@ TEST_F(SubmitStartTest, TheAgentIsHandedACopyItsGroupReadsOnlyWhereTheOfficeOpen
         int handedMode;
     };
     const Case cases[] = {{0, 0600}, {0755, 0600}, {02770, 0640}};
-    struct UsualMask {
-        mode_t old = ::umask(022);
-        ~UsualMask() { ::umask(old); }
-    } mask;
+    const UmaskGuard mask;
     frmPrepare& f = withUnsentFile();
     QFile::setPermissions(path(QStringLiteral("HC123456.001")), QFile::ReadOwner | QFile::WriteOwner |
                                                                     QFile::ReadGroup | QFile::ReadOther);
@@ -515,9 +511,7 @@ TEST_F(SubmitStartTest, TheAgentIsHandedACopyItsGroupReadsOnlyWhereTheOfficeOpen
         dialogs->clear();
         EXPECT_TRUE(f.SubmitToOutboundFolder());
         EXPECT_EQ(fake.takenMode(), c.handedMode);
-        struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(agent(QString())).constData(), &st), 0);
-        EXPECT_EQ(int(st.st_mode & 07777), c.folderMode ? c.folderMode : 0700);
+        EXPECT_EQ(FileModeOf(agent(QString())), c.folderMode ? c.folderMode : 0700);
     }
 }
 
