@@ -62,6 +62,10 @@ bool InstallCopy(const QString& from, const QString& to, unsigned mode = kOwnerO
 // The temporary name InstallCopy writes first.
 QString InstallingName(const QString& to);
 
+// Gives the open file exactly mode, whatever the umask or the mode it had;
+// a disk that keeps no modes still takes the file, errno untouched.
+void GiveExactMode(int fd, unsigned mode);
+
 // Writes all of data to the descriptor, as often as the system takes part of
 // it; false with errno set when a write fails.
 bool WriteAll(int fd, const char* data, qsizetype size);

@@ -238,6 +238,8 @@ CopyResult CopyInto(const QString& folder, const QString& source, const QString&
         ::close(in);
         return Failed(error);
     }
+    // A .part left by an earlier copy keeps its mode through the open.
+    filesteps::GiveExactMode(out, filesteps::kOwnerOnly);
     CopyResult result;
     char buffer[16384];
     for (;;) {

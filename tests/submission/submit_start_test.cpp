@@ -455,6 +455,42 @@ TEST_F(SubmitStartTest, ACopyThatFailsLeavesNoPartialFile)
     EXPECT_EQ(QFileInfo(target + QStringLiteral("/HC654321.001")).size(), 40000);
 }
 
+TEST_F(SubmitStartTest, TheCopyOnTheDiskIsTheUsersAloneWhateverTheUmaskOrALeftoverPartFile)
+{
+    struct Case {
+        const char* name;
+        mode_t umask;
+        int leftoverMode;  // a .part of an earlier copy stopped midway; 0: none
+    };
+    const Case cases[] = {
+        {"a leftover readable by all", 022, 0644},
+        {"a leftover its group reads, under a tight umask", 077, 0640},
+        {"a umask that takes the owner's write", 0277, 0},
+    };
+    QFile source(path(QStringLiteral("HC123456.001")));
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("HEB...");
+    source.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path(QStringLiteral("disk-") + QString::number(c.umask, 8) + QLatin1Char('-') +
+                                    QString::number(c.leftoverMode, 8));
+        QDir().mkpath(target);
+        const QString part = target + QStringLiteral("/HC123456.001.part");
+        if (c.leftoverMode) {
+            QFile leftover(part);
+            ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+            leftover.write("half a file from before");
+            leftover.close();
+            ::chmod(QFile::encodeName(part).constData(), mode_t(c.leftoverMode));
+        }
+        const UmaskGuard mask(c.umask);
+        EXPECT_TRUE(diskette::CopyInto(target + QLatin1Char('/'), source.fileName(), QStringLiteral("HC123456.001")).ok());
+        EXPECT_EQ(FileModeOf(target + QStringLiteral("/HC123456.001")), 0600);
+        EXPECT_FALSE(QFileInfo::exists(part));
+    }
+}
+
 // --- the internet agent ------------------------------------------------------------------------------
 
 // The agent on the manual clock: takes a file from the outbound folder at its
