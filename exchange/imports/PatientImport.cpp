@@ -743,34 +743,28 @@ ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind k
     }
     // Another kind of file (a billing export, a report) has lines of other lengths.
     const FixedLayout& layout = FixedLayoutOf(kind);
-    int lines = 0, shorter = 0, first = 0;
+    int lines = 0;
+    std::set<int> foreign;  // the lines that are no line of the layout
     for (qsizetype n = 0; n < text.lines.size(); ++n) {
         if (text.lines[n].trimmed().isEmpty())
             continue;
         ++lines;
-        if (text.lines[n].size() < layout.healthEnd()) {
-            ++shorter;
-            if (first == 0)
-                first = int(n + 1);
-        }
+        if (text.lines[n].size() < layout.healthEnd())
+            foreign.insert(int(n + 1));
     }
-    if (shorter * 2 > lines) {
+    if (int(foreign.size()) * 2 > lines) {
         parsed.refused = QStringLiteral("It is not a %1 export: %2 of its %3 lines end before column %4, where the "
                                         "health number of a %1 line ends (the first is line %5).")
                              .arg(QLatin1String(layout.caption))
-                             .arg(shorter)
+                             .arg(foreign.size())
                              .arg(lines)
                              .arg(layout.healthEnd())
-                             .arg(first);
+                             .arg(*foreign.begin());
         return parsed;
     }
     // Lines of another kind reach the health number too, but their fields
     // hold what the layout does not put there.
     parsed = ReadFixedColumn(text.lines, kind, text.lastLineEnded);
-    std::set<int> foreign;
-    for (qsizetype n = 0; n < text.lines.size(); ++n)
-        if (!text.lines[n].trimmed().isEmpty() && text.lines[n].size() < layout.healthEnd())
-            foreign.insert(int(n + 1));
     for (const ListedLine& l : parsed.listed)
         foreign.insert(l.line);
     if (int(foreign.size()) * 2 > lines) {
