@@ -596,14 +596,16 @@ bool BlankOrDigits(const QString& field)
 }
 
 // A Fenwicke birth date is written as the export has it: digits and
-// separators that are a date.
-bool DigitDate(const QString& field)
+// separators that are a date; nothing when that is no date.
+std::optional<QDate> DigitDate(const QString& field)
 {
     const QString date = field.trimmed();
     const bool shaped = std::all_of(date.cbegin(), date.cend(), [](QChar c) {
         return c.isDigit() || c == u'/' || c == u'-' || c == u'.';
     });
-    return shaped && date.size() >= 6 && ParseDate(date).has_value();
+    if (!shaped || date.size() < 6)
+        return std::nullopt;
+    return ParseDate(date);
 }
 
 // Why a fixed line's fields are not what its layout puts there, else nothing.
@@ -694,7 +696,7 @@ ParsedPatients ReadFixedColumn(const QStringList& lines, FixedLayoutKind kind, b
             }
         } else if (!dob.trimmed().isEmpty()) {
             // A blank birth date leaves the stored one alone; anything else must be a date.
-            born = DigitDate(dob) ? ParseDate(dob.trimmed()) : std::nullopt;
+            born = DigitDate(dob);
             if (!born) {
                 parsed.listed.push_back({rec.line, QStringLiteral("the birth date '%1' is not a date").arg(dob) +
                                                        QLatin1String(kNothingImported)});
