@@ -28,6 +28,8 @@ constexpr int kRefusedLinesShown = 3;
 // How long a plan holds the shared lock at a time.
 constexpr int kPlanReadingMs = 50;
 constexpr int kRefusedLineWidth = 60;
+// The end of the reason a line was left out for.
+constexpr const char* kNothingImported = "; nothing of the line was imported.";
 
 const std::array<QChar, 256>& Cp1252Table()
 {
@@ -493,8 +495,8 @@ ParsedPatients ReadHeaderDefined(const QStringList& lines, bool lastLineEnded)
             born = ParseDate(field(6));
             if (!born) {
                 parsed.listed.push_back(
-                    {lineNo, QStringLiteral("the birth date '%1' is not a date; nothing of the line was imported.")
-                                 .arg(field(6))});
+                    {lineNo, QStringLiteral("the birth date '%1' is not a date").arg(field(6)) +
+                                 QLatin1String(kNothingImported)});
                 continue;
             }
         }
@@ -578,8 +580,6 @@ QString ImportPhone(const QString& field)
 }
 
 namespace {
-
-constexpr const char* kNothingImported = "; nothing of the line was imported.";
 
 bool HoldsControl(const QString& text)
 {
@@ -687,11 +687,10 @@ ParsedPatients ReadFixedColumn(const QStringList& lines, FixedLayoutKind kind, b
             born = DayMonthYear(dob);
             if (!born) {
                 parsed.listed.push_back(
-                    {rec.line, dob.trimmed().isEmpty()
-                                   ? QStringLiteral("the birth date is blank; nothing of the line was imported.")
-                                   : QStringLiteral("the birth date '%1' is not a day/month/year date; nothing of the "
-                                                    "line was imported.")
-                                         .arg(dob)});
+                    {rec.line, (dob.trimmed().isEmpty()
+                                    ? QStringLiteral("the birth date is blank")
+                                    : QStringLiteral("the birth date '%1' is not a day/month/year date").arg(dob)) +
+                                   QLatin1String(kNothingImported)});
                 continue;
             }
         } else if (!dob.trimmed().isEmpty()) {
