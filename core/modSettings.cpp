@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/FileSteps.h"
+#include "platform/OwnerFiles.h"
 
 #include <QDateTime>
 #include <QDir>

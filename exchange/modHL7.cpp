@@ -69,11 +69,6 @@ QString OutboundFolder()
 void WriteOutboundFile(const QString& text)
 {
     const QString folder = OutboundFolder();
-    // A failure here shows as the write's below.
-    ownerfiles::MakeOwnerFolder(folder);
-    // The service may run under an account of the folder's group.
-    const unsigned handed = ownerfiles::HandOffMode(folder);
-
     QDateTime second = Now();
     second.setTime(QTime(second.time().hour(), second.time().minute(), second.time().second()));
     if (LastMessageSecond().isValid() && second <= LastMessageSecond())
@@ -86,7 +81,8 @@ void WriteOutboundFile(const QString& text)
     };
     {
         QFile file(temporary);
-        if (!ownerfiles::OpenOwnerFile(file, QIODevice::WriteOnly | QIODevice::Truncate, handed))
+        // The service may run under an account of the folder's group.
+        if (!ownerfiles::OpenHandedFile(file, QIODevice::WriteOnly | QIODevice::Truncate))
             fail(QStringLiteral("Could not write \"%1\": %2").arg(temporary, file.errorString()));
         const QByteArray bytes = TextToCp1252(text) + "\r\n";
         if (file.write(bytes) != bytes.size() || !file.flush())

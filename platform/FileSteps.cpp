@@ -53,14 +53,6 @@ void CloseKeepingErrno(int fd)
     ::close(fd);
 }
 
-// The umask may have taken bits that were asked for. A disk that keeps no
-// modes (a FAT backup stick) refuses the change and still takes the file.
-void GiveExactMode(int fd, unsigned mode)
-{
-    KeepErrno keep;
-    (void)::fchmod(fd, mode_t(mode));
-}
-
 bool Exists(const QString& path)
 {
     struct stat st {};
@@ -75,6 +67,14 @@ bool LinksUnsupported(int error)
 }
 
 }  // namespace
+
+// The umask may have taken bits that were asked for. A disk that keeps no
+// modes (a FAT backup stick) refuses the change and still takes the file.
+void GiveExactMode(int fd, unsigned mode)
+{
+    KeepErrno keep;
+    (void)::fchmod(fd, mode_t(mode));
+}
 
 void SetGate(Gate gate)
 {

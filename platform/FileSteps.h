@@ -12,8 +12,6 @@
 //
 // Tests put a gate before the steps: it may make a step fail as the disk
 // would, or throw to stop there as a crash would.
-#include "platform/OwnerFiles.h"
-
 #include <QString>
 #include <functional>
 
@@ -28,7 +26,7 @@ using Gate = std::function<bool(Step step, const QString& path)>;
 void SetGate(Gate gate);
 
 // Read and write for the owner alone.
-inline constexpr unsigned kOwnerOnly = ownerfiles::kFileMode;
+inline constexpr unsigned kOwnerOnly = 0600;
 
 // Every step answers false with errno set when it fails.
 
@@ -63,6 +61,10 @@ bool InstallCopy(const QString& from, const QString& to, unsigned mode = kOwnerO
 
 // The temporary name InstallCopy writes first.
 QString InstallingName(const QString& to);
+
+// Gives the open file exactly mode, whatever the umask or the mode it had;
+// a disk that keeps no modes still takes the file, errno untouched.
+void GiveExactMode(int fd, unsigned mode);
 
 // Writes all of data to the descriptor, as often as the system takes part of
 // it; false with errno set when a write fails.

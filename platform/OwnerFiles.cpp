@@ -53,7 +53,7 @@ bool MakeOne(const QString& folder)
 
 QFileDevice::Permissions FilePermissions()
 {
-    return PermissionsOf(kFileMode);
+    return PermissionsOf(filesteps::kOwnerOnly);
 }
 
 bool MakeOwnerFolderOnly(const QString& folder)
@@ -115,19 +115,28 @@ bool MoveOwnerFile(const QString& from, const QString& to)
 {
     struct stat st {};
     const bool replaces = ::stat(QFile::encodeName(to).constData(), &st) == 0 && S_ISREG(st.st_mode);
-    const QByteArray source = QFile::encodeName(from);
     // A disk that keeps no modes (a FAT stick) refuses the change and still takes the file.
-    (void)::chmod(source.constData(), replaces ? st.st_mode & 07777 : kFileMode);
-    return ::rename(source.constData(), QFile::encodeName(to).constData()) == 0;
+    if (replaces)
+        (void)filesteps::TakeModeOf(from, to);
+    else
+        (void)::chmod(QFile::encodeName(from).constData(), filesteps::kOwnerOnly);
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 unsigned HandOffMode(const QString& folder)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
-        return kFileMode;
+        return filesteps::kOwnerOnly;
     const bool groupMayChange = (st.st_mode & (S_IWGRP | S_IXGRP)) == (S_IWGRP | S_IXGRP);
-    return groupMayChange ? kFileMode | 040 : kFileMode;
+    return groupMayChange ? filesteps::kOwnerOnly | 040 : filesteps::kOwnerOnly;
+}
+
+bool OpenHandedFile(QFile& file, QIODeviceBase::OpenMode mode)
+{
+    const QString folder = QFileInfo(file.fileName()).absolutePath();
+    (void)MakeOwnerFolder(folder);
+    return OpenOwnerFile(file, mode, HandOffMode(folder));
 }
 
 }  // namespace ownerfiles

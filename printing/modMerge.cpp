@@ -157,8 +157,6 @@ void printMergedToPdf()
                        kSource);
         const QString kept = NewPrintedFilePath(folder, title, when, document.suffix());
         app().SaveCopyAs(kept);
-        // Whatever wrote it, the letter holds a patient's data.
-        QFile::setPermissions(kept, ownerfiles::FilePermissions());
         MsgBox(QStringLiteral("Letters become PDF files through an office suite, and none is installed.\r\n\r\n"
                               "The merged letter is kept as\r\n") +
                    QDir::toNativeSeparators(kept),

@@ -584,8 +584,7 @@ void frmReceive::ReceiveByInternet()
         const QString outbound = FolderNoCase(app, QStringLiteral("OutboundSubmission"));
         QFile request(outbound + QLatin1Char('R') + user + QStringLiteral(".txt"));
         // Handed to the agent, which may run under an account of the folder's group.
-        const unsigned handed = ownerfiles::HandOffMode(outbound);
-        if (!ownerfiles::OpenOwnerFile(request, QIODevice::WriteOnly | QIODevice::Truncate, handed) ||
+        if (!ownerfiles::OpenHandedFile(request, QIODevice::WriteOnly | QIODevice::Truncate) ||
             request.write("!\r\n") != 3 || !request.flush())
             RaiseError(75, QStringLiteral("Path/File access error: ") + request.fileName(), QStringLiteral("Receive"));
         request.close();

@@ -235,12 +235,14 @@ CopyResult CopyInto(const QString& folder, const QString& source, const QString&
         return Failed(errno, true);
     const QByteArray target = QFile::encodeName(folder + name);
     const QByteArray temporary = QFile::encodeName(folder + name + QStringLiteral(".part"));
-    const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerfiles::kFileMode);
+    const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, filesteps::kOwnerOnly);
     if (out < 0) {
         const int error = errno;
         ::close(in);
         return Failed(error);
     }
+    // A .part left by an earlier copy keeps its mode through the open.
+    filesteps::GiveExactMode(out, filesteps::kOwnerOnly);
     CopyResult result;
     char buffer[16384];
     for (;;) {

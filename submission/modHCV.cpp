@@ -249,10 +249,6 @@ void WriteHCVRequest(const QString& healthNum, const QString& versionCode, bool 
     QString prefix = GeneralSetting("HO");
     prefix = HCVFolderOnDisk(prefix.isEmpty() ? QStringLiteral("HCVOUT/") : prefix);
     if (!prefix.isEmpty()) {
-        const QString folder = prefix.left(prefix.lastIndexOf(QLatin1Char('/')) + 1);
-        ownerfiles::MakeOwnerFolder(folder);
-        // The service may run under an account of the folder's group.
-        const unsigned handed = ownerfiles::HandOffMode(folder);
         // Two requests in one second: the later takes the next free second's
         // name instead of replacing the earlier.
         QDateTime when = Now();
@@ -260,7 +256,8 @@ void WriteHCVRequest(const QString& healthNum, const QString& versionCode, bool 
             QFile file(prefix + when.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".txt"));
             if (file.exists())
                 continue;
-            if (ownerfiles::OpenOwnerFile(file, QIODevice::WriteOnly | QIODevice::NewOnly, handed))
+            // The service may run under an account of the folder's group.
+            if (ownerfiles::OpenHandedFile(file, QIODevice::WriteOnly | QIODevice::NewOnly))
                 file.write(line);
             break;
         }

@@ -28,6 +28,8 @@ constexpr int kRefusedLinesShown = 3;
 // How long a plan holds the shared lock at a time.
 constexpr int kPlanReadingMs = 50;
 constexpr int kRefusedLineWidth = 60;
+// The end of the reason a line was left out for.
+constexpr const char* kNothingImported = "; nothing of the line was imported.";
 
 const std::array<QChar, 256>& Cp1252Table()
 {
@@ -493,8 +495,8 @@ ParsedPatients ReadHeaderDefined(const QStringList& lines, bool lastLineEnded)
             born = ParseDate(field(6));
             if (!born) {
                 parsed.listed.push_back(
-                    {lineNo, QStringLiteral("the birth date '%1' is not a date; nothing of the line was imported.")
-                                 .arg(field(6))});
+                    {lineNo, QStringLiteral("the birth date '%1' is not a date").arg(field(6)) +
+                                 QLatin1String(kNothingImported)});
                 continue;
             }
         }
@@ -579,8 +581,6 @@ QString ImportPhone(const QString& field)
 
 namespace {
 
-constexpr const char* kNothingImported = "; nothing of the line was imported.";
-
 bool HoldsControl(const QString& text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
@@ -596,14 +596,16 @@ bool BlankOrDigits(const QString& field)
 }
 
 // A Fenwicke birth date is written as the export has it: digits and
-// separators that are a date.
-bool DigitDate(const QString& field)
+// separators that are a date; nothing when that is no date.
+std::optional<QDate> DigitDate(const QString& field)
 {
     const QString date = field.trimmed();
     const bool shaped = std::all_of(date.cbegin(), date.cend(), [](QChar c) {
         return c.isDigit() || c == u'/' || c == u'-' || c == u'.';
     });
-    return shaped && date.size() >= 6 && ParseDate(date).has_value();
+    if (!shaped || date.size() < 6)
+        return std::nullopt;
+    return ParseDate(date);
 }
 
 // Why a fixed line's fields are not what its layout puts there, else nothing.
@@ -685,16 +687,15 @@ ParsedPatients ReadFixedColumn(const QStringList& lines, FixedLayoutKind kind, b
             born = DayMonthYear(dob);
             if (!born) {
                 parsed.listed.push_back(
-                    {rec.line, dob.trimmed().isEmpty()
-                                   ? QStringLiteral("the birth date is blank; nothing of the line was imported.")
-                                   : QStringLiteral("the birth date '%1' is not a day/month/year date; nothing of the "
-                                                    "line was imported.")
-                                         .arg(dob)});
+                    {rec.line, (dob.trimmed().isEmpty()
+                                    ? QStringLiteral("the birth date is blank")
+                                    : QStringLiteral("the birth date '%1' is not a day/month/year date").arg(dob)) +
+                                   QLatin1String(kNothingImported)});
                 continue;
             }
         } else if (!dob.trimmed().isEmpty()) {
             // A blank birth date leaves the stored one alone; anything else must be a date.
-            born = DigitDate(dob) ? ParseDate(dob.trimmed()) : std::nullopt;
+            born = DigitDate(dob);
             if (!born) {
                 parsed.listed.push_back({rec.line, QStringLiteral("the birth date '%1' is not a date").arg(dob) +
                                                        QLatin1String(kNothingImported)});
@@ -743,34 +744,28 @@ ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind k
     }
     // Another kind of file (a billing export, a report) has lines of other lengths.
     const FixedLayout& layout = FixedLayoutOf(kind);
-    int lines = 0, shorter = 0, first = 0;
+    int lines = 0;
+    std::set<int> foreign;  // the lines that are no line of the layout
     for (qsizetype n = 0; n < text.lines.size(); ++n) {
         if (text.lines[n].trimmed().isEmpty())
             continue;
         ++lines;
-        if (text.lines[n].size() < layout.healthEnd()) {
-            ++shorter;
-            if (first == 0)
-                first = int(n + 1);
-        }
+        if (text.lines[n].size() < layout.healthEnd())
+            foreign.insert(int(n + 1));
     }
-    if (shorter * 2 > lines) {
+    if (int(foreign.size()) * 2 > lines) {
         parsed.refused = QStringLiteral("It is not a %1 export: %2 of its %3 lines end before column %4, where the "
                                         "health number of a %1 line ends (the first is line %5).")
                              .arg(QLatin1String(layout.caption))
-                             .arg(shorter)
+                             .arg(foreign.size())
                              .arg(lines)
                              .arg(layout.healthEnd())
-                             .arg(first);
+                             .arg(*foreign.begin());
         return parsed;
     }
     // Lines of another kind reach the health number too, but their fields
     // hold what the layout does not put there.
     parsed = ReadFixedColumn(text.lines, kind, text.lastLineEnded);
-    std::set<int> foreign;
-    for (qsizetype n = 0; n < text.lines.size(); ++n)
-        if (!text.lines[n].trimmed().isEmpty() && text.lines[n].size() < layout.healthEnd())
-            foreign.insert(int(n + 1));
     for (const ListedLine& l : parsed.listed)
         foreign.insert(l.line);
     if (int(foreign.size()) * 2 > lines) {

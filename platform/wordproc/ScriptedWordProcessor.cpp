@@ -1,6 +1,7 @@
 #include "platform/wordproc/ScriptedWordProcessor.h"
 
 #include "platform/AppError.h"
+#include "platform/OwnerFiles.h"
 #include "platform/wordproc/TextFind.h"
 
 #include <QDir>
@@ -127,7 +128,8 @@ public:
         call(QStringLiteral("SaveCopyAs(%1)").arg(path), QStringLiteral("SaveCopyAs"));
         const ScriptedDocument& doc = activeDocument();
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(doc.text.toUtf8()) < 0)
+        if (!ownerfiles::OpenOwnerFile(file, QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            file.write(doc.text.toUtf8()) < 0)
             RaiseError(5216, QStringLiteral("The copy %1 cannot be written.").arg(path), QStringLiteral("Scripted"));
     }
 

@@ -63,7 +63,8 @@ public:
     // AppError when it cannot.
     virtual QString ExportAsPdf() = 0;
     // Writes the active document as merged to a new file at that path (the
-    // ending of the document's own format); never replaces a file.
+    // ending of the document's own format), a new file of the user's alone;
+    // never replaces a file.
     virtual void SaveCopyAs(const QString& path) = 0;
     // Ends the application; its documents close unsaved. Later calls on it or
     // its documents raise AppError.

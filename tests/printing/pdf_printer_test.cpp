@@ -254,10 +254,7 @@ TEST_F(PdfPrinterTest, ItsFilesAndTheFoldersMadeForThemAreTheUsersAloneAndAnOffi
 {
     withoutSystemPrinters();
     // The usual umask: a file made without care would be readable by all.
-    struct UsualMask {
-        mode_t old = ::umask(022);
-        ~UsualMask() { ::umask(old); }
-    } mask;
+    const UmaskGuard mask;
     const auto modeOf = FileModeOf;
     struct Case {
         const char* name;

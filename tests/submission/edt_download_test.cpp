@@ -53,10 +53,7 @@ protected:
 TEST_F(EdtDownloadTest, ReceivedFilesAreTheUsersAloneAndOneReceivedAgainKeepsTheOfficesMode)
 {
     // The usual umask: what the transfer writes would be readable by all.
-    struct UsualMask {
-        mode_t old = ::umask(022);
-        ~UsualMask() { ::umask(old); }
-    } mask;
+    const UmaskGuard mask;
     const QString again = edt->DownloadPath + QStringLiteral("HGAU73.001");
     writeFile(QStringLiteral("reports/HGAU73.001"), "RA of last month\r\n");
     ::chmod(QFile::encodeName(again).constData(), 0640);

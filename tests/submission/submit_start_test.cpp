@@ -6,6 +6,7 @@
 #include "submission/DisketteDrive.h"
 #include "core/modSettings.h"
 #include "tests/submission/PrepareFixture.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/MountTable.h"
 #include "tests/support/RecordingPrinter.h"
 
@@ -454,6 +455,42 @@ TEST_F(SubmitStartTest, ACopyThatFailsLeavesNoPartialFile)
     EXPECT_EQ(QFileInfo(target + QStringLiteral("/HC654321.001")).size(), 40000);
 }
 
+TEST_F(SubmitStartTest, TheCopyOnTheDiskIsTheUsersAloneWhateverTheUmaskOrALeftoverPartFile)
+{
+    struct Case {
+        const char* name;
+        mode_t umask;
+        int leftoverMode;  // a .part of an earlier copy stopped midway; 0: none
+    };
+    const Case cases[] = {
+        {"a leftover readable by all", 022, 0644},
+        {"a leftover its group reads, under a tight umask", 077, 0640},
+        {"a umask that takes the owner's write", 0277, 0},
+    };
+    QFile source(path(QStringLiteral("HC123456.001")));
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("HEB...");
+    source.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path(QStringLiteral("disk-") + QString::number(c.umask, 8) + QLatin1Char('-') +
+                                    QString::number(c.leftoverMode, 8));
+        QDir().mkpath(target);
+        const QString part = target + QStringLiteral("/HC123456.001.part");
+        if (c.leftoverMode) {
+            QFile leftover(part);
+            ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+            leftover.write("half a file from before");
+            leftover.close();
+            ::chmod(QFile::encodeName(part).constData(), mode_t(c.leftoverMode));
+        }
+        const UmaskGuard mask(c.umask);
+        EXPECT_TRUE(diskette::CopyInto(target + QLatin1Char('/'), source.fileName(), QStringLiteral("HC123456.001")).ok());
+        EXPECT_EQ(FileModeOf(target + QStringLiteral("/HC123456.001")), 0600);
+        EXPECT_FALSE(QFileInfo::exists(part));
+    }
+}
+
 // --- the internet agent ------------------------------------------------------------------------------
 
 // The agent on the manual clock: takes a file from the outbound folder at its
@@ -466,9 +503,7 @@ public:
         QObject::connect(&m_timer, &ClockTimer::timeout, [this, delaySeconds] {
             const qint64 now = TickCount();
             if (m_takenAt < 0 && QFile::exists(m_folder + m_file)) {
-                struct stat st {};
-                if (::stat(QFile::encodeName(m_folder + m_file).constData(), &st) == 0)
-                    m_takenMode = int(st.st_mode & 07777);
+                m_takenMode = FileModeOf(m_folder + m_file);
                 QFile::remove(m_folder + m_file);
                 m_takenAt = now;
             }
@@ -497,10 +532,7 @@ TEST_F(SubmitStartTest, TheAgentIsHandedACopyItsGroupReadsOnlyWhereTheOfficeOpen
         int handedMode;
     };
     const Case cases[] = {{0, 0600}, {0755, 0600}, {02770, 0640}};
-    struct UsualMask {
-        mode_t old = ::umask(022);
-        ~UsualMask() { ::umask(old); }
-    } mask;
+    const UmaskGuard mask;
     frmPrepare& f = withUnsentFile();
     QFile::setPermissions(path(QStringLiteral("HC123456.001")), QFile::ReadOwner | QFile::WriteOwner |
                                                                     QFile::ReadGroup | QFile::ReadOther);
@@ -515,9 +547,7 @@ TEST_F(SubmitStartTest, TheAgentIsHandedACopyItsGroupReadsOnlyWhereTheOfficeOpen
         dialogs->clear();
         EXPECT_TRUE(f.SubmitToOutboundFolder());
         EXPECT_EQ(fake.takenMode(), c.handedMode);
-        struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(agent(QString())).constData(), &st), 0);
-        EXPECT_EQ(int(st.st_mode & 07777), c.folderMode ? c.folderMode : 0700);
+        EXPECT_EQ(FileModeOf(agent(QString())), c.folderMode ? c.folderMode : 0700);
     }
 }
 
