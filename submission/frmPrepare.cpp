@@ -64,7 +64,8 @@ QString yyyymmdd(const QVariant& value)
 }
 
 // One batch of the preparation: a doctor set under one provider number and
-// specialty, its records and the claims it carries.
+// specialty, its records and the claims it carries. A doctor set larger than
+// one batch's trailer can count is written as several batches.
 struct Batch {
     QString providerNum, specCode, doctorList;
     QStringList doctorIDs;
@@ -73,6 +74,7 @@ struct Batch {
     BatchCounts counts;
     long records = 0;
     QString batchID;
+    size_t doctorSet = 0;         // which of the preparation's doctor sets it holds
 };
 
 struct PendingClaim {
@@ -680,7 +682,8 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
     std::unique_ptr<QFile> file;
     QString writing, committing;       // the file's temporary names, in the program folder
     bool committed = false;
-    std::vector<Batch> batches;
+    std::vector<Batch> sets;           // each doctor set with its batch header
+    std::vector<Batch> batches;        // as written, in the file's order
     std::vector<NoItemsNote> noItems;
     QStringList leftPending;           // "account: reason" of claims the file cannot hold
     QStringList lastDoctorSet;         // the doctor set of the last combination
@@ -742,7 +745,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                 b.doctorList = b.doctorIDs.join(QLatin1Char(','));
                 // A second location of the same specialty is the same doctor set.
                 if (!specialties.insert(b.specCode).second) {
-                    batches.push_back(Batch{p, b.specCode, b.doctorList, b.doctorIDs, {}, {}, {}, -1, {}});
+                    sets.push_back(Batch{p, b.specCode, b.doctorList, b.doctorIDs, {}, {}, {}, -1, {}});
                     continue;
                 }
                 const BuiltRecord heb = BuildHEB(mohOffice, groupNum, p, b.specCode, today);
@@ -758,7 +761,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                 for (const QString& id : b.doctorIDs)
                     if (!everyDoctor.contains(id))
                         everyDoctor << id;
-                batches.push_back(std::move(b));
+                sets.push_back(std::move(b));
             }
         }
 
@@ -774,12 +777,11 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             RaiseError(75, QStringLiteral("The claim file %1 could not be created: %2").arg(sBatchFileName, file->errorString()),
                        QStringLiteral("PrepareBatch"));
 
-        for (Batch& b : batches) {
+        for (size_t set = 0; set < sets.size(); ++set) {
+            const Batch& b = sets[set];
             lastDoctorSet = b.doctorIDs;
             if (b.records < 0)
                 continue;
-            QByteArray record = std::move(b.bytes);
-            b.bytes = QByteArray();
 
             // The pending claims of the doctor set, the date range applied.
             const QString inList = ParameterMarks(b.doctorIDs.size());
@@ -806,13 +808,41 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             lblDocCounter->setText(QStringLiteral("Claims For ") + b.doctorList + QStringLiteral(" (") + groupNum.toString() +
                                    QLatin1Char('-') + b.providerNum + QLatin1Char('-') + b.specCode + QLatin1Char(')'));
             DoEvents();
-            // The batch gathers in memory and goes to the file in one write.
+            // Each batch gathers in memory and goes to the file in one write.
+            // Its trailer counts at most 9,999 claims and 99,999 items: the
+            // claim that would pass either opens the set's next batch.
+            Batch part;
             ClaimFileOutput out;
-            ReserveBatchBytes(b.bytes, claims.size());
-            out.pending = &b.bytes;
-            out.showCounter = [this](const QString& text) { lblCounter->setText(text); };
-            WriteRecord(out, record);
-            for (PendingClaim& c : claims) {
+            long sequence = 0;
+            const auto begin = [&](size_t claimsLeft) {
+                part = Batch{b.providerNum, b.specCode, b.doctorList, b.doctorIDs, {}, {}, {}, 0, {}, set};
+                BuiltRecord heb{b.bytes, {}};
+                if (++sequence > 1) {
+                    heb = BuildHEB(mohOffice, groupNum, b.providerNum, b.specCode, today, sequence);
+                    if (!heb.ok())
+                        RaiseError(6, heb.refusal.problem, QStringLiteral("PrepareBatch"));
+                }
+                out = ClaimFileOutput();
+                ReserveBatchBytes(part.bytes, std::min<size_t>(claimsLeft, size_t(BatchCounts::kMostClaims)));
+                out.pending = &part.bytes;
+                out.showCounter = [this](const QString& text) { lblCounter->setText(text); };
+                WriteRecord(out, heb.value);
+            };
+            const auto finish = [&] {
+                BuiltRecord hee = BuildHEE(part.counts);
+                if (!hee.ok())
+                    RaiseError(6, hee.refusal.problem, QStringLiteral("PrepareBatch"));
+                WriteRecord(out, hee.value);
+                part.records = out.lRecordCount;
+                if (file->write(part.bytes) != part.bytes.size())
+                    RaiseError(57, QStringLiteral("The claim file could not be written: %1").arg(file->errorString()),
+                               QStringLiteral("PrepareBatch"));
+                part.bytes = QByteArray();
+                batches.push_back(std::move(part));
+            };
+            begin(claims.size());
+            for (size_t k = 0; k < claims.size(); ++k) {
+                const PendingClaim& c = claims[k];
                 std::vector<ItemRow> items;
                 QString latest;
                 {
@@ -828,7 +858,23 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                     if (claimDate > untilDate || (gOptions[kOption18] && claimDate < fromDate))
                         continue;
                 }
-                const ClaimRecords cr = WriteClaimRecords(out, c.row, items);
+                const qsizetype claimStart = part.bytes.size();
+                const long linesBefore = out.lRecordCount;
+                ClaimRecords cr = WriteClaimRecords(out, c.row, items);
+                if (cr.ok() && !part.counts.fits(cr)) {
+                    part.bytes.resize(claimStart);
+                    out.lRecordCount = linesBefore;
+                    if (!BatchCounts().fits(cr)) {
+                        leftPending << PrepareText(c.row.AcctNum) + QStringLiteral(": its %1 items are more than one "
+                                                                                   "batch can hold (%2).")
+                                                                        .arg(cr.T)
+                                                                        .arg(BatchCounts::kMostItems);
+                        continue;
+                    }
+                    finish();
+                    begin(claims.size() - k);
+                    cr = WriteClaimRecords(out, c.row, items);
+                }
                 if (!cr.ok()) {
                     leftPending << PrepareText(c.row.AcctNum) + QStringLiteral(": ") + cr.refusal.problem;
                     continue;
@@ -838,23 +884,12 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                     noItems.push_back({PrepareText(c.row.AcctNum), PrepareText(c.row.FName), PrepareText(c.row.LName), PrepareText(c.row.HealthNum),
                                        c.dateCreated});
                 }
-                b.counts.add(cr);
-                b.claimIDs.push_back(c.claimID);
+                part.counts.add(cr);
+                part.claimIDs.push_back(c.claimID);
             }
-            if (b.claimIDs.empty()) {
-                b.bytes.clear();
-                continue;
-            }
-            BuiltRecord hee = BuildHEE(b.counts);
-            if (!hee.ok())
-                RaiseError(6, hee.refusal.problem, QStringLiteral("PrepareBatch"));
-            WriteRecord(out, hee.value);
-            b.records = out.lRecordCount;
-            if (file->write(b.bytes) != b.bytes.size())
-                RaiseError(57, QStringLiteral("The claim file could not be written: %1").arg(file->errorString()),
-                           QStringLiteral("PrepareBatch"));
+            if (!part.claimIDs.empty())
+                finish();
         }
-        std::erase_if(batches, [](const Batch& b) { return b.claimIDs.empty(); });
 
         if (batches.empty()) {
             file.reset();
@@ -915,7 +950,10 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
         }
         lastStatement = QStringLiteral("Select Modifier From doctors Where DoctorID In (") +
                         lastDoctorSet.join(QLatin1Char(',')) + QLatin1Char(')');
-        ApplyFeeModifier(db, sLastBatchID, lastDoctorSet);
+        // The modifier goes with the doctor set made last, all of its batches.
+        for (const Batch& b : batches)
+            if (b.doctorSet == batches.back().doctorSet)
+                ApplyFeeModifier(db, b.batchID, lastDoctorSet);
         if (dateRange && !everyDoctor.isEmpty()) {
             QVariantList params{kPendingBatchID, kParkedBatchID};
             for (const QString& id : everyDoctor)

@@ -1267,13 +1267,13 @@ Built<QString> ClaimFileName(const QDate& prepared, const QStringList& providerN
 // ---- The records --------------------------------------------------------------
 
 BuiltRecord BuildHEB(const QVariant& mohOffice, const QVariant& groupNum, const QVariant& providerNum,
-                     const QVariant& specCode, const QDate& prepared)
+                     const QVariant& specCode, const QDate& prepared, long sequence)
 {
     return buildRecord("HEB", [&](RecordLayout& r) {
         r.place(4, "V03", 3);
         r.asStored(7, 1, "MOHOffice", mohOffice);
         r.date(8, "batch date", prepared);
-        r.place(16, "0001", 4);
+        r.number(16, 4, "batch sequence", sequence);
         r.asStored(26, 4, "GroupNum", groupNum);
         r.asStored(30, 6, "ProviderNum", providerNum);
         r.asStored(36, 2, "SpecCode", specCode);
@@ -1317,6 +1317,11 @@ void BatchCounts::add(const ClaimRecords& claim)
     R += claim.R;
     T += claim.T;
     total += claim.total;
+}
+
+bool BatchCounts::fits(const ClaimRecords& claim) const
+{
+    return H + claim.H <= kMostClaims && R + claim.R <= kMostClaims && T + claim.T <= kMostItems;
 }
 
 BuiltRecord BuildHEE(const BatchCounts& counts)

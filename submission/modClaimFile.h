@@ -73,9 +73,11 @@ Built<QString> ClaimFileName(const QDate& prepared, const QStringList& providerN
 // ---- The records --------------------------------------------------------------
 
 // MOHOffice, GroupNum and ProviderNum as stored (1, 4 and 6 characters), the
-// batch's two-character specialty, the day the preparation runs.
+// batch's two-character specialty, the day the preparation runs. The sequence
+// is 1 but for the further batches of a doctor set too large for one batch
+// (2, 3, ...), so that the ministry tells the provider's batches of the file apart.
 BuiltRecord BuildHEB(const QVariant& mohOffice, const QVariant& groupNum, const QVariant& providerNum,
-                     const QVariant& specCode, const QDate& prepared);
+                     const QVariant& specCode, const QDate& prepared, long sequence = 1);
 BuiltRecord BuildHEH(const ClaimRow& claim);
 // Only for a claim whose PayProg is "RMB".
 BuiltRecord BuildHER(const ClaimRow& claim);
@@ -101,9 +103,15 @@ ClaimRecords BuildClaimRecords(const ClaimRow& claim, const std::vector<ItemRow>
 
 // A batch's counts for its trailer and its `batches` row.
 struct BatchCounts {
+    // The most the trailer's fields can count: claims and reciprocal-billing
+    // records in four digits, items in five.
+    static constexpr long kMostClaims = 9999, kMostItems = 99999;
+
     long H = 0, R = 0, T = 0;
     Currency total;
     void add(const ClaimRecords& claim);
+    // Whether the batch's trailer can still count the claim's records.
+    bool fits(const ClaimRecords& claim) const;
 };
 BuiltRecord BuildHEE(const BatchCounts& counts);
 

@@ -3,6 +3,7 @@
 // inserted directly, today is 2024-03-15, every report is recorded.
 #include "core/Conversions.h"
 #include "core/modSettings.h"
+#include "core/WriteTransaction.h"
 #include "core/modSql.h"
 #include "platform/db/Dao.h"
 #include "platform/printer/PrinterBackends.h"
@@ -67,6 +68,28 @@ protected:
                             "Status) Values (?, ?, ?, ?, ?, ?, ?, 0)"),
              {QVariant::fromValue(claimID), itemID, code, diag, numServ,
               QVariant::fromValue(Currency::fromCents(cents)), date});
+    }
+
+    // count pending claims of doctor from ClaimID (and account number) first
+    // on, itemsEach items of 33.70 each and extraItems more on the last one;
+    // inserted in one transaction, the items a statement per ItemID.
+    static void addPendingClaims(const QString& doctor, long first, long count, int itemsEach, int extraItems = 0)
+    {
+        WriteTransaction trans(*gMainDb);
+        for (long id = first; id < first + count; ++id)
+            exec(QStringLiteral("Insert Into claims (ClaimID, BatchID, AcctNum, DoctorID, PayProg, HealthNum, VersionCode, "
+                                "DOB, FName, LName, DateCreated) Values (?, '000000000000', ?, ?, 'HCP - P', ?, 'AB', ?, "
+                                "'Pat', 'Smith', ?)"),
+                 {QVariant::fromValue(id), QStringLiteral("%1").arg(id, 8, 10, QLatin1Char('0')), doctor,
+                  QStringLiteral("%1").arg(1000000000 + id), QDate(1970, 1, 1), QDate(2024, 3, 1)});
+        const long last = first + count - 1;
+        for (int item = 1; item <= itemsEach + extraItems; ++item)
+            exec(QStringLiteral("Insert Into items (ClaimID, ItemID, ServiceCode, DiagCode, NumServ, FeeSubm, ServiceDate, "
+                                "Status) Select ClaimID, ?, 'A007A', '401', 1, ?, ?, 0 From claims Where ClaimID Between ? "
+                                "And ?"),
+                 {item, QVariant::fromValue(Currency::fromCents(3370)), QDate(2024, 3, 1),
+                  QVariant::fromValue(item <= itemsEach ? first : last), QVariant::fromValue(last)});
+        trans.Commit();
     }
 
     static QVariant value(const QString& sql, const QVariantList& values = {})

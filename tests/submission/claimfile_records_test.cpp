@@ -213,6 +213,37 @@ TEST_F(ClaimFileTest, HeaderAndTrailerFields)
     const BuiltRecord hee = BuildHEE(counts);
     ASSERT_TRUE(hee.ok());
     EXPECT_EQ(asText(hee.value), "HEE9999001299999" + std::string(63, ' '));
+
+    // A doctor set's further batches number on in the header.
+    EXPECT_EQ(asText(BuildHEB("N", "0000", "123456", "00", QDate(2024, 3, 15), 2).value).substr(15, 4), "0002");
+    EXPECT_EQ(asText(BuildHEB("N", "0000", "123456", "00", QDate(2024, 3, 15), 9999).value).substr(15, 4), "9999");
+
+    // What the trailer can still count.
+    const auto claim = [](long h, long r, long t) {
+        ClaimRecords c;
+        c.H = h;
+        c.R = r;
+        c.T = t;
+        return c;
+    };
+    const struct {
+        long H, R, T;
+        ClaimRecords next;
+        bool fits;
+    } limits[] = {
+        {9998, 0, 99990, claim(1, 0, 9), true},     {9998, 0, 99990, claim(1, 0, 10), false},
+        {9998, 9998, 0, claim(1, 1, 1), true},      {9999, 0, 9999, claim(1, 0, 1), false},
+        {9999, 9999, 99999, claim(0, 0, 0), true},  {0, 0, 0, claim(1, 1, 99999), true},
+        {0, 0, 0, claim(1, 0, 100000), false},
+    };
+    for (const auto& l : limits) {
+        BatchCounts batch;
+        batch.H = l.H;
+        batch.R = l.R;
+        batch.T = l.T;
+        EXPECT_EQ(batch.fits(l.next), l.fits) << l.H << "/" << l.R << "/" << l.T << " + " << l.next.H << "/"
+                                              << l.next.R << "/" << l.next.T;
+    }
 }
 
 // ---- Refusals -----------------------------------------------------------------
@@ -265,6 +296,7 @@ TEST_F(ClaimFileTest, EveryRefusalNamesItsField)
         {"accented ProviderNum", BuildHEB("N", "0000", QStringLiteral("12345\u00e9"), "00", QDate(2024, 1, 1)),
          "ProviderNum"},
         {"specialty of one", BuildHEB("N", "0000", "123456", "0", QDate(2024, 1, 1)), "SpecCode"},
+        {"sequence 10000", BuildHEB("N", "0000", "123456", "00", QDate(2024, 1, 1), 10000), "batch sequence"},
         {"10000 claim headers", BuildHEE(tooMany), "H"},
         {"100000 items", BuildHEE(tooManyItems), "T"},
     };

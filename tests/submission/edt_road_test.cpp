@@ -325,3 +325,27 @@ TEST_F(ClaimRoadTest, StartWithTheDialUpMethodSendsThePreparedFile)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClaimRoadTest, ADoctorSetSplitIntoTwoBatchesGoesAsOneFileAndBothAreDated)
+{
+    addPendingClaims(QStringLiteral("S"), 1, 10000, 1);
+    frmPrepare& f = window();
+    ASSERT_TRUE(f.PrepareBatch(QStringLiteral("S")));
+    ASSERT_EQ(count(QStringLiteral("Select Count(*) From batches Where FileName = 'HC333333.001'")), 2);
+    hostLogsOn("suser");
+    hostTakes(QStringLiteral("HC333333.001"));
+    hostLogsOut();
+    // Re-send (EDT) from the older batch's row, never sent.
+    f.LoadBatches();
+    f.gridBatches->SetRow(2);
+    f.cmdSubmitEDT_Click();
+    expectScriptDone();
+    EXPECT_EQ(transfer.sent, (std::vector<QString>{"HC333333.001"}));
+    EXPECT_EQ(dated(QStringLiteral("202403150001")), "2024-03-15");
+    EXPECT_EQ(dated(QStringLiteral("202403150002")), "2024-03-15");
+    EXPECT_EQ(finished().text, "The file was submitted successfully.");
+}
+
+}  // namespace
