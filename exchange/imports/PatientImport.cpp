@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QStringDecoder>
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -31,6 +32,7 @@ constexpr int kRefusedLineWidth = 60;
 // The end of the reason a line was left out for.
 constexpr const char* kNothingImported = "; nothing of the line was imported.";
 
+// Windows-1252: the five bytes the code page gives no character become the replacement character.
 const std::array<QChar, 256>& Cp1252Table()
 {
     static const std::array<QChar, 256> table = [] {
@@ -42,12 +44,6 @@ const std::array<QChar, 256>& Cp1252Table()
         return t;
     }();
     return table;
-}
-
-// The bytes Windows-1252 gives no character.
-bool UndefinedCp1252(unsigned char b)
-{
-    return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
 }
 
 QVariant TextValue(const QString& text)
@@ -335,27 +331,47 @@ void PlanReading::Pause()
     m_since = TickCount();
 }
 
-ImportText ReadImportText(const QByteArray& bytes)
+ImportText ReadImportText(const QByteArray& file)
 {
-    const std::array<QChar, 256>& table = Cp1252Table();
+    // The byte order mark some systems begin a file with is no character of its first line.
+    QByteArrayView bytes(file);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    // Text that is valid UTF-8 and not plain ASCII is what this platform writes; anything else is the
+    // exports' single-byte code page.
+    QString decoded;
+    bool utf8 = false;
+    if (std::any_of(bytes.cbegin(), bytes.cend(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; })) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        decoded = decoder.decode(bytes);
+        utf8 = !decoder.hasError();
+    }
+    if (!utf8) {
+        const std::array<QChar, 256>& table = Cp1252Table();
+        decoded.resize(bytes.size());
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            decoded[i] = table[b];
+        }
+    }
     ImportText text;
     QString line;
     int lineNo = 1;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b == '\r' || b == '\n') {
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
+        const QChar c = decoded[i];
+        if (c == u'\r' || c == u'\n') {
             text.lines << line;
             line.clear();
             ++lineNo;
-            if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            if (c == u'\r' && i + 1 < decoded.size() && decoded[i + 1] == u'\n')
                 ++i;
             continue;
         }
-        if (b == 0 && text.firstNul == 0)
+        if (c == u'\0' && text.firstNul == 0)
             text.firstNul = lineNo;
-        if (UndefinedCp1252(b) && text.firstUndefined == 0)
+        if (!utf8 && c == QChar(QChar::ReplacementCharacter) && text.firstUndefined == 0)
             text.firstUndefined = lineNo;
-        line += table[b];
+        line += c;
     }
     if (!line.isEmpty()) {
         text.lines << line;

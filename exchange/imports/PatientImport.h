@@ -1,6 +1,6 @@
 #pragma once
-// Patients from other systems' text exports: the file read as Windows-1252
-// lines, the header-defined layout (the header's words mark where columns
+// Patients from other systems' text exports: the file read as lines of
+// UTF-8 or Windows-1252 text, the header-defined layout (the header's words mark where columns
 // begin) and the four fixed-column layouts, each line becoming one patient
 // record; then the records applied to `patients` all or nothing.
 //
@@ -56,7 +56,9 @@ private:
 // blanks, for matching a file's values with the stored ones.
 QString MatchKey(const QString& text);
 
-// An import file as read: Windows-1252 bytes, each line ended by CR LF, LF or CR.
+// An import file as read, each line ended by CR LF, LF or CR: UTF-8 when its
+// bytes are valid UTF-8 and not plain ASCII, else Windows-1252; a byte order
+// mark at its start is dropped.
 struct ImportText {
     QStringList lines;
     bool lastLineEnded = true;  // the file ends with a line end (or is empty)

@@ -1,6 +1,7 @@
 // Patients from other systems' exports: the header-defined file and the four
 // fixed-column layouts, read whole and checked first, then applied in one
 // transaction. Fixture lines are placed by the columns of each layout.
+#include "core/Conversions.h"
 #include "exchange/imports/PatientImport.h"
 #include "exchange/imports/frmUpdate.h"
 #include "platform/db/DbInternal.h"
@@ -103,6 +104,30 @@ TEST(ImportReading, LinesAreWindows1252AndEndByCrLfLfOrCr)
     const QStringList lines = ImportFileLines(QByteArray("O\x92" "Brien\r\nCaf\xe9\nx\ry\r\n\r\nlast"));
     EXPECT_EQ(lines, (QStringList{QStringLiteral("O\u2019Brien"), QStringLiteral("Caf\u00e9"), "x", "y", "", "last"}));
     EXPECT_TRUE(ImportFileLines(QByteArray()).isEmpty());
+}
+
+TEST(ImportReading, Utf8IsReadAsUtf8AndAByteOrderMarkIsDropped)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"UTF-8", "FRAN\xC3\x87OISE\r\nNGUY\xE1\xBB\x84N\r\n", {QStringLiteral("FRAN\u00C7OISE"), QStringLiteral("NGUY\u1EC4N")}},
+        {"Windows-1252", "FRAN\xC7OISE\r\n", {QStringLiteral("FRAN\u00C7OISE")}},
+        {"not valid UTF-8: every byte Windows-1252", "FRAN\xC3\x87OISE \xE9\r\n",
+         {QStringLiteral("FRAN\u00C3\u2021OISE \u00E9")}},
+        {"a mark, then UTF-8", "\xEF\xBB\xBF" "FRAN\xC3\x87OISE\r\n", {QStringLiteral("FRAN\u00C7OISE")}},
+        {"a mark, then ASCII", "\xEF\xBB\xBF" "0123\r\n", {QStringLiteral("0123")}},
+        {"a mark alone", "\xEF\xBB\xBF", {}},
+    };
+    for (const Case& c : cases) {
+        const ImportText text = ReadImportText(c.bytes);
+        EXPECT_EQ(text.lines, c.lines) << c.name;
+        EXPECT_FALSE(NotTextReason(text)) << c.name;
+    }
+    EXPECT_EQ(ReadImportText("\xEF\xBB\xBF" "a" + QByteArray(1, '\0') + "\r\n").firstNul, 1);
 }
 
 TEST(ImportReading, WhatTellsTextFromOtherBytes)
@@ -297,6 +322,27 @@ TEST_F(PatientImportTest, RunsThatCannotStartOrFindAPatientEndInTheErrorDialogWi
         EXPECT_TRUE(dialogs->asked().empty()) << "no Finished after " << c.message.toStdString();
         EXPECT_EQ(count("Select Count(*) From patients"), 0) << c.message.toStdString();
     }
+}
+
+TEST_F(PatientImportTest, AHeaderDefinedExportWithAByteOrderMarkInUtf8IsTakenWhole)
+{
+    const QStringList lines{Header(),
+                            DataLine("101", "ON", "1234567890", "AB", "LÉVESQUE, FRANÇOISE", "1960/12/25", "F",
+                                     "12 RUE SAINT-ÉTIENNE", "MONTRÉAL", "CANADA", "H2X 1Y4", "Préfère le français"),
+                            DataLine("102", "ON", "2345678901", "", "NGUYỄN, THỊ", "1970/01/02", "F")};
+    const QString file =
+        writeFile(QStringLiteral("in.txt"), "\xEF\xBB\xBF" + (lines.join(QStringLiteral("\r\n")) + "\r\n").toUtf8());
+    FormInstance<frmUpdate>().ImportPatients(file);
+    EXPECT_EQ(listing().toStdString(), "");
+    EXPECT_EQ(finished(), finishedText(2, 0));
+    EXPECT_EQ(patientQText(101, "HealthNum"), "1234567890");
+    EXPECT_EQ(patientQText(101, "DOB"), "1960/12/25");
+    EXPECT_EQ(patientQText(101, "LName"), ProperCaseName(QStringLiteral("LÉVESQUE")));
+    EXPECT_EQ(patientQText(101, "FName"), ProperCaseName(QStringLiteral("FRANÇOISE")));
+    EXPECT_EQ(patientQText(101, "City"), ProperCaseName(QStringLiteral("MONTRÉAL")));
+    EXPECT_EQ(patientQText(101, "Notes"), "Préfère le français");
+    EXPECT_EQ(patientQText(102, "LName"), ProperCaseName(QStringLiteral("NGUYỄN")));
+    EXPECT_EQ(patientQText(102, "DOB"), "1970/01/02");
 }
 
 // ---- fixed-column files --------------------------------------------------
