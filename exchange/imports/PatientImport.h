@@ -143,14 +143,19 @@ struct FixedLayout {
 };
 const FixedLayout& FixedLayoutOf(FixedLayoutKind kind);
 
-// A line whose fields hold what the layout does not put there (a control
-// character in a text, a health number, referring doctor or facility number
-// that is neither blank nor digits, a birth date that is no date) is listed,
-// not read; a file most of whose lines are listed so, or end before their
-// health number, is refused. A last line without its line end that ends
-// before the layout's last fixed field is cut short: listed, not read. A
-// Meditech-shaped birth date must be a day/month/year date, a Fenwicke one
-// blank or a date.
+// A line that cannot be taken is listed, not read: a control character in a
+// text, a referring doctor or facility number that is neither blank nor
+// digits, a placeholder ("N/A", "UNK") for a health number, a Fenwicke health
+// number that is not digits, a birth date that is no date (Meditech-shaped:
+// no day/month/year date, blank included; Fenwicke: not blank and not read by
+// ParseDate). A last line without its line end that ends before the layout's
+// last fixed field is cut short: listed, not read. A file most of whose lines
+// are of another kind is refused whole, and only what tells a kind apart
+// counts: a line ending before its health number, a control character, a
+// health number that is no letters and digits, a birth date written as no
+// date is, a referring doctor or facility that is no number and no
+// placeholder, neither a health number nor a birth date. An empty file is
+// fatal.
 ParsedPatients ReadFixedColumnPatients(const QStringList& lines, FixedLayoutKind kind);
 ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind kind);
 
