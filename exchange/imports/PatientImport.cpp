@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QStringDecoder>
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -31,6 +32,7 @@ constexpr int kRefusedLineWidth = 60;
 // The end of the reason a line was left out for.
 constexpr const char* kNothingImported = "; nothing of the line was imported.";
 
+// Windows-1252: the five bytes the code page gives no character become the replacement character.
 const std::array<QChar, 256>& Cp1252Table()
 {
     static const std::array<QChar, 256> table = [] {
@@ -42,12 +44,6 @@ const std::array<QChar, 256>& Cp1252Table()
         return t;
     }();
     return table;
-}
-
-// The bytes Windows-1252 gives no character.
-bool UndefinedCp1252(unsigned char b)
-{
-    return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
 }
 
 QVariant TextValue(const QString& text)
@@ -335,27 +331,47 @@ void PlanReading::Pause()
     m_since = TickCount();
 }
 
-ImportText ReadImportText(const QByteArray& bytes)
+ImportText ReadImportText(const QByteArray& file)
 {
-    const std::array<QChar, 256>& table = Cp1252Table();
+    // The byte order mark some systems begin a file with is no character of its first line.
+    QByteArrayView bytes(file);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    // Text that is valid UTF-8 and not plain ASCII is what this platform writes; anything else is the
+    // exports' single-byte code page.
+    QString decoded;
+    bool utf8 = false;
+    if (std::any_of(bytes.cbegin(), bytes.cend(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; })) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        decoded = decoder.decode(bytes);
+        utf8 = !decoder.hasError();
+    }
+    if (!utf8) {
+        const std::array<QChar, 256>& table = Cp1252Table();
+        decoded.resize(bytes.size());
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            decoded[i] = table[b];
+        }
+    }
     ImportText text;
     QString line;
     int lineNo = 1;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b == '\r' || b == '\n') {
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
+        const QChar c = decoded[i];
+        if (c == u'\r' || c == u'\n') {
             text.lines << line;
             line.clear();
             ++lineNo;
-            if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            if (c == u'\r' && i + 1 < decoded.size() && decoded[i + 1] == u'\n')
                 ++i;
             continue;
         }
-        if (b == 0 && text.firstNul == 0)
+        if (c == u'\0' && text.firstNul == 0)
             text.firstNul = lineNo;
-        if (UndefinedCp1252(b) && text.firstUndefined == 0)
+        if (!utf8 && c == QChar(QChar::ReplacementCharacter) && text.firstUndefined == 0)
             text.firstUndefined = lineNo;
-        line += table[b];
+        line += c;
     }
     if (!line.isEmpty()) {
         text.lines << line;
@@ -570,11 +586,21 @@ int FixedLayout::fixedEnd() const
     return extraUnused > 0 ? version + tailUnused + extraUnused + 6 + 4 : version;
 }
 
+namespace {
+
+// What an export puts where it knows no value: "N/A…", "UNK…".
+bool Placeholder(const QString& field)
+{
+    const QString text = SqueezeSpaces(field);
+    return text.startsWith(QLatin1String("N/A")) || text.startsWith(QLatin1String("UNK"));
+}
+
+}  // namespace
+
 QString ImportPhone(const QString& field)
 {
     const QString phone = SqueezeSpaces(field);
-    if (phone.startsWith(QLatin1String("N/A")) || phone.startsWith(QLatin1String("UNK")) ||
-        phone.contains(QLatin1String("0000")))
+    if (Placeholder(phone) || phone.contains(QLatin1String("0000")))
         return {};
     return FormatPhone(phone);
 }
@@ -588,6 +614,11 @@ bool HoldsControl(const QString& text)
     });
 }
 
+bool AsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 // Blank, or digits with blanks around them: a number field of a fixed line.
 bool BlankOrDigits(const QString& field)
 {
@@ -595,33 +626,121 @@ bool BlankOrDigits(const QString& field)
     return number.isEmpty() || IsAllDigits(number);
 }
 
-// A Fenwicke birth date is written as the export has it: digits and
-// separators that are a date; nothing when that is no date.
-std::optional<QDate> DigitDate(const QString& field)
+// A health number of this province or another: letters and digits, a digit among them.
+bool HealthNumberShaped(const QString& field)
 {
-    const QString date = field.trimmed();
-    const bool shaped = std::all_of(date.cbegin(), date.cend(), [](QChar c) {
-        return c.isDigit() || c == u'/' || c == u'-' || c == u'.';
-    });
-    if (!shaped || date.size() < 6)
-        return std::nullopt;
-    return ParseDate(date);
+    const QString number = field.trimmed();
+    return IsAlphaNumeric(number) && std::any_of(number.cbegin(), number.cend(), AsciiDigit);
 }
 
-// Why a fixed line's fields are not what its layout puts there, else nothing.
-std::optional<QString> FixedFieldFault(const std::vector<std::pair<const char*, QString>>& texts,
-                                       const std::vector<std::pair<const char*, QString>>& numbers)
+// A birth date written as dates are: digits and separators whatever their values, a date the
+// platform reads, a placeholder, or nothing. Anything else there is the text of another kind of file.
+bool DateShaped(const QString& field)
 {
+    const QString date = field.trimmed();
+    const bool digits = std::all_of(date.cbegin(), date.cend(), [](QChar c) {
+        return AsciiDigit(c) || c == u'/' || c == u'-' || c == u'.' || c == u' ';
+    });
+    return digits || Placeholder(date) || ParseDate(date).has_value();
+}
+
+// The fields of a fixed line, taken off its front in the layout's order; rest is what follows them.
+struct FixedFields {
+    QString name, sex, dob, address, city, postal, phone, health, version, refDoc, facility, rest;
+};
+
+FixedFields CutFixedLine(const QString& line, const FixedLayout& layout)
+{
+    FixedFields f;
+    f.rest = line;
+    CutLeft(f.rest, 10);
+    CutLeft(f.rest, layout.secondUnused);
+    f.name = CutLeft(f.rest, layout.name);
+    f.sex = CutLeft(f.rest, 1);
+    f.dob = CutLeft(f.rest, 10);
+    CutLeft(f.rest, layout.gap);
+    f.address = CutLeft(f.rest, layout.address);
+    f.city = CutLeft(f.rest, layout.city);
+    f.postal = CutLeft(f.rest, 7);
+    f.phone = CutLeft(f.rest, 14);
+    f.health = CutLeft(f.rest, 10);
+    CutLeft(f.rest, 1);
+    f.version = CutLeft(f.rest, 2);
+    if (layout.tailUnused > 0)
+        CutLeft(f.rest, layout.tailUnused);
+    if (layout.extraUnused > 0) {
+        CutLeft(f.rest, layout.extraUnused);
+        f.refDoc = CutLeft(f.rest, 6);
+        f.facility = CutLeft(f.rest, 4);
+    }
+    return f;
+}
+
+std::optional<QString> ControlFault(const FixedFields& f, const FixedLayout& layout)
+{
+    const std::pair<const char*, const QString*> texts[] = {
+        {"name", &f.name}, {"sex", &f.sex}, {"birth date", &f.dob}, {"address", &f.address}, {"city", &f.city},
+        {"postal code", &f.postal}, {"phone", layout.meditechRules ? &f.phone : nullptr},
+        {"health number", &f.health}, {"version code", &f.version}, {"referring doctor", &f.refDoc},
+        {"facility number", &f.facility}};
     for (const auto& [what, text] : texts)
-        if (HoldsControl(text))
+        if (text && HoldsControl(*text))
             return QStringLiteral("the %1 holds a control character").arg(QLatin1String(what));
-    for (const auto& [what, number] : numbers)
-        if (!BlankOrDigits(number))
-            return QStringLiteral("the %1 '%2' is not digits").arg(QLatin1String(what), number);
     return std::nullopt;
 }
 
-ParsedPatients ReadFixedColumn(const QStringList& lines, FixedLayoutKind kind, bool lastLineEnded)
+// Why a line is no line of the layout: what another kind of file puts where the layout has its
+// fields. Values a real export leaves blank, writes as placeholders or gets wrong do not count.
+std::optional<QString> ForeignFault(const FixedFields& f, const std::optional<QString>& control)
+{
+    if (control)
+        return control;
+    if (!f.health.trimmed().isEmpty() && !Placeholder(f.health) && !HealthNumberShaped(f.health))
+        return QStringLiteral("the health number '%1' is not a health number").arg(f.health);
+    if (!DateShaped(f.dob))
+        return QStringLiteral("the birth date '%1' is not a date").arg(f.dob);
+    for (const auto& [what, number] : {std::pair{"referring doctor", &f.refDoc}, std::pair{"facility number", &f.facility}})
+        if (!BlankOrDigits(*number) && !Placeholder(*number))
+            return QStringLiteral("the %1 '%2' is not digits").arg(QLatin1String(what), *number);
+    if (f.health.trimmed().isEmpty() && f.dob.trimmed().isEmpty())
+        return QStringLiteral("it holds neither a health number nor a birth date");
+    return std::nullopt;
+}
+
+// Why a line of the layout cannot be taken, else nothing; born is its birth date, if one.
+std::optional<QString> LineFault(const FixedFields& f, const FixedLayout& layout,
+                                 const std::optional<QString>& control, std::optional<QDate>& born)
+{
+    if (control)
+        return control;
+    const QString health = f.health.trimmed();
+    // Fenwicke's health numbers are digits; the Meditech-shaped layouts take any number but a placeholder,
+    // whose patients would all be found as one.
+    if (!layout.meditechRules && !BlankOrDigits(health))
+        return QStringLiteral("the health number '%1' is not digits").arg(f.health);
+    if (!health.isEmpty() && Placeholder(health))
+        return QStringLiteral("the health number '%1' is not a health number").arg(f.health);
+    for (const auto& [what, number] : {std::pair{"referring doctor", &f.refDoc}, std::pair{"facility number", &f.facility}})
+        if (!BlankOrDigits(*number))
+            return QStringLiteral("the %1 '%2' is not digits").arg(QLatin1String(what), *number);
+    if (layout.meditechRules) {
+        born = DayMonthYear(f.dob);
+        if (!born)
+            return f.dob.trimmed().isEmpty()
+                       ? QStringLiteral("the birth date is blank")
+                       : QStringLiteral("the birth date '%1' is not a day/month/year date").arg(f.dob);
+    } else if (!f.dob.trimmed().isEmpty()) {
+        // A blank birth date leaves the stored one alone; anything else must be a date.
+        born = ParseDate(f.dob.trimmed());
+        if (!born)
+            return QStringLiteral("the birth date '%1' is not a date").arg(f.dob);
+    }
+    return std::nullopt;
+}
+
+// foreign, when given, receives each line that is no line of the layout, and why.
+ParsedPatients ReadFixedColumn(const QStringList& lines, FixedLayoutKind kind, bool lastLineEnded,
+                               std::vector<ListedLine>* foreign)
 {
     const FixedLayout& layout = FixedLayoutOf(kind);
     ParsedPatients parsed;
@@ -629,100 +748,59 @@ ParsedPatients ReadFixedColumn(const QStringList& lines, FixedLayoutKind kind, b
         // A blank line would add a patient with nothing but a number.
         if (lines[n].trimmed().isEmpty())
             continue;
+        const int lineNo = int(n + 1);
+        const FixedFields f = CutFixedLine(lines[n], layout);
+        const std::optional<QString> control = ControlFault(f, layout);
+        if (foreign)
+            if (std::optional<QString> why = ForeignFault(f, control))
+                foreign->push_back({lineNo, *why});
         if (n + 1 == lines.size() && !lastLineEnded && lines[n].size() < layout.fixedEnd()) {
             // A file cut off inside its last line: what it lost would empty the patient's fields.
-            parsed.listed.push_back({int(n + 1), QStringLiteral("the file ends inside this line, after %1 of the %2 "
-                                                                "characters of a %3 line; nothing of it was imported.")
-                                                     .arg(lines[n].size())
-                                                     .arg(layout.fixedEnd())
-                                                     .arg(QLatin1String(layout.caption))});
+            parsed.listed.push_back({lineNo, QStringLiteral("the file ends inside this line, after %1 of the %2 "
+                                                            "characters of a %3 line; nothing of it was imported.")
+                                                 .arg(lines[n].size())
+                                                 .arg(layout.fixedEnd())
+                                                 .arg(QLatin1String(layout.caption))});
             continue;
         }
-        QString rest = lines[n];
-        CutLeft(rest, 10);
-        CutLeft(rest, layout.secondUnused);
-        const QString name = CutLeft(rest, layout.name);
-        const QString sex = CutLeft(rest, 1);
-        const QString dob = CutLeft(rest, 10);
-        CutLeft(rest, layout.gap);
-        const QString address = CutLeft(rest, layout.address);
-        const QString city = CutLeft(rest, layout.city);
-        const QString postal = CutLeft(rest, 7);
-        const QString phone = CutLeft(rest, 14);
-        const QString health = CutLeft(rest, 10);
-        CutLeft(rest, 1);
-        const QString version = CutLeft(rest, 2);
-        QString refDoc, facility;
-        if (layout.tailUnused > 0)
-            CutLeft(rest, layout.tailUnused);
-        if (layout.extraUnused > 0) {
-            CutLeft(rest, layout.extraUnused);
-            refDoc = CutLeft(rest, 6);
-            facility = CutLeft(rest, 4);
+        std::optional<QDate> born;
+        if (std::optional<QString> fault = LineFault(f, layout, control, born)) {
+            parsed.listed.push_back({lineNo, *fault + QLatin1String(kNothingImported)});
+            continue;
         }
 
         PatientRecord rec;
-        rec.line = int(n + 1);
-        const std::optional<QString> fault = FixedFieldFault(
-            {{"name", name}, {"sex", sex}, {"birth date", dob}, {"address", address}, {"city", city},
-             {"postal code", postal}, {"phone", layout.meditechRules ? phone : QString()},
-             {"health number", health}, {"version code", version},
-             {"referring doctor", refDoc}, {"facility number", facility}},
-            {{"health number", health}, {"referring doctor", refDoc}, {"facility number", facility}});
-        if (fault) {
-            parsed.listed.push_back({rec.line, *fault + QLatin1String(kNothingImported)});
-            continue;
-        }
-        rec.healthNum = health;
-        rec.lookUpHealth = !health.trimmed().isEmpty() && (layout.meditechRules || IsAllDigits(health));
+        rec.line = lineNo;
+        rec.healthNum = f.health;
+        rec.lookUpHealth = !f.health.trimmed().isEmpty() && (layout.meditechRules || IsAllDigits(f.health));
         QString last, first;
-        SplitImportName(name, last, first);
+        SplitImportName(f.name, last, first);
         rec.values = {
             {QStringLiteral("LName"), TextValue(NameCase(last))},
             {QStringLiteral("FName"), TextValue(NameCase(first))},
-            {QStringLiteral("Sex"), TextValue(sex)},
+            {QStringLiteral("Sex"), TextValue(f.sex)},
         };
-        std::optional<QDate> born;
-        if (layout.meditechRules) {
-            born = DayMonthYear(dob);
-            if (!born) {
-                parsed.listed.push_back(
-                    {rec.line, (dob.trimmed().isEmpty()
-                                    ? QStringLiteral("the birth date is blank")
-                                    : QStringLiteral("the birth date '%1' is not a day/month/year date").arg(dob)) +
-                                   QLatin1String(kNothingImported)});
-                continue;
-            }
-        } else if (!dob.trimmed().isEmpty()) {
-            // A blank birth date leaves the stored one alone; anything else must be a date.
-            born = DigitDate(dob);
-            if (!born) {
-                parsed.listed.push_back({rec.line, QStringLiteral("the birth date '%1' is not a date").arg(dob) +
-                                                       QLatin1String(kNothingImported)});
-                continue;
-            }
-        }
         AddDate(rec.values, born);
         if (layout.meditechRules) {
-            rec.values.push_back({QStringLiteral("Address"), TextValue(NameCase(address))});
-            rec.values.push_back({QStringLiteral("City"), TextValue(NameCase(city))});
+            rec.values.push_back({QStringLiteral("Address"), TextValue(NameCase(f.address))});
+            rec.values.push_back({QStringLiteral("City"), TextValue(NameCase(f.city))});
         } else {
-            rec.values.push_back({QStringLiteral("Address"), TextValue(address)});
-            rec.values.push_back({QStringLiteral("City"), TextValue(city)});
+            rec.values.push_back({QStringLiteral("Address"), TextValue(f.address)});
+            rec.values.push_back({QStringLiteral("City"), TextValue(f.city)});
         }
-        rec.values.push_back({QStringLiteral("PostalCode"), TextValue(postal)});
+        rec.values.push_back({QStringLiteral("PostalCode"), TextValue(f.postal)});
         if (layout.meditechRules) {
             rec.values.push_back({QStringLiteral("Province"), QStringLiteral("ON")});
-            rec.values.push_back({QStringLiteral("HPhone"), TextValue(ImportPhone(phone))});
+            rec.values.push_back({QStringLiteral("HPhone"), TextValue(ImportPhone(f.phone))});
         }
-        rec.values.push_back({QStringLiteral("HealthNum"), TextValue(health)});
-        rec.values.push_back({QStringLiteral("VersionCode"), TextValue(version.trimmed())});
+        rec.values.push_back({QStringLiteral("HealthNum"), TextValue(f.health)});
+        rec.values.push_back({QStringLiteral("VersionCode"), TextValue(f.version.trimmed())});
         if (layout.extraUnused > 0) {
-            rec.values.push_back({QStringLiteral("RefDoc"), TextValue(NameCase(refDoc))});
-            rec.values.push_back({QStringLiteral("FacilityNum"), TextValue(NameCase(facility))});
+            rec.values.push_back({QStringLiteral("RefDoc"), TextValue(NameCase(f.refDoc))});
+            rec.values.push_back({QStringLiteral("FacilityNum"), TextValue(NameCase(f.facility))});
         }
         if (layout.meditechRules)
-            rec.values.push_back({QStringLiteral("Notes"), TextValue(rest.trimmed())});
+            rec.values.push_back({QStringLiteral("Notes"), TextValue(f.rest.trimmed())});
         parsed.records.push_back(std::move(rec));
     }
     return parsed;
@@ -732,7 +810,7 @@ ParsedPatients ReadFixedColumn(const QStringList& lines, FixedLayoutKind kind, b
 
 ParsedPatients ReadFixedColumnPatients(const QStringList& lines, FixedLayoutKind kind)
 {
-    return ReadFixedColumn(lines, kind, true);
+    return ReadFixedColumn(lines, kind, true, nullptr);
 }
 
 ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind kind)
@@ -753,6 +831,10 @@ ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind k
         if (text.lines[n].size() < layout.healthEnd())
             foreign.insert(int(n + 1));
     }
+    if (lines == 0) {
+        parsed.fatal = QStringLiteral("The file is empty.");
+        return parsed;
+    }
     if (int(foreign.size()) * 2 > lines) {
         parsed.refused = QStringLiteral("It is not a %1 export: %2 of its %3 lines end before column %4, where the "
                                         "health number of a %1 line ends (the first is line %5).")
@@ -765,23 +847,19 @@ ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind k
     }
     // Lines of another kind reach the health number too, but their fields
     // hold what the layout does not put there.
-    parsed = ReadFixedColumn(text.lines, kind, text.lastLineEnded);
-    for (const ListedLine& l : parsed.listed)
+    std::vector<ListedLine> faults;
+    parsed = ReadFixedColumn(text.lines, kind, text.lastLineEnded, &faults);
+    for (const ListedLine& l : faults)
         foreign.insert(l.line);
     if (int(foreign.size()) * 2 > lines) {
-        const auto byLine = [](const ListedLine& a, const ListedLine& b) { return a.line < b.line; };
-        const auto firstListed = std::min_element(parsed.listed.cbegin(), parsed.listed.cend(), byLine);
-        QString why = firstListed->reason;
-        if (why.endsWith(QLatin1String(kNothingImported)))
-            why.chop(int(qstrlen(kNothingImported)));
         ParsedPatients refused;
         refused.refused = QStringLiteral("It is not a %1 export: %2 of its %3 lines do not hold what a %1 line holds "
                                          "(line %4: %5).")
                               .arg(QLatin1String(layout.caption))
                               .arg(foreign.size())
                               .arg(lines)
-                              .arg(firstListed->line)
-                              .arg(why);
+                              .arg(faults.front().line)
+                              .arg(faults.front().reason);
         return refused;
     }
     return parsed;

@@ -1,6 +1,6 @@
 #pragma once
-// Patients from other systems' text exports: the file read as Windows-1252
-// lines, the header-defined layout (the header's words mark where columns
+// Patients from other systems' text exports: the file read as lines of
+// UTF-8 or Windows-1252 text, the header-defined layout (the header's words mark where columns
 // begin) and the four fixed-column layouts, each line becoming one patient
 // record; then the records applied to `patients` all or nothing.
 //
@@ -56,7 +56,9 @@ private:
 // blanks, for matching a file's values with the stored ones.
 QString MatchKey(const QString& text);
 
-// An import file as read: Windows-1252 bytes, each line ended by CR LF, LF or CR.
+// An import file as read, each line ended by CR LF, LF or CR: UTF-8 when its
+// bytes are valid UTF-8 and not plain ASCII, else Windows-1252; a byte order
+// mark at its start is dropped.
 struct ImportText {
     QStringList lines;
     bool lastLineEnded = true;  // the file ends with a line end (or is empty)
@@ -141,14 +143,19 @@ struct FixedLayout {
 };
 const FixedLayout& FixedLayoutOf(FixedLayoutKind kind);
 
-// A line whose fields hold what the layout does not put there (a control
-// character in a text, a health number, referring doctor or facility number
-// that is neither blank nor digits, a birth date that is no date) is listed,
-// not read; a file most of whose lines are listed so, or end before their
-// health number, is refused. A last line without its line end that ends
-// before the layout's last fixed field is cut short: listed, not read. A
-// Meditech-shaped birth date must be a day/month/year date, a Fenwicke one
-// blank or a date.
+// A line that cannot be taken is listed, not read: a control character in a
+// text, a referring doctor or facility number that is neither blank nor
+// digits, a placeholder ("N/A", "UNK") for a health number, a Fenwicke health
+// number that is not digits, a birth date that is no date (Meditech-shaped:
+// no day/month/year date, blank included; Fenwicke: not blank and not read by
+// ParseDate). A last line without its line end that ends before the layout's
+// last fixed field is cut short: listed, not read. A file most of whose lines
+// are of another kind is refused whole, and only what tells a kind apart
+// counts: a line ending before its health number, a control character, a
+// health number that is no letters and digits, a birth date written as no
+// date is, a referring doctor or facility that is no number and no
+// placeholder, neither a health number nor a birth date. An empty file is
+// fatal.
 ParsedPatients ReadFixedColumnPatients(const QStringList& lines, FixedLayoutKind kind);
 ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind kind);
 

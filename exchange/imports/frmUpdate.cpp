@@ -66,10 +66,11 @@ bool Refused(const QString& path, const std::optional<QString>& reason, const Im
     return true;
 }
 
-void ShowPatientResult(const PatientImportResult& r)
+// source: the import procedure the error dialog names.
+void ShowPatientResult(const PatientImportResult& r, const QString& source)
 {
     if (r.fatal) {
-        ReportError(AppError(vbErrInvalidCall, *r.fatal, QStringLiteral("ImportPatients")),
+        ReportError(AppError(vbErrInvalidCall, *r.fatal, source),
                     QStringLiteral("Nothing was imported."));
         return;
     }
@@ -222,12 +223,12 @@ void frmUpdate::ImportPatients(const QString& path)
         return;
     if (parsed.tooManyHeaders)
         MsgBox(QStringLiteral("Too many column headers!"), vbCritical);
-    ShowPatientResult(ApplyPatientImport(parsed));
+    ShowPatientResult(ApplyPatientImport(parsed), QStringLiteral("ImportPatients"));
 }
 
 namespace {
 
-void RunFixedImport(frmUpdate& window, const QString& path, FixedLayoutKind kind,
+void RunFixedImport(frmUpdate& window, const QString& path, FixedLayoutKind kind, const QString& source,
                     const std::function<void(long)>& progress)
 {
     const std::optional<ImportText> text = ReadImportFile(path);
@@ -244,29 +245,33 @@ void RunFixedImport(frmUpdate& window, const QString& path, FixedLayoutKind kind
     const PatientImportResult r = ApplyPatientImport(parsed, hooks);
     if (FixedLayoutOf(kind).meditechRules && !r.error && !r.fatal)
         window.lblCount.setText(QString());
-    ShowPatientResult(r);
+    ShowPatientResult(r, source);
 }
 
 }  // namespace
 
 void frmUpdate::ImportMeditech(const QString& path)
 {
-    RunFixedImport(*this, path, FixedLayoutKind::Meditech, [this](long n) { ShowCount(n); });
+    RunFixedImport(*this, path, FixedLayoutKind::Meditech, QStringLiteral("ImportMeditech"),
+                   [this](long n) { ShowCount(n); });
 }
 
 void frmUpdate::ImportMeditechPB(const QString& path)
 {
-    RunFixedImport(*this, path, FixedLayoutKind::MeditechPB, [this](long n) { ShowCount(n); });
+    RunFixedImport(*this, path, FixedLayoutKind::MeditechPB, QStringLiteral("ImportMeditechPB"),
+                   [this](long n) { ShowCount(n); });
 }
 
 void frmUpdate::ImportNorthvalley(const QString& path)
 {
-    RunFixedImport(*this, path, FixedLayoutKind::Northvalley, [this](long n) { ShowCount(n); });
+    RunFixedImport(*this, path, FixedLayoutKind::Northvalley, QStringLiteral("ImportNorthvalley"),
+                   [this](long n) { ShowCount(n); });
 }
 
 void frmUpdate::ImportFenwicke(const QString& path)
 {
-    RunFixedImport(*this, path, FixedLayoutKind::Fenwicke, [this](long n) { ShowCount(n); });
+    RunFixedImport(*this, path, FixedLayoutKind::Fenwicke, QStringLiteral("ImportFenwicke"),
+                   [this](long n) { ShowCount(n); });
 }
 
 void frmUpdate::ImportLarchmeade(const QString& path)

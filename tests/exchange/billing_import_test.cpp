@@ -92,6 +92,27 @@ TEST_F(BillingImportTest, LinesOfOneBillingCodeBecomeOneClaimWithItemsPricedBySu
     EXPECT_EQ(text("Select LName From patients Where PatientID=7"), "Stored") << "a found patient is not changed";
 }
 
+TEST_F(BillingImportTest, NamesOfAUtf8ExportAndOfAWindows1252OneAreStoredAsWritten)
+{
+    const QString utf8 = writeFile(QStringLiteral("utf8.csv"),
+                                   "\xEF\xBB\xBF" + (kHeader + "\r\n" + CsvLine({{0, "FRANÇOISE"}, {1, "NGUYỄN"}}) + "\r\n").toUtf8());
+    FormInstance<frmUpdate>().ImportLarchmeade(utf8);
+    EXPECT_EQ(finished(), "Added 1 patients and 1 claims\r\nDuplicate Patients: 0 Duplicate claims: 0.");
+    const QString single = writeFile(
+        QStringLiteral("cp1252.csv"),
+        (kHeader + "\r\n" + CsvLine({{0, "FRANÇOISE"}, {1, "O’BRIEN"}, {2, "2222222222"}, {17, "BC2"}}) + "\r\n")
+            .toLatin1()
+            .replace('?', '\x92'));  // Latin-1 has no ’: Windows-1252 writes it 0x92
+    FormInstance<frmUpdate>().ImportLarchmeade(single);
+    EXPECT_EQ(finished(), "Added 1 patients and 1 claims\r\nDuplicate Patients: 0 Duplicate claims: 0.");
+    for (const char* table : {"patients", "claims"}) {
+        EXPECT_EQ(text(QStringLiteral("Select FName From %1 Where HealthNum='1234567890'").arg(table)), "FRANÇOISE");
+        EXPECT_EQ(text(QStringLiteral("Select LName From %1 Where HealthNum='1234567890'").arg(table)), "NGUYỄN");
+        EXPECT_EQ(text(QStringLiteral("Select FName From %1 Where HealthNum='2222222222'").arg(table)), "FRANÇOISE");
+        EXPECT_EQ(text(QStringLiteral("Select LName From %1 Where HealthNum='2222222222'").arg(table)), "O’BRIEN");
+    }
+}
+
 TEST_F(BillingImportTest, FeesBySuffixTimesServices)
 {
     struct Case { QString code, services, fee; };

@@ -1,11 +1,13 @@
 // Patients from other systems' exports: the header-defined file and the four
 // fixed-column layouts, read whole and checked first, then applied in one
 // transaction. Fixture lines are placed by the columns of each layout.
+#include "core/Conversions.h"
 #include "exchange/imports/PatientImport.h"
 #include "exchange/imports/frmUpdate.h"
 #include "platform/db/DbInternal.h"
 #include "tests/exchange/ImportFixture.h"
 
+#include <QLocale>
 #include <map>
 #include <random>
 
@@ -103,6 +105,30 @@ TEST(ImportReading, LinesAreWindows1252AndEndByCrLfLfOrCr)
     const QStringList lines = ImportFileLines(QByteArray("O\x92" "Brien\r\nCaf\xe9\nx\ry\r\n\r\nlast"));
     EXPECT_EQ(lines, (QStringList{QStringLiteral("O\u2019Brien"), QStringLiteral("Caf\u00e9"), "x", "y", "", "last"}));
     EXPECT_TRUE(ImportFileLines(QByteArray()).isEmpty());
+}
+
+TEST(ImportReading, Utf8IsReadAsUtf8AndAByteOrderMarkIsDropped)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"UTF-8", "FRAN\xC3\x87OISE\r\nNGUY\xE1\xBB\x84N\r\n", {QStringLiteral("FRAN\u00C7OISE"), QStringLiteral("NGUY\u1EC4N")}},
+        {"Windows-1252", "FRAN\xC7OISE\r\n", {QStringLiteral("FRAN\u00C7OISE")}},
+        {"not valid UTF-8: every byte Windows-1252", "FRAN\xC3\x87OISE \xE9\r\n",
+         {QStringLiteral("FRAN\u00C3\u2021OISE \u00E9")}},
+        {"a mark, then UTF-8", "\xEF\xBB\xBF" "FRAN\xC3\x87OISE\r\n", {QStringLiteral("FRAN\u00C7OISE")}},
+        {"a mark, then ASCII", "\xEF\xBB\xBF" "0123\r\n", {QStringLiteral("0123")}},
+        {"a mark alone", "\xEF\xBB\xBF", {}},
+    };
+    for (const Case& c : cases) {
+        const ImportText text = ReadImportText(c.bytes);
+        EXPECT_EQ(text.lines, c.lines) << c.name;
+        EXPECT_FALSE(NotTextReason(text)) << c.name;
+    }
+    EXPECT_EQ(ReadImportText("\xEF\xBB\xBF" "a" + QByteArray(1, '\0') + "\r\n").firstNul, 1);
 }
 
 TEST(ImportReading, WhatTellsTextFromOtherBytes)
@@ -297,6 +323,27 @@ TEST_F(PatientImportTest, RunsThatCannotStartOrFindAPatientEndInTheErrorDialogWi
         EXPECT_TRUE(dialogs->asked().empty()) << "no Finished after " << c.message.toStdString();
         EXPECT_EQ(count("Select Count(*) From patients"), 0) << c.message.toStdString();
     }
+}
+
+TEST_F(PatientImportTest, AHeaderDefinedExportWithAByteOrderMarkInUtf8IsTakenWhole)
+{
+    const QStringList lines{Header(),
+                            DataLine("101", "ON", "1234567890", "AB", "LÉVESQUE, FRANÇOISE", "1960/12/25", "F",
+                                     "12 RUE SAINT-ÉTIENNE", "MONTRÉAL", "CANADA", "H2X 1Y4", "Préfère le français"),
+                            DataLine("102", "ON", "2345678901", "", "NGUYỄN, THỊ", "1970/01/02", "F")};
+    const QString file =
+        writeFile(QStringLiteral("in.txt"), "\xEF\xBB\xBF" + (lines.join(QStringLiteral("\r\n")) + "\r\n").toUtf8());
+    FormInstance<frmUpdate>().ImportPatients(file);
+    EXPECT_EQ(listing().toStdString(), "");
+    EXPECT_EQ(finished(), finishedText(2, 0));
+    EXPECT_EQ(patientQText(101, "HealthNum"), "1234567890");
+    EXPECT_EQ(patientQText(101, "DOB"), "1960/12/25");
+    EXPECT_EQ(patientQText(101, "LName"), ProperCaseName(QStringLiteral("LÉVESQUE")));
+    EXPECT_EQ(patientQText(101, "FName"), ProperCaseName(QStringLiteral("FRANÇOISE")));
+    EXPECT_EQ(patientQText(101, "City"), ProperCaseName(QStringLiteral("MONTRÉAL")));
+    EXPECT_EQ(patientQText(101, "Notes"), "Préfère le français");
+    EXPECT_EQ(patientQText(102, "LName"), ProperCaseName(QStringLiteral("NGUYỄN")));
+    EXPECT_EQ(patientQText(102, "DOB"), "1970/01/02");
 }
 
 // ---- fixed-column files --------------------------------------------------
@@ -805,18 +852,254 @@ TEST_F(PatientImportTest, EachFixedLayoutListsTheLinesWhoseFieldsAreNotItsOwnAnd
                                                           "date; nothing of the line was imported.")
                                          : QStringLiteral("Line 9: the birth date '1960/13/45' is not a date; nothing "
                                                           "of the line was imported.");
+        // The Meditech-shaped layouts take any health number; Fenwicke's are digits.
+        const QString letterNumber = meditech ? QString()
+                                              : QStringLiteral("Line 6: the health number '10000O0000' is not digits; "
+                                                               "nothing of the line was imported.\r\n");
         EXPECT_EQ(listing(), QStringLiteral("These lines were not imported:\r\n\r\n"
                                             "Line 3: the name holds a control character; nothing of the line was "
-                                            "imported.\r\n"
-                                            "Line 6: the health number '10000O0000' is not digits; nothing of the "
-                                            "line was imported.\r\n") +
-                                 badDate);
-        EXPECT_EQ(finished(), finishedText(10, 0));
-        EXPECT_EQ(count("Select Count(*) From patients"), 10);
+                                            "imported.\r\n") +
+                                 letterNumber + badDate);
+        const long added = meditech ? 11 : 10;
+        EXPECT_EQ(finished(), finishedText(added, 0));
+        EXPECT_EQ(count("Select Count(*) From patients"), added);
         EXPECT_EQ(count("Select Count(*) From patients Where HealthNum In ('" + ExportedPatient(20).health + "', '" +
-                        ExportedPatient(22).health + "', '10000O0000')"),
+                        ExportedPatient(22).health + "')"),
                   0);
+        EXPECT_EQ(count("Select Count(*) From patients Where HealthNum='10000O0000'"), meditech ? 1 : 0);
         EXPECT_EQ(count("Select Count(*) From patients Where LName Like '*' & Chr(7) & '*'"), 0) << "no name with a bell";
     }
     EXPECT_TRUE(errors->reports.empty());
 }
+
+// ---- real exports: what a genuine file of each layout may hold -----------
+
+namespace {
+
+enum class RealFile { MonthNames, BlankDates, Placeholders, ByteOrderMark, OutOfProvince, Utf8Names, HeaderDefined,
+                      Empty };
+
+struct RealCase {
+    FixedLayoutKind kind;
+    RealFile file;
+    const char* name;
+};
+
+// A header-defined export whose columns put blanks where every fixed layout
+// has its health number and birth date. Columns: identifier 1, province 7,
+// health number 11, version 23, name 26, birth date 64, sex 75, (unused) 77,
+// address 79, city 109, (unused) 125, country 143, postal code 151, notes 159.
+QStringList WideHeaderExport(int patients)
+{
+    QStringList lines{Placed({{1, "PatID"}, {7, "Pr"}, {11, "HealthNum"}, {23, "VC"}, {26, "Name"}, {64, "Born"},
+                              {75, "S"}, {77, "X"}, {79, "Address"}, {109, "City"}, {125, "Y"}, {143, "Country"},
+                              {151, "Postal"}, {159, "Notes"}},
+                             190)};
+    for (int i = 0; i < patients; ++i) {
+        const Exported p = ExportedPatient(i);
+        lines << Placed({{1, QString::number(100 + i)}, {7, "ON"}, {11, p.health}, {23, p.version}, {26, p.name},
+                         {64, QDate(1940 + i % 60, 1 + i % 12, 1 + i % 28).toString(QStringLiteral("yyyy/MM/dd"))},
+                         {75, p.sex}, {79, p.address}, {109, p.city}, {143, "CANADA"}, {151, p.postal},
+                         {159, "Allergic to penicillin"}});
+    }
+    return lines;
+}
+
+QByteArray CrLfLines(const QStringList& lines)
+{
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+// What a file does to a fresh database.
+struct RealOutcome {
+    QByteArray bytes;
+    long added = 0;
+    QStringList listed;  // "Line n: why", without the common end
+    QString refused;     // the reason of a file refused whole
+    QString fatal;       // the error dialog's message and source
+    std::vector<std::tuple<QString, QString, QString>> stored;  // health number, column, value
+};
+
+RealOutcome RealExport(const LayoutColumns& c, RealFile file)
+{
+    const bool meditech = c.kind != FixedLayoutKind::Fenwicke;
+    const bool referral = c.refDoc != 0;
+    const QString caption = QLatin1String(FixedLayoutOf(c.kind).caption);
+    RealOutcome o;
+    QStringList lines;
+    const auto line = [](int i) { return QStringLiteral("Line %1: ").arg(i + 1); };
+    const auto take = [&o](const Exported& p, const QString& column, const QString& value) {
+        ++o.added;
+        o.stored.emplace_back(p.health, column, value);
+    };
+    switch (file) {
+    case RealFile::MonthNames:
+        for (int i = 0; i < 10; ++i) {
+            const Exported p = ExportedPatient(i);
+            const QDate born(1940 + i, 1 + i, 1 + i % 9);
+            const QString dob = i % 2 ? QLocale::c().toString(born, QStringLiteral("yyyy MM dd"))
+                                      : QLocale::c().toString(born, QStringLiteral("d-MMM-yyyy"));
+            lines << LayoutLine(c, p, dob);
+            if (meditech)
+                o.listed << line(i) + QStringLiteral("the birth date '%1' is not a day/month/year date").arg(dob);
+            else
+                take(p, "DOB", born.toString(QStringLiteral("yyyy/MM/dd")));
+        }
+        break;
+    case RealFile::BlankDates:
+        for (int i = 0; i < 10; ++i) {
+            const Exported p = ExportedPatient(i);
+            const bool blank = i < 6;
+            lines << LayoutLine(c, p, blank ? QStringLiteral("") : QString());
+            if (blank && meditech)
+                o.listed << line(i) + QStringLiteral("the birth date is blank");
+            else
+                take(p, "DOB", blank ? QString() : p.born.toString(QStringLiteral("yyyy/MM/dd")));
+        }
+        break;
+    case RealFile::Placeholders:
+        for (int i = 0; i < 10; ++i) {
+            Exported p = ExportedPatient(i);
+            if (i < 6) {
+                p.phone = i % 2 ? "UNK" : "N/A";
+                p.refDoc = "N/A";
+                p.facility = "UNK";
+            }
+            if (i == 6)
+                p.health = "UNKNOWN";
+            lines << LayoutLine(c, p);
+            if (i < 6 && referral)
+                o.listed << line(i) + QStringLiteral("the referring doctor 'N/A   ' is not digits");
+            else if (i == 6)
+                o.listed << line(i) + (meditech ? QStringLiteral("the health number 'UNKNOWN   ' is not a health number")
+                                                : QStringLiteral("the health number 'UNKNOWN   ' is not digits"));
+            else
+                take(p, "HPhone", meditech && i > 6 ? ImportPhone(p.phone) : QString());
+        }
+        break;
+    case RealFile::ByteOrderMark:
+        lines = LayoutFile(c, 10);
+        o.bytes = "\xEF\xBB\xBF";
+        for (int i = 0; i < 10; ++i)
+            take(ExportedPatient(i), "LName", SqueezeSpaces(ProperCaseName(ExportedPatient(i).name.section(',', 0, 0))));
+        break;
+    case RealFile::OutOfProvince:
+        for (int i = 0; i < 10; ++i) {
+            Exported p = ExportedPatient(i);
+            if (i < 6)
+                p.health = QStringLiteral("N%1  ").arg(1234560 + i);
+            lines << LayoutLine(c, p);
+            if (i < 6 && !meditech)
+                o.listed << line(i) + QStringLiteral("the health number '%1' is not digits").arg(p.health);
+            else
+                take(p, "VersionCode", p.version);
+        }
+        break;
+    case RealFile::Utf8Names: {
+        const std::pair<const char*, const char*> names[] = {
+            {"LÉVESQUE", "FRANÇOISE"}, {"NGUYỄN", "THỊ"}, {"ŁUKASIEWICZ", "JÓZEF"}, {"MÜLLER", "JÖRG"},
+            {"ØSTERGÅRD", "SØREN"}};
+        for (int i = 0; i < 10; ++i) {
+            Exported p = ExportedPatient(i);
+            const auto [last, first] = names[i % 5];
+            p.name = QString::fromUtf8(last) + QStringLiteral(", ") + QString::fromUtf8(first);
+            p.city = QStringLiteral("MONTRÉAL");
+            lines << LayoutLine(c, p);
+            take(p, "LName", SqueezeSpaces(ProperCaseName(QString::fromUtf8(last))));
+            o.stored.emplace_back(p.health, "FName", SqueezeSpaces(ProperCaseName(QString::fromUtf8(first))));
+        }
+        break;
+    }
+    case RealFile::HeaderDefined:
+        lines = WideHeaderExport(1000);
+        o.refused = QStringLiteral("It is not a %1 export: 1001 of its 1001 lines do not hold what a %1 line holds "
+                                   "(line 1: it holds neither a health number nor a birth date).")
+                        .arg(caption);
+        break;
+    case RealFile::Empty: {
+        static const char* const procedures[] = {"ImportMeditech", "ImportMeditechPB", "ImportNorthvalley",
+                                                 "ImportFenwicke"};
+        o.fatal = QStringLiteral("The file is empty (5/%1)").arg(QLatin1String(procedures[int(c.kind)]));
+        return o;
+    }
+    }
+    o.bytes += CrLfLines(lines);
+    return o;
+}
+
+std::vector<RealCase> RealCases()
+{
+    const std::pair<RealFile, const char*> files[] = {
+        {RealFile::MonthNames, "MonthNameDates"}, {RealFile::BlankDates, "BlankDates"},
+        {RealFile::Placeholders, "Placeholders"},  {RealFile::ByteOrderMark, "ByteOrderMark"},
+        {RealFile::OutOfProvince, "OutOfProvinceNumbers"}, {RealFile::Utf8Names, "Utf8Names"},
+        {RealFile::HeaderDefined, "HeaderDefinedExport"}, {RealFile::Empty, "EmptyFile"}};
+    std::vector<RealCase> cases;
+    for (const LayoutColumns& c : kLayoutColumns)
+        for (const auto& [file, name] : files)
+            cases.push_back({c.kind, file, name});
+    return cases;
+}
+
+}  // namespace
+
+TEST_F(PatientImportTest, TheWideHeaderExportIsTakenByItsOwnImport)
+{
+    runHeader(WideHeaderExport(1000));
+    EXPECT_EQ(listing().toStdString(), "");
+    EXPECT_EQ(finished(), finishedText(1000, 0));
+    EXPECT_EQ(patientText(100, "HealthNum"), ExportedPatient(0).health.toStdString());
+    EXPECT_EQ(patientText(1099, "Notes"), "Allergic to penicillin");
+}
+
+class RealExportTest : public PatientImportTest, public ::testing::WithParamInterface<RealCase> {
+protected:
+    static QString storedText(const QString& health, const QString& column)
+    {
+        const QVariant v = scalar(QStringLiteral("Select ") + column + QStringLiteral(" From patients Where HealthNum=?"),
+                                  {health});
+        if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+            return v.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+        return v.toString();
+    }
+};
+
+// Each case in a fresh database: a genuine export is taken line by line, its
+// odd lines listed; a file of another kind or none is refused whole.
+TEST_P(RealExportTest, IsTakenLineByLineOrRefusedWhole)
+{
+    const LayoutColumns& c = kLayoutColumns[int(GetParam().kind)];
+    const RealOutcome o = RealExport(c, GetParam().file);
+    runFixedFile(c.kind, writeFile(QStringLiteral("in.txt"), o.bytes));
+    if (!o.fatal.isEmpty()) {
+        ASSERT_EQ(errors->reports.size(), 1u);
+        EXPECT_EQ(errors->last().message.toStdString(), o.fatal.toStdString());
+        EXPECT_TRUE(dialogs->asked().empty());
+    } else if (!o.refused.isEmpty()) {
+        ASSERT_EQ(dialogs->asked().size(), 1u) << dialogs->last().text.toStdString();
+        EXPECT_EQ(dialogs->last().text.section(QStringLiteral("\r\n\r\n"), 1, 1).toStdString(), o.refused.toStdString());
+        EXPECT_TRUE(errors->reports.empty());
+    } else {
+        QStringList listed;
+        for (const QString& l : o.listed)
+            listed << l + QStringLiteral("; nothing of the line was imported.");
+        EXPECT_EQ(listing().toStdString(),
+                  listed.isEmpty() ? std::string()
+                                   : (QStringLiteral("These lines were not imported:\r\n\r\n") +
+                                      listed.join(QStringLiteral("\r\n")))
+                                         .toStdString());
+        EXPECT_EQ(finished(), finishedText(o.added, 0));
+        EXPECT_TRUE(errors->reports.empty());
+        for (const auto& [health, column, value] : o.stored)
+            EXPECT_EQ(storedText(health, column).toStdString(), value.toStdString())
+                << health.toStdString() << " " << column.toStdString();
+    }
+    EXPECT_EQ(count("Select Count(*) From patients"), o.added);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFixedLayout, RealExportTest, ::testing::ValuesIn(RealCases()),
+                         [](const ::testing::TestParamInfo<RealCase>& info) {
+                             QString layout = QLatin1String(FixedLayoutOf(info.param.kind).caption);
+                             layout.remove(QLatin1Char(' '));
+                             return layout.toStdString() + "_" + info.param.name;
+                         });
