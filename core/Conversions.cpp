@@ -567,10 +567,9 @@ QString Capitalize(const QString& text)
 
 QString ProperCaseName(const QString& text)
 {
-    const auto isPlainLetter = [](QChar c) {
-        const QChar u = c.toUpper();
-        return u >= QLatin1Char('A') && u <= QLatin1Char('Z');
-    };
+    // Any letter, not only A to Z: the names of an office's UTF-8 exports
+    // ("FRANÇOISE") would otherwise start a word after every accent.
+    const auto isPlainLetter = [](QChar c) { return c.isLetter(); };
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

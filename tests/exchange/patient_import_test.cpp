@@ -338,11 +338,11 @@ TEST_F(PatientImportTest, AHeaderDefinedExportWithAByteOrderMarkInUtf8IsTakenWho
     EXPECT_EQ(finished(), finishedText(2, 0));
     EXPECT_EQ(patientQText(101, "HealthNum"), "1234567890");
     EXPECT_EQ(patientQText(101, "DOB"), "1960/12/25");
-    EXPECT_EQ(patientQText(101, "LName"), ProperCaseName(QStringLiteral("LÉVESQUE")));
-    EXPECT_EQ(patientQText(101, "FName"), ProperCaseName(QStringLiteral("FRANÇOISE")));
-    EXPECT_EQ(patientQText(101, "City"), ProperCaseName(QStringLiteral("MONTRÉAL")));
+    EXPECT_EQ(patientQText(101, "LName"), QStringLiteral("Lévesque"));
+    EXPECT_EQ(patientQText(101, "FName"), QStringLiteral("Françoise"));
+    EXPECT_EQ(patientQText(101, "City"), QStringLiteral("Montréal"));
     EXPECT_EQ(patientQText(101, "Notes"), "Préfère le français");
-    EXPECT_EQ(patientQText(102, "LName"), ProperCaseName(QStringLiteral("NGUYỄN")));
+    EXPECT_EQ(patientQText(102, "LName"), QStringLiteral("Nguyễn"));
     EXPECT_EQ(patientQText(102, "DOB"), "1970/01/02");
 }
 
