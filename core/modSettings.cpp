@@ -164,7 +164,8 @@ private:
         if (file.exists())
             return;
         ownerfiles::MakeOwnerFolder(file.absolutePath());
-        filesteps::CreateEmpty(path);
+        // One user's, whatever folder holds it.
+        filesteps::CreateEmpty(path, filesteps::kOwnerOnly);
     }
 
     static QString indexKey(const QString& section, const QString& key)

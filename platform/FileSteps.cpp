@@ -59,6 +59,11 @@ bool Exists(const QString& path)
     return ::lstat(Native(path).constData(), &st) == 0;
 }
 
+QString FolderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
 // File systems without hard links answer one of these.
 bool LinksUnsupported(int error)
 {
@@ -74,6 +79,32 @@ void GiveExactMode(int fd, unsigned mode)
 {
     KeepErrno keep;
     (void)::fchmod(fd, mode_t(mode));
+}
+
+bool GiveModeOf(int fd, const QString& like)
+{
+    KeepErrno keep;
+    struct stat st {};
+    if (::stat(Native(like).constData(), &st) != 0)
+        return false;
+    // A group the user is no member of stays the user's own.
+    (void)::fchown(fd, uid_t(-1), st.st_gid);
+    (void)::fchmod(fd, st.st_mode & 0777);
+    return true;
+}
+
+bool OpenedToGroup(const QString& folder)
+{
+    struct stat st {};
+    return ::stat(Native(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISGID) &&
+           (st.st_mode & S_IRWXG) == S_IRWXG;
+}
+
+unsigned NewFileModeIn(const QString& folder, unsigned asked)
+{
+    if (asked != kAsFolder)
+        return asked;
+    return OpenedToGroup(folder) ? kOfficeGroup : kOwnerOnly;
 }
 
 void SetGate(Gate gate)
@@ -100,6 +131,7 @@ bool CreateEmpty(const QString& path, unsigned mode)
 {
     if (!Pass(Step::Create, path))
         return false;
+    mode = NewFileModeIn(FolderOf(path), mode);
     const int fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
     if (fd < 0)
         return false;
@@ -111,6 +143,7 @@ bool CopyNew(const QString& from, const QString& to, unsigned mode)
 {
     if (!Pass(Step::Copy, from))
         return false;
+    mode = NewFileModeIn(FolderOf(to), mode);
     const int in = ::open(Native(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
@@ -195,10 +228,15 @@ bool TakeModeOf(const QString& path, const QString& like)
     struct stat st {};
     if (::stat(Native(like).constData(), &st) != 0)
         return false;
+    return GiveModeAndGroup(path, st.st_mode & 0777, st.st_gid);
+}
+
+bool GiveModeAndGroup(const QString& path, unsigned mode, unsigned group)
+{
     const QByteArray target = Native(path);
     // A group the user is no member of stays the user's own.
-    (void)::chown(target.constData(), uid_t(-1), st.st_gid);
-    return ::chmod(target.constData(), st.st_mode & 0777) == 0;
+    (void)::chown(target.constData(), uid_t(-1), gid_t(group));
+    return ::chmod(target.constData(), mode_t(mode)) == 0;
 }
 
 bool KeepAs(const QString& file, const QString& kept)

@@ -42,18 +42,24 @@ bool MakeOne(const QString& folder)
     const QByteArray native = QFile::encodeName(folder);
     if (IsFolder(native))
         return true;
-    if (::mkdir(native.constData(), kFolderMode) != 0)
+    const unsigned mode = NewFolderMode(QFileInfo(folder).path());
+    if (::mkdir(native.constData(), mode & 0777) != 0)
         return errno == EEXIST && IsFolder(native);
-    // The umask may have taken bits the owner needs.
-    (void)::chmod(native.constData(), kFolderMode);
+    // The umask may have taken bits that were asked for.
+    (void)::chmod(native.constData(), mode);
     return true;
+}
+
+QString FolderOf(const QString& file)
+{
+    return QFileInfo(file).absolutePath();
 }
 
 }  // namespace
 
-QFileDevice::Permissions FilePermissions()
+unsigned NewFolderMode(const QString& parent)
 {
-    return PermissionsOf(filesteps::kOwnerOnly);
+    return filesteps::OpenedToGroup(parent) ? kOfficeFolderMode : kFolderMode;
 }
 
 bool MakeOwnerFolderOnly(const QString& folder)
@@ -86,23 +92,29 @@ bool MakeOwnerFolder(const QString& folder)
 bool OpenOwnerFile(QFile& file, QIODeviceBase::OpenMode mode, unsigned newMode)
 {
     const bool existed = QFileInfo::exists(file.fileName());
-    if (!file.open(mode, PermissionsOf(newMode)))
+    const QFileDevice::Permissions made = PermissionsOf(filesteps::NewFileModeIn(FolderOf(file.fileName()), newMode));
+    if (!file.open(mode, made))
         return false;
     // The umask may have taken bits that were asked for (a group's read).
     if (!existed)
-        file.setPermissions(PermissionsOf(newMode));
+        file.setPermissions(made);
     return true;
 }
 
 bool OpenOwnerFile(QSaveFile& file, QIODeviceBase::OpenMode mode, unsigned newMode)
 {
-    const bool replaces = QFileInfo::exists(file.fileName());
+    const QString target = file.fileName();
+    const bool replaces = QFileInfo::exists(target);
     if (!file.open(mode))
         return false;
     // The temporary file takes the mode before anything is written into it;
     // a disk that keeps no modes refuses the change and still takes the file.
-    if (!replaces)
-        file.setPermissions(PermissionsOf(newMode));
+    // The rename gives it no group but its own: the replaced one's is given
+    // here.
+    if (replaces)
+        (void)filesteps::GiveModeOf(int(file.handle()), target);
+    else
+        file.setPermissions(PermissionsOf(filesteps::NewFileModeIn(FolderOf(target), newMode)));
     return true;
 }
 
@@ -111,7 +123,7 @@ bool CopyOwnerFile(const QString& from, const QString& to, unsigned newMode)
     return filesteps::CopyNew(from, to, newMode);
 }
 
-bool MoveOwnerFile(const QString& from, const QString& to)
+bool MoveOwnerFile(const QString& from, const QString& to, unsigned newMode)
 {
     struct stat st {};
     const bool replaces = ::stat(QFile::encodeName(to).constData(), &st) == 0 && S_ISREG(st.st_mode);
@@ -119,22 +131,48 @@ bool MoveOwnerFile(const QString& from, const QString& to)
     if (replaces)
         (void)filesteps::TakeModeOf(from, to);
     else
-        (void)::chmod(QFile::encodeName(from).constData(), filesteps::kOwnerOnly);
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+        IntoFolder(from, FolderOf(to), newMode);
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    // From another file system (a staging folder in a /tmp held in memory):
+    // copied beside the target first, so that the name holds a whole file.
+    const QString beside = filesteps::InstallingName(to);
+    if (::stat(QFile::encodeName(from).constData(), &st) != 0 || !filesteps::Remove(beside) ||
+        !filesteps::CopyNew(from, beside, st.st_mode & 0777))
+        return false;
+    (void)filesteps::TakeModeOf(beside, from);
+    if (::rename(QFile::encodeName(beside).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int error = errno;
+        (void)filesteps::Remove(beside);
+        errno = error;
+        return false;
+    }
+    (void)filesteps::SyncFolderOf(to);
+    (void)filesteps::Remove(from);
+    return true;
+}
+
+void IntoFolder(const QString& file, const QString& folder, unsigned newMode)
+{
+    const unsigned mode = filesteps::NewFileModeIn(folder, newMode);
+    // A rename keeps the group the file had where it was made.
+    struct stat st {};
+    if (filesteps::OpenedToGroup(folder) && ::stat(QFile::encodeName(folder).constData(), &st) == 0)
+        (void)filesteps::GiveModeAndGroup(file, mode, st.st_gid);
+    else
+        (void)::chmod(QFile::encodeName(file).constData(), mode);
 }
 
 unsigned HandOffMode(const QString& folder)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
-        return filesteps::kOwnerOnly;
-    const bool groupMayChange = (st.st_mode & (S_IWGRP | S_IXGRP)) == (S_IWGRP | S_IXGRP);
-    return groupMayChange ? filesteps::kOwnerOnly | 040 : filesteps::kOwnerOnly;
+    return filesteps::OpenedToGroup(folder) ? kHandedMode : filesteps::kOwnerOnly;
 }
 
 bool OpenHandedFile(QFile& file, QIODeviceBase::OpenMode mode)
 {
-    const QString folder = QFileInfo(file.fileName()).absolutePath();
+    const QString folder = FolderOf(file.fileName());
     (void)MakeOwnerFolder(folder);
     return OpenOwnerFile(file, mode, HandOffMode(folder));
 }

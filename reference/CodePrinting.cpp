@@ -8,6 +8,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/OwnerFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 #include "printing/PrintHelpers.h"
@@ -170,7 +171,7 @@ QString ServiceCodeExportLine(const QVariantList& v)
 long ExportServiceCodes(const QString& path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!ownerfiles::OpenOwnerFile(file))
         RaiseError(75, QStringLiteral("Path/File access error: ") + path);
     auto rs = OpenMainRecordset(QStringLiteral("Select * From servicecodes Order By ServiceCode"), dao::dbOpenSnapshot);
     long rows = 0;

@@ -241,8 +241,11 @@ CopyResult CopyInto(const QString& folder, const QString& source, const QString&
         ::close(in);
         return Failed(error);
     }
-    // A .part left by an earlier copy keeps its mode through the open.
-    filesteps::GiveExactMode(out, filesteps::kOwnerOnly);
+    // A .part left by an earlier copy keeps its mode through the open; a copy
+    // that replaces one on the disk takes that one's mode and group.
+    filesteps::GiveExactMode(out, filesteps::NewFileModeIn(QFileInfo(folder + name).absolutePath()));
+    if (QFileInfo::exists(folder + name))
+        (void)filesteps::GiveModeOf(out, folder + name);
     CopyResult result;
     char buffer[16384];
     for (;;) {

@@ -570,7 +570,8 @@ bool frmPrepare::SubmitToOutboundFolderOnce()
     const unsigned handed = ownerfiles::HandOffMode(app + QStringLiteral("OutboundSubmission"));
     if (!ownerfiles::CopyOwnerFile(sBatchFolder + sBatchFileName, temporary, handed))
         RaiseFileError(QStringLiteral("Cannot copy the submission file to"), temporary, EIO);
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(outbound).constData()) != 0) {
+    // A rename keeps the program folder's group: the file is given the folder's.
+    if (!ownerfiles::MoveOwnerFile(temporary, outbound, handed)) {
         const int error = errno;
         QFile::remove(temporary);
         RaiseFileError(QStringLiteral("Cannot hand the submission file to"), outbound, error);

@@ -1270,7 +1270,8 @@ void BackupDatabase(Database& db, const QString& dst, int* systemErrno)
         RaiseDao(3026, QStringLiteral("The database could not be copied to '%1': %2").arg(dst, why));
     };
     ::unlink(t.constData());
-    // The copy is the user's alone, or shared as the file it replaces is.
+    // The copy is the user's alone (the office's group's in a folder opened
+    // to it), or shared as the file it replaces is.
     if (!filesteps::CreateEmpty(tmp)) {
         const int err = errno;
         fail(nullptr, err, QString::fromLocal8Bit(std::strerror(err)));
@@ -1327,7 +1328,7 @@ void CompactDatabase(const QString& src, const QString& dst)
 {
     if (!QFileInfo::exists(src)) RaiseDao(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(src));
     if (QFileInfo::exists(dst)) RaiseDao(errDatabaseExists, QStringLiteral("Database already exists."));
-    // The copy is made the user's alone before the engine writes into it.
+    // The copy is made the user's alone (or its folder's group's) before the engine writes into it.
     if (!filesteps::CreateEmpty(dst))
         RaiseDao(3026, QStringLiteral("The database could not be compacted: ") + QString::fromLocal8Bit(std::strerror(errno)));
     std::optional<FileLock> lock;  // unless the caller holds it, and this works within it

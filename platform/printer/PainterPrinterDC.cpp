@@ -606,9 +606,10 @@ QString MoveToNewPdfFile(const QString& file, const QString& folder, const QStri
 {
     if (folder.isEmpty() || !QFileInfo(file).isFile() || !ownerfiles::MakeOwnerFolder(folder))
         return {};
-    // The converter made it under its own umask; it holds a patient's data,
-    // and a move to another file system copies it with the mode it has.
-    QFile::setPermissions(file, ownerfiles::FilePermissions());
+    // The converter made it under its own umask in a folder of its own; it
+    // holds a patient's data, and a move to another file system copies it
+    // with the mode it has.
+    ownerfiles::IntoFolder(file, folder);
     // A rename never replaces a file, so one made meanwhile by another job
     // makes this one take the next name.
     for (int attempt = 0; attempt < 100; ++attempt) {

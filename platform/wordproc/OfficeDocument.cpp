@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <sys/stat.h>
 #include <zip.h>
 
 namespace {
@@ -153,6 +154,8 @@ void OfficeDocument::saveCopyAs(const QString& target) const
         if (out.write(m_original) != m_original.size() || !out.flush())
             fail(out.errorString());
     }
+    struct stat made {};
+    const bool known = ::stat(QFile::encodeName(target).constData(), &made) == 0;
     int errorCode = 0;
     zip_t* archive = zip_open(QFile::encodeName(target).constData(), 0, &errorCode);
     if (!archive)
@@ -179,6 +182,8 @@ void OfficeDocument::saveCopyAs(const QString& target) const
         zip_discard(archive);
         fail(why);
     }
-    // The archive library puts a file of its own making in the copy's place.
-    QFile::setPermissions(target, ownerfiles::FilePermissions());
+    // The archive library puts a file of its own making in the copy's place:
+    // it gets back the mode and group the copy was given.
+    if (known)
+        (void)filesteps::GiveModeAndGroup(target, made.st_mode & 0777, made.st_gid);
 }

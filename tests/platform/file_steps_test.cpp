@@ -1,17 +1,22 @@
 // The steps that replace a database file: whatever step a crash or a failing
 // disk stops at, the name holds a whole file, the old one or the new one, and
 // the old one is never lost; files are made with the mode asked for whatever
-// the umask, and a replacement takes the mode of the file it replaces.
+// the umask (or the one a folder opened to the office's group gives), and a
+// replacement takes the mode and group of the file it replaces.
 #include "platform/FileSteps.h"
 #include "platform/OwnerFiles.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/FileStepGate.h"
+#include "tests/support/OfficeGroup.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -185,8 +190,10 @@ TEST_F(FileStepsTest, FoldersMadeForPatientDataAreTheOwnersAloneAndFoundOnesKeep
     EXPECT_FALSE(ownerfiles::MakeOwnerFolder(path("plain/below")));
 }
 
-TEST_F(FileStepsTest, FilesOfPatientDataAreTheOwnersAloneAndAReplacedOneKeepsTheOfficesMode)
+TEST_F(FileStepsTest, FilesOfPatientDataAreTheOwnersAloneAndAReplacedOneKeepsTheOfficesModeAndGroup)
 {
+    QString why;
+    const std::optional<gid_t> group = SecondGroup(&why);
     struct Case {
         const char* name;
         std::function<bool(const QString& file)> write;
@@ -217,9 +224,17 @@ TEST_F(FileStepsTest, FilesOfPatientDataAreTheOwnersAloneAndAReplacedOneKeepsThe
         ASSERT_TRUE(c.write(file));
         EXPECT_EQ(modeOf(file), 0600u);
         ::chmod(QFile::encodeName(file).constData(), 0640);
+        if (group) {
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), uid_t(-1), *group), 0);
+        }
         ASSERT_TRUE(c.write(file));
         EXPECT_EQ(modeOf(file), 0640u) << "the office's mode stays";
+        if (group) {
+            EXPECT_EQ(GroupOf(file), long(*group)) << "and its group";
+        }
     }
+    if (!group)
+        GTEST_SKIP() << "the groups were not checked: " << why.toStdString();
 }
 
 TEST_F(FileStepsTest, ACopyIsTheOwnersAloneWhateverTheSourcesModeAndReplacesNothing)
@@ -234,31 +249,144 @@ TEST_F(FileStepsTest, ACopyIsTheOwnersAloneWhateverTheSourcesModeAndReplacesNoth
     EXPECT_FALSE(QFileInfo::exists(path("other")));
 }
 
-TEST_F(FileStepsTest, AFileHandedThroughAFolderIsReadByItsGroupOnlyWhereTheOfficeOpenedTheFolderToIt)
+TEST_F(FileStepsTest, OnlyAFolderTheOfficeOpenedToItsGroupOpensWhatIsMadeInItToThatGroup)
 {
     struct Case {
         unsigned folderMode;
-        unsigned fileMode;
+        unsigned fileMode;    // a file the office's accounts share
+        unsigned handedMode;  // a file handed to another program
+        unsigned madeFolderMode;
     };
     const Case cases[] = {
-        {0700, 0600},   // made by the program
-        {0755, 0600},   // the umask's folder: others may look, not take
-        {0750, 0600},   // the group may only look
-        {02770, 0640},  // set up for an agent's group
-        {0770, 0640},
-        {0730, 0640},   // the group may enter and change, not list
+        {0700, 0600, 0600, 0700},       // made by the program
+        {0755, 0600, 0600, 0700},       // the umask's folder: others may look, not take
+        {02750, 0600, 0600, 0700},      // the group may only look
+        {02770, 0660, 0640, 02770},     // set up for the office's (or an agent's) group
+        {02775, 0660, 0640, 02770},
+        {0770, 0600, 0600, 0700},       // without the set-group bit a file would carry the writer's group
+        {02730, 0600, 0600, 0700},      // the group may enter and change, not list
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folderMode);
         const QString folder = path(QStringLiteral("out-%1").arg(c.folderMode, 0, 8));
         ASSERT_TRUE(QDir().mkdir(folder));
         ::chmod(QFile::encodeName(folder).constData(), c.folderMode);
+        EXPECT_EQ(filesteps::NewFileModeIn(folder), c.fileMode);
+        EXPECT_EQ(filesteps::NewFileModeIn(folder, 0600), 0600u) << "a mode asked for is given as asked";
         const unsigned mode = ownerfiles::HandOffMode(folder);
-        EXPECT_EQ(mode, c.fileMode);
+        EXPECT_EQ(mode, c.handedMode);
         QFile f(folder + QStringLiteral("/R123.txt"));
         ASSERT_TRUE(ownerfiles::OpenOwnerFile(f, QIODevice::WriteOnly | QIODevice::NewOnly, mode));
         f.close();
-        EXPECT_EQ(modeOf(f.fileName()), c.fileMode) << "whatever the umask";
+        EXPECT_EQ(modeOf(f.fileName()), c.handedMode) << "whatever the umask";
+        QFile shared(folder + QStringLiteral("/LOG.TXT"));
+        ASSERT_TRUE(ownerfiles::OpenOwnerFile(shared, QIODevice::WriteOnly | QIODevice::Append));
+        shared.close();
+        EXPECT_EQ(modeOf(shared.fileName()), c.fileMode);
+        ASSERT_TRUE(ownerfiles::MakeOwnerFolder(folder + QStringLiteral("/DownLoad")));
+        EXPECT_EQ(unsigned(FileModeOf(folder + QStringLiteral("/DownLoad"))), c.madeFolderMode);
+        EXPECT_EQ(unsigned(FileModeOf(folder)), c.folderMode) << "the office's folder stays as it is";
     }
     EXPECT_EQ(ownerfiles::HandOffMode(path("missing")), 0600u);
+    EXPECT_EQ(filesteps::NewFileModeIn(path("missing")), 0600u);
+}
+
+TEST_F(FileStepsTest, EveryWayOfMakingAFileOrFolderGivesItTheGroupOfAFolderOpenedToIt)
+{
+    QString why;
+    const std::optional<gid_t> group = SecondGroup(&why);
+    if (!group)
+        GTEST_SKIP() << why.toStdString();
+    const QString office = path("office");
+    ASSERT_TRUE(QDir().mkdir(office));
+    ASSERT_EQ(::chown(QFile::encodeName(office).constData(), uid_t(-1), *group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(office).constData(), 02770), 0);
+    // What comes from elsewhere: a file of the user's own group, under the umask.
+    const QString elsewhere = writeFile("elsewhere/arrived", "from a program of the umask");
+    ASSERT_NE(GroupOf(elsewhere), long(*group));
+
+    ASSERT_TRUE(ownerfiles::MakeOwnerFolder(office + QStringLiteral("/Documents/Corvantile")));
+    ASSERT_TRUE(ownerfiles::MakeOwnerFolderOnly(office + QStringLiteral("/Sync-Send")));
+    for (const char* folder : {"Documents", "Documents/Corvantile", "Sync-Send"}) {
+        SCOPED_TRACE(folder);
+        const QString made = office + u'/' + QLatin1String(folder);
+        EXPECT_EQ(FileModeOf(made), 02770) << "every level keeps the bit";
+        EXPECT_EQ(GroupOf(made), long(*group));
+    }
+
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& file)> make;
+        int mode;
+    };
+    const Case cases[] = {
+        {"opened",
+         [](const QString& file) {
+             QFile f(file);
+             return ownerfiles::OpenOwnerFile(f, QIODevice::WriteOnly | QIODevice::NewOnly) && f.write("x") == 1;
+         },
+         0660},
+        {"written whole",
+         [](const QString& file) {
+             QSaveFile f(file);
+             return ownerfiles::OpenOwnerFile(f) && f.write("x") == 1 && f.commit();
+         },
+         0660},
+        {"copied", [&](const QString& file) { return ownerfiles::CopyOwnerFile(elsewhere, file); }, 0660},
+        {"moved in",
+         [this](const QString& file) {
+             return ownerfiles::MoveOwnerFile(writeFile("elsewhere/moved", "from a program of the umask"), file);
+         },
+         0660},
+        {"handed in",
+         [&](const QString& file) {
+             const QString part = writeFile("elsewhere/handed", "a claim file");
+             return ownerfiles::MoveOwnerFile(part, file, ownerfiles::HandOffMode(office));
+         },
+         0640},
+        {"created empty", [](const QString& file) { return filesteps::CreateEmpty(file); }, 0660},
+        {"copied new", [&](const QString& file) { return filesteps::CopyNew(elsewhere, file); }, 0660},
+        {"installed", [&](const QString& file) { return filesteps::InstallCopy(elsewhere, file); }, 0660},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = office + QStringLiteral("/Documents/Corvantile/") + QLatin1String(c.name);
+        ASSERT_TRUE(c.make(file));
+        EXPECT_EQ(FileModeOf(file), c.mode);
+        EXPECT_EQ(GroupOf(file), long(*group));
+    }
+}
+
+TEST_F(FileStepsTest, AFileMovedInFromAnotherFileSystemIsCopiedBesideItsPlaceFirst)
+{
+    // A staging folder in memory, as /tmp is on many systems.
+    QTemporaryDir staging(QStringLiteral("/dev/shm/corvantile-test-XXXXXX"));
+    struct stat there {}, here {};
+    if (!staging.isValid() || ::stat(QFile::encodeName(staging.path()).constData(), &there) != 0 ||
+        ::stat(QFile::encodeName(home()).constData(), &here) != 0 || there.st_dev == here.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    struct Case {
+        const char* name;
+        bool replaces;
+        unsigned mode;
+    };
+    for (const Case& c : {Case{"new", false, 0600}, Case{"replacing the office's", true, 0640}}) {
+        SCOPED_TRACE(c.name);
+        const QString from = staging.path() + QStringLiteral("/PA123456.001");
+        QFile in(from);
+        ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+        in.write("HR1...");
+        in.close();
+        const QString to = path(QStringLiteral("DownLoad-%1/PA123456.001").arg(c.replaces));
+        ASSERT_TRUE(ownerfiles::MakeOwnerFolder(QFileInfo(to).path()));
+        if (c.replaces) {
+            writeFile(to.mid(home().size()), "last month's");
+            ::chmod(QFile::encodeName(to).constData(), 0640);
+        }
+        ASSERT_TRUE(ownerfiles::MoveOwnerFile(from, to));
+        EXPECT_EQ(readFile(to), QByteArray("HR1..."));
+        EXPECT_EQ(modeOf(to), c.mode);
+        EXPECT_FALSE(QFileInfo::exists(from));
+        EXPECT_EQ(QDir(QFileInfo(to).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"PA123456.001"});
+    }
 }

@@ -1,23 +1,32 @@
 // Files that hold patient or billing data, and the folders made for them, are
-// the office account's alone whatever the umask; a mode the office set on an
-// existing file or folder stays. Each kind is written by the code that writes
-// it in the program.
+// the office account's alone whatever the umask; a mode and group the office
+// set on an existing file or folder stay; in a folder the office opened to its
+// group, what is made is opened to that group and read by its other accounts.
+// Each kind is written by the code that writes it in the program.
 #include "core/GridExport.h"
 #include "core/modFiles.h"
 #include "core/modSettings.h"
 #include "core/modSql.h"
 #include "exchange/modOVComm.h"
+#include "platform/OwnerFiles.h"
+#include "platform/printer/PrinterBackends.h"
+#include "platform/wordproc/OfficeDocument.h"
 #include "reconciliation/ReceiveFiles.h"
+#include "reference/CodePrinting.h"
 #include "submission/DisketteDrive.h"
 #include "submission/SyncFiles.h"
 #include "submission/frmEDT.h"
 #include "submission/modClaimFile.h"
 #include "submission/modHCV.h"
+#include "tests/printing/MergeFixtures.h"
 #include "tests/submission/PrepareFixture.h"
 #include "tests/support/FileMode.h"
+#include "tests/support/OfficeGroup.h"
 
 #include <QDir>
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -52,8 +61,17 @@ protected:
         const char* name;
         std::function<QString()> write;
         QString folder;
-        bool sameFile;  // a second write goes to the same file
+        bool sameFile;        // a second write goes to the same file
+        bool handed = false;  // handed to another program through its folder
     };
+    // The folder and every folder above it up to the program folder.
+    QStringList foldersOf(const Kind& kind) const
+    {
+        QStringList folders;
+        for (QString at = kind.folder; !at.isEmpty() && at != QStringLiteral("."); at = QFileInfo(at).path())
+            folders << path(at);
+        return folders;
+    }
     std::vector<Kind> kinds()
     {
         return {
@@ -78,7 +96,8 @@ protected:
             {"diskette copy",
              [this] {
                  const QString source = plainFile(QStringLiteral("HC123456.002"), "HEB...");
-                 QDir().mkpath(path(QStringLiteral("A")));
+                 // The folder the office gave as drive A.
+                 ownerfiles::MakeOwnerFolder(path(QStringLiteral("A")));
                  EXPECT_TRUE(diskette::CopyInto(path(QStringLiteral("A/")), source, QStringLiteral("HC123456.002")).ok());
                  return path(QStringLiteral("A/HC123456.002"));
              },
@@ -90,7 +109,7 @@ protected:
                  const QStringList files = QDir(path(QStringLiteral("HCVOUT"))).entryList(QDir::Files, QDir::Name);
                  return files.isEmpty() ? QString() : path(QStringLiteral("HCVOUT/") + files.last());
              },
-             QStringLiteral("HCVOUT"), false},
+             QStringLiteral("HCVOUT"), false, true},
             {"EDT session log",
              [this] {
                  FormInstance<frmEDT>().CreateLog(QStringLiteral("EDT-LOG.HTM"), QStringLiteral("Submission"));
@@ -135,6 +154,41 @@ protected:
                  return path(QStringLiteral("CancelLog.txt"));
              },
              QString(), true},
+            {"database backup",
+             [] {
+                 const QString file = GetAppPath() + QStringLiteral("medical-20240315-100000.mdb");
+                 dao::BackupDatabase(*gMainDb, file);
+                 return file;
+             },
+             QString(), true},
+            {"service-code export",
+             [this] {
+                 ExportServiceCodes(path(QStringLiteral("codes.txt")));
+                 return path(QStringLiteral("codes.txt"));
+             },
+             QString(), true},
+            {"PDF from the converter",
+             [this] {
+                 // The converter's own folder, under its umask.
+                 const QString spool = path(QStringLiteral(".converter"));
+                 QDir().mkpath(spool);
+                 ::chown(QFile::encodeName(spool).constData(), uid_t(-1), ::getegid());
+                 ::chmod(QFile::encodeName(spool).constData(), 0755);
+                 const QString made = plainFile(QStringLiteral(".converter/letter.pdf"), "%PDF-1.4");
+                 return MoveToNewPdfFile(made, path(QStringLiteral("Documents/Corvantile")),
+                                         QStringLiteral("Referral letter"), Now());
+             },
+             QStringLiteral("Documents/Corvantile"), false},
+            {"merged letter",
+             [this] {
+                 const QString original = path(QStringLiteral("letter.docx"));
+                 if (!QFileInfo::exists(original))
+                     WriteDocx(original, QStringLiteral("<w:p><w:r><w:t>Dear #FName#</w:t></w:r></w:p>"));
+                 const QString copy = path(QStringLiteral("Referral letter.docx"));
+                 OfficeDocument::Load(original)->saveCopyAs(copy);
+                 return copy;
+             },
+             QString(), true},
         };
     }
 
@@ -155,8 +209,12 @@ TEST_F(FileModesTest, NewFilesAndTheFoldersMadeForThemAreTheOwnersAlone)
     }
 }
 
-TEST_F(FileModesTest, AModeTheOfficeSetOnAFileOrFolderIsKept)
+TEST_F(FileModesTest, AModeAndGroupTheOfficeSetOnAFileOrFolderAreKept)
 {
+    QString why;
+    const std::optional<gid_t> group = SecondGroup(&why);
+    if (!group)
+        std::cout << "[ NOTE     ] the files' groups are not checked: " << why.toStdString() << std::endl;
     for (const Kind& kind : kinds()) {
         SCOPED_TRACE(kind.name);
         if (!kind.folder.isEmpty()) {
@@ -170,9 +228,56 @@ TEST_F(FileModesTest, AModeTheOfficeSetOnAFileOrFolderIsKept)
         }
         if (!kind.sameFile)
             continue;
+        // In a folder of the user's own group, as a single workstation's is.
         ::chmod(QFile::encodeName(file).constData(), 0640);
+        if (group) {
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), uid_t(-1), *group), 0);
+        }
         EXPECT_EQ(kind.write(), file);
         EXPECT_EQ(modeOf(file), 0640);
+        if (group) {
+            EXPECT_EQ(GroupOf(file), long(*group)) << "a rewrite keeps the office's group";
+        }
+    }
+}
+
+TEST_F(FileModesTest, InAFolderOpenedToTheOfficesGroupWhatIsMadeIsOpenedToItAndItsOtherAccountsReadIt)
+{
+    QString why;
+    const std::optional<gid_t> group = SecondGroup(&why);
+    if (!group)
+        GTEST_SKIP() << why.toStdString();
+    // As the guide has it: chgrp office, chmod 2770.
+    const QByteArray home = QFile::encodeName(path(QString()));
+    ASSERT_EQ(::chown(home.constData(), uid_t(-1), *group), 0);
+    ASSERT_EQ(::chmod(home.constData(), 02770), 0);
+    const OtherAccount other(*group);
+    if (!other.usable())
+        std::cout << "[ NOTE     ] no read by another account: " << other.why().toStdString() << std::endl;
+    else if (!other.lists(path(QString())))
+        GTEST_SKIP() << "a folder above " << home.toStdString() << " is closed to other accounts";
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        const QString file = kind.write();
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(modeOf(file), kind.handed ? 0640 : 0660);
+        EXPECT_EQ(GroupOf(file), long(*group));
+        for (const QString& folder : foldersOf(kind)) {
+            SCOPED_TRACE(folder.toStdString());
+            EXPECT_EQ(modeOf(folder), 02770);
+            EXPECT_EQ(GroupOf(folder), long(*group));
+            if (other.usable()) {
+                EXPECT_TRUE(other.lists(folder));
+            }
+        }
+        if (other.usable()) {
+            EXPECT_EQ(other.read(file), std::optional<QByteArray>(readFile(file)));
+        }
+        if (!kind.sameFile)
+            continue;
+        EXPECT_EQ(kind.write(), file);
+        EXPECT_EQ(modeOf(file), kind.handed ? 0640 : 0660) << "written again";
+        EXPECT_EQ(GroupOf(file), long(*group));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "tests/submission/PrepareFixture.h"
 #include "tests/support/FileMode.h"
 #include "tests/support/MountTable.h"
+#include "tests/support/OfficeGroup.h"
 #include "tests/support/RecordingPrinter.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -504,6 +506,9 @@ public:
             const qint64 now = TickCount();
             if (m_takenAt < 0 && QFile::exists(m_folder + m_file)) {
                 m_takenMode = FileModeOf(m_folder + m_file);
+                m_takenGroup = GroupOf(m_folder + m_file);
+                if (takes)
+                    takes(m_folder + m_file);
                 QFile::remove(m_folder + m_file);
                 m_takenAt = now;
             }
@@ -514,8 +519,11 @@ public:
         });
         m_timer.setEnabled(true);
     }
-    // The mode of the file when the agent took it; -1 before.
+    // The mode and group of the file when the agent took it; -1 before.
     int takenMode() const { return m_takenMode; }
+    long takenGroup() const { return m_takenGroup; }
+    // What the agent does with the file as it takes it.
+    std::function<void(const QString& file)> takes;
 
 private:
     QString m_folder, m_file;
@@ -523,6 +531,7 @@ private:
     qint64 m_takenAt = -1;
     bool m_marked = false;
     int m_takenMode = -1;
+    long m_takenGroup = -1;
 };
 
 TEST_F(SubmitStartTest, TheAgentIsHandedACopyItsGroupReadsOnlyWhereTheOfficeOpenedTheFolderToIt)
@@ -549,6 +558,36 @@ TEST_F(SubmitStartTest, TheAgentIsHandedACopyItsGroupReadsOnlyWhereTheOfficeOpen
         EXPECT_EQ(fake.takenMode(), c.handedMode);
         EXPECT_EQ(FileModeOf(agent(QString())), c.folderMode ? c.folderMode : 0700);
     }
+}
+
+TEST_F(SubmitStartTest, AnAgentOfAnotherGroupReadsTheCopyHandedThroughItsFolder)
+{
+    QString why;
+    const std::optional<gid_t> group = SecondGroup(&why);
+    if (!group)
+        GTEST_SKIP() << why.toStdString();
+    const UmaskGuard mask;
+    frmPrepare& f = withUnsentFile();
+    // As the guide sets it up: chgrp agents OutboundSubmission, chmod 2770;
+    // the agent may pass through the program's folder.
+    QDir().mkpath(agent(QStringLiteral("Done")));
+    ASSERT_EQ(::chown(QFile::encodeName(agent(QString())).constData(), uid_t(-1), *group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(agent(QString())).constData(), 02770), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path(QString())).constData(), 0711), 0);
+    ASSERT_NE(GroupOf(path(QString())), long(*group)) << "the program's folder is of another group";
+    const OtherAccount agentAccount(*group);
+    if (agentAccount.usable() && !agentAccount.lists(agent(QString())))
+        GTEST_SKIP() << "a folder above " << path(QString()).toStdString() << " is closed to other accounts";
+    FakeAgent fake(agent(QString()), QStringLiteral("HC123456.001"), 1);
+    std::optional<QByteArray> read;
+    fake.takes = [&](const QString& file) { read = agentAccount.read(file); };
+    EXPECT_TRUE(f.SubmitToOutboundFolder());
+    EXPECT_EQ(fake.takenMode(), 0640);
+    EXPECT_EQ(fake.takenGroup(), long(*group)) << "the folder's group, not the program folder's";
+    if (!agentAccount.usable())
+        GTEST_SKIP() << "not read as the agent's account: " << agentAccount.why().toStdString();
+    EXPECT_EQ(read, std::optional<QByteArray>(readFile(path(QStringLiteral("HC123456.001")))));
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("File Submission successful.")});
 }
 
 TEST_F(SubmitStartTest, TheAgentsMarkerConfirmsTheSubmission)
