@@ -2,6 +2,9 @@
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
+#include "core/MainWindowLink.h"
+#include "core/ProgramState.h"
+#include "core/WindowLook.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "platform/AppError.h"
@@ -141,6 +144,27 @@ bool isCodeColumn(const QString& column)
     return codes.contains(column, Qt::CaseInsensitive);
 }
 
+// The office suite takes seconds to convert a letter, and no event runs
+// meanwhile: the hourglass and the status line, painted at once, say why.
+class ConversionShown {
+public:
+    ConversionShown()
+    {
+        if (MainWindowLink* main = LoadedMainWindow())
+            main->ShowStatusTextNow(QString::fromLatin1(kMakingLetterPdf));
+    }
+    ~ConversionShown()
+    {
+        if (MainWindowLink* main = LoadedMainWindow())
+            main->ShowStatusText(gStatusText);
+    }
+    ConversionShown(const ConversionShown&) = delete;
+    ConversionShown& operator=(const ConversionShown&) = delete;
+
+private:
+    WaitCursor m_hourglass;
+};
+
 // The program's PDF printer is no printer of the office suite's: the merged
 // document becomes a file of the PDF folder, named and announced as every
 // other job of that printer. Without a suite to convert it, the merged
@@ -163,7 +187,11 @@ void printMergedToPdf()
                vbExclamation, kPdfPrinterName);
         return;
     }
-    const QString made = app().ExportAsPdf();
+    QString made;
+    {
+        const ConversionShown shown;
+        made = app().ExportAsPdf();
+    }
     const QString placed = MoveToNewPdfFile(made, folder, title, when);
     if (placed.isEmpty()) {
         QFile::remove(made);  // it holds the patient's data

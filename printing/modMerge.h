@@ -25,6 +25,8 @@ bool OpenMergeDocument(const QString& path);
 // (without an office suite the merged document is kept there instead).
 // Failures are reported with the details "Failed to Print".
 void MergeAndPrintDocument(double patientNumber, const QString& printerName);
+// The main window's status line while the office suite makes the PDF file.
+inline constexpr char kMakingLetterPdf[] = "Making the PDF file of the letter...";
 // Closes the merged document without saving; quiet when the word processor has gone.
 void CloseMergeDocument();
 // True when an instance of the automation class is running.
