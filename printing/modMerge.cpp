@@ -95,7 +95,8 @@ QStringList readKeywordFile(const QString& path)
 {
     QFile f(path);
     if (!QFileInfo(path).isFile())
-        RaiseError(53, QStringLiteral("File not found: %1").arg(path), kSource);
+        RaiseError(53, QStringLiteral("File not found: %1\r\n\r\n%2").arg(path, QString::fromLatin1(kKeywordFileHelp)),
+                   kSource);
     if (!f.open(QIODevice::ReadOnly))
         RaiseError(75, QStringLiteral("The file %1 cannot be read: %2").arg(path, f.errorString()), kSource);
     const QByteArray bytes = f.readAll();

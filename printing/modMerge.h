@@ -46,6 +46,11 @@ MergeKeyword ParseMergeKeywordLine(const QString& line);
 
 // "DBKeywords.txt" in the database folder (the setting General/dbPath).
 QString MergeKeywordFilePath();
+// What the missing keyword file's message adds: what the file is for and
+// where the user's guide explains it.
+inline constexpr char kKeywordFileHelp[] =
+    "DBKeywords.txt tells the letters which patient data goes into their #KEYWORD# places. The user's guide (F1) "
+    "shows how to write it: \"Letters\" on the page \"Printing, backup, sharing the database, settings\".";
 
 // The value of a kind "A" source: the first column of the patient's first row
 // in the program's own database, as text. Empty for no row, Null, or a table

@@ -253,7 +253,16 @@ TEST_F(MergeTest, MissingKeywordFileReportsFailedToPrintAndPrintsNothing)
     MergeAndPrintDocument(1234, QStringLiteral("Front Desk"));
     ASSERT_EQ(errors.reports.size(), 1u);
     EXPECT_EQ(errors.reports[0].details, QStringLiteral("Failed to Print"));
-    EXPECT_TRUE(errors.reports[0].message.contains(QStringLiteral("DBKeywords.txt")));
+    // What the file is for and where the guide explains it.
+    EXPECT_EQ(errors.reports[0].message,
+              QStringLiteral("File not found: %1\r\n\r\n"
+                             "DBKeywords.txt tells the letters which patient data goes into their #KEYWORD# places. "
+                             "The user's guide (F1) shows how to write it: \"Letters\" on the page \"Printing, "
+                             "backup, sharing the database, settings\" (53/modMerge)")
+                  .arg(path(QStringLiteral("DBKeywords.txt"))));
+    const QString guide = QString::fromUtf8(readFile(QDir(sourceDir()).filePath(QStringLiteral("docs/guide/office.md"))));
+    EXPECT_TRUE(guide.startsWith(QStringLiteral("# Printing, backup, sharing the database, settings\n")));
+    EXPECT_TRUE(guide.contains(QStringLiteral("\n## Letters {#letters}\n")));
     EXPECT_TRUE(word.printed.empty());
     EXPECT_TRUE(dialogs.asked().empty()) << "no Started box";
     EXPECT_TRUE(word.quit()) << "a word processor started for the merge is quit";
