@@ -5,6 +5,7 @@
 #include "core/MainWindowLink.h"
 #include "core/ProgramState.h"
 #include "core/WindowLook.h"
+#include "core/frmWorking.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "platform/AppError.h"
@@ -146,16 +147,20 @@ bool isCodeColumn(const QString& column)
 }
 
 // The office suite takes seconds to convert a letter, and no event runs
-// meanwhile: the hourglass and the status line, painted at once, say why.
+// meanwhile: the hourglass, the status line and the "please wait" window say
+// why, painted before it starts (the patient window hides the status line).
 class ConversionShown {
 public:
     ConversionShown()
     {
+        const QString text = QString::fromLatin1(kMakingLetterPdf);
         if (MainWindowLink* main = LoadedMainWindow())
-            main->ShowStatusTextNow(QString::fromLatin1(kMakingLetterPdf));
+            main->ShowStatusTextNow(text);
+        ShowProgress(0, 0, text);
     }
     ~ConversionShown()
     {
+        UnloadForm<frmWorking>();
         if (MainWindowLink* main = LoadedMainWindow())
             main->ShowStatusText(gStatusText);
     }

@@ -25,7 +25,8 @@ bool OpenMergeDocument(const QString& path);
 // (without an office suite the merged document is kept there instead).
 // Failures are reported with the details "Failed to Print".
 void MergeAndPrintDocument(double patientNumber, const QString& printerName);
-// The main window's status line while the office suite makes the PDF file.
+// The main window's status line and the caption of the "please wait" window
+// while the office suite makes the PDF file.
 inline constexpr char kMakingLetterPdf[] = "Making the PDF file of the letter...";
 // Closes the merged document without saving; quiet when the word processor has gone.
 void CloseMergeDocument();

@@ -2,6 +2,7 @@
 // patient window's document print row.
 #include "core/modSettings.h"
 #include "core/controls/KeyMapping.h"
+#include "core/frmWorking.h"
 #include "patients/DocumentPrintRow.h"
 #include "patients/printing/frmPrintReferral.h"
 #include "platform/wordproc/ScriptedWordProcessor.h"
@@ -373,12 +374,15 @@ TEST_F(DocumentRowTest, WhileTheLetterBecomesAPdfTheHourglassAndTheStatusLineSay
     const QString resting = main.lblStatus->text();
     SetPdfPrinterFolder(path("letters-out"));
     word.exportFolder = path("spool");
-    QString said;
+    QString said, waitWindow;
     std::optional<Qt::CursorShape> cursor;
     word.whileExporting = [&] {
         said = main.lblStatus->text();
         if (const QCursor* shown = QGuiApplication::overrideCursor())
             cursor = shown->shape();
+        // The status line lies behind the patient window: the wait window says it too.
+        if (IsLoaded<frmWorking>() && FormInstance<frmWorking>().isVisible())
+            waitWindow = FormInstance<frmWorking>().lblCaption.text();
     };
     frmPatients& f = shownJane();
     f.txtDoc.SetText("/docs/new.docx");
@@ -387,9 +391,11 @@ TEST_F(DocumentRowTest, WhileTheLetterBecomesAPdfTheHourglassAndTheStatusLineSay
     f.cmdPLPrint_Click();
     EXPECT_EQ(said.toStdString(), kMakingLetterPdf);
     EXPECT_EQ(cursor, Qt::WaitCursor);
+    EXPECT_EQ(waitWindow.toStdString(), kMakingLetterPdf);
     EXPECT_TRUE(QFileInfo::exists(path("letters-out/new 2026-12-16 09.00.00.pdf")));
     EXPECT_EQ(main.lblStatus->text(), resting) << "the status line is back once the file is made";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(IsLoaded<frmWorking>());
 
     // A conversion that fails puts them back too.
     said.clear();
@@ -401,6 +407,7 @@ TEST_F(DocumentRowTest, WhileTheLetterBecomesAPdfTheHourglassAndTheStatusLineSay
     errors.reports.clear();
     EXPECT_EQ(main.lblStatus->text(), resting);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(IsLoaded<frmWorking>());
 }
 
 }  // namespace
