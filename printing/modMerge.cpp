@@ -157,6 +157,7 @@ public:
         if (MainWindowLink* main = LoadedMainWindow())
             main->ShowStatusTextNow(text);
         ShowProgress(0, 0, text);
+        PaintBeforeWaiting(&FormInstance<frmWorking>());
     }
     ~ConversionShown()
     {
