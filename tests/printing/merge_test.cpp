@@ -641,6 +641,22 @@ protected:
         m_runtime.reset();
         MergeTest::TearDown();
     }
+    // Merges the letter for the PDF printer as the patient window does; the
+    // text of the PDF file it made under that name.
+    QString mergedPdfText(const QString& letter, const QString& pdf)
+    {
+        dialogs.answer(vbOK).answer(vbNo);
+        EXPECT_TRUE(OpenMergeDocument(letter));
+        MergeAndPrintDocument(1234, QStringLiteral("Corvantile PDF"));
+        CloseMergeDocument();
+        for (const ErrorReport& r : errors.reports)
+            ADD_FAILURE() << r.message.toStdString();
+        errors.reports.clear();
+        EXPECT_TRUE(readFile(pdf).startsWith("%PDF-")) << pdf.toStdString();
+        const QString text = PdfText(pdf);
+        EXPECT_FALSE(text.isEmpty()) << "pdftotext (poppler-utils) is needed";
+        return text;
+    }
     std::unique_ptr<PrivateRuntimeFolder> m_runtime;
 };
 
@@ -668,18 +684,7 @@ TEST_F(MergeWithTheOfficeSuiteTest, ARealMergedLetterBecomesAPdfWithThePatientsD
                DocxBody(QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">Dear #fN</w:t></w:r><w:r><w:rPr><w:b/>"
                                        "</w:rPr><w:t>AME# #LName#,</w:t></w:r></w:p>"
                                        "<w:p><w:r><w:t>Notes: #notes#.</w:t></w:r></w:p>"))}});
-    dialogs.answer(vbOK).answer(vbNo);
-    ASSERT_TRUE(OpenMergeDocument(letter));
-    MergeAndPrintDocument(1234, QStringLiteral("Corvantile PDF"));
-    CloseMergeDocument();
-
-    for (const ErrorReport& r : errors.reports)
-        ADD_FAILURE() << r.message.toStdString();
-    const QString pdf = path(QStringLiteral("pdf/intake 2026-03-09 09.00.00.pdf"));
-    ASSERT_TRUE(QFileInfo::exists(pdf));
-    EXPECT_TRUE(readFile(pdf).startsWith("%PDF-"));
-    const QString text = PdfText(pdf);
-    ASSERT_FALSE(text.isEmpty()) << "pdftotext (poppler-utils) is needed";
+    const QString text = mergedPdfText(letter, path(QStringLiteral("pdf/intake 2026-03-09 09.00.00.pdf")));
     EXPECT_TRUE(text.contains(QStringLiteral("Dear Ann Smith,"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Notes: a, b, c."))) << text.toStdString();
     EXPECT_TRUE(QDir(path(QStringLiteral("run/corvantile-merge"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
@@ -749,17 +754,8 @@ TEST_F(MergeWithTheOfficeSuiteTest, LettersTheSuiteMakesWithAPictureAreMergedWho
         QFile::remove(copy);
 
         // The whole road: merged, converted, the logo still on the page.
-        errors.reports.clear();
-        dialogs.answer(vbOK).answer(vbNo);
-        ASSERT_TRUE(OpenMergeDocument(letter));
-        MergeAndPrintDocument(1234, QStringLiteral("Corvantile PDF"));
-        CloseMergeDocument();
-        for (const ErrorReport& r : errors.reports)
-            ADD_FAILURE() << r.message.toStdString();
         const QString pdf = path(QStringLiteral("pdf/letterhead 2026-03-09 09.00.00.pdf"));
-        ASSERT_TRUE(QFileInfo::exists(pdf));
-        const QString text = PdfText(pdf);
-        ASSERT_FALSE(text.isEmpty()) << "pdftotext (poppler-utils) is needed";
+        const QString text = mergedPdfText(letter, pdf);
         EXPECT_TRUE(text.contains(QStringLiteral("Dear Ann Smith,"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Notes: a, b, c."))) << text.toStdString();
         const ProcessResult images = Processes().run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, 30000);
