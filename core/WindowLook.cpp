@@ -7,6 +7,8 @@
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,7 +20,9 @@
 #include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 long gHeaderColor = RGB(203, 160, 91);
 long gTitleColor = RGB(202, 0, 45);
@@ -491,6 +495,24 @@ int32_t MakeLong(int16_t low, int16_t high)
 }
 
 // Without an application (a tool or a test that prints) there is no cursor.
+void PaintBeforeWaiting(QWidget* window, int waitMs)
+{
+    if (!window || !qGuiApp)
+        return;
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const QWindow* handle = window->window()->windowHandle();
+        if (!window->isVisible() || !handle || handle->isExposed() || deadline.hasExpired())
+            break;
+        // Until the window system answers: a short wait with events running.
+        QEventLoop wait;
+        QTimer::singleShot(20, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    window->repaint();
+}
+
 WaitCursor::WaitCursor()
 {
     if (qGuiApp)

@@ -57,6 +57,11 @@ void ApplyColorScheme(QWidget* window);
 // the screen ends above or left of its edge.
 void KeepFormOnScreen(QWidget* window);
 
+// Paints a window just shown before a wait in which no event may run: the
+// window system must first have put it on the screen, which takes events
+// (other than the user's), for at most waitMs.
+void PaintBeforeWaiting(QWidget* window, int waitMs = 1000);
+
 // The hourglass pointer for the life of the object.
 class WaitCursor {
 public:

@@ -15,6 +15,7 @@
 #include "platform/db/Dao.h"
 #include "reference/frmProvider.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -82,22 +83,47 @@ frmInvis::frmInvis(QWidget* parent) : Form(parent)
 
 void frmInvis::Receive(const QString& text, const CommandConnection& connection)
 {
+    const std::optional<InterAppCommand> command = InterpretCommand(text);
+    const bool backup = command && command->kind == InterAppCommandKind::Backup;
+    // A copy made after a request answers it: backups asked for while one
+    // waits are answered by that one, so their senders are never left
+    // without an answer and the copies never pile up.
+    if (backup) {
+        const auto waiting =
+            std::find_if(m_waiting.begin(), m_waiting.end(), [](const Pending& p) { return p.backup; });
+        if (waiting != m_waiting.end()) {
+            waiting->connections.push_back(connection);
+            return;
+        }
+    }
     // A process of this user could otherwise pile up windows for the next log-in.
-    if (Waiting() >= kMaxWaitingCommands) {
+    if (!backup && WaitingOthers() >= kMaxWaitingCommands) {
         connection.Close();
         return;
     }
-    Pending pending{text, connection};
+    Pending pending{text, backup, {connection}};
     // Only a backup answers; the others' senders need not wait for the log-in.
     if (CommandsWaitForLogIn()) {
-        const std::optional<InterAppCommand> command = InterpretCommand(text);
         if (!command)
             return;
-        if (command->kind != InterAppCommandKind::Backup)
-            pending.connection.reset();
+        if (!backup)
+            pending.connections.clear();
     }
     m_waiting.push_back(std::move(pending));
     RunWaiting();
+}
+
+int frmInvis::Waiting() const
+{
+    int n = 0;
+    for (const Pending& waiting : m_waiting)
+        n += waiting.backup ? int(waiting.connections.size()) : 1;
+    return n;
+}
+
+int frmInvis::WaitingOthers() const
+{
+    return int(std::count_if(m_waiting.begin(), m_waiting.end(), [](const Pending& p) { return !p.backup; }));
 }
 
 void frmInvis::RunWaiting()
@@ -108,10 +134,10 @@ void frmInvis::RunWaiting()
     while (!m_waiting.empty() && !CommandsWaitForLogIn()) {
         Pending next = std::move(m_waiting.front());
         m_waiting.pop_front();
-        m_current = std::move(next.connection);
+        m_current = std::move(next.connections);
         Text1.setText(next.text);
-        // Closes the connection unless the sender still holds it open.
-        m_current.reset();
+        // Closes the connections unless the senders still hold them open.
+        m_current.clear();
     }
     m_running = false;
 }
@@ -221,8 +247,9 @@ void frmInvis::RunBackup()
             copier.Unload();
     });
     OVBackup = false;
-    if (m_current)
-        m_current->Reply(QByteArrayLiteral("BACKUPDONE!") + QByteArray::number(OVError));
+    const QByteArray answer = QByteArrayLiteral("BACKUPDONE!") + QByteArray::number(OVError);
+    for (const CommandConnection& sender : m_current)
+        sender.Reply(answer);
 }
 
 void HookCommandWindow()

@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class FlexGrid;
 
@@ -48,11 +49,14 @@ public:
     // the command that is running now, or after the log-in. Only a BACKUP
     // keeps its connection while it waits, for its answer. While
     // kMaxWaitingCommands wait, a further one is refused as a refused frame
-    // is: its connection is closed and nothing runs.
+    // is: its connection is closed and nothing runs. A BACKUP is never
+    // refused: it joins the one already waiting, whose copy answers every
+    // sender, or waits as the one more.
     void Receive(const QString& text, const CommandConnection& connection);
     static constexpr int kMaxWaitingCommands = 8;
-    // Commands waiting for the running one or for the log-in.
-    int Waiting() const { return int(m_waiting.size()); }
+    // Commands waiting for the running one or for the log-in, each BACKUP's
+    // sender counted.
+    int Waiting() const;
     // Runs the waiting commands, as far as nothing holds them back.
     void RunWaiting();
 
@@ -60,13 +64,16 @@ public:
 
 private:
     void RunCommand(const InterAppCommand& command);
+    // The waiting commands the bound counts: all but the BACKUP.
+    int WaitingOthers() const;
     void RunBackup();
     struct Pending {
         QString text;
-        std::optional<CommandConnection> connection;
+        bool backup = false;
+        std::vector<CommandConnection> connections;  // the senders waiting for its answer
     };
     std::deque<Pending> m_waiting;
-    std::optional<CommandConnection> m_current;
+    std::vector<CommandConnection> m_current;
     bool m_running = false;
 };
 

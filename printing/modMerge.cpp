@@ -2,6 +2,10 @@
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
+#include "core/MainWindowLink.h"
+#include "core/ProgramState.h"
+#include "core/WindowLook.h"
+#include "core/frmWorking.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "platform/AppError.h"
@@ -92,7 +96,8 @@ QStringList readKeywordFile(const QString& path)
 {
     QFile f(path);
     if (!QFileInfo(path).isFile())
-        RaiseError(53, QStringLiteral("File not found: %1").arg(path), kSource);
+        RaiseError(53, QStringLiteral("File not found: %1\r\n\r\n%2").arg(path, QString::fromLatin1(kKeywordFileHelp)),
+                   kSource);
     if (!f.open(QIODevice::ReadOnly))
         RaiseError(75, QStringLiteral("The file %1 cannot be read: %2").arg(path, f.errorString()), kSource);
     const QByteArray bytes = f.readAll();
@@ -141,6 +146,32 @@ bool isCodeColumn(const QString& column)
     return codes.contains(column, Qt::CaseInsensitive);
 }
 
+// The office suite takes seconds to convert a letter, and no event runs
+// meanwhile: the hourglass, the status line and the "please wait" window say
+// why, painted before it starts (the patient window hides the status line).
+class ConversionShown {
+public:
+    ConversionShown()
+    {
+        const QString text = QString::fromLatin1(kMakingLetterPdf);
+        if (MainWindowLink* main = LoadedMainWindow())
+            main->ShowStatusTextNow(text);
+        ShowProgress(0, 0, text);
+        PaintBeforeWaiting(&FormInstance<frmWorking>());
+    }
+    ~ConversionShown()
+    {
+        UnloadForm<frmWorking>();
+        if (MainWindowLink* main = LoadedMainWindow())
+            main->ShowStatusText(gStatusText);
+    }
+    ConversionShown(const ConversionShown&) = delete;
+    ConversionShown& operator=(const ConversionShown&) = delete;
+
+private:
+    WaitCursor m_hourglass;
+};
+
 // The program's PDF printer is no printer of the office suite's: the merged
 // document becomes a file of the PDF folder, named and announced as every
 // other job of that printer. Without a suite to convert it, the merged
@@ -163,7 +194,11 @@ void printMergedToPdf()
                vbExclamation, kPdfPrinterName);
         return;
     }
-    const QString made = app().ExportAsPdf();
+    QString made;
+    {
+        const ConversionShown shown;
+        made = app().ExportAsPdf();
+    }
     const QString placed = MoveToNewPdfFile(made, folder, title, when);
     if (placed.isEmpty()) {
         QFile::remove(made);  // it holds the patient's data

@@ -25,6 +25,9 @@ bool OpenMergeDocument(const QString& path);
 // (without an office suite the merged document is kept there instead).
 // Failures are reported with the details "Failed to Print".
 void MergeAndPrintDocument(double patientNumber, const QString& printerName);
+// The main window's status line and the caption of the "please wait" window
+// while the office suite makes the PDF file.
+inline constexpr char kMakingLetterPdf[] = "Making the PDF file of the letter...";
 // Closes the merged document without saving; quiet when the word processor has gone.
 void CloseMergeDocument();
 // True when an instance of the automation class is running.
@@ -44,6 +47,11 @@ MergeKeyword ParseMergeKeywordLine(const QString& line);
 
 // "DBKeywords.txt" in the database folder (the setting General/dbPath).
 QString MergeKeywordFilePath();
+// What the missing keyword file's message adds: what the file is for and
+// where the user's guide explains it.
+inline constexpr char kKeywordFileHelp[] =
+    "DBKeywords.txt tells the letters which patient data goes into their #KEYWORD# places. The user's guide (F1) "
+    "shows how to write it: \"Letters\" on the page \"Printing, backup, sharing the database, settings\".";
 
 // The value of a kind "A" source: the first column of the patient's first row
 // in the program's own database, as text. Empty for no row, Null, or a table

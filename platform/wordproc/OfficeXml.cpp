@@ -289,8 +289,11 @@ private:
 
         const bool docx = m_format == OfficeFormat::Docx;
         const QString& textNs = docx ? kWordNs : kTextNs;
-        if (el.ns != textNs)
+        if (el.ns != textNs) {
+            if (t.selfClosing)
+                closeTop();
             return;
+        }
         if ((docx && el.local == QLatin1String("p")) ||
             (!docx && (el.local == QLatin1String("p") || el.local == QLatin1String("h")))) {
             Paragraph p;

@@ -111,6 +111,8 @@ public:
         const ScriptedDocument& doc = activeDocument();
         if (!m_owner.canExportPdf)
             RaiseError(5216, QStringLiteral("No office suite is installed."), QStringLiteral("Scripted"));
+        if (m_owner.whileExporting)
+            m_owner.whileExporting();
         const QString folder = m_owner.exportFolder.isEmpty() ? QDir::tempPath() : m_owner.exportFolder;
         QDir().mkpath(folder);
         QTemporaryFile file(folder + QStringLiteral("/scripted-XXXXXX.pdf"));

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class ScriptedWordProcessor final : public WordProcessorFactory {
@@ -24,6 +25,8 @@ public:
     // ("%PDF-" and the merged text in UTF-8). Saved copies hold the merged text.
     bool canExportPdf = true;
     QString exportFolder;
+    // Runs inside ExportAsPdf, while the conversion would be running.
+    std::function<void()> whileExporting;
 
     // What happened.
     QStringList calls;

@@ -11,7 +11,9 @@
 #include "shell/frmCMain.h"
 #include "tests/exchange/CommandFixture.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -294,9 +296,9 @@ TEST_F(CommandsUnderTheCoverTest, OnlyAFewCommandsWaitAndTheRestAreRefusedAsARef
         EXPECT_TRUE(command("APPDOCTOR CD").isEmpty());
     ASSERT_EQ(FormInstance<frmInvis>().Waiting(), bound);
 
-    // Beyond the bound a command, a backup included, is closed unanswered.
+    // Beyond the bound a command is closed unanswered (a backup never is: below).
     const QByteArray refusedFrame = exchange(frame(3, QByteArray(300, 'x')));
-    for (const char* text : {"DOCTOR", "BACKUP", "PATIENTFROMAPP 1234"}) {
+    for (const char* text : {"DOCTOR", "PATIENTFROMAPP 1234"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(command(text), refusedFrame);
         EXPECT_EQ(FormInstance<frmInvis>().Waiting(), bound);
@@ -305,11 +307,93 @@ TEST_F(CommandsUnderTheCoverTest, OnlyAFewCommandsWaitAndTheRestAreRefusedAsARef
     EXPECT_EQ(FormInstance<frmInvis>().Waiting(), 0);
     EXPECT_TRUE(IsLoaded<frmProvider>());
     EXPECT_FALSE(IsLoaded<frmPatients>() && FormInstance<frmPatients>().isVisible()) << "the refused one never ran";
-    EXPECT_TRUE(QDir(home()).entryList({QStringLiteral("medical-2*.mdb")}).isEmpty()) << "nor the refused backup";
 
     // Once they have run, commands are taken again.
     EXPECT_EQ(command("BACKUP"), CommandFrameOf("BACKUPDONE!0"));
     EXPECT_TRUE(errors.reports.empty());
+}
+
+// The requisition program sends a burst while the cover is up: every backup
+// asked for is answered once somebody logs in, by one copy made after them
+// all, however far past the bound it came; the bound keeps the others out.
+TEST_F(CommandsUnderTheCoverTest, EveryBackupSentIsAnsweredByOneCopyAndTheBoundKeepsTheRestOut)
+{
+    exec(QStringLiteral("Insert Into doctors (DoctorID, FName, LName) Values ('CD', 'Carl', 'Dunn')"));
+    clock().setNow(QDateTime(QDate(2025, 1, 3), QTime(14, 5, 9)));
+    load();
+    int copies = 0;
+    ActiveDatabaseCopier() = [&](dao::Database& db, const QString& to, int* systemErrno) {
+        ++copies;
+        savedCopier(db, to, systemErrno);
+    };
+    const int bound = frmInvis::kMaxWaitingCommands;
+    const std::set<int> backups{2, 9, 13, 18};  // the first inside the bound, the rest beyond it
+    std::vector<std::unique_ptr<Client>> clients;
+    int waiting = 0;
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        auto& client = clients.emplace_back(std::make_unique<Client>());
+        ASSERT_TRUE(client->connect());
+        const bool backup = backups.count(i) > 0;
+        client->send(frame(3, backup ? "BACKUP" : "APPDOCTOR CD"));
+        // Taken in: a backup waits with its connection; of the others only
+        // those within the bound wait, and every other connection is closed.
+        const int others = i + 1 - int(std::count_if(backups.begin(), backups.end(), [i](int b) { return b <= i; }));
+        if (backup || others <= bound)
+            ++waiting;
+        EXPECT_TRUE(pumpUntil([&] {
+            return FormInstance<frmInvis>().Waiting() == waiting && client->closed() == !backup;
+        })) << "waiting " << FormInstance<frmInvis>().Waiting() << ", closed " << client->closed();
+    }
+    EXPECT_EQ(copies, 0);
+    for (int i : backups)
+        EXPECT_TRUE(clients[size_t(i)]->received.isEmpty()) << i;
+
+    logIn();
+    for (int i : backups) {
+        EXPECT_TRUE(pumpUntil([&] { return clients[size_t(i)]->closed(); })) << i;
+        EXPECT_EQ(clients[size_t(i)]->received, CommandFrameOf("BACKUPDONE!0")) << i;
+    }
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(FormInstance<frmInvis>().Waiting(), 0);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("medical-20250103-140509.mdb"))));
+    EXPECT_TRUE(errors.reports.empty());
+
+    // A backup asked for after that copy gets a copy of its own.
+    clock().setNow(QDateTime(QDate(2025, 1, 3), QTime(14, 6, 0)));
+    EXPECT_EQ(command("BACKUP"), CommandFrameOf("BACKUPDONE!0"));
+    EXPECT_EQ(copies, 2);
+}
+
+// Not under the cover, the same holds for commands that wait for a running one.
+TEST_F(CommandSocketTest, BackupsSentWhileACommandRunsAreAnsweredByOneCopy)
+{
+    int copies = 0;
+    ActiveDatabaseCopier() = [&](dao::Database& db, const QString& to, int* systemErrno) {
+        ++copies;
+        savedCopier(db, to, systemErrno);
+    };
+    std::vector<std::unique_ptr<Client>> backups;
+    frmInvis::onShowAppointmentFind = [&] {
+        // A message box is open: events run, the commands wait.
+        for (int i = 0; i < frmInvis::kMaxWaitingCommands + 3; ++i) {
+            auto& client = backups.emplace_back(std::make_unique<Client>());
+            ASSERT_TRUE(client->connect());
+            client->send(frame(3, "BACKUP"));
+            const int waiting = i + 1;
+            ASSERT_TRUE(pumpUntil([&] { return FormInstance<frmInvis>().Waiting() == waiting; }));
+        }
+    };
+    Client first;
+    ASSERT_TRUE(first.connect());
+    first.send(frame(3, "FINDAPPOINTMENT"));
+    ASSERT_TRUE(pumpUntil([&] {
+        return first.closed() && !backups.empty() &&
+               std::all_of(backups.begin(), backups.end(), [](const auto& c) { return c->closed(); });
+    }));
+    for (const auto& client : backups)
+        EXPECT_EQ(client->received, CommandFrameOf("BACKUPDONE!0"));
+    EXPECT_EQ(copies, 1);
 }
 
 class CommandSwitchTest : public CommandWindowTest {};

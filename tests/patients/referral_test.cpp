@@ -2,17 +2,21 @@
 // patient window's document print row.
 #include "core/modSettings.h"
 #include "core/controls/KeyMapping.h"
+#include "core/frmWorking.h"
 #include "patients/DocumentPrintRow.h"
 #include "patients/printing/frmPrintReferral.h"
 #include "platform/wordproc/ScriptedWordProcessor.h"
 #include "printing/PdfPrinter.h"
 #include "printing/modMerge.h"
 #include "reference/frmAppDoctors.h"
+#include "shell/frmCMain.h"
 #include "tests/patients/PrintsFixture.h"
 #include "tests/support/FailingPrinterDC.h"
 #include "tests/support/PrintedLayout.h"
 
+#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 namespace {
@@ -361,6 +365,49 @@ TEST_F(DocumentRowTest, WithoutAPrintServerTheLetterBecomesAPdfOfThePdfFolder)
     EXPECT_EQ(readFile(pdf), "%PDF-Hello Jane");
     EXPECT_EQ(dialogs->last().text, "Printed to the PDF file\r\n" + pdf + "\r\n\r\nOpen it now?");
     EXPECT_EQ(setting("Options", "PLPrintPrinter"), "Corvantile PDF");
+}
+
+// The office suite takes seconds to make the PDF file, with no event running.
+TEST_F(DocumentRowTest, WhileTheLetterBecomesAPdfTheHourglassAndTheStatusLineSaySo)
+{
+    frmCMain& main = load();
+    const QString resting = main.lblStatus->text();
+    SetPdfPrinterFolder(path("letters-out"));
+    word.exportFolder = path("spool");
+    QString said, waitWindow;
+    std::optional<Qt::CursorShape> cursor;
+    word.whileExporting = [&] {
+        said = main.lblStatus->text();
+        if (const QCursor* shown = QGuiApplication::overrideCursor())
+            cursor = shown->shape();
+        // The status line lies behind the patient window: the wait window says it too.
+        if (IsLoaded<frmWorking>() && FormInstance<frmWorking>().isVisible())
+            waitWindow = FormInstance<frmWorking>().lblCaption.text();
+    };
+    frmPatients& f = shownJane();
+    f.txtDoc.SetText("/docs/new.docx");
+    f.txtPrinter.SetText("Corvantile PDF");
+    dialogs->answer(vbOK).answer(vbNo);
+    f.cmdPLPrint_Click();
+    EXPECT_EQ(said.toStdString(), kMakingLetterPdf);
+    EXPECT_EQ(cursor, Qt::WaitCursor);
+    EXPECT_EQ(waitWindow.toStdString(), kMakingLetterPdf);
+    EXPECT_TRUE(QFileInfo::exists(path("letters-out/new 2026-12-16 09.00.00.pdf")));
+    EXPECT_EQ(main.lblStatus->text(), resting) << "the status line is back once the file is made";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(IsLoaded<frmWorking>());
+
+    // A conversion that fails puts them back too.
+    said.clear();
+    word.failOn << "ExportAsPdf";
+    dialogs->answer(vbOK);
+    f.cmdPLPrint_Click();
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].details, "Failed to Print");
+    errors.reports.clear();
+    EXPECT_EQ(main.lblStatus->text(), resting);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(IsLoaded<frmWorking>());
 }
 
 }  // namespace

@@ -19,8 +19,10 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QStandardPaths>
 
 namespace {
@@ -251,7 +253,16 @@ TEST_F(MergeTest, MissingKeywordFileReportsFailedToPrintAndPrintsNothing)
     MergeAndPrintDocument(1234, QStringLiteral("Front Desk"));
     ASSERT_EQ(errors.reports.size(), 1u);
     EXPECT_EQ(errors.reports[0].details, QStringLiteral("Failed to Print"));
-    EXPECT_TRUE(errors.reports[0].message.contains(QStringLiteral("DBKeywords.txt")));
+    // What the file is for and where the guide explains it.
+    EXPECT_EQ(errors.reports[0].message,
+              QStringLiteral("File not found: %1\r\n\r\n"
+                             "DBKeywords.txt tells the letters which patient data goes into their #KEYWORD# places. "
+                             "The user's guide (F1) shows how to write it: \"Letters\" on the page \"Printing, "
+                             "backup, sharing the database, settings\" (53/modMerge)")
+                  .arg(path(QStringLiteral("DBKeywords.txt"))));
+    const QString guide = QString::fromUtf8(readFile(QDir(sourceDir()).filePath(QStringLiteral("docs/guide/office.md"))));
+    EXPECT_TRUE(guide.startsWith(QStringLiteral("# Printing, backup, sharing the database, settings\n")));
+    EXPECT_TRUE(guide.contains(QStringLiteral("\n## Letters {#letters}\n")));
     EXPECT_TRUE(word.printed.empty());
     EXPECT_TRUE(dialogs.asked().empty()) << "no Started box";
     EXPECT_TRUE(word.quit()) << "a word processor started for the merge is quit";
@@ -630,6 +641,22 @@ protected:
         m_runtime.reset();
         MergeTest::TearDown();
     }
+    // Merges the letter for the PDF printer as the patient window does; the
+    // text of the PDF file it made under that name.
+    QString mergedPdfText(const QString& letter, const QString& pdf)
+    {
+        dialogs.answer(vbOK).answer(vbNo);
+        EXPECT_TRUE(OpenMergeDocument(letter));
+        MergeAndPrintDocument(1234, QStringLiteral("Corvantile PDF"));
+        CloseMergeDocument();
+        for (const ErrorReport& r : errors.reports)
+            ADD_FAILURE() << r.message.toStdString();
+        errors.reports.clear();
+        EXPECT_TRUE(readFile(pdf).startsWith("%PDF-")) << pdf.toStdString();
+        const QString text = PdfText(pdf);
+        EXPECT_FALSE(text.isEmpty()) << "pdftotext (poppler-utils) is needed";
+        return text;
+    }
     std::unique_ptr<PrivateRuntimeFolder> m_runtime;
 };
 
@@ -657,19 +684,83 @@ TEST_F(MergeWithTheOfficeSuiteTest, ARealMergedLetterBecomesAPdfWithThePatientsD
                DocxBody(QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">Dear #fN</w:t></w:r><w:r><w:rPr><w:b/>"
                                        "</w:rPr><w:t>AME# #LName#,</w:t></w:r></w:p>"
                                        "<w:p><w:r><w:t>Notes: #notes#.</w:t></w:r></w:p>"))}});
-    dialogs.answer(vbOK).answer(vbNo);
-    ASSERT_TRUE(OpenMergeDocument(letter));
-    MergeAndPrintDocument(1234, QStringLiteral("Corvantile PDF"));
-    CloseMergeDocument();
-
-    for (const ErrorReport& r : errors.reports)
-        ADD_FAILURE() << r.message.toStdString();
-    const QString pdf = path(QStringLiteral("pdf/intake 2026-03-09 09.00.00.pdf"));
-    ASSERT_TRUE(QFileInfo::exists(pdf));
-    EXPECT_TRUE(readFile(pdf).startsWith("%PDF-"));
-    const QString text = PdfText(pdf);
-    ASSERT_FALSE(text.isEmpty()) << "pdftotext (poppler-utils) is needed";
+    const QString text = mergedPdfText(letter, path(QStringLiteral("pdf/intake 2026-03-09 09.00.00.pdf")));
     EXPECT_TRUE(text.contains(QStringLiteral("Dear Ann Smith,"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Notes: a, b, c."))) << text.toStdString();
     EXPECT_TRUE(QDir(path(QStringLiteral("run/corvantile-merge"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// Letters as the office suite of this machine saves them: a letterhead with a
+// logo, in both formats.
+TEST_F(MergeWithTheOfficeSuiteTest, LettersTheSuiteMakesWithAPictureAreMergedWholeIntoAPdf)
+{
+    readyForThePdfPrinter(QDateTime(QDate(2026, 3, 9), QTime(9, 0, 0)));
+    QImage logo(24, 24, QImage::Format_RGB32);
+    logo.fill(Qt::darkBlue);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(logo.save(&png, "PNG"));
+    QDir().mkpath(path(QStringLiteral("letters")));
+    const QString source = writeFile(
+        QStringLiteral("letters/letterhead.fodt"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.3\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body><office:text>"
+        "<text:p><draw:frame draw:name=\"Logo\" text:anchor-type=\"as-char\" svg:width=\"1cm\" svg:height=\"1cm\">"
+        "<draw:image><office:binary-data>" + png.data().toBase64() + "</office:binary-data></draw:image></draw:frame>"
+        " Valley Clinic</text:p><text:p>Dear #FName# #LName#,</text:p><text:p>Notes: #notes#.</text:p>"
+        "</office:text></office:body></office:document>\n");
+    const QString suite = !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()
+                              ? QStandardPaths::findExecutable(QStringLiteral("soffice"))
+                              : QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    for (const char* format : {"odt", "docx"}) {
+        SCOPED_TRACE(format);
+        const ProcessResult made = Processes().run(
+            suite, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QString::fromLatin1(format),
+                    QStringLiteral("--outdir"), path(QStringLiteral("letters")), source},
+            5 * 60 * 1000);
+        const QString letter = path(QStringLiteral("letters/letterhead.") + QString::fromLatin1(format));
+        ASSERT_TRUE(QFileInfo::exists(letter)) << made.output.toStdString();
+        const QStringList parts = ZipEntryNames(letter);
+        ASSERT_TRUE(std::any_of(parts.begin(), parts.end(), [](const QString& p) {
+            return p.endsWith(QLatin1String(".png"));
+        })) << parts.join(u' ').toStdString();
+
+        // The merged copy: the text part with the data, every other part as it was.
+        std::unique_ptr<OfficeDocument> doc;
+        try {
+            doc = OfficeDocument::Load(letter);
+        } catch (const AppError& e) {
+            ADD_FAILURE() << e.description().toStdString();
+            continue;
+        }
+        WordFind find;
+        find.Text = QStringLiteral("#fname#");
+        find.ReplacementText = QStringLiteral("Ann");
+        EXPECT_EQ(doc->replaceAll(find), 1);
+        const QString copy = path(QStringLiteral("merged.") + QString::fromLatin1(format));
+        doc->saveCopyAs(copy);
+        const QString body = QLatin1String(format) == QLatin1String("odt") ? QStringLiteral("content.xml")
+                                                                           : QStringLiteral("word/document.xml");
+        EXPECT_EQ(ZipEntryNames(copy), parts);
+        for (const QString& part : parts) {
+            if (part != body) {
+                EXPECT_EQ(ReadZipEntry(copy, part), ReadZipEntry(letter, part)) << part.toStdString();
+            }
+        }
+        QFile::remove(copy);
+
+        // The whole road: merged, converted, the logo still on the page.
+        const QString pdf = path(QStringLiteral("pdf/letterhead 2026-03-09 09.00.00.pdf"));
+        const QString text = mergedPdfText(letter, pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Dear Ann Smith,"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Notes: a, b, c."))) << text.toStdString();
+        const ProcessResult images = Processes().run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, 30000);
+        EXPECT_GE(QString::fromUtf8(images.output).split(u'\n', Qt::SkipEmptyParts).size(), 3)
+            << "a header of two lines, then the logo: " << images.output.toStdString();
+        QFile::remove(pdf);
+    }
 }

@@ -165,6 +165,59 @@ TEST(MergeOfficeXml, DamagedMarkupIsRefusedAndLeftAlone)
     }
 }
 
+TEST(MergeOfficeXml, SelfClosedElementsOfEveryNamespaceAreClosed)
+{
+    const QString office = QStringLiteral("xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                                          "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+                                          "xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+    const QString drawing = QStringLiteral(
+        "<w:r><w:drawing><wp:inline xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+        "<wp:extent cx=\"360045\" cy=\"360045\"/><wp:cNvGraphicFramePr><a:graphicFrameLocks "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
+        "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData><pic:pic "
+        "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPicPr>"
+        "<a:picLocks noChangeAspect=\"1\" noChangeArrowheads=\"1\"/></pic:cNvPicPr></pic:nvPicPr><pic:blipFill>"
+        "<a:blip r:embed=\"rId2\"></a:blip><a:stretch><a:fillRect/></a:stretch></pic:blipFill></pic:pic>"
+        "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>");
+    struct Case {
+        const char* name;
+        OfficeFormat format;
+        QString xml;
+        const char* paragraphs;  // after #a# became "x", joined by "|"
+    } cases[] = {
+        {"the styles of an open document", OfficeFormat::Odt,
+         QStringLiteral("<office:document-styles %1><office:styles/></office:document-styles>").arg(office), ""},
+        {"empty sections before the body", OfficeFormat::Odt,
+         QStringLiteral("<office:document-content %1><office:scripts/><office:font-face-decls/>"
+                        "<office:automatic-styles/><office:body><office:text><text:p>#A#</text:p></office:text>"
+                        "</office:body></office:document-content>").arg(office),
+         "x"},
+        {"a picture inside an open document's paragraph", OfficeFormat::Odt,
+         QStringLiteral("<office:document-content %1><office:body><office:text><text:p>#A# <draw:frame "
+                        "draw:name=\"Logo\"><draw:image xlink:href=\"Pictures/logo.png\"/></draw:frame> end</text:p>"
+                        "<text:p>after</text:p></office:text></office:body></office:document-content>").arg(office),
+         "x  end|after"},
+        {"a picture inside a word document's paragraph", OfficeFormat::Docx,
+         W.arg(QStringLiteral("<w:p><w:r><w:t>#A#</w:t></w:r>%1<w:r><w:t xml:space=\"preserve\"> letterhead</w:t></w:r>"
+                              "</w:p><w:p><w:r><w:t>after</w:t></w:r></w:p>").arg(drawing)),
+         "x letterhead|after"},
+    };
+    for (const Case& c : cases) {
+        QString xml = c.xml;
+        try {
+            ReplaceInOfficeXml(xml, c.format, Find("#a#", "x"));
+            EXPECT_EQ(OfficeXmlParagraphs(xml, c.format).join(u'|'), QString::fromUtf8(c.paragraphs)) << c.name;
+        } catch (const AppError& e) {
+            ADD_FAILURE() << c.name << ": " << e.description().toStdString();
+        }
+    }
+    // Still refused: an end tag that closes what a self-closed element never opened.
+    QString damaged = QStringLiteral("<office:document-styles %1><office:styles/></office:styles>"
+                                     "</office:document-styles>").arg(office);
+    EXPECT_THROW(OfficeXmlParagraphs(damaged, OfficeFormat::Odt), AppError);
+}
+
 class MergeDocumentTest : public ProgramFolderTest {
 protected:
     void SetUp() override
@@ -238,6 +291,84 @@ TEST_F(MergeDocumentTest, SavedCopyCarriesTheChangesAndTheOriginalStays)
     ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(OfficeDocument::Load(copy)->paragraphs(), (QStringList{"Dear Ann", "Re: Ann"}));
+}
+
+TEST_F(MergeDocumentTest, LettersWithAPictureOpenAndKeepTheirOtherPartsByteForByte)
+{
+    const QByteArray picture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR#FName#", 27);
+    const QByteArray odtStyles =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-styles "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\"><office:font-face-decls/>"
+        "<office:styles/><office:automatic-styles/><office:master-styles><text:p>Page header</text:p></office:master-styles>"
+        "</office:document-styles>";
+    const QByteArray odtContent =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "office:version=\"1.3\"><office:scripts/><office:automatic-styles/><office:body><office:text><text:p><draw:frame "
+        "draw:name=\"Logo\"><draw:image xlink:href=\"Pictures/logo.png\"/></draw:frame>Letterhead</text:p>"
+        "<text:p>Dear #FName#,</text:p></office:text></office:body></office:document-content>";
+    const QByteArray docxDocument = DocxBody(QStringLiteral(
+        "<w:p><w:r><w:drawing><wp:inline xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+        "<wp:docPr id=\"1\" name=\"Logo\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+        "<a:graphicData><pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr>"
+        "<pic:cNvPicPr><a:picLocks noChangeAspect=\"1\" noChangeArrowheads=\"1\"/></pic:cNvPicPr></pic:nvPicPr>"
+        "<pic:blipFill><a:blip r:embed=\"rId2\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
+        "</w:drawing></w:r><w:r><w:t>Letterhead</w:t></w:r></w:p><w:p><w:r><w:t>Dear #FName#,</w:t></w:r></w:p>"));
+    struct Case {
+        const char* file;
+        ZipEntries entries;
+        const char* merged;  // the part that changes
+    } cases[] = {
+        {"letter.odt",
+         {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text"},
+          {QStringLiteral("content.xml"), odtContent},
+          {QStringLiteral("styles.xml"), odtStyles},
+          {QStringLiteral("Pictures/logo.png"), picture},
+          {QStringLiteral("META-INF/manifest.xml"),
+           "<?xml version=\"1.0\"?><manifest:manifest "
+           "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"/>"}},
+         "content.xml"},
+        {"letter.docx",
+         {{QStringLiteral("[Content_Types].xml"),
+           "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"png\" ContentType=\"image/png\"/></Types>"},
+          {QStringLiteral("word/document.xml"), docxDocument},
+          {QStringLiteral("word/styles.xml"),
+           "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:docDefaults/>"
+           "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"#FName#\"/></w:style></w:styles>"},
+          {QStringLiteral("word/_rels/document.xml.rels"),
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+           "Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+           "Target=\"media/image1.png\"/></Relationships>"},
+          {QStringLiteral("word/media/image1.png"), picture}},
+         "word/document.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString original = path(QString::fromUtf8(c.file));
+        WriteZip(original, c.entries);
+        std::unique_ptr<OfficeDocument> doc;
+        try {
+            doc = OfficeDocument::Load(original);
+        } catch (const AppError& e) {
+            ADD_FAILURE() << e.description().toStdString();
+            continue;
+        }
+        EXPECT_EQ(doc->replaceAll(Find("#fname#", "Ann")), 1);
+        const QString copy = path(QStringLiteral("merged-") + QString::fromUtf8(c.file));
+        doc->saveCopyAs(copy);
+        EXPECT_EQ(ZipEntryNames(copy), ZipEntryNames(original));
+        for (const auto& [name, bytes] : c.entries) {
+            if (name == QLatin1String(c.merged)) {
+                EXPECT_TRUE(ReadZipEntry(copy, name).contains("Dear Ann,")) << ReadZipEntry(copy, name).toStdString();
+            } else {
+                EXPECT_EQ(ReadZipEntry(copy, name), bytes) << name.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(MergeDocumentTest, OpenDocumentCopyKeepsItsMimetypeFirst)
