@@ -98,7 +98,7 @@ QString TooLittleRoom(const QString& path)
     if (free < 0 || free >= needed)
         return QString();
     const auto size = [](qint64 bytes) {
-        return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+        return QLocale::system().formattedDataSize(bytes, bytes < (1 << 20) ? 0 : 1, QLocale::DataSizeTraditionalFormat);
     };
     return QStringLiteral("The disk has too little free room for the repair: it needs about %1 free (twice the size "
                           "of the database), and %2 are free. Please make room on the disk, then start Corvantile again.")

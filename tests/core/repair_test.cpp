@@ -469,7 +469,7 @@ TEST_F(RepairTest, OnADiskWithTooLittleRoomTheRepairSaysWhyAndTheDamagedFileStay
     const qint64 size = damaged.size();
     const qint64 needed = RepairRoomNeeded(size);
     const auto inWords = [](qint64 bytes) {
-        return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+        return QLocale::system().formattedDataSize(bytes, bytes < (1 << 20) ? 0 : 1, QLocale::DataSizeTraditionalFormat);
     };
     lastSessionUnfinished();
     const QString disk = path(QStringLiteral("disk"));
