@@ -14,8 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -73,15 +75,34 @@ QString RepairedText(const RepairOutcome& outcome, const QString& keptAs)
     const OfficeCounts& b = outcome.before;
     const OfficeCounts& a = outcome.after;
     const bool allSaved = b.patients >= 0 && b.claims >= 0 && a.patients >= b.patients && a.claims >= b.claims;
+    const QString placeholders = PlaceholdersInWords(outcome.placeholders);
     return QStringLiteral("Your database was repaired into a new file, which now bears its name \"") +
            MainDatabaseFileName() + QStringLiteral("\".") + kCrLf + QStringLiteral("The damaged database is kept as \"") +
            QFileInfo(keptAs).fileName() + QStringLiteral("\".") + kCrLf + kCrLf +
            QStringLiteral("What the repair saved:") + kCrLf + CountLine(QStringLiteral("Patients"), b.patients, a.patients) +
            kCrLf + CountLine(QStringLiteral("Claims"), b.claims, a.claims) + kCrLf + kCrLf +
+           (placeholders.isEmpty() ? QString() : placeholders + kCrLf + kCrLf) +
            (allSaved ? QStringLiteral("Please make a backup of it now.")
                      : QStringLiteral("What could not be read is not in the repaired database: please look over the "
                                       "latest work, then make a backup.")) +
            kCrLf + kCrLf + SupportLines();
+}
+
+// Why the disk of the file has too little room free for its repair; "" when
+// it has enough, or when how much it has cannot be told.
+QString TooLittleRoom(const QString& path)
+{
+    const qint64 needed = RepairRoomNeeded(QFileInfo(path).size());
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    const qint64 free = disk.isValid() ? disk.bytesAvailable() : -1;
+    if (free < 0 || free >= needed)
+        return QString();
+    const auto size = [](qint64 bytes) {
+        return QLocale::system().formattedDataSize(bytes, bytes < (1 << 20) ? 0 : 1, QLocale::DataSizeTraditionalFormat);
+    };
+    return QStringLiteral("The disk has too little free room for the repair: it needs about %1 free (twice the size "
+                          "of the database), and %2 are free. Please make room on the disk, then start Corvantile again.")
+        .arg(size(needed), size(free));
 }
 
 // "name\r\nlast changed on 2024/03/05 at 07:08:09, with 12 patients and 30 claims."
@@ -291,6 +312,12 @@ QString DamageInWords(const QString& found)
     return words.join(kCrLf);
 }
 
+qint64 RepairRoomNeeded(qint64 fileSize)
+{
+    // The copy worked on and the new file beside it, and a little for their journals.
+    return 2 * fileSize + fileSize / 20 + (64 << 10);
+}
+
 RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs)
 {
     RepairOutcome outcome;
@@ -323,6 +350,10 @@ RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs)
         }
     }
     const QString work = path + QStringLiteral(".repair");
+    if (const QString room = TooLittleRoom(path); !room.isEmpty()) {
+        outcome.why = room;
+        return outcome;
+    }
     if (!filesteps::Remove(work) || !filesteps::CopyNew(path, work)) {
         outcome.why = QStringLiteral("It could not be copied for the repair: ") +
                       QString::fromLocal8Bit(std::strerror(errno));
@@ -330,26 +361,37 @@ RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs)
         return outcome;
     }
     bool usable = false;
+    int systemErrno = 0;
     try {
-        dao::RepairDatabase(work);
-        auto db = dao::Database::Open(work, false, true);
+        const dao::LostRowTraces traces = dao::RepairDatabase(work, &systemErrno);
+        auto db = dao::Database::Open(work);
         usable = HasBaseTables(*db);
-        outcome.after = CountsOf(*db);
+        if (usable) {
+            outcome.after = CountsOf(*db);
+            outcome.placeholders = MakePlaceholders(*db, traces);
+        }
         db->Close();
         if (!usable)
             outcome.why = QStringLiteral("What could be read of it is no database of Corvantile: tables are missing.");
     } catch (const AppError& e) {
-        outcome.why = e.number() == dao::errUnrecognizedFormat
-                          ? QStringLiteral("Too little of it could be read to make a database of it.")
-                          : e.description();
+        usable = false;
+        if (e.number() == dao::errUnrecognizedFormat)
+            outcome.why = QStringLiteral("Too little of it could be read to make a database of it.");
+        else if (systemErrno != 0)
+            outcome.why = QStringLiteral("What could be read of it could not be written into the new file: ") +
+                          QString::fromLocal8Bit(std::strerror(systemErrno));
+        else
+            outcome.why = e.description();
     }
     if (usable && !filesteps::Replace(work, path, keepAs)) {
         usable = false;
         outcome.why = QStringLiteral("The repaired database could not take its name: ") +
                       QString::fromLocal8Bit(std::strerror(errno));
     }
-    if (!usable)
+    if (!usable) {
         filesteps::Remove(work);
+        filesteps::Remove(work + QStringLiteral("-journal"));
+    }
     if (guard)
         guard->Close();
     outcome.repaired = usable;

@@ -5,6 +5,8 @@
 // database that was not closed cleanly last time, or once a day, gets the
 // engine's quick check before any window writes to it; damage is told in
 // words and the latest backup offered, or, with none, a repair into a new file.
+#include "core/RepairPlaceholders.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -51,13 +53,18 @@ struct RepairOutcome {
     bool repaired = false;
     QString why;          // not repaired: why, in words
     OfficeCounts before;  // as far as the damaged file could be read
-    OfficeCounts after;
+    OfficeCounts after;   // what the salvage kept, without the placeholders
+    Placeholders placeholders;
 };
 // Salvages what the damaged file at path still holds into a new file, which
-// must open and hold the base tables before it takes the name; the damaged
-// file is kept as keepAs first and never written. Refused while another
-// workstation has the file open. Raises nothing: a failure is in why.
+// must open and hold the base tables and gets the placeholders for the lost
+// records other rows refer to before it takes the name; the damaged file is
+// kept as keepAs first and never written. Refused while another workstation
+// has the file open, and when the disk has not about twice the file's size
+// free. Raises nothing: a failure is in why.
 RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs);
+// The room a repair of a file of that size needs free on its disk.
+qint64 RepairRoomNeeded(qint64 fileSize);
 // The open's answer to a file the engine takes for no database (3343): the
 // repair above, told with what it saved. True when path is now the repaired
 // file; false leaves the file as it was, whyNot saying why in words, and the

@@ -20,7 +20,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -359,10 +361,16 @@ QString CheckIntegrity(Database& db);
 // The same check without comparing indexes to their tables: every page, in
 // a fraction of the time.
 QString QuickCheck(Database& db);
+// What the indexes of a damaged file still hold of rows the repair could not
+// read: by table (as the schema names it), by rowid, the indexed columns'
+// values (Null ones left out).
+using LostRowTraces = std::map<QString, std::map<qint64, QVariantMap>>;
 // Checks a file and, when damaged, salvages what is readable into a fresh
 // file that then replaces it: a table's rows are read on past an unreadable
 // page, and a file cut short as far as it goes. The original is left
-// untouched when nothing can be salvaged (3343).
-void RepairDatabase(const QString& path);
+// untouched when nothing can be salvaged (3343), and when the fresh file
+// cannot be written or take the name (3026; systemErrno, when given, receives
+// the system's error number of a write the disk refused, else 0).
+LostRowTraces RepairDatabase(const QString& path, int* systemErrno = nullptr);
 
 }  // namespace dao

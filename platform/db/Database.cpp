@@ -1404,8 +1404,67 @@ UnfinishedWrite UndoUnfinishedWrite(const QString& dbPath)
     return left(reserved);
 }
 
-void RepairDatabase(const QString& path)
+// A value read from the engine, as a result set would give it untyped.
+static QVariant valueOf(sqlite3_stmt* st, int col)
 {
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(st, col));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, col);
+    case SQLITE_TEXT: return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col));
+    case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, col)), sqlite3_column_bytes(st, col));
+    default: return {};
+    }
+}
+
+// What the indexes of table q (quoted for the engine) hold of the rows whose
+// rowids are not among kept (sorted): every index of plain columns is read
+// from its start and from its end, each time up to the first damage.
+static std::map<qint64, QVariantMap> tracesOf(sqlite3* src, const QString& q, const std::vector<sqlite3_int64>& kept)
+{
+    std::map<qint64, QVariantMap> traces;
+    std::vector<std::pair<QString, QStringList>> indexes;
+    const auto each = [&](const QString& sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(src, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) row(st);
+        sqlite3_finalize(st);
+        sqlite3_db_release_memory(src);
+    };
+    const auto quoted = [](QString name) { return '"' + name.replace('"', "\"\"") + '"'; };
+    each("PRAGMA index_list(\"" + q + "\")", [&](sqlite3_stmt* st) {
+        if (sqlite3_column_int(st, 4) == 0)  // a partial index holds only some rows
+            indexes.push_back({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))), {}});
+    });
+    for (auto& [index, columns] : indexes) {
+        bool plain = true;
+        each("PRAGMA index_info(" + quoted(index) + ")", [&](sqlite3_stmt* st) {
+            if (sqlite3_column_type(st, 2) == SQLITE_NULL) plain = false;  // an expression
+            else columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+        });
+        if (!plain || columns.isEmpty()) continue;
+        QString list, descending;
+        for (const QString& c : std::as_const(columns)) {
+            list += ',' + quoted(c);
+            descending += quoted(c) + " DESC,";
+        }
+        const QString read = "SELECT rowid" + list + " FROM \"" + q + "\" INDEXED BY " + quoted(index);
+        for (const QString& order : {QString(), " ORDER BY " + descending + "rowid DESC"}) {
+            each(read + order, [&](sqlite3_stmt* st) {
+                const sqlite3_int64 rowid = sqlite3_column_int64(st, 0);
+                if (std::binary_search(kept.begin(), kept.end(), rowid)) return;
+                QVariantMap& row = traces[rowid];
+                for (int i = 0; i < columns.size(); ++i)
+                    if (sqlite3_column_type(st, i + 1) != SQLITE_NULL) row.insert(columns[i], valueOf(st, i + 1));
+            });
+        }
+    }
+    return traces;
+}
+
+LostRowTraces RepairDatabase(const QString& path, int* systemErrno)
+{
+    if (systemErrno) *systemErrno = 0;
+    LostRowTraces lost;
     if (!QFileInfo::exists(path)) RaiseDao(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
     const FileLock lock(path);
     auto unrecognized = [&]() { RaiseDao(errUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path)); };
@@ -1453,7 +1512,7 @@ void RepairDatabase(const QString& path)
     if (rc == SQLITE_OK && check == QLatin1String("ok")) {
         cutShort.length.clear();  // only its header's length was wrong
         sqlite3_close_v2(src);
-        return;
+        return lost;
     }
     // From here a page whose list of cells is damaged is refused whole: read
     // cell by cell, the engine takes bytes from wherever the list points, even
@@ -1480,19 +1539,57 @@ void RepairDatabase(const QString& path)
     if (tables.empty()) { sqlite3_close_v2(src); unrecognized(); }
 
     const QString tmp = path + QStringLiteral(".repair");
-    QFile::remove(tmp);
+    const auto removeTmp = [&] {
+        QFile::remove(tmp);
+        QFile::remove(tmp + QStringLiteral("-journal"));
+    };
+    removeTmp();
     sqlite3* dst = nullptr;
     rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     // The user's alone before any row is written into it.
     ::chmod(QFile::encodeName(tmp).constData(), filesteps::kOwnerOnly);
-    if (rc != SQLITE_OK) { sqlite3_close_v2(dst); sqlite3_close_v2(src); RaiseDao(3026, QStringLiteral("Could not write '%1'.").arg(tmp)); }
+    // A write the disk refuses (full, failing, gone) ends the repair with the
+    // system's reason; nothing else the new file refuses does.
+    int writeErrno = 0;
+    QString writeError;
+    const auto refused = [&](int code) {
+        const int primary = code & 0xff;
+        if (primary != SQLITE_FULL && primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY &&
+            primary != SQLITE_NOMEM)
+            return false;
+        if (writeError.isEmpty()) {
+            writeErrno = dst ? sqlite3_system_errno(dst) : 0;
+            // The engine keeps no system error for a disk that is full.
+            if (writeErrno == 0 && primary == SQLITE_FULL) writeErrno = ENOSPC;
+            writeError = writeErrno ? QString::fromLocal8Bit(std::strerror(writeErrno))
+                                    : QString::fromUtf8(dst ? sqlite3_errmsg(dst) : sqlite3_errstr(code));
+        }
+        return true;
+    };
+    const auto raiseRefused = [&] {
+        if (systemErrno) *systemErrno = writeErrno;
+        RaiseDao(3026, QStringLiteral("Could not write '%1': %2").arg(tmp, writeError));
+    };
+    if (rc != SQLITE_OK) {
+        refused(SQLITE_CANTOPEN);
+        sqlite3_close_v2(dst);
+        sqlite3_close_v2(src);
+        removeTmp();
+        raiseRefused();
+    }
     configure(dst, nullptr, false);
     sqlite3_exec(dst, "PRAGMA foreign_keys=OFF; PRAGMA journal_mode=DELETE; BEGIN", nullptr, nullptr, nullptr);
     long salvaged = 0;
     bool anyTable = false;
     for (const auto& [name, sql] : tables) {
-        if (sqlite3_exec(dst, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) continue;
+        if (!writeError.isEmpty()) break;
+        if (const int made = sqlite3_exec(dst, sql.toUtf8().constData(), nullptr, nullptr, nullptr); made != SQLITE_OK) {
+            refused(made);
+            continue;
+        }
         anyTable = true;
+        std::vector<sqlite3_int64> kept;  // the rowids read
+        bool damaged = false;
         const QString q = QString(name).replace('"', "\"\"");
         sqlite3_stmt* rd = nullptr;
         if (sqlite3_prepare_v2(src, ("SELECT rowid, * FROM \"" + q + "\" WHERE rowid >= ?1 ORDER BY rowid").toUtf8().constData(), -1, &rd, nullptr) != SQLITE_OK) {
@@ -1515,6 +1612,7 @@ void RepairDatabase(const QString& path)
             if (step == SQLITE_ROW) return Met::Row;
             if (step == SQLITE_DONE) return Met::End;
             sqlite3_db_release_memory(src);
+            damaged = true;
             return Met::Damage;
         };
         const auto probe = [&](sqlite3_int64 from, sqlite3_int64* row) {
@@ -1529,6 +1627,7 @@ void RepairDatabase(const QString& path)
         // an unreadable page or the rowid before limit (when there is one):
         // what it met last, and the last rowid it copied.
         const auto copyFrom = [&](sqlite3_int64 from, std::optional<sqlite3_int64> limit, std::optional<sqlite3_int64>* last) {
+            if (!writeError.isEmpty()) return Met::End;
             sqlite3_reset(rd);
             sqlite3_bind_int64(rd, 1, from);
             int step;
@@ -1536,9 +1635,16 @@ void RepairDatabase(const QString& path)
                 const sqlite3_int64 id = sqlite3_column_int64(rd, 0);
                 if (limit && id >= *limit) break;
                 *last = id;
+                kept.push_back(id);
                 for (int i = 0; i < n; ++i) sqlite3_bind_value(wr, i + 1, sqlite3_column_value(rd, i));
-                if (sqlite3_step(wr) == SQLITE_DONE) ++salvaged;
+                const int wrote = sqlite3_step(wr);
                 sqlite3_reset(wr);
+                if (wrote == SQLITE_DONE) ++salvaged;
+                else if (refused(wrote)) break;
+            }
+            if (!writeError.isEmpty()) {
+                sqlite3_reset(rd);
+                return Met::End;
             }
             return metAfter(step);
         };
@@ -1571,7 +1677,7 @@ void RepairDatabase(const QString& path)
         // Rows in rowid order; at an unreadable page the read starts again at
         // the first rowid past it, so a damaged page costs only its own rows.
         sqlite3_int64 from = std::numeric_limits<sqlite3_int64>::min();
-        while (wr) {
+        while (wr && writeError.isEmpty()) {
             std::optional<sqlite3_int64> last;
             const Met met = copyFrom(from, std::nullopt, &last);
             if (met != Met::Damage || (last && *last == std::numeric_limits<sqlite3_int64>::max())) break;
@@ -1593,23 +1699,36 @@ void RepairDatabase(const QString& path)
         }
         sqlite3_finalize(wr);
         sqlite3_finalize(rd);
+        if (damaged && writeError.isEmpty()) {
+            std::sort(kept.begin(), kept.end());
+            if (auto traces = tracesOf(src, q, kept); !traces.empty()) lost[name] = std::move(traces);
+        }
     }
-    for (const auto& o : others) sqlite3_exec(dst, o.second.toUtf8().constData(), nullptr, nullptr, nullptr);
-    sqlite3_exec(dst, "COMMIT", nullptr, nullptr, nullptr);
-    const QString dcheck = integrity(dst, &rc);
-    const bool sound = rc == SQLITE_OK && dcheck == QLatin1String("ok") && anyTable;
+    for (const auto& o : others) {
+        if (!writeError.isEmpty()) break;
+        refused(sqlite3_exec(dst, o.second.toUtf8().constData(), nullptr, nullptr, nullptr));
+    }
+    if (writeError.isEmpty()) refused(sqlite3_exec(dst, "COMMIT", nullptr, nullptr, nullptr));
+    const QString dcheck = writeError.isEmpty() ? integrity(dst, &rc) : QString();
+    const bool sound = writeError.isEmpty() && rc == SQLITE_OK && dcheck == QLatin1String("ok") && anyTable;
     sqlite3_close_v2(dst);
     sqlite3_close_v2(src);
     (void)salvaged;
+    if (!writeError.isEmpty()) {
+        removeTmp();
+        raiseRefused();
+    }
     if (!sound) {
-        QFile::remove(tmp);
+        removeTmp();
         unrecognized();
     }
     if (!filesteps::Replace(tmp, path, QString())) {
-        QFile::remove(tmp);
-        RaiseDao(3026, QStringLiteral("The repaired database could not replace '%1'.").arg(path));
+        const int err = errno;
+        removeTmp();
+        RaiseDao(3026, QStringLiteral("The repaired database could not replace '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
     }
     cutShort.length.clear();  // the name now holds the salvage
+    return lost;
 }
 
 }  // namespace dao

@@ -454,6 +454,55 @@ TEST_F(DbRepairTest, RepairTakesNoRowFromALeafWhoseCellPointersAreDamaged)
     EXPECT_GT(scalar("Select Count(*) From a").toInt(), 350);
 }
 
+TEST_F(DbRepairTest, RepairTellsWhatTheIndexesStillHoldOfTheRowsItCouldNotRead)
+{
+    exec("Create Table a (K Long, V Text(200), W Text(40))");
+    exec("Create Table b (K Long)");
+    db->BeginTrans();
+    for (int i = 0; i < 400; ++i) {
+        db->Execute(QStringLiteral("Insert Into a Values (%1, 'row%2-%3', 'key%2%4')")
+                        .arg(i)
+                        .arg(i, 4, 10, QLatin1Char('0'))
+                        .arg(QString(150, 'a'), QString(30, 'k')),
+                    dao::dbFailOnError);
+        db->Execute(QStringLiteral("Insert Into b Values (%1)").arg(i), dao::dbFailOnError);
+    }
+    db->CommitTrans();
+    exec("Create Index a_W On a (W)");  // its pages after the table's
+    exec("Create Index b_K On b (K)");
+    db->Close();
+    db.reset();
+    const QByteArray whole = ProgramFolderTest::readFile(dbPath);
+    // A leaf of the table and the index's first leaf overwritten: what the
+    // index holds of the lost rows lies past its damage.
+    const qint64 leaf = whole.indexOf("row0200-") / 4096 * 4096;
+    const qint64 firstKeys = whole.lastIndexOf("key0000") / 4096 * 4096;
+    ASSERT_GT(firstKeys, leaf);
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    for (const qint64 page : {leaf, firstKeys}) {
+        f.seek(page + 8);
+        f.write(QByteArray(4000, '\xff'));
+    }
+    f.close();
+
+    const dao::LostRowTraces traces = dao::RepairDatabase(dbPath);
+    db = dao::Database::Open(dbPath);
+    const int kept = scalar("Select Count(*) From a").toInt();
+    ASSERT_LT(kept, 400);
+    EXPECT_EQ(traces.count(QStringLiteral("b")), 0u);  // nothing of it lost
+    ASSERT_EQ(traces.count(QStringLiteral("a")), 1u);
+    const auto& lost = traces.at(QStringLiteral("a"));
+    EXPECT_EQ(int(lost.size()), 400 - kept);
+    for (const auto& [rowid, columns] : lost) {
+        SCOPED_TRACE(rowid);
+        // Rows went in from rowid 1 with K from 0.
+        EXPECT_EQ(columns, (QVariantMap{{QStringLiteral("W"), QStringLiteral("key%1").arg(rowid - 1, 4, 10, QLatin1Char('0')) +
+                                                                  QString(30, 'k')}}));
+        EXPECT_EQ(scalar(QStringLiteral("Select Count(*) From a Where K = %1").arg(rowid - 1)).toInt(), 0);
+    }
+}
+
 TEST_F(DbTest, RepairSalvagesAFileCutShortAndTheCheckTellsWhatItFoundBeforeItStopped)
 {
     exec("Create Table a (K Long, V Text(200))");

@@ -1,0 +1,182 @@
+#include "core/RepairPlaceholders.h"
+
+#include "core/WriteTransaction.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The tables other than owner that carry column, as the schema names them.
+QStringList HoldersOf(dao::Database& db, const QString& column, const QString& owner)
+{
+    QStringList tables;
+    for (const dao::TableDef& def : db.TableDefs()) {
+        if (def.IsSystem() || def.Name.compare(owner, Qt::CaseInsensitive) == 0 || def.Name.contains(QLatin1Char(']')))
+            continue;
+        if (def.FindField(column))
+            tables << def.Name;
+    }
+    return tables;
+}
+
+// The numbers above 0 that the holders' column carries and no row of owner
+// has as its key, with how many rows of each holder carry one of them.
+std::set<qint64> MissingNumbers(dao::Database& db, const QString& column, const QString& owner,
+                                std::map<QString, long>* rows)
+{
+    std::set<qint64> missing;
+    for (const QString& table : HoldersOf(db, column, owner)) {
+        auto rs = db.OpenRecordset(QStringLiteral("Select T.[%1], Count(*) From [%2] As T Left Join [%3] As O On "
+                                                  "O.[%1] = T.[%1] Where T.[%1] > 0 And O.[%1] Is Null Group By T.[%1]")
+                                       .arg(column, table, owner),
+                                   QVariantList{}, dao::dbOpenForwardOnly);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const qint64 number = rs->Fields(0).toLongLong();
+            if (number <= 0)
+                continue;  // not a number at all
+            missing.insert(number);
+            (*rows)[table] += rs->Fields(1).toInt();
+        }
+    }
+    return missing;
+}
+
+bool Exists(dao::Database& db, const QString& sql, const QVariant& key)
+{
+    auto rs = db.OpenRecordset(sql, QVariantList{key}, dao::dbOpenForwardOnly);
+    return !rs->EOF_();
+}
+
+// The batch of a lost claim, kept only where it was submitted: a claim that
+// waits (for the submission, the split, the HL7 completion) is never taken
+// up by them, for what it holds is lost.
+QVariant SubmittedBatch(const QVariant& traced)
+{
+    static const QRegularExpression submitted(QStringLiteral("^\\d{12}$"));
+    const QString batch = traced.toString();
+    if (!submitted.match(batch).hasMatch() || batch == QLatin1String("000000000000") ||
+        batch == QLatin1String("111111111111"))
+        return {};
+    return batch;
+}
+
+QString Counted(long n, const char* one, const char* many)
+{
+    return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+}
+
+// The tables whose rows the office knows by a name of their own, in the
+// order they are told.
+const struct {
+    const char* table;
+    const char* one;
+    const char* many;
+} kRowWords[] = {
+    {"claims", "claim", "claims"},
+    {"items", "service line", "service lines"},
+    {"appointments", "appointment", "appointments"},
+    {"patientprofiles", "profile line", "profile lines"},
+};
+
+int RankOf(const QString& table)
+{
+    int rank = 0;
+    for (const auto& w : kRowWords) {
+        if (table.compare(QLatin1String(w.table), Qt::CaseInsensitive) == 0)
+            return rank;
+        ++rank;
+    }
+    return rank;
+}
+
+QString RowsInWords(const QString& table, long n)
+{
+    for (const auto& w : kRowWords)
+        if (table.compare(QLatin1String(w.table), Qt::CaseInsensitive) == 0)
+            return Counted(n, w.one, w.many);
+    return Counted(n, "row", "rows") + QStringLiteral(" of the table ") + table;
+}
+
+QString ReferencesInWords(const std::map<QString, long>& rows)
+{
+    std::vector<std::pair<QString, long>> ordered(rows.begin(), rows.end());
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return RankOf(a.first) < RankOf(b.first); });
+    QStringList parts;
+    for (const auto& [table, n] : ordered)
+        parts << RowsInWords(table, n);
+    if (parts.size() > 1)
+        return parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + parts.last();
+    return parts.join(QString());
+}
+
+}  // namespace
+
+QString LostInRepairName()
+{
+    return QStringLiteral("(lost in repair)");
+}
+
+Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& traces)
+{
+    Placeholders made;
+    WriteTransaction write(db);
+    const auto tracedClaims = traces.find(QStringLiteral("claims"));
+    const auto tracedOf = [&](qint64 id) -> QVariantMap {
+        if (tracedClaims == traces.end())
+            return {};
+        const auto row = tracedClaims->second.find(id);
+        return row == tracedClaims->second.end() ? QVariantMap() : row->second;
+    };
+    // Claims first: a lost claim's patient may be lost too.
+    for (const qint64 id : MissingNumbers(db, QStringLiteral("ClaimID"), QStringLiteral("claims"), &made.claimRows)) {
+        const QVariantMap traced = tracedOf(id);
+        QString account = traced.value(QStringLiteral("AcctNum")).toString();
+        if (account.isEmpty() || account.size() > 8)
+            account = QString::number(id).rightJustified(8, QLatin1Char('0'));
+        QVariant patient = traced.value(QStringLiteral("PatientID"));
+        if (patient.toLongLong() <= 0)
+            patient = QVariant();
+        QVariant doctor = traced.value(QStringLiteral("DoctorID"));
+        if (!doctor.isNull() &&
+            !Exists(db, QStringLiteral("Select DoctorID From doctors Where DoctorID = ?"), doctor.toString()))
+            doctor = QVariant();
+        db.Execute(QStringLiteral("Insert Into claims (ClaimID, AcctNum, BatchID, DoctorID, PatientID, LName, ACFlag) "
+                                  "Values (?, ?, ?, ?, ?, ?, True)"),
+                   QVariantList{id, account, SubmittedBatch(traced.value(QStringLiteral("BatchID"))),
+                                doctor.isNull() ? QVariant() : QVariant(doctor.toString()),
+                                patient.isNull() ? QVariant() : QVariant(patient.toLongLong()), LostInRepairName()},
+                   dao::dbFailOnError);
+        ++made.claims;
+    }
+    for (const qint64 id :
+         MissingNumbers(db, QStringLiteral("PatientID"), QStringLiteral("patients"), &made.patientRows)) {
+        db.Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (?, ?)"),
+                   QVariantList{id, LostInRepairName()}, dao::dbFailOnError);
+        ++made.patients;
+    }
+    write.Commit();
+    return made;
+}
+
+QString PlaceholdersInWords(const Placeholders& made)
+{
+    if (!made.any())
+        return QString();
+    QString text = QStringLiteral("Records that could not be read but that other records still refer to now have "
+                                  "placeholders under their numbers, named \"") +
+                   LostInRepairName() + QStringLiteral("\", so that no new patient or claim takes those numbers:");
+    if (made.patients > 0)
+        text += kCrLf + Counted(made.patients, "patient", "patients") + QStringLiteral(", for ") +
+                ReferencesInWords(made.patientRows) + QLatin1Char('.');
+    if (made.claims > 0)
+        text += kCrLf + Counted(made.claims, "claim", "claims") + QStringLiteral(", for ") +
+                ReferencesInWords(made.claimRows) + QLatin1Char('.');
+    return text;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// What a repair gives the numbers of records it could not read. Rows of other
+// tables that still carry a patient or claim number whose record is gone
+// (claims, service lines, appointments, profile lines, and any table with a
+// PatientID or ClaimID column) get a placeholder record under that number,
+// named "(lost in repair)": the next patient or claim, numbered one above the
+// highest, never takes the number and with it those rows, and the office
+// finds in the lists what was lost.
+#include "platform/db/Dao.h"
+
+#include <QString>
+#include <map>
+
+// The last name every placeholder bears.
+QString LostInRepairName();
+
+struct Placeholders {
+    long patients = 0;
+    long claims = 0;
+    // The rows that refer to them, by the table that holds them.
+    std::map<QString, long> patientRows, claimRows;
+    bool any() const { return patients > 0 || claims > 0; }
+};
+
+// Makes the placeholders in the repaired database, in one transaction; a
+// failure is raised with nothing written. A placeholder claim takes from
+// traces (what the damaged file's indexes still told of the lost rows) its
+// account number, patient and provider where they are known; without them
+// its account number is its claim number, as a new claim takes both, so a
+// late remittance for the lost account finds it. It is never submitted.
+Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& traces);
+
+// The lines the repair's message gives them; "" when none were made.
+QString PlaceholdersInWords(const Placeholders& made);
