@@ -12,6 +12,7 @@
 #include "core/modDatabase.h"
 #include "core/modLogin.h"
 #include "core/modSettings.h"
+#include "core/modUpgrade.h"
 #include "platform/db/Dao.h"
 #include "platform/db/TextRows.h"
 #include "submission/frmPrepare.h"
@@ -481,7 +482,8 @@ void frmClaim::LoadRejectedClaims()
         bFindFromTop = true;
         grid.hide();
         const QString where = RejectedWhere();
-        const auto totals = FillGrid(grid, claimlists::RejectedQuery(where, sRejectedOrder, gOptions[7]), gAccessLevel == 0);
+        const auto totals = FillGrid(grid, claimlists::RejectedQuery(where, sRejectedOrder, gOptions[7], ShownErrorsColumn(QStringLiteral("I"))),
+                                   gAccessLevel == 0);
         // The words of the outstanding list: the rejected items are still owed.
         const QString words = QStringLiteral("Total Outstanding ");
         if (!ShowWithTotals(grid, totals, *lblTotalFeeRejected, *lblTotalItemsRejected, words))
