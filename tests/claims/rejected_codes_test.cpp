@@ -10,6 +10,7 @@
 #include "tests/support/RecordingPrinter.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
@@ -117,11 +118,14 @@ TEST_F(RejectedCodesTest, EveryCodeIsStoredShownAndPrinted)
     f.LoadRejectedClaims();
     const FlexGrid& grid = *f.gridRejected;
     ASSERT_EQ(grid.TextMatrix(0, 12), QStringLiteral("Errors"));
+    const QFontMetrics metrics(grid.font());
     for (const Rejection& r : kRejections) {
         SCOPED_TRACE(r.claim);
         const int row = rowOfClaim(grid, r.claim);
         ASSERT_GT(row, 0);
         EXPECT_EQ(grid.TextMatrix(row, 12).toStdString(), r.whole.toStdString());
+        // Wide enough for the whole list to show.
+        EXPECT_GT(grid.ColWidth(12) / 15, metrics.horizontalAdvance(r.whole));
     }
 
     // Its print: the Errors column of each line, read down its lines.
