@@ -84,6 +84,14 @@ protected:
         MarkErrorReport(er);
         ASSERT_EQ(er.outcome, ErOutcome::Marked);
     }
+    // The claim window on its rejected list, of every provider.
+    frmClaim& rejectedList()
+    {
+        frmClaim& f = openClaim(false);
+        f.tabClaims.SetTab(frmClaim::tabRejected);
+        f.txtDoctor3->SetText(kAllDoctorsEntry);
+        return f;
+    }
     static QVariant stored(long claim, const char* column)
     {
         auto rs = gMainDb->OpenRecordset(QStringLiteral("Select %1 From items Where ClaimID = %2").arg(QLatin1String(column)).arg(claim),
@@ -112,9 +120,7 @@ TEST_F(RejectedCodesTest, EveryCodeIsStoredShownAndPrinted)
     }
 
     // The rejected list.
-    frmClaim& f = openClaim(false);
-    f.tabClaims.SetTab(frmClaim::tabRejected);
-    f.txtDoctor3->SetText(kAllDoctorsEntry);
+    frmClaim& f = rejectedList();
     f.LoadRejectedClaims();
     const FlexGrid& grid = *f.gridRejected;
     ASSERT_EQ(grid.TextMatrix(0, 12), QStringLiteral("Errors"));
@@ -166,9 +172,7 @@ TEST_F(RejectedCodesTest, WhatLaterWritesErrorsLeavesNoWholeListBehind)
 {
     markReport();
     // Resubmitted from the rejected list: the claim starts over.
-    frmClaim& f = openClaim(false);
-    f.tabClaims.SetTab(frmClaim::tabRejected);
-    f.txtDoctor3->SetText(kAllDoctorsEntry);
+    frmClaim& f = rejectedList();
     // By the codes: 11,... (3), 35,... (1), AC1,... (2); the first two resubmitted.
     f.sRejectedOrder = QStringLiteral("Errors");
     f.LoadRejectedClaims();
@@ -196,9 +200,7 @@ TEST_F(RejectedCodesTest, AFileWithoutTheColumnGetsItWhereAListIsCut)
     ASSERT_FALSE(HasErrorListColumn());
 
     // Shown as stored while there is nothing beside it.
-    frmClaim& f = openClaim(false);
-    f.tabClaims.SetTab(frmClaim::tabRejected);
-    f.txtDoctor3->SetText(kAllDoctorsEntry);
+    frmClaim& f = rejectedList();
     exec(QStringLiteral("Update items Set Status = 1, Errors = 'EH1' Where ClaimID = 1"));
     f.LoadRejectedClaims();
     EXPECT_EQ(f.gridRejected->TextMatrix(rowOfClaim(*f.gridRejected, 1), 12), QStringLiteral("EH1"));
