@@ -10,6 +10,8 @@
 
 namespace {
 
+const char* const kErrorListColumn = "ALTER TABLE items ADD ErrorList Memo;";
+
 struct ColumnAddition {
     const char* table;
     const char* column;
@@ -53,6 +55,7 @@ const ColumnAddition kColumns[] = {
     {"Claims", "AllBatches", "ALTER TABLE Claims ADD AllBatches text(250);"},
     {"Claims", "RA", "ALTER TABLE Claims ADD RA text(250);"},
     {"Doctors", "SLI", "ALTER TABLE Doctors ADD SLI text(30);"},
+    {"items", "ErrorList", kErrorListColumn},
 };
 
 const char* const kMinistryFilesTable =
@@ -180,4 +183,28 @@ void EnsureMinistryFilesTable()
 {
     if (!HasTable(QStringLiteral("ministryfiles")))
         gMainDb->Execute(QString::fromLatin1(kMinistryFilesTable), gExecOptions);
+}
+
+bool HasErrorListColumn()
+{
+    return HasColumn(QStringLiteral("items"), QStringLiteral("ErrorList"));
+}
+
+void EnsureErrorListColumn()
+{
+    if (!HasErrorListColumn())
+        gMainDb->Execute(QString::fromLatin1(kErrorListColumn), gExecOptions);
+}
+
+QString ErrorListCleared()
+{
+    return HasErrorListColumn() ? QStringLiteral(", ErrorList = Null") : QString();
+}
+
+QString ShownErrorsColumn(const QString& alias)
+{
+    const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    if (!HasErrorListColumn())
+        return prefix + QStringLiteral("Errors");
+    return QStringLiteral("Nz(") + prefix + QStringLiteral("ErrorList,") + prefix + QStringLiteral("Errors) As Errors");
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+
 // Brings an older database file up to the columns and tables this version
 // needs. It only adds: nothing is dropped, renamed, retyped or filled, and each
 // addition is made only when it is missing, so it runs harmlessly every start.
@@ -13,3 +15,18 @@ bool UpgradeDatabase();
 // The table of the ministry files applied to the database, made when missing.
 // The readers call it too: a database in a network folder is never upgraded.
 void EnsureMinistryFilesTable();
+
+// items.Errors holds 22 characters, as every database file has it. An error
+// list of the ministry that does not fit keeps there its leading codes that
+// fit, and the whole list beside it in items.ErrorList (Null while the list
+// fits); whatever writes Errors writes ErrorList with it. The upgrade adds the
+// column; a database in a network folder gets it from the first error report
+// that has a list to keep, and holds no such list until then.
+bool HasErrorListColumn();
+void EnsureErrorListColumn();
+// For an UPDATE that writes Errors: ", ErrorList = Null" where the column is
+// there, else nothing.
+QString ErrorListCleared();
+// The select item, named Errors, of the codes that show an item of the alias
+// (empty: no alias): the whole list where one is kept, else Errors.
+QString ShownErrorsColumn(const QString& alias = QString());

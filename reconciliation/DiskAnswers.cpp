@@ -62,6 +62,7 @@ std::optional<QByteArray> WholeFileDigest(const QString& path)
 struct ReadBefore {
     QDateTime when;
     bool byReader = false;
+    bool refused = false;
 };
 
 // When the file's records were applied under its reader's kind. The callers
@@ -74,19 +75,32 @@ std::optional<QDateTime> AppliedByReaderOn(const QString& path)
     return std::nullopt;
 }
 
-std::optional<QDateTime> RecordedFromDiskOn(const QByteArray& wholeDigest)
+std::optional<QDateTime> RecordedOn(const char* kind, const QByteArray& wholeDigest)
 {
-    return MinistryFileAppliedOn(QString::fromLatin1(kMinistryFileFromDisk), wholeDigest);
+    return MinistryFileAppliedOn(QString::fromLatin1(kind), wholeDigest);
 }
 
+// Read before, or refused as it is now.
 std::optional<ReadBefore> ReadBeforeOf(const QString& path)
 {
     if (const std::optional<QDateTime> when = AppliedByReaderOn(path))
-        return ReadBefore{*when, true};
-    if (const std::optional<QByteArray> digest = WholeFileDigest(path))
-        if (const std::optional<QDateTime> when = RecordedFromDiskOn(*digest))
-            return ReadBefore{*when, false};
+        return ReadBefore{*when, true, false};
+    if (const std::optional<QByteArray> digest = WholeFileDigest(path)) {
+        if (const std::optional<QDateTime> when = RecordedOn(kMinistryFileFromDisk, *digest))
+            return ReadBefore{*when, false, false};
+        if (const std::optional<QDateTime> when = RecordedOn(kMinistryFileRefusedOnDisk, *digest))
+            return ReadBefore{*when, false, true};
+    }
     return std::nullopt;
+}
+
+// The file as the reader opened it: nothing when its size changed since (it
+// was still being written), else the digest of its whole bytes.
+std::optional<QByteArray> UnchangedDigest(const QString& path, qint64 size)
+{
+    if (QFileInfo(path).size() != size)
+        return std::nullopt;
+    return WholeFileDigest(path);
 }
 
 // A folder serving as drive A holds the office's own files too: only a name
@@ -123,23 +137,39 @@ DiskAnswer PickDiskAnswer(const QString& folder)
             pick.name = name;
             return pick;
         }
+        if (read->refused) {
+            if (pick.passedOver.isEmpty())
+                pick.passedOverOn = read->when;
+            pick.passedOver << name;
+            pick.anyRefused = true;
+        }
         if (!first)
             first = read;
     }
+    pick.passedOver.clear();
+    pick.passedOverOn = QDateTime();
     pick.name = answers.front();
     pick.readBefore = true;
+    pick.refused = first->refused;
     pick.readOn = first->when;
     pick.readerTells = first->byReader;
     return pick;
 }
 
-void RecordDiskAnswerRead(const QString& path)
+void RecordDiskAnswerRead(const QString& path, qint64 size)
 {
     EnsureMinistryFilesTable();
-    if (AppliedByReaderOn(path))
-        return;
-    const std::optional<QByteArray> digest = WholeFileDigest(path);
-    if (!digest || RecordedFromDiskOn(*digest))
+    const std::optional<QByteArray> digest = UnchangedDigest(path, size);
+    if (!digest || AppliedByReaderOn(path) || RecordedOn(kMinistryFileFromDisk, *digest))
         return;
     RecordMinistryFile(MinistryFileName(path), QString::fromLatin1(kMinistryFileFromDisk), *digest);
+}
+
+void RecordDiskAnswerRefused(const QString& path, qint64 size)
+{
+    EnsureMinistryFilesTable();
+    const std::optional<QByteArray> digest = UnchangedDigest(path, size);
+    if (!digest || RecordedOn(kMinistryFileRefusedOnDisk, *digest))
+        return;
+    RecordMinistryFile(MinistryFileName(path), QString::fromLatin1(kMinistryFileRefusedOnDisk), *digest);
 }

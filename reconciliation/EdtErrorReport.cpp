@@ -252,7 +252,7 @@ private:
     FieldCache<QString> m_headerCodes;             // a claim header's code block
     QString m_lastErrors;                          // itemErrors() of the item before
     // The mark's errors of the item before, and what they were made from.
-    QString m_markExpl, m_markErrors, m_markText;
+    QString m_markExpl, m_markErrors, m_markText, m_markWhole;
     bool m_markMade = false;
 };
 
@@ -798,12 +798,14 @@ void Reader::mark(const ErItem& item)
                 // Items of a claim, and claims, mostly share their codes.
                 if (!m_markMade || item.sExplCode != m_markExpl || item.sErrors != m_markErrors) {
                     const QString errors = item.sExplCode.isEmpty() ? item.sErrors : item.sExplCode + QLatin1Char(',') + item.sErrors;
-                    m_markText = FitErrorList(SqueezeSeparator(errors, QStringLiteral(",")));
+                    const QString whole = SqueezeSeparator(errors, QStringLiteral(","));
+                    m_markText = FitErrorList(whole);
+                    m_markWhole = m_markText.size() == whole.size() ? QString() : whole;
                     m_markExpl = item.sExplCode;
                     m_markErrors = item.sErrors;
                     m_markMade = true;
                 }
-                m_er.marks.push_back({claim.claimID, found->itemID, m_markText});
+                m_er.marks.push_back({claim.claimID, found->itemID, m_markText, m_markWhole});
                 found->status = kStatusRejected;
             }
             continue;
@@ -881,10 +883,23 @@ void MarkErrorReport(EdtErrorReport& er)
         er.dAppliedOn = *when;
         return;
     }
+    // The whole lists of those cut need their column; other lists leave none behind.
+    const bool cut = std::any_of(er.marks.cbegin(), er.marks.cend(), [](const ErMark& m) { return !m.sErrorList.isNull(); });
+    if (cut)
+        EnsureErrorListColumn();
+    const bool wholeLists = cut || HasErrorListColumn();
     for (const ErMark& m : er.marks) {
         // Only an item still open: another workstation may have settled it meanwhile.
-        gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, Errors = ? WHERE ClaimID = ? AND ItemID = ? AND Status = ?"),
-                         {kStatusRejected, m.sErrors, qlonglong(m.claimID), qlonglong(m.itemID), kStatusOpen}, dao::dbFailOnError);
+        if (wholeLists)
+            gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, Errors = ?, ErrorList = ? "
+                                            "WHERE ClaimID = ? AND ItemID = ? AND Status = ?"),
+                             {kStatusRejected, m.sErrors, m.sErrorList.isNull() ? QVariant() : QVariant(m.sErrorList),
+                              qlonglong(m.claimID), qlonglong(m.itemID), kStatusOpen},
+                             dao::dbFailOnError);
+        else
+            gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, Errors = ? WHERE ClaimID = ? AND ItemID = ? AND Status = ?"),
+                             {kStatusRejected, m.sErrors, qlonglong(m.claimID), qlonglong(m.itemID), kStatusOpen},
+                             dao::dbFailOnError);
     }
     RecordMinistryFile(er.sFileName, kind, digest);
     trans.Commit();

@@ -49,6 +49,7 @@ struct ErMark {
     long claimID = 0;
     long itemID = 0;
     QString sErrors;           // what items.Errors receives
+    QString sErrorList;        // what items.ErrorList receives: the whole list where sErrors is cut, else null
 };
 
 enum class ErOutcome {

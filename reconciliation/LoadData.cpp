@@ -70,6 +70,7 @@ void readRemittance(const LoadDataInputs& in, MinistryFileReader& file, LoadData
     }
     result.bReadThrough = ra->outcome == RaOutcome::Applied || ra->outcome == RaOutcome::AlreadyApplied
                           || ra->outcome == RaOutcome::NothingToApply;
+    result.bRefused = !complete;
     result.remittance = std::move(ra);
 }
 
@@ -91,12 +92,14 @@ void readErrorReport(const LoadDataInputs& in, MinistryFileReader& file, LoadDat
     }
     result.bReadThrough = er->outcome == ErOutcome::Marked || er->outcome == ErOutcome::AlreadyApplied
                           || er->outcome == ErOutcome::NothingToMark;
+    result.bRefused = !complete;
     result.errorReport = std::move(er);
 }
 
 void readBatchEdit(MinistryFileReader& file, LoadDataResult& result)
 {
     result.bReadThrough = ReadBatchEdit(file, result.batches);
+    result.bRefused = !result.bReadThrough;
     file.Close();
 }
 
@@ -118,6 +121,7 @@ void readResponses(const LoadDataInputs& in, MinistryFileReader& file, LoadDataR
                    vbInformation, QStringLiteral("Validation Responses"));
     }
     result.bReadThrough = vr->outcome == ResponsesOutcome::Stored || vr->outcome == ResponsesOutcome::AlreadyApplied;
+    result.bRefused = !complete;
     result.responses = std::move(vr);
 }
 
@@ -153,6 +157,7 @@ void releaseAfterFailure(MinistryFileReader& file, LoadDataResult& result)
     result.remittance.reset();
     result.errorReport.reset();
     result.bReadThrough = false;
+    result.bRefused = false;
 }
 
 void showViewer(const RemittanceAdvice& ra)
@@ -181,6 +186,7 @@ LoadDataResult LoadData(const LoadDataInputs& in)
             return result;
         }
         result.bOpened = true;
+        result.lSize = file.Size();
         LoadWaitCursor busy;
         setLabel(in.lblWait, QStringLiteral("Please Wait"));
         switch (result.kind) {

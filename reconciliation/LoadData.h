@@ -34,6 +34,10 @@ struct LoadDataResult {
     // before, or (a report that changes nothing) read to its end. A file
     // read with the reconciliation switched off is not.
     bool bReadThrough = false;
+    // One of the reader's own checks stopped the reading: the file's
+    // contents were refused (not a failure of the device or the database).
+    bool bRefused = false;
+    qint64 lSize = 0;              // the file's length in bytes when it was opened
     // What the remittance advice viewer shows: set when the reading reached
     // the end of the file or a check that stops; empty after an error exit.
     std::unique_ptr<RemittanceAdvice> remittance;

@@ -15,6 +15,10 @@ inline constexpr const char* kMinistryFileResponses = "RS";
 // (a batch edit or enrolment report, a file with nothing to apply), by the
 // digest of its whole bytes, so that the diskette road passes it next time.
 inline constexpr const char* kMinistryFileFromDisk = "DISK";
+// A file of drive A: that its reader refused (one of its checks stopped the
+// reading), by the digest of its whole bytes, so that the diskette road
+// passes over it until it changes.
+inline constexpr const char* kMinistryFileRefusedOnDisk = "REFUSED";
 
 // When records of this kind with this digest were applied; nullopt if never.
 std::optional<QDateTime> MinistryFileAppliedOn(const QString& kind, const QByteArray& digest);

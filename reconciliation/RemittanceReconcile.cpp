@@ -80,7 +80,11 @@ std::optional<QString> withFileName(const QString& list, const QString& name)
 
 class Reconciler {
 public:
-    Reconciler(const QString& fileName, bool autoSplit) : m_fileName(fileName), m_autoSplit(autoSplit) {}
+    // Under the write lock: whether items has ErrorList stays as found.
+    Reconciler(const QString& fileName, bool autoSplit)
+        : m_fileName(fileName), m_autoSplit(autoSplit), m_errorList(ErrorListCleared())
+    {
+    }
 
     // The claims with the accounting number of this claim header.
     void LoadAccount(const RaClaim& header);
@@ -107,6 +111,7 @@ private:
 
     QString m_fileName;
     bool m_autoSplit;
+    QString m_errorList;       // what clears an error report's whole list beside Errors, where kept
     std::vector<AccountClaim> m_claims;
     QString m_claimNum;        // the ministry's, of the claim header
     QHash<long, ClaimChange> m_changes;
@@ -238,14 +243,15 @@ void Reconciler::writeItem(AccountClaim& claim, ServiceItem& si, const RaItem& i
     const bool explained = item.sExplCode == QLatin1String("55") || item.sExplCode == QLatin1String("66");
     const int status = item.cBilled <= item.cPaid || explained ? kStatusPaid : kStatusRejected;
     if (item.bAdjusted) {
-        gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, FeePaid = ?, Errors = ?, FeeSubm = ? "
-                                        "WHERE ClaimID = ? AND ItemID = ?"),
+        gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, FeePaid = ?, Errors = ?, FeeSubm = ?") + m_errorList
+                             + QStringLiteral(" WHERE ClaimID = ? AND ItemID = ?"),
                          {status, item.cPaid.toVariant(), item.sExplCode.text(), item.cBilled.toVariant(), qlonglong(claim.claimID),
                           qlonglong(si.itemID)},
                          dao::dbFailOnError);
         si.feeSubm = item.cBilled;
     } else {
-        gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, FeePaid = ?, Errors = ? WHERE ClaimID = ? AND ItemID = ?"),
+        gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, FeePaid = ?, Errors = ?") + m_errorList
+                             + QStringLiteral(" WHERE ClaimID = ? AND ItemID = ?"),
                          {status, item.cPaid.toVariant(), item.sExplCode.text(), qlonglong(claim.claimID), qlonglong(si.itemID)},
                          dao::dbFailOnError);
     }
@@ -270,7 +276,8 @@ void Reconciler::passToCompanions(const AccountClaim& claim, const ServiceItem& 
             if (x.codeNull || !x.status || *x.status != 0 || x.date != item.dServiceDate
                 || x.suffix().compare(suffix, Qt::CaseInsensitive) == 0)
                 continue;
-            gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, Errors = ? WHERE ClaimID = ? AND ItemID = ?"),
+            gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, Errors = ?") + m_errorList
+                                 + QStringLiteral(" WHERE ClaimID = ? AND ItemID = ?"),
                              {*matched.status, item.sExplCode.text(), qlonglong(other.claimID), qlonglong(x.itemID)},
                              dao::dbFailOnError);
             x.status = matched.status;

@@ -455,12 +455,28 @@ void frmReceive::ReceiveFromDisk()
         return;
     }
     sFilePath = folder + pick.name;
-    if (pick.readBefore && !pick.readerTells)
-        MsgBox(QStringLiteral("Every file from the ministry on drive A: was read before.\r\n") + pick.name +
-                   QStringLiteral(", read on ") + FormatShortDate(pick.readOn.date()) + QStringLiteral(", is shown again."),
+    if (!pick.passedOver.isEmpty()) {
+        // A damaged answer must not keep the ones after it from being read.
+        MsgBox((pick.passedOver.size() == 1
+                    ? pick.passedOver.front() + QStringLiteral(" on drive A: was refused by its reader on ") +
+                          FormatShortDate(pick.passedOverOn.date()) + QStringLiteral(" and is passed over.\r\n")
+                    : diskette::NamesForMessage(pick.passedOver) +
+                          QStringLiteral(" on drive A: were refused by their readers before and are passed over.\r\n")) +
+                   pick.name + QStringLiteral(" is read now."),
                vbInformation, QStringLiteral("Reconcile"));
-    if (LoadData().bReadThrough)
-        RecordDiskAnswerRead(sFilePath);
+    } else if (pick.readBefore && !pick.readerTells) {
+        MsgBox((pick.anyRefused ? QStringLiteral("Every file from the ministry on drive A: was read before or refused by its reader.\r\n")
+                                : QStringLiteral("Every file from the ministry on drive A: was read before.\r\n")) +
+                   pick.name + (pick.refused ? QStringLiteral(", refused on ") : QStringLiteral(", read on ")) +
+                   FormatShortDate(pick.readOn.date()) +
+                   (pick.refused ? QStringLiteral(", is read again.") : QStringLiteral(", is shown again.")),
+               vbInformation, QStringLiteral("Reconcile"));
+    }
+    const LoadDataResult read = LoadData();
+    if (read.bReadThrough)
+        RecordDiskAnswerRead(sFilePath, read.lSize);
+    else if (read.bRefused)
+        RecordDiskAnswerRefused(sFilePath, read.lSize);
 }
 
 void frmReceive::ReceiveByEDT()

@@ -140,7 +140,8 @@ CREATE TABLE items (
   PlacerID Text(50),
   Description1 Text(50),
   Description2 Text(50),
-  facility Text(50)
+  facility Text(50),
+  ErrorList Memo
 );
 
 CREATE INDEX items_ClaimID ON items (ClaimID);

@@ -35,6 +35,7 @@ std::function<QString()>& ReadyFolderSource()
 struct MountSources {
     QString table;
     QStringList mediaFolders;
+    QString fstab;
 };
 
 MountSources& TestSources()
@@ -43,8 +44,23 @@ MountSources& TestSources()
     return sources;
 }
 
-// The mount points of the mount table (mountinfo's fifth field, blanks and
-// other special characters written as octal escapes).
+// A path field of a mount table, its blanks and other special characters
+// written as octal escapes.
+QString Unescaped(const QByteArray& escaped)
+{
+    QByteArray point;
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] == '\\' && i + 3 < escaped.size()) {
+            point += char(escaped.mid(i + 1, 3).toInt(nullptr, 8));
+            i += 3;
+        } else {
+            point += escaped[i];
+        }
+    }
+    return QFile::decodeName(point);
+}
+
+// The mount points of the mount table (mountinfo's fifth field).
 QStringList MountPoints()
 {
     const QString table = TestSources().table;
@@ -56,19 +72,48 @@ QStringList MountPoints()
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 5)
             continue;
-        const QByteArray& escaped = fields[4];
-        QByteArray point;
-        for (qsizetype i = 0; i < escaped.size(); ++i) {
-            if (escaped[i] == '\\' && i + 3 < escaped.size()) {
-                point += char(escaped.mid(i + 1, 3).toInt(nullptr, 8));
-                i += 3;
-            } else {
-                point += escaped[i];
-            }
-        }
-        points << QFile::decodeName(point);
+        points << Unescaped(fields[4]);
     }
     return points;
+}
+
+QString FstabPath()
+{
+    const QString fstab = TestSources().fstab;
+    return fstab.isEmpty() ? QStringLiteral("/etc/fstab") : fstab;
+}
+
+// The folders the system's table of file systems names as mount points
+// (its second field), each as written and cleaned.
+QStringList FstabMountPoints()
+{
+    QFile fstab(FstabPath());
+    if (!fstab.open(QIODevice::ReadOnly))
+        return {};
+    QStringList points;
+    for (const QByteArray& line : fstab.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2 || fields[0].startsWith('#') || !fields[1].startsWith('/'))
+            continue;
+        points << QDir::cleanPath(Unescaped(fields[1]));
+    }
+    return points;
+}
+
+// Whether the system's table names the folder as a mount point, by its path
+// as given or as it resolves.
+bool NamedInFstab(const QString& folder)
+{
+    const QString given = QDir::cleanPath(folder);
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    for (const QString& point : FstabMountPoints()) {
+        if (point == given || point == canonical)
+            return true;
+        const QString resolved = QFileInfo(point).canonicalFilePath();
+        if (!resolved.isEmpty() && resolved == canonical)
+            return true;
+    }
+    return false;
 }
 
 bool ListedAsMountPoint(const QString& canonical)
@@ -128,9 +173,9 @@ QStringList MediaFolders()
     return {QStringLiteral("/media/") + user, QStringLiteral("/run/media/") + user};
 }
 
-void SetMountSources(const QString& mountTable, const QStringList& mediaFolders)
+void SetMountSources(const QString& mountTable, const QStringList& mediaFolders, const QString& fstab)
 {
-    TestSources() = {mountTable, mediaFolders};
+    TestSources() = {mountTable, mediaFolders, fstab};
 }
 
 QString DriveFolder()
@@ -166,6 +211,11 @@ DriveSearch FindDrive()
     // The office's own folder is drive A:, a disk mounted there or not.
     const QString folder = DriveFolder();
     if (!folder.isEmpty()) {
+        // A mount point with nothing mounted is an empty folder of the local
+        // disk: a claim file copied there would never reach the ministry.
+        if (QFileInfo(folder).isDir() && NamedInFstab(folder) && !IsMountPoint(folder))
+            return {QString(), QStringLiteral("No disk is mounted at ") + folder + QStringLiteral(", the folder that ") + setting +
+                                   QStringLiteral(" names (a mount point in ") + FstabPath() + QStringLiteral(").")};
         if (QFileInfo(folder).isDir())
             return {folder, QString()};
         return {QString(), QStringLiteral("The folder ") + folder + QStringLiteral(" that ") + setting +

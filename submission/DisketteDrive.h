@@ -1,7 +1,8 @@
 #pragma once
 // Drive A: of the program is the folder named by the setting Drives/A,
-// whether a disk is mounted there or the office keeps a plain folder for it;
-// while the setting is empty, the one removable disk mounted under the user's
+// whether a disk is mounted there or the office keeps a plain folder for it
+// (a folder the system's mount table names as a mount point is drive A: only
+// while something is mounted there); while the setting is empty, the one removable disk mounted under the user's
 // media folders (only there does a folder count as a disk while it is a
 // mount point, so that a copy never lands on the local disk instead). Claim
 // files are copied onto it, the ministry's files read from it.
@@ -22,8 +23,9 @@ bool IsMountPoint(const QString& folder);
 QStringList MediaFolders();
 
 // Where drive A: was found: the folder of a ready drive (with a trailing
-// "/"), or empty. With Drives/A naming no folder that exists, or empty and no
-// single disk under the media folders, looked is one line naming where the
+// "/"), or empty. With Drives/A naming no folder that exists or a mount point
+// with nothing mounted, or empty and no single disk under the media folders,
+// looked is one line naming where the
 // program looked and the setting that names the drive; otherwise it is empty.
 struct DriveSearch {
     QString folder;
@@ -48,9 +50,11 @@ std::optional<QString> OfferDriveFolder(const QString& message, const QString& t
 // Names for a message: at most ten on one line, then how many more.
 QString NamesForMessage(const QStringList& names);
 
-// Tests read the mounts from a table of their own (the mountinfo layout) and
-// look for disks in their own media folders; empty values restore the system's.
-void SetMountSources(const QString& mountTable, const QStringList& mediaFolders);
+// Tests read the mounts from a table of their own (the mountinfo layout),
+// look for disks in their own media folders and read the mount points the
+// system names from a table of their own (the fstab layout); empty values
+// restore the system's.
+void SetMountSources(const QString& mountTable, const QStringList& mediaFolders, const QString& fstab = QString());
 
 // The outcome of one copy: 0 or the system's error number; sourceFailed
 // when the error came from reading the file to copy rather than the disk.

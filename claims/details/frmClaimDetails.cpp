@@ -12,6 +12,7 @@
 #include "core/modLogin.h"
 #include "core/modLookups.h"
 #include "core/modSql.h"
+#include "core/modUpgrade.h"
 #include "platform/Dialogs.h"
 #include "platform/db/Dao.h"
 
@@ -299,7 +300,7 @@ void frmClaimDetails::LoadItems()
     if (lClaimID != 0) {
         auto rs = gMainDb->OpenRecordset(
             QStringLiteral("Select ClaimID, ItemID, ServiceCode, DiagCode, NumServ, FeeSubm, ServiceDate, FeePaid, "
-                           "Status, Errors From items Where ClaimID = ? Order By ItemID"),
+                           "Status, ") + ShownErrorsColumn() + QStringLiteral(" From items Where ClaimID = ? Order By ItemID"),
             QVariantList{qlonglong(lClaimID)}, dao::dbOpenForwardOnly);
         for (; !rs->EOF_(); rs->MoveNext()) {
             QStringList cells;

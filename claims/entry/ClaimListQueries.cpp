@@ -77,13 +77,13 @@ QString OutstandingQuery(const QString& where, const QString& order, bool lastNa
            tables + where + QStringLiteral(" Order By ") + order;
 }
 
-QString RejectedQuery(const QString& where, const QString& order, bool lastNameFirst)
+QString RejectedQuery(const QString& where, const QString& order, bool lastNameFirst, const QString& errors)
 {
     return QStringLiteral("Select DoctorID As [Doc],BatchID,AcctNum As [Account],PatientID As [ID],") +
            PatientColumn(lastNameFirst, true) +
            QStringLiteral("PayProg As [ChargeTo],ServiceCode As [Service],DiagCode As [Diag],NumServ As [NS],"
                           "Format(FeeSubm,'Currency') As [Fee],Format(FeePaid,'Currency') As [Paid],"
-                          "ServiceDate As [ServDate],Errors, I.ClaimID") +
+                          "ServiceDate As [ServDate],") + errors + QStringLiteral(", I.ClaimID") +
            kItemsAndClaims + where + QStringLiteral(" Order By ") + order;
 }
 

@@ -26,7 +26,9 @@ QString OrderWithoutThirdPartyName(const QString& order);
 
 QString PendingQuery(const QString& where, const QString& order, bool lastNameFirst);
 QString OutstandingQuery(const QString& where, const QString& order, bool lastNameFirst, bool thirdParty);
-QString RejectedQuery(const QString& where, const QString& order, bool lastNameFirst);
+// errors: the select item of the Errors column (ShownErrorsColumn of core/modUpgrade.h).
+QString RejectedQuery(const QString& where, const QString& order, bool lastNameFirst,
+                      const QString& errors = QStringLiteral("Errors"));
 // Submitted and paid sums and the item count of a list.
 QString TotalsQuery(const QString& where);
 // A list's statement with the items' FeeSubm and FeePaid as two more

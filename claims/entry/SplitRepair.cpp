@@ -4,6 +4,7 @@
 #include "core/Conversions.h"
 #include "core/WriteTransaction.h"
 #include "core/modDatabase.h"
+#include "core/modUpgrade.h"
 #include "platform/db/Dao.h"
 
 #include <limits>
@@ -27,6 +28,12 @@ const QString kCopied = QStringLiteral("DiagCode, NumServ, ServiceDate, FeePaid,
                                        "Orderstatus, PlacerID, Description1, Description2");
 constexpr int kCopiedCount = 12;
 
+// With an error report's whole list after them, where the file keeps one.
+QString CopiedColumns(bool errorList)
+{
+    return errorList ? kCopied + QStringLiteral(", ErrorList") : kCopied;
+}
+
 struct Line {
     qlonglong claimId = 0;
     QString code;
@@ -36,8 +43,9 @@ struct Line {
 std::vector<Line> ReadLines(const QString& condition, const QVariantList& values, QChar suffix, bool limited)
 {
     std::vector<Line> lines;
+    const bool errorList = HasErrorListColumn();
     auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ") + (limited ? QStringLiteral("Top %1 ").arg(kWindow) : QString()) +
-                                         QStringLiteral("ClaimID, ServiceCode, ") + kCopied +
+                                         QStringLiteral("ClaimID, ServiceCode, ") + CopiedColumns(errorList) +
                                          QStringLiteral(" From items Where Mid(ServiceCode,5,1)='") + suffix +
                                          QStringLiteral("' And ") + condition +
                                          QStringLiteral(" Order By ClaimID"),
@@ -46,7 +54,7 @@ std::vector<Line> ReadLines(const QString& condition, const QVariantList& values
         Line line;
         line.claimId = rs->Fields(0).toLongLong();
         line.code = FieldText(rs->Fields(1));
-        for (int c = 0; c < kCopiedCount; ++c)
+        for (int c = 0; c < kCopiedCount + (errorList ? 1 : 0); ++c)
             line.copied << rs->Fields(2 + c);
         lines.push_back(std::move(line));
     }
@@ -132,8 +140,12 @@ bool RepairLine(Repair repair, const Line& line)
         return false;
     QVariantList values{target, *highest + 1, newCode, fee};
     values += line.copied;
-    gMainDb->Execute(QStringLiteral("Insert Into items (ClaimID, ItemID, ServiceCode, FeeSubm, ") + kCopied +
-                         QStringLiteral(") Values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    QString marks = QStringLiteral("?");
+    for (qsizetype k = 1; k < values.size(); ++k)
+        marks += QStringLiteral(", ?");
+    gMainDb->Execute(QStringLiteral("Insert Into items (ClaimID, ItemID, ServiceCode, FeeSubm, ") +
+                         CopiedColumns(line.copied.size() > kCopiedCount) + QStringLiteral(") Values (") + marks +
+                         QLatin1Char(')'),
                      values, dao::dbFailOnError);
     return true;
 }

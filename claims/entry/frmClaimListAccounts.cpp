@@ -11,6 +11,7 @@
 #include "core/ErrorReporting.h"
 #include "core/WriteTransaction.h"
 #include "core/modDatabase.h"
+#include "core/modUpgrade.h"
 #include "core/modSql.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
@@ -269,7 +270,9 @@ void frmClaim::ResubmitClaim(qlonglong claimId, const QString& listWhere)
     }
     gMainDb->Execute(QStringLiteral("Update claims Set BatchID=?, DateCreated=? Where ClaimID=?"),
                      {kPendingBatchID, Today(), claimId}, dao::dbFailOnError);
-    gMainDb->Execute(QStringLiteral("Update items Set FeePaid=Null, Status=0, Errors=Null Where ClaimID=?"), {claimId},
+    gMainDb->Execute(QStringLiteral("Update items Set FeePaid=Null, Status=0, Errors=Null") +
+                         ErrorListCleared() + QStringLiteral(" Where ClaimID=?"),
+                     {claimId},
                      dao::dbFailOnError);
     trans.Commit();
 }

@@ -9,13 +9,17 @@
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
+#include "core/controls/Twips.h"
 #include "core/modDatabase.h"
 #include "core/modLogin.h"
 #include "core/modSettings.h"
+#include "core/modUpgrade.h"
 #include "platform/db/Dao.h"
 #include "platform/db/TextRows.h"
 #include "submission/frmPrepare.h"
 
+#include <QFontMetrics>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -89,6 +93,20 @@ void SetAlignments(FlexGrid& grid, const Alignments& alignments)
     for (const auto& [col, alignment] : alignments)
         if (col < grid.Cols())
             grid.SetColAlignment(col, alignment);
+}
+
+// The rejected list's Errors column (1200 twips) grows to its longest list of
+// codes, so that every code the ministry gave shows.
+void FitErrorsColumn(FlexGrid& grid)
+{
+    constexpr int kErrorsCol = 12, kErrorsWidth = 1200;
+    if (kErrorsCol >= grid.Cols())
+        return;
+    const QFontMetrics metrics(grid.font());
+    int widest = 0;
+    for (int row = 1; row < grid.Rows(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(grid.TextMatrix(row, kErrorsCol) + QStringLiteral("  ")));
+    grid.SetColWidth(kErrorsCol, std::max(kErrorsWidth, PixelsToTwips(widest)));
 }
 
 // Whole rows appear selected.
@@ -481,12 +499,14 @@ void frmClaim::LoadRejectedClaims()
         bFindFromTop = true;
         grid.hide();
         const QString where = RejectedWhere();
-        const auto totals = FillGrid(grid, claimlists::RejectedQuery(where, sRejectedOrder, gOptions[7]), gAccessLevel == 0);
+        const auto totals = FillGrid(grid, claimlists::RejectedQuery(where, sRejectedOrder, gOptions[7], ShownErrorsColumn(QStringLiteral("I"))),
+                                   gAccessLevel == 0);
         // The words of the outstanding list: the rejected items are still owed.
         const QString words = QStringLiteral("Total Outstanding ");
         if (!ShowWithTotals(grid, totals, *lblTotalFeeRejected, *lblTotalItemsRejected, words))
             FinishListLoad(grid, where, *lblTotalFeeRejected, *lblTotalItemsRejected, words);
         SetAlignments(grid, kPaidListAlignments);
+        FitErrorsColumn(grid);
         SelectToLastColumn(grid);
     } catch (const std::exception& e) {
         ShowFailedList(grid, *lblTotalFeeRejected, *lblTotalItemsRejected);

@@ -38,12 +38,12 @@ QString OrderClause(const QString& orderBy, bool thirdPartyGrouping)
 }
 
 QString RowQuery(const QString& where, const QString& orderBy, bool thirdPartyGrouping, bool lastNameFirst,
-                 const QString& extraColumns)
+                 const QString& extraColumns, const QString& errors)
 {
     const QString name = NameColumn(lastNameFirst);
     const QString type = thirdPartyGrouping ? QStringLiteral("T.Name,") : QStringLiteral("C.PayProg,");
     return QStringLiteral("Select C.DoctorID,C.PatientID,") + name + type +
-           QStringLiteral("I.ServiceCode,I.DiagCode,I.ServiceDate,I.FeeSubm,I.FeePaid,I.Errors,C.AcctNum") +
+           QStringLiteral("I.ServiceCode,I.DiagCode,I.ServiceDate,I.FeeSubm,I.FeePaid,") + errors + QStringLiteral(",C.AcctNum") +
            extraColumns + FromWhere(where, thirdPartyGrouping) + OrderClause(orderBy, thirdPartyGrouping);
 }
 

@@ -34,9 +34,10 @@ QString OrderClause(const QString& orderBy, bool thirdPartyGrouping);
 
 // One row per item line (columns as RowColumn) for the condition, with the
 // extra select items after the last column (each beginning with ","). The
-// patient's name reads "Last, First" with lastNameFirst.
+// patient's name reads "Last, First" with lastNameFirst; errors is the select
+// item of colErrors.
 QString RowQuery(const QString& where, const QString& orderBy, bool thirdPartyGrouping, bool lastNameFirst,
-                 const QString& extraColumns = QString());
+                 const QString& extraColumns = QString(), const QString& errors = QStringLiteral("I.Errors"));
 // The providers of the rows RowQuery reads (one row per provider).
 QString ProviderQuery(const QString& where, bool thirdPartyGrouping);
 // The invoice's rows (columns as InvoiceColumn) for the condition.

@@ -12,6 +12,7 @@
 #include "core/modLogin.h"
 #include "core/modLookups.h"
 #include "core/modSettings.h"
+#include "core/modUpgrade.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -172,7 +173,9 @@ void PrintReport(const ListPrintArguments& a)
         PrnHeaderOnEachPage = false;
         PrnPageNumbers = false;
         const QString label = ProviderLabel(a);
-        auto rs = OpenMainRecordset(RowQuery(a.where, a.orderBy, a.thirdPartyGrouping, gOptions[kOption3]),
+        // The rejected lines show every code the ministry gave.
+        const QString errors = a.showErrors ? ShownErrorsColumn(QStringLiteral("I")) : QStringLiteral("I.Errors");
+        auto rs = OpenMainRecordset(RowQuery(a.where, a.orderBy, a.thirdPartyGrouping, gOptions[kOption3], QString(), errors),
                                     dao::dbOpenForwardOnly);
         if (rs->EOF_()) {
             rs.reset();

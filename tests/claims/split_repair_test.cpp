@@ -71,6 +71,7 @@ TEST_F(SplitRepairTest, TheCButtonAddsTheMissingBLine)
     addClaim({.id = 12345678});
     line(12345678, 1, "X100C");
     line(12345678, 3, "A007A");
+    exec("Update items Set ErrorList='E1,EH1,EH2,EH3,EH4,EH5,EH6' Where ClaimID=12345678 And ItemID=1");
     // Any "B" line keeps a claim as it is.
     addClaim({.id = 2});
     line(2, 1, "X100C");
@@ -106,9 +107,9 @@ TEST_F(SplitRepairTest, TheCButtonAddsTheMissingBLine)
     EXPECT_EQ(lines(6).size(), 1);
     EXPECT_EQ(lines(7).value(1), "2|X200B|7.00|401|2|O7|P7|D7|");
     // The copied columns are the "C" line's own.
-    EXPECT_EQ(column("Select Format(ServiceDate,'yyyy/mm/dd') & '|' & Status & '|' & Errors From items Where "
-                     "ClaimID=12345678 And ItemID=4"),
-              QStringList({"2026/12/01|0|E1"}));
+    EXPECT_EQ(column("Select Format(ServiceDate,'yyyy/mm/dd') & '|' & Status & '|' & Errors & '|' & ErrorList From items "
+                     "Where ClaimID=12345678 And ItemID=4"),
+              QStringList({"2026/12/01|0|E1|E1,EH1,EH2,EH3,EH4,EH5,EH6"}));
     EXPECT_EQ(f.gridPending->Rows() - 1, int(count("items Where ClaimID In (Select ClaimID From claims Where "
                                                     "BatchID='000000000000')")))
         << "the pending list reloaded";

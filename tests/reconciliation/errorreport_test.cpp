@@ -8,6 +8,7 @@
 #include "reconciliation/EdtErrorReport.h"
 #include "tests/support/ErrorRecorder.h"
 #include "tests/support/PrintedLayout.h"
+#include "tests/support/RaGenerator.h"
 
 namespace {
 
@@ -57,6 +58,12 @@ protected:
                          {qlonglong(claimID), qlonglong(itemID), code, date, C(3370).toVariant(), status,
                           diag.isEmpty() ? QVariant() : QVariant(diag)},
                          dao::dbFailOnError);
+    }
+    static QString wholeList(long claimID, long itemID)
+    {
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("SELECT ErrorList FROM items WHERE ClaimID = ? AND ItemID = ?"),
+                                         {qlonglong(claimID), qlonglong(itemID)}, dao::dbOpenSnapshot);
+        return rs->Fields(0).isNull() ? QString() : rs->Fields(0).toString();
     }
     LoadDataResult readReport(const QByteArray& content, bool print = false)
     {
@@ -219,7 +226,7 @@ TEST_F(ErrorReportTest, EveryAccountFindsItsOwnClaimsAsTheDatabaseComparesNumber
     EXPECT_EQ(dialogs->messages(), QStringList());
 }
 
-TEST_F(ErrorReportTest, ALongListIsStoredAsTheWholeCodesThatFit)
+TEST_F(ErrorReportTest, ALongListKeepsTheCodesThatFitInErrorsAndTheWholeListBeside)
 {
     addClaim(1, QStringLiteral("00001234"));
     storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
@@ -239,9 +246,20 @@ TEST_F(ErrorReportTest, ALongListIsStoredAsTheWholeCodesThatFit)
     EXPECT_TRUE(shownRows[0].contains(full));
     EXPECT_EQ(item(1, 1).status.toInt(), 1);
     EXPECT_EQ(item(1, 1).errors.toString(), QStringLiteral("35,EH1,EH2,EH3,EH4,EH5"));
+    EXPECT_EQ(wholeList(1, 1), QStringLiteral("35,") + full);
     // The registration number and names of the second header replace the first's.
     EXPECT_TRUE(shownRows[0].contains(QStringLiteral("|123456789012 AB|MARIE TREMBLAY |")));
     EXPECT_TRUE(printedTexts().contains(QStringLiteral("EH1,EH2,EH3,")));
+
+    // A remittance advice that writes the item's code later leaves no list of the report behind.
+    gMainDb->Execute(QStringLiteral("UPDATE items SET FeePaid = 0"), dao::dbFailOnError);
+    RaGenItem paid;
+    paid.date = kDay;
+    paid.expl = QStringLiteral("30");
+    paid.paidCents = 3000;
+    readAs(QStringLiteral("PA123456.001"), RaGenerator().hr1().hr4().hr5(paid).file());
+    EXPECT_EQ(item(1, 1).errors.toString(), QStringLiteral("30"));
+    EXPECT_TRUE(wholeList(1, 1).isNull());
 }
 
 TEST_F(ErrorReportTest, FitErrorListKeepsWholeCodes)

@@ -204,6 +204,48 @@ TEST_F(ReceiveWindowTest, WithoutTheSettingTheDisketteRoadReadsTheOneMountedDisk
     EXPECT_TRUE(idle(f));
 }
 
+TEST_F(ReceiveWindowTest, AFolderTheSystemNamesAsAMountPointIsDriveAOnlyWhileADiskIsMountedThere)
+{
+    MountTable mounts(path(QStringLiteral("mountinfo")), {path(QStringLiteral("media/clerk"))});
+    const QString floppy = path(QStringLiteral("mnt/floppy"));
+    // Left on the local disk under the mount point, where no disk covers it.
+    writeFile(QStringLiteral("mnt/floppy/PA111111.001"), ra(1));
+    SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), floppy);
+    frmReceive& f = window();
+    f.txtMethod->SetListIndex(frmReceive::methodDisk);
+    struct Case {
+        const char* name;
+        QStringList named, mounted;
+        bool read;
+    } const cases[] = {
+        {"named, nothing mounted", {floppy}, {}, false},
+        {"named, a disk mounted", {floppy}, {floppy}, true},
+        {"a plain folder", {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mounts.name(c.named);
+        mounts.mount(c.mounted);
+        dialogs->clear();
+        viewed.clear();
+        if (!c.read)
+            dialogs->answer(vbNo);
+        f.cmdStart_Click();
+        EXPECT_EQ(viewed, c.read ? QStringList{QStringLiteral("PA111111.001")} : QStringList{});
+        if (!c.read) {
+            ASSERT_EQ(dialogs->asked().size(), 1u);
+            EXPECT_EQ(dialogs->last().title, QStringLiteral("Disk Error"));
+            EXPECT_EQ(dialogs->last().text,
+                      QStringLiteral("Please make sure that the\r\nOHIP Remittance Advice\r\ndisk is properly inserted.\r\n"
+                                     "No disk is mounted at ") +
+                          floppy + QStringLiteral("/, the folder that the setting Drives/A in ") + SettingsFilePath(AppName()) +
+                          QStringLiteral(" names (a mount point in ") + path(QStringLiteral("mountinfo.fstab")) +
+                          QStringLiteral(").\r\n\r\nWould you like to choose the folder that serves as drive A:?"));
+        }
+        EXPECT_TRUE(idle(f));
+    }
+}
+
 TEST_F(ReceiveWindowTest, WhereDriveAIsNotFoundItsFolderMayBeChosen)
 {
     MountTable mounts(path(QStringLiteral("mountinfo")), {path(QStringLiteral("media/clerk"))});
@@ -336,6 +378,68 @@ TEST_F(DriveAFolderTest, EachStartTakesTheFirstAnswerNotReadBeforeAndPassesEvery
                                     day + QStringLiteral(", is shown again.")});
     EXPECT_EQ(viewed, QStringList{QStringLiteral("SA444444.001")});
     EXPECT_EQ(count("Select Count(*) From ministryfiles Where Kind = 'DISK'"), 1) << "recorded once";
+}
+
+TEST_F(DriveAFolderTest, AnAnswerItsReaderRefusedIsPassedOverUntilItChanges)
+{
+    onDrive(QStringLiteral("PA111111.001"), stoppingRa());
+    onDrive(QStringLiteral("PB222222.001"), paying(2));
+    const QByteArray whole = paying(3);
+    const QByteArray cut = whole.left(whole.size() - 40);  // still being copied: its last record cut short
+    onDrive(QStringLiteral("PC333333.001"), cut);
+    // While a file is read its viewer shows: what the test does then happens
+    // after the reading and before the window records the file.
+    std::function<void()> whileShown;
+    SetModalFormRunner([&](Form& form) {
+        if (auto* view = qobject_cast<frmView*>(&form))
+            viewed << view->txtFileName.text();
+        if (whileShown)
+            std::exchange(whileShown, nullptr)();
+    });
+    frmReceive& f = window();
+    const QString day = FormatShortDate(Today());
+    const QString damaged = QStringLiteral("Incorrect record length\r\nValue\t78\r\nExpected\t79\r\nLine #\t2");
+    const QString cutShort = QStringLiteral("Incorrect record length\r\nValue\t41\r\nExpected\t79\r\nLine #\t3");
+    const QString grownShort = QStringLiteral("Incorrect record length\r\nValue\t42\r\nExpected\t79\r\nLine #\t3");
+    const QString passedA = QStringLiteral("PA111111.001 on drive A: was refused by its reader on ") + day +
+                            QStringLiteral(" and is passed over.\r\n");
+    const QString allDone = QStringLiteral("Every file from the ministry on drive A: was read before or refused by its reader.\r\n"
+                                           "PA111111.001, refused on ") +
+                            day + QStringLiteral(", is read again.");
+    const auto complete = [this, whole] { onDrive(QStringLiteral("PC333333.001"), whole); };
+    struct Step {
+        const char* name;
+        std::function<void()> before, during;
+        const char* file;     // the file read
+        QStringList messages; // what was said
+        long refused;         // files recorded as refused after the Start
+    } const steps[] = {
+        {"the damaged one first", {}, {}, "PA111111.001", {damaged}, 1},
+        {"then the next", {}, {}, "PB222222.001", {passedA + QStringLiteral("PB222222.001 is read now.")}, 1},
+        {"one only half written", {}, {}, "PC333333.001", {passedA + QStringLiteral("PC333333.001 is read now."), cutShort}, 2},
+        {"every answer read or refused: the first again", {}, {}, "PA111111.001", {allDone, damaged}, 2},
+        {"a new answer after two refused ones", [this] { onDrive(QStringLiteral("PD444444.001"), paying(4)); }, {},
+         "PD444444.001",
+         {QStringLiteral("PA111111.001, PC333333.001 on drive A: were refused by their readers before and are passed "
+                         "over.\r\nPD444444.001 is read now.")},
+         2},
+        // More of the copy is there, and the rest arrives while it is read:
+        // changed since, it is not taken for refused as it is now.
+        {"grown while read", [this, cut] { onDrive(QStringLiteral("PC333333.001"), cut + "X"); }, complete,
+         "PC333333.001", {passedA + QStringLiteral("PC333333.001 is read now."), grownShort}, 2},
+        {"whole at last", {}, {}, "PC333333.001", {passedA + QStringLiteral("PC333333.001 is read now.")}, 2},
+        {"and every answer read or refused again", {}, {}, "PA111111.001", {allDone, damaged}, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.before)
+            s.before();
+        whileShown = s.during;
+        EXPECT_EQ(start(f), s.messages);
+        EXPECT_EQ(viewed, QStringList{QString::fromLatin1(s.file)});
+        EXPECT_EQ(count("Select Count(*) From ministryfiles Where Kind = 'REFUSED'"), s.refused);
+    }
+    EXPECT_EQ(count("Select Count(*) From ministryfiles Where Kind = 'RA'"), 3) << "PB, PD and the whole PC applied";
 }
 
 TEST_F(DriveAFolderTest, WithNoAnswerOnDriveATheMessageNamesTheFolderAndWhatLiesInIt)

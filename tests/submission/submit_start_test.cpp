@@ -271,6 +271,9 @@ TEST_F(SubmitStartTest, ADriveANotFoundOffersItsFolderAndCancelLeavesTheBatchPre
     const QString unset = noDisk + QStringLiteral("No disk is mounted in ") + media() + QStringLiteral(" or ") +
                           path(QStringLiteral("run/media/clerk")) + QStringLiteral("; the setting Drives/A in ") + settings +
                           QStringLiteral(" can name the drive's folder.") + offer;
+    // The system names this folder as a mount point; nothing is mounted there.
+    const QString floppy = path(QStringLiteral("mnt/floppy"));
+    QDir().mkpath(floppy);
     struct Case {
         const char* name;
         QString drive;                          // Drives/A before
@@ -278,18 +281,25 @@ TEST_F(SubmitStartTest, ADriveANotFoundOffersItsFolderAndCancelLeavesTheBatchPre
         bool chooserCancelled;
         QString text;                           // the question each time
         bool sent;
+        QStringList named;                      // the mount points of the table of file systems
     } const cases[] = {
-        {"Cancel at once", QString(), {vbCancel}, false, unset, false},
+        {"Cancel at once", QString(), {vbCancel}, false, unset, false, {}},
         {"a named folder gone", gone, {vbCancel}, false,
          noDisk + QStringLiteral("The folder ") + gone + QStringLiteral("/ that the setting Drives/A in ") + settings +
              QStringLiteral(" names does not exist.") + offer,
-         false},
-        {"No looks again", QString(), {vbNo, vbCancel}, false, unset, false},
-        {"the chooser cancelled", QString(), {vbYes, std::nullopt, vbCancel}, true, unset, false},
-        {"a folder chosen", QString(), {vbYes, std::nullopt}, false, unset, true},
+         false, {}},
+        {"a named mount point with no disk", floppy, {vbCancel}, false,
+         noDisk + QStringLiteral("No disk is mounted at ") + floppy + QStringLiteral("/, the folder that the setting Drives/A in ") +
+             settings + QStringLiteral(" names (a mount point in ") + path(QStringLiteral("mountinfo.fstab")) +
+             QStringLiteral(").") + offer,
+         false, {floppy}},
+        {"No looks again", QString(), {vbNo, vbCancel}, false, unset, false, {}},
+        {"the chooser cancelled", QString(), {vbYes, std::nullopt, vbCancel}, true, unset, false, {}},
+        {"a folder chosen", QString(), {vbYes, std::nullopt}, false, unset, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        mounts->name(c.named);
         SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), c.drive);
         dialogs->clear();
         for (const std::optional<int>& answer : c.script) {
@@ -319,6 +329,7 @@ TEST_F(SubmitStartTest, ADriveANotFoundOffersItsFolderAndCancelLeavesTheBatchPre
         EXPECT_TRUE(QFileInfo(path(QStringLiteral("HC123456.001"))).isFile()) << "and its file stays to be sent again";
     }
     EXPECT_FALSE(QFileInfo::exists(gone));
+    EXPECT_TRUE(QDir(floppy).isEmpty()) << "nothing lands on the local disk under the mount point";
 }
 
 TEST_F(SubmitStartTest, ABatchLeftPreparedByCancelIsSentFromExistingBatches)
@@ -357,22 +368,26 @@ TEST_F(SubmitStartTest, AFolderTheSettingNamesIsDriveAWhetherOrNotADiskIsMounted
 {
     frmPrepare& f = withUnsentFile();
     const QString stick = media() + QStringLiteral("/CLAIMS DISK");
+    const QString floppy = path(QStringLiteral("mnt/floppy disk"));
     struct Case {
         const char* name;
         QString drive;   // Drives/A as typed
         QString folder;  // where the file lands
         QStringList mounted;
+        QStringList named;  // the mount points of the table of file systems
     } const cases[] = {
-        {"a plain folder", path(QStringLiteral("floppy")), path(QStringLiteral("floppy")), {stick}},
+        {"a plain folder", path(QStringLiteral("floppy")), path(QStringLiteral("floppy")), {stick}, {}},
         {"with its slash and blanks around", QStringLiteral("  ") + path(QStringLiteral("office A/")) + QStringLiteral(" "),
-         path(QStringLiteral("office A")), {}},
-        {"a mounted disk", stick, stick, {stick}},
-        {"a mount point with no disk in it", stick, stick, {}},
+         path(QStringLiteral("office A")), {}, {}},
+        {"a mounted disk", stick, stick, {stick}, {}},
+        {"a folder a disk was mounted on, which the system does not name", stick, stick, {}, {}},
+        {"a mount point the system names, its disk mounted", floppy + QLatin1Char('/'), floppy, {floppy}, {floppy}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir().mkpath(c.folder);
         mounts->mount(c.mounted);
+        mounts->name(c.named);
         SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), c.drive);
         dialogs->clear();
         EXPECT_TRUE(f.SubmitToDisk());

@@ -1,7 +1,9 @@
 #pragma once
 // Drive A:'s mounts for a test: a mount table of its own (the mountinfo
-// layout) listing folders inside the test's program folder, and media
-// folders there too, so no real disk of the machine is ever found or written.
+// layout) listing folders inside the test's program folder, media folders
+// there too, and a table of file systems of its own (the fstab layout,
+// naming only the root and a swap area until told), so no real disk or mount point of the machine is ever found
+// or written.
 #include "submission/DisketteDrive.h"
 
 #include <QDir>
@@ -13,10 +15,12 @@
 class MountTable {
 public:
     // The table is written to tableFile; the media folders are created.
-    MountTable(const QString& tableFile, const QStringList& mediaFolders) : m_file(tableFile), m_media(mediaFolders)
+    MountTable(const QString& tableFile, const QStringList& mediaFolders)
+        : m_file(tableFile), m_fstab(tableFile + QStringLiteral(".fstab")), m_media(mediaFolders)
     {
         for (const QString& folder : m_media)
             QDir().mkpath(folder);
+        name({});
         mount({});
     }
     ~MountTable() { diskette::SetMountSources(QString(), {}); }
@@ -38,10 +42,24 @@ public:
         QFile file(m_file);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(table);
-        diskette::SetMountSources(m_file, m_media);
+        diskette::SetMountSources(m_file, m_media, m_fstab);
+    }
+
+    // The table of file systems names exactly these folders as mount points
+    // (as given, blanks escaped), beside the root and a swap area.
+    void name(const QStringList& points)
+    {
+        QByteArray table = "# static file system information\nUUID=0a1b / ext4 errors=remount-ro 0 1\n"
+                           "UUID=2c3d none swap sw 0 0\n";
+        for (const QString& point : points)
+            table += "/dev/fd0\t" + QFile::encodeName(point).replace(" ", "\\040") + "\tauto\tnoauto,user\t0 0\n";
+        QFile file(m_fstab);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(table);
     }
 
 private:
     QString m_file;
+    QString m_fstab;
     QStringList m_media;
 };
