@@ -116,6 +116,42 @@ QString ReferencesInWords(const std::map<QString, long>& rows)
     return parts.join(QString());
 }
 
+// The invoice numbers (IDs) that the claims' invoice lists ("3!7!") name and
+// no row of Invoices has, and how many claims name one of them.
+std::set<qint64> MissingInvoices(dao::Database& db, long* claims)
+{
+    std::set<qint64> known, missing;
+    {
+        auto rs = db.OpenRecordset(QStringLiteral("Select ID From Invoices"), QVariantList{}, dao::dbOpenForwardOnly);
+        for (; !rs->EOF_(); rs->MoveNext())
+            known.insert(rs->Fields(0).toLongLong());
+    }
+    auto rs = db.OpenRecordset(QStringLiteral("Select InvoiceNum From claims Where InvoiceNum Like '*!*'"), QVariantList{},
+                               dao::dbOpenForwardOnly);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        bool counted = false;
+        for (const QString& entry : rs->Fields(0).toString().split(QLatin1Char('!'), Qt::SkipEmptyParts)) {
+            bool number = false;
+            const qint64 id = entry.trimmed().toLongLong(&number);
+            if (!number || id <= 0 || known.count(id))
+                continue;
+            missing.insert(id);
+            if (!counted)
+                ++*claims;
+            counted = true;
+        }
+    }
+    return missing;
+}
+
+bool HasTable(dao::Database& db, const QString& name)
+{
+    for (const dao::TableDef& def : db.TableDefs())
+        if (def.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 QString LostInRepairName()
@@ -161,6 +197,14 @@ Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& trace
                    QVariantList{id, LostInRepairName()}, dao::dbFailOnError);
         ++made.patients;
     }
+    if (HasTable(db, QStringLiteral("Invoices"))) {
+        // The number the office looks an invoice up by; one of its own each.
+        for (const qint64 id : MissingInvoices(db, &made.invoiceClaims)) {
+            db.Execute(QStringLiteral("Insert Into Invoices (ID, InvoiceNum) Values (?, ?)"),
+                       QVariantList{id, LostInRepairName() + QLatin1Char(' ') + QString::number(id)}, dao::dbFailOnError);
+            ++made.invoices;
+        }
+    }
     write.Commit();
     return made;
 }
@@ -171,12 +215,17 @@ QString PlaceholdersInWords(const Placeholders& made)
         return QString();
     QString text = QStringLiteral("Records that could not be read but that other records still refer to now have "
                                   "placeholders under their numbers, named \"") +
-                   LostInRepairName() + QStringLiteral("\", so that no new patient or claim takes those numbers:");
+                   LostInRepairName() +
+                   (made.invoices > 0 ? QStringLiteral("\", so that no new patient, claim or invoice takes those numbers:")
+                                      : QStringLiteral("\", so that no new patient or claim takes those numbers:"));
     if (made.patients > 0)
         text += kCrLf + Counted(made.patients, "patient", "patients") + QStringLiteral(", for ") +
                 ReferencesInWords(made.patientRows) + QLatin1Char('.');
     if (made.claims > 0)
         text += kCrLf + Counted(made.claims, "claim", "claims") + QStringLiteral(", for ") +
                 ReferencesInWords(made.claimRows) + QLatin1Char('.');
+    if (made.invoices > 0)
+        text += kCrLf + Counted(made.invoices, "invoice", "invoices") + QStringLiteral(", for ") +
+                Counted(made.invoiceClaims, "claim", "claims") + QLatin1Char('.');
     return text;
 }

@@ -5,7 +5,9 @@
 // PatientID or ClaimID column) get a placeholder record under that number,
 // named "(lost in repair)": the next patient or claim, numbered one above the
 // highest, never takes the number and with it those rows, and the office
-// finds in the lists what was lost.
+// finds in the lists what was lost. Invoices, numbered the same way and named
+// in the claims' invoice lists, get one too, so that a new invoice closed as
+// paid never closes a lost one's claims.
 #include "platform/db/Dao.h"
 
 #include <QString>
@@ -17,9 +19,11 @@ QString LostInRepairName();
 struct Placeholders {
     long patients = 0;
     long claims = 0;
+    long invoices = 0;
     // The rows that refer to them, by the table that holds them.
     std::map<QString, long> patientRows, claimRows;
-    bool any() const { return patients > 0 || claims > 0; }
+    long invoiceClaims = 0;  // the claims whose invoice lists name a lost invoice
+    bool any() const { return patients > 0 || claims > 0 || invoices > 0; }
 };
 
 // Makes the placeholders in the repaired database, in one transaction; a

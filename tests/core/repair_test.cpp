@@ -4,6 +4,7 @@
 // and on a disk too small for it the repair says so, leaving the damaged
 // file as it was.
 #include "claims/entry/ClaimWriter.h"
+#include "claims/history/Invoices.h"
 #include "core/DatabaseRecovery.h"
 #include "core/RepairPlaceholders.h"
 #include "core/modSql.h"
@@ -453,6 +454,31 @@ TEST_F(RepairTest, APlaceholderClaimWithoutTracesTakesItsClaimNumberAsItsAccount
                          {id}),
                   QString::number(id).rightJustified(8, QLatin1Char('0')));
     // Made once: the numbers now have their records.
+    EXPECT_FALSE(MakePlaceholders(*db, {}).any());
+    db->Close();
+}
+
+TEST_F(RepairTest, AnInvoiceThatClaimsStillNameGetsAPlaceholderSoANewInvoiceNeverTakesItsClaims)
+{
+    // Invoice 2, the highest, lost: claims 1 and 2 still name it in their lists.
+    const QString file = path(QStringLiteral("medical.mdb"));
+    officeDatabase(file);
+    auto db = dao::Database::Open(file);
+    db->Execute(QStringLiteral("Insert Into Invoices (ID, InvoiceNum) Values (1, 'ABC261201090000')"), dao::dbFailOnError);
+    db->Execute(QStringLiteral("Update claims Set InvoiceNum = '1!2!' Where ClaimID = 1"), dao::dbFailOnError);
+    db->Execute(QStringLiteral("Update claims Set InvoiceNum = '2!' Where ClaimID = 2"), dao::dbFailOnError);
+    db->Execute(QStringLiteral("Update claims Set InvoiceNum = '1!' Where ClaimID = 3"), dao::dbFailOnError);
+    const Placeholders made = MakePlaceholders(*db, {});
+    EXPECT_EQ(made.invoices, 1);
+    EXPECT_EQ(made.invoiceClaims, 2);
+    EXPECT_TRUE(PlaceholdersInWords(made).endsWith(QStringLiteral("\r\n1 invoice, for 2 claims.")))
+        << PlaceholdersInWords(made).toStdString();
+    EXPECT_EQ(TextOf(*db, QStringLiteral("Select InvoiceNum From Invoices Where ID = ?"), {2}),
+              LostInRepairName() + QStringLiteral(" 2"));
+    // The next invoice, made the program's way, takes a number no claim names.
+    const invoices::InvoiceRecord next =
+        invoices::RecordInvoice(*db, QString(), std::nullopt, QDateTime(QDate(2026, 12, 17), QTime(10, 0)), {4});
+    EXPECT_EQ(next.id, 3);
     EXPECT_FALSE(MakePlaceholders(*db, {}).any());
     db->Close();
 }
