@@ -657,6 +657,10 @@ private:
     void NextCodeLine(short& index);
     void ExpandQuickCode(short& index, const ClaimQuickCode& quick, long& percent);
     void RepeatOnSundays(short& index, long percent);
+    // Completes, expands and prices the code of line `index`; with `onlyChanged`
+    // a line already priced for the code it shows keeps its fee.
+    void TakeServiceCode(short& index, bool onlyChanged);
+    bool IsLinePriced(int line) const;
     // The next leave of a code cell only clears this (the focus went to a pick list).
     bool bSkipCodeLostFocus = false;
     void BuildPrintServiceButton(QWidget* page);

@@ -306,10 +306,23 @@ void frmClaim::CreateDirectCode(int line)
 void frmClaim::txtServiceCode_CellLeft(int Index)
 {
     short index = short(Index);
-    txtServiceCode_LostFocus(index);
+    // The focus passing through the cell takes only a changed code: a fee typed over the code's fee stays.
+    TakeServiceCode(index, true);
 }
 
 void frmClaim::txtServiceCode_LostFocus(short& Index)
+{
+    TakeServiceCode(Index, false);
+}
+
+bool frmClaim::IsLinePriced(int line) const
+{
+    // Every change of the code's text empties the unit fee and every pricing writes it, so a
+    // known unit fee means the line was priced for the code it shows (or loaded with its fee).
+    return !txtFee[line].Tag().isEmpty();
+}
+
+void frmClaim::TakeServiceCode(short& Index, bool onlyChanged)
 {
     if (bSkipCodeLostFocus) {
         bSkipCodeLostFocus = false;
@@ -338,10 +351,10 @@ void frmClaim::txtServiceCode_LostFocus(short& Index)
         }
         const QString code = CompletedCode(txtServiceCode[Index].Text());
         txtServiceCode[Index].SetText(code);
-        if (!code.isEmpty())
-            LookupLineFees(Index, percent);
-        else
+        if (code.isEmpty())
             ClearLine(Index);
+        else if (!onlyChanged || !IsLinePriced(Index))
+            LookupLineFees(Index, percent);
     } catch (const std::exception& e) {
         ReportError(e, QString());
     }

@@ -160,6 +160,12 @@ void frmClaim::CreateLineCells(int line)
         box->hide();
         c.array->Add(line, box);
     }
+    // Tab goes along the line as its columns are shown: from the fee to the date, as Enter does.
+    // Each box moves with its text box inside.
+    CoolBox* columns[] = {&txtServiceCode[line], &txtDiagCode[line], &txtNumServ[line], &txtFee[line],
+                          &txtServiceDate[line]};
+    for (int k = 1; k < 5; ++k)
+        QWidget::setTabOrder(columns[k - 1], columns[k]);
 }
 
 void frmClaim::DestroyLineCells(int line)

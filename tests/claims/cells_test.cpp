@@ -562,4 +562,32 @@ TEST_F(ClaimCellsTest, PickedDatesScrollToTheFirstEmptyLineBelowTheView)
     EXPECT_TRUE(focused(f, f.txtServiceCode[6]));
 }
 
+// Tab and Shift+Tab go along the columns as shown, the fee cell to the date as
+// Enter does, and the date on to the next line's code.
+TEST_F(ClaimCellsTest, TabFollowsTheColumnsOfTheLine)
+{
+    frmClaim& f = claim();
+    // A line added below the view, scrolled into it.
+    f.AddLine(true);
+    const int last = f.iLineCount - 1;
+    f.ScrollGrid(last - f.lVisibleRows + 1);
+    for (int line : {int(f.lFirstLine), last}) {
+        SCOPED_TRACE(line);
+        CoolBox* columns[] = {&f.txtServiceCode[line], &f.txtDiagCode[line], &f.txtNumServ[line], &f.txtFee[line],
+                              &f.txtServiceDate[line]};
+        columns[0]->SetFocus();
+        for (int k = 1; k < 5; ++k) {
+            QTest::keyClick(f.focusWidget(), Qt::Key_Tab);
+            EXPECT_TRUE(focused(f, *columns[k])) << k;
+        }
+        for (int k = 3; k >= 0; --k) {
+            QTest::keyClick(f.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_TRUE(focused(f, *columns[k])) << k;
+        }
+    }
+    f.txtServiceDate[last - 1].SetFocus();
+    QTest::keyClick(f.focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(focused(f, f.txtServiceCode[last]));
+}
+
 }  // namespace

@@ -1,11 +1,13 @@
 #include "claims/entry/FeeCalc.h"
 #include "core/Conversions.h"
+#include "core/Validation.h"
 #include "core/modSettings.h"
 #include "reference/SmallCodeEditors.h"
 #include "tests/claims/ClaimsFixture.h"
 #include "tests/support/ErrorRecorder.h"
 
 #include <QLocale>
+#include <QTest>
 
 namespace {
 
@@ -376,6 +378,189 @@ TEST_F(ClaimCodesTest, EnterOnAnEmptyThirdPartyLineCreatesADirectCode)
     rs->Close();
     EXPECT_EQ(f.txtServiceCode[0].Text(), "00001");
     EXPECT_EQ(f.lstServiceCodeDirect->count(), 1);
+}
+
+// The fee a line shows when Save is clicked is the fee stored, however the user
+// got there: typed over, through the code cell again, after a quick code, or
+// with the claim opened again from the lists.
+class ClaimFeeAtSaveTest : public ClaimCodesTest {
+protected:
+    void SetUp() override
+    {
+        ClaimCodesTest::SetUp();
+        clock().setNow(QDateTime(QDate(2026, 12, 10), QTime(9, 0)));
+        addCode("A004", "FeeGeneral", "39.40");
+        addCode("A008", "FeeGeneral", "25.00");
+        addCode("A009", "FeeGeneral", "0");
+        addQuick("Q1", "A004A", "", "50", "");
+        exec("Insert Into diagcodes (DiagCode, Description) Values ('460', 'Cold')");
+        QString health;
+        for (int d = 0; d <= 9 && health.isEmpty(); ++d)
+            if (IsOntarioHealthNumber(QStringLiteral("123456789") + QString::number(d)))
+                health = QStringLiteral("123456789") + QString::number(d);
+        addPatient(4, QStringLiteral("Bo"), QStringLiteral("Ray"),
+                   QStringLiteral("HealthNum='%1';VersionCode='AB';DOB=#1960/2/3#;Sex='M';Province='ON'").arg(health));
+    }
+    // A new claim for patient 4, the focus in line 0's code cell.
+    frmClaim& newClaim()
+    {
+        frmClaim& f = openClaim();
+        f.tabClaims.SetTab(frmClaim::tabEntry);
+        f.ClearPage();
+        f.txtPatientID->SetText(QStringLiteral("4"));
+        short enter = vbKeyReturn;
+        f.txtPatientID_KeyPress(enter);
+        f.txtDoctor->SetText(QStringLiteral("AB"));
+        f.txtSLI->SetText(QStringLiteral("OFF"));
+        return f;
+    }
+    // The user's hands: a click takes the focus where a pointer would, keys go to the focus.
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    static void click(CoolBox& cell) { click(cell.textBox()); }
+    static void key(frmClaim& f, Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(f.focusWidget(), k, m); }
+    // Clicks the cell and types over what it holds.
+    static void typeInto(frmClaim& f, CoolBox& cell, const QString& text)
+    {
+        click(cell);
+        key(f, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f.focusWidget(), text);
+    }
+    // Code and diagnosis typed as a user does, each ended by Enter.
+    static void typeLine(frmClaim& f, const QString& code)
+    {
+        typeInto(f, f.txtServiceCode[0], code);
+        key(f, Qt::Key_Return);
+        QTest::keyClicks(f.focusWidget(), QStringLiteral("460"));
+        key(f, Qt::Key_Return);
+    }
+    // The stored item's fee as the cell shows a fee; "none" when nothing was stored.
+    static QString storedFee()
+    {
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select FeeSubm From items"));
+        const QString fee = rs->EOF_() ? QStringLiteral("none") : FormatLineFee(NullToCurrency(rs->Fields(0)));
+        rs->Close();
+        return fee;
+    }
+};
+
+TEST_F(ClaimFeeAtSaveTest, TheFeeShownAtSaveIsTheFeeStored)
+{
+    using Steps = std::function<void(frmClaim&)>;
+    const auto fee = [](const char* typed, std::function<void(frmClaim&)> then = {}) {
+        return [typed, then](frmClaim& f) {
+            typeInto(f, f.txtFee[0], QString::fromLatin1(typed));
+            if (then)
+                then(f);
+        };
+    };
+    const auto tab = [](frmClaim& f) { key(f, Qt::Key_Tab); };
+    const auto throughCode = [](frmClaim& f) { click(f.txtServiceCode[0]); };
+    struct Case {
+        const char* name;
+        const char* code;
+        Steps steps;
+        const char* stored;  // the fee shown and stored; nullptr: the save refuses the fee
+    };
+    const std::vector<Case> cases = {
+        {"typed, Tab, Save", "a004", fee("20.00", tab), "20.00"},
+        {"typed, Save", "a004", fee("20.00"), "20.00"},
+        {"typed, Enter, Save", "a004", fee("20.00", [](frmClaim& f) { key(f, Qt::Key_Return); }), "20.00"},
+        {"typed, back through the code cell, Save", "a004", fee("50.00", throughCode), "50.00"},
+        {"typed, then the code changed: priced again", "a004",
+         fee("20.00",
+             [](frmClaim& f) {
+                 typeInto(f, f.txtServiceCode[0], QStringLiteral("a008"));
+                 key(f, Qt::Key_Tab);
+             }),
+         "25.00"},
+        {"a quick code keeps its percentage through the code cell", "q1",
+         [](frmClaim& f) {
+             click(f.txtFee[0]);
+             click(f.txtServiceCode[0]);
+         },
+         "19.70"},
+        {"no fee in the table, typed", "a009", fee("15.00", [](frmClaim& f) {
+             key(f, Qt::Key_Tab);
+             click(f.txtServiceCode[0]);
+         }),
+         "15.00"},
+        {"a typed 0, Tab", "a004", fee("0", tab), nullptr},
+        {"a typed 0, back through the code cell", "a004", fee("0.00", throughCode), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("Delete From items");
+        exec("Delete From claims");
+        frmClaim& f = newClaim();
+        typeLine(f, QString::fromLatin1(c.code));
+        c.steps(f);
+        const QString shown = f.txtFee[0].Text();
+        dialogs->clear();
+        click(&f.cmdSave);
+        if (c.stored) {
+            EXPECT_EQ(shown.toStdString(), c.stored);
+            EXPECT_EQ(storedFee().toStdString(), c.stored) << dialogs->messages().join('\n').toStdString();
+        } else {
+            EXPECT_EQ(storedFee().toStdString(), "none");
+            const QString said = dialogs->messages().join(QLatin1Char('\n'));
+            EXPECT_TRUE(said.contains(QStringLiteral("Fee must be greater than zero."))) << said.toStdString();
+        }
+    }
+}
+
+TEST_F(ClaimFeeAtSaveTest, AClaimOpenedAgainFromTheLists)
+{
+    struct Case {
+        const char* name;
+        const char* modifier;
+        frmClaim::Tab list;
+        std::function<void(frmClaim&)> steps;
+        const char* stored;
+    };
+    const auto throughCode = [](frmClaim& f) { click(f.txtServiceCode[0]); };
+    const std::vector<Case> cases = {
+        // A provider with a fee modifier: the lines are priced at the full table fee again.
+        {"resubmitted", "75", frmClaim::tabOutstanding, throughCode, "39.40"},
+        {"resubmitted, then typed", "75", frmClaim::tabOutstanding,
+         [](frmClaim& f) {
+             typeInto(f, f.txtFee[0], QStringLiteral("30.00"));
+             key(f, Qt::Key_Tab);
+             click(f.txtServiceCode[0]);
+         },
+         "30.00"},
+        {"resubmitted, no modifier", "", frmClaim::tabOutstanding, throughCode, "29.55"},
+        {"edited from the pending list", "75", frmClaim::tabPending, throughCode, "29.55"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("Delete From items");
+        exec("Delete From claims");
+        frmClaim& f = newClaim();
+        exec(QStringLiteral("Update doctors Set Modifier=%1 Where DoctorID='AB'")
+                 .arg(*c.modifier ? QStringLiteral("'%1'").arg(QString::fromLatin1(c.modifier)) : QStringLiteral("Null")));
+        // Stored with the fee the provider's modifier gave it.
+        typeLine(f, QStringLiteral("a004"));
+        typeInto(f, f.txtFee[0], QStringLiteral("29.55"));
+        dialogs->clear();
+        click(&f.cmdSave);
+        ASSERT_EQ(storedFee().toStdString(), "29.55") << dialogs->messages().join('\n').toStdString();
+        if (c.list == frmClaim::tabOutstanding)
+            exec("Update claims Set BatchID='202612010001'");
+
+        f.tabClaims.SetTab(c.list);
+        FlexGrid& grid = c.list == frmClaim::tabPending ? *f.gridPending : *f.gridOutstanding;
+        ASSERT_EQ(grid.Rows(), 2);
+        grid.SetRow(1);
+        grid.SetRowSel(1);
+        click(c.list == frmClaim::tabPending ? f.cmdEdit : f.cmdResubmit2);
+        ASSERT_EQ(f.tabClaims.Tab(), frmClaim::tabEntry);
+        c.steps(f);
+        const QString shown = f.txtFee[0].Text();
+        click(&f.cmdSave);
+        EXPECT_EQ(shown.toStdString(), c.stored);
+        EXPECT_EQ(storedFee().toStdString(), c.stored) << dialogs->messages().join('\n').toStdString();
+        EXPECT_EQ(count(QStringLiteral("items")), 1);
+    }
 }
 
 }  // namespace
