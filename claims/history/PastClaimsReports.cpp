@@ -97,10 +97,10 @@ PatientTotals SumPatientRows(const std::vector<QStringList>& rows)
     return t;
 }
 
-BoundStatement RejectSummaryStatement(const FilterBoxes& b)
+BoundStatement RejectSummaryStatement(const FilterBoxes& b, const QString& errorsColumn)
 {
     BoundStatement s;
-    s.sql = QStringLiteral("Select I.Errors, I.FeeSubm From Claims C, Items I Where C.ClaimID = I.ClaimID");
+    s.sql = QStringLiteral("Select ") + errorsColumn + QStringLiteral(", I.FeeSubm From Claims C, Items I Where C.ClaimID = I.ClaimID");
     const auto add = [&s](const QString& condition, const QVariant& value) {
         s.sql += QStringLiteral(" And ") + condition;
         s.values << value;

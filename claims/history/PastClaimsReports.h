@@ -43,11 +43,13 @@ PatientTotals SumPatientRows(const std::vector<QStringList>& rows);
 // The summary's statement over C and I with its bound values: the lines with
 // Status 1 that the boxes select, by their own rules (service code equal, the
 // current batch only, date parts, no invoice, RA file or location).
+// errorsColumn is what is read as a line's codes: the whole list where the
+// database keeps one beside the cut Errors.
 struct BoundStatement {
     QString sql;
     QVariantList values;
 };
-BoundStatement RejectSummaryStatement(const FilterBoxes& boxes);
+BoundStatement RejectSummaryStatement(const FilterBoxes& boxes, const QString& errorsColumn = QStringLiteral("I.Errors"));
 
 // A summary row: an Errors value as stored, its line count and fee total.
 struct RejectRow {

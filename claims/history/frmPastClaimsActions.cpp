@@ -10,6 +10,7 @@
 #include "core/ErrorReporting.h"
 #include "core/Validation.h"
 #include "core/modDatabase.h"
+#include "core/modUpgrade.h"
 #include "patients/PatientHistoryPage.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
@@ -297,7 +298,7 @@ void frmPastClaims::cmdShowReject_Click()
 {
     std::vector<RejectRow> rows;
     try {
-        const BoundStatement s = RejectSummaryStatement(Filters());
+        const BoundStatement s = RejectSummaryStatement(Filters(), ShownErrorsColumn(QStringLiteral("I")));
         auto rs = gMainDb->OpenRecordset(s.sql, s.values, dao::dbOpenForwardOnly);
         for (; !rs->EOF_(); rs->MoveNext())
             CountRejectLine(rows, FieldText(rs->Fields(0)), NullToCurrency(rs->Fields(1)));

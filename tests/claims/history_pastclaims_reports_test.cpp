@@ -501,6 +501,24 @@ TEST_F(RejectSummaryTest, TheSummaryCountsByStoredCodeAndIsOneWindow)
     EXPECT_FALSE(IsLoaded<frmPastClaimsReject>());
 }
 
+TEST_F(RejectSummaryTest, LinesWhoseListWasCutAreCountedByTheirWholeList)
+{
+    // The stored Errors keeps 22 characters; two lines alike there differ in
+    // the item's own codes, which come last and are kept only in ErrorList.
+    const QString cut = "11,AC1,VHA,ET1,TM3,VH";
+    frmPastClaims& f = rejectedWindow();
+    lineWith(claim("A", "HCP - P"), "2024/03/05", "10", "0", ", Status, Errors, ErrorList",
+             ", 1, '" + cut + "', '11,AC1,VHA,ET1,TM3,VH9,AC1'");
+    lineWith(claim("A", "HCP - P"), "2024/03/05", "20", "0", ", Status, Errors, ErrorList",
+             ", 1, '" + cut + "', '11,AC1,VHA,ET1,TM3,VH9,EB1'");
+    rejected("AB", "5");
+    EXPECT_EQ(rows(summary(f).flexReject),
+              (std::vector<QStringList>{{"11,AC1,VHA,ET1,TM3,VH9,AC1", "1", "$10.00"},
+                                        {"11,AC1,VHA,ET1,TM3,VH9,EB1", "1", "$20.00"},
+                                        {"AB", "1", "$5.00"}}));
+    EXPECT_TRUE(errors.reports.empty());
+}
+
 TEST_F(RejectSummaryTest, ThePayeeClaimTypesProviderAndBatchSelectTheirOwnLines)
 {
     // Payee 7 is the list's second entry after the blank; payee 2 exists too.
