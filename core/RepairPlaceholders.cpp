@@ -174,8 +174,16 @@ Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& trace
     for (const qint64 id : MissingNumbers(db, QStringLiteral("ClaimID"), QStringLiteral("claims"), &made.claimRows)) {
         const QVariantMap traced = tracedOf(id);
         QString account = traced.value(QStringLiteral("AcctNum")).toString();
-        if (account.isEmpty() || account.size() > 8)
+        QVariant accountValue = account;
+        if (account.isEmpty() || account.size() > 8) {
+            // Nothing told the lost account: the claim number stands for it,
+            // unless another claim bills under that number, where a late
+            // remittance would then meet two claims.
             account = QString::number(id).rightJustified(8, QLatin1Char('0'));
+            accountValue = Exists(db, QStringLiteral("Select AcctNum From claims Where AcctNum = ?"), account)
+                               ? QVariant()
+                               : QVariant(account);
+        }
         QVariant patient = traced.value(QStringLiteral("PatientID"));
         if (patient.toLongLong() <= 0)
             patient = QVariant();
@@ -185,7 +193,7 @@ Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& trace
             doctor = QVariant();
         db.Execute(QStringLiteral("Insert Into claims (ClaimID, AcctNum, BatchID, DoctorID, PatientID, LName, ACFlag) "
                                   "Values (?, ?, ?, ?, ?, ?, True)"),
-                   QVariantList{id, account, SubmittedBatch(traced.value(QStringLiteral("BatchID"))),
+                   QVariantList{id, accountValue, SubmittedBatch(traced.value(QStringLiteral("BatchID"))),
                                 doctor.isNull() ? QVariant() : QVariant(doctor.toString()),
                                 patient.isNull() ? QVariant() : QVariant(patient.toLongLong()), LostInRepairName()},
                    dao::dbFailOnError);

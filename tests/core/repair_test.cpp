@@ -430,7 +430,7 @@ TEST_F(RepairTest, EveryNumberRowsStillCarryHasARecordAndNewPatientsAndClaimsTak
     }
 }
 
-TEST_F(RepairTest, APlaceholderClaimWithoutTracesTakesItsClaimNumberAsItsAccount)
+TEST_F(RepairTest, APlaceholderClaimWithoutTracesTakesItsClaimNumberAsItsAccountUnlessAnotherClaimHasIt)
 {
     // Service lines of claims the file no longer holds, and nothing the
     // damaged file's indexes could tell of them.
@@ -440,6 +440,8 @@ TEST_F(RepairTest, APlaceholderClaimWithoutTracesTakesItsClaimNumberAsItsAccount
     db->Execute(QStringLiteral("Delete From claims Where ClaimID >= 499"), dao::dbFailOnError);
     db->Execute(QStringLiteral("Insert Into items (ClaimID, ItemID) Values (70000499, 1)"), dao::dbFailOnError);
     db->Execute(QStringLiteral("Insert Into appointments (AppID, PatientID) Values (9000, 0)"), dao::dbFailOnError);
+    // A claim that bills under the number lost claim 500 would take.
+    db->Execute(QStringLiteral("Update claims Set AcctNum = '00000500' Where ClaimID = 1"), dao::dbFailOnError);
     const Placeholders made = MakePlaceholders(*db, {});
     EXPECT_EQ(made.claims, 3);
     EXPECT_EQ(made.patients, 0);  // 0 in the book is no patient
@@ -448,11 +450,14 @@ TEST_F(RepairTest, APlaceholderClaimWithoutTracesTakesItsClaimNumberAsItsAccount
               QStringLiteral("Records that could not be read but that other records still refer to now have placeholders "
                              "under their numbers, named \"(lost in repair)\", so that no new patient or claim takes "
                              "those numbers:\r\n3 claims, for 5 service lines."));
-    for (const qint64 id : {499, 500, 70000499})
+    for (const qint64 id : {499, 70000499})
         EXPECT_EQ(TextOf(*db, QStringLiteral("Select AcctNum From claims Where ClaimID = ? And PatientID Is Null And "
                                              "DoctorID Is Null And BatchID Is Null And ACFlag = True"),
                          {id}),
                   QString::number(id).rightJustified(8, QLatin1Char('0')));
+    EXPECT_EQ(CountOf(*db, QStringLiteral("Select Count(*) From claims Where ClaimID = 500 And AcctNum Is Null"), {}), 1)
+        << "a number another claim bills under is not taken twice";
+    EXPECT_EQ(CountOf(*db, QStringLiteral("Select Count(*) From claims Where AcctNum = '00000500'"), {}), 1);
     // Made once: the numbers now have their records.
     EXPECT_FALSE(MakePlaceholders(*db, {}).any());
     db->Close();
