@@ -131,16 +131,48 @@ QString WithSlash(QString folder)
     return folder;
 }
 
-// Puts the backup in the place of the damaged database, which keeps the name
-// aside; the database is open again afterwards, the old one when that failed.
-void RestoreOverDamaged(const DatabaseCopy& backup, const QString& file, const QString& aside)
+// The folders a backup of the database file may lie in: the last backup
+// folder, then the file's own.
+QStringList BackupFoldersOf(const QString& file)
 {
-    CloseMainDatabase();
+    QStringList folders;
+    if (const QString backups = WithSlash(gBackupPath); !backups.isEmpty())
+        folders << backups;
+    folders << QFileInfo(file).absolutePath() + QLatin1Char('/');
+    folders.removeDuplicates();
+    return folders;
+}
+
+// The latest sound backup in those folders; each candidate is checked in full.
+std::optional<DatabaseCopy> LatestSoundBackup(const QStringList& folders)
+{
+    WaitCursor wait;
+    return FirstSoundCopy(DatabaseCopiesIn(folders, false));
+}
+
+// Offers the backup in the place of the damaged database: what is wrong with
+// the database (opening), the backup dated and counted, what No does. True
+// for Yes.
+bool BackupAccepted(const QString& opening, const DatabaseCopy& backup, const QString& aside, const QString& ifDeclined)
+{
+    const QString text =
+        opening + QStringLiteral("The latest backup is:") + kCrLf + kCrLf + CopyDescription(backup) + kCrLf + kCrLf +
+        QStringLiteral("Would you like to restore it now?") + kCrLf +
+        QStringLiteral("What was entered after it was made is not in it. The damaged database is kept as \"") +
+        QFileInfo(aside).fileName() + QStringLiteral("\".") + kCrLf + kCrLf + QStringLiteral("No: ") + ifDeclined;
+    return MsgBox(text, vbYesNo | vbExclamation, kDamagedTitle) == vbYes;
+}
+
+// Puts the backup in the place of the damaged database, which keeps the name
+// aside, under the file's lock so no workstation opens it meanwhile. "" when
+// done, else why not; a failure leaves the damaged file as it was. The caller
+// has closed the database.
+QString PutBackupInPlace(const DatabaseCopy& backup, const QString& file, const QString& aside)
+{
     const QString incoming = filesteps::InstallingName(file);
     bool replaced = false;
     bool inUse = false;
     try {
-        // No workstation opens the damaged file while it is set aside.
         const dao::FileLock lock(file);
         replaced = filesteps::Remove(incoming) && filesteps::CopyNew(backup.path, incoming) &&
                    filesteps::Replace(incoming, file, aside);
@@ -149,19 +181,27 @@ void RestoreOverDamaged(const DatabaseCopy& backup, const QString& file, const Q
             throw;
         inUse = true;
     }
-    if (!replaced)
-        filesteps::Remove(incoming);
+    if (replaced) {
+        // The backup passed the engine's full check when it was chosen.
+        SaveSessionSetting(QStringLiteral("Checked"), TodayText());
+        return QString();
+    }
+    filesteps::Remove(incoming);
+    return QStringLiteral("The backup \"%1\" could not be put in the place of \"%2\"%3.")
+        .arg(QDir::toNativeSeparators(backup.path), QDir::toNativeSeparators(file),
+             inUse ? QStringLiteral(": the database is open on another workstation") : QString());
+}
+
+// The backup in the place of the damaged open database; the database is open
+// again afterwards, the old one when that failed.
+void RestoreOverDamaged(const DatabaseCopy& backup, const QString& file, const QString& aside)
+{
+    CloseMainDatabase();
+    const QString whyNot = PutBackupInPlace(backup, file, aside);
     if (OpenMainDatabase() != 1)
         return;
-    if (!replaced) {
-        ReportError(AppError(75, QStringLiteral("The backup \"%1\" could not be put in the place of \"%2\"%3.")
-                                     .arg(QDir::toNativeSeparators(backup.path), QDir::toNativeSeparators(file),
-                                          inUse ? QStringLiteral(": the database is open on another workstation")
-                                                : QString()),
-                             QStringLiteral("Main")));
-        return;
-    }
-    SaveSessionSetting(QStringLiteral("Checked"), TodayText());
+    if (!whyNot.isEmpty())
+        ReportError(AppError(75, whyNot, QStringLiteral("Main")));
 }
 
 // The repair into a new file in the place of the damaged database; the
@@ -199,21 +239,12 @@ void OfferLatestBackup(const QString& problem)
                vbExclamation, kDamagedTitle);
         return;
     }
-    const QString folder = QFileInfo(file).absolutePath() + QLatin1Char('/');
-    QStringList folders;
-    if (const QString backups = WithSlash(gBackupPath); !backups.isEmpty())
-        folders << backups;
-    folders << folder;
-    folders.removeDuplicates();
-    std::optional<DatabaseCopy> backup;
-    {
-        WaitCursor wait;
-        backup = FirstSoundCopy(DatabaseCopiesIn(folders, false));
-    }
-    const QString aside = folder + SetAsideDatabaseName(Now());
+    const QStringList folders = BackupFoldersOf(file);
+    const std::optional<DatabaseCopy> backup = LatestSoundBackup(folders);
+    const QString aside = QFileInfo(file).absolutePath() + QLatin1Char('/') + SetAsideDatabaseName(Now());
     if (!backup) {
         QStringList shown;
-        for (const QString& f : std::as_const(folders))
+        for (const QString& f : folders)
             shown << QDir::toNativeSeparators(f);
         text += QStringLiteral("No backup of it was found in:") + kCrLf + shown.join(kCrLf) + kCrLf + kCrLf +
                 QStringLiteral("Corvantile can repair it into a new database: what can still be read is copied into "
@@ -228,11 +259,8 @@ void OfferLatestBackup(const QString& problem)
             RepairOverDamaged(file, aside);
         return;
     }
-    text += QStringLiteral("The latest backup is:") + kCrLf + kCrLf + CopyDescription(*backup) + kCrLf + kCrLf +
-            QStringLiteral("Would you like to restore it now?") + kCrLf +
-            QStringLiteral("What was entered after it was made is not in it. The damaged database is kept as \"") +
-            QFileInfo(aside).fileName() + QStringLiteral("\".");
-    if (MsgBox(text, vbYesNo | vbExclamation, kDamagedTitle) == vbYes)
+    if (BackupAccepted(text, *backup, aside,
+                       QStringLiteral("Corvantile goes on with the damaged database and asks again at the next start.")))
         RestoreOverDamaged(*backup, file, aside);
 }
 
@@ -401,18 +429,31 @@ RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs)
 bool RepairUnopenedDatabase(const QString& path, QString* whyNot)
 {
     const QString aside = QFileInfo(path).absolutePath() + QLatin1Char('/') + SetAsideDatabaseName(Now());
+    const QString opening = QStringLiteral("Corvantile could not open your database:") + kCrLf + kCrLf +
+                            QDir::toNativeSeparators(path) + kCrLf + UnopenedDatabaseInWords() + kCrLf + kCrLf;
+    // A file with its header destroyed cannot be repaired at all: the backup
+    // is the office's only way back to work.
+    if (const std::optional<DatabaseCopy> backup = LatestSoundBackup(BackupFoldersOf(path));
+        backup && BackupAccepted(opening, *backup, aside,
+                                 QStringLiteral("Corvantile repairs it where it can: what can still be read is copied "
+                                                "into a new database, which takes the name \"") +
+                                     MainDatabaseFileName() + QStringLiteral("\"."))) {
+        const QString why = PutBackupInPlace(*backup, path, aside);
+        if (why.isEmpty())
+            return true;
+        if (whyNot)
+            *whyNot = why + kCrLf + QStringLiteral("The damaged file is left as it was.");
+        return false;
+    }
     RepairOutcome outcome;
     {
         WaitCursor wait;
         outcome = RepairIntoNewFile(path, aside);
     }
     if (outcome.repaired)
-        MsgBox(QStringLiteral("Corvantile could not open your database:") + kCrLf + kCrLf +
-                   QDir::toNativeSeparators(path) + kCrLf + UnopenedDatabaseInWords() + kCrLf + kCrLf +
-                   RepairedText(outcome, aside),
-               vbInformation, kDamagedTitle);
+        MsgBox(opening + RepairedText(outcome, aside), vbInformation, kDamagedTitle);
     else if (whyNot)
-        *whyNot = outcome.why;
+        *whyNot = QStringLiteral("Corvantile could not repair it; the file is left as it was.") + kCrLf + outcome.why;
     return outcome.repaired;
 }
 

@@ -66,9 +66,11 @@ RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs);
 // The room a repair of a file of that size needs free on its disk.
 qint64 RepairRoomNeeded(qint64 fileSize);
 // The open's answer to a file the engine takes for no database (3343): the
-// repair above, told with what it saved. True when path is now the repaired
-// file; false leaves the file as it was, whyNot saying why in words, and the
-// could-not-open message to the caller.
+// latest sound backup offered first, as for damage found at start-up, and
+// put in its place when taken; else the repair above, told with what it
+// saved. True when path is now the backup or the repaired file; false leaves
+// the file as it was, whyNot saying in words what was tried and why it
+// failed, and the could-not-open message to the caller.
 bool RepairUnopenedDatabase(const QString& path, QString* whyNot = nullptr);
 // The line the could-not-open message gives a file the engine takes for no
 // database and that could not be repaired.

@@ -85,11 +85,13 @@ void ShowPermissionDenied(const QString& folder)
 
 void ShowCouldNotOpen(const QString& folder, long code, const QString& whyNotRepaired)
 {
-    // The number alone tells the user nothing; a damaged file was offered the repair already.
+    // The number alone tells the user nothing; a damaged file was offered its backup or the repair already.
     const QString words = code == dao::errUnrecognizedFormat
                               ? UnopenedDatabaseInWords() + kCrLf
-                                    + QStringLiteral("Corvantile could not repair it; the file is left as it was.") + kCrLf
-                                    + (whyNotRepaired.isEmpty() ? QString() : whyNotRepaired + kCrLf)
+                                    + (whyNotRepaired.isEmpty()
+                                           ? QStringLiteral("Corvantile could not repair it; the file is left as it was.")
+                                           : whyNotRepaired)
+                                    + kCrLf
                               : QString();
     MsgBox(QStringLiteral("Could not open the database.") + kCrLf + QStringLiteral("Location: ") + folder + kCrLf
                + QStringLiteral("Error #") + QString::number(code) + kCrLf + words + kCrLf + SupportLines(),

@@ -219,7 +219,7 @@ protected:
 const QStringList kOffice = {QStringLiteral("Ashby"), QStringLiteral("Brant")};
 
 // How a failing disk or a copy cut short leaves a database.
-enum class Damage { ZeroedMiddle, PatientPageOverwritten, CutShort };
+enum class Damage { ZeroedMiddle, PatientPageOverwritten, CutShort, CutToHalf, FirstPageOverwritten, HeaderZeroed };
 
 void DamageFile(const QString& file, Damage damage)
 {
@@ -245,6 +245,17 @@ void DamageFile(const QString& file, Damage damage)
     }
     case Damage::CutShort:
         ASSERT_TRUE(f.resize(f.size() / 4 * 3 / pageSize * pageSize));
+        break;
+    case Damage::CutToHalf:
+        ASSERT_TRUE(f.resize(middle));
+        break;
+    case Damage::FirstPageOverwritten:
+        f.seek(0);
+        f.write(QByteArray(pageSize, '\x5a'));
+        break;
+    case Damage::HeaderZeroed:
+        f.seek(0);
+        f.write(QByteArray(100, '\0'));
         break;
     }
 }
@@ -708,6 +719,8 @@ TEST_F(DamagedDatabaseTest, DamageIsToldAndTheLatestBackupTakesItsPlaceBeforeAny
                                         QStringLiteral("\r\nlast changed on 2024/03/04 at 18:00:00, with 2 patients")))
             << asked.text.toStdString();
         EXPECT_TRUE(asked.text.contains(QStringLiteral("The damaged database is kept as \"medical-20240305-070809.mdb\".")));
+        EXPECT_TRUE(asked.text.endsWith(
+            QStringLiteral("No: Corvantile goes on with the damaged database and asks again at the next start.")));
     }
     EXPECT_TRUE(exits.empty());
     ASSERT_TRUE(gMainDb);
@@ -932,6 +945,148 @@ TEST_F(DamagedDatabaseTest, AFileCutShortThatDoesNotOpenIsRepairedIntoANewFileAn
     CloseMainDatabase();
     EXPECT_EQ(readFile(path(QStringLiteral("medical-20240305-070809.mdb"))), damaged);
     EXPECT_EQ(databaseFiles(), (QStringList{QStringLiteral("medical-20240305-070809.mdb"), QStringLiteral("medical.mdb")}));
+}
+
+TEST_F(DamagedDatabaseTest, AFileThatDoesNotOpenIsOfferedTheLatestBackupBeforeAnyRepair)
+{
+    const QString kept = QStringLiteral("medical-20240305-070809.mdb");
+    const QString opening = QStringLiteral("Corvantile could not open your database:\r\n\r\n") +
+                            path(QStringLiteral("medical.mdb")) +
+                            QStringLiteral("\r\nThe file cannot be read as a database: it is damaged or cut short, or "
+                                           "it is no database.\r\n\r\n");
+    // The same offer as for damage the check finds in an open file.
+    const QString offered =
+        opening + QStringLiteral("The latest backup is:\r\n\r\n") +
+        path(QStringLiteral("backups/medical-20240304-180000.mdb")) +
+        QStringLiteral("\r\nlast changed on 2024/03/04 at 18:00:00, with 2 patients and 0 claims.\r\n\r\n"
+                       "Would you like to restore it now?\r\nWhat was entered after it was made is not in it. The "
+                       "damaged database is kept as \"medical-20240305-070809.mdb\".\r\n\r\nNo: Corvantile repairs it "
+                       "where it can: what can still be read is copied into a new database, which takes the name "
+                       "\"medical.mdb\".");
+    enum class Then { OnBackup, OnRepaired, Ended };
+    const struct {
+        Damage damage;
+        const char* what;
+        bool backup;
+        int answer;  // to the offer; 0 where none is made
+        Then then;
+    } cases[] = {
+        {Damage::CutShort, "a quarter cut off, a backup taken", true, vbYes, Then::OnBackup},
+        {Damage::CutShort, "a quarter cut off, the backup declined", true, vbNo, Then::OnRepaired},
+        {Damage::CutShort, "a quarter cut off, no backup", false, 0, Then::OnRepaired},
+        {Damage::CutToHalf, "half cut off, a backup taken", true, vbYes, Then::OnBackup},
+        {Damage::CutToHalf, "half cut off, no backup", false, 0, Then::OnRepaired},
+        {Damage::FirstPageOverwritten, "the first page overwritten, a backup taken", true, vbYes, Then::OnBackup},
+        {Damage::FirstPageOverwritten, "the first page overwritten, the backup declined", true, vbNo, Then::Ended},
+        {Damage::FirstPageOverwritten, "the first page overwritten, no backup", false, 0, Then::Ended},
+        {Damage::HeaderZeroed, "the header zeroed, a backup taken", true, vbYes, Then::OnBackup},
+        {Damage::HeaderZeroed, "the header zeroed, the backup declined", true, vbNo, Then::Ended},
+        {Damage::HeaderZeroed, "the header zeroed, no backup", false, 0, Then::Ended},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnloadAllForms();
+        CloseMainDatabase();
+        exits.clear();
+        gStartedOnce = false;
+        for (const QString& f : databaseFiles())
+            QFile::remove(path(f));
+        QDir(path(QStringLiteral("backups"))).removeRecursively();
+        SaveSetting(QStringLiteral("Norv"), QStringLiteral("Backup"), QStringLiteral("BackupPath"), QString());
+        damage(c.damage);
+        clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));  // the kept file's name
+        ASSERT_EQ(OpenDatabaseFile(path(QStringLiteral("medical.mdb"))), 3343);
+        gOpenedDb.reset();
+        if (c.backup)
+            makeBackups();
+        const QByteArray backupBytes = c.backup ? readFile(path(QStringLiteral("backups/medical-20240304-180000.mdb")))
+                                                : QByteArray();
+        {
+            ScriptedDialogs dialogs;
+            if (c.answer)
+                dialogs.answer(c.answer);
+            if (c.then != Then::OnBackup)
+                dialogs.answer(vbOK);  // what the repair saved, or why the program ends
+            Main();
+            const size_t offers = c.answer ? 1 : 0;
+            ASSERT_EQ(dialogs.asked().size(), offers + (c.then == Then::OnBackup ? 0 : 1))
+                << dialogs.messages().join(QStringLiteral(" | ")).toStdString();
+            if (c.answer) {
+                const AskedDialog& offer = dialogs.asked()[0];
+                EXPECT_EQ(offer.title, QStringLiteral("Damaged Database"));
+                EXPECT_EQ(offer.flags, vbYesNo | vbExclamation);
+                EXPECT_EQ(offer.text.toStdString(), offered.toStdString());
+            }
+            if (c.then == Then::OnRepaired) {
+                const AskedDialog& told = dialogs.last();
+                EXPECT_EQ(told.flags, vbInformation);
+                EXPECT_TRUE(told.text.startsWith(opening + QStringLiteral("Your database was repaired into a new file")))
+                    << told.text.toStdString();
+            }
+            if (c.then == Then::Ended) {
+                const AskedDialog& told = dialogs.last();
+                EXPECT_TRUE(told.text.contains(QStringLiteral("Error #3343\r\n")));
+                EXPECT_TRUE(told.text.contains(QStringLiteral(
+                    "Corvantile could not repair it; the file is left as it was.\r\nToo little of it could be read")))
+                    << told.text.toStdString();
+            }
+        }
+        if (c.then == Then::Ended) {
+            EXPECT_EQ(exits, std::vector<int>{1});
+            EXPECT_FALSE(gMainDb);
+            EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb"))), damaged);
+            EXPECT_EQ(databaseFiles(), QStringList{QStringLiteral("medical.mdb")});
+            continue;
+        }
+        EXPECT_TRUE(exits.empty());
+        EXPECT_TRUE(IsLoaded(QStringLiteral("frmCMain")));
+        ASSERT_TRUE(gMainDb);
+        EXPECT_EQ(surnamesOf(*gMainDb), kOffice);
+        EXPECT_EQ(dao::QuickCheck(*gMainDb), QStringLiteral("ok"));
+        const long patients = countIn(gMainDb->Name(), "patients");
+        if (c.then == Then::OnBackup) {
+            EXPECT_EQ(patients, 2);  // the backup's, none of the damaged file's fillers
+        } else {
+            EXPECT_GT(patients, 2);  // what the repair read of the damaged file
+        }
+        CloseMainDatabase();
+        EXPECT_EQ(readFile(path(kept)), damaged);
+        EXPECT_EQ(databaseFiles(), (QStringList{kept, QStringLiteral("medical.mdb")}));
+        if (c.backup) {  // the backup itself stays where it was, untouched
+            EXPECT_EQ(readFile(path(QStringLiteral("backups/medical-20240304-180000.mdb"))), backupBytes);
+        }
+    }
+}
+
+TEST_F(DamagedDatabaseTest, ABackupTakenForAFileThatDoesNotOpenButCannotTakeItsPlaceLeavesTheFileAndSaysWhy)
+{
+    damage(Damage::HeaderZeroed);
+    makeBackups();
+    // A workstation that opened the file before its header was destroyed still holds it.
+    QFile::remove(path(QStringLiteral("medical.mdb")));
+    officeDatabase(path(QStringLiteral("medical.mdb")), kOffice);
+    auto other = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+    putBytes(path(QStringLiteral("medical.mdb")), damaged);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbYes).answer(vbOK);
+        Main();
+        ASSERT_EQ(dialogs.asked().size(), 2u) << dialogs.messages().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(dialogs.asked()[0].text.contains(QStringLiteral("The latest backup is:")));
+        const AskedDialog& told = dialogs.last();
+        EXPECT_TRUE(told.text.contains(
+            QStringLiteral("Error #3343\r\nThe file cannot be read as a database: it is damaged or cut short, or it is "
+                           "no database.\r\nThe backup \"") +
+            path(QStringLiteral("backups/medical-20240304-180000.mdb")) + QStringLiteral("\" could not be put in the place of \"") +
+            path(QStringLiteral("medical.mdb")) +
+            QStringLiteral("\": the database is open on another workstation.\r\nThe damaged file is left as it was.\r\n")))
+            << told.text.toStdString();
+    }
+    other->Close();
+    EXPECT_EQ(exits, std::vector<int>{1});
+    EXPECT_FALSE(gMainDb);
+    EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb"))), damaged);
+    EXPECT_EQ(databaseFiles(), QStringList{QStringLiteral("medical.mdb")});
 }
 
 TEST_F(DamagedDatabaseTest, AFileThatDoesNotOpenAndCannotBeRepairedIsLeftAsItWasAndTheMessageSaysWhy)
