@@ -2,14 +2,20 @@
 
 #include "core/modDatabase.h"
 #include "platform/AppError.h"
+#include "platform/FileSteps.h"
+#include "platform/OwnerFiles.h"
 #include "platform/db/Dao.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -143,4 +149,98 @@ QString RestoreQuestion(const QString& dateText, const QString& timeText, long p
                           "database, which is kept in this folder under the dated name "
                           "\"medical-YYYYMMDD-HHMMSS.mdb\" of that start:") +
            kCrLf + QDir::toNativeSeparators(programFolder);
+}
+
+QString PreparedRestoreRecordName()
+{
+    return QStringLiteral("medical-r.txt");
+}
+
+QString FileStamp(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1 %2.%3")
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
+}
+
+bool WritePreparedRestore(const QString& programFolder, const PreparedRestore& record)
+{
+    const QStringList lines = {
+        QStringLiteral("Restore=") + record.restoreStamp,
+        QStringLiteral("Checked=") + (record.checked ? QStringLiteral("1") : QStringLiteral("0")),
+        QStringLiteral("Backup=") + record.dateText + QLatin1Char(' ') + record.timeText,
+        QStringLiteral("Prepared=") + record.prepared.toString(Qt::ISODate),
+        QStringLiteral("Current=") + record.currentStamp,
+        QStringLiteral("Patients=") + QString::number(record.patients),
+        QStringLiteral("Claims=") + QString::number(record.claims),
+    };
+    QSaveFile file(programFolder + PreparedRestoreRecordName());
+    if (!ownerfiles::OpenOwnerFile(file))
+        return false;
+    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    return file.commit();
+}
+
+std::optional<PreparedRestore> ReadPreparedRestore(const QString& programFolder)
+{
+    QFile file(programFolder + PreparedRestoreRecordName());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QHash<QString, QString> values;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        const qsizetype at = text.indexOf(QLatin1Char('='));
+        if (at > 0)
+            values.insert(text.left(at), text.mid(at + 1));
+    }
+    const QString restore = values.value(QStringLiteral("Restore"));
+    if (restore.isEmpty() || restore != FileStamp(programFolder + RestoreFileName()))
+        return std::nullopt;
+    PreparedRestore record;
+    record.restoreStamp = restore;
+    record.checked = values.value(QStringLiteral("Checked")) == QLatin1String("1");
+    const QStringList made = values.value(QStringLiteral("Backup")).split(QLatin1Char(' '));
+    if (made.size() == 2) {
+        record.dateText = made[0];
+        record.timeText = made[1];
+    }
+    record.prepared = QDateTime::fromString(values.value(QStringLiteral("Prepared")), Qt::ISODate);
+    record.currentStamp = values.value(QStringLiteral("Current"));
+    bool ok = false;
+    record.patients = values.value(QStringLiteral("Patients")).toLong(&ok);
+    if (!ok)
+        record.patients = -1;
+    record.claims = values.value(QStringLiteral("Claims")).toLong(&ok);
+    if (!ok)
+        record.claims = -1;
+    return record;
+}
+
+void RemovePreparedRestoreRecord(const QString& programFolder)
+{
+    filesteps::Remove(programFolder + PreparedRestoreRecordName());
+}
+
+QString SetAsideRestoreName(const QString& programFolder, const QDateTime& when)
+{
+    for (QDateTime at = when;; at = at.addSecs(1)) {
+        const QString name = QStringLiteral("medical-r-") + at.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                             QStringLiteral(".mdb");
+        if (!QFileInfo::exists(programFolder + name))
+            return name;
+    }
+}
+
+bool SetRestoreAside(const QString& programFolder, const QString& setAsideName)
+{
+    if (!filesteps::Rename(programFolder + RestoreFileName(), programFolder + setAsideName))
+        return false;
+    // Unsynced, a crash may bring the restore back: it is asked about again.
+    filesteps::SyncFolderOf(programFolder + setAsideName);
+    RemovePreparedRestoreRecord(programFolder);
+    return true;
 }

@@ -2,11 +2,12 @@
 // The rules behind the backup dialog without its window: file names, the
 // listing of a backup folder, the messages of a failed copy, and the copies
 // themselves, each through a temporary name so no half file is left.
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
-class QDateTime;
 namespace dao {
 class Database;
 }
@@ -51,3 +52,34 @@ void CopyRestoreFile(const QString& source, const QString& programFolder);
 // time ("hh:mm:ss"), what it holds, and what becomes of the current data.
 QString RestoreQuestion(const QString& dateText, const QString& timeText, long patients, long claims,
                         const QString& programFolder);
+
+// What the restore window knew of the restore it prepared, kept beside the
+// restore file for the start that puts it in: the file as it was when its
+// backup had been checked, so that start checks only that it is unchanged, and
+// the current database as the program left it, so that start can tell what
+// was entered since.
+struct PreparedRestore {
+    QString dateText, timeText;  // of the backup: "yyyy/mm/dd", "hh:mm:ss"
+    QDateTime prepared;
+    QString restoreStamp;        // FileStamp of the restore file
+    bool checked = false;        // the backup checked is the file copied
+    QString currentStamp;        // FileStamp of the current database when the program ended
+    long patients = -1, claims = -1;  // the current database's then; -1 not counted
+};
+// "medical-r.txt", beside the restore file.
+QString PreparedRestoreRecordName();
+// The size and modification time (to the nanosecond) of a file, as text; ""
+// when there is none.
+QString FileStamp(const QString& path);
+// Writes the record into the program folder whole or not at all; false when it could not.
+bool WritePreparedRestore(const QString& programFolder, const PreparedRestore& record);
+// The record of the restore file now in the program folder; nullopt when
+// there is none, or it was written for another file or the file has changed.
+std::optional<PreparedRestore> ReadPreparedRestore(const QString& programFolder);
+void RemovePreparedRestoreRecord(const QString& programFolder);
+// "medical-r-YYYYMMDD-HHMMSS.mdb" for the first second from when whose name is
+// free in the folder: a restore set aside, which no start reads again.
+QString SetAsideRestoreName(const QString& programFolder, const QDateTime& when);
+// Renames the restore file to that name (the folder synced) and drops its
+// record; false with errno set when the rename failed.
+bool SetRestoreAside(const QString& programFolder, const QString& setAsideName);

@@ -266,6 +266,8 @@ void frmBackupRestore::RestoreFile(const QString& file, const QString& dateText,
     const QString destination = GetAppPath() + RestoreFileName();
     std::optional<DatabaseCopy> backup;
     QString why;
+    // Taken before the check: a file changed after it is not the one checked.
+    const QString checkedStamp = FileStamp(file);
     ShowWait(true);
     {
         WaitCursor wait;
@@ -282,12 +284,19 @@ void frmBackupRestore::RestoreFile(const QString& file, const QString& dateText,
     if (MsgBox(RestoreQuestion(dateText, timeText, backup->patients, backup->claims, GetAppPath()),
                vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Restore")) != vbYes)
         return;
+    PreparedRestore record;
+    record.dateText = dateText;
+    record.timeText = timeText;
+    record.prepared = Now();
     ShowWait(true);
     try {
         {
             WaitCursor wait;
+            RemovePreparedRestoreRecord(GetAppPath());
             CopyRestoreFile(file, GetAppPath());
         }
+        record.restoreStamp = FileStamp(destination);
+        record.checked = !checkedStamp.isEmpty() && FileStamp(file) == checkedStamp;
         ShowWait(false);
         MsgBox(QStringLiteral("Data restored successfully.") + kBackupRestoreCrLf +
                    QStringLiteral("You must restart Corvantile to work with the restored data."),
@@ -297,10 +306,10 @@ void frmBackupRestore::RestoreFile(const QString& file, const QString& dateText,
         ReportError(e, QStringLiteral("Source:\t") + file + kBackupRestoreCrLf + QStringLiteral("Destination:\t") + destination);
         return;
     }
-    EndForTheRestore();
+    EndForTheRestore(record);
 }
 
-void frmBackupRestore::EndForTheRestore()
+void frmBackupRestore::EndForTheRestore(PreparedRestore record)
 {
     // Whatever was written from now on would land in the database the next
     // start sets aside: the program ends as a quit does, the database closed.
@@ -311,7 +320,17 @@ void frmBackupRestore::EndForTheRestore()
         ReportError(e, QStringLiteral("Restore"));
     }
     UnhookCommandWindow();
+    if (gMainDb) {
+        const OfficeCounts counts = CountsOf(*gMainDb);
+        record.patients = counts.patients;
+        record.claims = counts.claims;
+    }
     CloseMainDatabase();
+    // The file as this program leaves it: a later write is work the restore would set aside.
+    record.currentStamp = FileStamp(GetAppPath() + MainDatabaseFileName());
+    // Without the record the next start checks the restore in full and
+    // compares the files' dates instead.
+    WritePreparedRestore(GetAppPath(), record);
     MarkSessionClosed();
     ExitProgram(0);
 }

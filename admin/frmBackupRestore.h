@@ -6,6 +6,7 @@
 // backup's date and contents, then ends the program: the next start swaps it in.
 //
 //     ShowBackupRestore(0);   // loads it, sets Mode, shows it modally
+#include "admin/BackupRestore.h"
 #include "core/controls/CoolBox.h"
 #include "core/controls/FlexGrid.h"
 #include "core/controls/Form.h"
@@ -64,7 +65,7 @@ private:
     void StartBackup();
     void StartRestore();
     void RestoreFile(const QString& file, const QString& dateText, const QString& timeText);
-    void EndForTheRestore();
+    void EndForTheRestore(PreparedRestore record);
     void ShowWait(bool on);
     QString ModeWord() const;
     bool m_busy = false;

@@ -57,10 +57,14 @@ long CountOf(dao::Database& db, const QString& table)
     }
 }
 
+}  // namespace
+
 OfficeCounts CountsOf(dao::Database& db)
 {
     return {CountOf(db, QStringLiteral("patients")), CountOf(db, QStringLiteral("claims"))};
 }
+
+namespace {
 
 QString CountLine(const QString& what, long before, long after)
 {

@@ -47,6 +47,7 @@ struct OfficeCounts {
     long patients = -1;
     long claims = -1;
 };
+OfficeCounts CountsOf(dao::Database& db);
 
 // A repair of a damaged database into a new file that takes its name.
 struct RepairOutcome {

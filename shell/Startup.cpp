@@ -1,5 +1,6 @@
 #include "shell/Startup.h"
 
+#include "admin/BackupRestore.h"
 #include "admin/frmNetwork.h"
 #include "appointments/book/frmAppBook.h"
 #include "appointments/details/frmAppDetails.h"
@@ -84,14 +85,104 @@ bool InstallTemplate(const QString& folder)
     return true;
 }
 
-// Why a prepared restore waits for the next start, told once the file is free
-// again; the program goes on with the current database.
-void SayTheRestoreWaits(const QString& why)
+// Drops a waiting restore: its file is kept under a dated name no start reads.
+void DropRestore(const QString& folder, const QString& setAsideName)
 {
-    MsgBox(QStringLiteral("The restored database \"") + kRestore + QStringLiteral("\" was not put in place:\r\n") + why +
-               QStringLiteral("\r\n\r\nCorvantile goes on with the current database; the restore waits for the next "
-                              "start."),
-           vbExclamation, QStringLiteral("Restore"));
+    if (!SetRestoreAside(folder, setAsideName))
+        MsgBox(QStringLiteral("The restore could not be dropped: ") + QString::fromLocal8Bit(std::strerror(errno)) +
+                   QStringLiteral("\r\n\r\nIt waits for the next start."),
+               vbExclamation, QStringLiteral("Restore"));
+}
+
+// Why a prepared restore cannot go in now; the program goes on with the
+// current database, and the user keeps the restore waiting, knowing what
+// becomes of the work entered meanwhile, or drops it.
+void AskWhetherTheRestoreWaits(const QString& folder, const QString& why)
+{
+    const QString aside = SetAsideRestoreName(folder, Now());
+    const int answer = MsgBox(
+        QStringLiteral("The restored database \"") + kRestore + QStringLiteral("\" was not put in place:\r\n") + why +
+            QStringLiteral("\r\n\r\nCorvantile goes on with the current database.\r\n\r\n"
+                           "Should the restore wait for the next start?\r\n\r\n"
+                           "Yes: it waits. Whatever is entered until it goes in, here or on a workstation, will not "
+                           "be in the restored data: it is set aside with the current database, under a dated "
+                           "name.\r\n"
+                           "No: the restore is dropped, and its file is kept in this folder as \"") +
+            aside + QStringLiteral("\". The current database stays in use."),
+        vbYesNo | vbQuestion, QStringLiteral("Restore"));
+    if (answer == vbNo)
+        DropRestore(folder, aside);
+}
+
+// Whether the database was written after the restore was prepared: its file
+// as the restore window left it, else (no record of it) its date against the
+// restore file's.
+bool WrittenSincePrepared(const QString& stamp, const QDateTime& changed, const QString& restore,
+                          const std::optional<PreparedRestore>& prepared)
+{
+    if (prepared && !prepared->currentStamp.isEmpty())
+        return stamp != prepared->currentStamp;
+    return changed > QFileInfo(restore).lastModified();
+}
+
+QString AddedSinceLine(const QString& what, long then, long now)
+{
+    if (now < 0)
+        return what + QStringLiteral(": could not be counted.");
+    if (then < 0)
+        return what + QStringLiteral(": ") + QString::number(now) + QStringLiteral(" now.");
+    if (now < then)
+        return what + QStringLiteral(": ") + QString::number(now) + QStringLiteral(" now, ") + QString::number(then) +
+               QStringLiteral(" then.");
+    return what + QStringLiteral(": ") + QString::number(now - then) + QStringLiteral(" added since (") +
+           QString::number(now) + QStringLiteral(" now).");
+}
+
+// The restore is about to set aside a database written after it was
+// prepared: true when the user lets it, else the restore is dropped and the
+// current database stays in use, so the same question never comes back.
+bool MaySetAsideWorkSince(const QString& folder, const std::optional<PreparedRestore>& prepared,
+                          const QString& keepAs)
+{
+    const QString current = folder + MainDatabaseFileName();
+    OfficeCounts now;
+    try {
+        auto db = dao::Database::Open(current, false, true);
+        now = CountsOf(*db);
+        db->Close();
+    } catch (const AppError&) {
+        // told as not counted
+    }
+    const QDateTime when = prepared && prepared->prepared.isValid() ? prepared->prepared
+                                                                    : QFileInfo(folder + kRestore).lastModified();
+    const QString backup = prepared && !prepared->dateText.isEmpty()
+                               ? QStringLiteral("The backup made on ") + prepared->dateText + QStringLiteral(" at ") +
+                                     prepared->timeText
+                               : QStringLiteral("The restored backup");
+    const QString aside = SetAsideRestoreName(folder, Now());
+    const int answer = MsgBox(
+        backup + QStringLiteral(" is ready to take the place of the current database, but the current database was "
+                                "written after the restore was prepared on ") +
+            when.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" at ") +
+            when.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(", here or on a workstation:\r\n") +
+            AddedSinceLine(QStringLiteral("Patients"), prepared ? prepared->patients : -1, now.patients) +
+            QStringLiteral("\r\n") +
+            AddedSinceLine(QStringLiteral("Claims"), prepared ? prepared->claims : -1, now.claims) +
+            QStringLiteral("\r\n\r\nAll that was entered or changed since then would be set aside: it would stay only "
+                           "in the current database, kept as \"") +
+            QFileInfo(keepAs).fileName() +
+            QStringLiteral("\", and not be in the database in use.\r\n\r\n"
+                           "Put the backup in place all the same?\r\n\r\n"
+                           "Yes: the backup takes the place of the current database.\r\n"
+                           "No: Corvantile goes on with the current database and drops the restore; its file is kept "
+                           "in this folder as \"") +
+            aside +
+            QStringLiteral("\". To restore the backup later, choose it again under Backup / Restore."),
+        vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Restore"));
+    if (answer == vbYes)
+        return true;
+    DropRestore(folder, aside);
+    return false;
 }
 
 // An override is used when stored and a colour number (red + 256 x green +
@@ -204,16 +295,20 @@ void SwapInPreparedRestore(const QString& folder)
     if (!QFile::exists(restore))
         return;
     // A restore file that does not open as a sound database never takes the
-    // place of the working one: it is set aside and the user told.
-    if (const QString why = UnusableDatabaseReason(restore); !why.isEmpty()) {
-        const QString unusable = folder + QStringLiteral("medical-r-") +
-                                 Now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".mdb");
-        filesteps::Rename(restore, unusable);
-        MsgBox(QStringLiteral("The restored database could not be opened:\r\n") + why +
-                   QStringLiteral("\r\n\r\nIt was set aside as \"") + QFileInfo(unusable).fileName() +
-                   QStringLiteral("\"; Corvantile goes on with the current database."),
-               vbExclamation, QStringLiteral("Restore"));
-        return;
+    // place of the working one: it is set aside and the user told. One whose
+    // backup was checked when it was chosen, and which is unchanged since, is
+    // not read again.
+    const std::optional<PreparedRestore> prepared = ReadPreparedRestore(folder);
+    if (!prepared || !prepared->checked) {
+        if (const QString why = UnusableDatabaseReason(restore); !why.isEmpty()) {
+            const QString unusable = SetAsideRestoreName(folder, Now());
+            SetRestoreAside(folder, unusable);
+            MsgBox(QStringLiteral("The restored database could not be opened:\r\n") + why +
+                       QStringLiteral("\r\n\r\nIt was set aside as \"") + unusable +
+                       QStringLiteral("\"; Corvantile goes on with the current database."),
+                   vbExclamation, QStringLiteral("Restore"));
+            return;
+        }
     }
     const QString current = folder + MainDatabaseFileName();
     const QString journal = current + QStringLiteral("-journal");
@@ -224,7 +319,9 @@ void SwapInPreparedRestore(const QString& folder)
         return QStringLiteral("It could not take the place of \"") + MainDatabaseFileName() + QStringLiteral("\": ") +
                QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
     };
-    {
+    // The file as it was when the user let its work be set aside.
+    QString allowed;
+    for (;;) {
         // Held from the journal's check to the rename, so that no workstation
         // opens, and writes into, the file being set aside.
         std::optional<dao::FileLock> lock;
@@ -234,38 +331,51 @@ void SwapInPreparedRestore(const QString& folder)
             if (e.number() != dao::errExclusive)
                 throw;
         }
+        // Taken before any journal is played back, which is no new work.
+        const QString stamp = FileStamp(current);
+        const QDateTime changed = QFileInfo(current).lastModified();
         // A write that never finished leaves the pages it replaced in the
         // journal, and the engine plays a journal back into whatever file bears
         // the name next: it goes back into its own file first.
-        switch (lock ? dao::UndoUnfinishedWrite(current) : dao::UnfinishedWrite::Busy) {
-        case dao::UnfinishedWrite::Busy:
+        const dao::UnfinishedWrite unfinished = lock ? dao::UndoUnfinishedWrite(current) : dao::UnfinishedWrite::Busy;
+        if (unfinished == dao::UnfinishedWrite::Busy) {
             waits = lock ? QStringLiteral("Another connection is writing to the database.")
                          : QStringLiteral("The database is open on another workstation.");
             break;
-        case dao::UnfinishedWrite::Stays:
-            if (QFileInfo::exists(current)) {
-                waits = QStringLiteral("The unfinished write in \"") + QFileInfo(journal).fileName() +
-                        QStringLiteral("\" could not be undone.");
-                break;
-            }
+        }
+        if (unfinished == dao::UnfinishedWrite::Stays && QFileInfo::exists(current)) {
+            waits = QStringLiteral("The unfinished write in \"") + QFileInfo(journal).fileName() +
+                    QStringLiteral("\" could not be undone.");
+            break;
+        }
+        if (!keepAs.isEmpty() && stamp != allowed && WrittenSincePrepared(stamp, changed, restore, prepared)) {
+            // Counted and asked without the lock, which keeps even this
+            // program's connection out; asked again if written meanwhile.
+            lock.reset();
+            allowed = FileStamp(current);
+            if (!MaySetAsideWorkSince(folder, prepared, keepAs))
+                return;
+            continue;
+        }
+        if (unfinished == dao::UnfinishedWrite::Stays) {
             // Its database is gone, and the engine would play it into the
             // restore: it is kept under a name the engine never reads.
             journalKept = journal + QLatin1Char('-') + Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
             if (!filesteps::Rename(journal, journalKept) || !filesteps::SyncFolderOf(journal) ||
                 !filesteps::Replace(restore, current, keepAs))
                 waits = stepFailed();
-            break;
-        case dao::UnfinishedWrite::None:
+        } else if ((QFileInfo::exists(journal) && !filesteps::Remove(journal)) ||
+                   !filesteps::Replace(restore, current, keepAs)) {
             // A journal the engine ignores goes with the file it belongs to:
             // the restored file is never read beside it.
-            if ((QFileInfo::exists(journal) && !filesteps::Remove(journal)) ||
-                !filesteps::Replace(restore, current, keepAs))
-                waits = stepFailed();
-            break;
+            waits = stepFailed();
         }
+        if (waits.isEmpty())
+            RemovePreparedRestoreRecord(folder);
+        break;
     }
     if (!waits.isEmpty()) {
-        SayTheRestoreWaits(waits);
+        AskWhetherTheRestoreWaits(folder, waits);
         return;
     }
     QString kept;

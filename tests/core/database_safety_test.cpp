@@ -7,7 +7,9 @@
 #include "admin/BackupRestore.h"
 #include "admin/DatabaseCompaction.h"
 #include "admin/frmBackupRestore.h"
+#include "claims/entry/ClaimWriter.h"
 #include "core/DatabaseRecovery.h"
+#include "core/modSql.h"
 #include "shell/Startup.h"
 #include "shell/frmCMain.h"
 #include "tests/core/StartupFixture.h"
@@ -20,6 +22,7 @@
 #include <QRegularExpression>
 #include <functional>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -213,6 +216,100 @@ protected:
         return counting.count();
     }
 
+    // The backup prepared as a restore through the restore window of the
+    // running program, which then ends as it does.
+    void prepareRestore(const QString& backup)
+    {
+        frmBackupRestore& f = FormInstance<frmBackupRestore>();
+        f.Mode = 1;
+        f.ApplyMode();
+        f.txtPath.SetText(QFileInfo(backup).absolutePath());
+        exits.clear();
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbYes).answer(vbOK);
+        f.cmdStart_Click();
+        EXPECT_EQ(exits, std::vector<int>{0});
+        EXPECT_FALSE(gMainDb);
+        ASSERT_TRUE(QFile::exists(path(QStringLiteral("medical-r.mdb"))));
+    }
+    // The office running on its database with a backup of other patients
+    // beside it, nothing else of the program's files in the folder.
+    QString officeWithBackup(const QStringList& office, const QStringList& backedUp)
+    {
+        openOffice(office);
+        gMainDb->Execute(QStringLiteral("Insert Into doctors (DoctorID, FName, LName) Values ('AB', 'Ann', 'Lee')"),
+                         dao::dbFailOnError);
+        QFile::remove(path(QStringLiteral("medical-r.txt")));
+        QDir(path(QStringLiteral("backup"))).removeRecursively();
+        return officeDatabase(path(QStringLiteral("backup/medical-20240301-101112.mdb")), backedUp);
+    }
+    // A start whose dialogs are answered as scripted; what it asked.
+    std::vector<AskedDialog> startAnswering(std::initializer_list<int> answers)
+    {
+        UnloadAllForms();
+        CloseMainDatabase();
+        gStartedOnce = false;
+        exits.clear();
+        ScriptedDialogs dialogs;
+        for (const int a : answers)
+            dialogs.answer(a);
+        Main();
+        EXPECT_TRUE(exits.empty());
+        return dialogs.asked();
+    }
+    static long claimsIn(dao::Database& db)
+    {
+        auto rs = db.OpenRecordset(QStringLiteral("Select Count(*) From claims"), dao::dbOpenSnapshot);
+        return rs->Fields(0).toInt();
+    }
+    static long claimsIn(const QString& file)
+    {
+        auto db = dao::Database::Open(file, false, true);
+        const long n = claimsIn(*db);
+        db->Close();
+        return n;
+    }
+    // A claim saved as claim entry saves one, on the connection given.
+    static void saveClaim(dao::Database& db, long patient)
+    {
+        ClaimInput in;
+        in.doctor = QStringLiteral("AB");
+        in.lName = QStringLiteral("Visit");
+        in.payProg = QStringLiteral("Direct");
+        in.patientId = QString::number(patient);
+        in.today = QDate(2024, 3, 5);
+        in.lines.push_back({0, QStringLiteral("A007A"), QStringLiteral("250"), QStringLiteral("1"),
+                            QStringLiteral("10.00"), QStringLiteral("2024/03/05")});
+        const ClaimWriteResult r = WriteClaim(db, in);
+        ASSERT_TRUE(r.stored) << (r.error ? r.error->description().toStdString() : std::string()) << r.statement.toStdString();
+    }
+    // A patient saved as another workstation's patient window saves one.
+    static void savePatientOn(dao::Database& db, const QString& surname)
+    {
+        db.BeginTrans();
+        auto rs = db.OpenRecordset(QStringLiteral("Select Max(PatientID) From patients Where PatientID < 10000"),
+                                   dao::dbOpenSnapshot);
+        const qlonglong id = rs->Fields(0).toLongLong() + 1;
+        rs->Close();
+        db.Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (?, ?)"), {id, surname},
+                   dao::dbFailOnError);
+        db.CommitTrans();
+    }
+    // A file's bytes changed behind the program's back, its size and date put
+    // back: only a check that reads it can tell.
+    static void spoilKeepingSizeAndDate(const QString& file)
+    {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_EQ(f.write(QByteArray(100, 'x')), 100);
+        }
+        const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    }
+
     mode_t oldMask = 0;
 };
 
@@ -331,8 +428,8 @@ TEST_F(DatabaseSafetyTest, ARestoreTakesTheNameOfADatabaseKilledInsideAWriteWith
 {
     const QStringList restored = {QStringLiteral("Restored")};
     officeDatabase(path(QStringLiteral("medical.mdb")), kOffice, 4000);
-    officeDatabase(path(QStringLiteral("medical-r.mdb")), restored, 400);
     leaveHalfWritten(path(QStringLiteral("medical.mdb")));
+    officeDatabase(path(QStringLiteral("medical-r.mdb")), restored, 400);
 
     const QString told = startOnTheRestore(restored);
     // The office's file is kept as it was before the write that never ended.
@@ -408,12 +505,12 @@ TEST_F(DatabaseSafetyTest, ARestoreThatMustWaitLetsTheProgramStartOnTheCurrentDa
 {
     const QStringList restored = {QStringLiteral("Restored")};
     const auto prepare = [&] { officeAndRestore(kOffice, restored); };
+    // Kept waiting, as the user answers.
     const auto waitsAndStays = [&](const ScriptedDialogs& dialogs, const char* why) {
         ASSERT_EQ(dialogs.asked().size(), 1u);
         EXPECT_EQ(dialogs.last().title, QStringLiteral("Restore"));
         EXPECT_TRUE(dialogs.last().text.contains(QString::fromLatin1(why))) << dialogs.last().text.toStdString();
-        EXPECT_TRUE(dialogs.last().text.endsWith(
-            QStringLiteral("Corvantile goes on with the current database; the restore waits for the next start.")));
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("Should the restore wait for the next start?")));
         EXPECT_EQ(surnamesIn(path(QStringLiteral("medical-r.mdb"))), restored);
         EXPECT_EQ(QDir(home()).entryList({QStringLiteral("medical-2*")}), QStringList());
     };
@@ -426,6 +523,7 @@ TEST_F(DatabaseSafetyTest, ARestoreThatMustWaitLetsTheProgramStartOnTheCurrentDa
         gStartedOnce = false;
         exits.clear();
         ScriptedDialogs dialogs;
+        dialogs.answer(vbYes);
         Main();
         EXPECT_TRUE(exits.empty());
         ASSERT_TRUE(gMainDb);
@@ -455,6 +553,7 @@ TEST_F(DatabaseSafetyTest, ARestoreThatMustWaitLetsTheProgramStartOnTheCurrentDa
     const QByteArray live = readFile(path(QStringLiteral("medical.mdb-journal")));
     {
         ScriptedDialogs dialogs;
+        dialogs.answer(vbYes);
         SwapInPreparedRestore(home());
         waitsAndStays(dialogs, "Another connection is writing to the database.");
     }
@@ -467,10 +566,229 @@ TEST_F(DatabaseSafetyTest, ARestoreThatMustWaitLetsTheProgramStartOnTheCurrentDa
     {
         FileStepGate gate(QStringLiteral("Rename medical-r.mdb"));
         ScriptedDialogs dialogs;
+        dialogs.answer(vbYes);
         SwapInPreparedRestore(home());
         waitsAndStays(dialogs, "It could not take the place of \"medical.mdb\"");
     }
     EXPECT_EQ(surnamesIn(path(QStringLiteral("medical.mdb"))), kOffice);
+}
+
+TEST_F(DatabaseSafetyTest, WorkEnteredWhileARestoreWaitsIsAskedAboutAndStaysWhereTheAnswersPutIt)
+{
+    const QStringList restored = {QStringLiteral("Restored")};
+    const QStringList worked = {QStringLiteral("Ashby"), QStringLiteral("Brant"), QStringLiteral("Office1"),
+                                QStringLiteral("Office2"), QStringLiteral("Station")};
+    const struct {
+        const char* what;
+        int waitAnswer, swapAnswer;  // 0: not asked
+    } cases[] = {
+        {"kept waiting, then declined at the next start", vbYes, vbNo},
+        {"kept waiting, then put in at the next start", vbYes, vbYes},
+        {"dropped while it waits", vbNo, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+        prepareRestore(officeWithBackup(kOffice, restored));
+
+        // The first start finds the file open on another workstation.
+        auto workstation = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+        std::vector<AskedDialog> asked = startAnswering({c.waitAnswer});
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, QStringLiteral("Restore"));
+        EXPECT_EQ(asked[0].flags, vbYesNo | vbQuestion);
+        const QRegularExpression keptAs(QStringLiteral("kept in this folder as \"(medical-r-\\d{8}-\\d{6}\\.mdb)\""));
+        const QString droppedAs = keptAs.match(asked[0].text).captured(1);
+        EXPECT_EQ(asked[0].text,
+                  QStringLiteral("The restored database \"medical-r.mdb\" was not put in place:\r\nThe database is open "
+                                 "on another workstation.\r\n\r\nCorvantile goes on with the current database.\r\n\r\n"
+                                 "Should the restore wait for the next start?\r\n\r\nYes: it waits. Whatever is entered "
+                                 "until it goes in, here or on a workstation, will not be in the restored data: it is "
+                                 "set aside with the current database, under a dated name.\r\nNo: the restore is "
+                                 "dropped, and its file is kept in this folder as \"") +
+                      droppedAs + QStringLiteral("\". The current database stays in use."));
+        ASSERT_TRUE(gMainDb);
+        if (c.waitAnswer == vbNo) {
+            // Kept under the name it gave, never read again.
+            EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical-r.mdb"))));
+            EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical-r.txt"))));
+            EXPECT_EQ(surnamesIn(path(droppedAs)), restored);
+            workstation->Close();
+            EXPECT_EQ(startAgain(), kOffice);
+            continue;
+        }
+        EXPECT_EQ(surnamesIn(path(QStringLiteral("medical-r.mdb"))), restored);
+
+        // Work on both connections meanwhile: the program's own and the workstation's.
+        InsertUnderNextPatientID([](long id) {
+            gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (?, 'Office1')"),
+                             {qlonglong(id)}, dao::dbFailOnError);
+        });
+        InsertUnderNextPatientID([](long id) {
+            gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (?, 'Office2')"),
+                             {qlonglong(id)}, dao::dbFailOnError);
+        });
+        saveClaim(*gMainDb, 3);
+        savePatientOn(*workstation, QStringLiteral("Station"));
+        for (int i = 0; i < 4; ++i)
+            saveClaim(*workstation, 5);
+        workstation->Close();
+
+        // The next start could put it in, and asks first what it would set aside.
+        clock().setNow(clock().now().addSecs(3600));
+        asked = startAnswering({c.swapAnswer});
+        ASSERT_GE(asked.size(), 1u);
+        const AskedDialog& question = asked[0];
+        EXPECT_EQ(question.title, QStringLiteral("Restore"));
+        EXPECT_EQ(question.flags, vbYesNo | vbExclamation | vbDefaultButton2);
+        EXPECT_TRUE(question.text.startsWith(QStringLiteral(
+            "The backup made on 2024/03/01 at 10:11:12 is ready to take the place of the current database, but the "
+            "current database was written after the restore was prepared on 2024/03/05 at 07:08:09, here or on a "
+            "workstation:\r\nPatients: 3 added since (5 now).\r\nClaims: 5 added since (5 now).\r\n\r\n")))
+            << question.text.toStdString();
+        const QString setAsideAs = QRegularExpression(QStringLiteral("kept as \"(medical-\\d{8}-\\d{6}\\.mdb)\""))
+                                       .match(question.text)
+                                       .captured(1);
+        const QString droppedNow = keptAs.match(question.text).captured(1);
+        ASSERT_FALSE(setAsideAs.isEmpty());
+        ASSERT_FALSE(droppedNow.isEmpty());
+        ASSERT_TRUE(gMainDb);
+        if (c.swapAnswer == vbNo) {
+            // The work stays in use; the restore is dropped, kept under the
+            // name the question gave, and no later start asks again.
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(surnamesOf(*gMainDb), worked);
+            EXPECT_EQ(claimsIn(*gMainDb), 5);
+            EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical-r.mdb"))));
+            EXPECT_FALSE(QFile::exists(path(setAsideAs)));
+            EXPECT_EQ(surnamesIn(path(droppedNow)), restored);
+            EXPECT_EQ(startAgain(), worked);
+        } else {
+            // The backup in use; all the work in the file the notice names.
+            ASSERT_EQ(asked.size(), 2u);
+            EXPECT_EQ(asked[1].flags, vbInformation);
+            EXPECT_EQ(setAsideIn(asked[1].text), setAsideAs);
+            EXPECT_EQ(surnamesOf(*gMainDb), restored);
+            EXPECT_EQ(claimsIn(*gMainDb), 0);
+            CloseMainDatabase();
+            EXPECT_EQ(surnamesIn(path(setAsideAs)), worked);
+            EXPECT_EQ(claimsIn(path(setAsideAs)), 5);
+            EXPECT_FALSE(QFile::exists(path(droppedNow)));
+        }
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical-r.txt"))));
+    }
+}
+
+// Answers each message box by a function, which may do what a workstation
+// does while the question is up.
+class AnsweringDialogs final : public DialogProvider {
+public:
+    explicit AnsweringDialogs(std::function<int(const QString& prompt, int flags)> answer) : m_answer(std::move(answer))
+    {
+        SetDialogProvider(this);
+    }
+    ~AnsweringDialogs() override { SetDialogProvider(nullptr); }
+    int messageBox(const QString& prompt, int flags, const QString&) override
+    {
+        prompts << prompt;
+        return m_answer(prompt, flags);
+    }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> passwordBox(const QString&, const QString&) override { return {}; }
+    std::optional<QString> openFile(const FileDialogRequest&) override { return {}; }
+    std::optional<QString> saveFile(const FileDialogRequest&) override { return {}; }
+    std::optional<QString> chooseFolder(const QString&, const QString&) override { return {}; }
+    std::optional<QString> choosePrinter(const QStringList&, const QString&) override { return {}; }
+    std::optional<QColor> chooseColor(const QColor&) override { return {}; }
+    QStringList prompts;
+
+private:
+    std::function<int(const QString&, int)> m_answer;
+};
+
+TEST_F(DatabaseSafetyTest, WorkSavedWhileTheRestoreAsksIsAskedAboutAgain)
+{
+    const QStringList restored = {QStringLiteral("Restored")};
+    prepareRestore(officeWithBackup(kOffice, restored));
+    {
+        auto db = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+        saveClaim(*db, 1);
+        db->Close();
+    }
+    // A workstation saves a claim while the first question is up, and closes.
+    int questions = 0;
+    AnsweringDialogs dialogs([&](const QString&, int flags) {
+        if ((flags & 0x7) != vbYesNo)
+            return vbOK;
+        if (++questions == 1) {
+            auto db = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+            saveClaim(*db, 2);
+            db->Close();
+        }
+        return vbYes;
+    });
+    SwapInPreparedRestore(home());
+    ASSERT_EQ(dialogs.prompts.size(), 3);
+    EXPECT_TRUE(dialogs.prompts[0].contains(QStringLiteral("Claims: 1 added since (1 now)."))) << dialogs.prompts[0].toStdString();
+    EXPECT_TRUE(dialogs.prompts[1].contains(QStringLiteral("Claims: 2 added since (2 now)."))) << dialogs.prompts[1].toStdString();
+    const QString aside = setAsideIn(dialogs.prompts[2]);
+    EXPECT_EQ(claimsIn(path(aside)), 2);
+    EXPECT_EQ(surnamesIn(path(QStringLiteral("medical.mdb"))), restored);
+}
+
+TEST_F(DatabaseSafetyTest, ARestoreCheckedWhenChosenIsReadAgainAtTheSwapOnlyWhenItChangedSince)
+{
+    const struct {
+        const char* what;
+        std::function<void(const QString& restore, const QString& record)> change;  // after it was prepared
+        bool changingBackup;                              // the backup changed while it was copied
+        bool readAgain;
+    } cases[] = {
+        {"as it was prepared", {}, false, false},
+        {"grown since", [](const QString& restore, const QString&) {
+             QFile f(restore);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write(QByteArray(4096, '\0'));
+         }, false, true},
+        {"written since", [](const QString& restore, const QString&) {
+             setChanged(restore, QDateTime::currentDateTime().addSecs(5));
+         }, false, true},
+        {"without its record", [](const QString&, const QString& record) { QFile::remove(record); },
+         false, true},
+        {"its backup changed between the check and the copy", {}, true, true},
+    };
+    const DatabaseCopier copier = ActiveDatabaseCopier();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString backup = officeWithBackup(kOffice, {QStringLiteral("Restored")});
+        if (c.changingBackup) {
+            ActiveDatabaseCopier() = [&](dao::Database& db, const QString& dst, int* systemErrno) {
+                setChanged(backup, QDateTime::currentDateTime().addSecs(5));
+                copier(db, dst, systemErrno);
+            };
+        }
+        prepareRestore(backup);
+        ActiveDatabaseCopier() = copier;
+        spoilKeepingSizeAndDate(path(QStringLiteral("medical-r.mdb")));
+        if (c.change)
+            c.change(path(QStringLiteral("medical-r.mdb")), path(QStringLiteral("medical-r.txt")));
+        const QByteArray prepared = readFile(path(QStringLiteral("medical-r.mdb")));
+
+        ScriptedDialogs dialogs;
+        SwapInPreparedRestore(home());
+        ASSERT_EQ(dialogs.asked().size(), 1u);
+        if (c.readAgain) {
+            // The check finds it is no database: set aside, the office's file kept.
+            EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("The restored database could not be opened:")))
+                << dialogs.last().text.toStdString();
+            EXPECT_EQ(surnamesIn(path(QStringLiteral("medical.mdb"))), kOffice);
+        } else {
+            // Not read again: it goes in as it lies there.
+            EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("The restored database is now in use.")));
+            EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb"))), prepared);
+        }
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical-r.mdb"))));
+    }
 }
 
 // --- a missing database -----------------------------------------------------------------------

@@ -231,10 +231,11 @@ TEST_F(StartupTest, FailedSecondRenameLeavesTheOriginalInPlace)
     const QByteArray restore = readFile(path("medical-r.mdb"));
     FileStepGate gate(QStringLiteral("Rename medical-r.mdb"));
     ScriptedDialogs dialogs;
+    dialogs.answer(vbYes);  // it waits
     SwapInPreparedRestore(home());  // the start goes on with the current database
     ASSERT_EQ(dialogs.asked().size(), 1u);
-    EXPECT_EQ(dialogs.last().icon(), vbExclamation);
-    EXPECT_TRUE(dialogs.last().text.endsWith(QStringLiteral("the restore waits for the next start.")));
+    EXPECT_EQ(dialogs.last().icon(), vbQuestion);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("Should the restore wait for the next start?")));
     EXPECT_EQ(readFile(path("medical.mdb")), QByteArray("original"));
     EXPECT_EQ(readFile(path("medical-r.mdb")), restore);
     EXPECT_EQ(QDir(home()).entryList({"medical-2*"}).size(), 0);
