@@ -1,6 +1,7 @@
 #include "core/DatabaseRecovery.h"
 
 #include "core/ErrorReporting.h"
+#include "core/StartupSplash.h"
 #include "core/WindowLook.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
@@ -135,6 +136,7 @@ QString WithSlash(QString folder)
 // aside; the database is open again afterwards, the old one when that failed.
 void RestoreOverDamaged(const DatabaseCopy& backup, const QString& file, const QString& aside)
 {
+    ShowStartupStep(QString::fromLatin1(kPuttingBackupInPlace));
     CloseMainDatabase();
     const QString incoming = filesteps::InstallingName(file);
     bool replaced = false;
@@ -207,6 +209,7 @@ void OfferLatestBackup(const QString& problem)
     folders.removeDuplicates();
     std::optional<DatabaseCopy> backup;
     {
+        ShowStartupStep(QString::fromLatin1(kLookingForBackup));
         WaitCursor wait;
         backup = FirstSoundCopy(DatabaseCopiesIn(folders, false));
     }
@@ -320,6 +323,7 @@ qint64 RepairRoomNeeded(qint64 fileSize)
 
 RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs)
 {
+    ShowStartupStep(QString::fromLatin1(kRepairingDatabase));
     RepairOutcome outcome;
     // Held to the end: no workstation opens, or writes to, the file while it
     // is copied and set aside. A file whose table list does not read opens
@@ -498,6 +502,7 @@ MissingDatabase ProvideMissingDatabase(const QString& folder)
     std::optional<DatabaseCopy> copy;
     QStringList damaged;
     {
+        ShowStartupStep(QString::fromLatin1(kLookingForCopy));
         WaitCursor wait;
         if (QFileInfo::exists(restore) && UnusableDatabaseReason(restore).isEmpty())
             return MissingDatabase::RestorePending;
@@ -548,6 +553,7 @@ void CheckDatabaseAtStartup()
         return;
     QString found;
     try {
+        ShowStartupStep(QString::fromLatin1(kCheckingDatabase));
         WaitCursor wait;
         found = dao::QuickCheck(*gMainDb);
     } catch (const AppError& e) {

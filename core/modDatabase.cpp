@@ -4,6 +4,7 @@
 #include "core/DatabaseRecovery.h"
 #include "core/MainWindowLink.h"
 #include "core/ProgramState.h"
+#include "core/StartupSplash.h"
 #include "core/WindowLook.h"
 #include "core/controls/Form.h"
 #include "core/modFiles.h"
@@ -264,6 +265,7 @@ std::optional<WaitCursor>& ShownLockWait()
 
 void EndShownLockWait()
 {
+    EndStartupWait();
     if (!ShownLockWait())
         return;
     ShownLockWait().reset();
@@ -278,6 +280,7 @@ void ShowLockWait(int waitedMs)
     if (waitedMs < kShownLockWaitMs || ShownLockWait() || !qApp || QThread::currentThread() != qApp->thread())
         return;
     ShownLockWait().emplace();
+    ShowStartupWait(QString::fromLatin1(kOtherWorkstationWriting));
     if (MainWindowLink* main = LoadedMainWindow())
         main->ShowStatusTextNow(QString::fromLatin1(kOtherWorkstationWriting));
     // The engine waits inside the statement, where no event may run: the
@@ -317,8 +320,10 @@ long OpenDatabaseFile(const QString& path)
         } catch (const std::exception&) {
             return kOpenFailed;
         }
-        if (!hourglass)
+        if (!hourglass) {
             hourglass.emplace();
+            ShowStartupWait(QString::fromLatin1(kOtherWorkstationWriting));
+        }
         IdleWait(kBusyOpenPauseMs);
     }
 }
