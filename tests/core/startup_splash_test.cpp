@@ -8,6 +8,7 @@
 #include "tests/core/dbfile_fixture.h"
 #include "platform/db/DbInternal.h"
 #include "tests/support/LockWaits.h"
+#include "platform/db/ImmediateTrans.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/WindowManagerSession.h"
 
@@ -91,40 +92,58 @@ TEST_F(SplashTest, AStartThatWaitsForAnotherWorkstationSaysWhatItIsDoingInOrder)
     EXPECT_TRUE(exits.empty());
     EXPECT_TRUE(dialogs.asked().empty());
     EXPECT_TRUE(showingWhileHeld);
-    EXPECT_EQ(shownWhileHeld, QString::fromLatin1(kOtherWorkstationWriting));
-    EXPECT_EQ(watch.texts, (QStringList{StartingProgramText(), QString::fromLatin1(kOpeningDatabase),
-                                        QString::fromLatin1(kOtherWorkstationWriting),
-                                        QString::fromLatin1(kOpeningDatabase), QString::fromLatin1(kCheckingDatabase),
-                                        StartingProgramText()}));
+    EXPECT_EQ(shownWhileHeld.toStdString(), kOtherWorkstationWriting);
+    EXPECT_EQ(watch.texts.join(" | ").toStdString(),
+              QStringList({StartingProgramText(), QString::fromLatin1(kOpeningDatabase),
+                           QString::fromLatin1(kOtherWorkstationWriting), QString::fromLatin1(kOpeningDatabase),
+                           QString::fromLatin1(kCheckingDatabase), StartingProgramText()})
+                  .join(" | ")
+                  .toStdString());
     EXPECT_EQ(watch.mainWindowShows, 1);
     EXPECT_FALSE(watch.splashOverMainWindow);
     EXPECT_FALSE(StartupSplashShowing());
 }
 
-// Held past the whole wait: the could-not-open message comes, and the splash
-// is not over it.
-TEST_F(SplashTest, AFileHeldPastTheWaitEndsInAMessageNotUnderTheSplash)
+// A statement of a start-up step that meets another workstation's lock waits
+// inside the database, where no event runs: the wait is painted at once, and
+// the step's text is back once events run again.
+TEST_F(SplashTest, AWaitInsideAStatementIsShownAtOnceAndEndsWithTheStep)
 {
+    ASSERT_EQ(OpenDatabaseFile(path(QStringLiteral("medical.mdb"))), kOpenOk);
+    auto mine = gOpenedDb;
     auto other = dao::Database::Open(path(QStringLiteral("medical.mdb")));
-    ASSERT_EQ(sqlite3_exec(other->impl()->db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    ScriptedLockWaits waits;
+    dao::BeginTransImmediate(*other);
+    other->Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (1, 'Ashby')"), dao::dbFailOnError);
     SplashWatch watch;
-    std::vector<bool> showingAtMessage;
-    ScriptedDialogs dialogs;
-    dialogs.autoAcknowledge();
-    // The scripted box stands in for the real one with a window of its own.
-    const qint64 start = TickCount();
-    Main();
-    sqlite3_exec(other->impl()->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    const StartupSplash splash;
+    ShowStartupStep(QString::fromLatin1(kCheckingDatabase));
+    QString shownEarly, shownLate;
+    bool showing = false;
+    std::unique_ptr<ScriptedLockWaits> waits;
+    waits = std::make_unique<ScriptedLockWaits>([&](int) {
+        if (waits->waitedMs < 250) {
+            shownEarly = StartupStatusText();
+        } else if (shownLate.isEmpty()) {
+            shownLate = StartupStatusText();
+            showing = StartupSplashShowing();
+            other->CommitTrans();
+        }
+    });
+    mine->Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (2, 'Brant')"), dao::dbFailOnError);
+    waits.reset();
+    EXPECT_EQ(shownEarly.toStdString(), kCheckingDatabase) << "a short wait passes unseen";
+    EXPECT_EQ(shownLate.toStdString(), kOtherWorkstationWriting);
+    EXPECT_TRUE(showing);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(StartupStatusText().toStdString(), kCheckingDatabase);
+    EXPECT_EQ(watch.texts.join(" | ").toStdString(),
+              QStringList({StartingProgramText(), QString::fromLatin1(kCheckingDatabase),
+                           QString::fromLatin1(kOtherWorkstationWriting), QString::fromLatin1(kCheckingDatabase)})
+                  .join(" | ")
+                  .toStdString());
     other->Close();
-    EXPECT_GE(TickCount() - start, qint64(kBusyOpenSeconds) * 1000);
-    ASSERT_EQ(dialogs.asked().size(), 1u);
-    EXPECT_TRUE(dialogs.last().text.contains(QLatin1String("Error #3356"))) << dialogs.last().text.toStdString();
-    EXPECT_EQ(exits, std::vector<int>{1});
-    EXPECT_EQ(watch.texts.mid(0, 3), (QStringList{StartingProgramText(), QString::fromLatin1(kOpeningDatabase),
-                                                  QString::fromLatin1(kOtherWorkstationWriting)}));
-    EXPECT_EQ(watch.mainWindowShows, 0);
-    EXPECT_FALSE(StartupSplashShowing());
+    mine->Close();
+    gOpenedDb.reset();
 }
 
 // Every real message box as it comes, answered No where it asks, else OK:
@@ -178,6 +197,33 @@ private:
     }
     QTimer m_timer;
 };
+
+// Held past the whole wait: the could-not-open message comes, and the splash
+// is off the screen while it is up.
+TEST_F(SplashTest, AFileHeldPastTheWaitEndsInAMessageNotUnderTheSplash)
+{
+    auto other = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+    ASSERT_EQ(sqlite3_exec(other->impl()->db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ScriptedLockWaits waits;
+    SplashWatch watch;
+    RealBoxes boxes;
+    const qint64 start = TickCount();
+    Main();
+    sqlite3_exec(other->impl()->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    other->Close();
+    EXPECT_GE(TickCount() - start, qint64(kBusyOpenSeconds) * 1000);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_TRUE(boxes.seen[0].text.contains(QLatin1String("Error #3356"))) << boxes.seen[0].text.toStdString();
+    EXPECT_FALSE(boxes.seen[0].splashShowing);
+    EXPECT_EQ(exits, std::vector<int>{1});
+    EXPECT_EQ(watch.texts.join(" | ").toStdString(),
+              QStringList({StartingProgramText(), QString::fromLatin1(kOpeningDatabase),
+                           QString::fromLatin1(kOtherWorkstationWriting), QString::fromLatin1(kOpeningDatabase)})
+                  .join(" | ")
+                  .toStdString());
+    EXPECT_EQ(watch.mainWindowShows, 0);
+    EXPECT_FALSE(StartupSplashShowing());
+}
 
 class SplashFirstRunTest : public StartupTest {
 protected:
