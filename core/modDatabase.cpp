@@ -261,11 +261,16 @@ std::optional<WaitCursor>& ShownLockWait()
     return hourglass;
 }
 
+// While the open tries a busy file again, its wait lasts from try to try:
+// the pause between them does not end what start-up shows.
+bool g_openWaits = false;
+
 }  // namespace
 
 void EndShownLockWait()
 {
-    EndStartupWait();
+    if (!g_openWaits)
+        EndStartupWait();
     if (!ShownLockWait())
         return;
     ShownLockWait().reset();
@@ -304,9 +309,15 @@ long OpenDatabaseFile(const QString& path)
         return kOpenPermissionDenied;
     const qint64 until = TickCount() + qint64(kBusyOpenSeconds) * 1000;
     std::optional<WaitCursor> hourglass;
+    // The engine's waits inside each try are shown as those of statements are.
+    dao::SetLockWaitNotice(ShowLockWait);
     // The open's own hourglass tells of its waits; none stays after them.
     struct WaitsOver {
-        ~WaitsOver() { EndShownLockWait(); }
+        ~WaitsOver()
+        {
+            g_openWaits = false;
+            EndShownLockWait();
+        }
     } waitsOver;
     for (;;) {
         try {
@@ -322,6 +333,7 @@ long OpenDatabaseFile(const QString& path)
         }
         if (!hourglass) {
             hourglass.emplace();
+            g_openWaits = true;
             ShowStartupWait(QString::fromLatin1(kOtherWorkstationWriting));
         }
         IdleWait(kBusyOpenPauseMs);
