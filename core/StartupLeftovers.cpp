@@ -34,7 +34,7 @@ const QRegularExpression& BackupCopyName()
     return pattern;
 }
 
-QString WithSlash(QString folder)
+QString AsFolder(QString folder)
 {
     folder = QDir::fromNativeSeparators(folder.trimmed());
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
@@ -127,7 +127,7 @@ void RemoveSecondNames(const QString& folder, const QString& database, Removal& 
 
 QStringList RemoveFileWorkLeftovers(const QString& databaseFolder, const QString& backupFolder)
 {
-    const QString folder = WithSlash(databaseFolder);
+    const QString folder = AsFolder(databaseFolder);
     const QString database = folder + MainDatabaseFileName();
     // Without the database, what lies beside it may be all there is of the
     // office's data: the start that offers a copy deals with it.
@@ -153,7 +153,7 @@ QStringList RemoveFileWorkLeftovers(const QString& databaseFolder, const QString
         removal.file(folder + name);
     RemoveSecondNames(folder, database, removal);
     RemoveBackupCopies(folder, removal);
-    const QString backups = WithSlash(backupFolder);
+    const QString backups = AsFolder(backupFolder);
     if (!backups.isEmpty() && QFileInfo(backups).isDir() &&
         QFileInfo(backups).canonicalFilePath() != QFileInfo(folder).canonicalFilePath())
         RemoveBackupCopies(backups, removal);
