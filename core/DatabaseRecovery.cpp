@@ -1,6 +1,7 @@
 #include "core/DatabaseRecovery.h"
 
 #include "core/ErrorReporting.h"
+#include "core/StartupSplash.h"
 #include "core/WindowLook.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
@@ -150,6 +151,7 @@ QStringList BackupFoldersOf(const QString& file)
 // The latest sound backup in those folders; each candidate is checked in full.
 std::optional<DatabaseCopy> LatestSoundBackup(const QStringList& folders)
 {
+    ShowStartupStep(QString::fromLatin1(kLookingForBackup));
     WaitCursor wait;
     return FirstSoundCopy(DatabaseCopiesIn(folders, false));
 }
@@ -173,6 +175,7 @@ bool BackupAccepted(const QString& opening, const DatabaseCopy& backup, const QS
 // has closed the database.
 QString PutBackupInPlace(const DatabaseCopy& backup, const QString& file, const QString& aside)
 {
+    ShowStartupStep(QString::fromLatin1(kPuttingBackupInPlace));
     const QString incoming = filesteps::InstallingName(file);
     bool replaced = false;
     bool inUse = false;
@@ -352,6 +355,7 @@ qint64 RepairRoomNeeded(qint64 fileSize)
 
 RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs)
 {
+    ShowStartupStep(QString::fromLatin1(kRepairingDatabase));
     RepairOutcome outcome;
     // Held to the end: no workstation opens, or writes to, the file while it
     // is copied and set aside. A file whose table list does not read opens
@@ -543,6 +547,7 @@ MissingDatabase ProvideMissingDatabase(const QString& folder)
     std::optional<DatabaseCopy> copy;
     QStringList damaged;
     {
+        ShowStartupStep(QString::fromLatin1(kLookingForCopy));
         WaitCursor wait;
         if (QFileInfo::exists(restore) && UnusableDatabaseReason(restore).isEmpty())
             return MissingDatabase::RestorePending;
@@ -593,6 +598,7 @@ void CheckDatabaseAtStartup()
         return;
     QString found;
     try {
+        ShowStartupStep(QString::fromLatin1(kCheckingDatabase));
         WaitCursor wait;
         found = dao::QuickCheck(*gMainDb);
     } catch (const AppError& e) {

@@ -495,20 +495,23 @@ int32_t MakeLong(int16_t low, int16_t high)
 }
 
 // Without an application (a tool or a test that prints) there is no cursor.
-void PaintBeforeWaiting(QWidget* window, int waitMs)
+void PaintBeforeWaiting(QWidget* window, int waitMs, bool withoutSockets)
 {
     if (!window || !qGuiApp)
         return;
+    const QEventLoop::ProcessEventsFlags flags =
+        withoutSockets ? QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers
+                       : QEventLoop::ProcessEventsFlags(QEventLoop::ExcludeUserInputEvents);
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(flags);
         const QWindow* handle = window->window()->windowHandle();
         if (!window->isVisible() || !handle || handle->isExposed() || deadline.hasExpired())
             break;
         // Until the window system answers: a short wait with events running.
         QEventLoop wait;
         QTimer::singleShot(20, &wait, &QEventLoop::quit);
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
+        wait.exec(flags);
     }
     window->repaint();
 }

@@ -59,8 +59,9 @@ void KeepFormOnScreen(QWidget* window);
 
 // Paints a window just shown before a wait in which no event may run: the
 // window system must first have put it on the screen, which takes events
-// (other than the user's), for at most waitMs.
-void PaintBeforeWaiting(QWidget* window, int waitMs = 1000);
+// (other than the user's), for at most waitMs. withoutSockets keeps a peer's
+// bytes waiting too, for a window shown before the program may answer them.
+void PaintBeforeWaiting(QWidget* window, int waitMs = 1000, bool withoutSockets = false);
 
 // The hourglass pointer for the life of the object.
 class WaitCursor {

@@ -4,6 +4,7 @@
 #include "core/DatabaseRecovery.h"
 #include "core/MainWindowLink.h"
 #include "core/ProgramState.h"
+#include "core/StartupSplash.h"
 #include "core/WindowLook.h"
 #include "core/controls/Form.h"
 #include "core/modFiles.h"
@@ -262,10 +263,16 @@ std::optional<WaitCursor>& ShownLockWait()
     return hourglass;
 }
 
+// While the open tries a busy file again, its wait lasts from try to try:
+// the pause between them does not end what start-up shows.
+bool g_openWaits = false;
+
 }  // namespace
 
 void EndShownLockWait()
 {
+    if (!g_openWaits)
+        EndStartupWait();
     if (!ShownLockWait())
         return;
     ShownLockWait().reset();
@@ -280,6 +287,7 @@ void ShowLockWait(int waitedMs)
     if (waitedMs < kShownLockWaitMs || ShownLockWait() || !qApp || QThread::currentThread() != qApp->thread())
         return;
     ShownLockWait().emplace();
+    ShowStartupWait(QString::fromLatin1(kOtherWorkstationWriting));
     if (MainWindowLink* main = LoadedMainWindow())
         main->ShowStatusTextNow(QString::fromLatin1(kOtherWorkstationWriting));
     // The engine waits inside the statement, where no event may run: the
@@ -303,9 +311,15 @@ long OpenDatabaseFile(const QString& path)
         return kOpenPermissionDenied;
     const qint64 until = TickCount() + qint64(kBusyOpenSeconds) * 1000;
     std::optional<WaitCursor> hourglass;
+    // The engine's waits inside each try are shown as those of statements are.
+    dao::SetLockWaitNotice(ShowLockWait);
     // The open's own hourglass tells of its waits; none stays after them.
     struct WaitsOver {
-        ~WaitsOver() { EndShownLockWait(); }
+        ~WaitsOver()
+        {
+            g_openWaits = false;
+            EndShownLockWait();
+        }
     } waitsOver;
     for (;;) {
         try {
@@ -319,8 +333,11 @@ long OpenDatabaseFile(const QString& path)
         } catch (const std::exception&) {
             return kOpenFailed;
         }
-        if (!hourglass)
+        if (!hourglass) {
             hourglass.emplace();
+            g_openWaits = true;
+            ShowStartupWait(QString::fromLatin1(kOtherWorkstationWriting));
+        }
         IdleWait(kBusyOpenPauseMs);
     }
 }

@@ -77,7 +77,8 @@ inline constexpr int kBusyOpenSeconds = 30;
 // (its save, the commit of a long import) as long as the open waits for a
 // busy file, at start-up and in every save alike. A wait past a quarter
 // second shows the hourglass and kOtherWorkstationWriting on the main
-// window's status line until events run again.
+// window's status line (during start-up on its splash) until events run
+// again; the open's own tries show the same.
 void WaitForOtherWorkstations(dao::Database& db);
 inline constexpr char kOtherWorkstationWriting[] = "Another workstation is writing...";
 // Puts the hourglass and the status line of a wait shown back at once;

@@ -9,6 +9,8 @@
 #include "core/Conversions.h"
 #include "core/DatabaseRecovery.h"
 #include "core/RandomData.h"
+#include "core/StartupLeftovers.h"
+#include "core/StartupSplash.h"
 #include "core/ErrorReporting.h"
 #include "core/WindowLook.h"
 #include "core/modAlarms.h"
@@ -402,6 +404,7 @@ void Main()
     }
     gStartedOnce = true;
     try {
+        const StartupSplash splash;
         SetSettingsAppName();
         SaveSetting(gAppName, QStringLiteral("HL7"), QStringLiteral("LCl"), QStringLiteral("0"));
         gEmrLaunchReady = false;
@@ -416,6 +419,7 @@ void Main()
         gStartTime = TickCount() / 1000.0;
 
         const QString folder = GetAppPath();
+        RemoveLeftoversAtStart(folder);
         if (!FirstRunOffer(folder) || (MayInstallDatabaseAt(folder + MainDatabaseFileName()) && !InstallTemplate(folder))) {
             ExitProgram(0);
             return;
@@ -427,8 +431,10 @@ void Main()
         InstallPdfPrinter();
         DoEvents();
 
+        ShowStartupStep(QString::fromLatin1(QFile::exists(folder + kRestore) ? kPuttingRestoreInPlace : kOpeningDatabase));
         SwapInPreparedRestore(folder);
 
+        ShowStartupStep(QString::fromLatin1(kOpeningDatabase));
         const int opened = OpenMainDatabase();
         if (opened == 2) {
             // No usable network location: the user names another one.
@@ -441,6 +447,7 @@ void Main()
         CheckDatabaseAtStartup();
         if (!gMainDb)
             return;  // the restored backup did not open: the message has ended the program
+        ShowStartupStep(StartingProgramText());
 
         gStatusText = ProductName() + QLatin1Char(' ') + ProductVersion();
         if (gNetworkMode)

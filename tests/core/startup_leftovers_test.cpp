@@ -1,0 +1,326 @@
+// What a kill in the middle of the program's file work leaves beside the
+// database and its backups, and what the next start makes of it: its own
+// temporary files go, a file kept under two names keeps one, and nothing
+// goes while another workstation has the database open or that is the
+// office's own.
+#include "admin/BackupRestore.h"
+#include "admin/DatabaseCompaction.h"
+#include "core/DatabaseRecovery.h"
+#include "core/StartupLeftovers.h"
+#include "shell/Startup.h"
+#include "tests/core/StartupFixture.h"
+#include "tests/support/FileStepGate.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <functional>
+#include <map>
+#include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kOfficeNames = {QStringLiteral("Ashby"), QStringLiteral("Brant")};
+const QStringList kRestoredNames = {QStringLiteral("Restored")};
+
+// The names the program's file work writes on its way, never kept by a finished one.
+const QRegularExpression kWorkFileName(QStringLiteral(
+    "^(medical-c\\.mdb(-journal)?|medical-r\\.mdb\\.part(-journal)?|medical\\.mdb\\.new|"
+    "medical\\.mdb\\.repair(\\.repair)?(-journal)?|medical-\\d{8}-\\d{6}\\.mdb\\.part(-journal)?)$"));
+
+class LeftoversTest : public StartupTest {
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        installTemplate();
+        SaveSetting(QStringLiteral("Norv"), QStringLiteral("DB"), QStringLiteral("ROT"), QStringLiteral("X"));
+        backups = path(QStringLiteral("backups/"));
+        QDir().mkpath(backups);
+        SaveSetting(QStringLiteral("Norv"), QStringLiteral("Backup"), QStringLiteral("BackupPath"), backups);
+        gBackupPath = backups;  // as start-up loaded it: the compaction's reopen saves the settings
+        clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+    }
+
+    QString database() const { return path(QStringLiteral("medical.mdb")); }
+
+    void makeOffice(const QString& file, const QStringList& surnames)
+    {
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(path(QStringLiteral("cvblank.db")), file));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        auto db = dao::Database::Open(file);
+        long id = 1;
+        for (const QString& name : surnames)
+            db->Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (?, ?)"), {qlonglong(id++), name},
+                        dao::dbFailOnError);
+        db->Close();
+    }
+    static QStringList surnamesIn(const QString& file)
+    {
+        auto db = dao::Database::Open(file, false, true);
+        QStringList names;
+        auto rs = db->OpenRecordset(QStringLiteral("Select LName From patients Order By PatientID"), dao::dbOpenForwardOnly);
+        for (; !rs->EOF_(); rs->MoveNext())
+            names << rs->Fields(0).toString();
+        rs->Close();
+        db->Close();
+        return names;
+    }
+    // Every file of the program folder and the backup folder, by its path
+    // there; not the lock file of whoever has the database open.
+    QStringList filesNow() const
+    {
+        QStringList all;
+        for (const QString& name : QDir(home()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (name != QLatin1String("medical.mdb.lock"))
+                all << name;
+        for (const QString& name : QDir(backups).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            all << QStringLiteral("backups/") + name;
+        return all;
+    }
+    QStringList workFilesNow() const
+    {
+        QStringList found;
+        for (const QString& name : filesNow())
+            if (kWorkFileName.match(name.section(QLatin1Char('/'), -1)).hasMatch())
+                found << name;
+        return found;
+    }
+    // The dated names of the program folder that name one file more than once,
+    // or the working file.
+    QStringList secondNamesNow() const
+    {
+        std::map<std::pair<dev_t, ino_t>, QStringList> names;
+        for (const QString& name : QDir(home()).entryList({QStringLiteral("medical*.mdb")}, QDir::Files)) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path(name)).constData(), &st) == 0)
+                names[{st.st_dev, st.st_ino}] << name;
+        }
+        QStringList doubled;
+        for (const auto& [id, same] : names)
+            if (same.size() > 1)
+                doubled << same.join(QStringLiteral(" = "));
+        return doubled;
+    }
+    // The next start, answering what it asks with its default; the surnames it works on.
+    QStringList startAgain()
+    {
+        UnloadAllForms();
+        CloseMainDatabase();
+        gStartedOnce = false;
+        exits.clear();
+        ScriptedDialogs answers;
+        answers.autoAcknowledge();
+        Main();
+        EXPECT_TRUE(exits.empty());
+        const QStringList names = gMainDb ? surnamesIn(database()) : QStringList{QStringLiteral("<no database>")};
+        UnloadAllForms();
+        CloseMainDatabase();
+        return names;
+    }
+
+    QString backups;
+};
+
+// Each piece of file work, stopped at each of its steps as a kill stops it;
+// the next start then finds the office's data under "medical.mdb" and
+// nothing of the work beside it.
+TEST_F(LeftoversTest, WhatAKilledFileWorkLeavesIsGoneAfterTheNextStart)
+{
+    struct Work {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> run;
+        QStringList startsOn;  // the data the next start works on
+    };
+    const auto openOffice = [this] {
+        makeOffice(database(), kOfficeNames);
+        gDbPath = home();
+        gMainDb = dao::Database::Open(database());
+    };
+    const Work works[] = {
+        {"compaction", openOffice, [] {
+             ScriptedDialogs done;  // "Database compacted successfully."
+             done.autoAcknowledge();
+             CompactMainDatabase();
+         }, kOfficeNames},
+        {"backup", openOffice, [this] { dao::BackupDatabase(*gMainDb, backups + BackupFileName(Now())); }, kOfficeNames},
+        {"restore copy",
+         [this] {
+             makeOffice(database(), kOfficeNames);
+             makeOffice(backups + QStringLiteral("medical-20240301-120000.mdb"), kRestoredNames);
+         },
+         [this] { CopyRestoreFile(backups + QStringLiteral("medical-20240301-120000.mdb"), home()); }, {}},
+        {"restore swap",
+         [this] {
+             makeOffice(database(), kOfficeNames);
+             makeOffice(path(QStringLiteral("medical-r.mdb")), kRestoredNames);
+         },
+         [this] {
+             ScriptedDialogs notice;  // the file set aside
+             notice.autoAcknowledge();
+             SwapInPreparedRestore(home());
+         },
+         kRestoredNames},
+        {"repair",
+         [this] { makeOffice(database(), kOfficeNames); },
+         [this] {
+             const RepairOutcome outcome = RepairIntoNewFile(database(), path(SetAsideDatabaseName(Now())));
+             ASSERT_TRUE(outcome.repaired) << outcome.why.toStdString();
+         },
+         kOfficeNames},
+    };
+    for (const Work& work : works) {
+        SCOPED_TRACE(work.name);
+        const auto clean = [&] {
+            CloseMainDatabase();
+            for (const QString& name : filesNow())
+                if (name != QLatin1String("cvblank.db"))
+                    QFile::remove(path(name));
+            work.prepare();
+        };
+        clean();
+        int steps = 0;
+        {
+            FileStepGate counting;
+            work.run();
+            steps = counting.count();
+        }
+        ASSERT_GE(steps, 2);
+        for (int at = 1; at <= steps; ++at) {
+            SCOPED_TRACE(at);
+            clean();
+            std::string stoppedAt;
+            {
+                FileStepGate gate(FileStepGate::Mode::CrashAt, at);
+                EXPECT_THROW(work.run(), SimulatedCrash);
+                stoppedAt = gate.steps().last().toStdString();
+            }
+            SCOPED_TRACE(stoppedAt);
+            CloseMainDatabase();
+            clock().setNow(clock().now().addSecs(3));  // the restart
+            const QStringList startsOn = startAgain();
+            if (!work.startsOn.isEmpty())
+                EXPECT_EQ(startsOn, work.startsOn);
+            else
+                EXPECT_TRUE(startsOn == kOfficeNames || startsOn == kRestoredNames) << startsOn.join(',').toStdString();
+            EXPECT_EQ(workFilesNow(), QStringList()) << filesNow().join(' ').toStdString();
+            EXPECT_EQ(secondNamesNow(), QStringList());
+            // What was set aside still holds the data it replaced.
+            for (const QString& name : QDir(home()).entryList({QStringLiteral("medical-2*.mdb")}, QDir::Files))
+                EXPECT_EQ(surnamesIn(path(name)), kOfficeNames) << name.toStdString();
+        }
+    }
+}
+
+// The leftovers as a kill leaves them, beside files of the office's own named
+// much like them: while another workstation has the database open nothing
+// goes; after that, exactly the program's leftovers go, and of a file kept
+// under two names the later name stays.
+TEST_F(LeftoversTest, OnlyTheProgramsOwnLeftoversGoAndOnlyWhileNoWorkstationHasTheFile)
+{
+    makeOffice(database(), kOfficeNames);
+    const QString setAside = path(QStringLiteral("medical-20240202-070000.mdb"));
+    makeOffice(setAside, {QStringLiteral("Older")});
+    const QByteArray journal(4096, 'j');
+    const QStringList leftovers = {
+        QStringLiteral("medical-c.mdb"), QStringLiteral("medical-c.mdb-journal"), QStringLiteral("medical-r.mdb.part"),
+        QStringLiteral("medical-r.mdb.part-journal"), QStringLiteral("medical.mdb.new"),
+        QStringLiteral("medical.mdb.repair"), QStringLiteral("medical.mdb.repair-journal"),
+        QStringLiteral("medical.mdb.repair.repair"), QStringLiteral("medical.mdb.repair.repair-journal"),
+        QStringLiteral("medical-20240304-101010.mdb.part"), QStringLiteral("backups/medical-20240301-101010.mdb.part"),
+        QStringLiteral("backups/medical-20240301-101010.mdb.part-journal"),
+        // A replacement killed after keeping the working file, and the set-aside
+        // file kept once more by a second try.
+        QStringLiteral("medical-20240301-080000.mdb"), QStringLiteral("medical-20240201-070000.mdb"),
+    };
+    for (const QString& name : leftovers) {
+        if (name.endsWith(QLatin1String("-journal")))
+            writeFile(name, journal);
+        else if (name == QLatin1String("medical-20240301-080000.mdb"))
+            ASSERT_EQ(::link(QFile::encodeName(database()).constData(), QFile::encodeName(path(name)).constData()), 0);
+        else if (name == QLatin1String("medical-20240201-070000.mdb"))
+            ASSERT_EQ(::link(QFile::encodeName(setAside).constData(), QFile::encodeName(path(name)).constData()), 0);
+        else
+            ASSERT_TRUE(QFile::copy(database(), path(name)));
+    }
+    const QStringList own = {
+        QStringLiteral("Medical-C.mdb"), QStringLiteral("medical-c.mdb.bak"), QStringLiteral("medical.mdb.repair.bak"),
+        QStringLiteral("notes.part"), QStringLiteral("medical-2024.mdb.part"),
+        QStringLiteral("medical-20240303-101010.mdb.part.txt"), QStringLiteral("medical-20240304-101010.mdb"),
+        QStringLiteral("backups/medical-20240301-101010.mdb"), QStringLiteral("backups/medical-c.mdb"),
+        QStringLiteral("backups/medical.mdb.new"),
+    };
+    std::map<QString, QByteArray> ownBytes;
+    for (const QString& name : own) {
+        ASSERT_TRUE(QFile::copy(database(), path(name)));  // a copy, not a second name
+        ownBytes[name] = readFile(path(name));
+    }
+    // A symbolic link under a dated name, to the working file.
+    ASSERT_EQ(::symlink("medical.mdb", QFile::encodeName(path(QStringLiteral("medical-20240305-101010.mdb"))).constData()),
+              0);
+    const QStringList before = filesNow();
+
+    {
+        auto other = dao::Database::Open(database());  // another workstation's connection
+        EXPECT_EQ(startAgain(), kOfficeNames);
+        EXPECT_EQ(RemoveFileWorkLeftovers(home(), backups), QStringList());
+        EXPECT_EQ(filesNow(), before);
+        other->Close();
+    }
+
+    EXPECT_EQ(startAgain(), kOfficeNames);
+    QStringList gone;
+    for (const QString& name : before)
+        if (!filesNow().contains(name))
+            gone << name;
+    QStringList expected = leftovers;
+    expected.sort();
+    gone.sort();
+    EXPECT_EQ(gone, expected);
+    for (const auto& [name, bytes] : ownBytes)
+        EXPECT_EQ(readFile(path(name)), bytes) << name.toStdString();
+    EXPECT_EQ(surnamesIn(setAside), QStringList{QStringLiteral("Older")});
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("medical-20240305-101010.mdb"))).symLinkTarget(), database());
+    EXPECT_EQ(secondNamesNow(), QStringList());
+}
+
+// Without "medical.mdb" what lies beside it may be the office's only data: the
+// compaction's copy is what the start offers then, and nothing is removed.
+TEST_F(LeftoversTest, WithoutTheDatabaseNothingBesideItIsRemoved)
+{
+    makeOffice(path(QStringLiteral("medical-c.mdb")), kOfficeNames);
+    writeFile(QStringLiteral("medical-c.mdb-journal"), QByteArray(512, 'j'));
+    makeOffice(path(QStringLiteral("medical.mdb.repair")), kOfficeNames);
+    makeOffice(backups + QStringLiteral("medical-20240301-101010.mdb.part"), kOfficeNames);
+    writeFile(QStringLiteral("medical.mdb"), QByteArray());  // an empty leftover counts as none
+    const QStringList before = filesNow();
+    EXPECT_EQ(RemoveFileWorkLeftovers(home(), backups), QStringList());
+    QFile::remove(database());
+    EXPECT_EQ(RemoveFileWorkLeftovers(home(), backups), QStringList());
+    EXPECT_EQ(filesNow().size(), before.size() - 1);
+}
+
+// A workstation's database lies on the share, whose folder the computer
+// that keeps it cleans: a workstation leaves its own program folder alone.
+TEST_F(LeftoversTest, AWorkstationLeavesTheFilesAlone)
+{
+    makeOffice(database(), kOfficeNames);
+    ASSERT_TRUE(QFile::copy(database(), path(QStringLiteral("medical-c.mdb"))));
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("AL"), QStringLiteral("NP"), QStringLiteral("\\\\server\\corvantile"));
+    RemoveLeftoversAtStart(home());
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("medical-c.mdb"))));
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("AL"), QStringLiteral("NP"), QString());
+    RemoveLeftoversAtStart(home());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical-c.mdb"))));
+}
+
+}  // namespace
