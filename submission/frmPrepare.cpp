@@ -193,6 +193,8 @@ frmPrepare::frmPrepare(QWidget* parent) : Form(parent), fraEDT(this)
     PrepareCaption(QStringLiteral("Filename"), fraSummary, 2880, 300, 840);
     gridSummary = new FlexGrid(fraSummary, QStringLiteral("gridSummary"));
     gridSummary->Move(60, 720, 7080, 2310);
+    // The panel shows work on a file whose summary may be showing (a send, a second Start).
+    fraWorking->raise();
 
     // --- the page of earlier batches -------------------------------------------------
     gridBatches = new FlexGrid(existing, QStringLiteral("gridBatches"));
