@@ -556,6 +556,9 @@ bool frmPrepare::SubmitToOutboundFolderOnce()
     const QString app = GetAppPath();
     const QString outbound = app + QStringLiteral("OutboundSubmission/") + sBatchFileName;
     const QString marker = app + QStringLiteral("OutboundSubmission/Done/") + sBatchFileName + QStringLiteral(".done");
+    // The counts of the preparation are over; they would stand short of the summary's.
+    lblDocCounter->clear();
+    lblCounter->clear();
     fraWorking->show();
     WaitCursor hourglass;
     PauseSeconds(2);
