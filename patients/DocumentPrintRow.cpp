@@ -8,6 +8,7 @@
 #include "printing/modMerge.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -75,12 +76,29 @@ QString DocumentFolder()
     return QDir(GetAppPath()).filePath(QStringLiteral("Pellorand/PRT"));
 }
 
+namespace {
+
+// A folder the dialog cannot enter would show the working folder, with the
+// folder's last name typed in as a file name.
+QString DocumentDialogFolder(const QString& document)
+{
+    const QString forms = DocumentFolder();
+    if (QFileInfo(forms).isDir())
+        return forms;
+    const QFileInfo chosen(document);
+    if (chosen.isAbsolute() && chosen.dir().exists())
+        return chosen.path();
+    return QDir::homePath();
+}
+
+}  // namespace
+
 void ChooseDocument(CoolBox& txtDoc)
 {
     try {
         FileDialogRequest request;
         request.title = QStringLiteral("Select Document");
-        request.folder = DocumentFolder();
+        request.folder = DocumentDialogFolder(txtDoc.Text());
         request.filter = QStringLiteral("Documents (*.docx *.odt *.doc);;All files (*)");
         if (const auto chosen = Dialogs().openFile(request))
             txtDoc.SetText(*chosen);

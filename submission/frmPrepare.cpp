@@ -193,6 +193,8 @@ frmPrepare::frmPrepare(QWidget* parent) : Form(parent), fraEDT(this)
     PrepareCaption(QStringLiteral("Filename"), fraSummary, 2880, 300, 840);
     gridSummary = new FlexGrid(fraSummary, QStringLiteral("gridSummary"));
     gridSummary->Move(60, 720, 7080, 2310);
+    // The panel shows work on a file whose summary may be showing (a send, a second Start).
+    fraWorking->raise();
 
     // --- the page of earlier batches -------------------------------------------------
     gridBatches = new FlexGrid(existing, QStringLiteral("gridBatches"));
@@ -554,6 +556,9 @@ bool frmPrepare::SubmitToOutboundFolderOnce()
     const QString app = GetAppPath();
     const QString outbound = app + QStringLiteral("OutboundSubmission/") + sBatchFileName;
     const QString marker = app + QStringLiteral("OutboundSubmission/Done/") + sBatchFileName + QStringLiteral(".done");
+    // The counts of the preparation are over; they would stand short of the summary's.
+    lblDocCounter->clear();
+    lblCounter->clear();
     fraWorking->show();
     WaitCursor hourglass;
     PauseSeconds(2);

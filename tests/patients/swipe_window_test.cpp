@@ -13,6 +13,7 @@
 #include "tests/patients/PatientsFixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 
 namespace {
@@ -485,6 +486,40 @@ TEST_F(SwipeWindowTest, PrintRowRemembersDocumentsAndEscapeDoesNotPrint)
     EXPECT_EQ(f.txtDoc.Text(), path(QStringLiteral("missing.docx")));
     EXPECT_TRUE(frmSwipe::DocumentFolder().startsWith(GetAppPath()));
     errors.clear();
+}
+
+TEST_F(SwipeWindowTest, TheDocumentDialogStartsInAFolderThatExists)
+{
+    // Without the records program's forms folder, a folder path the dialog
+    // cannot enter shows the working folder with its last name as a file name.
+    QDir().mkpath(path(QStringLiteral("letters")));
+    struct Case {
+        const char* name;
+        bool formsFolder;
+        QString document;
+        QString starts;
+    };
+    const Case cases[] = {
+        {"the forms folder", true, path(QStringLiteral("letters/referral.odt")), frmSwipe::DocumentFolder()},
+        {"beside the document chosen", false, path(QStringLiteral("letters/referral.odt")), path(QStringLiteral("letters"))},
+        {"no document chosen", false, QString(), QDir::homePath()},
+        {"a document of no folder", false, path(QStringLiteral("gone/referral.odt")), QDir::homePath()},
+        {"a document named without its folder", false, QStringLiteral("referral.odt"), QDir::homePath()},
+    };
+    frmSwipe& f = swipe();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.formsFolder)
+            ASSERT_TRUE(QDir().mkpath(frmSwipe::DocumentFolder()));
+        else
+            QDir(frmSwipe::DocumentFolder()).removeRecursively();
+        f.txtDoc.SetText(c.document);
+        dialogs->answerCancel();
+        f.cmdDocMenu_Click();
+        ASSERT_EQ(dialogs->last().kind, QStringLiteral("open"));
+        EXPECT_EQ(QDir::cleanPath(dialogs->last().folder).toStdString(), QDir::cleanPath(c.starts).toStdString());
+        EXPECT_EQ(f.txtDoc.Text(), c.document) << "a cancel keeps the document";
+    }
 }
 
 }  // namespace

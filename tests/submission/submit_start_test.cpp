@@ -624,6 +624,35 @@ TEST_F(SubmitStartTest, TheAgentsMarkerConfirmsTheSubmission)
     EXPECT_TRUE(f.fraWorking->isHidden());
 }
 
+TEST_F(SubmitStartTest, WhileStartWaitsForTheAgentItsPleaseWaitLiesOverTheSummary)
+{
+    frmPrepare& f = ready(2);
+    FakeAgent fake(agent(QString()), QStringLiteral("HC123456.001"), 0);
+    // What the window shows at the moment the agent takes the file; of two
+    // overlapping frames of a page the later child paints over the earlier.
+    bool taken = false, panelShown = false, panelOnTop = false, summaryShown = false;
+    QStringList counters;
+    fake.takes = [&](const QString&) {
+        taken = true;
+        panelShown = f.fraWorking->isVisibleTo(&f);
+        counters = {f.lblDocCounter->text(), f.lblCounter->text()};
+        summaryShown = f.fraSummary->isVisibleTo(&f);
+        const QObjectList& page = f.fraWorking->parentWidget()->children();
+        panelOnTop = f.fraSummary->parentWidget() == f.fraWorking->parentWidget() &&
+                     f.fraWorking->geometry().intersects(f.fraSummary->geometry()) &&
+                     page.indexOf(f.fraWorking) > page.indexOf(f.fraSummary);
+    };
+    f.cmdStart_Click();
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(summaryShown) << "the summary of the file stays behind the panel";
+    EXPECT_TRUE(panelShown);
+    EXPECT_TRUE(panelOnTop) << "the summary hides the panel";
+    EXPECT_TRUE(counters.join(QString()).isEmpty())
+        << "the preparation's counts are over: " << counters.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("File Submission successful.")});
+    EXPECT_TRUE(f.fraWorking->isHidden());
+}
+
 TEST_F(SubmitStartTest, WithoutAnAnswerOrWithAStaleMarkerTheCopyIsWithdrawn)
 {
     frmPrepare& f = withUnsentFile();

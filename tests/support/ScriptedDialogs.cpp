@@ -96,7 +96,7 @@ std::optional<ScriptedDialogs::Answer> ScriptedDialogs::take(const AskedDialog& 
 int ScriptedDialogs::messageBox(const QString& prompt, int flags, const QString& title)
 {
     const ModalFocus modal(*this);
-    AskedDialog asked{QStringLiteral("msgbox"), title, prompt, flags, {}, {}};
+    AskedDialog asked{QStringLiteral("msgbox"), title, prompt, flags, {}, {}, {}};
     if ((flags & 0x7) == vbOKOnly && m_autoOk && (m_script.empty() || !std::holds_alternative<int>(m_script.front()))) {
         m_asked.push_back(asked);
         return vbOK;
@@ -124,39 +124,39 @@ std::optional<QString> ScriptedDialogs::takeText(AskedDialog asked)
 
 std::optional<QString> ScriptedDialogs::inputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
-    return takeText({QStringLiteral("input"), title, prompt, 0, defaultText, {}});
+    return takeText({QStringLiteral("input"), title, prompt, 0, defaultText, {}, {}});
 }
 
 std::optional<QString> ScriptedDialogs::passwordBox(const QString& prompt, const QString& title)
 {
-    return takeText({QStringLiteral("password"), title, prompt, 0, QString(), {}});
+    return takeText({QStringLiteral("password"), title, prompt, 0, QString(), {}, {}});
 }
 
 std::optional<QString> ScriptedDialogs::openFile(const FileDialogRequest& r)
 {
-    return takeText({QStringLiteral("open"), r.title, r.title, 0, r.fileName, {}});
+    return takeText({QStringLiteral("open"), r.title, r.title, 0, r.fileName, {}, r.folder});
 }
 
 std::optional<QString> ScriptedDialogs::saveFile(const FileDialogRequest& r)
 {
-    return takeText({QStringLiteral("save"), r.title, r.title, 0, r.fileName, {}});
+    return takeText({QStringLiteral("save"), r.title, r.title, 0, r.fileName, {}, r.folder});
 }
 
 std::optional<QString> ScriptedDialogs::chooseFolder(const QString& title, const QString& startFolder)
 {
-    return takeText({QStringLiteral("folder"), title, title, 0, startFolder, {}});
+    return takeText({QStringLiteral("folder"), title, title, 0, startFolder, {}, startFolder});
 }
 
 std::optional<QString> ScriptedDialogs::choosePrinter(const QStringList& printers, const QString& current)
 {
-    AskedDialog asked{QStringLiteral("printer"), QString(), QString(), 0, current, printers};
+    AskedDialog asked{QStringLiteral("printer"), QString(), QString(), 0, current, printers, {}};
     return takeText(asked);
 }
 
 std::optional<QColor> ScriptedDialogs::chooseColor(const QColor& initial)
 {
     const ModalFocus modal(*this);
-    const auto a = take({QStringLiteral("color"), QString(), QString(), 0, initial.name(), {}});
+    const auto a = take({QStringLiteral("color"), QString(), QString(), 0, initial.name(), {}, {}});
     if (!a || std::holds_alternative<Cancel>(*a))
         return std::nullopt;
     if (const QColor* c = std::get_if<QColor>(&*a))
@@ -174,7 +174,7 @@ std::optional<int> ScriptedDialogs::popupMenu(const QStringList& items, const QL
                                               int globalY, bool alignRight)
 {
     m_menus.push_back({items, enabled, globalX, globalY, alignRight});
-    const auto a = take({QStringLiteral("popup"), QString(), QString(), 0, QString(), items});
+    const auto a = take({QStringLiteral("popup"), QString(), QString(), 0, QString(), items, {}});
     if (!a || std::holds_alternative<Cancel>(*a))
         return std::nullopt;
     if (const int* index = std::get_if<int>(&*a)) {

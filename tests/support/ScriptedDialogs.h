@@ -20,6 +20,7 @@ struct AskedDialog {
     int flags = 0;   // MsgBox flags
     QString defaultText;
     QStringList choices;  // printers offered, a pop-up menu's items
+    QString folder;       // where a file chooser starts
     int buttons() const { return flags & 0x7; }
     int icon() const { return flags & 0x70; }
 };
