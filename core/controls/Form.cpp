@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -50,8 +51,13 @@ void forgetDefaultInstance(const Form* form)
         }
 }
 
+// Where the left button went down, while it is held: a drag starts from
+// there, not from where the pointer has gone by the time the press is handled.
+std::optional<QPoint> g_leftPressAt;
+
 // One application-wide filter hands key events to the window of the focused
-// control, so windows with key preview see them before their controls.
+// control, so windows with key preview see them before their controls, and
+// notes the left button's press.
 }  // namespace
 
 class FormKeyPreviewFilter final : public QObject {
@@ -59,6 +65,16 @@ public:
     FormKeyPreviewFilter() { connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Form::focusHandedOver); }
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<const QMouseEvent*>(e);
+            if (mouse->button() == Qt::LeftButton) {
+                if (e->type() == QEvent::MouseButtonPress)
+                    g_leftPressAt = mouse->globalPosition().toPoint();
+                else
+                    g_leftPressAt.reset();
+            }
+            return false;
+        }
         if (e->type() == QEvent::FocusOut && watched->isWindowType()) {
             Form::windowLosesFocus(static_cast<QWindow*>(watched));
             return false;
@@ -422,10 +438,12 @@ void Form::SetTitleBand(const QString& title)
 
 // The pointer after a press that asked for the caption drag, wherever its
 // events go: the move starts when it moves with the left button held, and
-// nothing at all happens when the button comes up first.
+// nothing at all happens when the button comes up where it went down. Each
+// event's own position counts, not where the pointer is when the event is
+// handled: on a busy machine the pointer is far on by then.
 class CaptionDragWatch final : public QObject {
 public:
-    using Start = std::function<void(const QPoint& press, const QPoint& now)>;
+    using Start = std::function<void(const QPoint& press, const QPoint& now, bool released)>;
     CaptionDragWatch(QObject* owner, const QPoint& press, Start start)
         : QObject(owner), m_press(press), m_start(std::move(start))
     {
@@ -435,18 +453,29 @@ public:
     {
         if (m_done)
             return false;
-        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
+        if (e->type() == QEvent::MouseButtonPress) {
             finish();
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            // A release away from the press whose moves never came (folded
+            // into it) still moves the window by the whole way.
+            const auto* mouse = static_cast<const QMouseEvent*>(e);
+            const QPoint at = mouse->globalPosition().toPoint();
+            const bool moved = mouse->button() == Qt::LeftButton && farFromPress(at);
+            const Start start = m_start;
+            const QPoint press = m_press;
+            finish();
+            if (moved)
+                start(press, at, true);
         } else if (e->type() == QEvent::MouseMove) {
             const auto* mouse = static_cast<const QMouseEvent*>(e);
             const QPoint now = mouse->globalPosition().toPoint();
             if (!(mouse->buttons() & Qt::LeftButton)) {
                 finish();
-            } else if ((now - m_press).manhattanLength() >= QApplication::startDragDistance()) {
+            } else if (farFromPress(now)) {
                 const Start start = m_start;
                 const QPoint press = m_press;
                 finish();
-                start(press, now);
+                start(press, now, false);
                 return true;
             }
         }
@@ -455,6 +484,10 @@ public:
     bool watching() const { return !m_done; }
 
 private:
+    bool farFromPress(const QPoint& at) const
+    {
+        return (at - m_press).manhattanLength() >= QApplication::startDragDistance();
+    }
     void finish()
     {
         m_done = true;
@@ -474,25 +507,29 @@ void Form::BeginCaptionDrag()
     // until the next click.
     if (!isVisible() || m_dragging || (m_captionWatch && m_captionWatch->watching()) || !qApp)
         return;
-    m_captionWatch = new CaptionDragWatch(this, QCursor::pos(),
-                                          [this](const QPoint& press, const QPoint& now) { StartCaptionMove(press, now); });
+    m_captionWatch = new CaptionDragWatch(this, g_leftPressAt.value_or(QCursor::pos()),
+                                          [this](const QPoint& press, const QPoint& now, bool released) {
+                                              StartCaptionMove(press, now, released);
+                                          });
 }
 
-void Form::StartCaptionMove(const QPoint& press, const QPoint& now)
+void Form::StartCaptionMove(const QPoint& press, const QPoint& now, bool released)
 {
     // The window follows the pointer itself wherever it may place itself: a
     // window manager's move starts from where the pointer is once it has
     // taken over, so the window lagged behind by what the pointer had moved
     // until then. Only where a window cannot place itself (Wayland) does the
     // desktop move it.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    if (!released && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         if (QWindow* handle = windowHandle(); handle && isVisible() && handle->startSystemMove())
             return;
     }
-    m_dragging = true;
     m_dragOffset = press - frameGeometry().topLeft();
-    grabMouse();
     move(now - m_dragOffset);
+    if (released)
+        return;
+    m_dragging = true;
+    grabMouse();
 }
 
 // --- events ------------------------------------------------------------------------
@@ -674,7 +711,7 @@ void Form::mousePressEvent(QMouseEvent* e)
 void Form::mouseMoveEvent(QMouseEvent* e)
 {
     if (m_dragging) {
-        move(QCursor::pos() - m_dragOffset);
+        move(e->globalPosition().toPoint() - m_dragOffset);
         return;
     }
     const QPointF p = e->position();

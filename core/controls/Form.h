@@ -194,7 +194,7 @@ private:
     static void focusHandedOver(QWindow* focus);
     void applyBorderStyle();
     void resizeClient(const QSize& inner);
-    void StartCaptionMove(const QPoint& press, const QPoint& now);
+    void StartCaptionMove(const QPoint& press, const QPoint& now, bool released);
     bool m_initialized = false;
     bool m_loaded = false;
     bool m_unloading = false;

@@ -7,6 +7,7 @@
 #include "core/modSettings.h"
 #include "reference/frmAppDoctors.h"
 #include "tests/appointments/AppBookFixture.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/ErrorRecorder.h"
 
 #include <QDateTime>
@@ -368,7 +369,7 @@ TEST_F(BookMonthlyTest, TheMarkedDaysNumberReadsOnItsHeaderColour)
         const CoolCalendar& cal = book.calMonthly[0];
         const int marked = int(cal.FirstCell()) + 2;
         ASSERT_EQ(cal.DayBackColor(marked), header);
-        EXPECT_GE(ContrastOfColours(VbColorToQColor(cal.DayForeColor(marked)), VbColorToQColor(cal.DayBackColor(marked))),
+        EXPECT_GE(WcagContrast(VbColorToQColor(cal.DayForeColor(marked)), VbColorToQColor(cal.DayBackColor(marked))),
                   4.5)
             << std::hex << header;
         // Another day marked: the first takes the calendar's own colours again.
@@ -377,7 +378,7 @@ TEST_F(BookMonthlyTest, TheMarkedDaysNumberReadsOnItsHeaderColour)
         EXPECT_EQ(cal.DayBackColor(marked), gFieldColor);
         EXPECT_EQ(cal.DayForeColor(marked), cal.DayDefaultForeColor());
         const int next = int(cal.FirstCell()) + 19;
-        EXPECT_GE(ContrastOfColours(VbColorToQColor(cal.DayForeColor(next)), VbColorToQColor(cal.DayBackColor(next))), 4.5);
+        EXPECT_GE(WcagContrast(VbColorToQColor(cal.DayForeColor(next)), VbColorToQColor(cal.DayBackColor(next))), 4.5);
         book.Unload();
     }
 }

@@ -5,6 +5,7 @@
 #include "core/controls/Twips.h"
 #include "core/controls/VbColor.h"
 #include "tests/appointments/AppointmentControlsFixture.h"
+#include "tests/support/Contrast.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -496,8 +497,8 @@ TEST_F(CalendarTest, DayNumbersReadOnTheAppointmentBooksFieldColour)
     // The book gives its calendars' days the field colour and keeps the
     // control's own day text colours, the system's button shadow.
     const QColor field = VbColorToQColor(RGB(250, 232, 191));
-    EXPECT_GE(ContrastOfColours(VbColorToQColor(cal->DayDefaultForeColor()), field), 3.0);
-    EXPECT_GE(ContrastOfColours(VbColorToQColor(cal->DayUnusedForeColor()), field), 3.0);
+    EXPECT_GE(WcagContrast(VbColorToQColor(cal->DayDefaultForeColor()), field), 3.0);
+    EXPECT_GE(WcagContrast(VbColorToQColor(cal->DayUnusedForeColor()), field), 3.0);
 }
 
 TEST_F(CalendarTest, MarchWithCaptionsAndAColouredDayLooksRight)

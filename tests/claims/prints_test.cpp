@@ -12,6 +12,7 @@
 #include "tests/support/RecordingPrinter.h"
 #include "tests/claims/ClaimsFixture.h"
 #include "tests/support/SettingsMirrors.h"
+#include "tests/support/Waits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -766,7 +767,7 @@ QString PdfText(const QString& file)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    if (!p.waitForFinished(kGenerousWaitMs) || p.exitCode() != 0)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }

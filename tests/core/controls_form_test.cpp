@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <vector>
 
 namespace {
 
@@ -356,6 +357,58 @@ TEST_F(FormTest, APressOnTheSurfaceMovesTheWindowOnlyWithTheButtonHeld)
     moveTo(press + QPoint(30, 30), Qt::NoButton);
     EXPECT_EQ(f.pos(), moved) << "the release ends the move";
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+// On a busy machine the press, the moves and the release of a drag all wait
+// in the queue until the program comes to them, the pointer long at the end
+// of its way: the window moves by the pointer's way all the same.
+TEST_F(FormTest, ADragWhoseEventsWaitedTogetherMovesTheWindowByThePointersWay)
+{
+    frmAlpha& f = FormInstance<frmAlpha>();
+    f.Move(1500, 1500, 6000, 4500);
+    f.Show();
+    QApplication::setActiveWindow(&f);
+    const QPoint press(200, 200);
+    struct Case {
+        const char* name;
+        std::vector<QPoint> moves;  // from the press, with the button held
+        QPoint release;
+    };
+    const Case cases[] = {
+        {"step by step", {{10, 6}, {20, 12}, {40, 25}, {60, 40}}, {60, 40}},
+        {"a flick", {{60, 40}}, {60, 40}},
+        {"moved on before the release", {{30, 10}, {45, 30}}, {70, 50}},
+        {"back and forth", {{40, 0}, {-30, -30}, {-50, 20}}, {-50, 20}},
+        {"no move came before the release", {}, {-45, -35}},
+        {"a click that trembled", {{2, 1}}, {3, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint start = f.pos();
+        const QPoint at = f.mapToGlobal(press);
+        // Each event waits in the queue and is made as it is handled, as
+        // the window system's are.
+        const auto post = [&f, &press, &at](QEvent::Type type, QPoint by, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMetaObject::invokeMethod(
+                &f,
+                [&f, type, local = press + by, global = at + by, button, held] {
+                    QMouseEvent e(type, QPointF(local), QPointF(global), button, held, Qt::NoModifier);
+                    QApplication::sendEvent(&f, &e);
+                },
+                Qt::QueuedConnection);
+        };
+        post(QEvent::MouseButtonPress, {}, Qt::LeftButton, Qt::LeftButton);
+        for (const QPoint& by : c.moves)
+            post(QEvent::MouseMove, by, Qt::NoButton, Qt::LeftButton);
+        post(QEvent::MouseButtonRelease, c.release, Qt::LeftButton, Qt::NoButton);
+        QCursor::setPos(at + c.release);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();  // the moves' new places
+
+        const bool click = c.release.manhattanLength() < QApplication::startDragDistance();
+        EXPECT_EQ(f.pos(), click ? start : start + c.release);
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    }
 }
 
 // A window unloaded from plain code (no event loop running), then another

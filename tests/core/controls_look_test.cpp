@@ -8,6 +8,7 @@
 #include "core/controls/Form.h"
 #include "core/controls/KeyMapping.h"
 #include "core/controls/TabStrip.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
@@ -296,6 +297,51 @@ TEST_F(LookTest, ApplyColorSchemeColoursBoxesAndPlainTextBoxes)
     EXPECT_TRUE(plainBox.Picture().isNull());
     EXPECT_EQ(text.palette().color(QPalette::Base), VbColorToQColor(gFieldColor));
     EXPECT_EQ(button.palette().color(QPalette::Button), buttonColour);
+}
+
+// Contrast by the guidelines' rule: the published figures for the named
+// colours (black on white 21:1, mid grey on white 3.95:1, red on white 4.0:1),
+// the standard scheme's pairs, and the 4.5:1 line readable text is kept to.
+TEST_F(LookTest, ContrastIsTheGuidelinesMeasure)
+{
+    const struct {
+        const char* name;
+        long a, b;
+        double contrast;
+    } pairs[] = {
+        {"black on white", vbBlack, vbWhite, 21.0},
+        {"the same colour", vbWhite, vbWindowBackground, 1.0},
+        {"button shadow on white", vbButtonShadow, vbWhite, 3.949},
+        {"red on white", RGB(255, 0, 0), vbWhite, 3.998},
+        {"button text on the face", vbButtonText, vbButtonFace, 13.656},
+        {"highlight text on highlight", vbHighlightText, vbHighlight, 14.253},
+        {"shadow on the face", vbButtonShadow, vbButtonFace, 2.568},
+        {"shadow on the book's field colour", vbButtonShadow, RGB(250, 232, 191), 3.265},
+        {"white on navy", vbWhite, RGB(0, 0, 128), 16.010},
+        {"black on the tooltip", vbBlack, vbInfoBackground, 20.643},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.name);
+        const QColor a = VbColorToQColor(p.a), b = VbColorToQColor(p.b);
+        EXPECT_NEAR(WcagContrast(a, b), p.contrast, 0.001);
+        EXPECT_NEAR(ContrastOfColours(a, b), p.contrast, 0.001);
+        EXPECT_NEAR(ContrastOfColours(b, a), p.contrast, 0.001);
+    }
+    const struct {
+        const char* name;
+        long back, preferred, shown;
+    } texts[] = {
+        {"black on white is kept", vbWhite, vbBlack, vbBlack},
+        {"white on the highlight is kept", vbHighlight, vbWhite, vbWhite},
+        {"shadow on the field colour: black", RGB(250, 232, 191), vbButtonShadow, vbBlack},
+        {"shadow on navy: white", RGB(0, 0, 128), vbButtonShadow, vbWhite},
+        {"white on grey 118, 4.54:1, is kept", RGB(118, 118, 118), vbWhite, vbWhite},
+        {"white on grey 119, 4.48:1: black reads better", RGB(119, 119, 119), vbWhite, vbBlack},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(ReadableTextColor(t.back, t.preferred), t.shown);
+    }
 }
 
 TEST_F(LookTest, Sidebar)

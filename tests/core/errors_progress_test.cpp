@@ -1,6 +1,7 @@
 #include "core/ErrorReporting.h"
 #include "core/frmWorking.h"
 #include "core/controls/VbColor.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/FakeProcesses.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
@@ -85,8 +86,8 @@ TEST_F(ProgressTest, ThePercentageReadsOnTheBarAndBesideIt)
     frmWorking& w = working();
     const QColor bar = w.lblProgBar.palette().color(QPalette::Window);
     const QColor window = w.palette().color(QPalette::Window);
-    EXPECT_GE(ContrastOfColours(w.lblPercent.palette().color(QPalette::WindowText), bar), 4.5);
-    EXPECT_GE(ContrastOfColours(w.lblPercent.palette().color(QPalette::Text), window), 4.5);
+    EXPECT_GE(WcagContrast(w.lblPercent.palette().color(QPalette::WindowText), bar), 4.5);
+    EXPECT_GE(WcagContrast(w.lblPercent.palette().color(QPalette::Text), window), 4.5);
     const struct {
         int percent;
         bool onBar, beside;  // where the text lies
@@ -102,9 +103,9 @@ TEST_F(ProgressTest, ThePercentageReadsOnTheBarAndBesideIt)
             for (int x = label.left(); x <= label.right(); ++x) {
                 const QColor pixel = image.pixelColor(x, y);
                 if (x < barEnd)
-                    onBar = std::max(onBar, ContrastOfColours(pixel, bar));
+                    onBar = std::max(onBar, WcagContrast(pixel, bar));
                 else
-                    beside = std::max(beside, ContrastOfColours(pixel, window));
+                    beside = std::max(beside, WcagContrast(pixel, window));
             }
         if (c.onBar) {
             EXPECT_GE(onBar, 4.5) << c.percent << "%";

@@ -4,6 +4,7 @@
 // drag on its picture, title or status line moves it by what the pointer moves.
 #include "shell/frmCMain.h"
 #include "tests/core/MainWindowFixture.h"
+#include "tests/support/SetupSkip.h"
 #include "tests/support/WindowManagerSession.h"
 
 #include <QCloseEvent>
@@ -136,7 +137,7 @@ TEST_F(MainWindowInside, TheManagersCloseAsksToQuit)
         GTEST_SKIP() << "runs inside a window manager session";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     frmCMain& w = load();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kGenerousWaitMs));
     const QString id = QStringLiteral("0x%1").arg(w.winId(), 0, 16);
     struct Case {
         const char* how;
@@ -149,29 +150,30 @@ TEST_F(MainWindowInside, TheManagersCloseAsksToQuit)
         {"Alt+F4", QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")}, vbNo},
         {"wmctrl -c, accepted", QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), id}, vbYes},
     };
+    const auto managerHoldsIt = [&] {
+        return WindowManagerSession::tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")})
+            .trimmed()
+            .endsWith(id);
+    };
+    const auto keyboardFocusHere = [&] {
+        bool ok = false;
+        const QString focus = WindowManagerSession::tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+        return focus.trimmed().toULongLong(&ok) == w.winId() && ok;
+    };
     size_t asked = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        // Alt+F4 closes the window the manager holds active, which it may
-        // learn a little after the window itself.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return WindowManagerSession::tool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")})
-                    .trimmed()
-                    .endsWith(id);
-            },
-            10000));
+        // Ready: the window is active for the program and for the manager,
+        // and holds the keyboard, so the manager's key goes to this window.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, kGenerousWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor(managerHoldsIt, kGenerousWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor(keyboardFocusHere, kGenerousWaitMs));
         dialogs->answer(c.answer);
+        // Sent once: a close that went unanswered is the fault to see.
         ASSERT_FALSE(WindowManagerSession::tool(c.program, c.args).isNull());
         const auto questioned = [&] { return dialogs->asked().size() > asked; };
-        // On a loaded machine a key the tool sends now and then never reaches
-        // the manager: it is sent once more.
-        if (c.program == QLatin1String("xdotool") && !QTest::qWaitFor(questioned, 5000)) {
-            ASSERT_FALSE(WindowManagerSession::tool(c.program, c.args).isNull());
-        }
-        EXPECT_TRUE(QTest::qWaitFor(questioned, 10000))
+        EXPECT_TRUE(QTest::qWaitFor(questioned, kGenerousWaitMs))
             << "no question; the manager's windows:\n"
             << WindowManagerSession::tool(QStringLiteral("wmctrl"), {QStringLiteral("-l")}).toStdString();
         asked = dialogs->asked().size();
@@ -191,12 +193,16 @@ TEST_F(MainWindowInside, ADragMovesItByThePointersMove)
     if (!WindowManagerSession::inside())
         GTEST_SKIP() << "runs inside a window manager session";
     frmCMain& w = load();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kGenerousWaitMs));
+    // The manager has placed it once it is the active window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, kGenerousWaitMs));
     WindowManagerSession::expectDragsMoveBy(w, {
-        {"background", {40, 150}, {60, 30}, 8},
-        {"title line", {300, 15}, {-60, -30}, 8},
-        {"background, a flick", {40, 150}, {50, 40}, 1},
-        {"status line", {300, 460}, {-50, -40}, 3},
+        {"background", {40, 150}, {60, 30}, 8, false},
+        {"title line", {300, 15}, {-60, -30}, 8, false},
+        {"background, a flick", {40, 150}, {50, 40}, 1, false},
+        {"status line", {300, 460}, {-50, -40}, 3, false},
+        {"title line, queued", {300, 15}, {80, 60}, 6, true},
+        {"background, a queued flick", {40, 150}, {-80, -60}, 1, true},
     });
     EXPECT_TRUE(dialogs->asked().empty());
 }
@@ -207,7 +213,7 @@ TEST(MainWindowUnderWindowManager, CloseAndDragGoTheWayTheManagerTakes)
     ASSERT_TRUE(folder.isValid());
     WindowManagerSession session(folder.path());
     if (!session.started())
-        GTEST_SKIP() << session.skipReason().toStdString();
+        SKIP_OR_FAIL_WITHOUT_SETUP(session.skipReason());
     for (const char* test : {"MainWindowInside.TheManagersCloseAsksToQuit", "MainWindowInside.ADragMovesItByThePointersMove"}) {
         const auto run = session.runInside(QString::fromLatin1(test));
         EXPECT_TRUE(run.passed) << test << "\n" << run.output.toStdString();

@@ -22,11 +22,11 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SettingsMirrors.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -447,20 +447,17 @@ TEST_F(StartupTest, SecondInstanceEndsAtOnceWithoutTouchingAnything)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     second.setProcessEnvironment(env);
-    QElapsedTimer elapsed;
-    elapsed.start();
     second.start(binaryDir() + QStringLiteral("/bin/corvantile"), {});
-    const bool finished = second.waitForFinished(20000);
+    // Past the lock, start-up would go on to the main window and not end by itself.
+    const bool finished = second.waitForFinished(kGenerousWaitMs);
     if (!finished)
         second.kill();
-    const qint64 took = elapsed.elapsed();
     ::close(running);
     run.reset();
     ASSERT_TRUE(finished);
 
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_LT(took, 4000);  // start-up alone would take five seconds
     EXPECT_FALSE(QFile::exists(path("medical.mdb")));
     EXPECT_FALSE(QFile::exists(SettingsFilePath(QStringLiteral("Norv"))));
 }

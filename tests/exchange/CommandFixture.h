@@ -6,6 +6,7 @@
 #include "platform/commands/CommandSocket.h"
 #include "tests/patients/PatientsFixture.h"
 #include "tests/support/RuntimeFolder.h"
+#include "tests/support/Waits.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -32,11 +33,11 @@ protected:
         PatientsTest::TearDown();
     }
 
-    // Runs events until done holds or five seconds have passed.
+    // Runs events until done holds; false when it never does.
     template <typename Done>
     static bool pumpUntil(Done&& done)
     {
-        const QDeadlineTimer deadline(5000);
+        const QDeadlineTimer deadline(kGenerousWaitMs);
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();

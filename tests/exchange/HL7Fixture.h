@@ -10,6 +10,7 @@
 #include "tests/appointments/AppointmentsDbFixture.h"
 #include "patients/printing/BagLabel.h"
 #include "tests/support/ErrorRecorder.h"
+#include "tests/support/Waits.h"
 
 #include <QDir>
 #include <QTcpServer>
@@ -98,11 +99,11 @@ inline quint16 FreePort()
     return probe.serverPort();
 }
 
-// Lets events run until the condition holds; false after five seconds.
+// Lets events run until the condition holds; false when it never does.
 template <class Condition>
 bool WaitFor(Condition condition)
 {
-    return QTest::qWaitFor(condition, 5000);
+    return QTest::qWaitFor(condition, kGenerousWaitMs);
 }
 
 class HL7Test : public AppointmentsDbTest {
@@ -135,14 +136,14 @@ public:
     // Connected and greeted.
     bool greeted()
     {
-        return QTest::qWaitFor([this] { return received.startsWith('?'); }, 5000);
+        return QTest::qWaitFor([this] { return received.startsWith('?'); }, kGenerousWaitMs);
     }
     // Writes bytes as one arrival and waits until the program has taken it.
     bool send(const QByteArray& bytes)
     {
         const int before = HL7Link().Arrivals();
         socket.write(bytes);
-        return QTest::qWaitFor([&] { return HL7Link().Arrivals() > before; }, 5000);
+        return QTest::qWaitFor([&] { return HL7Link().Arrivals() > before; }, kGenerousWaitMs);
     }
     // Sends the bytes (when any), then a keep-alive of its own, and waits for
     // its answer, so everything before it was read and the link is still up.
@@ -152,11 +153,11 @@ public:
             return false;
         const qsizetype before = received.size();
         socket.write(QByteArray(1, char(254)));
-        return QTest::qWaitFor([&] { return received.size() > before && received.endsWith(char(255)); }, 5000);
+        return QTest::qWaitFor([&] { return received.size() > before && received.endsWith(char(255)); }, kGenerousWaitMs);
     }
     bool closedByProgram()
     {
-        return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
+        return QTest::qWaitFor([this] { return socket.state() == QAbstractSocket::UnconnectedState; }, kGenerousWaitMs);
     }
 
     QTcpSocket socket;

@@ -23,6 +23,7 @@
 #include "submission/DisketteDrive.h"
 #include "submission/frmPrepare.h"
 #include "tests/officeday/OfficeDayFixture.h"
+#include "tests/support/Waits.h"
 
 #include <QDir>
 #include <QProcess>
@@ -350,7 +351,7 @@ protected:
         EXPECT_EQ(dialogs->messages(), QStringList{"Would you like an invoice to be printed?"});
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        ASSERT_TRUE(text.waitForFinished(30000));
+        ASSERT_TRUE(text.waitForFinished(kGenerousWaitMs));
         const QString invoice = QString::fromUtf8(text.readAllStandardOutput());
         EXPECT_TRUE(invoice.contains(QStringLiteral("Invoice"))) << invoice.toStdString();
         EXPECT_TRUE(invoice.contains(QStringLiteral("Acme Insurance"))) << invoice.toStdString();

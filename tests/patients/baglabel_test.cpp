@@ -7,6 +7,7 @@
 #include "printing/modPrint.h"
 #include "tests/patients/PatientsFixture.h"
 #include "tests/support/PrintedLayout.h"
+#include "tests/support/Waits.h"
 
 #include <QFile>
 #include <QLocale>
@@ -455,9 +456,8 @@ TEST_F(BagLabelTest, APdfOfTheLabel)
         QFile::copy(file, qEnvironmentVariable("CV_KEEP_PDF") + QStringLiteral("/bag.pdf"));
     QProcess fonts;
     fonts.start(QStringLiteral("pdffonts"), {file});
-    if (fonts.waitForFinished(10000) && fonts.exitCode() == 0) {
-        EXPECT_TRUE(fonts.readAllStandardOutput().contains("Mono-Bold")) << "a monospaced bold face";
-    }
+    ASSERT_TRUE(fonts.waitForFinished(kGenerousWaitMs) && fonts.exitCode() == 0) << "pdffonts (poppler-utils) is needed";
+    EXPECT_TRUE(fonts.readAllStandardOutput().contains("Mono-Bold")) << "a monospaced bold face";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tests/patients/PatientsFixture.h"
 #include "tests/support/PrintedLayout.h"
 #include "tests/support/RecordingPrinter.h"
+#include "tests/support/Waits.h"
 
 #include <QFileInfo>
 #include <functional>
@@ -28,7 +29,7 @@ QString PdfText(const QString& path)
 {
     QProcess reader;
     reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!reader.waitForFinished(30000) || reader.exitCode() != 0)
+    if (!reader.waitForFinished(kGenerousWaitMs) || reader.exitCode() != 0)
         return QString();
     return QString::fromUtf8(reader.readAllStandardOutput());
 }
@@ -615,7 +616,7 @@ TEST_F(RemindersTest, PopUpPrintsToPdf)
     EXPECT_FALSE(PrnBold);
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {file});
-    ASSERT_TRUE(info.waitForFinished(30000));
+    ASSERT_TRUE(info.waitForFinished(kGenerousWaitMs));
     const QString properties = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_TRUE(properties.contains(QRegularExpression(QStringLiteral("Title: +Reminder\\n"))))
         << "what a PDF file of it is named by\n" << properties.toStdString();

@@ -8,6 +8,7 @@
 #include "platform/Process.h"
 #include "printing/modPrint.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 
 #include <memory>
 
@@ -15,7 +16,7 @@
 // feeds; empty when it cannot be read.
 inline QString PdfText(const QString& path)
 {
-    const ProcessResult r = Processes().run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}, 30000);
+    const ProcessResult r = Processes().run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}, kGenerousWaitMs);
     return r.started && r.exitCode == 0 ? QString::fromUtf8(r.output) : QString();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/printer/PrinterBackends.h"
 #include "printing/modPrintNew.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST_F(GeometryPdfTest, ClaimLikeDocumentPrintsItsTablesOnPaper)
     LayoutEndPage();
     LayoutEndDoc();
 
-    const ProcessResult r = Processes().run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")}, 30000);
+    const ProcessResult r = Processes().run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")}, kGenerousWaitMs);
     ASSERT_TRUE(r.started) << "pdftotext (poppler-utils) is needed";
     const QString text = QString::fromUtf8(r.output);
     EXPECT_TRUE(text.contains(QLatin1String("SMITH, JANE")));

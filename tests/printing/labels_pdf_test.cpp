@@ -4,6 +4,7 @@
 #include "platform/Process.h"
 #include "printing/AddressLabels.h"
 #include "tests/printing/labels_fixture.h"
+#include "tests/support/Waits.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -48,7 +49,7 @@ protected:
     }
     static QString Run(const QString& program, const QStringList& args)
     {
-        const ProcessResult r = Processes().run(program, args, 30000);
+        const ProcessResult r = Processes().run(program, args, kGenerousWaitMs);
         return r.started && r.exitCode == 0 ? QString::fromUtf8(r.output) : QString();
     }
     // The office's letter page, upright: 612 by 792 points.

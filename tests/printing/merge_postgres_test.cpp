@@ -14,6 +14,7 @@
 #include "tests/support/ErrorRecorder.h"
 #include "tests/support/PrivatePostgres.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/SetupSkip.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QTemporaryDir>
@@ -68,7 +69,11 @@ protected:
     static void SetUpTestSuite()
     {
         s_folder = std::make_unique<QTemporaryDir>();
-        s_server = std::make_unique<PrivatePostgres>(s_folder->path() + QStringLiteral("/pg"), kSiblingPassword);
+        // Deeper than a socket's path may be: the server runs all the same.
+        s_server = std::make_unique<PrivatePostgres>(
+            s_folder->path() + QStringLiteral("/pg/a-folder-of-the-office-deeper-than-any-socket-path-may-be/") +
+                QString(60, QLatin1Char('x')),
+            kSiblingPassword);
         if (s_server->started()) {
             QString error;
             if (!s_server->sql(QStringLiteral("nurodata"), QString::fromUtf8(kSiblingTables), &error))
@@ -85,7 +90,7 @@ protected:
     {
         ProgramFolderTest::SetUp();
         if (!s_server->started())
-            GTEST_SKIP() << s_server->skipReason().toStdString();
+            SKIP_OR_FAIL_WITHOUT_SETUP(s_server->skipReason());
         // A case that stopped the server leaves it for the next one to start.
         ASSERT_TRUE(s_server->start()) << s_server->skipReason().toStdString();
     }

@@ -18,6 +18,7 @@
 #include "tests/support/RuntimeFolder.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -758,7 +759,7 @@ TEST_F(MergeWithTheOfficeSuiteTest, LettersTheSuiteMakesWithAPictureAreMergedWho
         const QString text = mergedPdfText(letter, pdf);
         EXPECT_TRUE(text.contains(QStringLiteral("Dear Ann Smith,"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Notes: a, b, c."))) << text.toStdString();
-        const ProcessResult images = Processes().run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, 30000);
+        const ProcessResult images = Processes().run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, kGenerousWaitMs);
         EXPECT_GE(QString::fromUtf8(images.output).split(u'\n', Qt::SkipEmptyParts).size(), 3)
             << "a header of two lines, then the logo: " << images.output.toStdString();
         QFile::remove(pdf);

@@ -11,6 +11,7 @@
 #include "tests/support/FakeProcesses.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +59,7 @@ protected:
     }
     static QString Run(const QString& program, const QStringList& args)
     {
-        const ProcessResult r = Processes().run(program, args, 30000);
+        const ProcessResult r = Processes().run(program, args, kGenerousWaitMs);
         return r.started && r.exitCode == 0 ? QString::fromUtf8(r.output) : QString();
     }
     static int PageCount(const QString& file)

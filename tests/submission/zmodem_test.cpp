@@ -1,6 +1,7 @@
 // The product's transfer: sz and rz across a pseudo-terminal, in real time.
 #include "submission/ZmodemTransfer.h"
 #include "tests/support/FakeModem.h"
+#include "tests/support/SetupSkip.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@ protected:
     {
         ProgramFolderTest::SetUp();
         if (QStandardPaths::findExecutable(QStringLiteral("sz")).isEmpty())
-            GTEST_SKIP() << "lrzsz is not installed (./dev setup)";
+            SKIP_OR_FAIL_WITHOUT_SETUP("lrzsz is not installed (./dev setup installs it)");
         // Real programs work in real time.
         SetClock(nullptr);
         // The receiver works the other end, which it needs blocking.

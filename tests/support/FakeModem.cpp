@@ -1,6 +1,7 @@
 #include "tests/support/FakeModem.h"
 
 #include "core/modSettings.h"
+#include "tests/support/Waits.h"
 
 #include <QElapsedTimer>
 #include <cerrno>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kDeliveryMs = 3000;  // real time the kernel may take to pass bytes on
+constexpr int kDeliveryMs = kGenerousWaitMs;  // real time the kernel may take to pass bytes on
 
 void makeRaw(int fd)
 {

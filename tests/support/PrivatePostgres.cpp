@@ -1,4 +1,5 @@
 #include "tests/support/PrivatePostgres.h"
+#include "tests/support/Waits.h"
 
 #include <QCollator>
 #include <QDeadlineTimer>
@@ -8,15 +9,16 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr int kReadyMs = 30000;
 
 // The newest installed server's programs.
 QString PostgresBinFolder()
@@ -50,6 +52,15 @@ PrivatePostgres::PrivatePostgres(const QString& folder, const QString& password)
         return;
     }
     QDir().mkpath(m_folder);
+    // A socket's path may be 107 bytes at most: the socket lives in a short
+    // folder of its own, whatever the depth of the test's folder.
+    QByteArray socketTemplate("/tmp/cv-pg-XXXXXX");
+    if (!::mkdtemp(socketTemplate.data())) {
+        m_skipReason = QStringLiteral("cannot make a folder for the socket under /tmp: %1")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    m_socketFolder = QFile::decodeName(socketTemplate);
     const QString pwfile = m_folder + QStringLiteral("/pwfile");
     {
         QFile f(pwfile);
@@ -70,7 +81,7 @@ PrivatePostgres::PrivatePostgres(const QString& folder, const QString& password)
             return;
         }
         m_asNobody = true;
-        for (const QString& path : {m_folder, pwfile})
+        for (const QString& path : {m_folder, pwfile, m_socketFolder})
             if (::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nogroup->gr_gid) != 0) {
                 m_skipReason = QStringLiteral("cannot hand %1 to nobody").arg(path);
                 return;
@@ -102,6 +113,8 @@ PrivatePostgres::PrivatePostgres(const QString& folder, const QString& password)
 PrivatePostgres::~PrivatePostgres()
 {
     stop();
+    if (!m_socketFolder.isEmpty())
+        QDir(m_socketFolder).removeRecursively();
 }
 
 QStringList PrivatePostgres::asOwner(const QString& program, const QStringList& args) const
@@ -131,23 +144,23 @@ bool PrivatePostgres::start()
     if (running())
         return true;
     const QStringList line =
-        asOwner(tool("postgres"), {QStringLiteral("-D"), m_folder + QStringLiteral("/data"), QStringLiteral("-k"), m_folder,
+        asOwner(tool("postgres"), {QStringLiteral("-D"), m_folder + QStringLiteral("/data"), QStringLiteral("-k"), m_socketFolder,
                                    QStringLiteral("-p"), QString::number(port()), QStringLiteral("-c"),
                                    QStringLiteral("listen_addresses="), QStringLiteral("-c"), QStringLiteral("fsync=off")});
     m_server = std::make_unique<QProcess>();
     m_server->setProcessChannelMode(QProcess::MergedChannels);
     m_server->setWorkingDirectory(m_folder);
     m_server->start(line.first(), line.mid(1));
-    if (!m_server->waitForStarted(10000)) {
+    if (!m_server->waitForStarted(kGenerousWaitMs)) {
         m_skipReason = QStringLiteral("the server did not start: %1").arg(m_server->errorString());
         return false;
     }
-    const QDeadlineTimer deadline(kReadyMs);
+    const QDeadlineTimer deadline(kGenerousWaitMs);
     while (!deadline.hasExpired() && m_server->state() == QProcess::Running) {
         QProcess probe;
-        probe.start(tool("pg_isready"), {QStringLiteral("-q"), QStringLiteral("-h"), m_folder, QStringLiteral("-p"),
+        probe.start(tool("pg_isready"), {QStringLiteral("-q"), QStringLiteral("-h"), m_socketFolder, QStringLiteral("-p"),
                                          QString::number(port())});
-        if (probe.waitForFinished(5000) && probe.exitCode() == 0)
+        if (probe.waitForFinished(kGenerousWaitMs) && probe.exitCode() == 0)
             return true;
         m_server->waitForFinished(50);  // the server's own end, or a short pause
     }
@@ -162,7 +175,7 @@ void PrivatePostgres::stop()
         return;
     // SIGINT is the fast shutdown: open sessions are cut, as when the server goes away.
     ::kill(pid_t(m_server->processId()), SIGINT);
-    if (!m_server->waitForFinished(15000)) {
+    if (!m_server->waitForFinished(kGenerousWaitMs)) {
         m_server->kill();
         m_server->waitForFinished(5000);
     }
@@ -182,7 +195,7 @@ bool PrivatePostgres::sql(const QString& database, const QString& statements, QS
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(tool("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                             QStringLiteral("-h"), m_folder, QStringLiteral("-p"), QString::number(port()), QStringLiteral("-U"),
+                             QStringLiteral("-h"), m_socketFolder, QStringLiteral("-p"), QString::number(port()), QStringLiteral("-U"),
                              QStringLiteral("postgres"), QStringLiteral("-d"), database, QStringLiteral("-c"), statements});
     const bool ok = run.waitForFinished(60000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
     if (error)

@@ -1,7 +1,8 @@
 #pragma once
 // A PostgreSQL server of a test's own: a cluster made by initdb in a folder of
 // the test, password logins (scram-sha-256) for the user "postgres", reached
-// only by the Unix socket in that folder, stopped when it ends. PostgreSQL
+// only by the Unix socket in a short folder of its own under /tmp (a socket's
+// path may not be long), stopped when it ends and the socket's folder removed. PostgreSQL
 // refuses to run as root, so under root the server runs as "nobody" with the
 // folder handed to that user. Where the server cannot start, started() is
 // false and skipReason() says why.
@@ -21,7 +22,7 @@ public:
     QString skipReason() const { return m_skipReason; }
 
     // The folder of the socket (the connection's host) and the port.
-    QString socketFolder() const { return m_folder; }
+    QString socketFolder() const { return m_socketFolder; }
     int port() const { return 5432; }
 
     // Runs SQL through psql as "postgres" on `database`; false, with psql's
@@ -41,6 +42,7 @@ private:
     bool runOwner(const QString& program, const QStringList& args, QString* output) const;
 
     QString m_folder;
+    QString m_socketFolder;
     QString m_password;
     QString m_bin;
     QString m_skipReason;

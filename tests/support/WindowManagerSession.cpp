@@ -1,20 +1,24 @@
 #include "tests/support/WindowManagerSession.h"
 
+#include "tests/support/Waits.h"
+
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QMouseEvent>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
-#include <QScreen>
-#include <QWidget>
-#include <gtest/gtest.h>
 #include <QThread>
+#include <QWidget>
 #include <algorithm>
+#include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace {
-
-constexpr int kStartMs = 15000;
 
 void EndProcess(std::unique_ptr<QProcess>& process)
 {
@@ -40,32 +44,87 @@ QProcessEnvironment DisplayEnvironment(const QString& display, const QString& fo
     return env;
 }
 
-// Presses the left button at `from` (on the screen), moves the pointer by `by`
-// in `steps` with the button held, and lets it go, letting the program's
-// events run after each step; false when xdotool failed.
-bool drag(QPoint from, QPoint by, int steps)
+// Notes each mouse event the program handles, so that a paced drag lets the
+// program take each step before the next.
+class PointerEvents final : public QObject {
+public:
+    PointerEvents() { qApp->installEventFilter(this); }
+    ~PointerEvents() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress ||
+            e->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<const QMouseEvent*>(e);
+            m_seen.emplace_back(e->type(), mouse->globalPosition().toPoint());
+        }
+        return false;
+    }
+    // Forgets what was seen, and looks first again: a filter installed since
+    // (the window's own drag watch) may take the events it sees.
+    void forget()
+    {
+        m_seen.clear();
+        qApp->installEventFilter(this);
+    }
+    bool seen(QEvent::Type type, QPoint at) const
+    {
+        return std::find(m_seen.begin(), m_seen.end(), std::pair(type, at)) != m_seen.end();
+    }
+
+private:
+    std::vector<std::pair<QEvent::Type, QPoint>> m_seen;
+};
+
+QStringList MoveArgs(QPoint at)
 {
-    const auto step = [](const QStringList& args) {
-        const bool ok = !WindowManagerSession::tool(QStringLiteral("xdotool"), args).isNull();
-        QTest::qWait(30);
-        return ok;
+    return {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())};
+}
+
+// Presses the left button at `from` (on the screen), moves the pointer by `by`
+// in `steps` with the button held, and lets it go; false when xdotool failed.
+// Paced, the program has handled each step before the next is made; queued,
+// the whole drag is made before the program handles any of it, as on a
+// machine too busy to keep up.
+bool drag(QPoint from, QPoint by, int steps, bool queued)
+{
+    if (queued) {
+        QStringList args = MoveArgs(from);
+        args << QStringLiteral("mousedown") << QStringLiteral("1");
+        for (int i = 1; i <= steps; ++i)
+            args << MoveArgs(from + by * i / steps);
+        args << QStringLiteral("mouseup") << QStringLiteral("1");
+        // The tool's run lets no event of the program run.
+        return !WindowManagerSession::tool(QStringLiteral("xdotool"), args).isNull();
+    }
+    PointerEvents events;
+    QPoint pointer = QCursor::pos();
+    const auto step = [&](const QStringList& args, QEvent::Type type, QPoint at) {
+        events.forget();
+        if (WindowManagerSession::tool(QStringLiteral("xdotool"), args).isNull())
+            return false;
+        // A move to where the pointer already is makes no event.
+        if (type != QEvent::MouseMove || at != pointer)
+            (void)QTest::qWaitFor([&] { return events.seen(type, at); }, kGenerousWaitMs);
+        pointer = at;
+        return true;
     };
-    const auto moveTo = [&](QPoint at) {
-        return step({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-    };
-    bool ok = moveTo(from) && step({QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int i = 1; ok && i <= steps; ++i)
-        ok = moveTo(from + by * i / steps);
-    return step({QStringLiteral("mouseup"), QStringLiteral("1")}) && ok;
+    bool ok = step(MoveArgs(from), QEvent::MouseMove, from) &&
+              step({QStringLiteral("mousedown"), QStringLiteral("1")}, QEvent::MouseButtonPress, from);
+    QPoint at = from;
+    for (int i = 1; ok && i <= steps; ++i) {
+        at = from + by * i / steps;
+        ok = step(MoveArgs(at), QEvent::MouseMove, at);
+    }
+    return step({QStringLiteral("mouseup"), QStringLiteral("1")}, QEvent::MouseButtonRelease, at) && ok;
 }
 
 // The window's frame on the screen once it has come within a few pixels of
 // `wanted` (the manager's last configure arrives a little later), or where it
-// stands after a few seconds.
+// stands when it never does.
 QPoint placeNear(const QWidget& window, QPoint wanted)
 {
     const auto place = [&] { return window.frameGeometry().topLeft(); };
-    (void)QTest::qWaitFor([&] { return (place() - wanted).manhattanLength() <= 4; }, 3000);
+    (void)QTest::qWaitFor([&] { return (place() - wanted).manhattanLength() <= 4; }, kGenerousWaitMs);
     return place();
 }
 
@@ -74,7 +133,7 @@ QPoint placeNear(const QWidget& window, QPoint wanted)
 WindowManagerSession::WindowManagerSession(const QString& folder) : m_folder(folder)
 {
     QDir().mkpath(folder);
-    for (const char* needed : {"Xvfb", "openbox", "xdotool", "xprop"})
+    for (const char* needed : {"Xvfb", "openbox", "xdotool", "xprop", "wmctrl"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(needed)).isEmpty()) {
             m_skipReason = QStringLiteral("%1 is not installed (./dev setup installs it)").arg(QLatin1String(needed));
             return;
@@ -87,7 +146,7 @@ WindowManagerSession::WindowManagerSession(const QString& folder) : m_folder(fol
                                             QStringLiteral("0"), QStringLiteral("1280x1024x24"),
                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QByteArray number;
-    const QDeadlineTimer serverDeadline(kStartMs);
+    const QDeadlineTimer serverDeadline(kGenerousWaitMs);
     while (!number.contains('\n') && !serverDeadline.hasExpired() && m_server->state() != QProcess::NotRunning) {
         m_server->waitForReadyRead(int(std::max<qint64>(1, serverDeadline.remainingTime())));
         number += m_server->readAllStandardOutput();
@@ -106,12 +165,12 @@ WindowManagerSession::WindowManagerSession(const QString& folder) : m_folder(fol
     m_manager->setProcessChannelMode(QProcess::MergedChannels);
     m_manager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     // The manager is ready once it names itself on the root window.
-    const QDeadlineTimer managerDeadline(kStartMs);
+    const QDeadlineTimer managerDeadline(kGenerousWaitMs);
     while (!managerDeadline.hasExpired() && m_manager->state() != QProcess::NotRunning) {
         QProcess probe;
         probe.setProcessEnvironment(env);
         probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        if (probe.waitForFinished(5000) && probe.readAllStandardOutput().contains("window id"))
+        if (probe.waitForFinished(kGenerousWaitMs) && probe.readAllStandardOutput().contains("window id"))
             return;
         QThread::msleep(50);
     }
@@ -129,7 +188,8 @@ WindowManagerSession::~WindowManagerSession()
 
 WindowManagerSession::Inside WindowManagerSession::runInside(const QString& test) const
 {
-    constexpr int timeoutMs = 120000;
+    // A whole case of many waits, each of which may take long on a busy machine.
+    constexpr int timeoutMs = 5 * kGenerousWaitMs;
     Inside result;
     if (!started())
         return result;
@@ -175,7 +235,7 @@ void WindowManagerSession::expectDragsMoveBy(const QWidget& window, const std::v
 {
     for (const Drag& d : drags) {
         const QPoint before = window.frameGeometry().topLeft();
-        ASSERT_TRUE(drag(before + d.at, d.by, d.steps)) << d.where << ": xdotool failed";
+        ASSERT_TRUE(drag(before + d.at, d.by, d.steps, d.queued)) << d.where << ": xdotool failed";
         const QPoint after = placeNear(window, before + d.by);
         EXPECT_LE((after - (before + d.by)).manhattanLength(), 4)
             << d.where << ": from " << before.x() << "," << before.y() << " by " << d.by.x() << "," << d.by.y()

@@ -9,6 +9,8 @@
 // "inside" case) on that display with the xcb platform; the inside case finds
 // the display in its environment and drives the pointer and keys with
 // xdotool itself, between its own event pumps.
+#include "tests/support/Waits.h"
+
 #include <QPoint>
 #include <QProcess>
 #include <QString>
@@ -43,7 +45,7 @@ public:
     static bool inside();
     // Runs a tool (xdotool, wmctrl, xprop) on the current DISPLAY; its output,
     // or a null string when it could not run or failed.
-    static QString tool(const QString& program, const QStringList& args, int timeoutMs = 10000);
+    static QString tool(const QString& program, const QStringList& args, int timeoutMs = kGenerousWaitMs);
     // Inside a run: each drag, pressed at `at` in the window, from where the
     // last one left it, must move the window by `by` (a pixel or two of the
     // manager's rounding aside) and keep it on the screen.
@@ -51,7 +53,8 @@ public:
         const char* where;
         QPoint at;
         QPoint by;
-        int steps;  // 1: a quick flick
+        int steps;    // 1: a quick flick
+        bool queued;  // the whole drag made before the program handles any of it
     };
     static void expectDragsMoveBy(const QWidget& window, const std::vector<Drag>& drags);
 
