@@ -10,6 +10,8 @@
 #include "tests/support/LockWaits.h"
 #include "platform/db/ImmediateTrans.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/SetupSkip.h"
+#include "tests/support/Waits.h"
 #include "tests/support/WindowManagerSession.h"
 
 #include <QAbstractButton>
@@ -186,7 +188,7 @@ private:
             if (!box || !box->isVisible() || box->property("seen").toBool())
                 continue;
             box->setProperty("seen", true);
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(box, 10000));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(box, kGenerousWaitMs));
             seen.push_back({box->text(), StartupSplashShowing(), mapStateOfSplash()});
             QAbstractButton* chosen = nullptr;
             for (QAbstractButton* b : box->buttons())
@@ -278,7 +280,7 @@ TEST(SplashUnderWindowManager, AMessageIsNeverUnderTheSplash)
     ASSERT_TRUE(folder.isValid());
     WindowManagerSession session(folder.path());
     if (!session.started())
-        GTEST_SKIP() << session.skipReason().toStdString();
+        SKIP_OR_FAIL_WITHOUT_SETUP(session.skipReason());
     const auto run = session.runInside(QStringLiteral("SplashFirstRunTest.InsideAWindowManagerAMessageIsNeverUnderTheSplash"));
     EXPECT_TRUE(run.passed) << run.output.toStdString();
 }
