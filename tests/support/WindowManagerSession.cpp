@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QProcessEnvironment>
 #include <QScreen>
@@ -29,6 +30,15 @@ void EndProcess(std::unique_ptr<QProcess>& process)
         process->kill();
         process->waitForFinished(5000);
     }
+}
+
+// The last lines of a log, for a message.
+QString TailOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLocal8Bit(file.readAll()).trimmed().right(300);
 }
 
 QProcessEnvironment DisplayEnvironment(const QString& display, const QString& folder)
@@ -142,6 +152,10 @@ WindowManagerSession::WindowManagerSession(const QString& folder) : m_folder(fol
     // Xvfb picks a free display itself and writes its number once it listens.
     m_server = std::make_unique<QProcess>();
     m_server->setProcessChannelMode(QProcess::SeparateChannels);
+    // Nothing reads the servers' chatter while a case runs: in a pipe it would
+    // fill up and stop the server in the middle of the case.
+    const QString serverLog = folder + QStringLiteral("/xvfb.log");
+    m_server->setStandardErrorFile(serverLog);
     m_server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                             QStringLiteral("0"), QStringLiteral("1280x1024x24"),
                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
@@ -152,8 +166,7 @@ WindowManagerSession::WindowManagerSession(const QString& folder) : m_folder(fol
         number += m_server->readAllStandardOutput();
     }
     if (!number.contains('\n')) {
-        m_skipReason = QStringLiteral("Xvfb did not start: %1")
-                           .arg(QString::fromLocal8Bit(m_server->readAllStandardError()).trimmed().right(300));
+        m_skipReason = QStringLiteral("Xvfb did not start: %1").arg(TailOf(serverLog));
         EndProcess(m_server);
         return;
     }
@@ -163,19 +176,31 @@ WindowManagerSession::WindowManagerSession(const QString& folder) : m_folder(fol
     m_manager = std::make_unique<QProcess>();
     m_manager->setProcessEnvironment(env);
     m_manager->setProcessChannelMode(QProcess::MergedChannels);
+    const QString managerLog = folder + QStringLiteral("/openbox.log");
+    m_manager->setStandardOutputFile(managerLog);
     m_manager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    // The manager is ready once it names itself on the root window.
-    const QDeadlineTimer managerDeadline(kGenerousWaitMs);
-    while (!managerDeadline.hasExpired() && m_manager->state() != QProcess::NotRunning) {
+    // The manager is ready once it names itself on the root window. A server
+    // and manager starting beside a loaded disk can stall for long: the
+    // bound is that of a whole case.
+    const QDeadlineTimer managerDeadline(3 * kGenerousWaitMs);
+    QString lastAnswer;
+    while (!managerDeadline.hasExpired() && m_manager->state() != QProcess::NotRunning &&
+           m_server->state() != QProcess::NotRunning) {
         QProcess probe;
         probe.setProcessEnvironment(env);
         probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        if (probe.waitForFinished(kGenerousWaitMs) && probe.readAllStandardOutput().contains("window id"))
-            return;
+        if (probe.waitForFinished(kGenerousWaitMs)) {
+            const QByteArray answer = probe.readAllStandardOutput() + probe.readAllStandardError();
+            if (answer.contains("window id"))
+                return;
+            lastAnswer = QString::fromLocal8Bit(answer).trimmed();
+        } else {
+            lastAnswer = QStringLiteral("xprop did not answer");
+        }
         QThread::msleep(50);
     }
-    m_skipReason = QStringLiteral("openbox did not start on %1: %2")
-                       .arg(m_display, QString::fromLocal8Bit(m_manager->readAll()).trimmed().right(300));
+    m_skipReason = QStringLiteral("openbox did not start on %1 (xprop: %2): %3 / %4")
+                       .arg(m_display, lastAnswer, TailOf(managerLog), TailOf(serverLog));
     EndProcess(m_manager);
     EndProcess(m_server);
 }
