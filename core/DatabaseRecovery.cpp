@@ -4,6 +4,7 @@
 #include "core/StartupSplash.h"
 #include "core/WindowLook.h"
 #include "core/modDatabase.h"
+#include "core/modFiles.h"
 #include "core/modSettings.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
@@ -128,20 +129,12 @@ bool HasDatabaseHeader(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
 }
 
-QString WithSlash(QString folder)
-{
-    folder = QDir::fromNativeSeparators(folder.trimmed());
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
-
 // The folders a backup of the database file may lie in: the last backup
 // folder, then the file's own.
 QStringList BackupFoldersOf(const QString& file)
 {
     QStringList folders;
-    if (const QString backups = WithSlash(gBackupPath); !backups.isEmpty())
+    if (const QString backups = FolderWithSlash(gBackupPath); !backups.isEmpty())
         folders << backups;
     folders << QFileInfo(file).absolutePath() + QLatin1Char('/');
     folders.removeDuplicates();

@@ -1,6 +1,7 @@
 #include "core/StartupLeftovers.h"
 
 #include "core/modDatabase.h"
+#include "core/modFiles.h"
 #include "core/modSettings.h"
 #include "platform/AppError.h"
 #include "platform/FileSteps.h"
@@ -32,14 +33,6 @@ const QRegularExpression& BackupCopyName()
 {
     static const QRegularExpression pattern(QStringLiteral("^medical-\\d{8}-\\d{6}\\.mdb\\.part(-journal)?$"));
     return pattern;
-}
-
-QString AsFolder(QString folder)
-{
-    folder = QDir::fromNativeSeparators(folder.trimmed());
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
 }
 
 using FileId = std::pair<dev_t, ino_t>;
@@ -127,7 +120,7 @@ void RemoveSecondNames(const QString& folder, const QString& database, Removal& 
 
 QStringList RemoveFileWorkLeftovers(const QString& databaseFolder, const QString& backupFolder)
 {
-    const QString folder = AsFolder(databaseFolder);
+    const QString folder = FolderWithSlash(databaseFolder);
     const QString database = folder + MainDatabaseFileName();
     // Without the database, what lies beside it may be all there is of the
     // office's data: the start that offers a copy deals with it.
@@ -153,7 +146,7 @@ QStringList RemoveFileWorkLeftovers(const QString& databaseFolder, const QString
         removal.file(folder + name);
     RemoveSecondNames(folder, database, removal);
     RemoveBackupCopies(folder, removal);
-    const QString backups = AsFolder(backupFolder);
+    const QString backups = FolderWithSlash(backupFolder);
     if (!backups.isEmpty() && QFileInfo(backups).isDir() &&
         QFileInfo(backups).canonicalFilePath() != QFileInfo(folder).canonicalFilePath())
         RemoveBackupCopies(backups, removal);

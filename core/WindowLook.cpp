@@ -494,7 +494,6 @@ int32_t MakeLong(int16_t low, int16_t high)
     return int32_t((uint32_t(uint16_t(high)) << 16) | uint32_t(uint16_t(low)));
 }
 
-// Without an application (a tool or a test that prints) there is no cursor.
 void PaintBeforeWaiting(QWidget* window, int waitMs, bool withoutSockets)
 {
     if (!window || !qGuiApp)
@@ -516,6 +515,7 @@ void PaintBeforeWaiting(QWidget* window, int waitMs, bool withoutSockets)
     window->repaint();
 }
 
+// Without an application (a tool or a test that prints) there is no cursor.
 WaitCursor::WaitCursor()
 {
     if (qGuiApp)

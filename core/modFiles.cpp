@@ -134,6 +134,14 @@ void CloseTextFile()
     g_open.erase(gReadFileNum);
 }
 
+QString FolderWithSlash(QString folder)
+{
+    folder = QDir::fromNativeSeparators(folder.trimmed());
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
 bool FolderExists(const QString& path)
 {
     QString p = path;

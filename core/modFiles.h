@@ -19,6 +19,9 @@ QString ReadNextLine();
 bool AtEndOfFile();
 void CloseTextFile();
 
+// The folder's path with "/" separators and a final "/", blanks around it
+// dropped; "" stays "".
+QString FolderWithSlash(QString folder);
 // True when the folder exists (blanks around the path and the final "/" do not matter).
 bool FolderExists(const QString& path);
 // Creates one folder level; every failure, an existing folder among them, is ignored.
