@@ -96,6 +96,8 @@ public:
     // Stand-ins for the three methods, for tests; unset, the methods run.
     std::function<bool()> diskMethod, internetMethod;
     std::function<void(const QString& doctorID, const QString& fileName)> edtMethod;
+    // For tests: runs once the claim file is written, before its batches are recorded.
+    std::function<void()> onBeforeRecording;
 
     // Puts the batch of the current row's claims back to pending, the fees of
     // providers with a modifier back to the schedule's, and drops the batch:
