@@ -32,6 +32,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -519,7 +520,7 @@ void frmPrepare::SubmitByEDT(const QString& doctorID, const QString& fileName)
         providerNum = PrepareText(rs->Fields(1));
         specCode = PrepareText(rs->Fields(2));
     };
-    road.waitingFiles = [&] {
+    const auto unsent = [&] {
         if (groupNum == QLatin1String("0000"))
             return DistinctFileNames(QStringLiteral("Select FileName From batches Where SubmitDate Is Null And "
                                                     "GroupNum = '0000' And ProviderNum = ? And SpecCode = ? "
@@ -529,8 +530,35 @@ void frmPrepare::SubmitByEDT(const QString& doctorID, const QString& fileName)
                                                 "GroupNum = ? Order By BatchID"),
                                  {groupNum});
     };
+    // Each file goes with its recorded batches only; one that may not go at all stays.
+    std::map<QString, ClaimFileToSend> sending;
+    QStringList notes;
+    road.waitingFiles = [&] {
+        QStringList files;
+        for (const QString& file : unsent()) {
+            ClaimFileToSend part = RecordedPartOfClaimFile(*gMainDb, road.folder, file);
+            if (!part.refusal.isEmpty()) {
+                notes << part.refusal;
+                continue;
+            }
+            if (!part.leftOut.isEmpty())
+                notes << file + QStringLiteral(" was sent without batches reversed or deleted since it was made:\r\n") +
+                             part.leftOut.join(QStringLiteral("\r\n"));
+            sending.emplace(file, std::move(part));
+            files << file;
+        }
+        return files;
+    };
+    road.folderOf = [&](const QString& file) {
+        const auto it = sending.find(file);
+        return it == sending.end() ? road.folder : it->second.folder;
+    };
     road.recordSent = [this](const QString& file) { RecordSubmitDate(file); };
-    road.afterSession = [this] { LoadBatches(); };
+    road.afterSession = [this, &notes] {
+        LoadBatches();
+        if (!notes.isEmpty())
+            MsgBox(notes.join(QStringLiteral("\r\n\r\n")), vbInformation, QStringLiteral("EDT Submit"));
+    };
     road.errorContext = QStringLiteral("EDT Submit\r\nDoctor: ") + doctorID + QStringLiteral("\r\nFileName: ") + fileName;
     RunEdtUploadRoad(road);
 }

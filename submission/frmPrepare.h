@@ -13,6 +13,7 @@
 #include "core/controls/FlexGrid.h"
 #include "core/controls/Form.h"
 #include "core/controls/TabStrip.h"
+#include "submission/ClaimFileResend.h"
 #include "submission/EdtPanel.h"
 
 #include <QCheckBox>
@@ -133,6 +134,7 @@ private:
     void RecordSubmitDate(const QString& fileName);
     // The current batch row's file name, "" when there is no such row.
     QString CurrentBatchFile() const;
-    bool AskResubmit(const QString& fileName) const;
+    bool AskResubmit(const QString& fileName, const QString& leftOut = QString()) const;
+    bool RecordedPartToSend(const QString& fileName, ClaimFileToSend& sending) const;
     void ResendByFileMethod(bool byDisk);
 };
