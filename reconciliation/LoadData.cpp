@@ -66,6 +66,8 @@ void readRemittance(const LoadDataInputs& in, MinistryFileReader& file, LoadData
                 MsgBox(QStringLiteral("This remittance advice was already reconciled on ") + FormatShortDate(ra->dAppliedOn.date())
                            + QStringLiteral(".\r\nIt is shown without changing any claim."),
                        vbInformation, QStringLiteral("Remittance Advice"));
+            else if (!ra->paidAgain.empty())
+                MsgBox(PaidAgainNotice(*ra), vbExclamation, QStringLiteral("Remittance Advice"));
         }
     }
     result.bReadThrough = ra->outcome == RaOutcome::Applied || ra->outcome == RaOutcome::AlreadyApplied
