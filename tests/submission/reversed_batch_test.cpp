@@ -152,6 +152,21 @@ TEST_F(ReversedBatchTest, OneBatchReversedIsLeftOutOfEveryResendOfItsFile)
                                                 QStringLiteral("\r\n\r\nWould you like to submit it again?")).toStdString());
         EXPECT_TRUE(sentBytes.isEmpty());
 
+        // By EDT the same: the session is handed the copy's folder.
+        f.edtMethod = [&](const QString&, const QString& name) {
+            QFile copy(f.sBatchFolder + name);
+            EXPECT_TRUE(copy.open(QIODevice::ReadOnly));
+            sentBytes = copy.readAll();
+        };
+        f.gridBatches->SetRow(1);
+        dialogs->clear();
+        dialogs->answer(vbYes);
+        f.cmdSubmitEDT_Click();
+        EXPECT_EQ(sentBytes, kept);
+        EXPECT_EQ(f.sBatchFolder, path(QString()));
+        EXPECT_EQ(leftovers(), QStringList());
+        f.edtMethod = nullptr;
+
         // The reversed claims go with the next preparation, in a file of their own.
         f.tabSubmit.SetTab(frmPrepare::pageSubmit);
         ASSERT_TRUE(f.PrepareBatch(QStringLiteral("A")));
