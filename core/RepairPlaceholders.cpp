@@ -144,6 +144,52 @@ std::set<qint64> MissingInvoices(dao::Database& db, long* claims)
     return missing;
 }
 
+// What the damaged file's indexes still named of the lost rows of table, by
+// rowid, which is the table's number (PatientID, ClaimID).
+const std::map<qint64, QVariantMap>& TracedRows(const dao::LostRowTraces& traces, const QString& table)
+{
+    static const std::map<qint64, QVariantMap> none;
+    for (const auto& [name, rows] : traces)
+        if (name.compare(table, Qt::CaseInsensitive) == 0)
+            return rows;
+    return none;
+}
+
+// The traced numbers that no row of owner has, added to missing; how many
+// were not there already (numbers nothing else carries: the newest patients,
+// claims without a line).
+long AddTracedNumbers(dao::Database& db, const std::map<qint64, QVariantMap>& traced, const QString& column,
+                      const QString& owner, std::set<qint64>& missing)
+{
+    long added = 0;
+    const QString sql = QStringLiteral("Select [%1] From [%2] Where [%1] = ?").arg(column, owner);
+    for (const auto& row : traced) {
+        const qint64 id = row.first;
+        if (id > 0 && !missing.count(id) && !Exists(db, sql, id)) {
+            missing.insert(id);
+            ++added;
+        }
+    }
+    return added;
+}
+
+// A traced text as its column may hold it; Null when the traces lack it.
+QVariant TracedText(const QVariantMap& traced, const char* column, int size)
+{
+    const QString text = traced.value(QLatin1String(column)).toString().trimmed();
+    return text.isEmpty() ? QVariant() : QVariant(text.left(size));
+}
+
+// The name the lost patient bore, for the office to find the chart by:
+// "Last, First" in the first-name column, the last name being the mark.
+QVariant TracedPatientName(const QVariantMap& traced)
+{
+    const QString last = TracedText(traced, "LName", 50).toString();
+    const QString first = TracedText(traced, "FName", 50).toString();
+    const QString name = last.isEmpty() || first.isEmpty() ? last + first : last + QStringLiteral(", ") + first;
+    return name.isEmpty() ? QVariant() : QVariant(name.left(50));
+}
+
 bool HasTable(dao::Database& db, const QString& name)
 {
     for (const dao::TableDef& def : db.TableDefs())
@@ -159,20 +205,29 @@ QString LostInRepairName()
     return QStringLiteral("(lost in repair)");
 }
 
+bool IsLostInRepair(const QVariant& lastName)
+{
+    return !lastName.isNull() && lastName.toString().trimmed().compare(LostInRepairName(), Qt::CaseInsensitive) == 0;
+}
+
 Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& traces)
 {
     Placeholders made;
     WriteTransaction write(db);
-    const auto tracedClaims = traces.find(QStringLiteral("claims"));
-    const auto tracedOf = [&](qint64 id) -> QVariantMap {
-        if (tracedClaims == traces.end())
-            return {};
-        const auto row = tracedClaims->second.find(id);
-        return row == tracedClaims->second.end() ? QVariantMap() : row->second;
+    const std::map<qint64, QVariantMap>& tracedClaims = TracedRows(traces, QStringLiteral("claims"));
+    const std::map<qint64, QVariantMap>& tracedPatients = TracedRows(traces, QStringLiteral("patients"));
+    const auto tracedOf = [](const std::map<qint64, QVariantMap>& rows, qint64 id) {
+        const auto row = rows.find(id);
+        return row == rows.end() ? QVariantMap() : row->second;
     };
-    // Claims first: a lost claim's patient may be lost too.
-    for (const qint64 id : MissingNumbers(db, QStringLiteral("ClaimID"), QStringLiteral("claims"), &made.claimRows)) {
-        const QVariantMap traced = tracedOf(id);
+    // Claims first: a lost claim's patient may be lost too. A number the
+    // traces name is kept as well as one that rows carry, so that the next
+    // claim, one above the highest, never takes it.
+    std::set<qint64> lostClaims = MissingNumbers(db, QStringLiteral("ClaimID"), QStringLiteral("claims"), &made.claimRows);
+    made.claimsTracedOnly =
+        AddTracedNumbers(db, tracedClaims, QStringLiteral("ClaimID"), QStringLiteral("claims"), lostClaims);
+    for (const qint64 id : lostClaims) {
+        const QVariantMap traced = tracedOf(tracedClaims, id);
         QString account = traced.value(QStringLiteral("AcctNum")).toString();
         QVariant accountValue = account;
         if (account.isEmpty() || account.size() > 8) {
@@ -199,10 +254,15 @@ Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& trace
                    dao::dbFailOnError);
         ++made.claims;
     }
-    for (const qint64 id :
-         MissingNumbers(db, QStringLiteral("PatientID"), QStringLiteral("patients"), &made.patientRows)) {
-        db.Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (?, ?)"),
-                   QVariantList{id, LostInRepairName()}, dao::dbFailOnError);
+    std::set<qint64> lostPatients =
+        MissingNumbers(db, QStringLiteral("PatientID"), QStringLiteral("patients"), &made.patientRows);
+    made.patientsTracedOnly =
+        AddTracedNumbers(db, tracedPatients, QStringLiteral("PatientID"), QStringLiteral("patients"), lostPatients);
+    for (const qint64 id : lostPatients) {
+        const QVariantMap traced = tracedOf(tracedPatients, id);
+        db.Execute(QStringLiteral("Insert Into patients (PatientID, LName, FName, HealthNum) Values (?, ?, ?, ?)"),
+                   QVariantList{id, LostInRepairName(), TracedPatientName(traced), TracedText(traced, "HealthNum", 12)},
+                   dao::dbFailOnError);
         ++made.patients;
     }
     if (HasTable(db, QStringLiteral("Invoices"))) {
@@ -221,19 +281,33 @@ QString PlaceholdersInWords(const Placeholders& made)
 {
     if (!made.any())
         return QString();
-    QString text = QStringLiteral("Records that could not be read but that other records still refer to now have "
-                                  "placeholders under their numbers, named \"") +
+    QString text = QStringLiteral("Records that could not be read now have placeholders under their numbers, named \"") +
                    LostInRepairName() +
                    (made.invoices > 0 ? QStringLiteral("\", so that no new patient, claim or invoice takes those numbers:")
                                       : QStringLiteral("\", so that no new patient or claim takes those numbers:"));
-    if (made.patients > 0)
-        text += kCrLf + Counted(made.patients, "patient", "patients") + QStringLiteral(", for ") +
-                ReferencesInWords(made.patientRows) + QLatin1Char('.');
-    if (made.claims > 0)
-        text += kCrLf + Counted(made.claims, "claim", "claims") + QStringLiteral(", for ") +
-                ReferencesInWords(made.claimRows) + QLatin1Char('.');
+    const auto kind = [&](long all, long tracedOnly, const std::map<QString, long>& rows, const char* one,
+                          const char* many, const char* unreferenced) {
+        if (all > tracedOnly)
+            text += kCrLf + Counted(all - tracedOnly, one, many) + QStringLiteral(", for ") + ReferencesInWords(rows) +
+                    QLatin1Char('.');
+        if (tracedOnly > 0)
+            text += kCrLf + Counted(tracedOnly, one, many) + QLatin1Char(' ') + QLatin1String(unreferenced) +
+                    QStringLiteral(", known from the damaged file's indexes.");
+    };
+    kind(made.patients, made.patientsTracedOnly, made.patientRows, "patient", "patients", "that nothing refers to");
+    kind(made.claims, made.claimsTracedOnly, made.claimRows, "claim", "claims", "without a service line");
     if (made.invoices > 0)
         text += kCrLf + Counted(made.invoices, "invoice", "invoices") + QStringLiteral(", for ") +
                 Counted(made.invoiceClaims, "claim", "claims") + QLatin1Char('.');
+    // Where the office finds them to re-enter what they held.
+    if (made.claims > made.claimsTracedOnly)
+        text += kCrLf + QStringLiteral("The claim window's Outstanding and Rejected lists show the open and rejected "
+                                       "service lines of the placeholder claims; they are never sent to the ministry.");
+    if (made.patients > 0)
+        text += kCrLf + QStringLiteral("The patient window finds the placeholder patients by the last name \"") +
+                LostInRepairName() +
+                QStringLiteral("\"; the first name holds the name the damaged file still told, where it did.");
+    if (made.claims > 0 || made.patients > 0)
+        text += kCrLf + QStringLiteral("Please re-enter what they held from the charts.");
     return text;
 }

@@ -10,7 +10,9 @@ namespace {
 QString PatientColumn(bool lastNameFirst, bool bracketed)
 {
     const QString name = bracketed ? QStringLiteral("[Patient]") : QStringLiteral("Patient");
-    return (lastNameFirst ? QStringLiteral("LName+', '+FName As ") : QStringLiteral("FName+' '+LName As ")) + name +
+    // A claim without a first name (a placeholder of the repair) still shows
+    // its last name: only the joining text goes with a Null.
+    return (lastNameFirst ? QStringLiteral("LName&(', '+FName) As ") : QStringLiteral("(FName+' ')&LName As ")) + name +
            QLatin1Char(',');
 }
 
@@ -25,11 +27,13 @@ QString Condition(List list, const QString& doctorText, const QString& claimType
     case List::Pending:
         where = QStringLiteral("C.BatchID='000000000000'");
         break;
+    // A claim without a batch (a placeholder of the repair) is no pending
+    // claim, and a Null fails the comparison.
     case List::Outstanding:
-        where = QStringLiteral("I.Status=0 And C.BatchID<>'000000000000'");
+        where = QStringLiteral("I.Status=0 And (C.BatchID<>'000000000000' Or C.BatchID Is Null)");
         break;
     case List::Rejected:
-        where = QStringLiteral("I.Status=1 And C.BatchID<>'000000000000'");
+        where = QStringLiteral("I.Status=1 And (C.BatchID<>'000000000000' Or C.BatchID Is Null)");
         break;
     }
     if (doctorText != kAllDoctorsEntry)

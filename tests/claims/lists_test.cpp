@@ -150,9 +150,9 @@ TEST_F(ClaimListsTest, ConditionsQuoteTheDoctorAndAppendThePickersCondition)
     using claimlists::List;
     EXPECT_EQ(Condition(List::Pending, "ABC       Ann Lee", "(PayProg='HCP - P' Or PayProg='Direct' )"),
               "C.BatchID='000000000000' And C.DoctorID='ABC' And (PayProg='HCP - P' Or PayProg='Direct' )");
-    EXPECT_EQ(Condition(List::Outstanding, "All doctors", ""), "I.Status=0 And C.BatchID<>'000000000000'");
+    EXPECT_EQ(Condition(List::Outstanding, "All doctors", ""), "I.Status=0 And (C.BatchID<>'000000000000' Or C.BatchID Is Null)");
     EXPECT_EQ(Condition(List::Rejected, "All doctors", "PayProg='RMB'"),
-              "I.Status=1 And C.BatchID<>'000000000000' And PayProg='RMB'");
+              "I.Status=1 And (C.BatchID<>'000000000000' Or C.BatchID Is Null) And PayProg='RMB'");
     EXPECT_EQ(Condition(List::Pending, "O'H       Owen Hara", ""),
               "C.BatchID='000000000000' And C.DoctorID='O''H'");
 
@@ -167,9 +167,9 @@ TEST_F(ClaimListsTest, ConditionsQuoteTheDoctorAndAppendThePickersCondition)
     chooseTypes(*f.txtClaimType2, {"HCP - P", "Direct"});
     f.txtDoctor2->SetText("ABC       Ann Lee");
     EXPECT_EQ(f.OutstandingWhere(),
-              "I.Status=0 And C.BatchID<>'000000000000' And C.DoctorID='ABC' And "
+              "I.Status=0 And (C.BatchID<>'000000000000' Or C.BatchID Is Null) And C.DoctorID='ABC' And "
               "(PayProg='HCP - P' Or PayProg='Direct' )");
-    EXPECT_EQ(f.RejectedWhere(), "I.Status=1 And C.BatchID<>'000000000000'");
+    EXPECT_EQ(f.RejectedWhere(), "I.Status=1 And (C.BatchID<>'000000000000' Or C.BatchID Is Null)");
 }
 
 TEST_F(ClaimListsTest, ColumnsFollowTheListTheDoctorAndTheClaimType)
@@ -262,6 +262,40 @@ TEST_F(ClaimListsTest, ThePatientColumnFollowsTheNameOrder)
     f.LoadOutstandingClaims();
     EXPECT_EQ(f.gridPending->TextMatrix(1, 3), "Lee1, Ann");
     EXPECT_EQ(f.gridOutstanding->TextMatrix(1, 4), "Lee6, Ann");
+}
+
+TEST_F(ClaimListsTest, AClaimWithoutBatchOrFirstNameShowsInTheListsOfSentClaimsByItsName)
+{
+    // A placeholder of a lost claim: no batch, no first name, no type.
+    exec("Insert Into claims (ClaimID, AcctNum, LName) Values (8, '00000008', '(lost in repair)')");
+    addItem(8, 1, 0, "9");
+    addItem(8, 2, 1, "4");
+    addItem(8, 3, 2, "3", "3");
+    // A pending claim whose patient has a last name only.
+    exec("Insert Into claims (ClaimID, AcctNum, BatchID, LName) Values (9, '00000009', '000000000000', 'Lee')");
+    addItem(9, 1, 0, "6");
+    frmClaim& f = openPractice();
+    const struct {
+        bool lastNameFirst;
+        int pendingCol, listCol;
+    } orders[] = {{false, 3, 4}, {true, 3, 4}};
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.lastNameFirst);
+        gOptions[7] = o.lastNameFirst;
+        f.LoadPendingClaims();
+        f.LoadOutstandingClaims();
+        f.LoadRejectedClaims();
+        EXPECT_EQ(claimIds(*f.gridPending), QStringList({"1", "1", "9"}));
+        EXPECT_EQ(claimIds(*f.gridOutstanding), QStringList({"2", "3", "4", "5", "6", "7", "8"}));
+        EXPECT_EQ(claimIds(*f.gridRejected), QStringList({"2", "4", "8"}));
+        EXPECT_EQ(f.gridPending->TextMatrix(rowOfClaim(*f.gridPending, "9"), o.pendingCol), "Lee");
+        EXPECT_EQ(f.gridOutstanding->TextMatrix(rowOfClaim(*f.gridOutstanding, "8"), o.listCol), "(lost in repair)");
+        EXPECT_EQ(f.gridRejected->TextMatrix(rowOfClaim(*f.gridRejected, "8"), o.listCol), "(lost in repair)");
+    }
+    EXPECT_EQ(f.gridPending->TextMatrix(rowOfClaim(*f.gridPending, "1"), 3), "Lee1, Ann");
+    // The totals count what the lists show.
+    EXPECT_EQ(f.lblTotalFeeOutstanding->text(), "Total Outstanding $246.00");
+    EXPECT_EQ(f.lblTotalFeeRejected->text(), "Total Outstanding $27.00");
 }
 
 TEST_F(ClaimListsTest, TotalsAtTheFullLevelOnly)

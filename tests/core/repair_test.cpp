@@ -45,6 +45,7 @@ constexpr qint64 kAccountOffset = 40000;  // accounts numbered apart from their 
 QByteArray PatientMark(int id) { return QStringLiteral("Patient%1").arg(id, 5, 10, QLatin1Char('0')).toLatin1(); }
 QByteArray ClaimMark(int id) { return QStringLiteral("ClaimRow%1").arg(id, 5, 10, QLatin1Char('0')).toLatin1(); }
 QByteArray ItemMark(int n) { return QStringLiteral("ItemRow%1").arg(n, 6, 10, QLatin1Char('0')).toLatin1(); }
+QString HealthNumberOf(int patient) { return QString::number(9000000000LL + patient); }
 QString Account(qint64 claim) { return QString::number(claim + kAccountOffset).rightJustified(8, QLatin1Char('0')); }
 
 // Every claim of the office, as it was stored.
@@ -72,8 +73,10 @@ protected:
     }
 
     // The office's database: patients, their claims of two service lines each
-    // (half of them submitted), appointments and profile lines.
-    QByteArray officeDatabase(const QString& file)
+    // (half of them submitted), appointments and profile lines; then the
+    // newest patients, registered today, whom nothing refers to yet, and
+    // claims that have no line yet.
+    QByteArray officeDatabase(const QString& file, int newestPatients = 0, int claimsWithoutLines = 0)
     {
         QFile::remove(file);
         EXPECT_TRUE(QFile::copy(path(QStringLiteral("cvblank.db")), file));
@@ -109,6 +112,16 @@ protected:
         for (int p = kPatients; p > kPatients - 40; --p)
             run("Insert Into patientprofiles (PatientID, SectionID, CounterID, Message) Values (?, 1, 1, 'Allergy')",
                 {p});
+        for (int p = kPatients + 1; p <= kPatients + newestPatients; ++p)
+            run("Insert Into patients (PatientID, LName, FName, HealthNum, Address) Values (?, ?, 'Ida', ?, ?)",
+                {p, QStringLiteral("Name%1").arg(p), HealthNumberOf(p),
+                 QString::fromLatin1(PatientMark(p) + QByteArray(30, 'p'))});
+        for (int c = kClaims + 1; c <= kClaims + claimsWithoutLines; ++c) {
+            const StoredClaim& s = stored[c] = {Account(c), QStringLiteral("D1"), QStringLiteral("000000000000"), 1};
+            run("Insert Into claims (ClaimID, AcctNum, BatchID, DoctorID, PatientID, LName, RegNum, ACFlag) "
+                "Values (?, ?, ?, ?, ?, 'Name1', ?, True)",
+                {c, s.account, s.batch, s.doctor, s.patient, QString::fromLatin1(ClaimMark(c))});
+        }
         db->CommitTrans();
         db->Close();
         return readFile(file);
@@ -372,10 +385,25 @@ TEST_F(RepairTest, EveryNumberRowsStillCarryHasARecordAndNewPatientsAndClaimsTak
                                         {LostInRepairName()});
         EXPECT_EQ(lostPatients > 0, c.patientsLost.value_or(lostPatients > 0)) << lostPatients;
         EXPECT_EQ(lostClaims > 0, c.claimsLost.value_or(lostClaims > 0)) << lostClaims;
-        if (lostPatients > 0) {
+        // With one page lost the indexes name every lost row: each number is back.
+        EXPECT_EQ(CountOf(db, QStringLiteral("Select Count(*) From patients")), kPatients);
+        EXPECT_EQ(CountOf(db, QStringLiteral("Select Count(*) From claims")), kClaims);
+        long carriedLost = 0;
+        {
+            auto lost = db.OpenRecordset(QStringLiteral("Select PatientID From patients Where LName = ?"),
+                                         {LostInRepairName()}, dao::dbOpenSnapshot);
+            for (; !lost->EOF_(); lost->MoveNext())
+                carriedLost += before.patients.contains(lost->Fields(0).toLongLong()) ? 1 : 0;
+        }
+        if (carriedLost > 0) {
             EXPECT_TRUE(told.contains(QStringLiteral("named \"(lost in repair)\", so that no new patient or claim takes "
                                                      "those numbers:\r\n%1 patients, for ")
-                                          .arg(lostPatients)))
+                                          .arg(carriedLost)))
+                << told.toStdString();
+        }
+        if (lostPatients > carriedLost) {
+            EXPECT_TRUE(told.contains(QStringLiteral("\r\n%1 patients that nothing refers to")
+                                          .arg(lostPatients - carriedLost)))
                 << told.toStdString();
         }
         if (lostClaims > 0) {
@@ -407,8 +435,10 @@ TEST_F(RepairTest, EveryNumberRowsStillCarryHasARecordAndNewPatientsAndClaimsTak
         rs->Close();
         auto patients = db.OpenRecordset(QStringLiteral("Select PatientID From patients Where LName = ?"),
                                          {LostInRepairName()}, dao::dbOpenSnapshot);
-        for (; !patients->EOF_(); patients->MoveNext())
-            EXPECT_TRUE(before.patients.contains(patients->Fields(0).toLongLong()));
+        for (; !patients->EOF_(); patients->MoveNext()) {
+            const qint64 id = patients->Fields(0).toLongLong();
+            EXPECT_TRUE(id >= 1 && id <= kPatients) << id;
+        }
         patients->Close();
 
         // A patient and a claim saved the program's way inherit nothing.
@@ -430,6 +460,88 @@ TEST_F(RepairTest, EveryNumberRowsStillCarryHasARecordAndNewPatientsAndClaimsTak
     }
 }
 
+TEST_F(RepairTest, NumbersOnlyTheIndexesStillNameKeepTheirPlaceholdersSoNewPatientsAndClaimsTakeHigherOnes)
+{
+    // The lost pages hold the newest patients, whom nothing refers to yet,
+    // and claims without a line: no row carries their numbers.
+    constexpr int kNewest = 40, kWithoutLines = 30;
+    const QString file = path(QStringLiteral("medical.mdb"));
+    const QByteArray whole = officeDatabase(file, kNewest, kWithoutLines);
+    const int pageSize = PageSizeOf(whole);
+    const qint64 patientsPage = whole.indexOf(PatientMark(kPatients + kNewest)) / pageSize;
+    const qint64 claimsPage = whole.indexOf(ClaimMark(kClaims + kWithoutLines)) / pageSize;
+    ASSERT_GT(patientsPage, 0);
+    ASSERT_GT(claimsPage, 0);
+    ASSERT_NE(patientsPage, claimsPage);
+    OverwritePage(file, patientsPage, pageSize);
+    OverwritePage(file, claimsPage, pageSize);
+    lastSessionUnfinished();
+    gStartedOnce = false;
+    QString told;
+    {
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbYes);
+        Main();
+        ASSERT_EQ(dialogs.asked().size(), 2u) << dialogs.messages().join(QStringLiteral(" | ")).toStdString();
+        told = dialogs.last().text;
+    }
+    ASSERT_TRUE(gMainDb);
+    dao::Database& db = *gMainDb;
+    // Every number the office had is there again, as itself or as a placeholder.
+    EXPECT_EQ(CountOf(db, QStringLiteral("Select Count(*) From patients")), kPatients + kNewest);
+    EXPECT_EQ(CountOf(db, QStringLiteral("Select Max(PatientID) From patients")), kPatients + kNewest);
+    EXPECT_EQ(CountOf(db, QStringLiteral("Select Count(*) From claims")), kClaims + kWithoutLines);
+    EXPECT_EQ(CountOf(db, QStringLiteral("Select Max(ClaimID) From claims")), kClaims + kWithoutLines);
+    const long newestLost =
+        CountOf(db, QStringLiteral("Select Count(*) From patients Where LName = ? And PatientID > ?"),
+                {LostInRepairName(), kPatients});
+    const long linelessLost = CountOf(db, QStringLiteral("Select Count(*) From claims Where LName = ? And ClaimID > ?"),
+                                      {LostInRepairName(), kClaims});
+    ASSERT_GT(newestLost, 0);
+    ASSERT_GT(linelessLost, 0);
+    // What the traces told of them is kept, for the office to find the chart.
+    auto patients = db.OpenRecordset(QStringLiteral("Select PatientID, FName, HealthNum From patients Where LName = ? "
+                                                    "And PatientID > ?"),
+                                     {LostInRepairName(), kPatients}, dao::dbOpenSnapshot);
+    for (; !patients->EOF_(); patients->MoveNext()) {
+        const int id = patients->Fields(0).toInt();
+        EXPECT_EQ(patients->Fields(1).toString(), QStringLiteral("Name%1, Ida").arg(id));
+        EXPECT_EQ(patients->Fields(2).toString(), HealthNumberOf(id));
+    }
+    patients->Close();
+    auto claims = db.OpenRecordset(QStringLiteral("Select ClaimID, AcctNum, PatientID, DoctorID, BatchID From claims "
+                                                  "Where LName = ? And ClaimID > ?"),
+                                   {LostInRepairName(), kClaims}, dao::dbOpenSnapshot);
+    for (; !claims->EOF_(); claims->MoveNext()) {
+        const qint64 id = claims->Fields(0).toLongLong();
+        EXPECT_EQ(claims->Fields(1).toString(), Account(id));
+        EXPECT_EQ(claims->Fields(2).toLongLong(), 1);
+        EXPECT_EQ(claims->Fields(3).toString(), QStringLiteral("D1"));
+        EXPECT_TRUE(claims->Fields(4).isNull());
+    }
+    claims->Close();
+    EXPECT_TRUE(told.contains(QStringLiteral("\r\n%1 patients that nothing refers to, known from the damaged file's "
+                                             "indexes.").arg(newestLost)))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("\r\n%1 claims without a service line, known from the damaged file's "
+                                             "indexes.").arg(linelessLost)))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("The patient window finds the placeholder patients by the last name "
+                                             "\"(lost in repair)\"")))
+        << told.toStdString();
+
+    // A patient and a claim saved the program's way take numbers above every lost one.
+    const long patient = InsertUnderNextPatientID([](long id) {
+        gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (?, 'Newcomb')"),
+                         {qlonglong(id)}, dao::dbFailOnError);
+    });
+    EXPECT_EQ(patient, kPatients + kNewest + 1);
+    const ClaimWriteResult claim = WriteClaim(db, NewClaim(patient));
+    ASSERT_TRUE(claim.stored) << (claim.error ? claim.error->description().toStdString() : std::string());
+    EXPECT_EQ(claim.claimId, kClaims + kWithoutLines + 1);
+    EXPECT_GT(claim.acctNum, kClaims + kWithoutLines + kAccountOffset);
+}
+
 TEST_F(RepairTest, APlaceholderClaimWithoutTracesTakesItsClaimNumberAsItsAccountUnlessAnotherClaimHasIt)
 {
     // Service lines of claims the file no longer holds, and nothing the
@@ -447,9 +559,11 @@ TEST_F(RepairTest, APlaceholderClaimWithoutTracesTakesItsClaimNumberAsItsAccount
     EXPECT_EQ(made.patients, 0);  // 0 in the book is no patient
     EXPECT_EQ(made.claimRows, (std::map<QString, long>{{QStringLiteral("items"), 5}}));
     EXPECT_EQ(PlaceholdersInWords(made),
-              QStringLiteral("Records that could not be read but that other records still refer to now have placeholders "
-                             "under their numbers, named \"(lost in repair)\", so that no new patient or claim takes "
-                             "those numbers:\r\n3 claims, for 5 service lines."));
+              QStringLiteral("Records that could not be read now have placeholders under their numbers, named \"(lost "
+                             "in repair)\", so that no new patient or claim takes those numbers:\r\n3 claims, for 5 "
+                             "service lines.\r\nThe claim window's Outstanding and Rejected lists show the open and "
+                             "rejected service lines of the placeholder claims; they are never sent to the ministry."
+                             "\r\nPlease re-enter what they held from the charts."));
     for (const qint64 id : {499, 70000499})
         EXPECT_EQ(TextOf(*db, QStringLiteral("Select AcctNum From claims Where ClaimID = ? And PatientID Is Null And "
                                              "DoctorID Is Null And BatchID Is Null And ACFlag = True"),
@@ -476,7 +590,7 @@ TEST_F(RepairTest, AnInvoiceThatClaimsStillNameGetsAPlaceholderSoANewInvoiceNeve
     const Placeholders made = MakePlaceholders(*db, {});
     EXPECT_EQ(made.invoices, 1);
     EXPECT_EQ(made.invoiceClaims, 2);
-    EXPECT_TRUE(PlaceholdersInWords(made).endsWith(QStringLiteral("\r\n1 invoice, for 2 claims.")))
+    EXPECT_TRUE(PlaceholdersInWords(made).endsWith(QStringLiteral(" numbers:\r\n1 invoice, for 2 claims.")))
         << PlaceholdersInWords(made).toStdString();
     EXPECT_EQ(TextOf(*db, QStringLiteral("Select InvoiceNum From Invoices Where ID = ?"), {2}),
               LostInRepairName() + QStringLiteral(" 2"));
