@@ -1491,3 +1491,29 @@ TEST_F(PatientImportTest, EveryImportStoresTheSameFieldsWhateverTheEncodingAndTh
     }
     EXPECT_TRUE(errors->reports.empty());
 }
+
+TEST_F(PatientImportTest, AHeaderWithAccentsMarksItsColumnsInTheUnitTheExporterCounted)
+{
+    const Pieces header{{kCol[1], "PatID"}, {kCol[2], "Prov"}, {kCol[3], "HealthNum"}, {kCol[4], "VC"},
+                        {kCol[5], "Prénom"}, {kCol[6], "Né"}, {kCol[7], "S"}, {kCol[8], "X"}, {kCol[9], "Adresse"},
+                        {kCol[10], "Ville"}, {kCol[11], "Y"}, {kCol[12], "Pays"}, {kCol[13], "Postal"},
+                        {kCol[14], "Notes"}, {kHeaderWidth, " "}};
+    const Pieces patient{{kCol[1], "101"}, {kCol[2], "ON"}, {kCol[3], "1234567890"}, {kCol[4], "AB"},
+                         {kCol[5], "LÉVESQUE, ANNE"}, {kCol[6], "1960/12/25"}, {kCol[7], "F"},
+                         {kCol[9], "3 RUE ÉTIENNE"}, {kCol[10], "MONTRÉAL"}, {kCol[12], "CANADA"},
+                         {kCol[13], "H2X 1Y4"}, {kCol[14], "Préfère"}};
+    for (const Written how : {Written::Utf8ByBytes, Written::Utf8ByCharacters}) {
+        SCOPED_TRACE(int(how));
+        exec("Delete From patients");
+        dialogs->clear();
+        FormInstance<frmUpdate>().ImportPatients(
+            writeFile(QStringLiteral("in.txt"), WrittenFile({WrittenLine(header, how), WrittenLine(patient, how)}, how)));
+        EXPECT_EQ(finished(), finishedText(1, 0));
+        const std::map<QString, QString> expected = {
+            {"HealthNum", "1234567890"}, {"VersionCode", "AB"}, {"LName", "Lévesque"}, {"FName", "Anne"},
+            {"DOB", "1960/12/25"}, {"Sex", "F"}, {"Address", "3 Rue Étienne"}, {"City", "Montréal"},
+            {"Country", "Canada"}, {"PostalCode", "H2X 1Y4"}, {"Notes", "Préfère"}};
+        for (const auto& [column, value] : expected)
+            EXPECT_EQ(patientQText(101, column), value) << column.toStdString();
+    }
+}
