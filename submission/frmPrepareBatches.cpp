@@ -185,6 +185,7 @@ void frmPrepare::cmdSubmitEDT_Click()
             SubmitByEDT(doctorID, file);
         sBatchFolder = GetAppPath();
     } catch (const std::exception& e) {
+        sBatchFolder = GetAppPath();
         ReportError(e, QStringLiteral("Submit EDT"));
     }
 }
@@ -198,9 +199,9 @@ void frmPrepare::cmdReverseSubmission_Click()
 
 namespace {
 
-// The batches the user chooses to reverse, batchID first; none when he says
-// no. Of a file of several batches he may take them all: one alone leaves
-// the file to be sent again without it.
+// The batches the user chooses to reverse, batchID first; none when the
+// answer is no. Of a file of several batches all may be taken: one alone
+// leaves the file to be sent again without it.
 QStringList AskBatchesToReverse(const QString& batchID, const QString& fileName)
 {
     const QString question = QStringLiteral("This will reverse (undo) your submission") + kCR +
