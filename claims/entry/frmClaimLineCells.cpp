@@ -14,6 +14,7 @@
 #include "platform/ProgramFolder.h"
 
 #include <QFocusEvent>
+#include <QMouseEvent>
 
 void frmClaim::ConnectLineCells()
 {
@@ -183,7 +184,7 @@ public:
         case QEvent::MouseButtonPress:
             if (watched == m_clickedInto) {
                 m_clickedInto = nullptr;
-                return true;
+                return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
             }
             break;
         default:
