@@ -737,6 +737,30 @@ TEST_F(ClaimPremiumTest, AStoredPremiumFollowsAChangeAboveIt)
     EXPECT_EQ(storedFees().join(' ').toStdString(), "78.80 23.64") << dialogs->messages().join('\n').toStdString();
 }
 
+// Resubmitted for a provider with a fee modifier, the lines are priced from the table again, top
+// down, so the premium takes the new fees above it.
+TEST_F(ClaimPremiumTest, AResubmittedPremiumTakesTheNewFeesAbove)
+{
+    frmClaim& f = newClaim();
+    exec("Update doctors Set Modifier='75' Where DoctorID='AB'");
+    typeLineAt(f, 0, QStringLiteral("a004"));
+    typeLineAt(f, 1, QStringLiteral("e080"));
+    typeInto(f, f.txtFee[0], QStringLiteral("29.55"));
+    click(&f.cmdSave);
+    ASSERT_EQ(storedFees().join(' ').toStdString(), "29.55 8.87") << dialogs->messages().join('\n').toStdString();
+    exec("Update claims Set BatchID='202612010001'");
+
+    f.tabClaims.SetTab(frmClaim::tabOutstanding);
+    ASSERT_GE(f.gridOutstanding->Rows(), 2);
+    f.gridOutstanding->SetRow(1);
+    f.gridOutstanding->SetRowSel(1);
+    click(f.cmdResubmit2);
+    ASSERT_EQ(f.tabClaims.Tab(), frmClaim::tabEntry);
+    EXPECT_EQ(shownFees(f).join(' ').toStdString(), "39.40 11.82");
+    click(&f.cmdSave);
+    EXPECT_EQ(storedFees().join(' ').toStdString(), "39.40 11.82") << dialogs->messages().join('\n').toStdString();
+}
+
 // What is typed into a fee cell after a click: the fee stored, the total under the column, the
 // claim file's fee digits, or the save's refusal naming the line.
 TEST_F(ClaimFeeAtSaveTest, TypedFeesStoredTotalledAndBilled)
