@@ -342,8 +342,9 @@ void Reader::showUnknownItems()
         return;
     }
     // One box for them all: a report of many claims the database does not
-    // hold would otherwise ask for one answer each.
-    constexpr size_t kListed = 20;
+    // hold would otherwise ask for one answer each. Past 40 lines the box
+    // would outgrow the screen.
+    constexpr size_t kListed = 40;
     QString message = QString::number(m_unknown.size())
         + QStringLiteral(" rejected items match no service item of their claims (Unknown item):");
     for (size_t k = 0; k < std::min(kListed, m_unknown.size()); ++k)

@@ -698,7 +698,7 @@ TEST_F(ErrorReportTest, UnknownItemsAreNamedInOneMessage)
     struct Case {
         int unknown;
         int listed;
-    } const cases[] = {{2, 2}, {40, 20}};
+    } const cases[] = {{2, 2}, {40, 40}, {45, 40}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unknown);
         gMainDb->Execute(QStringLiteral("DELETE FROM ministryfiles"), dao::dbFailOnError);
