@@ -1127,11 +1127,13 @@ bool appendQuickly(QByteArray&, const ClaimRow&, QStringView, bool, const std::v
 bool appendClaimAs(QByteArray& bytes, const ClaimRow& claim, QStringView payProg, const std::vector<ItemRow>& items,
                    ClaimRecords& out)
 {
-    // A repair's placeholder: whom and what it billed is not known.
+    // A repair's placeholder, or a claim of one: whom it bills is not known.
     if (IsLostInRepair(claim.LName)) {
         out.refusal = {QStringLiteral("LName"),
-                       QStringLiteral("it is a placeholder of a claim lost in a repair of the database (named \"") +
-                           LostInRepairName() + QStringLiteral("\"); please enter the claim again from the chart."),
+                       QStringLiteral("it is a placeholder of a claim lost in a repair of the database, or bills a "
+                                      "placeholder patient (named \"") +
+                           LostInRepairName() +
+                           QStringLiteral("\"); please enter the patient and the claim again from the chart."),
                        QVariant()};
         return true;
     }
