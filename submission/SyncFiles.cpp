@@ -1,5 +1,6 @@
 #include "submission/SyncFiles.h"
 
+#include "core/RepairPlaceholders.h"
 #include "core/WriteTransaction.h"
 #include "core/modSql.h"
 #include "platform/AppError.h"
@@ -72,11 +73,14 @@ QStringList ReadLines(const QString& path, const char* source)
     return lines;
 }
 
+// The numbers of the patients held, a repair's placeholders left out: a peer
+// is never offered one, and is asked for the record it stands for.
 std::vector<std::int64_t> LocalIds(dao::Database& db)
 {
     std::vector<std::int64_t> ids;
-    auto rs = db.OpenRecordset(QStringLiteral("Select PatientID From patients Where PatientID Is Not Null Order By PatientID"),
-                               dao::dbOpenForwardOnly);
+    auto rs = db.OpenRecordset(QStringLiteral("Select PatientID From patients Where PatientID Is Not Null And (LName Is "
+                                              "Null Or LName <> ?) Order By PatientID"),
+                               QVariantList{LostInRepairName()}, dao::dbOpenForwardOnly);
     while (!rs->EOF_()) {
         ids.push_back(rs->Fields(0).toLongLong());
         rs->MoveNext();
@@ -739,7 +743,8 @@ void WriteAddFile(dao::Database& db, const QString& missingPath, const QString& 
                                        + QLatin1Char(')'),
                                    ids, dao::dbOpenForwardOnly);
         for (; !rs->EOF_(); rs->MoveNext())
-            records.insert(rs->Fields(QStringLiteral("PatientID")).toLongLong(), PatientRecordLine(*rs));
+            if (!IsLostInRepair(rs->Fields(QStringLiteral("LName"))))
+                records.insert(rs->Fields(QStringLiteral("PatientID")).toLongLong(), PatientRecordLine(*rs));
         rs->Close();
         for (size_t i = first; i < end; ++i)
             if (const auto found = records.constFind(wanted[i]); found != records.cend())
@@ -793,13 +798,39 @@ void Apply(dao::Database& db, const SyncChange& c)
     }
 }
 
-bool PatientExists(dao::Database& db, std::int64_t id)
+enum class Held { Nothing, Record, Placeholder };
+
+// What db holds under the number: a patient, a repair's placeholder or nothing.
+Held HeldUnder(dao::Database& db, std::int64_t id)
 {
-    auto rs = db.OpenRecordset(QStringLiteral("Select PatientID From patients Where PatientID=?"),
+    auto rs = db.OpenRecordset(QStringLiteral("Select LName From patients Where PatientID=?"),
                                {QVariant::fromValue<qlonglong>(id)}, dao::dbOpenForwardOnly);
-    const bool found = !rs->EOF_();
+    const Held held = rs->EOF_() ? Held::Nothing : IsLostInRepair(rs->Fields(0)) ? Held::Placeholder : Held::Record;
     rs->Close();
-    return found;
+    return held;
+}
+
+// The peer's record in the place of a placeholder, in one statement so that a
+// value the table refuses leaves the placeholder as it was: the columns the
+// record gives, every other one emptied (a Yes/No column No).
+void ReplacePlaceholder(dao::Database& db, const dao::TableDef& patients, const SyncChange& insert)
+{
+    QStringList sets;
+    QVariantList values;
+    for (const dao::Field& f : patients.Fields) {
+        if (f.Name.compare(QLatin1String("PatientID"), Qt::CaseInsensitive) == 0)
+            continue;
+        qsizetype given = -1;
+        for (qsizetype i = 0; i < insert.columns.size() && given < 0; ++i)
+            if (insert.columns[i].compare(f.Name, Qt::CaseInsensitive) == 0)
+                given = i;
+        sets << f.Name + QStringLiteral("=?");
+        values << (given >= 0 ? insert.values[given] : f.Type == dao::dbBoolean ? QVariant(false) : QVariant());
+    }
+    values << QVariant::fromValue<qlonglong>(insert.patientID);
+    db.Execute(QStringLiteral("Update patients Set ") + sets.join(QStringLiteral(", ")) +
+                   QStringLiteral(" Where PatientID=?"),
+               values, dao::dbFailOnError);
 }
 
 }  // namespace
@@ -844,10 +875,19 @@ SyncApplyResult ApplySyncFile(dao::Database& db, const QString& path, bool onlyI
             continue;
         }
         try {
-            // A key taken is refused by name rather than by the engine's wording.
-            if (change->kind == SyncChange::Insert && PatientExists(db, change->patientID)) {
-                refuse(dao::errDuplicateKey, QStringLiteral("patient %1 exists already").arg(change->patientID));
-                continue;
+            // A key taken is refused by name rather than by the engine's wording;
+            // the peer's record takes the place of a repair's placeholder.
+            if (change->kind == SyncChange::Insert) {
+                const Held held = HeldUnder(db, change->patientID);
+                if (held == Held::Record) {
+                    refuse(dao::errDuplicateKey, QStringLiteral("patient %1 exists already").arg(change->patientID));
+                    continue;
+                }
+                if (held == Held::Placeholder) {
+                    ReplacePlaceholder(db, patients, *change);
+                    ++result.applied;
+                    continue;
+                }
             }
             Apply(db, *change);
             ++result.applied;

@@ -26,6 +26,9 @@ inline constexpr char kCompareEndMarker[] = "### [end-of-file]";
 
 // Runs of consecutive ascending identifiers, each as "first-last".
 QStringList CompareRanges(const std::vector<std::int64_t>& ascendingIds);
+// A repair's placeholders ("(lost in repair)") count as missing here: they
+// are offered to no peer, asked of it, and its record replaces them.
+//
 // COMPARE.TXT of every PatientID of db, replacing path. AppError on failure.
 void WriteCompareFile(dao::Database& db, const QString& path);
 // Patient numbers are Longs.
@@ -93,7 +96,8 @@ struct SyncApplyResult {
 
 // Applies a received file to db's `patients` in one transaction: a line that
 // is refused, by the grammar or by the database, is left out and listed with
-// its number and text. Patient records (onlyInserts) accept inserts alone.
+// its number and text. Patient records (onlyInserts) accept inserts alone;
+// an insert under a placeholder's number takes its place.
 // Deletes of more than one patient are not applied but held for the caller to
 // ask about. A file that cannot be read is one error and nothing is applied.
 // A failed commit leaves nothing applied and throws.

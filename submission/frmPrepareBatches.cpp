@@ -11,6 +11,7 @@
 #include "claims/history/PercentFees.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
+#include "core/RepairPlaceholders.h"
 #include "core/Validation.h"
 #include "core/WriteTransaction.h"
 #include "core/modDatabase.h"
@@ -260,6 +261,7 @@ void frmPrepare::ReverseSubmission()
     QVariantList batchValues;
     for (const QString& id : batchIDs)
         batchValues << id;
+    QStringList lost;
     try {
         // Another workstation sees the whole batch reversed or none of it;
         // a failure leaves the batch as it was, to be reversed again.
@@ -269,10 +271,17 @@ void frmPrepare::ReverseSubmission()
             QString doctorID;
         };
         std::vector<Claim> claims;
-        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ClaimID, DoctorID From claims Where ") + inBatches,
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ClaimID, DoctorID, LName, AcctNum From claims Where ") +
+                                             inBatches,
                                          batchValues, dao::dbOpenSnapshot);
-        for (; !rs->EOF_(); rs->MoveNext())
-            claims.push_back({NullToLong(rs->Fields(0)), FieldText(rs->Fields(1))});
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            // A repair's placeholder stays sent: whom it billed is not known.
+            if (IsLostInRepair(rs->Fields(2)))
+                lost << (FieldText(rs->Fields(3)).isEmpty() ? QStringLiteral("claim ") + FieldText(rs->Fields(0))
+                                                            : FieldText(rs->Fields(3)));
+            else
+                claims.push_back({NullToLong(rs->Fields(0)), FieldText(rs->Fields(1))});
+        }
         rs->Close();
         for (const Claim& claim : claims) {
             const std::optional<ProviderForFees> provider = ReadProviderForFees(claim.doctorID);
@@ -304,14 +313,22 @@ void frmPrepare::ReverseSubmission()
             }
             RecalcPercentFees(claim.claimID);
         }
-        gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ? Where ") + inBatches,
-                         QVariantList{kPendingBatchID} + batchValues, dao::dbFailOnError);
+        gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ? Where ") + inBatches +
+                             QStringLiteral(" And (LName Is Null Or LName <> ?)"),
+                         QVariantList{kPendingBatchID} + batchValues + QVariantList{LostInRepairName()},
+                         dao::dbFailOnError);
         gMainDb->Execute(QStringLiteral("Delete From batches Where ") + inBatches, batchValues, dao::dbFailOnError);
         trans.Commit();
     } catch (const std::exception& e) {
         ReportError(e, QStringLiteral("Reverse Submission"));
         return;
     }
+    if (!lost.isEmpty())
+        MsgBox(QStringLiteral("These claims of the batch are placeholders of claims lost in a repair of the database; "
+                              "they were not changed to Pending:") +
+                   kCR + kCR + lost.join(kCR) + kCR + kCR +
+                   QStringLiteral("Please enter what they billed again from the charts."),
+               vbExclamation, QStringLiteral("Reverse Submission"));
     LoadBatches();
     ReloadClaimLists();
 }

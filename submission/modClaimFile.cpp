@@ -1,6 +1,7 @@
 #include "submission/modClaimFile.h"
 
 #include "core/Conversions.h"
+#include "core/RepairPlaceholders.h"
 #include "core/Validation.h"
 #include "core/modFiles.h"
 #include "platform/AppError.h"
@@ -1126,6 +1127,16 @@ bool appendQuickly(QByteArray&, const ClaimRow&, QStringView, bool, const std::v
 bool appendClaimAs(QByteArray& bytes, const ClaimRow& claim, QStringView payProg, const std::vector<ItemRow>& items,
                    ClaimRecords& out)
 {
+    // A repair's placeholder, or a claim of one: whom it bills is not known.
+    if (IsLostInRepair(claim.LName)) {
+        out.refusal = {QStringLiteral("LName"),
+                       QStringLiteral("it is a placeholder of a claim lost in a repair of the database, or bills a "
+                                      "placeholder patient (named \"") +
+                           LostInRepairName() +
+                           QStringLiteral("\"); please enter the patient and the claim again from the chart."),
+                       QVariant()};
+        return true;
+    }
     // Direct and Third Party claims never go to the ministry.
     if (payProg.startsWith(u'D') || payProg.startsWith(u'T')) {
         out.kind = ClaimRecords::NotMinistry;

@@ -522,8 +522,9 @@ public:
     void ResubmitOneAccount(FlexGrid& grid);
     // One claim of a multiple resubmission back to pending in one
     // transaction, the items the list selects repriced when its provider has
-    // a fee modifier; a claim not found or already pending is left alone.
-    static void ResubmitClaim(qlonglong claimId, const QString& listWhere);
+    // a fee modifier; a claim not found or already pending is left alone,
+    // and a repair's placeholder too: false for that one.
+    static bool ResubmitClaim(qlonglong claimId, const QString& listWhere);
     // The split repair buttons ("C" adds "B" lines, "B" adds "C" lines).
     void cmdInspect_Click();
     void cmdInspectB_Click();

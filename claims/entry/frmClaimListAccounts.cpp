@@ -9,6 +9,7 @@
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
+#include "core/RepairPlaceholders.h"
 #include "core/WriteTransaction.h"
 #include "core/modDatabase.h"
 #include "core/modUpgrade.h"
@@ -43,6 +44,25 @@ bool OneAccount(const FlexGrid& grid, const Range& range, int keyCol)
 bool AskNoDefault(const QString& prompt, const QString& title)
 {
     return MsgBox(prompt, vbYesNo | vbQuestion | vbDefaultButton2, title) == vbYes;
+}
+
+// What the office is told of the placeholders a resubmission left out.
+QString LostClaimsLeftOut(const QStringList& accounts)
+{
+    return (accounts.size() == 1 ? QStringLiteral("This account is a placeholder of a claim lost in a repair of the "
+                                                  "database; it was not resubmitted:")
+                                 : QStringLiteral("These accounts are placeholders of claims lost in a repair of the "
+                                                  "database; they were not resubmitted:")) +
+           QStringLiteral("\r\n\r\n") + accounts.join(QStringLiteral("\r\n")) +
+           (accounts.size() == 1 ? QStringLiteral("\r\n\r\nPlease enter what it billed again from the chart.")
+                                 : QStringLiteral("\r\n\r\nPlease enter what they billed again from the charts."));
+}
+
+// The account cell of a list row, or the claim number where it is empty.
+QString AccountOrClaim(const FlexGrid& grid, int row)
+{
+    const QString account = grid.TextMatrix(row, claimlists::kAccountCol).trimmed();
+    return account.isEmpty() ? QStringLiteral("claim ") + grid.TextMatrix(row, grid.Cols() - 1) : account;
 }
 
 // A claim's batch begins with "0" only while it is pending.
@@ -192,15 +212,19 @@ void frmClaim::Resubmit(FlexGrid& grid)
                       QStringLiteral("Resubmit")))
         return;
     const QString where = &grid == gridOutstanding ? OutstandingWhere() : RejectedWhere();
+    QStringList lost;
     for (int r = range.first; r <= range.last; ++r) {
         try {
-            ResubmitClaim(grid.TextMatrix(r, idCol).toLongLong(), where);
+            if (!ResubmitClaim(grid.TextMatrix(r, idCol).toLongLong(), where) && !lost.contains(AccountOrClaim(grid, r)))
+                lost << AccountOrClaim(grid, r);
         } catch (const std::exception& e) {
             ReportError(e, QStringLiteral("Account ") + grid.TextMatrix(r, claimlists::kAccountCol) +
                                QStringLiteral(" was not resubmitted; the accounts after it were left as they were."));
             break;
         }
     }
+    if (!lost.isEmpty())
+        MsgBox(LostClaimsLeftOut(lost), vbExclamation, QStringLiteral("Resubmit"));
     if (&grid == gridOutstanding)
         LoadOutstandingClaims();
     else
@@ -211,6 +235,14 @@ void frmClaim::ResubmitOneAccount(FlexGrid& grid)
 {
     std::optional<long> modifier;
     try {
+        auto claim = gMainDb->OpenRecordset(QStringLiteral("Select LName From claims Where ClaimID=?"),
+                                            QVariantList{grid.TextMatrix(grid.Row(), grid.Cols() - 1).toLongLong()});
+        if (!claim->EOF_() && IsLostInRepair(claim->Fields(0))) {
+            claim->Close();
+            MsgBox(LostClaimsLeftOut({AccountOrClaim(grid, grid.Row())}), vbExclamation, QStringLiteral("Resubmit"));
+            return;
+        }
+        claim->Close();
         auto rs = gMainDb->OpenRecordset(QStringLiteral("Select BatchID, DoctorID From claims Where AcctNum=?"),
                                          QVariantList{grid.TextMatrix(grid.Row(), claimlists::kAccountCol)});
         if (!rs->EOF_() && !IsPendingBatch(rs->Fields(0))) {
@@ -235,12 +267,15 @@ void frmClaim::ResubmitOneAccount(FlexGrid& grid)
             LookupLineFees(i, 100);
 }
 
-void frmClaim::ResubmitClaim(qlonglong claimId, const QString& listWhere)
+bool frmClaim::ResubmitClaim(qlonglong claimId, const QString& listWhere)
 {
     WriteTransaction trans(*gMainDb);
-    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select BatchID, DoctorID From claims Where ClaimID=?"), QVariantList{claimId});
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select BatchID, DoctorID, LName From claims Where ClaimID=?"),
+                                     QVariantList{claimId});
     if (rs->EOF_() || IsPendingBatch(rs->Fields(0)))
-        return;
+        return true;
+    if (IsLostInRepair(rs->Fields(2)))
+        return false;
     const QString doctor = FieldText(rs->Fields(1));
     rs->Close();
     const std::optional<ProviderForFees> provider = ReadProviderForFees(doctor);
@@ -275,4 +310,5 @@ void frmClaim::ResubmitClaim(qlonglong claimId, const QString& listWhere)
                      {claimId},
                      dao::dbFailOnError);
     trans.Commit();
+    return true;
 }

@@ -341,3 +341,65 @@ TEST_F(ApplyTest, AnAbsentFileDoesNothingAndOneFileIsOneTransaction)
 }
 
 }  // namespace
+
+TEST_F(ApplyTest, AFullCompareBringsThePeersRecordInPlaceOfARepairsPlaceholder)
+{
+    // Here a repair lost patients 3 and 5: placeholders under their numbers,
+    // claim 1 still billing patient 3. The peer holds 3 as the office entered
+    // it, and a placeholder of its own under 5.
+    addPatients({1, 2, 4});
+    exec("Insert Into patients (PatientID, LName, FName, HealthNum) Values (3, '(lost in repair)', 'Oak, Ida', "
+         "'9000000003')");
+    exec("Insert Into patients (PatientID, LName) Values (5, '(lost in repair)')");
+    exec("Insert Into claims (ClaimID, AcctNum, PatientID, LName) Values (1, '00000001', 3, 'Oak')");
+    const QString peerFile = path("peer.mdb");
+    ASSERT_TRUE(QFile::copy(binaryDir() + QStringLiteral("/bin/cvblank.db"), peerFile));
+    QFile::setPermissions(peerFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto peer = dao::Database::Open(peerFile);
+    for (const char* sql : {"Insert Into patients (PatientID, LName) Values (1, 'P1')",
+                            "Insert Into patients (PatientID, LName, FName, HealthNum, City, Flag) Values (3, 'Oak', "
+                            "'Ida', '9000000003', 'Guelph', True)",
+                            "Insert Into patients (PatientID, LName) Values (5, '(lost in repair)')"})
+        peer->Execute(QString::fromLatin1(sql), dao::dbFailOnError);
+
+    // Neither side offers a placeholder, and each asks for the numbers it holds one under.
+    WriteCompareFile(*gMainDb, path("Sync-Send/COMPARE.TXT"));
+    EXPECT_EQ(text("Sync-Send/COMPARE.TXT"), "1-2\r\n4-4\r\n### [end-of-file]\r\n");
+    WriteCompareFile(*peer, path("Sync-Receive/COMPARE.TXT"));
+    EXPECT_EQ(text("Sync-Receive/COMPARE.TXT"), "1-1\r\n3-3\r\n### [end-of-file]\r\n");
+    WriteMissingFile(*gMainDb, path("Sync-Receive/COMPARE.TXT"), path("Sync-Send/MISSING.TXT"));
+    EXPECT_EQ(text("Sync-Send/MISSING.TXT"), "3\r\n");
+    // A peer asked for a number it holds a placeholder under sends nothing for it.
+    writeLines("Sync-Receive/MISSING.TXT", {"3", "5"});
+    WriteAddFile(*peer, path("Sync-Receive/MISSING.TXT"), path("Sync-Receive/ADD.TXT"));
+    peer->Close();
+    EXPECT_EQ(text("Sync-Receive/ADD.TXT"),
+              "Insert Into patients (PatientID,HealthNum,FName,LName,City,Flag) Values "
+              "(3,'9000000003','Ida','Oak','Guelph',True)\r\n");
+
+    // A record the table refuses leaves the placeholder as it was; the peer's
+    // record then takes its place whole, the claim billing the same number.
+    const SyncApplyResult refused =
+        apply("LOG.TXT", {"Insert Into patients (PatientID,LName,Status) Values (3,'Oak',99999999999)"});
+    EXPECT_EQ(refused.applied, 0);
+    EXPECT_EQ(refused.errors.size(), 1);
+    EXPECT_EQ(value("Select FName From patients Where PatientID=3"), "Oak, Ida");
+    const SyncApplyResult r = ApplySyncFile(*gMainDb, path("Sync-Receive/ADD.TXT"), true);
+    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join("\n").toStdString();
+    EXPECT_EQ(r.applied, 1);
+    auto rs = gMainDb->OpenRecordset("Select LName, FName, HealthNum, City, Flag From patients Where PatientID=3",
+                                     dao::dbOpenSnapshot);
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_EQ(rs->Fields(0).toString(), "Oak");
+    EXPECT_EQ(rs->Fields(1).toString(), "Ida");
+    EXPECT_EQ(rs->Fields(2).toString(), "9000000003");
+    EXPECT_EQ(rs->Fields(3).toString(), "Guelph");
+    EXPECT_TRUE(rs->Fields(4).toBool());
+    rs->Close();
+    EXPECT_EQ(value("Select Count(*) From patients"), "5");
+    EXPECT_EQ(value("Select PatientID From claims Where ClaimID=1"), "3");
+    // A record under a real patient's number is still refused.
+    const SyncApplyResult again = ApplySyncFile(*gMainDb, path("Sync-Receive/ADD.TXT"), true);
+    ASSERT_EQ(again.errors.size(), 1);
+    EXPECT_TRUE(again.errors[0].startsWith("3022 ADD.TXT line 1 not applied (patient 3 exists already)"));
+}

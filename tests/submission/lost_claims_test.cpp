@@ -1,0 +1,123 @@
+// A repair's placeholders of submitted claims never reach a claim file: the
+// reversal of their batch, a re-submission from the lists and the preparation
+// leave them out, and the office is told which.
+#include "claims/entry/frmClaim.h"
+#include "core/RepairPlaceholders.h"
+#include "submission/modBatch.h"
+#include "tests/submission/PrepareFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* kSentBatch = "202403010001";
+
+class LostClaimsTest : public PrepareTest {
+protected:
+    // Claims 1 to 4 sent in one batch, claim 5 in another; the lost page held
+    // claims 2 and 3, whose lines survived. The indexes still told claim 2's
+    // account, and the batch and provider of both.
+    void repairedOffice()
+    {
+        addDoctor(QStringLiteral("S"), QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("00"));
+        exec(QStringLiteral("Insert Into batches (BatchID, GroupNum, ProviderNum, SpecCode, H, Records, Total, "
+                            "SubmitDate, FileName) Values (?, '0000', '123456', '00', 4, 10, 134.8, ?, 'HC123456.001')"),
+             {QString::fromLatin1(kSentBatch), QDate(2024, 3, 1)});
+        for (long id = 1; id <= 5; ++id) {
+            addClaim(id, QStringLiteral("S"), QStringLiteral("%1").arg(100 + id, 8, 10, QLatin1Char('0')),
+                     QStringLiteral("HCP - P"), QStringLiteral("2222222222"), QDate(1970, 1, 1),
+                     id == 5 ? QStringLiteral("202403010002") : QString::fromLatin1(kSentBatch));
+            addItem(id, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, int(id)));
+        }
+        exec(QStringLiteral("Delete From claims Where ClaimID In (2, 3)"));
+        const QVariantMap sent{{QStringLiteral("BatchID"), QString::fromLatin1(kSentBatch)},
+                               {QStringLiteral("DoctorID"), QStringLiteral("S")}};
+        QVariantMap second = sent;
+        second.insert(QStringLiteral("AcctNum"), QStringLiteral("00000102"));
+        const Placeholders made = MakePlaceholders(*gMainDb, {{QStringLiteral("claims"), {{2, second}, {3, sent}}}});
+        ASSERT_EQ(made.claims, 2);
+        ASSERT_EQ(batchOf(2), QString::fromLatin1(kSentBatch));
+        ASSERT_EQ(batchOf(3), QString::fromLatin1(kSentBatch));
+    }
+    static int rowOf(const FlexGrid& grid, long claim)
+    {
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (grid.TextMatrix(r, grid.Cols() - 1) == QString::number(claim))
+                return r;
+        return -1;
+    }
+};
+
+}  // namespace
+
+TEST_F(LostClaimsTest, ReversalResubmissionAndTheStartLeavePlaceholdersOutAndSaySo)
+{
+    repairedOffice();
+    const QString lostText = QStringLiteral("placeholders of claims lost in a repair of the database");
+
+    // Reverse Submission of the batch: its real claims are pending again.
+    frmPrepare& f = prep();
+    f.LoadBatches();
+    f.gridBatches->SetRow(1);
+    dialogs->answer(vbYes);
+    f.ReverseSubmission();
+    EXPECT_EQ(batchOf(1), kPendingBatchID);
+    EXPECT_EQ(batchOf(4), kPendingBatchID);
+    EXPECT_EQ(batchOf(2), QString::fromLatin1(kSentBatch));
+    EXPECT_EQ(batchOf(3), QString::fromLatin1(kSentBatch));
+    ASSERT_EQ(dialogs->asked().size(), 2u);
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Reverse Submission"));
+    EXPECT_TRUE(dialogs->last().text.contains(lostText)) << dialogs->last().text.toStdString();
+    EXPECT_TRUE(dialogs->last().text.contains(QStringLiteral("\r\n\r\n00000102\r\n00000003\r\n\r\n")))
+        << dialogs->last().text.toStdString();
+
+    // The Outstanding list shows them by name; a re-submission of several
+    // accounts takes claim 5 and leaves them out, and so does one of them alone.
+    frmClaim& claims = FormInstance<frmClaim>();
+    claims.tabClaims.SetTab(frmClaim::tabOutstanding);
+    FlexGrid& g = *claims.gridOutstanding;
+    ASSERT_EQ(g.Rows(), 4);
+    EXPECT_EQ(g.TextMatrix(rowOf(g, 2), 4), LostInRepairName());
+    g.SetRow(1);
+    g.SetRowSel(3);
+    dialogs->answer(vbYes);
+    claims.cmdResubmit2_Click();
+    EXPECT_EQ(batchOf(5), kPendingBatchID);
+    EXPECT_EQ(batchOf(2), QString::fromLatin1(kSentBatch));
+    EXPECT_EQ(batchOf(3), QString::fromLatin1(kSentBatch));
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Resubmit"));
+    EXPECT_TRUE(dialogs->last().text.contains(lostText)) << dialogs->last().text.toStdString();
+    EXPECT_TRUE(dialogs->last().text.contains(QStringLiteral("00000102")) &&
+                dialogs->last().text.contains(QStringLiteral("00000003")))
+        << dialogs->last().text.toStdString();
+    int opened = 0;
+    claims.onLookupByClaimID = [&](const QString&, const QString&) { return ++opened > 0; };
+    ASSERT_EQ(g.Rows(), 3);
+    g.SetRow(rowOf(g, 3));
+    g.SetRowSel(rowOf(g, 3));
+    claims.cmdResubmit2_Click();
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(dialogs->last().text.startsWith(QStringLiteral("This account is a placeholder of a claim lost in a "
+                                                               "repair of the database; it was not resubmitted:\r\n\r\n"
+                                                               "00000003")))
+        << dialogs->last().text.toStdString();
+    EXPECT_EQ(batchOf(3), QString::fromLatin1(kSentBatch));
+
+    // A placeholder found pending all the same (a workstation of an older
+    // program put it back): the Start writes the real claims only.
+    exec(QStringLiteral("Update claims Set BatchID = ? Where ClaimID = 3"), {kPendingBatchID});
+    const size_t asked = dialogs->asked().size();
+    ASSERT_TRUE(f.PrepareBatch(QStringLiteral("S")));
+    const QByteArray file = fileBytes(f.sBatchFileName);
+    EXPECT_EQ(file.count("HEH"), 3) << file.toStdString();
+    for (const char* account : {"00000101", "00000104", "00000105"})
+        EXPECT_TRUE(file.contains(account)) << account;
+    EXPECT_FALSE(file.contains("20240303")) << "the placeholder's line, of March 3";
+    EXPECT_EQ(batchOf(3), kPendingBatchID) << "left pending";
+    bool told = false;
+    for (size_t i = asked; i < dialogs->asked().size(); ++i)
+        told |= dialogs->asked()[i].title == QStringLiteral("Claims Left Pending") &&
+                dialogs->asked()[i].text.contains(QStringLiteral("\r\n00000003: it is a placeholder of a claim lost in a "
+                                                                 "repair of the database"));
+    EXPECT_TRUE(told) << dialogs->messages().join(QStringLiteral(" | ")).toStdString();
+}
