@@ -315,7 +315,7 @@ void SwapInPreparedRestore(const QString& folder)
     const QString current = folder + MainDatabaseFileName();
     const QString journal = current + QStringLiteral("-journal");
     // Nothing to keep where no database of the office's lies: the restore takes the name.
-    const QString keepAs = MayInstallDatabaseAt(current) ? QString() : folder + SetAsideDatabaseName(Now());
+    const QString keepAs = MayInstallDatabaseAt(current) ? QString() : folder + FreeSetAsideDatabaseName(folder, Now());
     QString waits, journalKept;
     const auto stepFailed = [] {
         return QStringLiteral("It could not take the place of \"") + MainDatabaseFileName() + QStringLiteral("\": ") +

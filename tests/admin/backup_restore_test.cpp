@@ -470,20 +470,33 @@ TEST_F(BackupTest, CompactionKeepsTheOldFileDatedAndReopensTheSmallerOne)
     EXPECT_TRUE(QFile::exists(path("medical-20261216-080510.mdb")));
 }
 
-TEST_F(BackupTest, ASecondCompactionInTheSameSecondIsReportedAndChangesNothing)
+// A backup into the program folder, or a compaction, in the same second has
+// taken the dated name: the old file takes the next free second's, and what
+// bore the names before keeps them.
+TEST_F(BackupTest, ACompactionInTheSecondOfAnotherDatedFileTakesTheNextFreeName)
 {
     fill({QStringLiteral("Ann")});
+    for (const char* name : {"medical-20261216-080509.mdb", "medical-20261216-080510.mdb"})
+        writeFile(name, QByteArray("a backup of this second: ") + name);
+    const QByteArray original = readFile(path("medical.mdb"));
     dialogs->answer(vbOK);
     CompactMainDatabase();
+    EXPECT_TRUE(errors.reports.empty());
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Done"));
+    EXPECT_EQ(readFile(path("medical-20261216-080511.mdb")), original);
+    for (const char* name : {"medical-20261216-080509.mdb", "medical-20261216-080510.mdb"})
+        EXPECT_EQ(readFile(path(name)), QByteArray("a backup of this second: ") + name);
+    EXPECT_FALSE(QFile::exists(path("medical-c.mdb")));
+
+    // Once more in the same second.
     const QByteArray compacted = readFile(path("medical.mdb"));
     dialogs->clear();
+    dialogs->answer(vbOK);
     CompactMainDatabase();
-    EXPECT_TRUE(dialogs->asked().empty());
-    ASSERT_EQ(errors.reports.size(), 1u);
-    EXPECT_EQ(errors.reports[0].number, 58);
-    errors.clear();
-    EXPECT_EQ(readFile(path("medical.mdb")), compacted);
-    EXPECT_TRUE(QFile::exists(path("medical-c.mdb")));  // deleted by the next run
+    EXPECT_TRUE(errors.reports.empty());
+    EXPECT_EQ(readFile(path("medical-20261216-080512.mdb")), compacted);
+    EXPECT_FALSE(QFile::exists(path("medical-c.mdb")));
     EXPECT_TRUE(databaseWorks());
     EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM x")), 1);
 }

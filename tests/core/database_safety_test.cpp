@@ -13,6 +13,7 @@
 #include "shell/Startup.h"
 #include "shell/frmCMain.h"
 #include "tests/core/StartupFixture.h"
+#include "tests/support/ErrorRecorder.h"
 #include "tests/support/FileStepGate.h"
 #include "tests/support/LockWaits.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -20,6 +21,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <fcntl.h>
@@ -1405,6 +1408,48 @@ TEST_F(DamagedDatabaseTest, ABackupTakenForAFileThatDoesNotOpenButCannotTakeItsP
     EXPECT_FALSE(gMainDb);
     EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb"))), damaged);
     EXPECT_EQ(databaseFiles(), QStringList{QStringLiteral("medical.mdb")});
+}
+
+// The disk refuses the backup's copy (a full disk, a failing one): on both
+// roads a backup takes, the message names the system's reason, and the
+// damaged file stays as it was.
+TEST_F(DamagedDatabaseTest, ABackupThatCannotTakeTheDamagedFilesPlaceNamesTheSystemsReason)
+{
+    const QString cannot = QStringLiteral("The backup \"") + path(QStringLiteral("backups/medical-20240304-180000.mdb")) +
+                           QStringLiteral("\" could not be put in the place of \"") + path(QStringLiteral("medical.mdb")) +
+                           QStringLiteral("\": ") + QString::fromLocal8Bit(std::strerror(EIO)) + QLatin1Char('.');
+    for (const Damage how : {Damage::ZeroedMiddle, Damage::HeaderZeroed}) {
+        const bool opens = how == Damage::ZeroedMiddle;
+        SCOPED_TRACE(opens ? "damage the check finds" : "a file that does not open");
+        damage(how);
+        makeBackups();
+        lastSession("1", QStringLiteral("2024/03/05"));
+        exits.clear();
+        ErrorRecorder errors;
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbYes);
+        if (!opens)
+            dialogs.answer(vbOK);  // the could-not-open message
+        {
+            FileStepGate gate(QStringLiteral("Copy medical-20240304-180000.mdb"));
+            Main();
+        }
+        if (opens) {
+            // Corvantile goes on with the damaged file, and says why the backup is not in its place.
+            ASSERT_EQ(errors.reports.size(), 1u);
+            EXPECT_TRUE(errors.last().message.contains(cannot.chopped(1))) << errors.last().message.toStdString();
+            EXPECT_TRUE(exits.empty());
+        } else {
+            EXPECT_TRUE(errors.reports.empty());
+            EXPECT_TRUE(dialogs.last().text.contains(cannot + QStringLiteral("\r\nThe damaged file is left as it was.")))
+                << dialogs.last().text.toStdString();
+            EXPECT_EQ(exits, std::vector<int>{1});
+        }
+        UnloadAllForms();
+        CloseMainDatabase();
+        EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb"))), damaged);
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical.mdb.new"))));
+    }
 }
 
 TEST_F(DamagedDatabaseTest, AFileThatDoesNotOpenAndCannotBeRepairedIsLeftAsItWasAndTheMessageSaysWhy)
