@@ -222,6 +222,8 @@ TEST(ImportReading, AFileIsUtf8OnlyWhereEveryCharacterItGivesIsOneOfText)
         {"Vietnamese", "NGUY\xE1\xBB\x84N\r\n", ImportEncoding::Utf8, QStringLiteral("NGUYỄN")},
         {"a Cyrillic word", "\xD0\x98\xD0\x92\xD0\x90\xD0\x9D SMITH\r\n", ImportEncoding::Utf8, QStringLiteral("ИВАН SMITH")},
         {"an accent written apart", "E\xCC\x81MILE\r\n", ImportEncoding::Utf8, QStringLiteral("E\u0301MILE")},
+        {"a Cyrillic accent written apart", "\xD0\xB8\xCC\x86\r\n", ImportEncoding::Utf8, QStringLiteral("\u0438\u0306")},
+        {"micrograms", "5 \xCE\xBCg daily\r\n", ImportEncoding::Utf8, QStringLiteral("5 \u03BCg daily")},
         {"a curly apostrophe", "O\xE2\x80\x99" "BRIEN\r\n", ImportEncoding::Utf8, QStringLiteral("O’BRIEN")},
         {"a UTF-8 mark says so", "\xEF\xBB\xBF" "\xC9\xA0\r\n", ImportEncoding::Utf8, QStringLiteral("ɠ")},
         // A spreadsheet's "Unicode text".
