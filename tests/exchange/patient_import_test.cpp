@@ -1519,3 +1519,25 @@ TEST_F(PatientImportTest, AHeaderWithAccentsMarksItsColumnsInTheUnitTheExporterC
             EXPECT_EQ(patientQText(101, column), value) << column.toStdString();
     }
 }
+
+// A file of one patient has no plain line to compare with: its own fields tell how it was padded.
+TEST_F(PatientImportTest, AnAccentedLineAloneIsReadWhereItsExporterPutIt)
+{
+    for (const LayoutColumns& c : kLayoutColumns)
+        for (const Exported& p : AccentedPatients())
+            for (const Written how : {Written::Utf8ByBytes, Written::Utf8ByCharacters}) {
+                SCOPED_TRACE(std::string(FixedLayoutOf(c.kind).caption) + " " + p.name.toStdString() + " " +
+                             (how == Written::Utf8ByBytes ? "by bytes" : "by characters"));
+                exec("Delete From patients");
+                dialogs->clear();
+                runFixedFile(c.kind, writeFile(QStringLiteral("in.txt"), WrittenFile({WrittenLine(LayoutPieces(c, p), how)}, how)));
+                ASSERT_EQ(finished(), finishedText(1, 0)) << dialogs->last().text.toStdString();
+                const long id = count("Select Max(PatientID) From patients");
+                EXPECT_EQ(patientQText(id, "HealthNum"), p.health);
+                EXPECT_EQ(patientQText(id, "PostalCode"), p.postal);
+                EXPECT_EQ(patientQText(id, "VersionCode"), p.version);
+                EXPECT_EQ(patientQText(id, "DOB"), p.born.toString(QStringLiteral("yyyy/MM/dd")));
+                EXPECT_EQ(patientQText(id, "City").trimmed().compare(p.city, Qt::CaseInsensitive), 0)
+                    << patientText(id, "City");
+            }
+}
