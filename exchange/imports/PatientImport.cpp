@@ -368,7 +368,9 @@ bool TextCharacter(char32_t c, char32_t prev, char32_t next)
     if (c <= 0x2FF)
         return false;
     if (c <= 0x36F)  // the accents of letters written decomposed
-        return LatinLetter(prev) && (c <= 0x30C || c == 0x31B || (c >= 0x323 && c <= 0x328));
+        return QChar::isLetter(prev) && (c <= 0x30C || c == 0x31B || (c >= 0x323 && c <= 0x328));
+    if (c == 0x3BC)  // the micro of units, typed as the Greek letter
+        return true;
     if (c >= 0x1E00 && c <= 0x1EFF)
         return true;
     switch (QChar::category(c)) {

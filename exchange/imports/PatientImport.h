@@ -194,7 +194,7 @@ const FixedLayout& FixedLayoutOf(FixedLayoutKind kind);
 // digits, a placeholder ("N/A", "UNK") for a health number, a Fenwicke health
 // number that is not digits, a birth date that is no date (Meditech-shaped:
 // no day/month/year date, blank included; Fenwicke: not blank and not read by
-// ParseDate). A last line without its line end that ends before the layout's
+// ParseBirthDate) or is after today. A last line without its line end that ends before the layout's
 // last fixed field is cut short: listed, not read. A file most of whose lines
 // are of another kind is refused whole, and only what tells a kind apart
 // counts: a line ending before its health number, a control character, a

@@ -222,6 +222,8 @@ TEST(ImportReading, AFileIsUtf8OnlyWhereEveryCharacterItGivesIsOneOfText)
         {"Vietnamese", "NGUY\xE1\xBB\x84N\r\n", ImportEncoding::Utf8, QStringLiteral("NGUYỄN")},
         {"a Cyrillic word", "\xD0\x98\xD0\x92\xD0\x90\xD0\x9D SMITH\r\n", ImportEncoding::Utf8, QStringLiteral("ИВАН SMITH")},
         {"an accent written apart", "E\xCC\x81MILE\r\n", ImportEncoding::Utf8, QStringLiteral("E\u0301MILE")},
+        {"a Cyrillic accent written apart", "\xD0\xB8\xCC\x86\r\n", ImportEncoding::Utf8, QStringLiteral("\u0438\u0306")},
+        {"micrograms", "5 \xCE\xBCg daily\r\n", ImportEncoding::Utf8, QStringLiteral("5 \u03BCg daily")},
         {"a curly apostrophe", "O\xE2\x80\x99" "BRIEN\r\n", ImportEncoding::Utf8, QStringLiteral("O’BRIEN")},
         {"a UTF-8 mark says so", "\xEF\xBB\xBF" "\xC9\xA0\r\n", ImportEncoding::Utf8, QStringLiteral("ɠ")},
         // A spreadsheet's "Unicode text".
@@ -1516,4 +1518,26 @@ TEST_F(PatientImportTest, AHeaderWithAccentsMarksItsColumnsInTheUnitTheExporterC
         for (const auto& [column, value] : expected)
             EXPECT_EQ(patientQText(101, column), value) << column.toStdString();
     }
+}
+
+// A file of one patient has no plain line to compare with: its own fields tell how it was padded.
+TEST_F(PatientImportTest, AnAccentedLineAloneIsReadWhereItsExporterPutIt)
+{
+    for (const LayoutColumns& c : kLayoutColumns)
+        for (const Exported& p : AccentedPatients())
+            for (const Written how : {Written::Utf8ByBytes, Written::Utf8ByCharacters}) {
+                SCOPED_TRACE(std::string(FixedLayoutOf(c.kind).caption) + " " + p.name.toStdString() + " " +
+                             (how == Written::Utf8ByBytes ? "by bytes" : "by characters"));
+                exec("Delete From patients");
+                dialogs->clear();
+                runFixedFile(c.kind, writeFile(QStringLiteral("in.txt"), WrittenFile({WrittenLine(LayoutPieces(c, p), how)}, how)));
+                ASSERT_EQ(finished(), finishedText(1, 0)) << dialogs->last().text.toStdString();
+                const long id = count("Select Max(PatientID) From patients");
+                EXPECT_EQ(patientQText(id, "HealthNum"), p.health);
+                EXPECT_EQ(patientQText(id, "PostalCode"), p.postal);
+                EXPECT_EQ(patientQText(id, "VersionCode"), p.version);
+                EXPECT_EQ(patientQText(id, "DOB"), p.born.toString(QStringLiteral("yyyy/MM/dd")));
+                EXPECT_EQ(patientQText(id, "City").trimmed().compare(p.city, Qt::CaseInsensitive), 0)
+                    << patientText(id, "City");
+            }
 }
