@@ -629,20 +629,11 @@ bool frmPrepare::SubmitToOutboundFolderOnce()
     // must not confirm this one.
     if (QFileInfo::exists(marker) && !QFile::remove(marker))
         RaiseFileError(QStringLiteral("Cannot remove the old confirmation"), marker, EACCES);
-    // Written beside the program, then moved in whole: the agent never takes
-    // half a file.
-    const QString temporary = app + QStringLiteral("~") + sBatchFileName + QStringLiteral(".outbound");
-    QFile::remove(temporary);
-    // The agent may run under an account of the folder's group.
-    const unsigned handed = ownerfiles::HandOffMode(app + QStringLiteral("OutboundSubmission"));
-    if (!ownerfiles::CopyOwnerFile(sBatchFolder + sBatchFileName, temporary, handed))
-        RaiseFileError(QStringLiteral("Cannot copy the submission file to"), temporary, EIO);
-    // A rename keeps the program folder's group: the file is given the folder's.
-    if (!ownerfiles::MoveOwnerFile(temporary, outbound, handed)) {
-        const int error = errno;
-        QFile::remove(temporary);
-        RaiseFileError(QStringLiteral("Cannot hand the submission file to"), outbound, error);
-    }
+    // The agent may run under an account of the folder's group; it never
+    // takes half a file.
+    errno = 0;
+    if (!ownerfiles::HandCopy(sBatchFolder + sBatchFileName, outbound))
+        RaiseFileError(QStringLiteral("Cannot hand the submission file to"), outbound, errno ? errno : EIO);
 
     bool confirmed = false;
     for (int look = 0; look < kAgentLooks && !confirmed; ++look) {
