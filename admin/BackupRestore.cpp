@@ -13,12 +13,97 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <sys/stat.h>
 
 namespace {
+
 const QString kCrLf = QStringLiteral("\r\n");
+
+// The claims of a state: -1 when the tables cannot be read to their end.
+long ClaimsCounted(dao::Database& db, const QString& sql)
+{
+    try {
+        auto rs = db.OpenRecordset(sql, dao::dbOpenForwardOnly);
+        return rs->EOF_() ? 0 : rs->Fields(0).toInt();
+    } catch (const AppError&) {
+        return -1;
+    }
+}
+
+QString ClaimsWithLines(const QString& status, bool sent)
+{
+    return QStringLiteral("Select Count(*) From claims As C Where ") +
+           (sent ? QStringLiteral("C.BatchID<>'000000000000' And ") : QString()) +
+           QStringLiteral("Exists (Select * From items As I Where I.ClaimID=C.ClaimID And I.Status") + status +
+           QLatin1Char(')');
+}
+
+// "Patients: 3 added since (5 now)."
+QString SinceLine(const QString& what, const QString& verb, long then, long now)
+{
+    if (now < 0)
+        return what + QStringLiteral(": could not be counted.");
+    if (then < 0)
+        return what + QStringLiteral(": ") + QString::number(now) + QStringLiteral(" now.");
+    if (now < then)
+        return what + QStringLiteral(": ") + QString::number(now) + QStringLiteral(" now, ") + QString::number(then) +
+               QStringLiteral(" then.");
+    return what + QStringLiteral(": ") + QString::number(now - then) + QLatin1Char(' ') + verb +
+           QStringLiteral(" since (") + QString::number(now) + QStringLiteral(" now).");
+}
+
+// "Claims paid: 10 then, 12 now."
+QString ThenNowLine(const QString& what, long then, long now)
+{
+    if (now < 0)
+        return what + QStringLiteral(": could not be counted.");
+    if (then < 0)
+        return what + QStringLiteral(": ") + QString::number(now) + QStringLiteral(" now.");
+    return what + QStringLiteral(": ") + QString::number(then) + QStringLiteral(" then, ") + QString::number(now) +
+           QStringLiteral(" now.");
+}
+
+}  // namespace
+
+ClaimStates ClaimStatesOf(dao::Database& db)
+{
+    ClaimStates states;
+    states.batches = ClaimsCounted(db, QStringLiteral("Select Count(*) From batches"));
+    // A claim whose batch was lost in a repair has none, and was never sent.
+    states.pending = ClaimsCounted(
+        db, QStringLiteral("Select Count(*) From claims Where BatchID='000000000000' Or BatchID Is Null"));
+    states.submitted = ClaimsCounted(db, ClaimsWithLines(QStringLiteral("=0"), true));
+    states.paid = ClaimsCounted(db, ClaimsWithLines(QStringLiteral(" In (2,4)"), false));
+    states.rejected = ClaimsCounted(db, ClaimsWithLines(QStringLiteral("=1"), true));
+    states.closed = ClaimsCounted(db, ClaimsWithLines(QStringLiteral("=3"), false));
+    return states;
+}
+
+QString WorkSinceLines(const std::optional<PreparedRestore>& then, long patientsNow, long claimsNow,
+                       const ClaimStates& statesNow)
+{
+    const ClaimStates before = then ? then->states : ClaimStates{};
+    QStringList lines = {
+        SinceLine(QStringLiteral("Patients"), QStringLiteral("added"), then ? then->patients : -1, patientsNow),
+        SinceLine(QStringLiteral("Claims"), QStringLiteral("added"), then ? then->claims : -1, claimsNow),
+        SinceLine(QStringLiteral("Claim files sent"), QStringLiteral("sent"), before.batches, statesNow.batches),
+        ThenNowLine(QStringLiteral("Claims pending"), before.pending, statesNow.pending),
+        ThenNowLine(QStringLiteral("Claims outstanding"), before.submitted, statesNow.submitted),
+        ThenNowLine(QStringLiteral("Claims paid"), before.paid, statesNow.paid),
+        ThenNowLine(QStringLiteral("Claims rejected"), before.rejected, statesNow.rejected),
+        ThenNowLine(QStringLiteral("Claims closed"), before.closed, statesNow.closed),
+    };
+    if (before.batches >= 0 && statesNow.batches > before.batches)
+        lines << QStringLiteral("The claims sent since then are not sent in the backup: sent again from it, they "
+                                "would be billed twice.");
+    // Counts alone miss a claim corrected in place.
+    if (then && then->patients == patientsNow && then->claims == claimsNow && then->states == statesNow &&
+        patientsNow >= 0 && claimsNow >= 0)
+        lines << QStringLiteral("The counts are as they were then, but records were changed since.");
+    return lines.join(kCrLf);
 }
 
 DatabaseCopier& ActiveDatabaseCopier()
@@ -177,6 +262,12 @@ bool WritePreparedRestore(const QString& programFolder, const PreparedRestore& r
         QStringLiteral("Current=") + record.currentStamp,
         QStringLiteral("Patients=") + QString::number(record.patients),
         QStringLiteral("Claims=") + QString::number(record.claims),
+        QStringLiteral("Batches=") + QString::number(record.states.batches),
+        QStringLiteral("Pending=") + QString::number(record.states.pending),
+        QStringLiteral("Submitted=") + QString::number(record.states.submitted),
+        QStringLiteral("Paid=") + QString::number(record.states.paid),
+        QStringLiteral("Rejected=") + QString::number(record.states.rejected),
+        QStringLiteral("Closed=") + QString::number(record.states.closed),
     };
     QSaveFile file(programFolder + PreparedRestoreRecordName());
     if (!ownerfiles::OpenOwnerFile(file))
@@ -210,13 +301,16 @@ std::optional<PreparedRestore> ReadPreparedRestore(const QString& programFolder)
     }
     record.prepared = QDateTime::fromString(values.value(QStringLiteral("Prepared")), Qt::ISODate);
     record.currentStamp = values.value(QStringLiteral("Current"));
-    bool ok = false;
-    record.patients = values.value(QStringLiteral("Patients")).toLong(&ok);
-    if (!ok)
-        record.patients = -1;
-    record.claims = values.value(QStringLiteral("Claims")).toLong(&ok);
-    if (!ok)
-        record.claims = -1;
+    // A record of an earlier version lacks the later keys: not counted then.
+    const auto count = [&values](const char* key) {
+        bool ok = false;
+        const long n = values.value(QLatin1String(key)).toLong(&ok);
+        return ok ? n : -1L;
+    };
+    record.patients = count("Patients");
+    record.claims = count("Claims");
+    record.states = {count("Batches"), count("Pending"), count("Submitted"),
+                     count("Paid"),    count("Rejected"), count("Closed")};
     return record;
 }
 

@@ -53,6 +53,21 @@ void CopyRestoreFile(const QString& source, const QString& programFolder);
 QString RestoreQuestion(const QString& dateText, const QString& timeText, long patients, long claims,
                         const QString& programFolder);
 
+// Where the office's claims stand, for telling what a restore would set
+// aside: the claim files sent, and the claims by the state of their lines as
+// the claim lists show them (a claim whose lines are in several states counts
+// in each). -1 where not counted.
+struct ClaimStates {
+    long batches = -1;    // claim files sent
+    long pending = -1;    // waiting to be sent
+    long submitted = -1;  // outstanding: sent, or billed elsewhere, a line not yet answered
+    long paid = -1;
+    long rejected = -1;
+    long closed = -1;
+    bool operator==(const ClaimStates&) const = default;
+};
+ClaimStates ClaimStatesOf(dao::Database& db);
+
 // What the restore window knew of the restore it prepared, kept beside the
 // restore file for the start that puts it in: the file as it was when its
 // backup had been checked, so that start checks only that it is unchanged, and
@@ -65,7 +80,13 @@ struct PreparedRestore {
     bool checked = false;        // the backup checked is the file copied
     QString currentStamp;        // FileStamp of the current database when the program ended
     long patients = -1, claims = -1;  // the current database's then; -1 not counted
+    ClaimStates states;               // the current database's then
 };
+// The lines of the question before a restore sets aside a database written
+// after it was prepared: patients and claims added, claim files sent, and the
+// claims by state then and now (then: the record, nullopt without one).
+QString WorkSinceLines(const std::optional<PreparedRestore>& then, long patientsNow, long claimsNow,
+                       const ClaimStates& statesNow);
 // "medical-r.txt", beside the restore file.
 QString PreparedRestoreRecordName();
 // The size and modification time (to the nanosecond) of a file, as text; ""

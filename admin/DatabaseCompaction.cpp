@@ -80,9 +80,8 @@ void CompactMainDatabase()
         dao::CompactDatabase(file, copy);
         const qint64 after = QFileInfo(copy).size();
 
-        const QString dated = folder + SetAsideDatabaseName(Now());
-        if (QFileInfo::exists(dated))
-            RaiseError(58, QStringLiteral("File already exists: ") + dated, QStringLiteral("CompactDatabase"));
+        // A backup into this folder may have taken this second's name.
+        const QString dated = folder + FreeSetAsideDatabaseName(folder, Now());
         if (!filesteps::Replace(copy, file, dated))
             RaiseError(75, QStringLiteral("Path/File access error: ") + copy, QStringLiteral("CompactDatabase"));
         lock.reset();

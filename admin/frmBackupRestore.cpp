@@ -324,6 +324,7 @@ void frmBackupRestore::EndForTheRestore(PreparedRestore record)
         const OfficeCounts counts = CountsOf(*gMainDb);
         record.patients = counts.patients;
         record.claims = counts.claims;
+        record.states = ClaimStatesOf(*gMainDb);
     }
     CloseMainDatabase();
     // The file as this program leaves it: a later write is work the restore would set aside.

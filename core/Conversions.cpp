@@ -105,10 +105,13 @@ bool allDigits(const QString& s)
 }
 
 // A year token: one or two digits are windowed, four are taken as they are.
-int yearOf(const QString& token)
+int yearOf(const QString& token, bool* windowed)
 {
-    if (token.size() == 1 || token.size() == 2)
+    if (token.size() == 1 || token.size() == 2) {
+        if (windowed)
+            *windowed = true;
         return ExpandTwoDigitYear(token.toInt());
+    }
     if (token.size() == 4) {
         const int y = token.toInt();
         return y >= 100 ? y : 0;
@@ -145,7 +148,7 @@ bool stripTime(QString& text)
     return true;
 }
 
-QDate parseDate(const QString& input)
+QDate parseDate(const QString& input, bool* windowed = nullptr)
 {
     QString text = input.trimmed();
     if (text.isEmpty() || !stripTime(text))
@@ -180,8 +183,8 @@ QDate parseDate(const QString& input)
         // "5 Mar 2024", "Mar 5 2024", "2024 Mar 5": the year is the token that
         // can only be a year, else the later one.
         if (looksLikeYear(numbers[0]) && !looksLikeYear(numbers[1]))
-            return makeDate(yearOf(numbers[0]), month, numbers[1]);
-        return makeDate(yearOf(numbers[1]), month, numbers[0]);
+            return makeDate(yearOf(numbers[0], windowed), month, numbers[1]);
+        return makeDate(yearOf(numbers[1], windowed), month, numbers[0]);
     }
 
     const QString& a = tokens[0];
@@ -190,14 +193,14 @@ QDate parseDate(const QString& input)
     if (b.size() > 2)
         return QDate();
     if (looksLikeYear(a))
-        return makeDate(yearOf(a), b.toInt(), c);
+        return makeDate(yearOf(a, windowed), b.toInt(), c);
 
     const DateOrder order = localeDates().order;
     if (order == DateOrder::YMD)
-        return makeDate(yearOf(a), b.toInt(), c);
+        return makeDate(yearOf(a, windowed), b.toInt(), c);
     if (a.size() > 2)
         return QDate();
-    const int year = yearOf(c);
+    const int year = yearOf(c, windowed);
     QDate first = order == DateOrder::DMY ? makeDate(year, b.toInt(), a) : makeDate(year, a.toInt(), b);
     if (first.isValid())
         return first;
@@ -253,6 +256,18 @@ std::optional<QDate> ParseDate(const QString& text)
     const QDate d = parseDate(text);
     if (!d.isValid())
         return std::nullopt;
+    return d;
+}
+
+std::optional<QDate> ParseBirthDate(const QString& text, const QDate& today)
+{
+    bool windowed = false;
+    const QDate d = parseDate(text, &windowed);
+    if (!d.isValid())
+        return std::nullopt;
+    // Nobody is born in the future: the window's later century is the wrong one.
+    if (windowed && d > today)
+        return d.addYears(-100);
     return d;
 }
 

@@ -20,6 +20,10 @@
 // up to 30 are 20xx, later ones 19xx. When the locale's order gives no date
 // but day and month swapped do (13/5/2024 in a month-first locale), that date.
 std::optional<QDate> ParseDate(const QString& text);
+// A birth date: as ParseDate, but a two-digit year that the window puts after
+// today is taken in the century before ("05-MAR-27" is 1927 in 2026). A
+// four-digit year after today stays as written, for the caller to refuse.
+std::optional<QDate> ParseBirthDate(const QString& text, const QDate& today);
 // A date value: QDate, QDateTime, or text the parser accepts.
 std::optional<QDate> ToDate(const QVariant& value);
 bool IsDate(const QString& text);

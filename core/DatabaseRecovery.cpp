@@ -171,15 +171,18 @@ QString PutBackupInPlace(const DatabaseCopy& backup, const QString& file, const 
     ShowStartupStep(QString::fromLatin1(kPuttingBackupInPlace));
     const QString incoming = filesteps::InstallingName(file);
     bool replaced = false;
-    bool inUse = false;
+    QString why;
     try {
         const dao::FileLock lock(file);
         replaced = filesteps::Remove(incoming) && filesteps::CopyNew(backup.path, incoming) &&
                    filesteps::Replace(incoming, file, aside);
+        // Before the clean-up below can change it: a full disk, a folder it may not write.
+        if (!replaced)
+            why = QString::fromLocal8Bit(std::strerror(errno));
     } catch (const AppError& e) {
         if (e.number() != dao::errExclusive)
             throw;
-        inUse = true;
+        why = QStringLiteral("the database is open on another workstation");
     }
     if (replaced) {
         // The backup passed the engine's full check when it was chosen.
@@ -187,9 +190,8 @@ QString PutBackupInPlace(const DatabaseCopy& backup, const QString& file, const 
         return QString();
     }
     filesteps::Remove(incoming);
-    return QStringLiteral("The backup \"%1\" could not be put in the place of \"%2\"%3.")
-        .arg(QDir::toNativeSeparators(backup.path), QDir::toNativeSeparators(file),
-             inUse ? QStringLiteral(": the database is open on another workstation") : QString());
+    return QStringLiteral("The backup \"%1\" could not be put in the place of \"%2\": %3.")
+        .arg(QDir::toNativeSeparators(backup.path), QDir::toNativeSeparators(file), why);
 }
 
 // The backup in the place of the damaged open database; the database is open
@@ -241,7 +243,8 @@ void OfferLatestBackup(const QString& problem)
     }
     const QStringList folders = BackupFoldersOf(file);
     const std::optional<DatabaseCopy> backup = LatestSoundBackup(folders);
-    const QString aside = QFileInfo(file).absolutePath() + QLatin1Char('/') + SetAsideDatabaseName(Now());
+    const QString folder = QFileInfo(file).absolutePath() + QLatin1Char('/');
+    const QString aside = folder + FreeSetAsideDatabaseName(folder, Now());
     if (!backup) {
         QStringList shown;
         for (const QString& f : folders)
@@ -429,7 +432,8 @@ RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs)
 
 bool RepairUnopenedDatabase(const QString& path, QString* whyNot)
 {
-    const QString aside = QFileInfo(path).absolutePath() + QLatin1Char('/') + SetAsideDatabaseName(Now());
+    const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    const QString aside = folder + FreeSetAsideDatabaseName(folder, Now());
     const QString opening = QStringLiteral("Corvantile could not open your database:") + kCrLf + kCrLf +
                             QDir::toNativeSeparators(path) + kCrLf + UnopenedDatabaseInWords() + kCrLf + kCrLf;
     // A file with its header destroyed cannot be repaired at all: the backup

@@ -4,9 +4,11 @@
 #include "core/modFiles.h"
 #include "core/modSettings.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 #include "platform/FileSteps.h"
 #include "platform/db/Dao.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,11 +31,34 @@ const QRegularExpression& DatedName()
     return pattern;
 }
 
+// A backup's copy on its way, with the identity of the database copied
+// (none from before copies carried it).
 const QRegularExpression& BackupCopyName()
 {
-    static const QRegularExpression pattern(QStringLiteral("^medical-\\d{8}-\\d{6}\\.mdb\\.part(-journal)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^medical-\\d{8}-\\d{6}\\.mdb(?:\\.([0-9a-f]{8}))?\\.part(-journal)?$"));
     return pattern;
 }
+
+const QRegularExpression& RestoreCopyName()
+{
+    static const QRegularExpression pattern(QStringLiteral("^medical-r\\.mdb(?:\\.[0-9a-f]{8})?\\.part(-journal)?$"));
+    return pattern;
+}
+
+// The names a connection of the program has a presence lock file beside:
+// the database's copies, set aside, backed up, restored or at work.
+const QRegularExpression& LockedDatabaseName()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(medical-\\d{8}-\\d{6}\\.mdb|medical-r(-\\d{8}-\\d{6})?\\.mdb|medical-c\\.mdb|medical\\.mdb\\.new|"
+        "medical\\.mdb\\.repair(\\.repair)?)\\.lock$"));
+    return pattern;
+}
+
+// A copy another computer, or another office, may be writing into a folder
+// they share goes only once nothing can have written it for a day.
+constexpr qint64 kOthersCopyHours = 24;
 
 using FileId = std::pair<dev_t, ino_t>;
 
@@ -78,17 +103,51 @@ public:
                 filesteps::SyncFolderOf(path);
             }
     }
+    // Removed by other means; counted once it is gone.
+    void gone(const QString& path)
+    {
+        if (!QFileInfo::exists(path))
+            m_removed << path;
+    }
     QStringList removed() const { return m_removed; }
 
 private:
     QStringList m_removed;
 };
 
-void RemoveBackupCopies(const QString& folder, Removal& removal)
+// In the database folder every copy goes: its lock shows nobody is at work
+// on the database. In a backup folder of its own, only the database's own,
+// and what is a day old.
+void RemoveBackupCopies(const QString& folder, const QString& database, bool sharedFolder, Removal& removal)
 {
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        if (BackupCopyName().match(name).hasMatch())
-            removal.file(folder + name);
+    const QString own = dao::DatabaseIdentity(database);
+    const QDateTime dayAgo = Now().addSecs(-kOthersCopyHours * 3600);
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        const QRegularExpressionMatch copy = BackupCopyName().match(name);
+        if (!copy.hasMatch())
+            continue;
+        if (sharedFolder && copy.captured(1) != own && QFileInfo(folder + name).lastModified() > dayAgo)
+            continue;
+        removal.file(folder + name);
+    }
+}
+
+// Lock files nobody holds, beside the program's copies of the database: the
+// lock is taken, so no connection has it, and its release removes the file.
+void RemoveFreeLockFiles(const QString& folder, Removal& removal)
+{
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (!LockedDatabaseName().match(name).hasMatch() || !RegularFile(folder + name))
+            continue;
+        try {
+            const dao::FileLock lock(folder + name.chopped(5));  // without ".lock"
+        } catch (const AppError& e) {
+            if (e.number() == dao::errExclusive)
+                continue;  // held: a connection is at work on that file
+            throw;
+        }
+        removal.gone(folder + name);
+    }
 }
 
 // Dated names that are a second name of the working file, or of another
@@ -138,18 +197,24 @@ QStringList RemoveFileWorkLeftovers(const QString& databaseFolder, const QString
     }
     Removal removal;
     for (const QString& name :
-         {QStringLiteral("medical-c.mdb"), QStringLiteral("medical-c.mdb-journal"), QStringLiteral("medical-r.mdb.part"),
-          QStringLiteral("medical-r.mdb.part-journal"), filesteps::InstallingName(MainDatabaseFileName()),
-          MainDatabaseFileName() + QStringLiteral(".repair"), MainDatabaseFileName() + QStringLiteral(".repair-journal"),
+         {QStringLiteral("medical-c.mdb"), QStringLiteral("medical-c.mdb-journal"),
+          filesteps::InstallingName(MainDatabaseFileName()), MainDatabaseFileName() + QStringLiteral(".repair"),
+          MainDatabaseFileName() + QStringLiteral(".repair-journal"),
           MainDatabaseFileName() + QStringLiteral(".repair.repair"),
           MainDatabaseFileName() + QStringLiteral(".repair.repair-journal")})
         removal.file(folder + name);
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (RestoreCopyName().match(name).hasMatch())
+            removal.file(folder + name);
     RemoveSecondNames(folder, database, removal);
-    RemoveBackupCopies(folder, removal);
+    RemoveBackupCopies(folder, database, false, removal);
+    RemoveFreeLockFiles(folder, removal);
     const QString backups = FolderWithSlash(backupFolder);
     if (!backups.isEmpty() && QFileInfo(backups).isDir() &&
-        QFileInfo(backups).canonicalFilePath() != QFileInfo(folder).canonicalFilePath())
-        RemoveBackupCopies(backups, removal);
+        QFileInfo(backups).canonicalFilePath() != QFileInfo(folder).canonicalFilePath()) {
+        RemoveBackupCopies(backups, database, true, removal);
+        RemoveFreeLockFiles(backups, removal);
+    }
     removal.syncFolders();
     return removal.removed();
 }

@@ -99,6 +99,20 @@ void ShowCouldNotOpen(const QString& folder, long code, const QString& whyNotRep
            vbOKOnly | vbExclamation, ProductName());
 }
 
+// The file is sound as far as anyone knows, and support can do nothing the
+// other workstation's end would not.
+void ShowHeldByAnotherWorkstation(const QString& folder)
+{
+    MsgBox(QStringLiteral("Corvantile could not open the database at this location:") + kCrLf + kCrLf + folder
+               + kCrLf + kCrLf + QStringLiteral("Another workstation holds the database: Corvantile waited ")
+               + QString::number(kBusyOpenSeconds) + QStringLiteral(" seconds for it.") + kCrLf
+               + QStringLiteral("This happens while the database is compacted, repaired or restored there, or while "
+                                "it saves a long piece of work.")
+               + kCrLf + kCrLf
+               + QStringLiteral("Please start Corvantile again once the other workstation is done: it will then open "
+                                "the database as usual."),
+           vbOKOnly | vbExclamation, ProductName());
+}
 
 // The windows that hold result sets of the main database; they load again
 // when next used.
@@ -133,6 +147,17 @@ QString MainDatabaseFileName()
 QString SetAsideDatabaseName(const QDateTime& when)
 {
     return QStringLiteral("medical-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".mdb");
+}
+
+QString FreeSetAsideDatabaseName(const QString& folder, const QDateTime& when)
+{
+    const QString in = FolderWithSlash(folder);
+    for (QDateTime at = when;; at = at.addSecs(1)) {
+        const QString name = SetAsideDatabaseName(at);
+        // A link under the name, even one that leads nowhere, takes it too.
+        if (const QFileInfo taken(in + name); !taken.exists() && !taken.isSymLink())
+            return name;
+    }
 }
 
 const QRegularExpression& DatedDatabaseNamePattern()
@@ -391,6 +416,10 @@ int OpenMainDatabase()
         break;
     case 3051:
         ShowPermissionDenied(gDbPath);
+        break;
+    case dao::errExclusive:
+    case dao::errLocked:
+        ShowHeldByAnotherWorkstation(gDbPath);
         break;
     default:
         ShowCouldNotOpen(gDbPath, code, whyNotRepaired);

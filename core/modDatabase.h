@@ -35,6 +35,9 @@ extern QString gNetworkDbFolder;
 QString MainDatabaseFileName();  // "medical.mdb"
 // "medical-YYYYMMDD-HHMMSS.mdb": the name a database set aside by a restore gets.
 QString SetAsideDatabaseName(const class QDateTime& when);
+// That name for the first second from when that no file of the folder bears
+// yet: a backup or another set-aside file of the same second keeps its name.
+QString FreeSetAsideDatabaseName(const QString& folder, const class QDateTime& when);
 // The dated names of backups and set-aside databases: "medical-", eight
 // characters, "-", six characters, ".mdb" (any case); the two groups are
 // the date and the time as written.

@@ -138,6 +138,10 @@ void frmInvis::RunWaiting()
         Text1.setText(next.text);
         // Closes the connections unless the senders still hold them open.
         m_current.clear();
+        // No event ran during the copy: what was sent meanwhile is taken in
+        // now, so the backups among it wait together and share the next copy.
+        if (next.backup && CommandListener())
+            CommandListener()->TakeInArrived();
     }
     m_running = false;
 }

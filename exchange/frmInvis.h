@@ -4,7 +4,9 @@
 // Text1, whose change runs it against the windows as if their buttons had been
 // pressed, each step on its own (a step that fails is skipped). Commands run
 // one at a time: one that arrives while another is still running (a message
-// box lets events through) waits until the first has finished. While access
+// box lets events through) waits until the first has finished; those sent
+// while a backup copies, when no event runs, are taken in once it is done, so
+// the backups among them share the next copy. While access
 // passwords are in use and nobody has logged in, every command waits, BACKUP
 // too, and the waiting ones run in order once someone has: the windows they
 // open and the data they show are behind the password like the rest.

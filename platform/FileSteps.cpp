@@ -297,14 +297,14 @@ QString InstallingName(const QString& to)
     return to + QStringLiteral(".new");
 }
 
-bool InstallCopy(const QString& from, const QString& to, unsigned mode)
+bool InstallCopy(const QString& from, const QString& to, unsigned mode, const QString& temporary)
 {
-    const QString temporary = InstallingName(to);
-    if (!Remove(temporary) || !CopyNew(from, temporary, mode))
+    const QString writing = temporary.isEmpty() ? InstallingName(to) : temporary;
+    if (!Remove(writing) || !CopyNew(from, writing, mode))
         return false;
-    if (!Rename(temporary, to)) {
+    if (!Rename(writing, to)) {
         KeepErrno error;
-        Remove(temporary);
+        Remove(writing);
         return false;
     }
     SyncFolderOf(to);

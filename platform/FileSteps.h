@@ -74,8 +74,10 @@ bool KeepAs(const QString& file, const QString& kept);
 // target is as it was (keepAs removed again) and the answer is false.
 bool Replace(const QString& replacement, const QString& target, const QString& keepAs);
 // Puts a copy of from at to (replacing a file there) through a synced
-// temporary name beside it, with exactly mode (NewFileModeIn its folder).
-bool InstallCopy(const QString& from, const QString& to, unsigned mode = kAsFolder);
+// temporary name beside it (InstallingName, unless temporary names one),
+// with exactly mode (NewFileModeIn its folder).
+bool InstallCopy(const QString& from, const QString& to, unsigned mode = kAsFolder,
+                 const QString& temporary = QString());
 
 // The temporary name InstallCopy writes first.
 QString InstallingName(const QString& to);

@@ -167,7 +167,25 @@ void IntoFolder(const QString& file, const QString& folder, unsigned newMode)
 
 unsigned HandOffMode(const QString& folder)
 {
-    return filesteps::OpenedToGroup(folder) ? kHandedMode : filesteps::kOwnerOnly;
+    // Without the set-group bit the file has the writer's group, which an
+    // agent may share.
+    struct stat st {};
+    const bool groupTakes = ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                            (st.st_mode & S_IRWXG) == S_IRWXG;
+    return groupTakes ? kHandedMode : filesteps::kOwnerOnly;
+}
+
+QString HandingName(const QString& to)
+{
+    const QFileInfo info(to);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+}
+
+bool HandCopy(const QString& from, const QString& to)
+{
+    // Made in the folder itself: a file made elsewhere and renamed in keeps
+    // the group it was made with, and only a member may give it the folder's.
+    return filesteps::InstallCopy(from, to, HandOffMode(FolderOf(to)), HandingName(to));
 }
 
 bool OpenHandedFile(QFile& file, QIODeviceBase::OpenMode mode)

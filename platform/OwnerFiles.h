@@ -12,9 +12,12 @@
 // group (0660), folders 02770, so that the office's other accounts (another
 // workstation's user) work with them, and every level below stays so.
 //
-// A file handed through such a folder to another program (an agent, a
-// service) is read by the folder's group (0640): a program of another account
-// in that group reads what it is handed, and by default nobody but the owner.
+// A file handed through a folder to another program (an agent, a service) is
+// read by the folder's group (0640) where that group may list, enter and
+// change the folder: a program of another account in that group reads what
+// it is handed, and by default nobody but the owner. It is made in that
+// folder, so it has the group the folder gives (the folder's own under the
+// set-group bit, else the writer's), whatever groups the writer is in.
 #include "platform/FileSteps.h"
 
 #include <QFileDevice>
@@ -65,9 +68,17 @@ bool MoveOwnerFile(const QString& from, const QString& to, unsigned newMode = fi
 void IntoFolder(const QString& file, const QString& folder, unsigned newMode = filesteps::kAsFolder);
 
 // The mode of a new file handed to another program through folder:
-// kHandedMode where the folder is opened to its group, else
+// kHandedMode where the folder's group may list, enter and change it, else
 // filesteps::kOwnerOnly.
 unsigned HandOffMode(const QString& folder);
+// The name a file to be handed as `to` is written under first: hidden
+// (a dot before the name), in the same folder.
+QString HandingName(const QString& to);
+// Hands a copy of from to another program as `to`, replacing a file there:
+// written whole under HandingName(to) with HandOffMode of its folder, then
+// renamed, so the taker never sees half a file. False, with errno and no
+// hidden file left, when a step failed.
+bool HandCopy(const QString& from, const QString& to);
 // Opens a file handed to another program through the folder it lies in: the
 // folder is made first where it is missing (a failure shows as the open's),
 // and a file the open creates gets HandOffMode of that folder.

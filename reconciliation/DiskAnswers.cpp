@@ -48,14 +48,32 @@ std::optional<QByteArray> RecordsDigest(const QString& path)
     return digest.Result();
 }
 
+// Nothing when a byte of the file cannot be read.
 std::optional<QByteArray> WholeFileDigest(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Blake2b_256);
-    if (!hash.addData(&file))
-        return std::nullopt;
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(block.data(), block.size());
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return hash.result();
+        hash.addData(QByteArrayView(block.constData(), got));
+    }
+}
+
+// What a file that cannot be read is known by: its name and size. It is
+// passed over only while it still cannot be read, so a copy that can is read
+// whatever its name and size.
+QByteArray UnreadableKey(const QString& path)
+{
+    const QFileInfo info(path);
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    hash.addData(QFile::encodeName(info.fileName()) + '\n' + QByteArray::number(info.size()));
     return hash.result();
 }
 
@@ -63,6 +81,7 @@ struct ReadBefore {
     QDateTime when;
     bool byReader = false;
     bool refused = false;
+    bool unreadable = false;   // then refused too
 };
 
 // When the file's records were applied under its reader's kind. The callers
@@ -90,6 +109,8 @@ std::optional<ReadBefore> ReadBeforeOf(const QString& path)
             return ReadBefore{*when, false, false};
         if (const std::optional<QDateTime> when = RecordedOn(kMinistryFileRefusedOnDisk, *digest))
             return ReadBefore{*when, false, true};
+    } else if (const std::optional<QDateTime> when = RecordedOn(kMinistryFileUnreadableOnDisk, UnreadableKey(path))) {
+        return ReadBefore{*when, false, true, true};
     }
     return std::nullopt;
 }
@@ -141,16 +162,20 @@ DiskAnswer PickDiskAnswer(const QString& folder)
             if (pick.passedOver.isEmpty())
                 pick.passedOverOn = read->when;
             pick.passedOver << name;
+            if (read->unreadable)
+                pick.passedOverUnreadable << name;
             pick.anyRefused = true;
         }
         if (!first)
             first = read;
     }
     pick.passedOver.clear();
+    pick.passedOverUnreadable.clear();
     pick.passedOverOn = QDateTime();
     pick.name = answers.front();
     pick.readBefore = true;
     pick.refused = first->refused;
+    pick.unreadable = first->unreadable;
     pick.readOn = first->when;
     pick.readerTells = first->byReader;
     return pick;
@@ -172,4 +197,16 @@ void RecordDiskAnswerRefused(const QString& path, qint64 size)
     if (!digest || RecordedOn(kMinistryFileRefusedOnDisk, *digest))
         return;
     RecordMinistryFile(MinistryFileName(path), QString::fromLatin1(kMinistryFileRefusedOnDisk), *digest);
+}
+
+void RecordDiskAnswerUnreadable(const QString& path)
+{
+    EnsureMinistryFilesTable();
+    // Read whole after all (the device recovered): the next Start reads it.
+    if (WholeFileDigest(path))
+        return;
+    const QByteArray key = UnreadableKey(path);
+    if (RecordedOn(kMinistryFileUnreadableOnDisk, key))
+        return;
+    RecordMinistryFile(MinistryFileName(path), QString::fromLatin1(kMinistryFileUnreadableOnDisk), key);
 }

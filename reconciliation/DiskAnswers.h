@@ -2,8 +2,9 @@
 // What the reconciliation window's diskette road takes from drive A:. Drive
 // A: may be a folder the office keeps, where Submit leaves the claim files
 // beside the ministry's answers; one answer is read per Start, the first in
-// name order neither read before nor refused by its reader as it is now, so
-// that every answer there is reached in turn, past a damaged one.
+// name order neither read before nor refused by its reader (or found
+// unreadable) as it is now, so that every answer there is reached in turn,
+// past a damaged one.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -13,10 +14,12 @@ struct DiskAnswer {
     // The answers before name that their readers refused, unchanged since
     // (passed over at this Start), and when the first of them was refused.
     QStringList passedOver;
+    QStringList passedOverUnreadable;  // those of them that could not be read
     QDateTime passedOverOn;
     // Every answer there was read before or refused: name is the first of them.
     bool readBefore = false;
     bool refused = false;    // then whether its reader refused it rather than read it through
+    bool unreadable = false; // then whether it could not be read at all
     bool anyRefused = false; // then whether its reader refused any of them
     QDateTime readOn;        // then when it was read (or refused)
     bool readerTells = false;// then whether its reader says so itself (its records were applied)
@@ -38,3 +41,7 @@ void RecordDiskAnswerRead(const QString& path, qint64 size);
 // it under kMinistryFileRefusedOnDisk, so that the next Start passes over it
 // while it stays as it is.
 void RecordDiskAnswerRefused(const QString& path, qint64 size);
+// After the file at path could not be read (it would not open, or the
+// device failed): records it under kMinistryFileUnreadableOnDisk by its name
+// and size, so that the next Start passes over it while it cannot be read.
+void RecordDiskAnswerUnreadable(const QString& path);

@@ -8,6 +8,7 @@
 #include "core/modSettings.h"
 #include "core/modUpgrade.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/db/Dao.h"
 #include "platform/db/JetFunctions.h"
 #include "printing/PrintHelpers.h"
@@ -65,6 +66,7 @@ struct MarkableItem {
     QString diag;              // empty for none
     std::optional<int> status;
     int next = -1;             // the claim's next item
+    bool markedHere = false;   // given codes by this reading
 
     bool open() const { return status && *status != kStatusPaid && *status != kStatusClosed; }
     // Equal texts compare equal without the database's rule.
@@ -227,6 +229,12 @@ private:
         return (m_v03 ? m_datesV03 : m_datesOlder).Get(raw, convert);
     }
     void mark(const ErItem& item);
+    // What items.Errors (and the whole list) of a marked item receive.
+    void markTexts(const ErItem& item);
+    // Every rejected item that matched no service item, in one message.
+    void showUnknownItems();
+    // Why the file, read whole, marks nothing; empty when it may.
+    QString refusal() const;
     // QDate::fromString of the item's "yyyy/mm/dd", worked out once a date.
     QDate serviceDate(const QString& text);
     // The account of the claim header's number field, acctNum its text.
@@ -254,6 +262,14 @@ private:
     // The mark's errors of the item before, and what they were made from.
     QString m_markExpl, m_markErrors, m_markText, m_markWhole;
     bool m_markMade = false;
+    long m_badLengthLine = 0;                      // the first record of the wrong length
+    long m_lastRecordLine = 0;
+    char m_lastType = '\0';                        // of the last record
+    struct Unknown {
+        long line;
+        QString value;
+    };
+    std::vector<Unknown> m_unknown;
 };
 
 bool Reader::run()
@@ -281,7 +297,18 @@ bool Reader::run()
                 ShowReadProgress(m_file, m_lblCount);
         }
     } catch (const Stop&) {
+        showUnknownItems();
         m_er.lStopLine = gLinesRead;
+        m_er.outcome = ErOutcome::Stopped;
+        m_er.marks.clear();
+        return false;
+    }
+    showUnknownItems();
+    // A damaged copy would mark its items with what it has, and keep the
+    // whole copy read later from marking them: it is shown and marks nothing.
+    m_er.sNotice = refusal();
+    if (!m_er.sNotice.isEmpty()) {
+        m_er.lStopLine = m_badLengthLine ? m_badLengthLine : m_lastRecordLine;
         m_er.outcome = ErOutcome::Stopped;
         m_er.marks.clear();
         return false;
@@ -290,11 +317,53 @@ bool Reader::run()
     return true;
 }
 
+QString Reader::refusal() const
+{
+    const QString after = QStringLiteral("\r\nIts records are shown as read. Read a whole copy of the report to mark its items.");
+    if (m_badLengthLine)
+        return QStringLiteral("No item was marked: the record at line ") + QString::number(m_badLengthLine)
+            + QStringLiteral(" is not 79 characters long, so the file is damaged or cut short.") + after;
+    // A file without a record holds nothing to mark either way.
+    if (m_lastRecordLine && m_lastType != '9')
+        return QStringLiteral("No item was marked: the file ends at line ") + QString::number(m_lastRecordLine)
+            + QStringLiteral(" without its trailer record, so it may be cut short.") + after;
+    return QString();
+}
+
+void Reader::showUnknownItems()
+{
+    if (m_unknown.empty())
+        return;
+    if (m_unknown.size() == 1) {
+        const long read = gLinesRead;
+        gLinesRead = m_unknown.front().line;
+        ShowLineError(QStringLiteral("Unknown item"), m_unknown.front().value, QString());
+        gLinesRead = read;
+        return;
+    }
+    // One box for them all: a report of many claims the database does not
+    // hold would otherwise ask for one answer each. Past 40 lines the box
+    // would outgrow the screen.
+    constexpr size_t kListed = 40;
+    QString message = QString::number(m_unknown.size())
+        + QStringLiteral(" rejected items match no service item of their claims (Unknown item):");
+    for (size_t k = 0; k < std::min(kListed, m_unknown.size()); ++k)
+        message += QStringLiteral("\r\nLine #") + QString::number(m_unknown[k].line) + QLatin1Char('\t') + m_unknown[k].value;
+    if (m_unknown.size() > kListed)
+        message += QStringLiteral("\r\nand ") + QString::number(m_unknown.size() - kListed) + QStringLiteral(" more.");
+    MsgBox(message, vbExclamation, QStringLiteral("Error"));
+}
+
 void Reader::record(QByteArrayView raw)
 {
     // The checks only report: the record is still handled by its third character.
-    if (raw.size() != kRecordLength)
+    if (raw.size() != kRecordLength) {
         ShowLineError(QStringLiteral("Incorrect record length"), QString::number(raw.size()), QStringLiteral("79"));
+        if (!m_badLengthLine)
+            m_badLengthLine = gLinesRead;
+    }
+    m_lastRecordLine = gLinesRead;
+    m_lastType = raw.size() >= 3 ? raw[2] : '\0';
     if (!raw.startsWith("HX"))
         ShowLineError(QStringLiteral("Invalid Transaction Identifier"), QString::fromLatin1(raw.first(std::min<qsizetype>(2, raw.size()))),
                       QStringLiteral("HX"));
@@ -794,19 +863,14 @@ void Reader::mark(const ErItem& item)
                 found = &si;
         }
         if (found) {
-            if (*found->status == kStatusOpen) {
-                // Items of a claim, and claims, mostly share their codes.
-                if (!m_markMade || item.sExplCode != m_markExpl || item.sErrors != m_markErrors) {
-                    const QString errors = item.sExplCode.isEmpty() ? item.sErrors : item.sExplCode + QLatin1Char(',') + item.sErrors;
-                    const QString whole = SqueezeSeparator(errors, QStringLiteral(","));
-                    m_markText = FitErrorList(whole);
-                    m_markWhole = m_markText.size() == whole.size() ? QString() : whole;
-                    m_markExpl = item.sExplCode;
-                    m_markErrors = item.sErrors;
-                    m_markMade = true;
-                }
-                m_er.marks.push_back({claim.claimID, found->itemID, m_markText, m_markWhole});
+            // An item rejected before keeps its codes unless MarkErrorReport
+            // finds this a changed copy of a report applied under its name.
+            const bool open = *found->status == kStatusOpen;
+            if (open || (*found->status == kStatusRejected && !found->markedHere)) {
+                markTexts(item);
+                m_er.marks.push_back({claim.claimID, found->itemID, m_markText, m_markWhole, !open});
                 found->status = kStatusRejected;
+                found->markedHere = true;
             }
             continue;
         }
@@ -816,11 +880,23 @@ void Reader::mark(const ErItem& item)
         for (int i = claim.firstItem; i >= 0 && !anyOfCode; i = items[size_t(i)].next)
             anyOfCode = items[size_t(i)].hasCode(item.sServiceCode);
         if (!anyOfCode)
-            ShowLineError(QStringLiteral("Unknown item"),
-                          QStringLiteral("Serv.Code: ") + item.sServiceCode + QStringLiteral(" Diag.Code: ") + item.sDiagCode
-                              + QStringLiteral(" Serv.Date: ") + item.sServiceDate,
-                          QString());
+            m_unknown.push_back({gLinesRead, QStringLiteral("Serv.Code: ") + item.sServiceCode + QStringLiteral(" Diag.Code: ")
+                                                 + item.sDiagCode + QStringLiteral(" Serv.Date: ") + item.sServiceDate});
     }
+}
+
+void Reader::markTexts(const ErItem& item)
+{
+    // Items of a claim, and claims, mostly share their codes.
+    if (m_markMade && item.sExplCode == m_markExpl && item.sErrors == m_markErrors)
+        return;
+    const QString errors = item.sExplCode.isEmpty() ? item.sErrors : item.sExplCode + QLatin1Char(',') + item.sErrors;
+    const QString whole = SqueezeSeparator(errors, QStringLiteral(","));
+    m_markText = FitErrorList(whole);
+    m_markWhole = m_markText.size() == whole.size() ? QString() : whole;
+    m_markExpl = item.sExplCode;
+    m_markErrors = item.sErrors;
+    m_markMade = true;
 }
 
 }  // namespace
@@ -883,27 +959,42 @@ void MarkErrorReport(EdtErrorReport& er)
         er.dAppliedOn = *when;
         return;
     }
+    // Items rejected before take this report's codes only where a copy of
+    // it with other records was applied: the codes it gave them then may
+    // have come from a damaged copy.
+    const bool replace = std::any_of(er.marks.cbegin(), er.marks.cend(), [](const ErMark& m) { return m.bReplace; })
+                         && MinistryFileNameRecorded(kind, er.sFileName);
+    const auto written = [replace](const ErMark& m) { return !m.bReplace || replace; };
     // The whole lists of those cut need their column; other lists leave none behind.
-    const bool cut = std::any_of(er.marks.cbegin(), er.marks.cend(), [](const ErMark& m) { return !m.sErrorList.isNull(); });
+    const bool cut = std::any_of(er.marks.cbegin(), er.marks.cend(),
+                                 [&written](const ErMark& m) { return written(m) && !m.sErrorList.isNull(); });
     if (cut)
         EnsureErrorListColumn();
     const bool wholeLists = cut || HasErrorListColumn();
+    long marked = 0;
+    er.lReplaced = 0;
     for (const ErMark& m : er.marks) {
-        // Only an item still open: another workstation may have settled it meanwhile.
+        if (!written(m))
+            continue;
+        // Only an item as it was read: another workstation may have settled it meanwhile.
+        const int was = m.bReplace ? kStatusRejected : kStatusOpen;
         if (wholeLists)
             gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, Errors = ?, ErrorList = ? "
                                             "WHERE ClaimID = ? AND ItemID = ? AND Status = ?"),
                              {kStatusRejected, m.sErrors, m.sErrorList.isNull() ? QVariant() : QVariant(m.sErrorList),
-                              qlonglong(m.claimID), qlonglong(m.itemID), kStatusOpen},
+                              qlonglong(m.claimID), qlonglong(m.itemID), was},
                              dao::dbFailOnError);
         else
             gMainDb->Execute(QStringLiteral("UPDATE items SET Status = ?, Errors = ? WHERE ClaimID = ? AND ItemID = ? AND Status = ?"),
-                             {kStatusRejected, m.sErrors, qlonglong(m.claimID), qlonglong(m.itemID), kStatusOpen},
+                             {kStatusRejected, m.sErrors, qlonglong(m.claimID), qlonglong(m.itemID), was},
                              dao::dbFailOnError);
+        ++marked;
+        if (m.bReplace)
+            ++er.lReplaced;
     }
     RecordMinistryFile(er.sFileName, kind, digest);
     trans.Commit();
-    er.outcome = er.marks.empty() ? ErOutcome::NothingToMark : ErOutcome::Marked;
+    er.outcome = marked == 0 ? ErOutcome::NothingToMark : ErOutcome::Marked;
 }
 
 void PrintErrorReport(const EdtErrorReport& er)

@@ -50,6 +50,9 @@ struct ErMark {
     long itemID = 0;
     QString sErrors;           // what items.Errors receives
     QString sErrorList;        // what items.ErrorList receives: the whole list where sErrors is cut, else null
+    // An item rejected before, whose codes a changed copy of a report read
+    // under the same name replaces; written only when that name was applied.
+    bool bReplace = false;
 };
 
 enum class ErOutcome {
@@ -76,6 +79,10 @@ struct EdtErrorReport {
     std::vector<ErMark> marks;
     ErOutcome outcome = ErOutcome::Read;
     long lStopLine = 0;
+    // Why a damaged file marked nothing (a record cut or too long, no
+    // trailer), for the office; empty for the other stops.
+    QString sNotice;
+    long lReplaced = 0;        // rejected items whose codes a changed copy replaced
     QDateTime dAppliedOn;
     PendingDigest digest;      // of the records read, asked for when marking
 };
@@ -86,10 +93,13 @@ QString FitErrorList(const QString& list);
 
 // Reads the open file to its end, an empty line or a check that stops, into
 // er (whose names and print choice the caller has set). Record checks show
-// their messages here, and "Unknown item" for a rejected item its claim does
-// not have. Nothing is written. Pending window events run every 16 lines and
-// lblCount (when given) tells the progress. False when a check stopped the
-// reading. Failures (the device, the database) raise.
+// their messages here, and one "Unknown item" message at the end naming every
+// rejected item its claim does not have. A file with a record of the wrong
+// length or without its trailer is read whole for the viewer but marks
+// nothing (sNotice says why). Nothing is written. Pending window events run
+// every 16 lines and lblCount (when given) tells the progress. False when a
+// check stopped the reading or refused the file. Failures (the device, the
+// database) raise.
 bool ReadErrorReport(MinistryFileReader& file, EdtErrorReport& er, QLabel* lblCount = nullptr);
 
 // What ReadErrorReport first looks up, on its own for measuring: the stored
@@ -99,7 +109,9 @@ size_t LoadErrorReportAccounts(const QString& path);
 
 // Writes the marks of a completely read report in one transaction, and
 // records the file in ministryfiles; a file whose records were applied
-// before changes nothing (outcome AlreadyApplied). Failures roll back and raise.
+// before changes nothing (outcome AlreadyApplied). A report of a name applied
+// before with other records (a whole copy after a damaged one) also gives its
+// codes to the rejected items it names. Failures roll back and raise.
 void MarkErrorReport(EdtErrorReport& er);
 
 // Prints er on the print setup's printer when bPrint is set. A failure ends

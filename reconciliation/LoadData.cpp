@@ -14,6 +14,7 @@
 #include "reconciliation/frmViewBatchEdit.h"
 #include "reconciliation/frmViewError.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 
@@ -66,6 +67,8 @@ void readRemittance(const LoadDataInputs& in, MinistryFileReader& file, LoadData
                 MsgBox(QStringLiteral("This remittance advice was already reconciled on ") + FormatShortDate(ra->dAppliedOn.date())
                            + QStringLiteral(".\r\nIt is shown without changing any claim."),
                        vbInformation, QStringLiteral("Remittance Advice"));
+            else if (!ra->paidAgain.empty())
+                MsgBox(PaidAgainNotice(*ra), vbExclamation, QStringLiteral("Remittance Advice"));
         }
     }
     result.bReadThrough = ra->outcome == RaOutcome::Applied || ra->outcome == RaOutcome::AlreadyApplied
@@ -83,6 +86,8 @@ void readErrorReport(const LoadDataInputs& in, MinistryFileReader& file, LoadDat
     const bool complete = ReadErrorReport(file, *er, in.lblCount);
     file.Close();
     PrintErrorReport(*er);
+    if (!er->sNotice.isEmpty())
+        MsgBox(er->sNotice, vbExclamation, QStringLiteral("EDT Error Report"));
     if (complete) {
         MarkErrorReport(*er);
         if (er->outcome == ErOutcome::AlreadyApplied)
@@ -182,7 +187,12 @@ LoadDataResult LoadData(const LoadDataInputs& in)
     MinistryFileReader file;
     try {
         if (!file.Open(in.sFilePath)) {
-            MsgBox(QStringLiteral("Could not open file ") + in.sFilePath, vbExclamation, QStringLiteral("Error"));
+            // A file there that will not open (its permissions, the device)
+            // is named with the system's reason.
+            result.bUnreadable = QFileInfo(in.sFilePath).isFile();
+            MsgBox(QStringLiteral("Could not open file ") + in.sFilePath
+                       + (result.bUnreadable ? QStringLiteral("\r\n") + file.ErrorString() : QString()),
+                   vbExclamation, QStringLiteral("Error"));
             return result;
         }
         result.bOpened = true;
@@ -230,6 +240,7 @@ LoadDataResult LoadData(const LoadDataInputs& in)
     } catch (const AppError& e) {
         releaseAfterFailure(file, result);
         if (e.number() == 57) {
+            result.bUnreadable = true;
             MsgBox(QStringLiteral("This diskette is defective.\r\n\r\nCall your local Ministry of Health\r\noffice for a replacement disk."),
                    vbCritical, QStringLiteral("Disk Error"));
         } else {

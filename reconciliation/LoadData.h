@@ -37,6 +37,9 @@ struct LoadDataResult {
     // One of the reader's own checks stopped the reading: the file's
     // contents were refused (not a failure of the device or the database).
     bool bRefused = false;
+    // The file lies there but could not be read: it would not open, or the
+    // device failed while it was read.
+    bool bUnreadable = false;
     qint64 lSize = 0;              // the file's length in bytes when it was opened
     // What the remittance advice viewer shows: set when the reading reached
     // the end of the file or a check that stops; empty after an error exit.

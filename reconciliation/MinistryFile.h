@@ -56,6 +56,8 @@ public:
     void Close();
     bool IsOpen() const { return m_file.isOpen(); }
     QString FileName() const { return m_file.fileName(); }
+    // Why the last Open or read failed, as the system says it.
+    QString ErrorString() const { return m_file.errorString(); }
     // Reads on past an empty line: true when only empty lines follow it, so
     // that it ends the file; false when records follow, a damaged file.
     // gLinesRead keeps naming the empty line.

@@ -19,6 +19,13 @@ std::optional<QDateTime> MinistryFileAppliedOn(const QString& kind, const QByteA
     return when.toDateTime();
 }
 
+bool MinistryFileNameRecorded(const QString& kind, const QString& fileName)
+{
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("SELECT Kind FROM ministryfiles WHERE Kind = ? AND FileName = ?"),
+                                     {kind, fileName}, dao::dbOpenForwardOnly);
+    return !rs->EOF_();
+}
+
 void RecordMinistryFile(const QString& fileName, const QString& kind, const QByteArray& digest)
 {
     gMainDb->Execute(QStringLiteral("INSERT INTO ministryfiles (FileName, Kind, Digest, DateApplied) VALUES (?, ?, ?, ?)"),

@@ -20,7 +20,15 @@ inline constexpr const char* kMinistryFileFromDisk = "DISK";
 // passes over it until it changes.
 inline constexpr const char* kMinistryFileRefusedOnDisk = "REFUSED";
 
+// A file of drive A: that could not be read at all (it would not open, or
+// the device failed), by its name and size, so that the diskette road passes
+// over it while it still cannot be read.
+inline constexpr const char* kMinistryFileUnreadableOnDisk = "UNREADABLE";
+
 // When records of this kind with this digest were applied; nullopt if never.
 std::optional<QDateTime> MinistryFileAppliedOn(const QString& kind, const QByteArray& digest);
+// Whether a file of this name (upper case, without "!" marks) was recorded
+// under this kind, whatever its records.
+bool MinistryFileNameRecorded(const QString& kind, const QString& fileName);
 // Records an applied file with the clock's now.
 void RecordMinistryFile(const QString& fileName, const QString& kind, const QByteArray& digest);

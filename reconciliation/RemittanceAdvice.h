@@ -183,6 +183,8 @@ struct RemittanceAdvice {
     std::vector<int> rejected;
     // Indexes into items that found no service item to reconcile by hand.
     std::vector<int> unknown;
+    // Indexes into items that pay a service item already paid.
+    std::vector<int> paidAgain;
     // Message pages (HR8), at least one.
     QStringList messagePages{QString()};
     RaStatistics stats;

@@ -89,8 +89,9 @@ public:
     // The claims with the accounting number of this claim header.
     void LoadAccount(const RaClaim& header);
     // False when the account has claims but none matched the item or had it
-    // settled: the item is then reconciled by hand.
-    bool Apply(const RaItem& item);
+    // settled: the item is then reconciled by hand. paidBefore: no open item
+    // matched, and one already paid has the item's date, code and fee.
+    bool Apply(const RaItem& item, bool& paidBefore);
     // Writes the claims' new RA lists and claim numbers, one statement a claim.
     void WriteClaims();
 
@@ -203,10 +204,11 @@ ServiceItem* Reconciler::match(AccountClaim& claim, const RaItem& item)
     return first([&](const ServiceItem& x) { return x.open() && x.hasFee(s); });
 }
 
-bool Reconciler::Apply(const RaItem& item)
+bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
 {
     // No claim carries the number: nothing to reconcile here.
     bool found = m_claims.empty();
+    bool matchedOpen = false, settledPaid = false;
     for (AccountClaim& claim : m_claims) {
         ServiceItem* si = match(claim, item);
         if (!si) {
@@ -214,12 +216,14 @@ bool Reconciler::Apply(const RaItem& item)
             for (const ServiceItem& x : claim.items) {
                 if (x.date == item.dServiceDate && x.hasFee(item.cSubmitted) && x.hasCode(item.sServiceCode)) {
                     found = true;
+                    settledPaid = settledPaid || (x.status == kStatusPaid && x.feePaid && x.feePaid->raw() > 0);
                     break;
                 }
             }
             continue;
         }
         found = true;
+        matchedOpen = true;
         if (const std::optional<QString> list = withFileName(claim.ra, m_fileName)) {
             ClaimChange& change = changeOf(claim.claimID);
             change.ra = *list;
@@ -235,6 +239,8 @@ bool Reconciler::Apply(const RaItem& item)
         if (m_autoSplit)
             passToCompanions(claim, *si, item);
     }
+    // A payment for a service paid before: the ministry may have paid twice.
+    paidBefore = !matchedOpen && settledPaid && item.cPaid.raw() > 0;
     return found;
 }
 
@@ -292,9 +298,31 @@ void SetReconcileItemHook(std::function<void(int)> hook)
     itemHook() = std::move(hook);
 }
 
+QString PaidAgainNotice(const RemittanceAdvice& ra)
+{
+    if (ra.paidAgain.empty())
+        return QString();
+    constexpr size_t kListed = 20;
+    QStringList lines;
+    for (size_t k = 0; k < ra.paidAgain.size() && k < kListed; ++k) {
+        const RaItem& item = ra.items[size_t(ra.paidAgain[k])];
+        lines << QStringLiteral("Account ") + ra.ClaimOf(item).AcctNum() + QStringLiteral(", ") + item.sServiceCode.text() +
+                     QStringLiteral(" of ") + item.ServiceDateText() + QStringLiteral(": paid ") +
+                     FormatAsCurrency(item.cPaid);
+    }
+    if (ra.paidAgain.size() > kListed)
+        lines << QStringLiteral("and %1 more").arg(ra.paidAgain.size() - kListed);
+    return QString::number(ra.paidAgain.size()) +
+           (ra.paidAgain.size() == 1 ? QStringLiteral(" line of this remittance advice pays a service")
+                                     : QStringLiteral(" lines of this remittance advice pay services")) +
+           QStringLiteral(" already paid; no claim was changed for them:\r\n\r\n") + lines.join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\n\r\nThe ministry may have paid twice: please check them against the earlier payment.");
+}
+
 void ReconcileRemittanceAdvice(RemittanceAdvice& ra)
 {
     ra.unknown.clear();
+    ra.paidAgain.clear();
     if (ra.items.empty()) {
         ra.outcome = RaOutcome::NothingToApply;
         return;
@@ -325,14 +353,18 @@ void ReconcileRemittanceAdvice(RemittanceAdvice& ra)
                 reconciler.LoadAccount(ra.ClaimOf(item));
                 loadedClaim = item.iClaim;
             }
-            if (!reconciler.Apply(item))
+            bool paidBefore = false;
+            if (!reconciler.Apply(item, paidBefore))
                 ra.unknown.push_back(i);
+            else if (paidBefore)
+                ra.paidAgain.push_back(i);
         }
         reconciler.WriteClaims();
         RecordMinistryFile(ra.sFileName, kind, digest);
         trans.Commit();
     } catch (...) {
         ra.unknown.clear();
+        ra.paidAgain.clear();
         throw;
     }
     ra.outcome = RaOutcome::Applied;

@@ -1,6 +1,7 @@
 #pragma once
 // Applies a remittance advice that was read to its end to the claims and
 // their service items: all of it in one transaction, or nothing.
+#include <QString>
 #include <functional>
 
 struct RemittanceAdvice;
@@ -12,8 +13,13 @@ struct RemittanceAdvice;
 // of a split claim (setting Options/AutoSplit), lists the items that found no
 // service item in ra.unknown, and records the file in ministryfiles. A file
 // whose records were applied before changes nothing (outcome AlreadyApplied).
-// Any failure rolls everything back and raises; ra.unknown is then empty.
+// The items that pay a service item already paid, where no open one matched,
+// go to ra.paidAgain. Any failure rolls everything back and raises;
+// ra.unknown and ra.paidAgain are then empty.
 void ReconcileRemittanceAdvice(RemittanceAdvice& ra);
+
+// What the office is told of ra.paidAgain; empty when it is empty.
+QString PaidAgainNotice(const RemittanceAdvice& ra);
 
 // For tests: called with the index of each item before it is applied; what it
 // throws fails the reconciliation. An empty function removes it.

@@ -456,18 +456,29 @@ void frmReceive::ReceiveFromDisk()
     }
     sFilePath = folder + pick.name;
     if (!pick.passedOver.isEmpty()) {
-        // A damaged answer must not keep the ones after it from being read.
-        MsgBox((pick.passedOver.size() == 1
-                    ? pick.passedOver.front() + QStringLiteral(" on drive A: was refused by its reader on ") +
-                          FormatShortDate(pick.passedOverOn.date()) + QStringLiteral(" and is passed over.\r\n")
-                    : diskette::NamesForMessage(pick.passedOver) +
-                          QStringLiteral(" on drive A: were refused by their readers before and are passed over.\r\n")) +
-                   pick.name + QStringLiteral(" is read now."),
-               vbInformation, QStringLiteral("Reconcile"));
+        // A damaged or unreadable answer must not keep the ones after it from being read.
+        const bool allUnreadable = pick.passedOverUnreadable.size() == pick.passedOver.size();
+        QString why;
+        if (pick.passedOver.size() == 1)
+            why = pick.passedOver.front() +
+                  (allUnreadable ? QStringLiteral(" on drive A: could not be read on ")
+                                 : QStringLiteral(" on drive A: was refused by its reader on ")) +
+                  FormatShortDate(pick.passedOverOn.date()) + QStringLiteral(" and is passed over.\r\n");
+        else
+            why = diskette::NamesForMessage(pick.passedOver) +
+                  (allUnreadable ? QStringLiteral(" on drive A: could not be read before and are passed over.\r\n")
+                   : pick.passedOverUnreadable.isEmpty()
+                       ? QStringLiteral(" on drive A: were refused by their readers before and are passed over.\r\n")
+                       : QStringLiteral(" on drive A: were refused by their readers or could not be read before and are "
+                                        "passed over.\r\n"));
+        MsgBox(why + pick.name + QStringLiteral(" is read now."), vbInformation, QStringLiteral("Reconcile"));
     } else if (pick.readBefore && !pick.readerTells) {
         MsgBox((pick.anyRefused ? QStringLiteral("Every file from the ministry on drive A: was read before or refused by its reader.\r\n")
                                 : QStringLiteral("Every file from the ministry on drive A: was read before.\r\n")) +
-                   pick.name + (pick.refused ? QStringLiteral(", refused on ") : QStringLiteral(", read on ")) +
+                   pick.name +
+                   (pick.unreadable ? QStringLiteral(", which could not be read on ")
+                    : pick.refused  ? QStringLiteral(", refused on ")
+                                    : QStringLiteral(", read on ")) +
                    FormatShortDate(pick.readOn.date()) +
                    (pick.refused ? QStringLiteral(", is read again.") : QStringLiteral(", is shown again.")),
                vbInformation, QStringLiteral("Reconcile"));
@@ -477,6 +488,8 @@ void frmReceive::ReceiveFromDisk()
         RecordDiskAnswerRead(sFilePath, read.lSize);
     else if (read.bRefused)
         RecordDiskAnswerRefused(sFilePath, read.lSize);
+    else if (read.bUnreadable)
+        RecordDiskAnswerUnreadable(sFilePath);
 }
 
 void frmReceive::ReceiveByEDT()

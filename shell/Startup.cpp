@@ -127,19 +127,6 @@ bool WrittenSincePrepared(const QString& stamp, const QDateTime& changed, const 
     return changed > QFileInfo(restore).lastModified();
 }
 
-QString AddedSinceLine(const QString& what, long then, long now)
-{
-    if (now < 0)
-        return what + QStringLiteral(": could not be counted.");
-    if (then < 0)
-        return what + QStringLiteral(": ") + QString::number(now) + QStringLiteral(" now.");
-    if (now < then)
-        return what + QStringLiteral(": ") + QString::number(now) + QStringLiteral(" now, ") + QString::number(then) +
-               QStringLiteral(" then.");
-    return what + QStringLiteral(": ") + QString::number(now - then) + QStringLiteral(" added since (") +
-           QString::number(now) + QStringLiteral(" now).");
-}
-
 // The restore is about to set aside a database written after it was
 // prepared: true when the user lets it, else the restore is dropped and the
 // current database stays in use, so the same question never comes back.
@@ -148,9 +135,11 @@ bool MaySetAsideWorkSince(const QString& folder, const std::optional<PreparedRes
 {
     const QString current = folder + MainDatabaseFileName();
     OfficeCounts now;
+    ClaimStates states;
     try {
         auto db = dao::Database::Open(current, false, true);
         now = CountsOf(*db);
+        states = ClaimStatesOf(*db);
         db->Close();
     } catch (const AppError&) {
         // told as not counted
@@ -167,11 +156,9 @@ bool MaySetAsideWorkSince(const QString& folder, const std::optional<PreparedRes
                                 "written after the restore was prepared on ") +
             when.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" at ") +
             when.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(", here or on a workstation:\r\n") +
-            AddedSinceLine(QStringLiteral("Patients"), prepared ? prepared->patients : -1, now.patients) +
-            QStringLiteral("\r\n") +
-            AddedSinceLine(QStringLiteral("Claims"), prepared ? prepared->claims : -1, now.claims) +
-            QStringLiteral("\r\n\r\nAll that was entered or changed since then would be set aside: it would stay only "
-                           "in the current database, kept as \"") +
+            WorkSinceLines(prepared, now.patients, now.claims, states) +
+            QStringLiteral("\r\n\r\nAll that was entered, sent, paid or changed since then would be set aside: "
+                           "it would stay only in the current database, kept as \"") +
             QFileInfo(keepAs).fileName() +
             QStringLiteral("\", and not be in the database in use.\r\n\r\n"
                            "Put the backup in place all the same?\r\n\r\n"
@@ -315,7 +302,7 @@ void SwapInPreparedRestore(const QString& folder)
     const QString current = folder + MainDatabaseFileName();
     const QString journal = current + QStringLiteral("-journal");
     // Nothing to keep where no database of the office's lies: the restore takes the name.
-    const QString keepAs = MayInstallDatabaseAt(current) ? QString() : folder + SetAsideDatabaseName(Now());
+    const QString keepAs = MayInstallDatabaseAt(current) ? QString() : folder + FreeSetAsideDatabaseName(folder, Now());
     QString waits, journalKept;
     const auto stepFailed = [] {
         return QStringLiteral("It could not take the place of \"") + MainDatabaseFileName() + QStringLiteral("\": ") +

@@ -63,7 +63,8 @@ void RunSession(const EdtUploadRoad& road, frmEDT& edt, EdtUploadOutcome& out)
                 out.noFailure = true;
                 const auto upload = [&](const QString& name) {
                     Progress(road, QStringLiteral("Uploading '") + name + QStringLiteral("' ..."));
-                    return road.validation ? edt.UploadFile_OBEC(road.folder, name) : edt.UploadFile(road.folder, name);
+                    const QString folder = road.folderOf && road.fileName.isEmpty() ? road.folderOf(name) : road.folder;
+                    return road.validation ? edt.UploadFile_OBEC(folder, name) : edt.UploadFile(folder, name);
                 };
                 if (!road.fileName.isEmpty()) {
                     if (upload(road.fileName))

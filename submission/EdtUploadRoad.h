@@ -24,6 +24,8 @@ struct EdtUploadRoad {
     std::function<void()> beforeSession;
     // The files waiting, asked once the provider is logged on.
     std::function<QStringList()> waitingFiles;
+    // Where a waiting file lies, with a trailing separator; unset: folder.
+    std::function<QString(const QString& file)> folderOf;
     // Records one file sent.
     std::function<void(const QString& file)> recordSent;
     // Runs once the main panel is back.

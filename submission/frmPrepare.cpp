@@ -32,6 +32,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -94,6 +95,40 @@ constexpr int kAgentLooks = 50;
     RaiseError(75, what + QStringLiteral(" '") + path + QStringLiteral("': ") +
                        QString::fromLocal8Bit(std::strerror(error)),
                QStringLiteral("Submission"));
+}
+
+// A short write sets no reason of its own: the rest is written again, so
+// that the failure names the system's (a full disk).
+void WriteClaimFileBytes(QFile& file, const QByteArray& bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            RaiseError(57, QStringLiteral("The claim file could not be written: %1").arg(file.errorString()),
+                       QStringLiteral("PrepareBatch"));
+        done += written;
+    }
+}
+
+struct ClaimsTakenMeanwhile {
+    QStringList accounts;
+};
+
+// "Account 00000050" lines of the claims, ten at most and the number of the rest.
+QStringList AccountsOf(dao::Database& db, const std::vector<long>& claimIDs)
+{
+    constexpr size_t kShown = 10;
+    QStringList lines;
+    for (size_t i = 0; i < claimIDs.size() && i < kShown; ++i) {
+        auto rs = db.OpenRecordset(QStringLiteral("Select AcctNum From claims Where ClaimID = ?"),
+                                   {QVariant::fromValue(claimIDs[i])}, dao::dbOpenSnapshot);
+        lines << (rs->EOF_() ? QStringLiteral("Claim %1 (deleted)").arg(claimIDs[i])
+                             : QStringLiteral("Account ") + PrepareText(rs->Fields(0)));
+    }
+    if (claimIDs.size() > kShown)
+        lines << QStringLiteral("and %1 more").arg(claimIDs.size() - kShown);
+    return lines;
 }
 
 struct NoItemsNote {
@@ -485,7 +520,7 @@ void frmPrepare::SubmitByEDT(const QString& doctorID, const QString& fileName)
         providerNum = PrepareText(rs->Fields(1));
         specCode = PrepareText(rs->Fields(2));
     };
-    road.waitingFiles = [&] {
+    const auto unsent = [&] {
         if (groupNum == QLatin1String("0000"))
             return DistinctFileNames(QStringLiteral("Select FileName From batches Where SubmitDate Is Null And "
                                                     "GroupNum = '0000' And ProviderNum = ? And SpecCode = ? "
@@ -495,8 +530,35 @@ void frmPrepare::SubmitByEDT(const QString& doctorID, const QString& fileName)
                                                 "GroupNum = ? Order By BatchID"),
                                  {groupNum});
     };
+    // Each file goes with its recorded batches only; one that may not go at all stays.
+    std::map<QString, ClaimFileToSend> sending;
+    QStringList notes;
+    road.waitingFiles = [&] {
+        QStringList files;
+        for (const QString& file : unsent()) {
+            ClaimFileToSend part = RecordedPartOfClaimFile(*gMainDb, road.folder, file);
+            if (!part.refusal.isEmpty()) {
+                notes << part.refusal;
+                continue;
+            }
+            if (!part.leftOut.isEmpty())
+                notes << file + QStringLiteral(" was sent without batches reversed or deleted since it was made:\r\n") +
+                             part.leftOut.join(QStringLiteral("\r\n"));
+            sending.emplace(file, std::move(part));
+            files << file;
+        }
+        return files;
+    };
+    road.folderOf = [&](const QString& file) {
+        const auto it = sending.find(file);
+        return it == sending.end() ? road.folder : it->second.folder;
+    };
     road.recordSent = [this](const QString& file) { RecordSubmitDate(file); };
-    road.afterSession = [this] { LoadBatches(); };
+    road.afterSession = [this, &notes] {
+        LoadBatches();
+        if (!notes.isEmpty())
+            MsgBox(notes.join(QStringLiteral("\r\n\r\n")), vbInformation, QStringLiteral("EDT Submit"));
+    };
     road.errorContext = QStringLiteral("EDT Submit\r\nDoctor: ") + doctorID + QStringLiteral("\r\nFileName: ") + fileName;
     RunEdtUploadRoad(road);
 }
@@ -567,20 +629,11 @@ bool frmPrepare::SubmitToOutboundFolderOnce()
     // must not confirm this one.
     if (QFileInfo::exists(marker) && !QFile::remove(marker))
         RaiseFileError(QStringLiteral("Cannot remove the old confirmation"), marker, EACCES);
-    // Written beside the program, then moved in whole: the agent never takes
-    // half a file.
-    const QString temporary = app + QStringLiteral("~") + sBatchFileName + QStringLiteral(".outbound");
-    QFile::remove(temporary);
-    // The agent may run under an account of the folder's group.
-    const unsigned handed = ownerfiles::HandOffMode(app + QStringLiteral("OutboundSubmission"));
-    if (!ownerfiles::CopyOwnerFile(sBatchFolder + sBatchFileName, temporary, handed))
-        RaiseFileError(QStringLiteral("Cannot copy the submission file to"), temporary, EIO);
-    // A rename keeps the program folder's group: the file is given the folder's.
-    if (!ownerfiles::MoveOwnerFile(temporary, outbound, handed)) {
-        const int error = errno;
-        QFile::remove(temporary);
-        RaiseFileError(QStringLiteral("Cannot hand the submission file to"), outbound, error);
-    }
+    // The agent may run under an account of the folder's group; it never
+    // takes half a file.
+    errno = 0;
+    if (!ownerfiles::HandCopy(sBatchFolder + sBatchFileName, outbound))
+        RaiseFileError(QStringLiteral("Cannot hand the submission file to"), outbound, errno ? errno : EIO);
 
     bool confirmed = false;
     for (int look = 0; look < kAgentLooks && !confirmed; ++look) {
@@ -779,7 +832,8 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
         // The file takes its own name only once its batches are committed.
         writing = sBatchFolder + ClaimFileWritingName(sBatchFileName);
         file = std::make_unique<QFile>(writing);
-        if (!ownerfiles::OpenOwnerFile(*file, QIODevice::WriteOnly | QIODevice::Truncate))
+        // Unbuffered: each batch goes to the disk in its own write, whose failure is told there.
+        if (!ownerfiles::OpenOwnerFile(*file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             RaiseError(75, QStringLiteral("The claim file %1 could not be created: %2").arg(sBatchFileName, file->errorString()),
                        QStringLiteral("PrepareBatch"));
 
@@ -840,9 +894,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                     RaiseError(6, hee.refusal.problem, QStringLiteral("PrepareBatch"));
                 WriteRecord(out, hee.value);
                 part.records = out.lRecordCount;
-                if (file->write(part.bytes) != part.bytes.size())
-                    RaiseError(57, QStringLiteral("The claim file could not be written: %1").arg(file->errorString()),
-                               QStringLiteral("PrepareBatch"));
+                WriteClaimFileBytes(*file, part.bytes);
                 part.bytes = QByteArray();
                 batches.push_back(std::move(part));
             };
@@ -911,13 +963,20 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
         }
 
         // On the disk before the batches that name it are committed.
-        if (!file->flush() || ::fsync(file->handle()) != 0)
+        if (!file->flush())
             RaiseError(57, QStringLiteral("The claim file %1 could not be written: %2").arg(sBatchFileName, file->errorString()),
+                       QStringLiteral("PrepareBatch"));
+        if (::fsync(file->handle()) != 0)
+            RaiseError(57, QStringLiteral("The claim file %1 could not be written: %2")
+                               .arg(sBatchFileName, QString::fromLocal8Bit(std::strerror(errno))),
                        QStringLiteral("PrepareBatch"));
         file.reset();
 
+        if (onBeforeRecording)
+            onBeforeRecording();
         // Everything the database keeps of the file, in one unit.
         WriteTransaction trans(db);
+        std::vector<long> taken;  // claims of the file another workstation batched meanwhile
         for (Batch& b : batches) {
             b.batchID = TakeBatchID(db, todayText);
             lastStatement = QStringLiteral("Insert Into batches ... ") + b.batchID;
@@ -930,9 +989,12 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                        dao::dbFailOnError);
             lastStatement = QStringLiteral("Update claims Set BatchID = '%1' Where ClaimID = ... And BatchID = '%2'")
                                 .arg(b.batchID, kPendingBatchID);
-            for (long claimID : b.claimIDs)
+            for (long claimID : b.claimIDs) {
                 db.Execute(QStringLiteral("Update claims Set BatchID = ? Where ClaimID = ? And BatchID = ?"),
                            {b.batchID, QVariant::fromValue(claimID), kPendingBatchID}, dao::dbFailOnError);
+                if (db.RecordsAffected() != 1)
+                    taken.push_back(claimID);
+            }
             QVariantList params{b.batchID};
             for (const QString& id : b.doctorIDs)
                 params << id;
@@ -954,6 +1016,9 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                            {all, QVariant::fromValue(claimID)}, dao::dbFailOnError);
             sLastBatchID = b.batchID;
         }
+        // The file would bill them a second time: it is not recorded at all.
+        if (!taken.empty())
+            throw ClaimsTakenMeanwhile{AccountsOf(db, taken)};
         lastStatement = QStringLiteral("Select Modifier From doctors Where DoctorID In (") +
                         lastDoctorSet.join(QLatin1Char(',')) + QLatin1Char(')');
         // The modifier goes with the doctor set made last, all of its batches.
@@ -981,6 +1046,19 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             RaiseFileError(QStringLiteral("The claim file of the recorded batches could not be put in place; the next "
                                           "preparation does it"),
                            committing, error);
+    } catch (const ClaimsTakenMeanwhile& meanwhile) {
+        // Rolled back: the file goes, and so does the counter's step, as for a file with nothing in it.
+        QFile::remove(writing);
+        --gDiskIDCounter;
+        fraWorking->hide();
+        sLastBatchID.clear();
+        MsgBox(QStringLiteral("Nothing was prepared: while the claim file was written, another workstation "
+                              "batched or changed these claims of it:\r\n\r\n") +
+                   meanwhile.accounts.join(QStringLiteral("\r\n")) +
+                   QStringLiteral("\r\n\r\nNo batch was recorded and no claim changed. Start again to prepare the claims "
+                                  "still pending."),
+               vbExclamation, QStringLiteral("Prepare Batch"));
+        return false;
     } catch (const AppError& e) {
         file.reset();
         // Until the commit no file is a batch's; after it the file stays for the next preparation.

@@ -13,6 +13,7 @@
 #include "core/controls/FlexGrid.h"
 #include "core/controls/Form.h"
 #include "core/controls/TabStrip.h"
+#include "submission/ClaimFileResend.h"
 #include "submission/EdtPanel.h"
 
 #include <QCheckBox>
@@ -96,6 +97,8 @@ public:
     // Stand-ins for the three methods, for tests; unset, the methods run.
     std::function<bool()> diskMethod, internetMethod;
     std::function<void(const QString& doctorID, const QString& fileName)> edtMethod;
+    // For tests: runs once the claim file is written, before its batches are recorded.
+    std::function<void()> onBeforeRecording;
 
     // Puts the batch of the current row's claims back to pending, the fees of
     // providers with a modifier back to the schedule's, and drops the batch:
@@ -131,6 +134,7 @@ private:
     void RecordSubmitDate(const QString& fileName);
     // The current batch row's file name, "" when there is no such row.
     QString CurrentBatchFile() const;
-    bool AskResubmit(const QString& fileName) const;
+    bool AskResubmit(const QString& fileName, const QString& leftOut = QString()) const;
+    bool RecordedPartToSend(const QString& fileName, ClaimFileToSend& sending) const;
     void ResendByFileMethod(bool byDisk);
 };

@@ -22,6 +22,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
+#include "submission/ClaimFileResend.h"
 #include "submission/frmEDT.h"
 #include "submission/modBatch.h"
 
@@ -47,16 +48,37 @@ QString frmPrepare::CurrentBatchFile() const
     return gridBatches->TextMatrix(row, kFileCol).trimmed();
 }
 
-// Asks only about a batch whose Submitted cell holds a date.
-bool frmPrepare::AskResubmit(const QString& fileName) const
+// Asks only about a batch whose Submitted cell holds a date, or a file that
+// goes without batches it held (leftOut, the note naming them).
+bool frmPrepare::AskResubmit(const QString& fileName, const QString& leftOut) const
 {
     const QString submitted = gridBatches->TextMatrix(gridBatches->Row(), kSubmittedCol).trimmed();
-    if (submitted.isEmpty() || !IsDate(submitted))
+    const bool sent = !submitted.isEmpty() && IsDate(submitted);
+    if (!sent && leftOut.isEmpty())
         return true;
-    return MsgBox(QStringLiteral("This file (") + fileName + QStringLiteral(") was") + kCR +
-                      QStringLiteral("already submitted on ") + submitted + QLatin1Char('.') + kCR + kCR +
-                      QStringLiteral("Would you like to submit it again?"),
-                  vbYesNo | vbQuestion, QStringLiteral("Resubmit")) == vbYes;
+    QString text;
+    if (sent)
+        text = QStringLiteral("This file (") + fileName + QStringLiteral(") was") + kCR +
+               QStringLiteral("already submitted on ") + submitted + QLatin1Char('.') + kCR + kCR;
+    if (!leftOut.isEmpty())
+        text += leftOut + kCR + kCR;
+    text += sent ? QStringLiteral("Would you like to submit it again?") : QStringLiteral("Would you like to submit it?");
+    return MsgBox(text, vbYesNo | vbQuestion, QStringLiteral("Resubmit")) == vbYes;
+}
+
+// The current row's file as it may go again; false (told) when it may not.
+bool frmPrepare::RecordedPartToSend(const QString& fileName, ClaimFileToSend& sending) const
+{
+    try {
+        sending = RecordedPartOfClaimFile(*gMainDb, GetAppPath(), fileName);
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("Resubmit"));
+        return false;
+    }
+    if (sending.refusal.isEmpty())
+        return true;
+    MsgBox(sending.refusal, vbExclamation, QStringLiteral("Resubmit"));
+    return false;
 }
 
 void frmPrepare::gridBatches_KeyPress(short& KeyAscii)
@@ -88,9 +110,11 @@ void frmPrepare::ResendByFileMethod(bool byDisk)
     if (name.isEmpty())
         return;
     sBatchFolder = GetAppPath();
-    if (!AskResubmit(name))
+    ClaimFileToSend sending;
+    if (!RecordedPartToSend(name, sending) || !AskResubmit(name, LeftOutBatchesNote(sending)))
         return;
     sBatchFileName = name;
+    sBatchFolder = sending.folder;
     bool sent = false;
     try {
         if (byDisk)
@@ -101,6 +125,7 @@ void frmPrepare::ResendByFileMethod(bool byDisk)
         ReportError(e, QStringLiteral("Resubmit"));
         sent = false;
     }
+    sBatchFolder = GetAppPath();
     if (sent)
         MsgBox(QStringLiteral("Re-submission finished."), vbInformation, QStringLiteral("Finished"));
     else
@@ -148,16 +173,20 @@ void frmPrepare::cmdSubmitEDT_Click()
         const QString submitted = gridBatches->TextMatrix(gridBatches->Row(), kSubmittedCol).trimmed();
         // A batch never sent goes with every other unsent file of its provider or group.
         QString file;
+        ClaimFileToSend sending;
         if (!submitted.isEmpty() && IsDate(submitted)) {
-            if (!AskResubmit(name))
+            if (!RecordedPartToSend(name, sending) || !AskResubmit(name, LeftOutBatchesNote(sending)))
                 return;
             file = name;
+            sBatchFolder = sending.folder;
         }
         if (edtMethod)
             edtMethod(doctorID, file);
         else
             SubmitByEDT(doctorID, file);
+        sBatchFolder = GetAppPath();
     } catch (const std::exception& e) {
+        sBatchFolder = GetAppPath();
         ReportError(e, QStringLiteral("Submit EDT"));
     }
 }
@@ -169,6 +198,48 @@ void frmPrepare::cmdReverseSubmission_Click()
     ReverseSubmission();
 }
 
+namespace {
+
+// The batches the user chooses to reverse, batchID first; none when the
+// answer is no. Of a file of several batches all may be taken: one alone
+// leaves the file to be sent again without it.
+QStringList AskBatchesToReverse(const QString& batchID, const QString& fileName)
+{
+    const QString question = QStringLiteral("This will reverse (undo) your submission") + kCR +
+                             QStringLiteral("by changing all claims") + kCR + QStringLiteral("in this batch to Pending.") +
+                             kCR + kCR;
+    QStringList all{batchID};
+    if (!fileName.isEmpty()) {
+        // A file is made on one day: a batch of another day is of an older file of that name.
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select BatchID From batches Where FileName = ? Order By BatchID"),
+                                         {fileName}, dao::dbOpenSnapshot);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const QString id = FieldText(rs->Fields(0));
+            if (id != batchID && id.left(8) == batchID.left(8))
+                all << id;
+        }
+    }
+    if (all.size() == 1)
+        return MsgBox(question + QStringLiteral("Are you sure?"), vbYesNo | vbQuestion,
+                      QStringLiteral("Reverse Submission")) == vbYes
+                   ? all
+                   : QStringList();
+    QStringList shown = all;
+    shown.sort();
+    const int answer =
+        MsgBox(question + QStringLiteral("The file ") + fileName + QStringLiteral(" holds ") + QString::number(all.size()) +
+                   QStringLiteral(" batches: ") + shown.join(QStringLiteral(", ")) + QLatin1Char('.') + kCR + kCR +
+                   QStringLiteral("Yes reverses every batch of the file.") + kCR + QStringLiteral("No reverses batch ") +
+                   batchID + QStringLiteral(" only; the file is then sent again without it.") + kCR +
+                   QStringLiteral("Cancel reverses nothing."),
+               vbYesNoCancel | vbQuestion | vbDefaultButton3, QStringLiteral("Reverse Submission"));
+    if (answer == vbYes)
+        return all;
+    return answer == vbNo ? QStringList{batchID} : QStringList();
+}
+
+}  // namespace
+
 void frmPrepare::ReverseSubmission()
 {
     const int row = gridBatches->Row();
@@ -177,11 +248,19 @@ void frmPrepare::ReverseSubmission()
     const QString batchID = gridBatches->TextMatrix(row, kBatchCol).trimmed();
     if (batchID.isEmpty())
         return;
-    if (MsgBox(QStringLiteral("This will reverse (undo) your submission") + kCR +
-                   QStringLiteral("by changing all claims") + kCR + QStringLiteral("in this batch to Pending.") + kCR +
-                   kCR + QStringLiteral("Are you sure?"),
-               vbYesNo | vbQuestion, QStringLiteral("Reverse Submission")) != vbYes)
+    QStringList batchIDs;
+    try {
+        batchIDs = AskBatchesToReverse(batchID, gridBatches->TextMatrix(row, kFileCol).trimmed());
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("Reverse Submission"));
         return;
+    }
+    if (batchIDs.isEmpty())
+        return;
+    const QString inBatches = QStringLiteral("BatchID In (%1)").arg(ParameterMarks(batchIDs.size()));
+    QVariantList batchValues;
+    for (const QString& id : batchIDs)
+        batchValues << id;
     QStringList lost;
     try {
         // Another workstation sees the whole batch reversed or none of it;
@@ -192,9 +271,9 @@ void frmPrepare::ReverseSubmission()
             QString doctorID;
         };
         std::vector<Claim> claims;
-        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ClaimID, DoctorID, LName, AcctNum From claims Where "
-                                                        "BatchID = ?"),
-                                         {batchID}, dao::dbOpenSnapshot);
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ClaimID, DoctorID, LName, AcctNum From claims Where ") +
+                                             inBatches,
+                                         batchValues, dao::dbOpenSnapshot);
         for (; !rs->EOF_(); rs->MoveNext()) {
             // A repair's placeholder stays sent: whom it billed is not known.
             if (IsLostInRepair(rs->Fields(2)))
@@ -234,9 +313,11 @@ void frmPrepare::ReverseSubmission()
             }
             RecalcPercentFees(claim.claimID);
         }
-        gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ? Where BatchID = ? And (LName Is Null Or LName <> ?)"),
-                         {kPendingBatchID, batchID, LostInRepairName()}, dao::dbFailOnError);
-        gMainDb->Execute(QStringLiteral("Delete From batches Where BatchID = ?"), {batchID}, dao::dbFailOnError);
+        gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ? Where ") + inBatches +
+                             QStringLiteral(" And (LName Is Null Or LName <> ?)"),
+                         QVariantList{kPendingBatchID} + batchValues + QVariantList{LostInRepairName()},
+                         dao::dbFailOnError);
+        gMainDb->Execute(QStringLiteral("Delete From batches Where ") + inBatches, batchValues, dao::dbFailOnError);
         trans.Commit();
     } catch (const std::exception& e) {
         ReportError(e, QStringLiteral("Reverse Submission"));

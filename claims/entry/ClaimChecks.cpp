@@ -266,6 +266,11 @@ void CheckRowsValues(const ClaimHeaderValues& h, const std::vector<ClaimLineValu
             Add(out, QStringLiteral("Fee must be entered."));
         else if (const std::optional<Currency> fee = TryParseLineFee(l.fee); !fee)
             Add(out, Quoted(l.fee) + QStringLiteral(" is not a valid fee."));
+        // Before the zero check: "0.004" is a slip, not a fee of nothing, and no slip is rounded into a fee.
+        else if (HasFractionOfCent(l.fee))
+            Add(out, QStringLiteral("Line ") + QString::number(i + 1) + QStringLiteral(", ") + c
+                         + QStringLiteral(": the fee ") + Quoted(l.fee.trimmed())
+                         + QStringLiteral(" has a fraction of a cent; type the fee in dollars and cents."));
         else if (fee->toDouble() <= 0)
             Add(out, QStringLiteral("Fee must be greater than zero."));
         else if (fee->toDouble() > 5000 && ministry)

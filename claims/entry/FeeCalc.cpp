@@ -110,7 +110,10 @@ QString FormatLineFee(Currency amount)
     return cents < 0 ? locale.negativeSign() + text : text;
 }
 
-std::optional<Currency> TryParseLineFee(const QString& text)
+namespace {
+
+// The number a fee text stands for, before any rounding to money.
+std::optional<double> LineFeeNumber(const QString& text)
 {
     QString t = text.trimmed();
     const QString symbol = QLocale().currencySymbol();
@@ -126,8 +129,27 @@ std::optional<Currency> TryParseLineFee(const QString& text)
     const std::optional<double> value = ParseNumber(t);
     if (!value)
         return std::nullopt;
-    const Currency c = Currency::fromDouble(*value);
-    return negative ? -c : c;
+    return negative ? -*value : *value;
+}
+
+}  // namespace
+
+std::optional<Currency> TryParseLineFee(const QString& text)
+{
+    const std::optional<double> value = LineFeeNumber(text);
+    if (!value)
+        return std::nullopt;
+    return Currency::fromDouble(*value);
+}
+
+bool HasFractionOfCent(const QString& text)
+{
+    const std::optional<double> value = LineFeeNumber(text);
+    if (!value)
+        return false;
+    const double cents = *value * 100;
+    // Room for the binary form of a decimal ("20.10" × 100 is not exactly 2010), far below any typed digit.
+    return std::abs(cents - std::round(cents)) > std::max(1e-9, std::abs(cents) * 1e-12);
 }
 
 Currency ParseLineFee(const QString& text)

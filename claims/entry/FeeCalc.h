@@ -58,3 +58,6 @@ QString FormatLineFee(Currency amount);
 Currency ParseLineFee(const QString& text);
 // The same test without raising: nullopt when the text is not a number.
 std::optional<Currency> TryParseLineFee(const QString& text);
+// A fee text that is a number but not a whole number of cents ("20.009",
+// "37.9525"): a typing slip, which no rounding may turn into a fee.
+bool HasFractionOfCent(const QString& text);

@@ -83,9 +83,10 @@ QString FeeTotalText(const QStringList& feeTexts)
         if (t.isEmpty())
             continue;
         any = true;
-        const QString plain = ReplaceAll(t, QStringLiteral(","), QString());
-        if (TryParseLineFee(plain))
-            sum += LeadingMoney(plain);
+        // The amount the save stores: "$20.00" adds 20.00; a fraction of a cent is refused there.
+        const std::optional<Currency> fee = TryParseLineFee(t);
+        if (fee && !HasFractionOfCent(t))
+            sum += *fee;
         else
             invalid = true;
     }

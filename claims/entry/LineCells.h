@@ -29,7 +29,8 @@ long UnitsForHours(long baseUnits, double hours);
 std::optional<Currency> PercentFee(const QString& feeText, const QString& unitFee, const QString& numServ);
 
 // The total under the fee column: "" when every cell is empty, "?" when one
-// is not a number, else the sum in the system's currency format.
+// is not a number or not whole cents, else the sum of the amounts the save
+// stores, in the system's currency format.
 QString FeeTotalText(const QStringList& feeTexts);
 
 // A description search: its condition (after "Where ") and the bound values.

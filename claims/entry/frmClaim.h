@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -662,6 +663,26 @@ private:
     // a line already priced for the code it shows keeps its fee.
     void TakeServiceCode(short& index, bool onlyChanged);
     bool IsLinePriced(int line) const;
+    // The table fee of the line's code; a premium's is its amount over the lines above.
+    TableFee LineTableFee(int line) const;
+    // Writes the unit fee, the count and the fee of a line priced from `t`.
+    void WriteLineFee(int line, const TableFee& t, long percent);
+    // The fee text the line's pricing last wrote and its percentage: a fee cell that shows another
+    // text was typed over. CopyLine and ClearLine move it with the line.
+    struct PricedFee {
+        QString text;
+        long percent = 100;
+    };
+    std::map<int, PricedFee> m_pricedFees;
+    void MarkFeePriced(int line, const QString& text, long percent);
+    // Premium lines below `line` priced again from the lines above them, but for a fee typed over.
+    void RepricePremiumsBelow(int line);
+    bool m_repricingPremiums = false;
+    // Lines being copied or cleared: the premiums wait until the lines stand.
+    int m_movingLines = 0;
+    class FeeClickSelects;
+    FeeClickSelects* m_feeClickSelects = nullptr;
+    void WatchFeeClicks(CoolBox& cell);
     // The next leave of a code cell only clears this (the focus went to a pick list).
     bool bSkipCodeLostFocus = false;
     void BuildPrintServiceButton(QWidget* page);

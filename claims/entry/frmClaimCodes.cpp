@@ -17,6 +17,8 @@
 #include "reference/frmOHIPCodes.h"
 #include "reference/modCodes.h"
 
+#include <QScopeGuard>
+
 // One quickservcodes row as the expansion reads it.
 struct ClaimQuickCode {
     QString codes, diagCode, numServ;
@@ -329,6 +331,7 @@ void frmClaim::TakeServiceCode(short& Index, bool onlyChanged)
         return;
     }
     try {
+        const short first = Index;
         long percent = 100;
         const QString payProg = txtPayProg->Text();
         if (IsDirectCodeClaim(payProg)) {
@@ -355,6 +358,8 @@ void frmClaim::TakeServiceCode(short& Index, bool onlyChanged)
             ClearLine(Index);
         else if (!onlyChanged || !IsLinePriced(Index))
             LookupLineFees(Index, percent);
+        // Even a fee that came out the same: the code decides whether and how a premium counts the line.
+        RepricePremiumsBelow(first);
     } catch (const std::exception& e) {
         ReportError(e, QString());
     }
@@ -418,10 +423,8 @@ TableFee frmClaim::LookupLineFee(const QString& code) const
     return TableFeeOf(code, FeeRowOf(code.left(4)), lDoctorSpecCode);
 }
 
-bool frmClaim::LookupLineFees(int line, long percent)
+TableFee frmClaim::LineTableFee(int line) const
 {
-    if (line != 0 && txtDiagCode[line].Text().isEmpty())
-        txtDiagCode[line].SetText(txtDiagCode[0].Text());
     const QString code = txtServiceCode[line].Text();
     TableFee t;
     if (IsAllDigits(code) && !code.isEmpty()) {
@@ -448,6 +451,11 @@ bool frmClaim::LookupLineFees(int line, long percent)
         }
         t.fee = PremiumAmount(p, PremiumOfOneLine(code, OptionText("Option26") == u"1"), above);
     }
+    return t;
+}
+
+void frmClaim::WriteLineFee(int line, const TableFee& t, long percent)
+{
     const Currency unitFee = UnitFee(t.fee, t.units);
     txtFee[line].SetTag(unitFee.toString());
     const long units = std::max(t.units, 1L);
@@ -456,7 +464,22 @@ bool frmClaim::LookupLineFees(int line, long percent)
         num.SetText(QString::number(units));
     const long services = NullToLong(num.Text());
     num.SetTag(num.Text());
-    txtFee[line].SetText(FormatLineFee(LineFee(unitFee, services, percent)));
+    const QString fee = FormatLineFee(LineFee(unitFee, services, percent));
+    MarkFeePriced(line, fee, percent);
+    txtFee[line].SetText(fee);
+}
+
+void frmClaim::MarkFeePriced(int line, const QString& text, long percent)
+{
+    m_pricedFees[line] = PricedFee{text, percent};
+}
+
+bool frmClaim::LookupLineFees(int line, long percent)
+{
+    if (line != 0 && txtDiagCode[line].Text().isEmpty())
+        txtDiagCode[line].SetText(txtDiagCode[0].Text());
+    const TableFee t = LineTableFee(line);
+    WriteLineFee(line, t, percent);
     if (txtServiceDate[line].Text().isEmpty()) {
         if (line > 0)
             txtServiceDate[line].SetText(txtServiceDate[line - 1].Text());
@@ -465,4 +488,29 @@ bool frmClaim::LookupLineFees(int line, long percent)
                                                                                      : QVariant(sLastServiceDate)));
     }
     return t.found;
+}
+
+void frmClaim::RepricePremiumsBelow(int line)
+{
+    if (m_repricingPremiums || m_movingLines > 0)
+        return;
+    m_repricingPremiums = true;
+    const auto done = qScopeGuard([this] { m_repricingPremiums = false; });
+    // Top down: a premium's walk reads only the lines above it, which stand by then.
+    for (int i = std::max(line + 1, 0); i < iLineCount; ++i) {
+        const auto priced = m_pricedFees.find(i);
+        if (priced == m_pricedFees.end() || priced->second.text != txtFee[i].Text())
+            continue;
+        const QString code = txtServiceCode[i].Text();
+        if (IsAllDigits(code) || !(LookupLineFee(code).fee < Currency()))
+            continue;
+        try {
+            WriteLineFee(i, LineTableFee(i), priced->second.percent);
+        } catch (const AppError& e) {
+            // A fee above that is no number (yet, while it is typed) leaves the premium as it was;
+            // the save refuses that fee.
+            if (e.number() != 13)
+                throw;
+        }
+    }
 }

@@ -357,6 +357,7 @@ void frmClaim::PickFromList(QListWidget* list)
         if (!entry.isEmpty() && !entry.left(4).trimmed().isEmpty()) {
             txtServiceCode[line].SetText(entry.left(4) + QLatin1Char('A'));
             LookupLineFees(line, 100);
+            RepricePremiumsBelow(line);
             CloseListInto(*list, txtDiagCode[line]);
         } else {
             CloseListInto(*list, txtServiceCode[line]);

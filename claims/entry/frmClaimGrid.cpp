@@ -8,6 +8,8 @@
 #include "core/WindowLook.h"
 #include "platform/ProgramFolder.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 // The frame behind the cells, whose 1-pixel gaps show as grid lines.
@@ -159,6 +161,8 @@ void frmClaim::CreateLineCells(int line)
         }
         box->hide();
         c.array->Add(line, box);
+        if (c.array == &txtFee)
+            WatchFeeClicks(*box);
     }
     // Tab goes along the line as its columns are shown: from the fee to the date, as Enter does.
     // Each box moves with its text box inside.
@@ -173,6 +177,7 @@ void frmClaim::DestroyLineCells(int line)
     for (auto* cells : {&txtFee, &txtServiceCode, &txtDiagCode, &txtNumServ, &txtServiceDate})
         if (cells->Contains(line))
             cells->Remove(line);
+    m_pricedFees.erase(line);
 }
 
 void frmClaim::PlaceLine(long line, long row)
@@ -283,6 +288,12 @@ void frmClaim::ScrollToFirstRow()
 void frmClaim::CopyLine(long dest, long src)
 {
     const int d = int(dest), s = int(src);
+    ++m_movingLines;
+    const auto moved = qScopeGuard([this] { --m_movingLines; });
+    if (const auto priced = m_pricedFees.find(s); priced != m_pricedFees.end())
+        m_pricedFees[d] = priced->second;
+    else
+        m_pricedFees.erase(d);
     txtServiceCode[d].SetText(txtServiceCode[s].Text());
     txtDiagCode[d].SetText(txtDiagCode[s].Text());
     txtDiagCode[d].SetToolTipText(txtDiagCode[s].ToolTipText());
@@ -296,6 +307,9 @@ void frmClaim::CopyLine(long dest, long src)
 
 void frmClaim::ClearLine(short line)
 {
+    ++m_movingLines;
+    const auto moved = qScopeGuard([this] { --m_movingLines; });
+    m_pricedFees.erase(line);
     txtServiceCode[line].SetText(QString());
     txtDiagCode[line].SetText(QString());
     txtDiagCode[line].SetToolTipText(QString());
@@ -362,8 +376,11 @@ void frmClaim::DeleteLine()
         FlatScrollBar1->setMaximum(int(iLineCount - lVisibleRows));
         DestroyLineCells(iLineCount);
     });
+    // The premiums below the deleted line count one line less.
+    const short deleted = iCurrentLine;
     if (iCurrentLine + 1 >= iLineCount)
         iCurrentLine = short(iLineCount - 1);
+    CarryOn([&] { RepricePremiumsBelow(deleted - 1); });
     CarryOn([&] { txtServiceCode[iCurrentLine].SetFocus(); });
 }
 

@@ -13,6 +13,9 @@
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 
+#include <QFocusEvent>
+#include <QMouseEvent>
+
 void frmClaim::ConnectLineCells()
 {
     txtNumServ.Connect(&CoolBox::KeyDown, this, &frmClaim::txtNumServ_KeyDown);
@@ -106,8 +109,12 @@ void frmClaim::RecalcLineFee(short line)
         return;
     num.SetTag(num.Text());
     const QString unitFee = txtFee[line].Tag();
-    if (TryParseLineFee(unitFee) && IsAllDigits(num.Text()))
-        txtFee[line].SetText(FormatLineFee(LeadingMoney(unitFee) * LeadingCount(num.Text())));
+    if (TryParseLineFee(unitFee) && IsAllDigits(num.Text())) {
+        const QString fee = FormatLineFee(LeadingMoney(unitFee) * LeadingCount(num.Text()));
+        const auto priced = m_pricedFees.find(line);
+        MarkFeePriced(line, fee, priced == m_pricedFees.end() ? 100 : priced->second.percent);
+        txtFee[line].SetText(fee);
+    }
 }
 
 void frmClaim::HoursToUnits(short line)
@@ -147,12 +154,54 @@ void frmClaim::txtFee_KeyPress(int Index, short& KeyAscii)
     }
 }
 
-void frmClaim::txtFee_Change(int)
+void frmClaim::txtFee_Change(int Index)
 {
     QStringList fees;
     for (const CoolBox* cell : txtFee)
         fees << cell->Text();
     lblFeeTotal->setText(FeeTotalText(fees));
+    try {
+        RepricePremiumsBelow(Index);
+    } catch (const std::exception& e) {
+        ReportError(e, QString());
+    }
+}
+
+// The press that brings the focus into a fee cell leaves the whole fee selected, as Tab does, so
+// what is typed replaces the fee instead of joining it ("37.95" and 25 typed must not give "37.9525").
+class frmClaim::FeeClickSelects : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            m_clickedInto = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason ? watched : nullptr;
+            break;
+        case QEvent::FocusOut:
+            m_clickedInto = nullptr;
+            break;
+        case QEvent::MouseButtonPress:
+            if (watched == m_clickedInto) {
+                m_clickedInto = nullptr;
+                return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QObject* m_clickedInto = nullptr;
+};
+
+void frmClaim::WatchFeeClicks(CoolBox& cell)
+{
+    if (!m_feeClickSelects)
+        m_feeClickSelects = new FeeClickSelects(this);
+    cell.textBox()->installEventFilter(m_feeClickSelects);
 }
 
 // --- service date --------------------------------------------------------------------------------
@@ -204,6 +253,7 @@ void frmClaim::txtServiceDate_PullDown(int)
 
 void frmClaim::FillPickedDates(frmCalendar& calendar)
 {
+    const short picked = iCurrentLine;
     const QString first = calendar.GetFirstDate();
     txtServiceDate[iCurrentLine].SetText(first.isEmpty() ? QString() : FormatShortDate(first));
     for (QString day = calendar.GetNextDate(); !day.isEmpty(); day = calendar.GetNextDate()) {
@@ -214,6 +264,8 @@ void frmClaim::FillPickedDates(frmCalendar& calendar)
         CopyLine(iCurrentLine, iCurrentLine - 1);
         txtServiceDate[iCurrentLine].SetText(FormatShortDate(day));
     }
+    // The copies stand above the premiums below them as lines typed there would.
+    RepricePremiumsBelow(picked);
     iCurrentLine = 0;
     while (!txtServiceCode[iCurrentLine].Text().isEmpty()) {
         ++iCurrentLine;

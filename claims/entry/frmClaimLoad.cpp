@@ -135,6 +135,8 @@ void frmClaim::LookupStoredClaim(const QString& where, const QVariant& key, cons
             txtServiceCode[line].SetText(ColumnText(*items, "ServiceCode"));
             txtDiagCode[line].SetText(ColumnText(*items, "DiagCode"));
             txtNumServ[line].SetText(QString::number(services));
+            // As priced: a premium follows a later change of the lines above it.
+            MarkFeePriced(line, FormatLineFee(fee), 100);
             txtFee[line].SetText(FormatLineFee(fee));
             // After the code, whose change handling empties it.
             txtFee[line].SetTag(StoredUnitFeeText(fee, services));

@@ -108,6 +108,9 @@ void installKeyPreviewFilter()
     }
 }
 
+// The client size of a window of fixed border while its program keeps it maximised.
+const char* const kFixedSize = "cvFixedBeforeMaximised";
+
 bool isFixedBorder(int style)
 {
     return style == vbBSNone || style == vbFixedSingle || style == vbFixedDialog || style == vbFixedToolWindow;
@@ -352,6 +355,9 @@ void Form::SetClientSize(int width, int height)
 
 void Form::resizeClient(const QSize& inner)
 {
+    // Maximised with a fixed border: the manager keeps the size until it is not.
+    if (property(kFixedSize).isValid())
+        return;
     if (inner != size()) {
         if (isFixedBorder(m_borderStyle))
             setFixedSize(inner);
@@ -374,6 +380,26 @@ int Form::WindowState() const
 
 void Form::SetWindowState(int state)
 {
+    // A fixed border keeps the user from sizing the window, not its program
+    // from maximising it: the window manager may size it (and must be told it
+    // may maximise it) while it is maximised, and the client size it had
+    // holds again once it is not.
+    const QVariant fixed = property(kFixedSize);
+    if (isFixedBorder(m_borderStyle) && (state == vbMaximized) != fixed.isValid()) {
+        const bool wasVisible = isVisible();
+        if (state == vbMaximized) {
+            setProperty(kFixedSize, size());
+            setMinimumSize(0, 0);
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+        } else {
+            setProperty(kFixedSize, QVariant());
+            setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+            setFixedSize(fixed.toSize());
+        }
+        if (wasVisible)
+            show();
+    }
     Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     if (state == vbMinimized)
         s |= Qt::WindowMinimized;

@@ -6,11 +6,13 @@
 #include "core/Conversions.h"
 #include "core/Validation.h"
 #include "core/modDatabase.h"
+#include "platform/Clock.h"
 #include "platform/db/Dao.h"
 #include "platform/db/ImmediateTrans.h"
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -97,10 +99,12 @@ QString BillingRefDoc(const QString& field)
 ParsedBilling ReadHospitalBilling(const QStringList& lines)
 {
     ParsedBilling parsed;
-    if (lines.isEmpty()) {
+    if (std::all_of(lines.cbegin(), lines.cend(), [](const QString& l) { return l.trimmed().isEmpty(); })) {
         parsed.fatal = QStringLiteral("The file is empty.");
+        parsed.empty = true;
         return parsed;
     }
+    const QDate today = Today();
     qsizetype end = lines.size();
     while (end > 1 && lines[end - 1].trimmed().isEmpty())
         --end;
@@ -137,9 +141,12 @@ ParsedBilling ReadHospitalBilling(const QStringList& lines)
         const std::optional<QDate> service = ParseDate(f[5]);
         if (!service)
             list(FieldName(5, "service date") + QStringLiteral(" '%1' is not a date.").arg(f[5]));
-        const std::optional<QDate> dob = ParseDate(f[8]);
+        // A service date keeps the century window; a birth date is never after today.
+        const std::optional<QDate> dob = ParseBirthDate(f[8], today);
         if (!dob)
             list(FieldName(8, "birth date") + QStringLiteral(" '%1' is not a date.").arg(f[8]));
+        else if (*dob > today)
+            list(FieldName(8, "birth date") + QStringLiteral(" '%1' is after today.").arg(f[8]));
         if (!f[10].isEmpty()) {
             b.admitDate = ParseDate(f[10]);
             if (!b.admitDate)

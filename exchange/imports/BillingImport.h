@@ -32,6 +32,7 @@ struct ParsedBilling {
     std::vector<BillingLine> lines;
     std::vector<ListedLine> listed;  // each line that does not fit, with its field and why
     std::optional<QString> fatal;
+    bool empty = false;  // no line holds anything (fatal says so too)
 };
 
 ParsedBilling ReadHospitalBilling(const QStringList& lines);

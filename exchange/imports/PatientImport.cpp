@@ -78,6 +78,17 @@ std::optional<QDate> DayMonthYear(const QString& field)
     return date;
 }
 
+// A birth date written as text, or why it is none; fault is set when it cannot be taken.
+std::optional<QDate> BirthDate(const QString& field, const QDate& today, std::optional<QString>& fault)
+{
+    const std::optional<QDate> born = ParseBirthDate(field.trimmed(), today);
+    if (!born)
+        fault = QStringLiteral("the birth date '%1' is not a date").arg(field);
+    else if (*born > today)
+        fault = QStringLiteral("the birth date '%1' is after today").arg(field);
+    return born;
+}
+
 void AddDate(std::vector<PatientValue>& values, const std::optional<QDate>& date)
 {
     // A birth date that is no date leaves the stored one alone.
@@ -331,52 +342,133 @@ void PlanReading::Pause()
     m_since = TickCount();
 }
 
+namespace {
+
+bool LatinLetter(char32_t c)
+{
+    return c != 0 && QChar::isLetter(c) && QChar::script(c) == QChar::Script_Latin;
+}
+
+// Whether a character of the UTF-8 reading is one a file of names and addresses holds; prev and next are its
+// neighbours. A Windows-1252 file is valid UTF-8 by chance where an accented capital stands before a byte of
+// 0x80-0xBF (a no-break space, a quote, a dash), and what that gives is none: a C1 control, a phonetic or
+// modifier letter, a rare letter of Latin Extended-B, a combining mark no accent is written with, or a letter of
+// another script stuck to a Latin letter.
+bool TextCharacter(char32_t c, char32_t prev, char32_t next)
+{
+    if (c < 0x80)
+        return true;
+    if (c < 0xA0)
+        return false;
+    if (c <= 0x17F)
+        return true;
+    if (c <= 0x24F)  // the letters of Vietnamese, pinyin and Romanian
+        return (c >= 0x1A0 && c <= 0x1A1) || (c >= 0x1AF && c <= 0x1B0) || (c >= 0x1CD && c <= 0x1DC) ||
+               (c >= 0x218 && c <= 0x21B);
+    if (c <= 0x2FF)
+        return false;
+    if (c <= 0x36F)  // the accents of letters written decomposed
+        return QChar::isLetter(prev) && (c <= 0x30C || c == 0x31B || (c >= 0x323 && c <= 0x328));
+    if (c == 0x3BC)  // the micro of units, typed as the Greek letter
+        return true;
+    if (c >= 0x1E00 && c <= 0x1EFF)
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_NotAssigned:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_Control:
+    case QChar::Other_Surrogate:
+        return false;
+    default:
+        break;
+    }
+    return QChar::script(c) <= QChar::Script_Latin || (!LatinLetter(prev) && !LatinLetter(next));
+}
+
+bool ReadsAsText(const QString& decoded)
+{
+    const QList<uint> text = decoded.toUcs4();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] >= 0x80 && !TextCharacter(text[i], i > 0 ? text[i - 1] : 0, i + 1 < text.size() ? text[i + 1] : 0))
+            return false;
+    return true;
+}
+
+// Calls add with each line of all (without its end: CR LF, LF or CR); whether the last had its end.
+template <typename View, typename Add>
+bool SplitLines(View all, const Add& add)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i] != u'\r' && all[i] != u'\n')
+            continue;
+        add(all.sliced(start, i - start));
+        if (all[i] == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < all.size()) {
+        add(all.sliced(start));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 ImportText ReadImportText(const QByteArray& file)
 {
-    // The byte order mark some systems begin a file with is no character of its first line.
-    QByteArrayView bytes(file);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    // Text that is valid UTF-8 and not plain ASCII is what this platform writes; anything else is the
-    // exports' single-byte code page.
-    QString decoded;
-    bool utf8 = false;
-    if (std::any_of(bytes.cbegin(), bytes.cend(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; })) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        decoded = decoder.decode(bytes);
-        utf8 = !decoder.hasError();
-    }
-    if (!utf8) {
-        const std::array<QChar, 256>& table = Cp1252Table();
-        decoded.resize(bytes.size());
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            const auto b = static_cast<unsigned char>(bytes[i]);
-            decoded[i] = table[b];
-        }
-    }
     ImportText text;
-    QString line;
-    int lineNo = 1;
-    for (qsizetype i = 0; i < decoded.size(); ++i) {
-        const QChar c = decoded[i];
-        if (c == u'\r' || c == u'\n') {
-            text.lines << line;
-            line.clear();
-            ++lineNo;
-            if (c == u'\r' && i + 1 < decoded.size() && decoded[i + 1] == u'\n')
-                ++i;
-            continue;
+    QByteArrayView bytes(file);
+    // A byte order mark says what the file is, and is no character of its first line.
+    bool marked = false;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes = bytes.sliced(3);
+        marked = true;
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes[0] == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                               QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(bytes.sliced(2));
+        text.encoding = ImportEncoding::Utf16;
+        text.lastLineEnded = SplitLines(QStringView(decoded), [&text](QStringView line) { text.lines << line.toString(); });
+        // A byte left over at the end is half a character.
+        if (decoder.hasError() || bytes.size() % 2 != 0) {
+            for (qsizetype n = 0; n < text.lines.size() && text.firstUndefined == 0; ++n)
+                if (text.lines[n].contains(QChar(QChar::ReplacementCharacter)))
+                    text.firstUndefined = int(n + 1);
+            if (text.firstUndefined == 0)
+                text.firstUndefined = int(std::max<qsizetype>(text.lines.size(), 1));
         }
-        if (c == u'\0' && text.firstNul == 0)
-            text.firstNul = lineNo;
-        if (!utf8 && c == QChar(QChar::ReplacementCharacter) && text.firstUndefined == 0)
-            text.firstUndefined = lineNo;
-        line += c;
     }
-    if (!line.isEmpty()) {
-        text.lines << line;
-        text.lastLineEnded = false;
+    if (text.encoding != ImportEncoding::Utf16) {
+        if (std::any_of(bytes.cbegin(), bytes.cend(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; })) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = decoder.decode(bytes);
+            if (!decoder.hasError() && (marked || ReadsAsText(decoded)))
+                text.encoding = ImportEncoding::Utf8;
+        } else if (marked) {
+            text.encoding = ImportEncoding::Utf8;
+        }
+        const bool utf8 = text.encoding == ImportEncoding::Utf8;
+        const std::array<QChar, 256>& table = Cp1252Table();
+        text.lastLineEnded = SplitLines(bytes, [&](QByteArrayView line) {
+            if (utf8) {
+                text.lines << QString::fromUtf8(line);
+                text.lineBytes.emplace_back(line.toByteArray());
+                return;
+            }
+            QString decoded(line.size(), Qt::Uninitialized);
+            for (qsizetype i = 0; i < line.size(); ++i) {
+                decoded[i] = table[static_cast<unsigned char>(line[i])];
+                if (decoded[i] == QChar(QChar::ReplacementCharacter) && text.firstUndefined == 0)
+                    text.firstUndefined = int(text.lines.size() + 1);
+            }
+            text.lines << decoded;
+        });
     }
+    for (qsizetype n = 0; n < text.lines.size() && text.firstNul == 0; ++n)
+        if (text.lines[n].contains(QChar(u'\0')))
+            text.firstNul = int(n + 1);
     return text;
 }
 
@@ -389,11 +481,158 @@ std::optional<QString> NotTextReason(const ImportText& text)
 {
     if (text.firstNul > 0)
         return QStringLiteral("It is not a text file: line %1 holds a NUL byte.").arg(text.firstNul);
+    if (text.firstUndefined > 0 && text.encoding == ImportEncoding::Utf16)
+        return QStringLiteral("It is not a UTF-16 text file, as its byte order mark says: line %1 holds bytes that "
+                              "are no character of it.")
+            .arg(text.firstUndefined);
     if (text.firstUndefined > 0)
         return QStringLiteral("It is not a text file of the Windows-1252 code page: line %1 holds a byte that is no "
                               "character of it.")
             .arg(text.firstUndefined);
     return std::nullopt;
+}
+
+namespace {
+
+// How much a line's length, or a character cut in two, counts against the fields that begin where they should.
+constexpr int kDecisive = 8;
+
+QStringList CharFields(QString line, const std::vector<int>& widths)
+{
+    QStringList fields;
+    for (const int w : widths)
+        fields << CutLeft(line, w);
+    fields << line;
+    return fields;
+}
+
+std::vector<QByteArrayView> ByteFields(QByteArrayView line, const std::vector<int>& widths)
+{
+    std::vector<QByteArrayView> fields;
+    qsizetype pos = 0;
+    for (const int w : widths) {
+        const qsizetype n = std::clamp<qsizetype>(line.size() - pos, 0, w);
+        fields.push_back(line.sliced(pos, n));
+        pos += n;
+    }
+    fields.push_back(line.sliced(pos));
+    return fields;
+}
+
+// How many fields begin right after the blanks that pad the field before: a field moved by an accent begins
+// inside its neighbour instead.
+template <typename Fields>
+int FieldsInPlace(const Fields& fields)
+{
+    int n = 0;
+    for (size_t i = 1; i < size_t(fields.size()); ++i)
+        if (!fields[i - 1].isEmpty() && !fields[i].isEmpty() && fields[i - 1].back() == u' ' && fields[i].front() != u' ')
+            ++n;
+    return n;
+}
+
+bool CutsACharacter(const std::vector<QByteArrayView>& fields)
+{
+    return std::any_of(fields.begin() + 1, fields.end(), [](QByteArrayView f) {
+        return !f.isEmpty() && (static_cast<unsigned char>(f.front()) & 0xC0) == 0x80;
+    });
+}
+
+bool PaddedByBytes(const QStringList& lines, const std::vector<QByteArray>& bytes, const std::vector<int>& widths,
+                   const std::vector<int>& byteWidths, qsizetype firstLine)
+{
+    // The length most plain lines share: the record an exporter pads every line to.
+    std::map<qsizetype, int> plainLengths;
+    int plain = 0;
+    bool accents = false;
+    for (qsizetype n = firstLine; n < lines.size(); ++n) {
+        if (bytes[size_t(n)].size() != lines[n].size())
+            accents = true;
+        else if (!lines[n].trimmed().isEmpty()) {
+            ++plainLengths[lines[n].size()];
+            ++plain;
+        }
+    }
+    if (!accents)
+        return false;
+    qsizetype record = -1;
+    int shared = 0;
+    for (const auto& [length, lines] : plainLengths)
+        if (lines > shared) {
+            record = length;
+            shared = lines;
+        }
+    if (shared < 2 || shared * 2 < plain)
+        record = -1;
+
+    int byBytes = 0, byChars = 0;
+    for (qsizetype n = firstLine; n < lines.size(); ++n) {
+        const QByteArray& line = bytes[size_t(n)];
+        if (line.size() == lines[n].size())
+            continue;
+        if (record >= 0) {
+            byBytes += line.size() == record ? kDecisive : 0;
+            byChars += lines[n].size() == record ? kDecisive : 0;
+        }
+        const std::vector<QByteArrayView> inBytes = ByteFields(line, byteWidths);
+        if (CutsACharacter(inBytes))
+            byChars += kDecisive;
+        byBytes += FieldsInPlace(inBytes);
+        byChars += FieldsInPlace(CharFields(lines[n], widths));
+    }
+    return byBytes >= byChars;
+}
+
+}  // namespace
+
+ImportColumns::ImportColumns(const QStringList& lines, std::vector<int> widths)
+    : m_lines(lines), m_widths(std::move(widths)), m_byteWidths(m_widths)
+{
+}
+
+ImportColumns::ImportColumns(const ImportText& text, std::vector<int> widths, std::vector<int> byteWidths,
+                             qsizetype firstLine)
+    : m_lines(text.lines), m_widths(std::move(widths)), m_byteWidths(byteWidths.empty() ? m_widths : std::move(byteWidths))
+{
+    if (text.encoding != ImportEncoding::Utf8 || text.lineBytes.size() != size_t(text.lines.size()))
+        return;
+    m_bytes = text.lineBytes;
+    m_byBytes = PaddedByBytes(m_lines, m_bytes, m_widths, m_byteWidths, firstLine);
+}
+
+int ImportColumns::length(qsizetype n) const
+{
+    return int(m_byBytes ? m_bytes[size_t(n)].size() : m_lines[n].size());
+}
+
+int ImportColumns::reached(qsizetype n) const
+{
+    const std::vector<int>& widths = m_byBytes ? m_byteWidths : m_widths;
+    const int end = length(n);
+    int pos = 0, reached = 0;
+    for (const int w : widths) {
+        if (pos >= end)
+            break;
+        ++reached;
+        pos += w;
+    }
+    return reached;
+}
+
+QStringList ImportColumns::fields(qsizetype n) const
+{
+    if (!m_byBytes)
+        return CharFields(m_lines[n], m_widths);
+    const std::vector<QByteArrayView> inBytes = ByteFields(m_bytes[size_t(n)], m_byteWidths);
+    QStringList fields;
+    for (size_t i = 0; i < inBytes.size(); ++i) {
+        QString field = QString::fromUtf8(inBytes[i]);
+        // A whole field is as wide as it is read by characters, its padding where the exporter put it.
+        if (i < m_widths.size() && inBytes[i].size() == m_byteWidths[i] && field.size() < m_widths[i])
+            field += QString(m_widths[i] - field.size(), QLatin1Char(' '));
+        fields << field;
+    }
+    return fields;
 }
 
 QString RefusedFileText(const QString& path, const QString& reason, const QStringList& lines)
@@ -459,11 +698,13 @@ void SplitImportName(const QString& field, QString& last, QString& first)
 
 namespace {
 
-ParsedPatients ReadHeaderDefined(const QStringList& lines, bool lastLineEnded)
+ParsedPatients ReadHeaderDefined(const ImportText& text)
 {
+    const QStringList& lines = text.lines;
     ParsedPatients parsed;
     if (std::all_of(lines.cbegin(), lines.cend(), [](const QString& l) { return l.trimmed().isEmpty(); })) {
         parsed.fatal = QStringLiteral("The file is empty.");
+        parsed.empty = true;
         return parsed;
     }
     const QString& header = lines.first();
@@ -476,26 +717,31 @@ ParsedPatients ReadHeaderDefined(const QStringList& lines, bool lastLineEnded)
         parsed.tooManyHeaders = true;
         return parsed;
     }
+    // The header's columns counted in bytes, for an exporter that pads by bytes: every byte of an accent is a
+    // character of its word.
+    std::vector<int> byteWidths;
+    if (text.encoding == ImportEncoding::Utf8 && !text.lineBytes.empty())
+        byteWidths = HeaderColumnWidths(QString::fromLatin1(text.lineBytes.front())).value_or(std::vector<int>{});
+    if (byteWidths.size() != widths->size())
+        byteWidths = *widths;
+    const ImportColumns columns(text, *widths, byteWidths, 1);
+    const QDate today = Today();
     for (qsizetype n = 1; n < lines.size(); ++n) {
         const QString& line = lines[n];
         const int lineNo = int(n + 1);
         if (line.trimmed().size() <= 5)
             continue;
-        QStringList fields;
-        qsizetype pos = 0;
-        for (const int w : *widths) {
-            if (pos >= line.size())
-                break;
-            fields << line.mid(pos, w).trimmed();
-            pos += w;
-        }
-        if (pos < line.size()) {
+        const QStringList cells = columns.fields(n);
+        if (!cells.back().isEmpty()) {
             parsed.listed.push_back({lineNo, int(widths->size()) == kMaxHeaderColumns
                                                  ? QStringLiteral("Invalid line!")
                                                  : QStringLiteral("Too many fields!")});
             continue;
         }
-        if (n + 1 == lines.size() && !lastLineEnded && fields.size() < qsizetype(widths->size())) {
+        QStringList fields;
+        for (int i = 0; i < columns.reached(n); ++i)
+            fields << cells[i].trimmed();
+        if (n + 1 == lines.size() && !text.lastLineEnded && fields.size() < qsizetype(widths->size())) {
             // A file cut off inside its last line: the fields it lost would empty the patient's.
             parsed.listed.push_back({lineNo, QStringLiteral("the file ends inside this line, after %1 of the "
                                                             "header's %2 columns; nothing of it was imported.")
@@ -508,11 +754,10 @@ ParsedPatients ReadHeaderDefined(const QStringList& lines, bool lastLineEnded)
         const auto field = [&fields](int column) { return fields[column - 1]; };
         std::optional<QDate> born;
         if (!field(6).isEmpty()) {
-            born = ParseDate(field(6));
-            if (!born) {
-                parsed.listed.push_back(
-                    {lineNo, QStringLiteral("the birth date '%1' is not a date").arg(field(6)) +
-                                 QLatin1String(kNothingImported)});
+            std::optional<QString> fault;
+            born = BirthDate(field(6), today, fault);
+            if (fault) {
+                parsed.listed.push_back({lineNo, *fault + QLatin1String(kNothingImported)});
                 continue;
             }
         }
@@ -549,7 +794,9 @@ ParsedPatients ReadHeaderDefined(const QStringList& lines, bool lastLineEnded)
 
 ParsedPatients ReadHeaderDefinedPatients(const QStringList& lines)
 {
-    return ReadHeaderDefined(lines, true);
+    ImportText text;
+    text.lines = lines;
+    return ReadHeaderDefined(text);
 }
 
 ParsedPatients ReadHeaderDefinedPatients(const ImportText& text)
@@ -559,7 +806,7 @@ ParsedPatients ReadHeaderDefinedPatients(const ImportText& text)
         parsed.refused = std::move(reason);
         return parsed;
     }
-    return ReadHeaderDefined(text.lines, text.lastLineEnded);
+    return ReadHeaderDefined(text);
 }
 
 const FixedLayout& FixedLayoutOf(FixedLayoutKind kind)
@@ -577,6 +824,17 @@ int FixedLayout::healthEnd() const
 {
     // Two fields not used, name, sex, birth date, a gap, address, city, postal code, phone, health number.
     return 10 + secondUnused + name + 1 + 10 + gap + address + city + 7 + 14 + 10;
+}
+
+std::vector<int> FixedLayout::widths() const
+{
+    // The order in which CutFixedLine takes them.
+    std::vector<int> w{10, secondUnused, name, 1, 10, gap, address, city, 7, 14, 10, 1, 2};
+    if (tailUnused > 0)
+        w.push_back(tailUnused);
+    if (extraUnused > 0)
+        w.insert(w.end(), {extraUnused, 6, 4});
+    return w;
 }
 
 int FixedLayout::fixedEnd() const
@@ -649,30 +907,33 @@ struct FixedFields {
     QString name, sex, dob, address, city, postal, phone, health, version, refDoc, facility, rest;
 };
 
-FixedFields CutFixedLine(const QString& line, const FixedLayout& layout)
+// fields: the line cut by the layout's widths, in their order.
+FixedFields CutFixedLine(const QStringList& fields, const FixedLayout& layout)
 {
     FixedFields f;
-    f.rest = line;
-    CutLeft(f.rest, 10);
-    CutLeft(f.rest, layout.secondUnused);
-    f.name = CutLeft(f.rest, layout.name);
-    f.sex = CutLeft(f.rest, 1);
-    f.dob = CutLeft(f.rest, 10);
-    CutLeft(f.rest, layout.gap);
-    f.address = CutLeft(f.rest, layout.address);
-    f.city = CutLeft(f.rest, layout.city);
-    f.postal = CutLeft(f.rest, 7);
-    f.phone = CutLeft(f.rest, 14);
-    f.health = CutLeft(f.rest, 10);
-    CutLeft(f.rest, 1);
-    f.version = CutLeft(f.rest, 2);
+    qsizetype i = 0;
+    const auto next = [&fields, &i] { return fields[i++]; };
+    next();
+    next();
+    f.name = next();
+    f.sex = next();
+    f.dob = next();
+    next();
+    f.address = next();
+    f.city = next();
+    f.postal = next();
+    f.phone = next();
+    f.health = next();
+    next();
+    f.version = next();
     if (layout.tailUnused > 0)
-        CutLeft(f.rest, layout.tailUnused);
+        next();
     if (layout.extraUnused > 0) {
-        CutLeft(f.rest, layout.extraUnused);
-        f.refDoc = CutLeft(f.rest, 6);
-        f.facility = CutLeft(f.rest, 4);
+        next();
+        f.refDoc = next();
+        f.facility = next();
     }
+    f.rest = next();
     return f;
 }
 
@@ -708,7 +969,7 @@ std::optional<QString> ForeignFault(const FixedFields& f, const std::optional<QS
 }
 
 // Why a line of the layout cannot be taken, else nothing; born is its birth date, if one.
-std::optional<QString> LineFault(const FixedFields& f, const FixedLayout& layout,
+std::optional<QString> LineFault(const FixedFields& f, const FixedLayout& layout, const QDate& today,
                                  const std::optional<QString>& control, std::optional<QDate>& born)
 {
     if (control)
@@ -729,42 +990,47 @@ std::optional<QString> LineFault(const FixedFields& f, const FixedLayout& layout
             return f.dob.trimmed().isEmpty()
                        ? QStringLiteral("the birth date is blank")
                        : QStringLiteral("the birth date '%1' is not a day/month/year date").arg(f.dob);
+        if (*born > today)
+            return QStringLiteral("the birth date '%1' is after today").arg(f.dob);
     } else if (!f.dob.trimmed().isEmpty()) {
         // A blank birth date leaves the stored one alone; anything else must be a date.
-        born = ParseDate(f.dob.trimmed());
-        if (!born)
-            return QStringLiteral("the birth date '%1' is not a date").arg(f.dob);
+        std::optional<QString> fault;
+        born = BirthDate(f.dob, today, fault);
+        if (fault)
+            return fault;
     }
     return std::nullopt;
 }
 
 // foreign, when given, receives each line that is no line of the layout, and why.
-ParsedPatients ReadFixedColumn(const QStringList& lines, FixedLayoutKind kind, bool lastLineEnded,
+ParsedPatients ReadFixedColumn(const ImportText& text, const ImportColumns& columns, FixedLayoutKind kind,
                                std::vector<ListedLine>* foreign)
 {
     const FixedLayout& layout = FixedLayoutOf(kind);
+    const QStringList& lines = text.lines;
+    const QDate today = Today();
     ParsedPatients parsed;
     for (qsizetype n = 0; n < lines.size(); ++n) {
         // A blank line would add a patient with nothing but a number.
         if (lines[n].trimmed().isEmpty())
             continue;
         const int lineNo = int(n + 1);
-        const FixedFields f = CutFixedLine(lines[n], layout);
+        const FixedFields f = CutFixedLine(columns.fields(n), layout);
         const std::optional<QString> control = ControlFault(f, layout);
         if (foreign)
             if (std::optional<QString> why = ForeignFault(f, control))
                 foreign->push_back({lineNo, *why});
-        if (n + 1 == lines.size() && !lastLineEnded && lines[n].size() < layout.fixedEnd()) {
+        if (n + 1 == lines.size() && !text.lastLineEnded && columns.length(n) < layout.fixedEnd()) {
             // A file cut off inside its last line: what it lost would empty the patient's fields.
             parsed.listed.push_back({lineNo, QStringLiteral("the file ends inside this line, after %1 of the %2 "
                                                             "characters of a %3 line; nothing of it was imported.")
-                                                 .arg(lines[n].size())
+                                                 .arg(columns.length(n))
                                                  .arg(layout.fixedEnd())
                                                  .arg(QLatin1String(layout.caption))});
             continue;
         }
         std::optional<QDate> born;
-        if (std::optional<QString> fault = LineFault(f, layout, control, born)) {
+        if (std::optional<QString> fault = LineFault(f, layout, today, control, born)) {
             parsed.listed.push_back({lineNo, *fault + QLatin1String(kNothingImported)});
             continue;
         }
@@ -810,7 +1076,9 @@ ParsedPatients ReadFixedColumn(const QStringList& lines, FixedLayoutKind kind, b
 
 ParsedPatients ReadFixedColumnPatients(const QStringList& lines, FixedLayoutKind kind)
 {
-    return ReadFixedColumn(lines, kind, true, nullptr);
+    ImportText text;
+    text.lines = lines;
+    return ReadFixedColumn(text, ImportColumns(lines, FixedLayoutOf(kind).widths()), kind, nullptr);
 }
 
 ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind kind)
@@ -822,17 +1090,19 @@ ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind k
     }
     // Another kind of file (a billing export, a report) has lines of other lengths.
     const FixedLayout& layout = FixedLayoutOf(kind);
+    const ImportColumns columns(text, layout.widths());
     int lines = 0;
     std::set<int> foreign;  // the lines that are no line of the layout
     for (qsizetype n = 0; n < text.lines.size(); ++n) {
         if (text.lines[n].trimmed().isEmpty())
             continue;
         ++lines;
-        if (text.lines[n].size() < layout.healthEnd())
+        if (columns.length(n) < layout.healthEnd())
             foreign.insert(int(n + 1));
     }
     if (lines == 0) {
         parsed.fatal = QStringLiteral("The file is empty.");
+        parsed.empty = true;
         return parsed;
     }
     if (int(foreign.size()) * 2 > lines) {
@@ -848,7 +1118,7 @@ ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind k
     // Lines of another kind reach the health number too, but their fields
     // hold what the layout does not put there.
     std::vector<ListedLine> faults;
-    parsed = ReadFixedColumn(text.lines, kind, text.lastLineEnded, &faults);
+    parsed = ReadFixedColumn(text, columns, kind, &faults);
     for (const ListedLine& l : faults)
         foreign.insert(l.line);
     if (int(foreign.size()) * 2 > lines) {

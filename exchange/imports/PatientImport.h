@@ -56,21 +56,63 @@ private:
 // blanks, for matching a file's values with the stored ones.
 QString MatchKey(const QString& text);
 
-// An import file as read, each line ended by CR LF, LF or CR: UTF-8 when its
-// bytes are valid UTF-8 and not plain ASCII, else Windows-1252; a byte order
-// mark at its start is dropped.
+// How an import file's bytes are read.
+enum class ImportEncoding { Windows1252, Utf8, Utf16 };
+
+// An import file as read, each line ended by CR LF, LF or CR. A byte order
+// mark says UTF-8 or UTF-16 and is dropped; without one the file is UTF-8
+// when its bytes are valid UTF-8, not plain ASCII, and every character they
+// give is one a text of names and addresses holds (so that a Windows-1252
+// "É" before a no-break space is not read as one letter "ɠ"), else
+// Windows-1252.
 struct ImportText {
     QStringList lines;
     bool lastLineEnded = true;  // the file ends with a line end (or is empty)
-    // The 1-based line of the first NUL byte, and of the first byte that is
-    // no character of Windows-1252 (0x81, 0x8D, 0x8F, 0x90, 0x9D); 0: none.
+    // The 1-based line of the first NUL character, and of the first byte
+    // that is no character of the encoding (Windows-1252: 0x81, 0x8D, 0x8F,
+    // 0x90, 0x9D); 0: none.
     int firstNul = 0, firstUndefined = 0;
+    ImportEncoding encoding = ImportEncoding::Windows1252;
+    // UTF-8 only: each line's bytes, for columns an exporter counted in bytes.
+    std::vector<QByteArray> lineBytes;
 };
 ImportText ReadImportText(const QByteArray& bytes);
 QStringList ImportFileLines(const QByteArray& bytes);
 // Returns the first count characters and leaves what follows in text; a count
 // at or above the length takes the whole text, 0 takes nothing.
 QString CutLeft(QString& text, int count);
+
+// The lines of a column layout cut where the exporter put the columns. A
+// UTF-8 exporter may count its widths in bytes (printf) or in characters; the
+// file is read the way under which its lines have the length its plain ASCII
+// lines share, and where that does not tell, under which more fields begin
+// right after the blanks that pad the field before (a field moved by an
+// accent begins inside its neighbour), bytes on a tie. Read by bytes, each
+// field is decoded on its own and padded to its width in characters, so both
+// ways give the same fields.
+class ImportColumns {
+public:
+    // Decoded lines, by characters.
+    ImportColumns(const QStringList& lines, std::vector<int> widths);
+    // byteWidths: the widths in bytes when they differ (a header with accents);
+    // lines before firstLine have no say in the choice.
+    ImportColumns(const ImportText& text, std::vector<int> widths, std::vector<int> byteWidths = {},
+                  qsizetype firstLine = 0);
+    bool byBytes() const { return m_byBytes; }
+    // The length of line n in the unit the columns are counted in.
+    int length(qsizetype n) const;
+    // How many of the widths line n reaches into.
+    int reached(qsizetype n) const;
+    // Line n cut into one field per width, then what follows the last; the
+    // fields a line does not reach are empty.
+    QStringList fields(qsizetype n) const;
+
+private:
+    QStringList m_lines;
+    std::vector<QByteArray> m_bytes;
+    std::vector<int> m_widths, m_byteWidths;
+    bool m_byBytes = false;
+};
 
 // One column of `patients` and its value; a null value writes an empty
 // column (left out of an insert).
@@ -101,13 +143,14 @@ struct ParsedPatients {
     std::vector<ListedLine> listed;
     bool tooManyHeaders = false;   // the header had more than 100 words: nothing read
     std::optional<QString> fatal;  // the file cannot be imported at all
+    bool empty = false;            // no line holds anything (fatal says so too)
     // The file is no export of this kind (not text, lines not of the
     // layout): why, for the message that names the file; nothing read.
     std::optional<QString> refused;
 };
 
-// Why a file is no text export at all (a NUL byte, a byte Windows-1252 has
-// no character for), or nothing.
+// Why a file is no text export at all (a NUL character, a byte that is no
+// character of its encoding), or nothing.
 std::optional<QString> NotTextReason(const ImportText& text);
 // The message of a refused file: its name, why, and its first lines (what
 // no character of the code page is, shown as "?").
@@ -140,6 +183,9 @@ struct FixedLayout {
     // number, and up to the end of its last field of fixed width.
     int healthEnd() const;
     int fixedEnd() const;
+    // The widths of the fields in the order they are taken off the front of a
+    // line; what follows the last is the notes or dropped.
+    std::vector<int> widths() const;
 };
 const FixedLayout& FixedLayoutOf(FixedLayoutKind kind);
 
@@ -148,7 +194,7 @@ const FixedLayout& FixedLayoutOf(FixedLayoutKind kind);
 // digits, a placeholder ("N/A", "UNK") for a health number, a Fenwicke health
 // number that is not digits, a birth date that is no date (Meditech-shaped:
 // no day/month/year date, blank included; Fenwicke: not blank and not read by
-// ParseDate). A last line without its line end that ends before the layout's
+// ParseBirthDate) or is after today. A last line without its line end that ends before the layout's
 // last fixed field is cut short: listed, not read. A file most of whose lines
 // are of another kind is refused whole, and only what tells a kind apart
 // counts: a line ending before its health number, a control character, a

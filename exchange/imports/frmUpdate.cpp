@@ -45,6 +45,7 @@ const BrowseButton kButtons[] = {
 };
 
 const QString kWindowTitle = QStringLiteral("Import Patient Demographics");
+const QString kBillingTitle = QStringLiteral("Import Billing");
 
 // The whole file as lines; nullopt after telling why it could not be read.
 std::optional<ImportText> ReadImportFile(const QString& path)
@@ -58,11 +59,22 @@ std::optional<ImportText> ReadImportFile(const QString& path)
 }
 
 // Whether the file was refused as no export of its kind, after saying so.
-bool Refused(const QString& path, const std::optional<QString>& reason, const ImportText& text)
+bool Refused(const QString& path, const std::optional<QString>& reason, const ImportText& text,
+             const QString& title = kWindowTitle)
 {
     if (!reason)
         return false;
-    MsgBox(RefusedFileText(path, *reason, text.lines), vbExclamation, kWindowTitle);
+    MsgBox(RefusedFileText(path, *reason, text.lines), vbExclamation, title);
+    return true;
+}
+
+// Whether the file holds nothing to import, after saying so: a plain fact for the user, no program error.
+bool Empty(const QString& path, bool empty, const QString& title = kWindowTitle)
+{
+    if (!empty)
+        return false;
+    MsgBox(QStringLiteral("The file ") + path + QStringLiteral(" is empty; nothing was imported."), vbExclamation,
+           title);
     return true;
 }
 
@@ -219,7 +231,7 @@ void frmUpdate::ImportPatients(const QString& path)
     if (!text)
         return;
     const ParsedPatients parsed = ReadHeaderDefinedPatients(*text);
-    if (Refused(path, parsed.refused, *text))
+    if (Refused(path, parsed.refused, *text) || Empty(path, parsed.empty))
         return;
     if (parsed.tooManyHeaders)
         MsgBox(QStringLiteral("Too many column headers!"), vbCritical);
@@ -235,7 +247,7 @@ void RunFixedImport(frmUpdate& window, const QString& path, FixedLayoutKind kind
     if (!text)
         return;
     const ParsedPatients parsed = ReadFixedColumnPatients(*text, kind);
-    if (Refused(path, parsed.refused, *text))
+    if (Refused(path, parsed.refused, *text) || Empty(path, parsed.empty))
         return;
     PatientImportHooks hooks;
     if (FixedLayoutOf(kind).meditechRules) {
@@ -277,9 +289,11 @@ void frmUpdate::ImportFenwicke(const QString& path)
 void frmUpdate::ImportLarchmeade(const QString& path)
 {
     const std::optional<ImportText> text = ReadImportFile(path);
-    if (!text || Refused(path, NotTextReason(*text), *text))
+    if (!text || Refused(path, NotTextReason(*text), *text, kBillingTitle))
         return;
     const ParsedBilling parsed = ReadHospitalBilling(text->lines);
+    if (Empty(path, parsed.empty, kBillingTitle))
+        return;
     if (parsed.fatal) {
         ReportError(AppError(vbErrInvalidCall, *parsed.fatal, QStringLiteral("ImportLarchmeade")),
                     QStringLiteral("Nothing was imported."));
@@ -288,7 +302,7 @@ void frmUpdate::ImportLarchmeade(const QString& path)
     if (!parsed.listed.empty()) {
         MsgBox(QStringLiteral("Nothing was imported. Correct these lines of the export and import the file again.") +
                    QStringLiteral("\r\n\r\n") + ListedLinesText(parsed.listed),
-               vbExclamation, QStringLiteral("Import Billing"));
+               vbExclamation, kBillingTitle);
         return;
     }
     const BillingImportResult r = ApplyHospitalBilling(parsed);

@@ -172,18 +172,40 @@ void CommandServer::AcceptPending()
         }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        m_reading.emplace_back(socket);
         if (socket->bytesAvailable() > 0)
             ReadFrom(socket);
     }
+}
+
+void CommandServer::TakeInArrived()
+{
+    // Each turn accepts one connection the system holds; the bound only keeps
+    // a flood from holding the program here.
+    for (int turn = 0; turn < 256 && IsListening(); ++turn) {
+        bool none = false;
+        m_server->waitForNewConnection(0, &none);
+        if (none)
+            break;
+    }
+    // Reading emits readyRead at once, which reads the frame and may end the list's entry.
+    const std::vector<QPointer<QLocalSocket>> reading = m_reading;
+    for (const QPointer<QLocalSocket>& socket : reading)
+        if (socket && socket->state() == QLocalSocket::ConnectedState)
+            socket->waitForReadyRead(0);
 }
 
 void CommandServer::ReadFrom(QLocalSocket* socket)
 {
     const QByteArray buffer = socket->property(kBufferProperty).toByteArray() + socket->readAll();
     const CommandFrame frame = ReadCommandFrame(buffer);
+    if (frame.status == CommandFrame::Incomplete) {
+        socket->setProperty(kBufferProperty, buffer);
+        return;
+    }
+    std::erase_if(m_reading, [socket](const QPointer<QLocalSocket>& s) { return !s || s == socket; });
     switch (frame.status) {
     case CommandFrame::Incomplete:
-        socket->setProperty(kBufferProperty, buffer);
         return;
     case CommandFrame::Refused:
     case CommandFrame::Ignored:

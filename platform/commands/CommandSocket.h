@@ -9,10 +9,12 @@
 // another kind, or one too long, ends the connection and runs nothing.
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <sys/types.h>
 
 class QLocalServer;
@@ -76,8 +78,16 @@ public:
     // Each accepted command's text (bytes, before the first zero byte).
     std::function<void(const QByteArray& text, const CommandConnection& connection)> onCommand;
 
+    // Takes in, without running the event loop, what arrived while the
+    // program was busy without events (a copy of the database): connections
+    // made meanwhile are accepted and the frames waiting on them reach
+    // onCommand now, each once.
+    void TakeInArrived();
+
 private:
     void AcceptPending();
     void ReadFrom(QLocalSocket* socket);
     std::unique_ptr<QLocalServer> m_server;
+    // Accepted connections whose frame has not come whole yet.
+    std::vector<QPointer<QLocalSocket>> m_reading;
 };

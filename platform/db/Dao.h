@@ -355,6 +355,13 @@ UnfinishedWrite UndoUnfinishedWrite(const QString& dbPath);
 // the mode of the file it replaces. Raises 3026 on failure;
 // systemErrno, when given, receives the system's error number (0 for none).
 void BackupDatabase(Database& db, const QString& dst, int* systemErrno = nullptr);
+// Eight hexadecimal digits for the database file at that path on this
+// computer: another computer's, or another folder's, have others.
+QString DatabaseIdentity(const QString& databasePath);
+// The temporary name of BackupDatabase: dst + "." + the identity of the
+// database copied + ".part". In a backup folder several offices share, the
+// start that cleans it up knows its own from another's copy being written.
+QString BackupWorkName(const QString& dst, const QString& sourcePath);
 // The engine's check of every page and index: "ok", or what it found. A
 // file another connection keeps locked past the busy time raises 3167.
 QString CheckIntegrity(Database& db);

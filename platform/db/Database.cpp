@@ -4,11 +4,13 @@
 #include "platform/db/JetTypes.h"
 #include "platform/FileSteps.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -1255,12 +1257,29 @@ static QString integrity(sqlite3* db, int* rcOut, const char* pragma = "PRAGMA i
     return result.trimmed();
 }
 
+QString DatabaseIdentity(const QString& databasePath)
+{
+    const QFileInfo info(databasePath);
+    const QString canonical = info.canonicalFilePath();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QSysInfo::machineUniqueId());
+    hash.addData(QSysInfo::machineHostName().toUtf8());
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(QDir::cleanPath(canonical.isEmpty() ? info.absoluteFilePath() : canonical).toUtf8());
+    return QString::fromLatin1(hash.result().left(4).toHex());
+}
+
+QString BackupWorkName(const QString& dst, const QString& sourcePath)
+{
+    return dst + QLatin1Char('.') + DatabaseIdentity(sourcePath) + QStringLiteral(".part");
+}
+
 void BackupDatabase(Database& db, const QString& dst, int* systemErrno)
 {
     if (systemErrno) *systemErrno = 0;
     sqlite3* src = db.impl() ? db.impl()->db : nullptr;
     if (!src) RaiseDao(errObjectInvalid, QStringLiteral("Object invalid or no longer set."));
-    const QString tmp = dst + QStringLiteral(".part");
+    const QString tmp = BackupWorkName(dst, db.Name());
     const QByteArray t = QFile::encodeName(tmp);
     auto fail = [&](sqlite3* out, int err, const QString& why) {
         if (systemErrno) *systemErrno = err;

@@ -359,6 +359,101 @@ TEST_F(BackupTest, ThreeBackupsAreListedAndTheSecondStartRestoresTheChosenRow)
     EXPECT_EQ(exitCode, 0);
 }
 
+// The lines of the question a start asks before it sets aside work done
+// after the restore was prepared: submissions and payments show even where
+// nothing was added, and corrections alone are named.
+TEST(RestoreQuestionLines, WorkSinceTellsWhatWasAddedSentPaidOrChanged)
+{
+    PreparedRestore then;
+    then.patients = 5;
+    then.claims = 10;
+    then.states = {2, 4, 3, 1, 1, 0};
+    PreparedRestore older = then;  // a record written before the states were kept
+    older.states = {};
+    const QString twice = QStringLiteral(
+        "The claims sent since then are not sent in the backup: sent again from it, they would be billed twice.");
+    const struct {
+        const char* what;
+        std::optional<PreparedRestore> then;
+        long patients, claims;
+        ClaimStates now;
+        QStringList lines;
+    } cases[] = {
+        {"a day of submissions and payments, nothing added", then, 5, 10, {3, 0, 5, 3, 1, 0},
+         {"Patients: 0 added since (5 now).", "Claims: 0 added since (10 now).", "Claim files sent: 1 sent since (3 now).",
+          "Claims pending: 4 then, 0 now.", "Claims outstanding: 3 then, 5 now.",
+          "Claims paid: 1 then, 3 now.", "Claims rejected: 1 then, 1 now.", "Claims closed: 0 then, 0 now.", twice}},
+        {"corrections only", then, 5, 10, then.states,
+         {"Patients: 0 added since (5 now).", "Claims: 0 added since (10 now).", "Claim files sent: 0 sent since (2 now).",
+          "Claims pending: 4 then, 4 now.", "Claims outstanding: 3 then, 3 now.",
+          "Claims paid: 1 then, 1 now.", "Claims rejected: 1 then, 1 now.", "Claims closed: 0 then, 0 now.",
+          "The counts are as they were then, but records were changed since."}},
+        {"claims deleted", then, 5, 8, {2, 2, 3, 1, 1, 0},
+         {"Patients: 0 added since (5 now).", "Claims: 8 now, 10 then.", "Claim files sent: 0 sent since (2 now).",
+          "Claims pending: 4 then, 2 now.", "Claims outstanding: 3 then, 3 now.",
+          "Claims paid: 1 then, 1 now.", "Claims rejected: 1 then, 1 now.", "Claims closed: 0 then, 0 now."}},
+        {"no record of then", std::nullopt, 5, 10, {3, 0, 5, 3, 1, 0},
+         {"Patients: 5 now.", "Claims: 10 now.", "Claim files sent: 3 now.", "Claims pending: 0 now.",
+          "Claims outstanding: 5 now.", "Claims paid: 3 now.", "Claims rejected: 1 now.",
+          "Claims closed: 0 now."}},
+        {"a record of an earlier version", older, 6, 10, {3, 0, 5, 3, 1, 0},
+         {"Patients: 1 added since (6 now).", "Claims: 0 added since (10 now).", "Claim files sent: 3 now.",
+          "Claims pending: 0 now.", "Claims outstanding: 5 now.", "Claims paid: 3 now.",
+          "Claims rejected: 1 now.", "Claims closed: 0 now."}},
+        {"nothing could be counted now", then, -1, -1, {},
+         {"Patients: could not be counted.", "Claims: could not be counted.", "Claim files sent: could not be counted.",
+          "Claims pending: could not be counted.", "Claims outstanding: could not be counted.",
+          "Claims paid: could not be counted.", "Claims rejected: could not be counted.",
+          "Claims closed: could not be counted."}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WorkSinceLines(c.then, c.patients, c.claims, c.now).split(QStringLiteral("\r\n")), c.lines) << c.what;
+}
+
+// The states are counted over the office's claims as the claim lists show
+// them, kept in the restore's record and read back; a record without them (an
+// earlier version's) reads as not counted.
+TEST_F(BackupTest, TheClaimStatesAreCountedAndKeptWithThePreparedRestore)
+{
+    exec(QStringLiteral("Insert Into batches (BatchID) Values ('202612160001')"));
+    const struct {
+        int claim;
+        const char* batch;  // nullptr: none
+        std::vector<int> lines;
+    } claims[] = {
+        {1, "000000000000", {0, 0}}, {2, nullptr, {0}},          {3, "202612160001", {0, 2}},
+        {4, "202612160001", {1, 4}}, {5, "202612160001", {3}},    {6, "202612160001", {2, 2}},
+    };
+    for (const auto& c : claims) {
+        gMainDb->Execute(QStringLiteral("Insert Into claims (ClaimID, BatchID) Values (?, ?)"),
+                         {c.claim, c.batch ? QVariant(QString::fromLatin1(c.batch)) : QVariant()}, dao::dbFailOnError);
+        int item = 0;
+        for (const int status : c.lines)
+            gMainDb->Execute(QStringLiteral("Insert Into items (ClaimID, ItemID, Status) Values (?, ?, ?)"),
+                             {c.claim, ++item, status}, dao::dbFailOnError);
+    }
+    const ClaimStates states = ClaimStatesOf(*gMainDb);
+    EXPECT_EQ(states, (ClaimStates{1, 2, 1, 3, 1, 1}));
+
+    writeFile("medical-r.mdb", "the restore file");
+    PreparedRestore record;
+    record.restoreStamp = FileStamp(path("medical-r.mdb"));
+    record.patients = 7;
+    record.claims = 6;
+    record.states = states;
+    ASSERT_TRUE(WritePreparedRestore(home(), record));
+    const std::optional<PreparedRestore> read = ReadPreparedRestore(home());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->patients, 7);
+    EXPECT_EQ(read->states, states);
+
+    writeFile("medical-r.txt", (QStringLiteral("Restore=") + record.restoreStamp + QStringLiteral("\nPatients=7\nClaims=6\n")).toUtf8());
+    const std::optional<PreparedRestore> earlier = ReadPreparedRestore(home());
+    ASSERT_TRUE(earlier);
+    EXPECT_EQ(earlier->claims, 6);
+    EXPECT_EQ(earlier->states, ClaimStates{});
+}
+
 TEST_F(BackupTest, AFileThatIsNoSoundDatabaseIsNamedAndNothingIsPrepared)
 {
     writeFile("in/medical-20240301-101112.mdb", "Not a database, only named like one.");
@@ -470,20 +565,33 @@ TEST_F(BackupTest, CompactionKeepsTheOldFileDatedAndReopensTheSmallerOne)
     EXPECT_TRUE(QFile::exists(path("medical-20261216-080510.mdb")));
 }
 
-TEST_F(BackupTest, ASecondCompactionInTheSameSecondIsReportedAndChangesNothing)
+// A backup into the program folder, or a compaction, in the same second has
+// taken the dated name: the old file takes the next free second's, and what
+// bore the names before keeps them.
+TEST_F(BackupTest, ACompactionInTheSecondOfAnotherDatedFileTakesTheNextFreeName)
 {
     fill({QStringLiteral("Ann")});
+    for (const char* name : {"medical-20261216-080509.mdb", "medical-20261216-080510.mdb"})
+        writeFile(name, QByteArray("a backup of this second: ") + name);
+    const QByteArray original = readFile(path("medical.mdb"));
     dialogs->answer(vbOK);
     CompactMainDatabase();
+    EXPECT_TRUE(errors.reports.empty());
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Done"));
+    EXPECT_EQ(readFile(path("medical-20261216-080511.mdb")), original);
+    for (const char* name : {"medical-20261216-080509.mdb", "medical-20261216-080510.mdb"})
+        EXPECT_EQ(readFile(path(name)), QByteArray("a backup of this second: ") + name);
+    EXPECT_FALSE(QFile::exists(path("medical-c.mdb")));
+
+    // Once more in the same second.
     const QByteArray compacted = readFile(path("medical.mdb"));
     dialogs->clear();
+    dialogs->answer(vbOK);
     CompactMainDatabase();
-    EXPECT_TRUE(dialogs->asked().empty());
-    ASSERT_EQ(errors.reports.size(), 1u);
-    EXPECT_EQ(errors.reports[0].number, 58);
-    errors.clear();
-    EXPECT_EQ(readFile(path("medical.mdb")), compacted);
-    EXPECT_TRUE(QFile::exists(path("medical-c.mdb")));  // deleted by the next run
+    EXPECT_TRUE(errors.reports.empty());
+    EXPECT_EQ(readFile(path("medical-20261216-080512.mdb")), compacted);
+    EXPECT_FALSE(QFile::exists(path("medical-c.mdb")));
     EXPECT_TRUE(databaseWorks());
     EXPECT_EQ(count(QStringLiteral("SELECT Count(*) FROM x")), 1);
 }

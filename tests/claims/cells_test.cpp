@@ -54,6 +54,9 @@ TEST(LineCells, FeeTotal)
               FormatCurrency(Currency::parse("1244.50")));
     EXPECT_EQ(FeeTotalText({QStringLiteral("10.00"), QStringLiteral("abc")}), "?");
     EXPECT_EQ(FeeTotalText({QString(), QString()}), "");
+    // What the save stores is what is added: a sign counts, a fraction of a cent is no fee.
+    EXPECT_EQ(FeeTotalText({QStringLiteral("$20.00"), QStringLiteral("10")}).toStdString(), "$30.00");
+    EXPECT_EQ(FeeTotalText({QStringLiteral("20.009"), QStringLiteral("10")}).toStdString(), "?");
 }
 
 TEST(LineCells, DescriptionSearches)

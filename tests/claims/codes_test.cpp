@@ -30,6 +30,15 @@ TEST(FeeCalc, RoundingOfUnitsPercentagesAndDisplay)
     EXPECT_EQ(ErrorNumberOf([] { ParseLineFee(QStringLiteral("abc")); }), 13);
 }
 
+TEST(FeeCalc, FractionOfACent)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::Canada));
+    for (const char* whole : {"20", "20.10", "20.000", "$1,234.56", "($5.05)", "0.07", "99999999.99", "abc", ""})
+        EXPECT_FALSE(HasFractionOfCent(QString::fromLatin1(whole))) << whole;
+    for (const char* fraction : {"20.009", "0.004", "37.9525", "20.00001", "99999999.001", "($0.005)"})
+        EXPECT_TRUE(HasFractionOfCent(QString::fromLatin1(fraction))) << fraction;
+}
+
 TEST(FeeCalc, TableFeeBySuffixAndSpecialty)
 {
     FeeRow row;
@@ -441,6 +450,34 @@ protected:
         rs->Close();
         return fee;
     }
+    // Code and diagnosis typed into line i, each ended by Enter, as a user does.
+    static void typeLineAt(frmClaim& f, int i, const QString& code)
+    {
+        typeInto(f, f.txtServiceCode[i], code);
+        key(f, Qt::Key_Return);
+        if (f.focusWidget() == f.txtDiagCode[i].textBox()) {
+            QTest::keyClicks(f.focusWidget(), QStringLiteral("460"));
+            key(f, Qt::Key_Return);
+        }
+    }
+    // The stored fees in line order, as the cells show fees.
+    static QStringList storedFees()
+    {
+        QStringList fees;
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select FeeSubm From items Order By ItemID"));
+        for (; !rs->EOF_(); rs->MoveNext())
+            fees << FormatLineFee(NullToCurrency(rs->Fields(0)));
+        rs->Close();
+        return fees;
+    }
+    static QStringList shownFees(frmClaim& f)
+    {
+        QStringList fees;
+        for (int i = 0; i < f.iLineCount; ++i)
+            if (!f.txtServiceCode[i].Text().isEmpty())
+                fees << f.txtFee[i].Text();
+        return fees;
+    }
 };
 
 TEST_F(ClaimFeeAtSaveTest, TheFeeShownAtSaveIsTheFeeStored)
@@ -561,6 +598,236 @@ TEST_F(ClaimFeeAtSaveTest, AClaimOpenedAgainFromTheLists)
         EXPECT_EQ(storedFee().toStdString(), c.stored) << dialogs->messages().join('\n').toStdString();
         EXPECT_EQ(count(QStringLiteral("items")), 1);
     }
+}
+
+// A premium line follows the lines it takes its base from, however they change, unless its own
+// fee was typed; what the screen shows at Save is what is stored.
+class ClaimPremiumTest : public ClaimFeeAtSaveTest {
+protected:
+    void SetUp() override
+    {
+        ClaimFeeAtSaveTest::SetUp();
+        addCode("E080", "FeeGeneral", "-30");
+        addCode("E082", "FeeGeneral", "-30");
+        addQuick("Q2", "A004A,E080A", "", "50", "");
+    }
+};
+
+TEST_F(ClaimPremiumTest, APremiumIsPricedAgainWhenALineAboveChanges)
+{
+    const auto typeOver = [](int line, const char* text) {
+        return [=](frmClaim& f) { typeInto(f, f.txtFee[line], QString::fromLatin1(text)); };
+    };
+    struct Case {
+        const char* name;
+        std::vector<const char*> codes;  // typed line by line
+        bool option26;
+        std::function<void(frmClaim&)> steps;
+        QStringList fees;  // shown before Save and stored; empty: the save refuses, saying `refusal`
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        // 30 % of 39.40 = 11.82 before every change.
+        {"the fee above typed over", {"a004", "e080"}, false, typeOver(0, "50.00"), {"50.00", "15.00"}, nullptr},
+        {"the count above made 2, Tab", {"a004", "e080"}, false,
+         [](frmClaim& f) {
+             typeInto(f, f.txtNumServ[0], QStringLiteral("2"));
+             key(f, Qt::Key_Tab);
+         },
+         {"78.80", "23.64"}, nullptr},
+        {"the count above raised with +", {"a004", "e080"}, false,
+         [](frmClaim& f) {
+             click(f.txtNumServ[0]);
+             QTest::keyClick(f.focusWidget(), '+');
+         },
+         {"78.80", "23.64"}, nullptr},
+        {"the code above changed", {"a004", "e080"}, false,
+         [](frmClaim& f) {
+             typeInto(f, f.txtServiceCode[0], QStringLiteral("a008"));
+             key(f, Qt::Key_Tab);
+         },
+         {"25.00", "7.50"}, nullptr},
+        {"a line inserted above", {"a004", "e080"}, false,
+         [](frmClaim& f) {
+             click(f.txtServiceCode[1]);
+             key(f, Qt::Key_Insert);
+             typeInto(f, f.txtServiceCode[1], QStringLiteral("a008"));
+             key(f, Qt::Key_Tab);
+         },
+         {"39.40", "25.00", "19.32"}, nullptr},
+        {"a line deleted above", {"a004", "a008", "e080"}, false,
+         [](frmClaim& f) {
+             click(f.txtServiceCode[1]);
+             key(f, Qt::Key_Delete, Qt::ShiftModifier);
+         },
+         {"39.40", "11.82"}, nullptr},
+        {"the premium's own fee typed stays", {"a004", "e080"}, false,
+         [&](frmClaim& f) {
+             typeOver(1, "10.00")(f);
+             typeOver(0, "50.00")(f);
+             click(f.txtServiceCode[1]);
+         },
+         {"50.00", "10.00"}, nullptr},
+        // E082 with Option26 takes the nearest line only: 30 % of A008's fee.
+        {"one-line premium, the line two above typed over", {"a004", "a008", "e082"}, true, typeOver(0, "50.00"),
+         {"50.00", "25.00", "7.50"}, nullptr},
+        {"one-line premium, the line just above counted twice", {"a004", "a008", "e082"}, true,
+         [](frmClaim& f) {
+             typeInto(f, f.txtNumServ[1], QStringLiteral("2"));
+             key(f, Qt::Key_Tab);
+         },
+         {"39.40", "50.00", "15.00"}, nullptr},
+        // The quick code's 50 % stays with its premium: 30 % of 20.00, halved.
+        {"a quick code's premium keeps its percentage", {"q2"}, false, typeOver(0, "20.00"), {"20.00", "3.00"},
+         nullptr},
+        {"a fee above that is no number leaves the premium to the save's check", {"a004", "e080"}, false,
+         typeOver(0, "abc"), {}, "'abc' is not a valid fee."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("Delete From items");
+        exec("Delete From claims");
+        option("Option26", c.option26 ? "1" : "0");
+        frmClaim& f = newClaim();
+        dialogs->clear();
+        for (size_t i = 0; i < c.codes.size(); ++i)
+            typeLineAt(f, int(i), QString::fromLatin1(c.codes[i]));
+        c.steps(f);
+        const QStringList shown = shownFees(f);
+        // Nothing said while typing, not even over a fee that is no number yet.
+        EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join('\n').toStdString();
+        dialogs->clear();
+        click(&f.cmdSave);
+        const QString said = dialogs->messages().join(QLatin1Char('\n'));
+        if (c.refusal) {
+            EXPECT_EQ(shown.value(1).toStdString(), "11.82");
+            EXPECT_TRUE(storedFees().isEmpty());
+            EXPECT_TRUE(said.contains(QString::fromLatin1(c.refusal))) << said.toStdString();
+            continue;
+        }
+        EXPECT_EQ(shown.join(' ').toStdString(), c.fees.join(' ').toStdString());
+        EXPECT_EQ(storedFees().join(' ').toStdString(), c.fees.join(' ').toStdString()) << said.toStdString();
+    }
+}
+
+// A stored claim opened again: its premium keeps the stored amount until a line above changes.
+TEST_F(ClaimPremiumTest, AStoredPremiumFollowsAChangeAboveIt)
+{
+    frmClaim& f = newClaim();
+    typeLineAt(f, 0, QStringLiteral("a004"));
+    typeLineAt(f, 1, QStringLiteral("e080"));
+    typeInto(f, f.txtFee[1], QStringLiteral("12.00"));
+    click(&f.cmdSave);
+    ASSERT_EQ(storedFees().join(' ').toStdString(), "39.40 12.00") << dialogs->messages().join('\n').toStdString();
+
+    f.tabClaims.SetTab(frmClaim::tabPending);
+    ASSERT_EQ(f.gridPending->Rows(), 3);  // a row for each line
+    f.gridPending->SetRow(1);
+    f.gridPending->SetRowSel(1);
+    click(f.cmdEdit);
+    ASSERT_EQ(f.tabClaims.Tab(), frmClaim::tabEntry);
+    EXPECT_EQ(shownFees(f).join(' ').toStdString(), "39.40 12.00");
+    click(f.txtServiceCode[1]);
+    click(f.txtServiceCode[0]);
+    EXPECT_EQ(f.txtFee[1].Text(), "12.00");
+    typeInto(f, f.txtNumServ[0], QStringLiteral("2"));
+    key(f, Qt::Key_Tab);
+    EXPECT_EQ(shownFees(f).join(' ').toStdString(), "78.80 23.64");
+    click(&f.cmdSave);
+    EXPECT_EQ(storedFees().join(' ').toStdString(), "78.80 23.64") << dialogs->messages().join('\n').toStdString();
+}
+
+// Resubmitted for a provider with a fee modifier, the lines are priced from the table again, top
+// down, so the premium takes the new fees above it.
+TEST_F(ClaimPremiumTest, AResubmittedPremiumTakesTheNewFeesAbove)
+{
+    frmClaim& f = newClaim();
+    exec("Update doctors Set Modifier='75' Where DoctorID='AB'");
+    typeLineAt(f, 0, QStringLiteral("a004"));
+    typeLineAt(f, 1, QStringLiteral("e080"));
+    typeInto(f, f.txtFee[0], QStringLiteral("29.55"));
+    click(&f.cmdSave);
+    ASSERT_EQ(storedFees().join(' ').toStdString(), "29.55 8.87") << dialogs->messages().join('\n').toStdString();
+    exec("Update claims Set BatchID='202612010001'");
+
+    f.tabClaims.SetTab(frmClaim::tabOutstanding);
+    ASSERT_GE(f.gridOutstanding->Rows(), 2);
+    f.gridOutstanding->SetRow(1);
+    f.gridOutstanding->SetRowSel(1);
+    click(f.cmdResubmit2);
+    ASSERT_EQ(f.tabClaims.Tab(), frmClaim::tabEntry);
+    EXPECT_EQ(shownFees(f).join(' ').toStdString(), "39.40 11.82");
+    click(&f.cmdSave);
+    EXPECT_EQ(storedFees().join(' ').toStdString(), "39.40 11.82") << dialogs->messages().join('\n').toStdString();
+}
+
+// What is typed into a fee cell after a click: the fee stored, the total under the column, the
+// claim file's fee digits, or the save's refusal naming the line.
+TEST_F(ClaimFeeAtSaveTest, TypedFeesStoredTotalledAndBilled)
+{
+    addCode("A007", "FeeGeneral", "37.95");
+    struct Case {
+        const char* typed;
+        const char* stored;  // nullptr: refused with `said`
+        const char* total;
+        const char* billed;
+        const char* said;
+    };
+    // Line 2 is A004A at 39.40 in every case.
+    const std::vector<Case> cases = {
+        {"25", "25.00", "$64.40", "002500", nullptr},
+        {"$20.00", "20.00", "$59.40", "002000", nullptr},
+        {"1,234.50", "1,234.50", "$1,273.90", "123450", nullptr},
+        {"20.000", "20.00", "$59.40", "002000", nullptr},
+        {"20.009", nullptr, "?", nullptr,
+         "Line 1, A007A: the fee '20.009' has a fraction of a cent; type the fee in dollars and cents."},
+        {"0.004", nullptr, "?", nullptr,
+         "Line 1, A007A: the fee '0.004' has a fraction of a cent; type the fee in dollars and cents."},
+        {"37.9525", nullptr, "?", nullptr,
+         "Line 1, A007A: the fee '37.9525' has a fraction of a cent; type the fee in dollars and cents."},
+        {"0", nullptr, "$39.40", nullptr, "Fee must be greater than zero."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        exec("Delete From items");
+        exec("Delete From claims");
+        frmClaim& f = newClaim();
+        typeLine(f, QStringLiteral("a007"));
+        typeInto(f, f.txtServiceCode[1], QStringLiteral("a004"));
+        key(f, Qt::Key_Tab);
+        // A plain click, no select-all: the click itself selects the code's fee.
+        click(f.txtFee[0]);
+        QTest::keyClicks(f.focusWidget(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(f.txtFee[0].Text().toStdString(), c.typed);
+        const QString total = f.lblFeeTotal->text();
+        dialogs->clear();
+        click(&f.cmdSave);
+        const QString said = dialogs->messages().join(QLatin1Char('\n'));
+        EXPECT_EQ(total.toStdString(), c.total);
+        if (!c.stored) {
+            EXPECT_TRUE(storedFees().isEmpty());
+            EXPECT_TRUE(said.contains(QString::fromLatin1(c.said))) << said.toStdString();
+            // The fraction is the whole complaint: never the zero check besides it.
+            EXPECT_EQ(said.contains(QStringLiteral("greater than zero")), QString::fromLatin1(c.said).contains("zero"));
+            continue;
+        }
+        EXPECT_EQ(storedFees().value(0).toStdString(), c.stored) << said.toStdString();
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select FeeSubm From items Where ItemID=1"));
+        ASSERT_FALSE(rs->EOF_());
+        EXPECT_EQ(FormatFeeDigits(NullToCurrency(rs->Fields(0))).toStdString(), c.billed);
+        rs->Close();
+    }
+}
+
+TEST_F(ClaimFeeAtSaveTest, OnlyTheClickThatEntersAFeeCellSelectsIt)
+{
+    frmClaim& f = newClaim();
+    typeLine(f, QStringLiteral("a004"));
+    click(f.txtFee[0]);
+    EXPECT_EQ(f.txtFee[0].SelLength(), 5);
+    // A second click places the caret, as in any box.
+    click(f.txtFee[0]);
+    EXPECT_EQ(f.txtFee[0].SelLength(), 0);
 }
 
 }  // namespace

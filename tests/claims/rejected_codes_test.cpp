@@ -70,6 +70,7 @@ protected:
             i.codes = r.itemCodes;
             g.hxh(c).hxt(i);
         }
+        g.hx9();
         const QString file = path(QStringLiteral("EA123456.001"));
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));

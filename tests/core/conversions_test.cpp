@@ -177,6 +177,31 @@ TEST_F(ConversionsTest, TheDateParserInAMonthFirstLocale)
     }
 }
 
+TEST_F(ConversionsTest, ABirthDateIsNeverPutAfterTodayByTheCenturyWindow)
+{
+    const QDate today(2026, 6, 15);
+    struct Case { const char* text; QDate date; };
+    const Case cases[] = {
+        {"05-MAR-27", QDate(1927, 3, 5)},  // the window's 2027 is after today
+        {"3/5/30", QDate(1930, 3, 5)},
+        {"3/5/31", QDate(1931, 3, 5)},
+        {"3/5/26", QDate(2026, 3, 5)},     // earlier this year
+        {"6/15/26", QDate(2026, 6, 15)},   // today
+        {"6/16/26", QDate(1926, 6, 16)},   // tomorrow
+        {"1/1/00", QDate(2000, 1, 1)},
+        {"2/29/28", QDate(1928, 2, 29)},
+        {"Mar 5 29", QDate(1929, 3, 5)},
+        {"2027/3/5", QDate(2027, 3, 5)},   // four digits stay as written, for the caller to refuse
+        {"3/5/2027", QDate(2027, 3, 5)},
+        {"2/30/27", QDate()},
+        {"soon", QDate()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseBirthDate(S(c.text), today), c.date.isValid() ? std::optional<QDate>(c.date) : std::nullopt)
+            << c.text;
+    EXPECT_EQ(ParseDate(S("05-MAR-27")), QDate(2027, 3, 5)) << "other dates keep the window";
+}
+
 TEST_F(ConversionsTest, TheDateParserAndShortDatesInADayFirstLocale)
 {
     useLocale(QLocale::English, QLocale::UnitedKingdom);

@@ -13,6 +13,7 @@
 #include "shell/Startup.h"
 #include "shell/frmCMain.h"
 #include "tests/core/StartupFixture.h"
+#include "tests/support/ErrorRecorder.h"
 #include "tests/support/FileStepGate.h"
 #include "tests/support/LockWaits.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -20,6 +21,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <fcntl.h>
@@ -644,7 +647,8 @@ TEST_F(DatabaseSafetyTest, WorkEnteredWhileARestoreWaitsIsAskedAboutAndStaysWher
         EXPECT_TRUE(question.text.startsWith(QStringLiteral(
             "The backup made on 2024/03/01 at 10:11:12 is ready to take the place of the current database, but the "
             "current database was written after the restore was prepared on 2024/03/05 at 07:08:09, here or on a "
-            "workstation:\r\nPatients: 3 added since (5 now).\r\nClaims: 5 added since (5 now).\r\n\r\n")))
+            "workstation:\r\nPatients: 3 added since (5 now).\r\nClaims: 5 added since (5 now).\r\nClaim files sent: "
+            "0 sent since (0 now).\r\n")))
             << question.text.toStdString();
         const QString setAsideAs = QRegularExpression(QStringLiteral("kept as \"(medical-\\d{8}-\\d{6}\\.mdb)\""))
                                        .match(question.text)
@@ -677,6 +681,48 @@ TEST_F(DatabaseSafetyTest, WorkEnteredWhileARestoreWaitsIsAskedAboutAndStaysWher
         }
         EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical-r.txt"))));
     }
+}
+
+// The day after a restore was prepared the workstations sent the waiting
+// claims and a payment came in; nothing was added. The question says so,
+// and that sending them again from the backup would bill them twice.
+TEST_F(DatabaseSafetyTest, TheRestoresQuestionTellsOfClaimsSentAndPaidSinceItWasPrepared)
+{
+    const QStringList restored = {QStringLiteral("Restored")};
+    const QString backup = officeWithBackup(kOffice, restored);
+    for (int i = 0; i < 3; ++i)
+        saveClaim(*gMainDb, 1);
+    gMainDb->Execute(QStringLiteral("Update claims Set PayProg='HCP', BatchID='000000000000'"), dao::dbFailOnError);
+    prepareRestore(backup);
+    {
+        auto workstation = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+        workstation->Execute(QStringLiteral("Insert Into batches (BatchID, SubmitDate) Values ('202403050001', #2024/03/05#)"),
+                             dao::dbFailOnError);
+        workstation->Execute(QStringLiteral("Update claims Set BatchID='202403050001'"), dao::dbFailOnError);
+        workstation->Execute(QStringLiteral("Update items Set Status=2, FeePaid=FeeSubm Where ClaimID In "
+                                            "(Select Min(ClaimID) From claims)"),
+                             dao::dbFailOnError);
+        workstation->Close();
+    }
+    clock().setNow(clock().now().addDays(1));
+    const std::vector<AskedDialog> asked = startAnswering({vbNo});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].flags, vbYesNo | vbExclamation | vbDefaultButton2);
+    EXPECT_TRUE(asked[0].text.contains(QStringLiteral(
+        "workstation:\r\nPatients: 0 added since (2 now).\r\nClaims: 0 added since (3 now).\r\n"
+        "Claim files sent: 1 sent since (1 now).\r\nClaims pending: 3 then, 0 now.\r\n"
+        "Claims outstanding: 0 then, 2 now.\r\nClaims paid: 0 then, 1 now.\r\n"
+        "Claims rejected: 0 then, 0 now.\r\nClaims closed: 0 then, 0 now.\r\n"
+        "The claims sent since then are not sent in the backup: sent again from it, they would be billed twice."
+        "\r\n\r\nAll that was entered, sent, paid or changed since then would be set aside")))
+        << asked[0].text.toStdString();
+    // No: the sent claims stay sent in the database in use.
+    ASSERT_TRUE(gMainDb);
+    EXPECT_EQ(surnamesOf(*gMainDb), kOffice);
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From claims Where BatchID='202403050001'"),
+                                     dao::dbOpenSnapshot);
+    EXPECT_EQ(rs->Fields(0).toInt(), 3);
+    rs->Close();
 }
 
 // Answers each message box by a function, which may do what a workstation
@@ -1409,6 +1455,48 @@ TEST_F(DamagedDatabaseTest, ABackupTakenForAFileThatDoesNotOpenButCannotTakeItsP
     EXPECT_FALSE(gMainDb);
     EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb"))), damaged);
     EXPECT_EQ(databaseFiles(), QStringList{QStringLiteral("medical.mdb")});
+}
+
+// The disk refuses the backup's copy (a full disk, a failing one): on both
+// roads a backup takes, the message names the system's reason, and the
+// damaged file stays as it was.
+TEST_F(DamagedDatabaseTest, ABackupThatCannotTakeTheDamagedFilesPlaceNamesTheSystemsReason)
+{
+    const QString cannot = QStringLiteral("The backup \"") + path(QStringLiteral("backups/medical-20240304-180000.mdb")) +
+                           QStringLiteral("\" could not be put in the place of \"") + path(QStringLiteral("medical.mdb")) +
+                           QStringLiteral("\": ") + QString::fromLocal8Bit(std::strerror(EIO)) + QLatin1Char('.');
+    for (const Damage how : {Damage::ZeroedMiddle, Damage::HeaderZeroed}) {
+        const bool opens = how == Damage::ZeroedMiddle;
+        SCOPED_TRACE(opens ? "damage the check finds" : "a file that does not open");
+        damage(how);
+        makeBackups();
+        lastSession("1", QStringLiteral("2024/03/05"));
+        exits.clear();
+        ErrorRecorder errors;
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbYes);
+        if (!opens)
+            dialogs.answer(vbOK);  // the could-not-open message
+        {
+            FileStepGate gate(QStringLiteral("Copy medical-20240304-180000.mdb"));
+            Main();
+        }
+        if (opens) {
+            // Corvantile goes on with the damaged file, and says why the backup is not in its place.
+            ASSERT_EQ(errors.reports.size(), 1u);
+            EXPECT_TRUE(errors.last().message.contains(cannot.chopped(1))) << errors.last().message.toStdString();
+            EXPECT_TRUE(exits.empty());
+        } else {
+            EXPECT_TRUE(errors.reports.empty());
+            EXPECT_TRUE(dialogs.last().text.contains(cannot + QStringLiteral("\r\nThe damaged file is left as it was.")))
+                << dialogs.last().text.toStdString();
+            EXPECT_EQ(exits, std::vector<int>{1});
+        }
+        UnloadAllForms();
+        CloseMainDatabase();
+        EXPECT_EQ(readFile(path(QStringLiteral("medical.mdb"))), damaged);
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical.mdb.new"))));
+    }
 }
 
 TEST_F(DamagedDatabaseTest, AFileThatDoesNotOpenAndCannotBeRepairedIsLeftAsItWasAndTheMessageSaysWhy)

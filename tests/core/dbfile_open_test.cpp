@@ -333,6 +333,38 @@ TEST_F(OpenDatabaseTest, AFileAnotherWorkstationHoldsBusyIsTriedAgainWithTheHour
     other->Close();
 }
 
+// Held past the whole wait: the start says that another workstation holds the
+// file and that a later start will do, with no number and no call to
+// support; the file stays as it was, and the next start opens it.
+TEST_F(OpenDatabaseTest, AStartMeetingTheFileHeldPastTheWaitSaysAnotherWorkstationHoldsIt)
+{
+    const QString file = copyTemplate();
+    const QByteArray bytes = readFile(file);
+    auto other = dao::Database::Open(file);
+    ASSERT_EQ(sqlite3_exec(other->impl()->db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ScriptedLockWaits waits;
+    const qint64 start = TickCount();
+    openExpectingEnd();
+    EXPECT_GE(TickCount() - start, qint64(kBusyOpenSeconds) * 1000);
+    sqlite3_exec(other->impl()->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    other->Close();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    const AskedDialog& shown = dialogs->last();
+    EXPECT_EQ(shown.icon(), vbExclamation);
+    EXPECT_EQ(shown.text,
+              QStringLiteral("Corvantile could not open the database at this location:\r\n\r\n") + home() +
+                  QStringLiteral("\r\n\r\nAnother workstation holds the database: Corvantile waited 30 seconds for "
+                                 "it.\r\nThis happens while the database is compacted, repaired or restored there, or "
+                                 "while it saves a long piece of work.\r\n\r\nPlease start Corvantile again once the "
+                                 "other workstation is done: it will then open the database as usual."));
+    EXPECT_EQ(exits.size(), 1u);
+    EXPECT_FALSE(gMainDb);
+    EXPECT_EQ(readFile(file), bytes);
+    dialogs->clear();
+    EXPECT_EQ(OpenMainDatabase(), 1);
+    EXPECT_TRUE(dialogs->asked().empty());
+}
+
 TEST_F(OpenDatabaseTest, CloseTwiceIsHarmlessAndTheFileCanBeReopened)
 {
     copyTemplate();

@@ -3,6 +3,7 @@
 #include "core/modNorv.h"
 #include "core/modSettings.h"
 #include "platform/AppError.h"
+#include "tests/support/AccountRun.h"
 #include "tests/support/FakeProcesses.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/SettingsMirrors.h"
@@ -153,8 +154,15 @@ TEST_F(FilesTest, ReopeningStartsOverOnTheNewFile)
 
 TEST_F(FilesTest, UnreadableFileRaises)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
+    if (geteuid() == 0) {
+        // Permissions do not bind root: the case runs as another account.
+        const AccountRun other = AccountRun::Nobody();
+        if (!other.usable())
+            GTEST_SKIP() << other.why().toStdString();
+        QString output;
+        EXPECT_TRUE(other.runThisCase(QString(), &output)) << output.toStdString();
+        return;
+    }
     const QString p = writeFile("locked.txt", "x\r\n");
     QFile::setPermissions(p, QFileDevice::WriteOwner);
     EXPECT_THROW(OpenTextFile(p), AppError);

@@ -32,8 +32,9 @@ const QStringList kRestoredNames = {QStringLiteral("Restored")};
 
 // The names the program's file work writes on its way, never kept by a finished one.
 const QRegularExpression kWorkFileName(QStringLiteral(
-    "^(medical-c\\.mdb(-journal)?|medical-r\\.mdb\\.part(-journal)?|medical\\.mdb\\.new|"
-    "medical\\.mdb\\.repair(\\.repair)?(-journal)?|medical-\\d{8}-\\d{6}\\.mdb\\.part(-journal)?)$"));
+    "^(medical-c\\.mdb(-journal)?|medical-r\\.mdb(\\.[0-9a-f]{8})?\\.part(-journal)?|medical\\.mdb\\.new|"
+    "medical\\.mdb\\.repair(\\.repair)?(-journal)?|medical-\\d{8}-\\d{6}\\.mdb(\\.[0-9a-f]{8})?\\.part(-journal)?|"
+    ".*\\.lock)$"));
 
 class LeftoversTest : public StartupTest {
 protected:
@@ -125,6 +126,20 @@ protected:
         UnloadAllForms();
         CloseMainDatabase();
         return names;
+    }
+
+    // This database's backup copy on its way in the backup folder, by its path there.
+    QString ownBackupCopy() const
+    {
+        return QStringLiteral("backups/") +
+               QFileInfo(dao::BackupWorkName(backups + QStringLiteral("medical-20240301-101010.mdb"), database()))
+                   .fileName();
+    }
+    void setChanged(const QString& file, const QDateTime& when)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
     }
 
     QString backups;
@@ -236,8 +251,9 @@ TEST_F(LeftoversTest, OnlyTheProgramsOwnLeftoversGoAndOnlyWhileNoWorkstationHasT
         QStringLiteral("medical-r.mdb.part-journal"), QStringLiteral("medical.mdb.new"),
         QStringLiteral("medical.mdb.repair"), QStringLiteral("medical.mdb.repair-journal"),
         QStringLiteral("medical.mdb.repair.repair"), QStringLiteral("medical.mdb.repair.repair-journal"),
-        QStringLiteral("medical-20240304-101010.mdb.part"), QStringLiteral("backups/medical-20240301-101010.mdb.part"),
-        QStringLiteral("backups/medical-20240301-101010.mdb.part-journal"),
+        QStringLiteral("medical-20240304-101010.mdb.part"), QStringLiteral("medical-20240304-101011.mdb.0123abcd.part"),
+        QStringLiteral("medical-r.mdb.0123abcd.part"), ownBackupCopy(),
+        ownBackupCopy() + QStringLiteral("-journal"),
         // A replacement killed after keeping the working file, and the set-aside
         // file kept once more by a second try.
         QStringLiteral("medical-20240301-080000.mdb"), QStringLiteral("medical-20240201-070000.mdb"),
@@ -291,6 +307,102 @@ TEST_F(LeftoversTest, OnlyTheProgramsOwnLeftoversGoAndOnlyWhileNoWorkstationHasT
     EXPECT_EQ(surnamesIn(setAside), QStringList{QStringLiteral("Older")});
     EXPECT_EQ(QFileInfo(path(QStringLiteral("medical-20240305-101010.mdb"))).symLinkTarget(), database());
     EXPECT_EQ(secondNamesNow(), QStringList());
+}
+
+// A backup folder other offices share (a NAS): the start takes its own
+// database's copies at once, and another's, or one from before copies were
+// named by their database, once a day has passed over it.
+TEST_F(LeftoversTest, InASharedBackupFolderOnlyThisDatabasesCopiesAndDayOldOnesGo)
+{
+    makeOffice(database(), kOfficeNames);
+    const QString theirs = path(QStringLiteral("other/medical.mdb"));
+    const auto copy = [this](int second) {
+        return backups + QStringLiteral("medical-20240305-0700%1.mdb").arg(second, 2, 10, QLatin1Char('0'));
+    };
+    const struct {
+        const char* what;
+        QString file;
+        int hoursOld;
+        bool goes;
+    } cases[] = {
+        {"this database's, just written", dao::BackupWorkName(copy(0), database()), 0, true},
+        {"another database's, just written", dao::BackupWorkName(copy(1), theirs), 0, false},
+        {"another's, 23 hours old", dao::BackupWorkName(copy(2), theirs), 23, false},
+        {"another's, 25 hours old", dao::BackupWorkName(copy(3), theirs), 25, true},
+        {"unnamed, an hour old", copy(4) + QStringLiteral(".part"), 1, false},
+        {"unnamed, two days old", copy(5) + QStringLiteral(".part"), 48, true},
+        {"this database's from another computer", copy(6) + QStringLiteral(".0123abcd.part"), 0, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(QFile::copy(database(), c.file)) << c.what;
+        setChanged(c.file, Now().addSecs(-c.hoursOld * 3600));
+    }
+    const QStringList removed = RemoveFileWorkLeftovers(home(), backups);
+    for (const auto& c : cases) {
+        EXPECT_EQ(QFile::exists(c.file), !c.goes) << c.what;
+        EXPECT_EQ(removed.contains(c.file), c.goes) << c.what;
+    }
+}
+
+// The fault a shared folder met: another office's backup, its copy written
+// and not yet named, while this office starts. It is left to finish.
+TEST_F(LeftoversTest, AnotherOfficesBackupBeingWrittenIntoASharedFolderFinishes)
+{
+    makeOffice(database(), kOfficeNames);
+    QDir().mkpath(path(QStringLiteral("other")));
+    const QString theirs = path(QStringLiteral("other/medical.mdb"));
+    makeOffice(theirs, {QStringLiteral("Other")});
+    auto db = dao::Database::Open(theirs);
+    const QString target = backups + BackupFileName(Now());
+    bool started = false;
+    QStringList removedMeanwhile;
+    {
+        FileStepGate gate;
+        gate.onStep([&](const QString& step) {
+            // Once the copy holds its pages, before it takes its name.
+            if (started || step.startsWith(QLatin1String("Create")) || !step.endsWith(QLatin1String(".part")))
+                return;
+            started = true;
+            removedMeanwhile = RemoveFileWorkLeftovers(home(), backups);
+        });
+        EXPECT_NO_THROW(dao::BackupDatabase(*db, target));
+    }
+    db->Close();
+    EXPECT_TRUE(started);
+    EXPECT_EQ(removedMeanwhile, QStringList());
+    EXPECT_EQ(surnamesIn(target), QStringList{QStringLiteral("Other")});
+}
+
+// Lock files a kill leaves go with the leftovers they belong to, and beside
+// backups; one a connection holds stays, and so does the office's own.
+TEST_F(LeftoversTest, LockFilesNobodyHoldsGoWithTheLeftoversTheyBelongTo)
+{
+    makeOffice(database(), kOfficeNames);
+    const QString checked = backups + QStringLiteral("medical-20240302-101010.mdb");
+    makeOffice(checked, kOfficeNames);
+    makeOffice(backups + QStringLiteral("medical-20240301-101010.mdb"), kOfficeNames);
+    const QStringList stale = {
+        QStringLiteral("medical.mdb.repair.lock"), QStringLiteral("medical.mdb.repair.repair.lock"),
+        QStringLiteral("medical-c.mdb.lock"), QStringLiteral("medical-r.mdb.lock"),
+        QStringLiteral("medical-20240304-101010.mdb.lock"), QStringLiteral("backups/medical-20240301-101010.mdb.lock"),
+    };
+    const QStringList own = {QStringLiteral("notes.lock"), QStringLiteral("medical.mdb.repair.bak.lock"),
+                             QStringLiteral("backups/patients.mdb.lock")};
+    for (const QString& name : stale + own)
+        writeFile(name, QByteArray());
+    // Another workstation reads that backup: its lock is held.
+    auto reading = dao::Database::Open(checked, false, true);
+    ASSERT_TRUE(QFile::exists(checked + QStringLiteral(".lock")));
+
+    EXPECT_EQ(startAgain(), kOfficeNames);
+    for (const QString& name : stale)
+        EXPECT_FALSE(QFile::exists(path(name))) << name.toStdString();
+    for (const QString& name : own)
+        EXPECT_TRUE(QFile::exists(path(name))) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(checked + QStringLiteral(".lock")));
+    reading->Close();
+    EXPECT_EQ(surnamesIn(checked), kOfficeNames);
+    EXPECT_EQ(surnamesIn(backups + QStringLiteral("medical-20240301-101010.mdb")), kOfficeNames);
 }
 
 // Without "medical.mdb" what lies beside it may be the office's only data: the

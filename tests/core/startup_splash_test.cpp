@@ -215,7 +215,8 @@ TEST_F(SplashTest, AFileHeldPastTheWaitEndsInAMessageNotUnderTheSplash)
     other->Close();
     EXPECT_GE(TickCount() - start, qint64(kBusyOpenSeconds) * 1000);
     ASSERT_EQ(boxes.seen.size(), 1u);
-    EXPECT_TRUE(boxes.seen[0].text.contains(QLatin1String("Error #3356"))) << boxes.seen[0].text.toStdString();
+    EXPECT_TRUE(boxes.seen[0].text.contains(QLatin1String("Another workstation holds the database")))
+        << boxes.seen[0].text.toStdString();
     EXPECT_FALSE(boxes.seen[0].splashShowing);
     EXPECT_EQ(exits, std::vector<int>{1});
     EXPECT_EQ(watch.texts.join(" | ").toStdString(),

@@ -8,6 +8,7 @@
 #include "exchange/imports/frmUpdate.h"
 #include "tests/exchange/ImportFixture.h"
 
+#include <QLocale>
 #include <map>
 
 namespace {
@@ -207,10 +208,17 @@ TEST_F(BillingImportTest, LinesThatDoNotFitAreListedAndNothingIsImported)
 
 TEST_F(BillingImportTest, EmptyFilesAndTrailingEmptyLines)
 {
-    FormInstance<frmUpdate>().ImportLarchmeade(importFile("empty.csv", {}));
-    ASSERT_EQ(errors->reports.size(), 1u);
-    EXPECT_TRUE(errors->last().message.startsWith("The file is empty")) << errors->last().message.toStdString();
-    EXPECT_TRUE(dialogs->asked().empty());
+    for (const QStringList& lines : {QStringList(), QStringList{"", "  "}}) {
+        dialogs->clear();
+        const QString file = importFile("empty.csv", lines);
+        FormInstance<frmUpdate>().ImportLarchmeade(file);
+        ASSERT_EQ(dialogs->asked().size(), 1u);
+        EXPECT_EQ(dialogs->last().text, QStringLiteral("The file ") + file + QStringLiteral(" is empty; nothing was imported."));
+        EXPECT_EQ(dialogs->last().title, "Import Billing");
+        EXPECT_EQ(dialogs->last().icon(), vbExclamation);
+    }
+    EXPECT_TRUE(errors->reports.empty()) << "no program error, no internal number";
+    dialogs->clear();
 
     run({CsvLine(), "", ""});
     EXPECT_EQ(finished(), "Added 1 patients and 1 claims\r\nDuplicate Patients: 0 Duplicate claims: 0.");
@@ -293,6 +301,7 @@ TEST_F(BillingImportTest, AFileThatIsNoTextIsRefusedWhole)
     const QString file = writeFile(QStringLiteral("billing.csv"), bytes);
     FormInstance<frmUpdate>().ImportLarchmeade(file);
     ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().title, "Import Billing");
     EXPECT_TRUE(dialogs->last().text.startsWith(
         QStringLiteral("The file ") + file +
         QStringLiteral(" was not imported; nothing was changed.\r\n\r\nIt is not a text file of the Windows-1252 code "
@@ -300,4 +309,42 @@ TEST_F(BillingImportTest, AFileThatIsNoTextIsRefusedWhole)
         << dialogs->last().text.toStdString();
     EXPECT_EQ(count("Select Count(*) From patients"), 0);
     EXPECT_EQ(count("Select Count(*) From claims"), 0);
+}
+
+TEST_F(BillingImportTest, BirthDatesAreNeverAfterTodayWhileServiceDatesKeepTheCenturyWindow)
+{
+    clock().setNow(QDateTime(QDate(2026, 6, 15), QTime(9, 0)));
+    QStringList lines;
+    std::map<QString, QDate> born;
+    for (int yy = 0; yy < 100; ++yy) {
+        const QDate date(yy <= 26 ? 2000 + yy : 1900 + yy, 1 + yy % 12, 1 + yy % 28);
+        const QString health = QString::number(1000000000 + yy);
+        lines << CsvLine({{2, health},
+                          {8, QLocale::c().toString(date, QStringLiteral("dd-MMM-")) +
+                                  QStringLiteral("%1").arg(yy, 2, 10, QLatin1Char('0'))},
+                          {17, QStringLiteral("B%1").arg(yy)}});
+        born[health] = date;
+    }
+    lines << CsvLine({{2, "3000000000"}, {5, "05-Mar-27"}, {8, "05-Mar-27"}, {17, "WINDOW"}})
+          << CsvLine({{2, "3010000000"}, {8, "2026/06/15"}, {17, "TODAY"}});
+    born["3000000000"] = QDate(1927, 3, 5);
+    born["3010000000"] = QDate(2026, 6, 15);
+    run(lines);
+    EXPECT_EQ(finished(), "Added 102 patients and 102 claims\r\nDuplicate Patients: 0 Duplicate claims: 0.");
+    for (const auto& [health, date] : born) {
+        EXPECT_EQ(scalar("Select DOB From patients Where HealthNum=?", {health}).toDate(), date) << health.toStdString();
+        EXPECT_EQ(scalar("Select DOB From claims Where HealthNum=?", {health}).toDate(), date) << health.toStdString();
+    }
+    EXPECT_EQ(scalar("Select I.ServiceDate From items As I Inner Join claims As C On C.ClaimID=I.ClaimID "
+                     "Where C.HealthNum='3000000000'")
+                  .toDate(),
+              QDate(2027, 3, 5))
+        << "a service date keeps the window";
+
+    dialogs->clear();
+    run({CsvLine({{2, "4000000000"}, {17, "X1"}}), CsvLine({{2, "4010000000"}, {8, "2026/06/16"}, {17, "X2"}})});
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_TRUE(dialogs->last().text.endsWith("\r\n\r\nLine 3: field 8 (birth date) '2026/06/16' is after today."))
+        << dialogs->last().text.toStdString();
+    EXPECT_EQ(count("Select Count(*) From patients Where HealthNum In ('4000000000', '4010000000')"), 0);
 }

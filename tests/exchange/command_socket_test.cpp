@@ -396,6 +396,42 @@ TEST_F(CommandSocketTest, BackupsSentWhileACommandRunsAreAnsweredByOneCopy)
     EXPECT_EQ(copies, 1);
 }
 
+// No event runs while a backup copies: the BACKUPs sent meanwhile are taken
+// in once it is done and answered together by the one copy after it, and a
+// command of another kind sent meanwhile runs too.
+TEST_F(CommandSocketTest, BackupsSentWhileACopyRunsShareTheNextCopy)
+{
+    int copies = 0;
+    std::vector<std::unique_ptr<Client>> during;
+    ActiveDatabaseCopier() = [&](dao::Database& db, const QString& to, int* systemErrno) {
+        if (++copies == 1) {
+            for (const char* text : {"BACKUP", "BACKUP", "FINDAPPOINTMENT", "BACKUP", "BACKUP"}) {
+                auto& client = during.emplace_back(std::make_unique<Client>());
+                ASSERT_TRUE(client->connect());
+                client->send(frame(3, text));
+            }
+        }
+        savedCopier(db, to, systemErrno);
+    };
+    Client first;
+    ASSERT_TRUE(first.connect());
+    first.send(frame(3, "BACKUP"));
+    ASSERT_TRUE(pumpUntil([&] {
+        return first.closed() && !during.empty() &&
+               std::all_of(during.begin(), during.end(), [](const auto& c) { return c->closed(); });
+    }));
+    EXPECT_EQ(first.received, CommandFrameOf("BACKUPDONE!0"));
+    for (size_t i = 0; i < during.size(); ++i)
+        EXPECT_EQ(during[i]->received, i == 2 ? QByteArray() : CommandFrameOf("BACKUPDONE!0")) << i;
+    EXPECT_EQ(copies, 2);
+    EXPECT_EQ(log, QStringList{"find"});
+    EXPECT_EQ(FormInstance<frmInvis>().Waiting(), 0);
+
+    // One sent after that is a copy of its own.
+    EXPECT_EQ(command("BACKUP"), CommandFrameOf("BACKUPDONE!0"));
+    EXPECT_EQ(copies, 3);
+}
+
 class CommandSwitchTest : public CommandWindowTest {};
 
 TEST_F(CommandSwitchTest, OnlyExactlyOneSwitchesTheSocketOn)

@@ -2,12 +2,14 @@
 // fixed-column layouts, read whole and checked first, then applied in one
 // transaction. Fixture lines are placed by the columns of each layout.
 #include "core/Conversions.h"
+#include "core/controls/KeyMapping.h"
 #include "exchange/imports/PatientImport.h"
 #include "exchange/imports/frmUpdate.h"
 #include "platform/db/DbInternal.h"
 #include "tests/exchange/ImportFixture.h"
 
 #include <QLocale>
+#include <QStringEncoder>
 #include <map>
 #include <random>
 
@@ -188,6 +190,95 @@ TEST(ImportReading, MeditechPhones)
         EXPECT_EQ(ImportPhone(field), phone) << field.toStdString();
 }
 
+namespace {
+
+// The text in UTF-16 after its byte order mark, little-endian unless told.
+QByteArray Utf16File(const QString& text, bool bigEndian = false)
+{
+    QStringEncoder encoder(bigEndian ? QStringEncoder::Utf16BE : QStringEncoder::Utf16LE);
+    return (bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE")) + QByteArray(encoder.encode(text));
+}
+
+}  // namespace
+
+TEST(ImportReading, AFileIsUtf8OnlyWhereEveryCharacterItGivesIsOneOfText)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        ImportEncoding encoding;
+        QString first;
+    };
+    const Case cases[] = {
+        // Windows-1252 files whose accented capital stands before a byte that continues a UTF-8 character.
+        {"É before a no-break space", "ANDR\xC9\xA0SMITH\r\n", ImportEncoding::Windows1252, QStringLiteral("ANDRÉ\u00A0SMITH")},
+        {"Ñ before a no-break space", "PE\xD1\xA0LOPEZ\r\n", ImportEncoding::Windows1252, QStringLiteral("PEÑ\u00A0LOPEZ")},
+        {"È before a dash", "JOS\xC8\x96MARIE\r\n", ImportEncoding::Windows1252, QStringLiteral("JOSÈ–MARIE")},
+        {"Ì before a no-break space", "DI\xCC\xA0MARCO\r\n", ImportEncoding::Windows1252, QStringLiteral("DIÌ\u00A0MARCO")},
+        {"Ê before a no-break space", "CR\xCA\xA0PE\r\n", ImportEncoding::Windows1252, QStringLiteral("CRÊ\u00A0PE")},
+        // What UTF-8 exports hold.
+        {"French", "FRAN\xC3\x87OISE L\xC3\x89VESQUE\r\n", ImportEncoding::Utf8, QStringLiteral("FRANÇOISE LÉVESQUE")},
+        {"Romanian", "\xC8\x98TEFAN\r\n", ImportEncoding::Utf8, QStringLiteral("ȘTEFAN")},
+        {"Vietnamese", "NGUY\xE1\xBB\x84N\r\n", ImportEncoding::Utf8, QStringLiteral("NGUYỄN")},
+        {"a Cyrillic word", "\xD0\x98\xD0\x92\xD0\x90\xD0\x9D SMITH\r\n", ImportEncoding::Utf8, QStringLiteral("ИВАН SMITH")},
+        {"an accent written apart", "E\xCC\x81MILE\r\n", ImportEncoding::Utf8, QStringLiteral("E\u0301MILE")},
+        {"a Cyrillic accent written apart", "\xD0\xB8\xCC\x86\r\n", ImportEncoding::Utf8, QStringLiteral("\u0438\u0306")},
+        {"micrograms", "5 \xCE\xBCg daily\r\n", ImportEncoding::Utf8, QStringLiteral("5 \u03BCg daily")},
+        {"a curly apostrophe", "O\xE2\x80\x99" "BRIEN\r\n", ImportEncoding::Utf8, QStringLiteral("O’BRIEN")},
+        {"a UTF-8 mark says so", "\xEF\xBB\xBF" "\xC9\xA0\r\n", ImportEncoding::Utf8, QStringLiteral("ɠ")},
+        // A spreadsheet's "Unicode text".
+        {"UTF-16 little-endian", Utf16File(QStringLiteral("LÉVESQUE\tNGUYỄN\r\nnext\r\n")), ImportEncoding::Utf16,
+         QStringLiteral("LÉVESQUE\tNGUYỄN")},
+        {"UTF-16 big-endian", Utf16File(QStringLiteral("O’BRIEN\r\n"), true), ImportEncoding::Utf16, QStringLiteral("O’BRIEN")},
+    };
+    for (const Case& c : cases) {
+        const ImportText text = ReadImportText(c.bytes);
+        EXPECT_EQ(text.encoding, c.encoding) << c.name;
+        ASSERT_FALSE(text.lines.isEmpty()) << c.name;
+        EXPECT_EQ(text.lines.first(), c.first) << c.name;
+        EXPECT_FALSE(NotTextReason(text)) << c.name;
+        EXPECT_TRUE(text.lastLineEnded) << c.name;
+    }
+    EXPECT_EQ(ReadImportText(Utf16File(QStringLiteral("a\r\nb\r\n"))).lines, (QStringList{"a", "b"}));
+    EXPECT_EQ(NotTextReason(ReadImportText(Utf16File(QStringLiteral("one\r\ntwo")) + "x")),
+              "It is not a UTF-16 text file, as its byte order mark says: line 2 holds bytes that are no character "
+              "of it.");
+}
+
+TEST(ImportReading, ColumnsAreTakenWhereTheExporterPutThem)
+{
+    // A field of 8 and one of 4, then what follows; the last line is the one asked about.
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool byBytes;
+        QStringList fields;
+    };
+    const QByteArray plain = "BOB     AB12x\r\n";
+    const QByteArray record = "BOB     AB12    \r\nANN     CD34    \r\n";
+    const Case cases[] = {
+        {"padded by bytes", plain + "JOS\xC3\x89   AB12x\r\n", true, {QStringLiteral("JOSÉ    "), "AB12", "x"}},
+        {"padded by characters", plain + "JOS\xC3\x89    AB12x\r\n", false, {QStringLiteral("JOSÉ    "), "AB12", "x"}},
+        {"a word of two accents, by bytes", plain + "\xC3\x89L\xC3\x89" "A  AB12x\r\n", true,
+         {QStringLiteral("ÉLÉA    "), "AB12", "x"}},
+        // Blanks after the accent: only the length the plain lines share tells.
+        {"the record's length in characters", record + "JOS\xC3\x89" + QByteArray(12, ' ') + "\r\n", false,
+         {QStringLiteral("JOSÉ    "), "    ", "    "}},
+        {"the record's length in bytes", record + "JOS\xC3\x89" + QByteArray(11, ' ') + "\r\n", true,
+         {QStringLiteral("JOSÉ    "), "    ", "    "}},
+        {"bytes would cut a character in two", plain + "ABCDEFG\xC3\x89" "AB12\r\n", false,
+         {QStringLiteral("ABCDEFGÉ"), "AB12", ""}},
+    };
+    for (const Case& c : cases) {
+        const ImportText text = ReadImportText(c.bytes);
+        ASSERT_EQ(text.encoding, ImportEncoding::Utf8) << c.name;
+        const ImportColumns columns(text, {8, 4});
+        EXPECT_EQ(columns.byBytes(), c.byBytes) << c.name;
+        EXPECT_EQ(columns.fields(text.lines.size() - 1), c.fields) << c.name;
+        EXPECT_EQ(columns.fields(0), (QStringList{"BOB     ", text.lines[0].mid(8, 4), text.lines[0].mid(12)})) << c.name;
+    }
+}
+
 // ---- header-defined file -------------------------------------------------
 
 TEST_F(PatientImportTest, HeaderDefinedLineFillsEveryColumn)
@@ -306,7 +397,6 @@ TEST_F(PatientImportTest, RunsThatCannotStartOrFindAPatientEndInTheErrorDialogWi
 {
     struct Case { QStringList lines; QString message; };
     const Case cases[] = {
-        {{}, "The file is empty"},
         {{" PatID Prov", DataLine("1", "ON", "1111111111")}, "Line 1: the header line begins with a blank"},
         {{Header(), DataLine("1", "ON", "1111111111", "", "WRITTEN, FIRST"), DataLine("", "ON", "", "", "NO, KEYS")},
          "Line 3: no patient has its health number, and its patient number '' is not a number"},
@@ -323,6 +413,20 @@ TEST_F(PatientImportTest, RunsThatCannotStartOrFindAPatientEndInTheErrorDialogWi
         EXPECT_TRUE(dialogs->asked().empty()) << "no Finished after " << c.message.toStdString();
         EXPECT_EQ(count("Select Count(*) From patients"), 0) << c.message.toStdString();
     }
+}
+
+TEST_F(PatientImportTest, AnEmptyFileIsToldPlainlyWithoutAnErrorNumber)
+{
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("\r\n   \r\n"), QByteArray("\xEF\xBB\xBF")}) {
+        dialogs->clear();
+        const QString file = writeFile(QStringLiteral("in.txt"), bytes);
+        FormInstance<frmUpdate>().ImportPatients(file);
+        ASSERT_EQ(dialogs->asked().size(), 1u);
+        EXPECT_EQ(dialogs->last().text, QStringLiteral("The file ") + file + QStringLiteral(" is empty; nothing was imported."));
+        EXPECT_EQ(dialogs->last().title, "Import Patient Demographics");
+        EXPECT_EQ(dialogs->last().icon(), vbExclamation);
+    }
+    EXPECT_TRUE(errors->reports.empty());
 }
 
 TEST_F(PatientImportTest, AHeaderDefinedExportWithAByteOrderMarkInUtf8IsTakenWhole)
@@ -445,6 +549,30 @@ TEST_F(PatientImportTest, MeditechBirthDatesThatAreNoDatesListTheirLines)
     EXPECT_EQ(count("Select Count(*) From patients Where HealthNum='2222222222'"), 0);
     EXPECT_EQ(patientText(50, "DOB"), "1950/01/02");
     EXPECT_EQ(patientText(50, "LName"), "Kept");
+}
+
+TEST_F(PatientImportTest, AHeaderDefinedBirthDateIsNeverAfterToday)
+{
+    clock().setNow(QDateTime(QDate(2026, 6, 15), QTime(9, 0)));
+    QStringList lines{Header()};
+    std::map<QString, QDate> expected;
+    for (int yy = 0; yy < 100; ++yy) {
+        const QDate born(yy <= 26 ? 2000 + yy : 1900 + yy, 1 + yy % 12, 1 + yy % 28);
+        const QString health = QString::number(1000000000 + yy);
+        lines << DataLine(QString::number(100 + yy), "ON", health, "", "BORN, IN",
+                          QLocale::c().toString(born, QStringLiteral("dd-MMM-")) +
+                              QStringLiteral("%1").arg(yy, 2, 10, QLatin1Char('0')));
+        expected[health] = born;
+    }
+    lines << DataLine("300", "ON", "3000000000", "", "TODAY, BORN", "2026/06/15")
+          << DataLine("301", "ON", "3010000000", "", "TOMORROW, BORN", "2026/06/16");
+    expected["3000000000"] = QDate(2026, 6, 15);
+    runHeader(lines);
+    EXPECT_EQ(listing(), "These lines were not imported:\r\n\r\n"
+                         "Line 103: the birth date '2026/06/16' is after today; nothing of the line was imported.");
+    EXPECT_EQ(finished(), finishedText(101, 0));
+    for (const auto& [health, born] : expected)
+        EXPECT_EQ(scalar("Select DOB From patients Where HealthNum=?", {health}).toDate(), born) << health.toStdString();
 }
 
 TEST_F(PatientImportTest, AHeaderDefinedBirthDateThatIsNoDateListsItsLine)
@@ -730,13 +858,16 @@ Exported ExportedPatient(int i)
 }
 
 // The patient as a line of the layout; dob replaces the layout's birth date text when given.
-QString LayoutLine(const LayoutColumns& c, const Exported& p, const QString& dob = QString())
+using Pieces = std::vector<std::pair<int, QString>>;
+
+// The patient's fields at the layout's columns; dob replaces the layout's birth date text when given.
+Pieces LayoutPieces(const LayoutColumns& c, const Exported& p, const QString& dob = QString())
 {
     const bool meditech = c.kind != FixedLayoutKind::Fenwicke;
     const QString born = !dob.isNull() ? dob
                          : meditech    ? p.born.toString(QStringLiteral("dd/MM/yyyy"))
                                        : p.born.toString(QStringLiteral("yyyy/MM/dd"));
-    std::vector<std::pair<int, QString>> pieces = {
+    Pieces pieces = {
         {1, QStringLiteral("CH%1").arg(p.health.right(6))}, {11, QStringLiteral("ACCT")},
         {c.name, p.name}, {c.sex, p.sex}, {c.dob, born}, {c.address, p.address}, {c.city, p.city},
         {c.postal, p.postal}, {c.phone, p.phone}, {c.health, p.health}, {c.version, p.version}};
@@ -746,6 +877,12 @@ QString LayoutLine(const LayoutColumns& c, const Exported& p, const QString& dob
         pieces.push_back({c.facility, p.facility});
     if (c.notes)
         pieces.push_back({c.notes, p.notes});
+    return pieces;
+}
+
+// Each text at its 1-based column, counted in characters.
+QString PlacedPieces(const Pieces& pieces)
+{
     QString line;
     for (const auto& [column, text] : pieces) {
         if (line.size() < column - 1)
@@ -753,6 +890,12 @@ QString LayoutLine(const LayoutColumns& c, const Exported& p, const QString& dob
         line = line.left(column - 1) + text;
     }
     return line;
+}
+
+// The patient as a line of the layout; dob replaces the layout's birth date text when given.
+QString LayoutLine(const LayoutColumns& c, const Exported& p, const QString& dob = QString())
+{
+    return PlacedPieces(LayoutPieces(c, p, dob));
 }
 
 QStringList LayoutFile(const LayoutColumns& c, int patients)
@@ -877,7 +1020,10 @@ TEST_F(PatientImportTest, EachFixedLayoutListsTheLinesWhoseFieldsAreNotItsOwnAnd
 namespace {
 
 enum class RealFile { MonthNames, BlankDates, Placeholders, ByteOrderMark, OutOfProvince, Utf8Names, HeaderDefined,
-                      Empty };
+                      Empty, BirthYears };
+
+// The day the real exports are read on.
+const QDate kRealToday(2026, 6, 15);
 
 struct RealCase {
     FixedLayoutKind kind;
@@ -916,7 +1062,7 @@ struct RealOutcome {
     long added = 0;
     QStringList listed;  // "Line n: why", without the common end
     QString refused;     // the reason of a file refused whole
-    QString fatal;       // the error dialog's message and source
+    bool empty = false;  // told the file is empty
     std::vector<std::tuple<QString, QString, QString>> stored;  // health number, column, value
 };
 
@@ -1016,11 +1162,40 @@ RealOutcome RealExport(const LayoutColumns& c, RealFile file)
                                    "(line 1: it holds neither a health number nor a birth date).")
                         .arg(caption);
         break;
-    case RealFile::Empty: {
-        static const char* const procedures[] = {"ImportMeditech", "ImportMeditechPB", "ImportNorthvalley",
-                                                 "ImportFenwicke"};
-        o.fatal = QStringLiteral("The file is empty (5/%1)").arg(QLatin1String(procedures[int(c.kind)]));
+    case RealFile::Empty:
+        o.empty = true;
         return o;
+    case RealFile::BirthYears: {
+        // Nobody is born after today: a two-digit year the window puts there is of the century before.
+        int i = 0;
+        const auto born = [&](const QString& dob, const std::optional<QDate>& stored, const QString& why = {}) {
+            const Exported p = ExportedPatient(i);
+            lines << LayoutLine(c, p, dob);
+            if (stored)
+                take(p, "DOB", stored->toString(QStringLiteral("yyyy/MM/dd")));
+            else
+                o.listed << line(i) + why;
+            ++i;
+        };
+        if (meditech) {
+            // Four-digit years only: the layout's year is in columns 7-10 of the date.
+            born("15/06/2026", QDate(2026, 6, 15));
+            born("16/06/2026", {}, "the birth date '16/06/2026' is after today");
+            born("01/01/2030", {}, "the birth date '01/01/2030' is after today");
+            born("05/03/27", {}, "the birth date '05/03/27  ' is not a day/month/year date");
+            born("05/03/1927", QDate(1927, 3, 5));
+            break;
+        }
+        for (int yy = 0; yy < 100; ++yy) {
+            const QDate date(yy <= 26 ? 2000 + yy : 1900 + yy, 1 + yy % 12, 1 + yy % 28);
+            born(QLocale::c().toString(date, QStringLiteral("dd-MMM-")) + QStringLiteral("%1").arg(yy, 2, 10, QLatin1Char('0')),
+                 date);
+        }
+        born("15-Jun-26", QDate(2026, 6, 15));
+        born("16-Jun-26", QDate(1926, 6, 16));
+        born("2026/06/15", QDate(2026, 6, 15));
+        born("2026/06/16", {}, "the birth date '2026/06/16' is after today");
+        break;
     }
     }
     o.bytes += CrLfLines(lines);
@@ -1033,7 +1208,8 @@ std::vector<RealCase> RealCases()
         {RealFile::MonthNames, "MonthNameDates"}, {RealFile::BlankDates, "BlankDates"},
         {RealFile::Placeholders, "Placeholders"},  {RealFile::ByteOrderMark, "ByteOrderMark"},
         {RealFile::OutOfProvince, "OutOfProvinceNumbers"}, {RealFile::Utf8Names, "Utf8Names"},
-        {RealFile::HeaderDefined, "HeaderDefinedExport"}, {RealFile::Empty, "EmptyFile"}};
+        {RealFile::HeaderDefined, "HeaderDefinedExport"}, {RealFile::Empty, "EmptyFile"},
+        {RealFile::BirthYears, "BirthYears"}};
     std::vector<RealCase> cases;
     for (const LayoutColumns& c : kLayoutColumns)
         for (const auto& [file, name] : files)
@@ -1070,11 +1246,15 @@ TEST_P(RealExportTest, IsTakenLineByLineOrRefusedWhole)
 {
     const LayoutColumns& c = kLayoutColumns[int(GetParam().kind)];
     const RealOutcome o = RealExport(c, GetParam().file);
-    runFixedFile(c.kind, writeFile(QStringLiteral("in.txt"), o.bytes));
-    if (!o.fatal.isEmpty()) {
-        ASSERT_EQ(errors->reports.size(), 1u);
-        EXPECT_EQ(errors->last().message.toStdString(), o.fatal.toStdString());
-        EXPECT_TRUE(dialogs->asked().empty());
+    clock().setNow(QDateTime(kRealToday, QTime(9, 0)));
+    const QString file = writeFile(QStringLiteral("in.txt"), o.bytes);
+    runFixedFile(c.kind, file);
+    if (o.empty) {
+        ASSERT_EQ(dialogs->asked().size(), 1u);
+        EXPECT_EQ(dialogs->last().text, QStringLiteral("The file ") + file + QStringLiteral(" is empty; nothing was imported."));
+        EXPECT_EQ(dialogs->last().title, "Import Patient Demographics");
+        EXPECT_EQ(dialogs->last().icon(), vbExclamation);
+        EXPECT_TRUE(errors->reports.empty());
     } else if (!o.refused.isEmpty()) {
         ASSERT_EQ(dialogs->asked().size(), 1u) << dialogs->last().text.toStdString();
         EXPECT_EQ(dialogs->last().text.section(QStringLiteral("\r\n\r\n"), 1, 1).toStdString(), o.refused.toStdString());
@@ -1103,3 +1283,261 @@ INSTANTIATE_TEST_SUITE_P(EveryFixedLayout, RealExportTest, ::testing::ValuesIn(R
                              layout.remove(QLatin1Char(' '));
                              return layout.toStdString() + "_" + info.param.name;
                          });
+
+// ---- every field where the exporter put it, in each encoding -------------
+
+namespace {
+
+enum class Written { Utf16, Utf8ByBytes, Utf8ByCharacters, Windows1252, Windows1252ChancePair };
+
+// UTF-16 first: counted in characters only, it is what the others are held to.
+const std::pair<Written, const char*> kWritten[] = {
+    {Written::Utf16, "UTF-16 with its byte order mark"},
+    {Written::Utf8ByBytes, "UTF-8 padded by bytes"},
+    {Written::Utf8ByCharacters, "UTF-8 padded by characters"},
+    {Written::Windows1252, "Windows-1252"},
+    {Written::Windows1252ChancePair, "Windows-1252 whose one accent is valid UTF-8 by chance"},
+};
+
+// Accents where they move columns: in the name before the birth date, in the address and city before the
+// health number, a curly apostrophe (three bytes in UTF-8), letters Windows-1252 has not, and "É" before a
+// no-break space, whose two bytes in Windows-1252 are valid UTF-8.
+std::vector<Exported> AccentedPatients()
+{
+    std::vector<Exported> p;
+    for (int i = 0; i < 7; ++i)
+        p.push_back(ExportedPatient(i));
+    p[1].name = QStringLiteral("LÉVESQUE, FRANÇOISE");
+    p[2].address = QStringLiteral("12 RUE SAINT-ÉTIENNE");
+    p[2].city = QStringLiteral("MONTRÉAL");
+    p[2].postal = QStringLiteral("H2X 1Y4");
+    p[3].name = QStringLiteral("SMITH, ANDRÉ\u00A0LUC");
+    p[4].name = QStringLiteral("NGUYỄN, THỊ");
+    p[4].notes = QStringLiteral("Préfère le français");
+    p[5].address = QStringLiteral("40 O’CONNOR DRIVE");
+    return p;
+}
+
+// Whether the patient can be written so: Windows-1252 has no "Ễ"; the file valid as UTF-8 by chance holds no
+// accent but "É" before a no-break space.
+bool WritableAs(const Exported& p, Written how)
+{
+    QString all = p.name + p.address + p.city + p.notes;
+    if (how == Written::Windows1252)
+        return !TextToCp1252(all).contains('?');
+    if (how == Written::Windows1252ChancePair) {
+        all.remove(QStringLiteral("É\u00A0"));
+        return std::all_of(all.cbegin(), all.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    }
+    return true;
+}
+
+// The pieces at their columns, padded by bytes for Utf8ByBytes, else by characters, in the encoding.
+QByteArray WrittenLine(const Pieces& pieces, Written how)
+{
+    if (how == Written::Utf8ByBytes) {
+        QByteArray line;
+        for (const auto& [column, text] : pieces) {
+            if (line.size() < column - 1)
+                line += QByteArray(column - 1 - line.size(), ' ');
+            line = line.left(column - 1) + text.toUtf8();
+        }
+        return line;
+    }
+    const QString line = PlacedPieces(pieces);
+    switch (how) {
+    case Written::Utf16: {
+        QStringEncoder encoder(QStringEncoder::Utf16LE);
+        return encoder.encode(line);
+    }
+    case Written::Utf8ByCharacters:
+        return line.toUtf8();
+    default:
+        return TextToCp1252(line);
+    }
+}
+
+QByteArray WrittenFile(const std::vector<QByteArray>& lines, Written how)
+{
+    const bool utf16 = how == Written::Utf16;
+    QByteArray file = utf16 ? QByteArray("\xFF\xFE") : QByteArray();
+    for (const QByteArray& line : lines)
+        file += line + (utf16 ? QByteArray("\r\0\n\0", 4) : QByteArray("\r\n"));
+    return file;
+}
+
+// The patient as a line of the header-defined export of WideHeaderExport, whose notes take 32 characters.
+Pieces HeaderPieces(int i, const Exported& p)
+{
+    return {{1, QString::number(100 + i)}, {7, "ON"}, {11, p.health}, {23, p.version}, {26, p.name},
+            {64, p.born.toString(QStringLiteral("yyyy/MM/dd"))}, {75, p.sex}, {79, p.address}, {109, p.city},
+            {143, "CANADA"}, {151, p.postal}, {159, p.notes.left(32)}};
+}
+
+const QString kBillingHeader =
+    QStringLiteral("First,Last,HN,VC,Num,Date,Code,Diag,DOB,Ref,Admit,x,Sex,x,Prov,Fac,Doc,Bill,SLI");
+
+QString CsvOfPatient(int i, const Exported& p)
+{
+    return QStringList{p.name.section(QStringLiteral(", "), 1), p.name.section(QStringLiteral(", "), 0, 0), p.health,
+                       p.version, "1", "2024/03/01", "A007A", "401", p.born.toString(QStringLiteral("yyyy/MM/dd")),
+                       p.refDoc, "", "x", p.sex, "x", "ON", "0042", "ABC", QStringLiteral("BC%1").arg(i), "HIP"}
+        .join(QLatin1Char(','));
+}
+
+using StoredRow = std::map<QString, QString>;
+
+// Every column of the table's rows but those the run numbers, by health number.
+std::map<QString, StoredRow> StoredRows(const QString& table, const QStringList& numbered)
+{
+    std::map<QString, StoredRow> rows;
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select * From ") + table, dao::dbOpenSnapshot);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        StoredRow row;
+        for (int f = 0; f < rs->FieldCount(); ++f) {
+            const QString column = rs->FieldInfo(f).Name;
+            if (numbered.contains(column))
+                continue;
+            const QVariant v = rs->Fields(f);
+            row[column] = v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime
+                              ? v.toDate().toString(QStringLiteral("yyyy/MM/dd"))
+                              : v.toString();
+        }
+        rows[row.at(QStringLiteral("HealthNum"))] = row;
+    }
+    rs->Close();
+    return rows;
+}
+
+}  // namespace
+
+// The four fixed layouts, the header-defined file and the billing file, each written every way an exporter
+// writes it: every stored field is the one the UTF-16 file gives, and that one is where the patient put it.
+TEST_F(PatientImportTest, EveryImportStoresTheSameFieldsWhateverTheEncodingAndThePadding)
+{
+    const std::vector<Exported> patients = AccentedPatients();
+    constexpr int kHeaderReader = 4, kBillingReader = 5;
+    for (int reader = 0; reader <= kBillingReader; ++reader) {
+        const std::string readerName = reader < kHeaderReader ? FixedLayoutOf(kLayoutColumns[reader].kind).caption
+                                       : reader == kHeaderReader ? "header-defined"
+                                                                 : "billing";
+        std::map<QString, StoredRow> reference, referenceClaims;
+        for (const auto& [how, name] : kWritten) {
+            SCOPED_TRACE(readerName + ", " + name);
+            exec("Delete From patients");
+            exec("Delete From items");
+            exec("Delete From claims");
+            dialogs->clear();
+            std::vector<QByteArray> lines;
+            if (reader == kHeaderReader)
+                lines.push_back(WrittenLine({{1, WideHeaderExport(0).first()}}, how));
+            if (reader == kBillingReader)
+                lines.push_back(WrittenLine({{1, kBillingHeader}}, how));
+            std::vector<const Exported*> written;
+            for (size_t i = 0; i < patients.size(); ++i) {
+                if (!WritableAs(patients[i], how))
+                    continue;
+                written.push_back(&patients[i]);
+                lines.push_back(WrittenLine(reader < kHeaderReader ? LayoutPieces(kLayoutColumns[reader], patients[i])
+                                            : reader == kHeaderReader ? HeaderPieces(int(i), patients[i])
+                                                                      : Pieces{{1, CsvOfPatient(int(i), patients[i])}},
+                                            how));
+            }
+            const QString file = writeFile(QStringLiteral("in.txt"), WrittenFile(lines, how));
+            if (reader < kHeaderReader)
+                runFixedFile(kLayoutColumns[reader].kind, file);
+            else if (reader == kHeaderReader)
+                FormInstance<frmUpdate>().ImportPatients(file);
+            else
+                FormInstance<frmUpdate>().ImportLarchmeade(file);
+            ASSERT_EQ(dialogs->asked().size(), 1u) << dialogs->last().text.toStdString();
+            EXPECT_EQ(dialogs->last().title, "Finished") << dialogs->last().text.toStdString();
+
+            const std::map<QString, StoredRow> rows = StoredRows("patients", {"PatientID"});
+            const std::map<QString, StoredRow> claims =
+                StoredRows("claims", {"ClaimID", "PatientID", "AcctNum"});
+            EXPECT_EQ(rows.size(), written.size());
+            for (const Exported* p : written) {
+                const auto row = rows.find(p->health);
+                ASSERT_NE(row, rows.end()) << "no patient has the health number " << p->health.toStdString();
+                if (how == Written::Utf16) {
+                    const StoredRow& r = row->second;
+                    EXPECT_EQ(r.at("DOB"), p->born.toString(QStringLiteral("yyyy/MM/dd")));
+                    EXPECT_EQ(r.at("VersionCode"), p->version);
+                    EXPECT_EQ(r.at("LName").compare(p->name.section(QStringLiteral(", "), 0, 0), Qt::CaseInsensitive), 0)
+                        << r.at("LName").toStdString();
+                    if (reader != kBillingReader) {
+                        EXPECT_EQ(r.at("PostalCode").trimmed(), p->postal);
+                        EXPECT_EQ(r.at("City").trimmed().compare(p->city, Qt::CaseInsensitive), 0)
+                            << r.at("City").toStdString();
+                    }
+                    if (reader < kHeaderReader && kLayoutColumns[reader].kind != FixedLayoutKind::Fenwicke) {
+                        EXPECT_EQ(r.at("HPhone"), ImportPhone(p->phone));
+                        EXPECT_EQ(r.at("Notes"), p->notes);
+                    }
+                    reference[p->health] = r;
+                    if (reader == kBillingReader)
+                        referenceClaims[p->health] = claims.at(p->health);
+                    continue;
+                }
+                for (const auto& [column, value] : reference.at(p->health))
+                    EXPECT_EQ(row->second.at(column).toStdString(), value.toStdString())
+                        << p->health.toStdString() << " " << column.toStdString();
+                if (reader != kBillingReader)
+                    continue;
+                for (const auto& [column, value] : referenceClaims.at(p->health))
+                    EXPECT_EQ(claims.at(p->health).at(column).toStdString(), value.toStdString())
+                        << "claim of " << p->health.toStdString() << " " << column.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(errors->reports.empty());
+}
+
+TEST_F(PatientImportTest, AHeaderWithAccentsMarksItsColumnsInTheUnitTheExporterCounted)
+{
+    const Pieces header{{kCol[1], "PatID"}, {kCol[2], "Prov"}, {kCol[3], "HealthNum"}, {kCol[4], "VC"},
+                        {kCol[5], "Prénom"}, {kCol[6], "Né"}, {kCol[7], "S"}, {kCol[8], "X"}, {kCol[9], "Adresse"},
+                        {kCol[10], "Ville"}, {kCol[11], "Y"}, {kCol[12], "Pays"}, {kCol[13], "Postal"},
+                        {kCol[14], "Notes"}, {kHeaderWidth, " "}};
+    const Pieces patient{{kCol[1], "101"}, {kCol[2], "ON"}, {kCol[3], "1234567890"}, {kCol[4], "AB"},
+                         {kCol[5], "LÉVESQUE, ANNE"}, {kCol[6], "1960/12/25"}, {kCol[7], "F"},
+                         {kCol[9], "3 RUE ÉTIENNE"}, {kCol[10], "MONTRÉAL"}, {kCol[12], "CANADA"},
+                         {kCol[13], "H2X 1Y4"}, {kCol[14], "Préfère"}};
+    for (const Written how : {Written::Utf8ByBytes, Written::Utf8ByCharacters}) {
+        SCOPED_TRACE(int(how));
+        exec("Delete From patients");
+        dialogs->clear();
+        FormInstance<frmUpdate>().ImportPatients(
+            writeFile(QStringLiteral("in.txt"), WrittenFile({WrittenLine(header, how), WrittenLine(patient, how)}, how)));
+        EXPECT_EQ(finished(), finishedText(1, 0));
+        const std::map<QString, QString> expected = {
+            {"HealthNum", "1234567890"}, {"VersionCode", "AB"}, {"LName", "Lévesque"}, {"FName", "Anne"},
+            {"DOB", "1960/12/25"}, {"Sex", "F"}, {"Address", "3 Rue Étienne"}, {"City", "Montréal"},
+            {"Country", "Canada"}, {"PostalCode", "H2X 1Y4"}, {"Notes", "Préfère"}};
+        for (const auto& [column, value] : expected)
+            EXPECT_EQ(patientQText(101, column), value) << column.toStdString();
+    }
+}
+
+// A file of one patient has no plain line to compare with: its own fields tell how it was padded.
+TEST_F(PatientImportTest, AnAccentedLineAloneIsReadWhereItsExporterPutIt)
+{
+    for (const LayoutColumns& c : kLayoutColumns)
+        for (const Exported& p : AccentedPatients())
+            for (const Written how : {Written::Utf8ByBytes, Written::Utf8ByCharacters}) {
+                SCOPED_TRACE(std::string(FixedLayoutOf(c.kind).caption) + " " + p.name.toStdString() + " " +
+                             (how == Written::Utf8ByBytes ? "by bytes" : "by characters"));
+                exec("Delete From patients");
+                dialogs->clear();
+                runFixedFile(c.kind, writeFile(QStringLiteral("in.txt"), WrittenFile({WrittenLine(LayoutPieces(c, p), how)}, how)));
+                ASSERT_EQ(finished(), finishedText(1, 0)) << dialogs->last().text.toStdString();
+                const long id = count("Select Max(PatientID) From patients");
+                EXPECT_EQ(patientQText(id, "HealthNum"), p.health);
+                EXPECT_EQ(patientQText(id, "PostalCode"), p.postal);
+                EXPECT_EQ(patientQText(id, "VersionCode"), p.version);
+                EXPECT_EQ(patientQText(id, "DOB"), p.born.toString(QStringLiteral("yyyy/MM/dd")));
+                EXPECT_EQ(patientQText(id, "City").trimmed().compare(p.city, Qt::CaseInsensitive), 0)
+                    << patientText(id, "City");
+            }
+}

@@ -5,6 +5,7 @@
 // replacement takes the mode and group of the file it replaces.
 #include "platform/FileSteps.h"
 #include "platform/OwnerFiles.h"
+#include "tests/support/AccountRun.h"
 #include "tests/support/FileMode.h"
 #include "tests/support/FileStepGate.h"
 #include "tests/support/OfficeGroup.h"
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -263,7 +266,7 @@ TEST_F(FileStepsTest, OnlyAFolderTheOfficeOpenedToItsGroupOpensWhatIsMadeInItToT
         {02750, 0600, 0600, 0700},      // the group may only look
         {02770, 0660, 0640, 02770},     // set up for the office's (or an agent's) group
         {02775, 0660, 0640, 02770},
-        {0770, 0600, 0600, 0700},       // without the set-group bit a file would carry the writer's group
+        {0770, 0600, 0640, 0700},       // no set-group bit: a handed file has the writer's group, an agent's too
         {02730, 0600, 0600, 0700},      // the group may enter and change, not list
     };
     for (const Case& c : cases) {
@@ -354,6 +357,86 @@ TEST_F(FileStepsTest, EveryWayOfMakingAFileOrFolderGivesItTheGroupOfAFolderOpene
         ASSERT_TRUE(c.make(file));
         EXPECT_EQ(FileModeOf(file), c.mode);
         EXPECT_EQ(GroupOf(file), long(*group));
+    }
+}
+
+TEST_F(FileStepsTest, AHandedFileIsReadByTheFoldersGroupWhetherOrNotItsWriterIsInThatGroup)
+{
+    const QString source = QStringLiteral("HC123456.001");
+    if (AccountRun::inCaseRun()) {
+        // The office's account hands a copy and writes a handed file into each folder.
+        for (const QString& folder : AccountRun::caseArgument().split(u'\n')) {
+            SCOPED_TRACE(folder.toStdString());
+            EXPECT_TRUE(ownerfiles::HandCopy(folder + QStringLiteral("/../") + source, folder + u'/' + source))
+                << std::strerror(errno);
+            QFile request(folder + QStringLiteral("/R123.txt"));
+            EXPECT_TRUE(ownerfiles::OpenHandedFile(request, QIODevice::WriteOnly | QIODevice::NewOnly) &&
+                        request.write("!") == 1);
+        }
+        return;
+    }
+    QString why;
+    const std::optional<gid_t> agents = SecondGroup(&why);
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!agents || !nobody)
+        GTEST_SKIP() << (agents ? "there is no account nobody" : why.toStdString());
+    // The office's account is nobody, its own group nobody's; the agent an
+    // account of its own in the agents' group, or in the office's group.
+    const uid_t office = nobody->pw_uid;
+    const gid_t officeGroup = nobody->pw_gid;
+    ASSERT_NE(officeGroup, *agents);
+    constexpr uid_t kAgent = 4242;
+    struct Case {
+        const char* name;
+        unsigned folderMode;
+        gid_t folderGroup;
+        gid_t agentGroup;
+        int handedMode;
+        bool agentReads;
+    };
+    const Case cases[] = {
+        {"agents", 02770, *agents, *agents, 0640, true},        // as the guide sets it up
+        {"office", 0770, officeGroup, officeGroup, 0640, true},  // no set-group bit: the writer's group
+        {"looks", 02750, *agents, *agents, 0600, false},         // the agent could not take the file away
+        {"own", 0700, officeGroup, officeGroup, 0600, false},
+    };
+    for (const bool member : {true, false}) {
+        SCOPED_TRACE(member ? "the office's account in the agents' group" : "the office's account not in it");
+        const AccountRun writer(office, officeGroup, member ? QList<gid_t>{*agents} : QList<gid_t>{});
+        if (!writer.usable())
+            GTEST_SKIP() << writer.why().toStdString();
+        const QString base = path(member ? QStringLiteral("member") : QStringLiteral("other"));
+        ASSERT_TRUE(QDir().mkpath(base));
+        ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 0711), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(base).constData(), office, officeGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(base).constData(), 0711), 0);
+        const QString claims = writeFile(base.mid(home().size()) + u'/' + source, "HEB...");
+        ASSERT_EQ(::chown(QFile::encodeName(claims).constData(), office, officeGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(claims).constData(), 0600), 0);
+        QStringList folders;
+        for (const Case& c : cases) {
+            const QString folder = base + u'/' + QLatin1String(c.name);
+            ASSERT_TRUE(QDir().mkdir(folder));
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), office, c.folderGroup), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+            folders << folder;
+        }
+        QString output;
+        ASSERT_TRUE(writer.runThisCase(folders.join(u'\n'), &output)) << output.toStdString();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString folder = base + u'/' + QLatin1String(c.name);
+            const AccountRun agent(kAgent, c.agentGroup);
+            for (const QString& name : {source, QStringLiteral("R123.txt")}) {
+                SCOPED_TRACE(name.toStdString());
+                const QString handed = folder + u'/' + name;
+                EXPECT_EQ(FileModeOf(handed), c.handedMode);
+                EXPECT_EQ(GroupOf(handed), long(c.folderMode & S_ISGID ? c.folderGroup : officeGroup));
+                EXPECT_EQ(agent.read(handed).has_value(), c.agentReads);
+            }
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{source, "R123.txt"}))
+                << "nothing left under the hidden name";
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/modSettings.h"
 #include "platform/db/Dao.h"
 #include "reconciliation/EdtErrorReport.h"
+#include "reconciliation/MinistryFiles.h"
 #include "tests/support/ErrorRecorder.h"
 #include "tests/support/PrintedLayout.h"
 #include "tests/support/RaGenerator.h"
@@ -103,7 +104,8 @@ TEST_F(ErrorReportTest, TheErrorListJoinsClaimAndItemCodesAndTheStoredOneLeadsWi
     storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
     HxGenerator g;
     g.hx1(true).hxh(hxClaimOf({QStringLiteral("A")}))
-        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QStringLiteral("E"), {QString(), QString(), QStringLiteral("B")}));
+        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QStringLiteral("E"), {QString(), QString(), QStringLiteral("B")}))
+        .hx9();
     const LoadDataResult r = readReport(g.file());
     ASSERT_TRUE(r.errorReport);
     EXPECT_EQ(r.errorReport->items.at(0).sErrors, QStringLiteral("A,B"));
@@ -154,7 +156,7 @@ TEST_F(ErrorReportTest, TheMatchingMarksOneOpenItemOrNamesAnUnknownOne)
         SaveSetting(AppName(), QStringLiteral("Options"), QStringLiteral("AutoSplit"), c.autoSplit ? QStringLiteral("1") : QStringLiteral("0"));
         dialogs->clear();
         HxGenerator g;
-        g.hx1(true).hxh(hxClaimOf({QStringLiteral("EH1")})).hxt(c.rejected);
+        g.hx1(true).hxh(hxClaimOf({QStringLiteral("EH1")})).hxt(c.rejected).hx9();
         readReport(g.file());
         for (size_t k = 0; k < c.items.size(); ++k)
             EXPECT_EQ(item(1, c.items[k].itemID).status.toInt(), c.statusesAfter[k]) << c.name << " item " << c.items[k].itemID;
@@ -203,6 +205,7 @@ TEST_F(ErrorReportTest, EveryAccountFindsItsOwnClaimsAsTheDatabaseComparesNumber
         g.hxh(hxClaimOf({}, a.inFile)).hxt(itemOf());
     }
     gMainDb->CommitTrans();
+    g.hx9();
     const LoadDataResult r = readReport(g.file());
     ASSERT_TRUE(r.errorReport);
     ASSERT_EQ(r.errorReport->items.size(), accounts.size());
@@ -234,7 +237,8 @@ TEST_F(ErrorReportTest, ALongListKeepsTheCodesThatFitInErrorsAndTheWholeListBesi
     g.hx1(true)
         .hxh(hxClaimOf({"EH1", "EH2", "EH3", "EH4", "EH5"}))
         .hxr(QStringLiteral("123456789012"), QStringLiteral("TREMBLAY"), QStringLiteral("MARIE"), {"ER1", "ER2", "ER3", "ER4", "ER5"})
-        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QStringLiteral("35"), {"ET1", "ET2", "ET3", "ET4", "ET5"}));
+        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QStringLiteral("35"), {"ET1", "ET2", "ET3", "ET4", "ET5"}))
+        .hx9();
     ErrorRecorder errors;
     const LoadDataResult r = readReport(g.file(), true);
     EXPECT_TRUE(errors.reports.empty());
@@ -275,7 +279,7 @@ TEST_F(ErrorReportTest, MessagesAndEmptyReports)
     {
         HxGenerator g;
         g.hx1(true).hx8(QStringLiteral("01"), QStringLiteral("FIRST MESSAGE")).hxh(hxClaimOf()).hxt(itemOf());
-        g.hx8(QStringLiteral("02"), QStringLiteral("ABOUT THE ITEM"));
+        g.hx8(QStringLiteral("02"), QStringLiteral("ABOUT THE ITEM")).hx9();
         readReport(g.file());
         ASSERT_EQ(shownRows.size(), 1);
         EXPECT_TRUE(shownRows[0].endsWith(QStringLiteral("|See Messages")));
@@ -286,7 +290,7 @@ TEST_F(ErrorReportTest, MessagesAndEmptyReports)
     // Only a message: the marked empty row stays.
     {
         HxGenerator g;
-        g.hx1(true).hx8(QStringLiteral("01"), QStringLiteral("ONLY A MESSAGE"));
+        g.hx1(true).hx8(QStringLiteral("01"), QStringLiteral("ONLY A MESSAGE")).hx9();
         readReport(g.file());
         ASSERT_EQ(shownRows.size(), 1);
         EXPECT_TRUE(shownRows[0].endsWith(QStringLiteral("|See Messages")));
@@ -304,21 +308,35 @@ TEST_F(ErrorReportTest, MessagesAndEmptyReports)
     }
 }
 
+// The checks report and the record is still handled by its third
+// character; a record of the wrong length is shown but the file marks nothing.
 TEST_F(ErrorReportTest, RecordChecksReportAndTheRecordIsStillHandled)
 {
     addClaim(1, QStringLiteral("00001234"));
     storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
     HxGenerator g;
-    g.hx1(true).hxh(hxClaimOf()).hxt(itemOf());
-    g.lines()[2] += ' ';                 // 80 characters
+    g.hx1(true).hxh(hxClaimOf()).hxt(itemOf()).hx9();
     g.lines()[1].replace(0, 2, "HR");    // a remittance identifier
     readReport(g.file());
-    const QStringList messages = dialogs->messages();
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[0], QStringLiteral("Invalid Transaction Identifier\r\nValue\tHR\r\nExpected\tHX\r\nLine #\t2"));
-    EXPECT_EQ(messages[1], QStringLiteral("Incorrect record length\r\nValue\t80\r\nExpected\t79\r\nLine #\t3"));
+    EXPECT_EQ(dialogs->messages(),
+              QStringList{QStringLiteral("Invalid Transaction Identifier\r\nValue\tHR\r\nExpected\tHX\r\nLine #\t2")});
     EXPECT_EQ(shownRows.size(), 1);
     EXPECT_EQ(item(1, 1).status.toInt(), 1);
+
+    gMainDb->Execute(QStringLiteral("UPDATE items SET Status = 0, Errors = Null"), dao::dbFailOnError);
+    g.lines()[2] += ' ';                 // 80 characters
+    dialogs->clear();
+    const LoadDataResult r = readReport(g.file());
+    const QStringList messages = dialogs->messages();
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[1], QStringLiteral("Incorrect record length\r\nValue\t80\r\nExpected\t79\r\nLine #\t3"));
+    EXPECT_TRUE(messages[2].startsWith(QStringLiteral("No item was marked: the record at line 3 is not 79 characters long")));
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("EDT Error Report"));
+    EXPECT_EQ(shownRows.size(), 1);
+    EXPECT_EQ(item(1, 1).status.toInt(), 0);
+    EXPECT_TRUE(r.bRefused);
+    EXPECT_FALSE(r.bReadThrough);
+    EXPECT_EQ(ministryFileRows(), 1) << "only the first reading recorded";
 }
 
 TEST_F(ErrorReportTest, AnInvalidOlderProviderHeaderStopsAndMarksNothing)
@@ -346,7 +364,7 @@ TEST_F(ErrorReportTest, ReadAgainAfterAResubmissionTheFileMarksNothing)
     addClaim(1, QStringLiteral("00001234"));
     storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
     HxGenerator g;
-    g.hx1(true).hxh(hxClaimOf({QStringLiteral("EH1")})).hxt(itemOf());
+    g.hx1(true).hxh(hxClaimOf({QStringLiteral("EH1")})).hxt(itemOf()).hx9();
     readReport(g.file());
     EXPECT_EQ(item(1, 1).status.toInt(), 1);
     // Corrected and sent again: open once more.
@@ -366,7 +384,7 @@ TEST_F(ErrorReportTest, ReadAgainAfterAResubmissionTheFileMarksNothing)
 TEST_F(ErrorReportTest, AnyLineEndReadsAlikeAndACutLastLineIsNamed)
 {
     HxGenerator g;
-    g.hx1(true).hxh(hxClaimOf()).hxt(itemOf()).hxt(itemOf(QStringLiteral("A008A")));
+    g.hx1(true).hxh(hxClaimOf()).hxt(itemOf()).hxt(itemOf(QStringLiteral("A008A"))).hx9();
     readReport(g.file("\r\n"));
     const QStringList crlf = shownRows;
     ASSERT_EQ(crlf.size(), 2);
@@ -399,7 +417,7 @@ TEST_F(ErrorReportTest, AnEmptyLineBeforeMoreRecordsStopsWithoutMarking)
     EXPECT_EQ(shownRows.size(), 1);
     // Empty lines at the very end are the end.
     HxGenerator tail;
-    tail.hx1(true).hxh(hxClaimOf()).hxt(itemOf()).raw(QByteArray()).raw(QByteArray());
+    tail.hx1(true).hxh(hxClaimOf()).hxt(itemOf()).hx9().raw(QByteArray()).raw(QByteArray());
     dialogs->clear();
     EXPECT_EQ(readReport(tail.file()).errorReport->outcome, ErOutcome::Marked);
     EXPECT_TRUE(dialogs->messages().isEmpty());
@@ -410,7 +428,8 @@ TEST_F(ErrorReportTest, ThePrintHasTwoLinesAnItemUnderItsProvider)
     addClaim(1, QStringLiteral("00001234"));
     HxGenerator g;
     g.hx1(true).hxh(hxClaimOf({QStringLiteral("EH1"), QStringLiteral("EH2"), QStringLiteral("EH3")}))
-        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("AB")}));
+        .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("AB")}))
+        .hx9();
     readReport(g.file(), true);
     const RecordedDocument& doc = recorder->lastDocument();
     ASSERT_TRUE(doc.ended);
@@ -437,7 +456,8 @@ TEST_F(ErrorReportTest, TheMinistrysMessagesPrintUnderTheItemTheyFollow)
         .hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("AC1")}))
         .hx8(QStringLiteral("AC"), QStringLiteral("HEALTH NUMBER NOT ELIGIBLE"))
         .hx8(QStringLiteral("AC"), QStringLiteral("ON THE DATE OF SERVICE"))
-        .hxt(itemOf(QStringLiteral("A008A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("EH1")}));
+        .hxt(itemOf(QStringLiteral("A008A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("EH1")}))
+        .hx9();
     readReport(g.file(), true);
     QStringList texts = printedTexts();
     texts.removeAll(QString());
@@ -457,6 +477,7 @@ TEST_F(ErrorReportTest, TheMinistrysMessagesPrintUnderTheItemTheyFollow)
             .hx8(QStringLiteral("AC"), QStringLiteral("HEALTH NUMBER NOT ELIGIBLE"))
             .hx8(QStringLiteral("AC"), QStringLiteral("ON THE DATE OF SERVICE"))
             .hx8(QStringLiteral("AC"), QStringLiteral("CALL THE PATIENT"));
+    many.hx9();
     recorder->clear();
     readAs(QStringLiteral("EA123456.002"), many.file(), true);
     ASSERT_GE(recorder->lastDocument().pages.size(), 2u);
@@ -490,7 +511,7 @@ TEST_F(ErrorReportTest, ItemsAreMarkedEvenWithTheReconciliationSwitchedOff)
     addClaim(1, QStringLiteral("00001234"));
     storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
     HxGenerator g;
-    g.hx1(true).hxh(hxClaimOf({QStringLiteral("EH1")})).hxt(itemOf());
+    g.hx1(true).hxh(hxClaimOf({QStringLiteral("EH1")})).hxt(itemOf()).hx9();
     load(writeRa(QStringLiteral("EA123456.001"), g.file()), true);
     EXPECT_EQ(item(1, 1).status.toInt(), 1);
     EXPECT_EQ(item(1, 1).errors.toString(), QStringLiteral("EH1"));
@@ -629,7 +650,7 @@ TEST_F(ErrorReportTest, ItemTextsOutliveTheReportAndChangeOnlyWhereChanged)
 
 // A claim header cut off within its account number still finds the claims
 // of the part it has, and one cut off before it finds none; the cut lines
-// are named and still read.
+// are named and still read, and the damaged file marks nothing.
 TEST_F(ErrorReportTest, AHeaderCutOffInItsNumberFindsThePartItHas)
 {
     addClaim(1, QStringLiteral("0000"), QStringLiteral("Echo"), QStringLiteral("Eve"));
@@ -662,7 +683,89 @@ TEST_F(ErrorReportTest, AHeaderCutOffInItsNumberFindsThePartItHas)
     EXPECT_EQ(items[2].sName, " ");
     EXPECT_EQ(items[2].sAcctNum, "0");
     EXPECT_EQ(items[3].sName, "Fay Fox");
-    EXPECT_EQ(item(1, 1).status.toInt(), 1);
-    EXPECT_EQ(item(2, 1).status.toInt(), 1);
     EXPECT_EQ(lengthMessages(dialogs->messages()), 3);
+    // Damaged: shown, and nothing marked.
+    EXPECT_EQ(r.errorReport->outcome, ErOutcome::Stopped);
+    EXPECT_EQ(item(1, 1).status.toInt(), 0);
+    EXPECT_EQ(item(2, 1).status.toInt(), 0);
+}
+
+// A report of items the database does not hold says so once, naming them.
+TEST_F(ErrorReportTest, UnknownItemsAreNamedInOneMessage)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    storedItem(1, 1, QStringLiteral("A008A"), kDay, QStringLiteral("401"), 0);
+    struct Case {
+        int unknown;
+        int listed;
+    } const cases[] = {{2, 2}, {40, 40}, {45, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unknown);
+        gMainDb->Execute(QStringLiteral("DELETE FROM ministryfiles"), dao::dbFailOnError);
+        HxGenerator g;
+        g.hx1(true).hxh(hxClaimOf());
+        for (int k = 0; k < c.unknown; ++k)
+            g.hxt(itemOf(QStringLiteral("A007A"), kDay.addDays(k)));
+        g.hxt(itemOf(QStringLiteral("A008A"))).hx9();
+        dialogs->clear();
+        readReport(g.file());
+        const QStringList messages = dialogs->messages();
+        ASSERT_EQ(messages.size(), 1);
+        const QStringList lines = messages[0].split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines[0], QStringLiteral("%1 rejected items match no service item of their claims (Unknown item):").arg(c.unknown));
+        EXPECT_EQ(lines[1], QStringLiteral("Line #3\tServ.Code: A007A Diag.Code: 401 Serv.Date: 2024/01/02"));
+        EXPECT_EQ(lines[c.listed], QStringLiteral("Line #%1\tServ.Code: A007A Diag.Code: 401 Serv.Date: %2")
+                                       .arg(2 + c.listed)
+                                       .arg(kDay.addDays(c.listed - 1).toString(QStringLiteral("yyyy/MM/dd"))));
+        EXPECT_EQ(lines.size(), 1 + c.listed + (c.unknown > c.listed ? 1 : 0));
+        if (c.unknown > c.listed) {
+            EXPECT_EQ(lines.back(), QStringLiteral("and %1 more.").arg(c.unknown - c.listed));
+        }
+        EXPECT_EQ(dialogs->last().title, QStringLiteral("Error"));
+        EXPECT_EQ(shownRows.size(), c.unknown + 1);
+        EXPECT_EQ(item(1, 1).status.toInt(), 1) << "the known item is marked";
+        gMainDb->Execute(QStringLiteral("UPDATE items SET Status = 0, Errors = Null"), dao::dbFailOnError);
+    }
+}
+
+// An item rejected before takes a report's codes only from a copy, with
+// other records, of a report applied under the same name; an item this
+// reading marked keeps the codes of the first record that named it.
+TEST_F(ErrorReportTest, ARejectedItemTakesTheCodesOfAChangedCopyOfItsReportOnly)
+{
+    struct Case {
+        const char* name;
+        const char* readBefore;   // a name recorded with other records, or none
+        const char* readAs;
+        const char* first;        // items.Errors of the rejected item after
+        const char* second;       // and of the open one
+    } const cases[] = {
+        {"a changed copy under its name", "EA123456.001", "!EA123456.001", "E,EH1,EA1", "EH1,EB1"},
+        {"another report", "EB123456.001", "EA123456.001", "OLD", "EH1,EB1"},
+        {"no report read before", nullptr, "EA123456.001", "OLD", "EH1,EB1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : {"items", "claims", "ministryfiles"})
+            gMainDb->Execute(QStringLiteral("DELETE FROM ") + QLatin1String(table), dao::dbFailOnError);
+        addClaim(1, QStringLiteral("00001234"));
+        storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 1);
+        gMainDb->Execute(QStringLiteral("UPDATE items SET Errors = 'OLD'"), dao::dbFailOnError);
+        storedItem(1, 2, QStringLiteral("A008A"), kDay, QStringLiteral("401"), 0);
+        if (c.readBefore)
+            RecordMinistryFile(QLatin1String(c.readBefore), QStringLiteral("ER"), QByteArray(32, 'x'));
+        HxGenerator g;
+        g.hx1(true).hxh(hxClaimOf({QStringLiteral("EH1")}));
+        g.hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QStringLiteral("E"), {QStringLiteral("EA1")}));
+        // The same item again: this reading gave it its codes already.
+        g.hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("EC1")}));
+        g.hxt(itemOf(QStringLiteral("A008A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("EB1")})).hx9();
+        const LoadDataResult r = readAs(QLatin1String(c.readAs), g.file());
+        ASSERT_TRUE(r.errorReport);
+        EXPECT_EQ(r.errorReport->outcome, ErOutcome::Marked);
+        EXPECT_EQ(item(1, 1).status.toInt(), 1);
+        EXPECT_EQ(item(1, 1).errors.toString(), QLatin1String(c.first));
+        EXPECT_EQ(item(1, 2).errors.toString(), QLatin1String(c.second));
+        EXPECT_EQ(r.errorReport->lReplaced, QLatin1String(c.first) == QLatin1String("OLD") ? 0 : 1);
+    }
 }

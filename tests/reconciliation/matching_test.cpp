@@ -38,6 +38,7 @@ struct MatchCase {
     bool unknown = false;
     bool claimGetsFile = true;
     bool changed = true;           // the item is written (and the claim's MOHClaim)
+    bool paidAgain = false;        // listed as paying a service already paid
 };
 
 RaGenItem raLine(qint64 submitted, qint64 paid, const char* expl = "", const char* code = "A007A", QDate date = kServiceDay)
@@ -69,6 +70,7 @@ TEST_P(MatchingTable, ItemAfterOneLine)
     EXPECT_EQ(ra.accepted.size(), c.accepted ? 1u : 0u);
     EXPECT_EQ(ra.rejected.size(), c.accepted ? 0u : 1u);
     EXPECT_EQ(ra.unknown.size(), c.unknown ? 1u : 0u);
+    EXPECT_EQ(ra.paidAgain.size(), c.paidAgain ? 1u : 0u);
 
     if (c.itemID) {
         const ItemState s = item(10, c.itemID);
@@ -102,8 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"status 1 paid more later", {{"A007A", 3370, 1, 2000}}, raLine(3370, 3370), false, 1, 2, 3370, 3370, ""},
         MatchCase{"status 1 paid no more", {{"A007A", 3370, 1, 2000}}, raLine(3370, 1500), false, 1, 1, 2000, 3370, "AD", false,
                   false, true, false},
-        MatchCase{"paid earlier: settled", {{"A007A", 3370, 2, 3370}}, raLine(3370, 3370), false, 0, 0, 0, 0, "", true, false,
-                  false},
+        MatchCase{"paid earlier: settled, and listed as paid again", {{"A007A", 3370, 2, 3370}}, raLine(3370, 3370), false, 0,
+                  0, 0, 0, "", true, false, false, true, true},
+        MatchCase{"paid earlier, a zero line: settled", {{"A007A", 3370, 2, 3370}}, raLine(3370, 0, "55"), false, 0, 0, 0, 0,
+                  "", true, false, false},
+        MatchCase{"paid earlier, taken back: settled", {{"A007A", 3370, 2, 3370}}, raLine(3370, -3370, "EH"), false, 0, 0, 0,
+                  0, "", false, false, false},
+        MatchCase{"closed earlier: settled", {{"A007A", 3370, 3, 3370}}, raLine(3370, 3370), false, 0, 0, 0, 0, "", true,
+                  false, false},
         MatchCase{"closed with another fee: unknown", {{"A007A", 3000, 3, 3000}}, raLine(3370, 3370), false, 0, 0, 0, 0, "", true,
                   true, false},
         MatchCase{"another date: unknown", {{"A007A", 3370, 0, std::nullopt, QDate(2024, 1, 3)}}, raLine(3370, 3370), false, 0, 0,
@@ -153,6 +161,49 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
     EXPECT_EQ(Currency::fromVariant(item(11, 1).feePaid), C(1000));
     EXPECT_EQ(item(11, 2).status.toInt(), 0);
     EXPECT_TRUE(r.remittance->unknown.empty());
+}
+
+TEST_F(ReconcileTest, ASecondRemittancePayingTheSameServicesListsThemForTheOffice)
+{
+    addClaim(10, kAcct);
+    addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+    addItem(10, 2, QStringLiteral("A008A"), kServiceDay, C(1695));
+    addClaim(11, QStringLiteral("00001235"));
+    addItem(11, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+    RaGenClaim other;
+    other.acctNum = QStringLiteral("00001235");
+    other.claimNum = QStringLiteral("AB123456790");
+    LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"),
+                                    RaGenerator().hr1().hr4().hr5().hr5(raLine(1695, 1695, "", "A008A")).file()));
+    EXPECT_TRUE(r.remittance->paidAgain.empty());
+    EXPECT_TRUE(dialogs->asked().empty());
+
+    // The next one pays both items of claim 10 again, and claim 11 for the first time.
+    RaGenPayment later;
+    later.date = QDate(2024, 2, 15);
+    dialogs->clear();
+    r = load(writeRa(QStringLiteral("PS1234.002"), RaGenerator()
+                                                       .hr1(later)
+                                                       .hr4()
+                                                       .hr5()
+                                                       .hr5(raLine(1695, 1695, "", "A008A"))
+                                                       .hr4(other)
+                                                       .hr5()
+                                                       .file()));
+    ASSERT_TRUE(r.remittance);
+    EXPECT_EQ(r.remittance->outcome, RaOutcome::Applied);
+    EXPECT_EQ(r.remittance->paidAgain, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(r.remittance->unknown.empty());
+    EXPECT_EQ(item(11, 1).status.toInt(), 2);
+    EXPECT_EQ(Currency::fromVariant(item(10, 1).feePaid), C(3370)) << "the paid items keep their payment";
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Remittance Advice"));
+    EXPECT_EQ(dialogs->last().icon(), int(vbExclamation));
+    EXPECT_EQ(dialogs->last().text,
+              QStringLiteral("2 lines of this remittance advice pay services already paid; no claim was changed for them:\r\n\r\n"
+                             "Account 00001234, A007A of 2024/01/02: paid $33.70\r\n"
+                             "Account 00001234, A008A of 2024/01/02: paid $16.95\r\n\r\n"
+                             "The ministry may have paid twice: please check them against the earlier payment."));
 }
 
 TEST_F(ReconcileTest, AClaimNamedByTwoHeadersOfTheFileTakesTheFileOnceAndTheLastClaimNumber)

@@ -7,6 +7,8 @@
 #include "shell/MenuActions.h"
 #include "shell/frmCMain.h"
 #include "tests/reconciliation/ReceiveFixture.h"
+#include "tests/support/FileMode.h"
+#include "tests/support/HxGenerator.h"
 #include "tests/support/MountTable.h"
 
 #include <QFile>
@@ -440,6 +442,178 @@ TEST_F(DriveAFolderTest, AnAnswerItsReaderRefusedIsPassedOverUntilItChanges)
         EXPECT_EQ(count("Select Count(*) From ministryfiles Where Kind = 'REFUSED'"), s.refused);
     }
     EXPECT_EQ(count("Select Count(*) From ministryfiles Where Kind = 'RA'"), 3) << "PB, PD and the whole PC applied";
+}
+
+// An error report copied short marks nothing and is passed over; the whole
+// copy under its name marks every item with its whole list, also where an
+// older program had marked them from the short copy.
+TEST_F(DriveAFolderTest, AnErrorReportCutShortMarksNothingAndItsWholeCopyMarksAll)
+{
+    exec(QStringLiteral("Insert Into claims (ClaimID, AcctNum, FName, LName) Values (1, '10001234', 'Ann', 'Ames')"));
+    exec(QStringLiteral("Insert Into claims (ClaimID, AcctNum, FName, LName) Values (2, '10005678', 'Bob', 'Bell')"));
+    const QDate day(2024, 1, 2);
+    const auto item = [&](long claim, long id, const char* code) {
+        gMainDb->Execute(QStringLiteral("Insert Into items (ClaimID, ItemID, ServiceCode, ServiceDate, FeeSubm, Status, NumServ) "
+                                        "Values (?, ?, ?, ?, 33.7, 0, 1)"),
+                         {qlonglong(claim), qlonglong(id), QString::fromLatin1(code), day}, dao::dbFailOnError);
+    };
+    item(1, 1, "A007A");
+    item(1, 2, "A008A");
+    item(2, 1, "A007A");
+    HxGenerator g;
+    HxGenClaim first;
+    first.acctNum = QStringLiteral("10001234");
+    first.codes = {QStringLiteral("AC1"), QStringLiteral("VHA")};
+    HxGenClaim second;
+    second.acctNum = QStringLiteral("10005678");
+    HxGenItem rejected;
+    rejected.date = day;
+    rejected.codes = {QStringLiteral("AC1"), QStringLiteral("VHA"), QStringLiteral("ET1")};
+    HxGenItem other = rejected;
+    other.code = QStringLiteral("A008A");
+    g.hx1(true).hxh(first).hxt(rejected).hxt(other).hxh(second).hxt(rejected).hx9();
+    const QList<QByteArray> lines = g.lines();  // 7 records
+    const auto linesUpTo = [&](int n, int cutTo) {
+        QList<QByteArray> kept = lines.mid(0, n);
+        if (cutTo >= 0)
+            kept.back().truncate(cutTo);
+        QByteArray file = JoinLines(kept);
+        if (cutTo >= 0)
+            file.chop(2);  // the copy stops inside the record
+        return file;
+    };
+    const QString name = QStringLiteral("EA111111.001");
+    onDrive(name, linesUpTo(6, 41));
+    onDrive(QStringLiteral("PB222222.001"), paying(2));
+    frmReceive& f = window();
+    const QString day0 = FormatShortDate(Today());
+    const QString after = QStringLiteral("\r\nIts records are shown as read. Read a whole copy of the report to mark its items.");
+    const auto cut = [&](int line, int length) {
+        return QStringList{QStringLiteral("Incorrect record length\r\nValue\t%1\r\nExpected\t79\r\nLine #\t%2").arg(length).arg(line),
+                           QStringLiteral("No item was marked: the record at line %1 is not 79 characters long, so the file is "
+                                          "damaged or cut short.").arg(line) + after};
+    };
+    const QString passedE = name + QStringLiteral(" on drive A: was refused by its reader on ") + day0 +
+                            QStringLiteral(" and is passed over.\r\n");
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        const char* file;       // the file read
+        QStringList messages;
+        QStringList errors;     // items.Errors of the three items after the Start
+        long refused;           // recorded as refused
+    } const steps[] = {
+        {"its last item record cut", {}, "EA111111.001", cut(6, 41), {"", "", ""}, 1},
+        {"passed over while it stays so", {}, "PB222222.001", {passedE + QStringLiteral("PB222222.001 is read now.")},
+         {"", "", ""}, 1},
+        {"cut inside a claim header", [&] { onDrive(name, linesUpTo(5, 30)); }, "EA111111.001", cut(5, 30), {"", "", ""}, 2},
+        {"without its trailer",
+         [&] { onDrive(name, linesUpTo(6, -1)); },
+         "EA111111.001",
+         {QStringLiteral("No item was marked: the file ends at line 6 without its trailer record, so it may be cut short.") +
+          after},
+         {"", "", ""},
+         3},
+        // Its reader stops at the first record.
+        {"without line ends", [&] { onDrive(name, JoinLines(lines, QByteArray())); }, "EA111111.001", cut(1, 7 * 79),
+         {"", "", ""}, 4},
+        // As an older program left it: the first item marked from a short
+        // copy, which it recorded as read.
+        {"whole, under the same name",
+         [&] {
+             onDrive(name, linesUpTo(7, -1));
+             exec(QStringLiteral("Update items Set Status = 1, Errors = 'AC1,VHA' Where ClaimID = 1 And ItemID = 1"));
+             exec(QStringLiteral("Insert Into ministryfiles (FileName, Kind, Digest, DateApplied) "
+                                 "Values ('EA111111.001', 'ER', 'short copy', #2024/01/20#)"));
+         },
+         "EA111111.001",
+         {},
+         {"AC1,VHA,AC1,VHA,ET1", "AC1,VHA,AC1,VHA,ET1", "AC1,VHA,ET1"},
+         4},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.before)
+            s.before();
+        modal.clear();
+        EXPECT_EQ(start(f), s.messages);
+        EXPECT_EQ(MinistryFileName(f.sFilePath), QString::fromLatin1(s.file));
+        if (MinistryFileName(f.sFilePath) == name) {
+            EXPECT_EQ(modal, QStringList{QStringLiteral("frmViewError")}) << "shown whatever it marks";
+        }
+        QStringList errors;
+        QList<int> statuses;
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select Errors, Status From items Order By ClaimID, ItemID"),
+                                         dao::dbOpenSnapshot);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            errors << rs->Fields(0).toString();
+            statuses << rs->Fields(1).toInt();
+        }
+        EXPECT_EQ(errors, s.errors);
+        for (int k = 0; k < statuses.size(); ++k)
+            EXPECT_EQ(statuses[k], s.errors[k].isEmpty() ? 0 : 1) << "item " << k;
+        EXPECT_EQ(count("Select Count(*) From ministryfiles Where Kind = 'REFUSED'"), s.refused);
+    }
+}
+
+// An answer that cannot be read (it will not open, the device fails) is
+// named and passed over as a refused one is, and read as soon as it can be.
+TEST_F(DriveAFolderTest, AnAnswerThatCannotBeReadIsPassedOverAsARefusedOneIs)
+{
+    onDrive(QStringLiteral("PA111111.001"), paying(1));
+    const QString locked = drive + QStringLiteral("PA111111.001");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    // Reading it at its start fails with an input/output error, as a bad sector does.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), drive + QStringLiteral("PB222222.001")));
+    onDrive(QStringLiteral("PC333333.001"), stoppingRa());
+    onDrive(QStringLiteral("PD444444.001"), paying(4));
+    frmReceive& f = window();
+    const QString day = FormatShortDate(Today());
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        const char* file;       // the file read
+        QStringList messages;
+        long unreadable;        // recorded as unreadable
+    } const steps[] = {
+        {"one that will not open", {}, "PA111111.001",
+         {QStringLiteral("Could not open file ") + locked + QStringLiteral("\r\nPermission denied")}, 1},
+        {"one the device fails on", {}, "PB222222.001",
+         {QStringLiteral("PA111111.001 on drive A: could not be read on ") + day +
+              QStringLiteral(" and is passed over.\r\nPB222222.001 is read now."),
+          QStringLiteral("This diskette is defective.\r\n\r\nCall your local Ministry of Health\r\noffice for a replacement "
+                         "disk.")},
+         2},
+        {"one its reader refuses", {}, "PC333333.001",
+         {QStringLiteral("PA111111.001, PB222222.001 on drive A: could not be read before and are passed over.\r\n"
+                         "PC333333.001 is read now."),
+          QStringLiteral("Incorrect record length\r\nValue\t78\r\nExpected\t79\r\nLine #\t2")},
+         2},
+        {"the sound one after them", {}, "PD444444.001",
+         {QStringLiteral("PA111111.001, PB222222.001, PC333333.001 on drive A: were refused by their readers or could not be "
+                         "read before and are passed over.\r\nPD444444.001 is read now.")},
+         2},
+        {"readable again",
+         [&] { ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner)); },
+         "PA111111.001", {}, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.before)
+            s.before();
+        QStringList said;
+        {
+            // As the office's account: the permission bits bind.
+            const PermissionsBind asAnyAccount;
+            said = start(f);
+        }
+        EXPECT_EQ(said, s.messages);
+        EXPECT_EQ(MinistryFileName(f.sFilePath), QString::fromLatin1(s.file));
+        EXPECT_EQ(count("Select Count(*) From ministryfiles Where Kind = 'UNREADABLE'"), s.unreadable);
+    }
+    EXPECT_EQ(viewed, QStringList{QStringLiteral("PA111111.001")});
+    EXPECT_EQ(count("Select Count(*) From ministryfiles Where Kind = 'REFUSED'"), 1);
+    EXPECT_EQ(count("Select Count(*) From ministryfiles Where Kind = 'RA'"), 2);
 }
 
 TEST_F(DriveAFolderTest, WithNoAnswerOnDriveATheMessageNamesTheFolderAndWhatLiesInIt)

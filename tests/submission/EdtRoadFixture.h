@@ -19,6 +19,8 @@ public:
     void startSend(ModemLine& /*line*/, const QString& filePath) override
     {
         sent.push_back(QFileInfo(filePath).fileName());
+        QFile file(filePath);
+        bytes.push_back(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
         m_status = statuses.empty() ? 0 : statuses.front();
         if (!statuses.empty())
             statuses.pop_front();
@@ -34,6 +36,7 @@ public:
 
     std::deque<int> statuses;
     std::vector<QString> sent;
+    std::vector<QByteArray> bytes;  // of each file sent, as it went
 
 private:
     int m_status = 0;

@@ -91,6 +91,46 @@ TEST_F(ClaimRoadTest, AGroupSendsEveryUnsentFileOfTheGroupUnderTheStartersLogon)
     EXPECT_TRUE(edtLog().contains(QStringLiteral("*** Hangup")));
 }
 
+TEST_F(ClaimRoadTest, AWaitingFileGoesWithoutItsReversedBatch)
+{
+    // One file of AB's and CD's batches; CD's reversed goes into the next file.
+    for (long claim : {1, 2}) {
+        addClaim(claim, claim == 1 ? QStringLiteral("AB") : QStringLiteral("CD"), QStringLiteral("0000010%1").arg(claim),
+                 QStringLiteral("HCP - P"));
+        addItem(claim, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 1));
+    }
+    frmPrepare& f = window();
+    ASSERT_TRUE(f.PrepareBatch(QStringLiteral("AB")));
+    const QString first = f.sBatchFileName;
+    const QByteArray whole = fileBytes(first);
+    f.LoadBatches();
+    f.gridBatches->SetRow(1);
+    ASSERT_EQ(f.gridBatches->TextMatrix(1, 2), QStringLiteral("202403150002"));
+    dialogs->answer(vbNo);
+    f.ReverseSubmission();
+    ASSERT_TRUE(f.PrepareBatch(QStringLiteral("AB")));
+    const QString second = f.sBatchFileName;
+    EXPECT_EQ(batchOf(2), QStringLiteral("202403150002")) << "the identifier after the highest left";
+
+    hostLogsOn("abuser");
+    hostTakes(first);
+    hostTakes(second);
+    hostLogsOut();
+    dialogs->clear();
+    f.SubmitByEDT(QStringLiteral("AB"), QString());
+    expectScriptDone();
+    ASSERT_EQ(transfer.sent, (std::vector<QString>{first, second}));
+    EXPECT_EQ(transfer.bytes[0], whole.left(whole.indexOf("\r\nHEB") + 2)) << "AB's batch alone";
+    EXPECT_EQ(transfer.bytes[1], fileBytes(second));
+    EXPECT_EQ(fileBytes(first), whole);
+    EXPECT_EQ(dated(QStringLiteral("202403150001")), "2024-03-15");
+    EXPECT_EQ(dated(QStringLiteral("202403150002")), "2024-03-15");
+    ASSERT_EQ(dialogs->asked().size(), 2u);
+    EXPECT_EQ(dialogs->asked()[0].text, first + QStringLiteral(" was sent without batches reversed or deleted since it was "
+                                                               "made:\r\nBatch 2 of 2 in the file: 0123-222222-00, 1 claim"));
+    EXPECT_EQ(finished().text, "Both files were submitted successfully.");
+}
+
 TEST_F(ClaimRoadTest, ASoloProviderSendsOnlyHisOwnFiles)
 {
     addBatch(QStringLiteral("202403100001"), QStringLiteral("0000"), QStringLiteral("333333"), QStringLiteral("HS3333.001"));

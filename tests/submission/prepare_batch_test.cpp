@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QMetaObject>
+#include <csignal>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -290,6 +293,73 @@ TEST_F(PrepareBatchTest, AClaimSavedElsewhereWhileTheFileIsWrittenStaysPending)
     gMainDb = mine;
     EXPECT_EQ(batchOf(99), QStringLiteral("202403150002"));
     other->Close();
+}
+
+TEST_F(PrepareBatchTest, AClaimAnotherWorkstationBatchesMeanwhileStopsTheWholePreparation)
+{
+    soloFixture(QStringLiteral("50"));
+    auto other = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+    frmPrepare& f = prep();
+    // The other desk's preparation marks claim 2 between this one's file and its marks.
+    f.onBeforeRecording = [&other] {
+        other->Execute(QStringLiteral("Update claims Set BatchID = '202403150007' Where ClaimID = 2"), dao::dbFailOnError);
+    };
+    dialogs->clear();
+    EXPECT_FALSE(f.PrepareBatch(QStringLiteral("S")));
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].startsWith(QStringLiteral("Nothing was prepared")));
+    EXPECT_TRUE(dialogs->messages()[0].contains(QStringLiteral("Account 00000102")));
+    EXPECT_FALSE(dialogs->messages()[0].contains(QStringLiteral("00000101")));
+    // Nothing recorded, no file, the counter's step taken back, the claims as they were.
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), 0);
+    EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral("HC*")}, QDir::Files), QStringList());
+    EXPECT_EQ(gDiskIDCounter, 0);
+    for (long claim : {1, 3, 4})
+        EXPECT_EQ(batchOf(claim), QStringLiteral("000000000000")) << claim;
+    EXPECT_EQ(batchOf(2), QStringLiteral("202403150007"));
+    EXPECT_EQ(fee(1, 1), QStringLiteral("33.70"));
+    EXPECT_TRUE(value(QStringLiteral("Select AllBatches From claims Where ClaimID = 1")).toString().isEmpty());
+    EXPECT_FALSE(f.fraWorking->isVisibleTo(&f));
+
+    // The next Start prepares what is still pending, without the other desk's claim.
+    f.onBeforeRecording = nullptr;
+    ASSERT_TRUE(f.PrepareBatch(QStringLiteral("S")));
+    EXPECT_EQ(f.sBatchFileName, QStringLiteral("HC123456.001"));
+    for (long claim : {1, 3, 4})
+        EXPECT_EQ(batchOf(claim), QStringLiteral("202403150001")) << claim;
+    EXPECT_EQ(batchOf(2), QStringLiteral("202403150007"));
+    const QByteArray bytes = fileBytes(QStringLiteral("HC123456.001"));
+    EXPECT_TRUE(bytes.contains("00000101HCP"));
+    EXPECT_FALSE(bytes.contains("00000102RMB"));
+    EXPECT_EQ(fee(1, 1), QStringLiteral("16.85"));
+    other->Close();
+}
+
+TEST_F(PrepareBatchTest, AClaimFileTheDiskCannotTakeNamesTheSystemsReason)
+{
+    // A limit on the size of files makes the disk take part of a write and
+    // refuse the rest, as a full disk does.
+    addDoctor(QStringLiteral("S"), QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("00"));
+    addPendingClaims(QStringLiteral("S"), 1, 400, 1);
+    frmPrepare& f = prep();
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 16 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool prepared = f.PrepareBatch(QStringLiteral("S"));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(prepared);
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_TRUE(errors.reports[0].message.contains(QStringLiteral("The claim file could not be written: File too large")))
+        << errors.reports[0].message.toStdString();
+    errors.clear();
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), 0);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From claims Where BatchID = '000000000000'")), 400);
+    EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral("HC*")}, QDir::Files), QStringList());
 }
 
 // ---- a preparation killed on the way -------------------------------------------------------

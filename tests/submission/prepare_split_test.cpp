@@ -224,10 +224,11 @@ TEST_F(SplitBatchTest, ASplitSetIsModifiedSentAgainAndReversedBatchByBatch)
     EXPECT_EQ(copies.size(), 2);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches Where SubmitDate = #2024-03-15#")), 2);
 
-    // Reversing one batch puts back its claims alone, at the schedule's fee.
+    // Reversing one batch (No: not every batch of the file) puts back its
+    // claims alone, at the schedule's fee.
     f.gridBatches->SetRow(1);
     dialogs->clear();
-    dialogs->answer(vbYes);
+    dialogs->answer(vbNo);
     f.ReverseSubmission();
     EXPECT_EQ(batchOf(10000), QStringLiteral("000000000000"));
     EXPECT_EQ(fee(10000, 1), QStringLiteral("33.70"));

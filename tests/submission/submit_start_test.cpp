@@ -555,7 +555,7 @@ TEST_F(SubmitStartTest, TheAgentIsHandedACopyItsGroupReadsOnlyWhereTheOfficeOpen
         int folderMode;  // 0: the program makes the folder
         int handedMode;
     };
-    const Case cases[] = {{0, 0600}, {0755, 0600}, {02770, 0640}};
+    const Case cases[] = {{0, 0600}, {0755, 0600}, {0770, 0640}, {02770, 0640}};
     const UmaskGuard mask;
     frmPrepare& f = withUnsentFile();
     QFile::setPermissions(path(QStringLiteral("HC123456.001")), QFile::ReadOwner | QFile::WriteOwner |
@@ -572,6 +572,7 @@ TEST_F(SubmitStartTest, TheAgentIsHandedACopyItsGroupReadsOnlyWhereTheOfficeOpen
         EXPECT_TRUE(f.SubmitToOutboundFolder());
         EXPECT_EQ(fake.takenMode(), c.handedMode);
         EXPECT_EQ(FileModeOf(agent(QString())), c.folderMode ? c.folderMode : 0700);
+        EXPECT_EQ(QDir(agent(QString())).entryList(QDir::Files | QDir::Hidden), QStringList()) << "nothing half-written left";
     }
 }
 

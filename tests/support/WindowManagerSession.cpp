@@ -32,6 +32,13 @@ void EndProcess(std::unique_ptr<QProcess>& process)
     }
 }
 
+// Whether process has ended; its state alone is only brought up to date by
+// an event loop, which these waits do not run.
+bool Ended(QProcess& process)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(0);
+}
+
 // The last lines of a log, for a message.
 QString TailOf(const QString& path)
 {
@@ -148,61 +155,101 @@ WindowManagerSession::WindowManagerSession(const QString& folder) : m_folder(fol
             m_skipReason = QStringLiteral("%1 is not installed (./dev setup installs it)").arg(QLatin1String(needed));
             return;
         }
+    // A pair that failed is started again, on the display a new server picks.
+    // The bound of all tries is that of a whole case.
+    const QDeadlineTimer deadline(3 * kGenerousWaitMs);
+    QStringList failures;
+    for (int attempt = 1; attempt <= 3 && !deadline.hasExpired(); ++attempt) {
+        QString why;
+        if (startPair(attempt, deadline, &why))
+            return;
+        failures << why;
+    }
+    m_skipReason = failures.join(QStringLiteral("; then "));
+}
 
+bool WindowManagerSession::startPair(int attempt, const QDeadlineTimer& deadline, QString* why)
+{
+    m_display.clear();
+    m_manager.reset();
     // Xvfb picks a free display itself and writes its number once it listens.
     m_server = std::make_unique<QProcess>();
     m_server->setProcessChannelMode(QProcess::SeparateChannels);
     // Nothing reads the servers' chatter while a case runs: in a pipe it would
     // fill up and stop the server in the middle of the case.
-    const QString serverLog = folder + QStringLiteral("/xvfb.log");
+    const QString serverLog = m_folder + QStringLiteral("/xvfb-%1.log").arg(attempt);
+    const QString managerLog = m_folder + QStringLiteral("/openbox-%1.log").arg(attempt);
     m_server->setStandardErrorFile(serverLog);
-    m_server->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    // -noreset: by default the server starts over when its last client
+    // leaves, and drops every connection not yet set up then; the manager's,
+    // when a probe had just left, so the manager could not open the display.
+    m_server->start(QStringLiteral("Xvfb"),
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                     QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    const auto fail = [&](const QString& what) {
+        *why = what + QStringLiteral(": ") + TailOf(managerLog) + QStringLiteral(" / ") + TailOf(serverLog);
+        EndProcess(m_manager);
+        EndProcess(m_server);
+        return false;
+    };
     QByteArray number;
-    const QDeadlineTimer serverDeadline(kGenerousWaitMs);
-    while (!number.contains('\n') && !serverDeadline.hasExpired() && m_server->state() != QProcess::NotRunning) {
-        m_server->waitForReadyRead(int(std::max<qint64>(1, serverDeadline.remainingTime())));
+    while (!number.contains('\n') && !deadline.hasExpired() && !Ended(*m_server)) {
+        m_server->waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000)));
         number += m_server->readAllStandardOutput();
     }
-    if (!number.contains('\n')) {
-        m_skipReason = QStringLiteral("Xvfb did not start: %1").arg(TailOf(serverLog));
-        EndProcess(m_server);
-        return;
-    }
+    if (!number.contains('\n'))
+        return fail(QStringLiteral("Xvfb did not start"));
     m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-
     const QProcessEnvironment env = DisplayEnvironment(m_display, m_folder);
+
+    // What xprop answers on the display about the manager's check window; a
+    // null string when it does not answer.
+    const auto probe = [&] {
+        QProcess xprop;
+        xprop.setProcessEnvironment(env);
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        if (!xprop.waitForFinished(int(std::clamp<qint64>(deadline.remainingTime(), 1, kGenerousWaitMs))) ||
+            xprop.exitStatus() != QProcess::NormalExit) {
+            xprop.kill();
+            xprop.waitForFinished(1000);
+            return QString();
+        }
+        return QString::fromLocal8Bit(xprop.readAllStandardOutput() + xprop.readAllStandardError()).trimmed();
+    };
+    // The manager starts on a display that answers, and from our own server:
+    // one that ended has left its number to whatever takes it next.
+    QString answer;
+    while (!deadline.hasExpired() && !Ended(*m_server)) {
+        answer = probe();
+        if (answer.contains(QLatin1String("_NET_SUPPORTING_WM_CHECK")) && !Ended(*m_server))
+            break;
+        answer.clear();
+        QThread::msleep(20);
+    }
+    if (answer.isEmpty())
+        return fail(QStringLiteral("Xvfb on %1 did not answer").arg(m_display));
+
     m_manager = std::make_unique<QProcess>();
     m_manager->setProcessEnvironment(env);
     m_manager->setProcessChannelMode(QProcess::MergedChannels);
-    const QString managerLog = folder + QStringLiteral("/openbox.log");
     m_manager->setStandardOutputFile(managerLog);
     m_manager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     // The manager is ready once it names itself on the root window. A server
-    // and manager starting beside a loaded disk can stall for long: the
-    // bound is that of a whole case.
-    const QDeadlineTimer managerDeadline(3 * kGenerousWaitMs);
-    QString lastAnswer;
-    while (!managerDeadline.hasExpired() && m_manager->state() != QProcess::NotRunning &&
-           m_server->state() != QProcess::NotRunning) {
-        QProcess probe;
-        probe.setProcessEnvironment(env);
-        probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        if (probe.waitForFinished(kGenerousWaitMs)) {
-            const QByteArray answer = probe.readAllStandardOutput() + probe.readAllStandardError();
-            if (answer.contains("window id"))
-                return;
-            lastAnswer = QString::fromLocal8Bit(answer).trimmed();
-        } else {
-            lastAnswer = QStringLiteral("xprop did not answer");
-        }
+    // and manager starting beside a loaded disk can stall for long.
+    while (!deadline.hasExpired() && !Ended(*m_manager) && !Ended(*m_server)) {
+        answer = probe();
+        if (answer.contains(QLatin1String("window id")))
+            return true;
+        if (answer.isNull())
+            answer = QStringLiteral("xprop did not answer");
         QThread::msleep(50);
     }
-    m_skipReason = QStringLiteral("openbox did not start on %1 (xprop: %2): %3 / %4")
-                       .arg(m_display, lastAnswer, TailOf(managerLog), TailOf(serverLog));
-    EndProcess(m_manager);
-    EndProcess(m_server);
+    return fail(QStringLiteral("openbox did not start on %1 (%2; xprop: %3)")
+                    .arg(m_display,
+                         Ended(*m_server)    ? QStringLiteral("the server ended")
+                         : Ended(*m_manager) ? QStringLiteral("the manager ended")
+                                             : QStringLiteral("no answer in time"),
+                         answer));
 }
 
 WindowManagerSession::~WindowManagerSession()

@@ -11,6 +11,7 @@
 // xdotool itself, between its own event pumps.
 #include "tests/support/Waits.h"
 
+#include <QDeadlineTimer>
 #include <QPoint>
 #include <QProcess>
 #include <QString>
@@ -59,6 +60,10 @@ public:
     static void expectDragsMoveBy(const QWidget& window, const std::vector<Drag>& drags);
 
 private:
+    // One server and its manager; false, with what was seen in why, when
+    // either did not come up (both are ended then).
+    bool startPair(int attempt, const QDeadlineTimer& deadline, QString* why);
+
     QString m_folder;
     QString m_display;
     QString m_skipReason;

@@ -1,0 +1,179 @@
+#include "submission/ClaimFileResend.h"
+
+#include "core/Conversions.h"
+#include "platform/AppError.h"
+#include "platform/db/Dao.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype kResendLine = 81;  // 79 characters and CR LF
+
+// What tells a batch of the file from the others, as its rows record it too.
+struct ResendKey {
+    QString date, group, provider, specialty;
+    long H = 0, R = 0, T = 0, lines = 0;
+    bool operator<(const ResendKey& o) const
+    {
+        return std::tie(date, group, provider, specialty, H, R, T, lines) <
+               std::tie(o.date, o.group, o.provider, o.specialty, o.H, o.R, o.T, o.lines);
+    }
+};
+
+struct ResendChunk {
+    ResendKey key;
+    qsizetype from = 0, to = 0;  // its bytes
+};
+
+QString ResendField(const QByteArray& line, int from, int length)
+{
+    return QString::fromLatin1(line.mid(from, length)).trimmed();
+}
+
+// The file's batches, or nullopt when its bytes are not whole batches of records.
+std::optional<std::vector<ResendChunk>> ReadResendChunks(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes.size() % kResendLine != 0)
+        return std::nullopt;
+    std::vector<ResendChunk> chunks;
+    bool open = false;
+    for (qsizetype at = 0; at < bytes.size(); at += kResendLine) {
+        const QByteArray line = bytes.mid(at, kResendLine);
+        if (!line.endsWith("\r\n"))
+            return std::nullopt;
+        const QByteArray type = line.left(3);
+        if (type == "HEB") {
+            if (open)
+                return std::nullopt;
+            open = true;
+            ResendChunk c;
+            c.from = at;
+            c.key.date = ResendField(line, 7, 8);
+            c.key.group = ResendField(line, 25, 4);
+            c.key.provider = ResendField(line, 29, 6);
+            c.key.specialty = ResendField(line, 35, 2);
+            chunks.push_back(c);
+        } else if (!open || (type != "HEH" && type != "HER" && type != "HET" && type != "HEE")) {
+            return std::nullopt;
+        }
+        ResendChunk& c = chunks.back();
+        ++c.key.lines;
+        if (type == "HEE") {
+            bool ok[3] = {};
+            c.key.H = line.mid(3, 4).toLong(&ok[0]);
+            c.key.R = line.mid(7, 4).toLong(&ok[1]);
+            c.key.T = line.mid(11, 5).toLong(&ok[2]);
+            if (!ok[0] || !ok[1] || !ok[2])
+                return std::nullopt;
+            c.to = at + kResendLine;
+            open = false;
+        }
+    }
+    if (open)
+        return std::nullopt;
+    return chunks;
+}
+
+QString ResendDescription(const ResendChunk& c, size_t index, size_t count)
+{
+    return QStringLiteral("Batch %1 of %2 in the file: %3-%4-%5, %6 %7")
+        .arg(index + 1)
+        .arg(count)
+        .arg(c.key.group, c.key.provider, c.key.specialty)
+        .arg(c.key.H)
+        .arg(c.key.H == 1 ? QStringLiteral("claim") : QStringLiteral("claims"));
+}
+
+}  // namespace
+
+ClaimFileToSend RecordedPartOfClaimFile(dao::Database& db, const QString& folder, const QString& fileName)
+{
+    ClaimFileToSend sending;
+    sending.folder = folder;
+    QFile file(folder + fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return sending;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const std::optional<std::vector<ResendChunk>> chunks = ReadResendChunks(bytes);
+    if (!chunks)
+        return sending;
+
+    std::map<ResendKey, long> recorded;
+    {
+        auto rs = db.OpenRecordset(QStringLiteral("Select BatchID, GroupNum, ProviderNum, SpecCode, H, R, T, Records "
+                                                  "From batches Where FileName = ?"),
+                                   {fileName}, dao::dbOpenSnapshot);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            ResendKey key{FieldText(rs->Fields(0)).left(8),      FieldText(rs->Fields(1)).trimmed(),
+                          FieldText(rs->Fields(2)).trimmed(),    FieldText(rs->Fields(3)).trimmed(),
+                          NullToLong(rs->Fields(4)),             NullToLong(rs->Fields(5)),
+                          NullToLong(rs->Fields(6)),             NullToLong(rs->Fields(7))};
+            ++recorded[key];
+        }
+    }
+    std::map<ResendKey, long> inFile;
+    for (const ResendChunk& c : *chunks)
+        ++inFile[c.key];
+
+    QByteArray kept;
+    for (size_t i = 0; i < chunks->size(); ++i) {
+        const ResendChunk& c = (*chunks)[i];
+        const long rows = recorded.count(c.key) ? recorded[c.key] : 0;
+        if (rows > 0 && rows < inFile[c.key]) {
+            sending.refusal = QStringLiteral("The file ") + fileName +
+                              QStringLiteral(" holds batches alike in provider and counts of which only some are "
+                                             "still recorded, so the one reversed cannot be told apart.\r\n\r\nThe file "
+                                             "is not sent. Reverse its other batches too: Start then prepares their "
+                                             "claims again.");
+            return sending;
+        }
+        if (rows > 0)
+            kept += bytes.mid(c.from, c.to - c.from);
+        else
+            sending.leftOut << ResendDescription(c, i, chunks->size());
+    }
+    if (sending.leftOut.isEmpty())
+        return sending;
+    if (kept.isEmpty()) {
+        sending.leftOut.clear();
+        sending.refusal = QStringLiteral("No batch of the file ") + fileName +
+                          QStringLiteral(" is recorded any more: each was reversed or deleted.\r\n\r\nThe file is not "
+                                         "sent; the claims of a reversed batch go with the next preparation.");
+        return sending;
+    }
+
+    // The copy goes under the file's own name, so every method sends it as the file.
+    auto copy = std::make_shared<QTemporaryDir>(folder + QStringLiteral("~resend-XXXXXX"));
+    if (!copy->isValid())
+        RaiseError(75, QStringLiteral("No folder for the claim file to send could be made: ") + copy->errorString(),
+                   QStringLiteral("Resubmit"));
+    QFile out(copy->path() + QLatin1Char('/') + fileName);
+    bool written = out.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    // Again after a short write, which tells no reason of its own.
+    for (qint64 done = 0, n = 0; written && done < kept.size(); done += n)
+        written = (n = out.write(kept.constData() + done, kept.size() - done)) > 0;
+    if (!written)
+        RaiseError(75, QStringLiteral("The claim file to send could not be written: ") + out.errorString(),
+                   QStringLiteral("Resubmit"));
+    out.close();
+    sending.copy = std::move(copy);
+    sending.folder = sending.copy->path() + QLatin1Char('/');
+    return sending;
+}
+
+QString LeftOutBatchesNote(const ClaimFileToSend& sending)
+{
+    if (sending.leftOut.isEmpty())
+        return QString();
+    return QStringLiteral("Since it was made, batches of this file were reversed or deleted:\r\n") +
+           sending.leftOut.join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\nThe file goes without them: their claims are not sent again with it.");
+}

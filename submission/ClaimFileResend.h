@@ -1,0 +1,38 @@
+#pragma once
+// A claim file sent again holds only the batches still recorded under its
+// name. A reversed batch's claims are pending again and go with the next
+// preparation: the old file sent whole would bill them a second time.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QTemporaryDir;
+namespace dao {
+class Database;
+}
+
+struct ClaimFileToSend {
+    // Where the file to send lies under its own name, ending in "/": the
+    // folder given, or a private one holding the copy without the batches
+    // left out (it lasts as long as this value and its copies).
+    QString folder;
+    // One line for each batch of the file that is no longer recorded.
+    QStringList leftOut;
+    // Not empty: the file must not be sent at all, and why.
+    QString refusal;
+    std::shared_ptr<QTemporaryDir> copy;
+};
+
+// Matches the batches of folder + fileName (header to trailer) with the
+// batches rows of that file name by their header's date, group, provider and
+// specialty, their trailer's counts and their number of lines; the batches of
+// the file that no row matches are left out, their bytes and those of the
+// others kept exactly. A file that cannot be read as batches goes as it is
+// (its method reports a missing one). Refused when no batch is recorded any
+// more, or when batches alike in all of that are recorded fewer times than
+// the file holds them. Raises AppError 75 when the copy cannot be written.
+ClaimFileToSend RecordedPartOfClaimFile(dao::Database& db, const QString& folder, const QString& fileName);
+
+// The paragraph of the re-send's question naming the batches left out; empty
+// when none is.
+QString LeftOutBatchesNote(const ClaimFileToSend& sending);
