@@ -38,6 +38,17 @@ protected:
     {
         return column(QStringLiteral("Select BatchID From claims Where ClaimID=%1").arg(claim)).value(0);
     }
+    // Every rejected claim selected and resubmitted, the question answered Yes.
+    frmClaim& resubmitAllRejected()
+    {
+        frmClaim& f = openClaim(false);
+        f.tabClaims.SetTab(frmClaim::tabRejected);
+        FlexGrid& g = *f.gridRejected;
+        select(g, 1, g.Rows() - 1);
+        dialogs->answer(vbYes);
+        f.cmdResubmit3_Click();
+        return f;
+    }
     static void addSchedule(const QString& code, const QString& general, const QString& specialist,
                             const QString& assistant = "0", const QString& ana = "0", const QString& nonAna = "0")
     {
@@ -301,12 +312,8 @@ TEST_F(ClaimListAccountsTest, ResubmitSeveralResetsEachClaimAndRepricesByTheSche
                      .errors = "A1", .numServ = l.numServ});
     }
     exec("Update claims Set DateCreated=#2026/01/02#");
-    frmClaim& f = openClaim(false);
-    f.tabClaims.SetTab(frmClaim::tabRejected);
+    frmClaim& f = resubmitAllRejected();
     FlexGrid& g = *f.gridRejected;
-    select(g, 1, g.Rows() - 1);
-    dialogs->answer(vbYes);
-    f.cmdResubmit3_Click();
     EXPECT_EQ(dialogs->last().text,
               "You have selected multiple accounts.\r\nThis will resubmit all of them without making any changes.");
     EXPECT_EQ(dialogs->last().title, "Resubmit");
@@ -342,12 +349,7 @@ TEST_F(ClaimListAccountsTest, ResubmitSeveralPricesAPremiumToTheCentItIsBilled)
     addClaim({.id = 2, .batch = "202612010001", .doctor = "GP"});
     addItem({.claim = 2, .item = 1, .status = 1, .code = "A007A", .fee = "11", .paid = "3", .errors = "A1"});
     exec("Update claims Set DateCreated=#2026/01/02#");
-    frmClaim& f = openClaim(false);
-    f.tabClaims.SetTab(frmClaim::tabRejected);
-    FlexGrid& g = *f.gridRejected;
-    select(g, 1, g.Rows() - 1);
-    dialogs->answer(vbYes);
-    f.cmdResubmit3_Click();
+    resubmitAllRejected();
     EXPECT_EQ(fees(1), (QStringList{"33.3300", "10.0000"}));
     auto rs = gMainDb->OpenRecordset(QStringLiteral("Select FeeSubm From items Where ClaimID=1 And ItemID=2"));
     ASSERT_FALSE(rs->EOF_());
