@@ -579,9 +579,10 @@ TEST_F(ClaimDetailsTest, AChangedFeePricesThePremiumsBelowItAgainUnlessTyped)
 {
     exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A004', 'A', 39.40, 0)");
     exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A007', 'B', 37.95, 0)");
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('E080', 'P', -30, -30)");
+    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('E080', 'P', -30, -20)");
     struct Case {
         const char* name;
+        const char* specialty;  // of the claim's provider
         const char* premium2;  // stored fee of line 2, the premium over line 1
         int typedRow;          // a Fee cell typed over first (0: none)
         const char* typedFee;
@@ -591,21 +592,25 @@ TEST_F(ClaimDetailsTest, AChangedFeePricesThePremiumsBelowItAgainUnlessTyped)
         QStringList saved;
     };
     const std::vector<Case> cases = {
-        {"line 1 changed", "11.82", 0, "", 1, "50", {"$50.00", "$15.00", "$37.95", "$11.39"},
+        {"line 1 changed", "00", "11.82", 0, "", 1, "50", {"$50.00", "$15.00", "$37.95", "$11.39"},
          {"1:50:0:1", "2:15:0:1", "3:37.95:0:1", "4:11.39:0:1"}},
-        {"line 3 changed", "11.82", 0, "", 3, "40", {"$39.40", "$11.82", "$40.00", "$12.00"},
+        {"line 3 changed", "00", "11.82", 0, "", 3, "40", {"$39.40", "$11.82", "$40.00", "$12.00"},
          {"1:39.4:0:1", "2:11.82:0:1", "3:40:0:1", "4:12:0:1"}},
-        {"stored off the rule", "5", 0, "", 1, "50", {"$50.00", "$5.00", "$37.95", "$11.39"},
+        {"stored off the rule", "00", "5", 0, "", 1, "50", {"$50.00", "$5.00", "$37.95", "$11.39"},
          {"1:50:0:1", "2:5:0:1", "3:37.95:0:1", "4:11.39:0:1"}},
-        {"typed in the dialog", "11.82", 2, "7", 1, "50", {"$50.00", "$7.00", "$37.95", "$11.39"},
+        {"typed in the dialog", "00", "11.82", 2, "7", 1, "50", {"$50.00", "$7.00", "$37.95", "$11.39"},
          {"1:50:0:1", "2:7:0:1", "3:37.95:0:1", "4:11.39:0:1"}},
-        {"same amount again", "11.82", 0, "", 1, "39.40", {"$39.40", "$11.82", "$37.95", "$11.39"},
+        {"same amount again", "00", "11.82", 0, "", 1, "39.40", {"$39.40", "$11.82", "$37.95", "$11.39"},
          {"1:39.4:0:1", "2:11.82:0:1", "3:37.95:0:1", "4:11.39:0:1"}},
+        // The provider's specialty picks the premium's percentage, as in claim entry.
+        {"a specialist's", "08", "7.88", 0, "", 1, "50", {"$50.00", "$10.00", "$37.95", "$11.39"},
+         {"1:50:0:1", "2:10:0:1", "3:37.95:0:1", "4:11.39:0:1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         exec("Delete From items");
         exec("Delete From claims");
+        exec(QStringLiteral("Update doctors Set SpecCode='%1' Where DoctorID='AB'").arg(QLatin1String(c.specialty)));
         addClaim(1, QStringLiteral("Direct"));
         addLine(1, 1, QStringLiteral("A004A"), QStringLiteral("39.40"));
         addLine(1, 2, QStringLiteral("E080A"), QLatin1String(c.premium2));
