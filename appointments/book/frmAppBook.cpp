@@ -1410,11 +1410,8 @@ void frmAppBook::BillAppointment(long AppID, double PatientID)
         claim.ClaimDefaults();
         claim.txtDoctor->SetText(doctor);
         claim.txtServiceDate[0].SetText(FormatShortDate(date));
-        if (!serviceCode.isEmpty()) {
-            claim.txtServiceCode[0].SetText(serviceCode);
-            short line = 0;
-            claim.txtServiceCode_LostFocus(line);
-        }
+        if (!serviceCode.isEmpty())
+            claim.PutFirstLineCode(serviceCode);
         if (!diagCode.isEmpty())
             claim.txtDiagCode[0].SetText(diagCode);
     } catch (const AppError& e) {

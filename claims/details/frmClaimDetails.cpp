@@ -1,5 +1,7 @@
 #include "claims/details/frmClaimDetails.h"
 
+#include "claims/entry/FeeCalc.h"
+#include "claims/entry/ScheduleFee.h"
 #include "claims/entry/frmClaim.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
@@ -11,6 +13,7 @@
 #include "core/modDatabase.h"
 #include "core/modLogin.h"
 #include "core/modLookups.h"
+#include "core/modSettings.h"
 #include "core/modSql.h"
 #include "core/modUpgrade.h"
 #include "platform/Dialogs.h"
@@ -312,6 +315,21 @@ void frmClaimDetails::LoadItems()
     }
     if (m_itemCount > 0)
         grid.RemoveItem(1);
+    m_specCode = 0;
+    if (lClaimID != 0 && m_itemCount > 0) {
+        auto rs = gMainDb->OpenRecordset(
+            QStringLiteral("Select D.SpecCode From claims C, doctors D Where C.DoctorID = D.DoctorID And C.ClaimID = ?"),
+            QVariantList{qlonglong(lClaimID)}, dao::dbOpenForwardOnly);
+        const QString specialty = rs->EOF_() ? QString() : FieldText(rs->Fields(0)).trimmed();
+        m_specCode = IsAllDigits(specialty) && !specialty.isEmpty() ? specialty.toLong() : 0;
+        rs->Close();
+    }
+    m_rulePriced.assign(size_t(m_itemCount) + 1, false);
+    for (int r = 1; r <= m_itemCount; ++r) {
+        // What does not stand at the rule's amount as stored was typed: it stays.
+        const std::optional<Currency> rule = PremiumRuleFee(r);
+        m_rulePriced[size_t(r)] = rule && !(GetFee(r) < Currency()) && rule->toCents() == GetFee(r).toCents();
+    }
     while (grid.Rows() < 1 + kVisibleItems)
         grid.AddItem(QString());
     grid.SetRow(1);
@@ -361,6 +379,57 @@ Currency frmClaimDetails::CellAmount(int row, int col) const
 {
     const QString text = gridItems.TextMatrix(row, col).trimmed();
     return text.isEmpty() ? Currency() : Currency::parse(text);
+}
+
+std::optional<Currency> frmClaimDetails::PremiumRuleFee(int row) const
+{
+    const FlexGrid& grid = gridItems;
+    const auto tableFeeOf = [this](const QString& code) {
+        return code.size() == 5 ? TableFeeOf(code, FeeRowOf(code.left(4)), m_specCode) : TableFee{};
+    };
+    const QString code = grid.TextMatrix(row, colService).trimmed();
+    const TableFee own = tableFeeOf(code);
+    if (!own.found || !(own.fee < Currency()))
+        return std::nullopt;
+    std::vector<LineAbove> above;
+    for (int r = row - 1; r >= 1; --r) {
+        LineAbove a;
+        a.code = grid.TextMatrix(r, colService).trimmed();
+        a.feeText = grid.TextMatrix(r, colFee);
+        if (const TableFee t = tableFeeOf(a.code); t.found)
+            a.tableFee = t.fee;
+        above.push_back(a);
+    }
+    const bool option26 = GetSetting(AppName(), QStringLiteral("Options"), QStringLiteral("Option26")) == u"1";
+    const long percent = long(-own.fee.raw() / Currency::Scale);
+    const QString services = grid.TextMatrix(row, colNumServ).trimmed();
+    const Currency amount = PremiumAmount(percent, PremiumOfOneLine(code, option26), above);
+    return LineFee(amount, IsAllDigits(services) && !services.isEmpty() ? services.toLong() : 1, 100).roundedToCents();
+}
+
+void frmClaimDetails::RepricePremiumsBelow(int row)
+{
+    for (int r = row + 1; r <= m_itemCount; ++r) {
+        if (!m_rulePriced[size_t(r)])
+            continue;
+        if (const std::optional<Currency> fee = PremiumRuleFee(r))
+            gridItems.SetTextMatrix(r, colFee, FormatCurrency(*fee));
+    }
+}
+
+bool frmClaimDetails::CheckFeesInCents()
+{
+    for (int r = 1; r <= m_itemCount; ++r) {
+        const QString fee = gridItems.TextMatrix(r, colFee);
+        if (!HasFractionOfCent(fee))
+            continue;
+        MsgBox(FractionOfCentRefusal(r, gridItems.TextMatrix(r, colService).trimmed(), fee),
+               vbOKOnly | vbExclamation, QStringLiteral("Error"));
+        gridItems.SetRow(r);
+        gridItems.SetCol(colFee);
+        return false;
+    }
+    return true;
 }
 
 Currency frmClaimDetails::GetFee(int row) const
@@ -493,9 +562,21 @@ void frmClaimDetails::CommitEdit()
     FlexGrid& grid = gridItems;
     if ((m_editCol == colFee || m_editCol == colPaid) && m_editRow >= 1 && m_editRow < grid.Rows()) {
         const QString text = txtEdit.Text();
+        const QString before = grid.TextMatrix(m_editRow, m_editCol);
         Currency amount;
-        if (!text.contains(QLatin1Char('-')) && Currency::tryParse(text, &amount))
-            grid.SetTextMatrix(m_editRow, m_editCol, FormatCurrency(amount));
+        if (!text.contains(QLatin1Char('-')) && Currency::tryParse(text, &amount)) {
+            // A fee with a fraction of a cent is a slip: shown as typed, for Save to refuse, never rounded.
+            const bool slip = m_editCol == colFee && HasFractionOfCent(text);
+            grid.SetTextMatrix(m_editRow, m_editCol, slip ? text.trimmed() : FormatCurrency(amount));
+        }
+        if (m_editCol == colFee && grid.TextMatrix(m_editRow, m_editCol) != before && m_editRow <= m_itemCount) {
+            m_rulePriced[size_t(m_editRow)] = false;
+            try {
+                RepricePremiumsBelow(m_editRow);
+            } catch (const std::exception& e) {
+                ReportError(e);
+            }
+        }
     }
     txtEdit.SetText(QString());
     ShowTotals();
@@ -625,7 +706,7 @@ void frmClaimDetails::cmdSave_Click()
             CommitEdit();
             EndEdit();
         }
-        if (!CheckOverpaid())
+        if (!CheckFeesInCents() || !CheckOverpaid())
             return;
         bool underpaid = false;
         {

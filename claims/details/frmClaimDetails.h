@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <optional>
+#include <vector>
 
 class frmClaimDetails : public Form {
     Q_OBJECT
@@ -108,6 +109,13 @@ private:
     void EditPreviousRow();
     void EditNextRow();
     Currency CellAmount(int row, int col) const;
+    // The fee a percentage premium's row takes by the rule from the Fee cells
+    // above it; nullopt when the row's code is no premium for the provider.
+    std::optional<Currency> PremiumRuleFee(int row) const;
+    // Premiums below a changed fee, priced by the rule when they stood at it.
+    void RepricePremiumsBelow(int row);
+    // The first item row whose fee has a fraction of a cent, refused; true when there is none.
+    bool CheckFeesInCents();
     void PaintCell(int row, int col, long color);
     void PaintRow(int row, long color);
     void ResetHighlight();
@@ -124,4 +132,7 @@ private:
     bool m_painting = false;
     int m_editRow = 0;
     int m_editCol = 0;
+    long m_specCode = 0;
+    // Per item row (index 0 unused): a premium whose fee is the rule's, priced again when a fee above changes.
+    std::vector<bool> m_rulePriced;
 };

@@ -268,9 +268,7 @@ void CheckRowsValues(const ClaimHeaderValues& h, const std::vector<ClaimLineValu
             Add(out, Quoted(l.fee) + QStringLiteral(" is not a valid fee."));
         // Before the zero check: "0.004" is a slip, not a fee of nothing, and no slip is rounded into a fee.
         else if (HasFractionOfCent(l.fee))
-            Add(out, QStringLiteral("Line ") + QString::number(i + 1) + QStringLiteral(", ") + c
-                         + QStringLiteral(": the fee ") + Quoted(l.fee.trimmed())
-                         + QStringLiteral(" has a fraction of a cent; type the fee in dollars and cents."));
+            Add(out, FractionOfCentRefusal(int(i + 1), c, l.fee));
         else if (fee->toDouble() <= 0)
             Add(out, QStringLiteral("Fee must be greater than zero."));
         else if (fee->toDouble() > 5000 && ministry)

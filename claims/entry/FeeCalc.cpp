@@ -152,6 +152,13 @@ bool HasFractionOfCent(const QString& text)
     return std::abs(cents - std::round(cents)) > std::max(1e-9, std::abs(cents) * 1e-12);
 }
 
+QString FractionOfCentRefusal(int lineNumber, const QString& code, const QString& fee)
+{
+    return QStringLiteral("Line ") + QString::number(lineNumber) + QStringLiteral(", ") + code +
+           QStringLiteral(": the fee '") + fee.trimmed() +
+           QStringLiteral("' has a fraction of a cent; type the fee in dollars and cents.");
+}
+
 Currency ParseLineFee(const QString& text)
 {
     const std::optional<Currency> fee = TryParseLineFee(text);

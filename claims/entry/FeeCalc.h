@@ -61,3 +61,5 @@ std::optional<Currency> TryParseLineFee(const QString& text);
 // A fee text that is a number but not a whole number of cents ("20.009",
 // "37.9525"): a typing slip, which no rounding may turn into a fee.
 bool HasFractionOfCent(const QString& text);
+// Why such a fee is refused at Save, naming the line (counted from 1) and its code.
+QString FractionOfCentRefusal(int lineNumber, const QString& code, const QString& fee);

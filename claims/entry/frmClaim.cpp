@@ -562,6 +562,7 @@ void frmClaim::ClearPage()
     Caller = 0;
     iActivateFocus = 0;
     bOver70Done = false;
+    m_over70Lines.clear();
 }
 
 void frmClaim::LockPatientFields(bool locked)

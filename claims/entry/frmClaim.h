@@ -408,6 +408,9 @@ public:
     void PatientFound();
     void SetDefaultPayProg();
     void ClaimDefaults();
+    // The code of the first line (the default quick code, an appointment's code) in place of
+    // what it holds, as if typed and left; the over-70 codes put there move below it.
+    void PutFirstLineCode(const QString& code);
     // A six-digit referring doctor's number becomes its display text.
     void BringUpRefDoc();
 
@@ -555,6 +558,8 @@ public:
     QString GuessSexFromFirstName(const QString& firstName);
     // The automatic codes of a patient aged 70 or more, once per new claim.
     void ApplyOver70Codes();
+    // The codes into the next empty lines from the first, each dated as given or today.
+    void PlaceOver70Codes(const QStringList& codes, const QStringList& dates = {});
     void txtHealthNum_Change();
     void txtHealthNum_KeyDown(short& KeyCode, short& Shift);
     void txtHealthNum_KeyPress(short& KeyAscii);
@@ -592,6 +597,8 @@ public:
     // The over-70 codes were applied or declined for the claim on the page;
     // a stored claim counts as done. ClearPage starts a new claim.
     bool bOver70Done = false;
+    // The lines the over-70 codes filled, with the code each was left holding.
+    std::vector<std::pair<short, QString>> m_over70Lines;
     // True while a stored claim is written into the boxes.
     bool bLoadingStoredClaim = false;
 

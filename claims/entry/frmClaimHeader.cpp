@@ -256,23 +256,52 @@ void frmClaim::ApplyOver70Codes()
                    gOver70Codes + QStringLiteral("\r\n\r\nWould you like to add these codes in now?"),
                vbYesNo | vbQuestion) != vbYes)
         return;
+    PlaceOver70Codes(Over70CodeList(gOver70Codes));
+}
+
+void frmClaim::PlaceOver70Codes(const QStringList& codes, const QStringList& dates)
+{
     short line = 0;
-    for (const QString& code : Over70CodeList(gOver70Codes)) {
+    for (qsizetype i = 0; i < codes.size(); ++i) {
         // Only into empty lines: what the user entered stays.
         while (line < iLineCount && !IsLineEmpty(line))
             ++line;
         if (line >= iLineCount)
             AddLine(true);
-        txtServiceCode[line].SetText(code);
+        txtServiceCode[line].SetText(codes[i]);
         txtNumServ[line].SetText(QStringLiteral("1"));
-        txtServiceDate[line].SetText(FormatShortDate(Today()));
+        const QString date = dates.value(i);
+        txtServiceDate[line].SetText(date.isEmpty() ? FormatShortDate(Today()) : date);
         // As if the code had been typed and its cell left: completed and priced.
         short index = line;
         bSkipCodeLostFocus = false;
         txtServiceCode_LostFocus(index);
         bSkipCodeLostFocus = false;
+        m_over70Lines.emplace_back(line, txtServiceCode[line].Text());
         line = short(index + 1);
     }
+}
+
+void frmClaim::PutFirstLineCode(const QString& code)
+{
+    // The over-70 lines still as placed stand aside, so that neither this code nor the quick code it may
+    // expand into writes over them, and come back below it priced from it.
+    QStringList codes, dates;
+    const QString firstDate = txtServiceDate[0].Text();
+    for (const auto& [line, placed] : m_over70Lines) {
+        if (line >= iLineCount || placed.isEmpty() || txtServiceCode[line].Text() != placed)
+            continue;
+        codes << placed;
+        dates << txtServiceDate[line].Text();
+        ClearLine(line);
+    }
+    m_over70Lines.clear();
+    if (txtServiceDate[0].Text().isEmpty())
+        txtServiceDate[0].SetText(firstDate);
+    txtServiceCode[0].SetText(code);
+    short first = 0;
+    txtServiceCode_LostFocus(first);
+    PlaceOver70Codes(codes, dates);
 }
 
 // --- province and sex -----------------------------------------------------------------------------

@@ -341,11 +341,8 @@ void frmClaim::ClaimDefaults()
         ScrollToFirstRow();
         CoolBox& code = txtServiceCode[0];
         CoolBox& diag = txtDiagCode[0];
-        if (!gDefaultQuickCode.isEmpty()) {
-            code.SetText(gDefaultQuickCode);
-            short first = 0;
-            txtServiceCode_LostFocus(first);
-        }
+        if (!gDefaultQuickCode.isEmpty())
+            PutFirstLineCode(gDefaultQuickCode);
         bool codeFromLastClaim = false;
         const QString patientId = txtPatientID->Text();
         if (gOptions[11] && (code.Text().isEmpty() || diag.Text().isEmpty()) && IsAllDigits(patientId)) {

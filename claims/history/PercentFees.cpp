@@ -70,6 +70,9 @@ void RecalcPercentFees(long claimId)
             if (lineCode.mid(1, 2) != QLatin1String("99"))
                 total = total + share;
         }
+        // To the cent, as claim entry prices the same premium: the claim file bills whole cents, so a
+        // fraction kept here would be shown as one amount and billed as another.
+        total = total.roundedToCents();
         gMainDb->Execute(QStringLiteral("Update items Set FeeSubm=? Where ClaimID=? And ItemID=?"),
                          {total.toVariant(), qlonglong(claimId), premium.itemId}, gExecOptions);
         premium.fee = total.toVariant();

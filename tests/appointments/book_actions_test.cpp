@@ -8,6 +8,7 @@
 #include "core/Conversions.h"
 #include "core/controls/KeyMapping.h"
 #include "patients/frmPatients.h"
+#include "reference/modCodes.h"
 #include "tests/appointments/AppBookFixture.h"
 
 class BookActionsTest : public AppBookTest {
@@ -48,6 +49,52 @@ TEST_F(BookActionsTest, BillingFillsClaimEntryWithThePatientTheAppointmentsProvi
     EXPECT_TRUE(c.txtServiceCode[0].Text().startsWith(QStringLiteral("A007")));  // the code's own handling ran
     EXPECT_EQ(c.txtDiagCode[0].Text(), QStringLiteral("401"));
     EXPECT_TRUE(dialogs->asked().empty());
+}
+
+// A patient of 70 or more: the over-70 line stands below the appointment's code or the default quick code,
+// each line priced by the rule (the premium from the line above it). A moved line keeps its date: today's
+// from the over-70 rule, or the appointment's where the book had dated it on the first line.
+TEST_F(BookActionsTest, BillingKeepsTheOver70LineBelowTheAppointmentsCodeOrTheDefaultQuickCode)
+{
+    addPatient(43, QStringLiteral("Old"), QStringLiteral("Timer"), QDate(1940, 3, 4));
+    for (const char* row : {"'A004', 'Visit', 39.40, 0", "'A007', 'Assessment', 37.95, 0", "'E080', 'Premium', -30, -30"})
+        exec(QStringLiteral("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values (%1)")
+                 .arg(QLatin1String(row)));
+    exec(QStringLiteral("Insert Into quickservcodes (QuickCode, Code, IsDefault) Values ('QQ', 'A007A', 'Y')"));
+    const QDate day = kToday.addDays(-3);
+    const QString d = FormatShortDate(day), today = FormatShortDate(kToday);
+    struct Case {
+        const char* name;
+        const char* appointmentCode;
+        const char* quickCode;
+        QStringList lines;  // code fee date of the filled lines
+    };
+    const std::vector<Case> cases = {
+        {"appointment's code", "A004A", "", {"A004A 39.40 " + d, "E080A 11.82 " + d}},
+        {"default quick code", "", "QQ", {"A007A 37.95 " + d, "E080A 11.39 " + today}},
+        {"both", "A004A", "QQ", {"A004A 39.40 " + d, "E080A 11.82 " + today}},
+        {"neither", "", "", {"E080A 0.00 " + d}},
+    };
+    frmClaim& f = claim();  // loaded first: its loading reads the default quick code
+    long id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gOver70AutoCodes = QStringLiteral("1");
+        gOver70Codes = QStringLiteral("E080A");
+        gDefaultQuickCode = QString::fromLatin1(c.quickCode);
+        addAppointment({.id = ++id, .doctor = QStringLiteral("B2"), .date = day, .patientID = 43});
+        exec(QStringLiteral("Update appointments Set ServiceCode=? Where AppID=?"),
+             {QString::fromLatin1(c.appointmentCode), qlonglong(id)});
+        frmAppBook& book = open();
+        ctrlEnter(book, id, 43);
+        QStringList lines;
+        for (int i = 0; i < f.iLineCount; ++i)
+            if (!f.txtServiceCode[i].Text().isEmpty())
+                lines << f.txtServiceCode[i].Text() + ' ' + f.txtFee[i].Text() + ' ' + f.txtServiceDate[i].Text();
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(dialogs->asked().empty()) << dialogs->messages().join('\n').toStdString();
+    }
+    gDefaultQuickCode.clear();
 }
 
 TEST_F(BookActionsTest, BillingAsksForABilledAppointmentAndSkipsOneWithoutAPatient)

@@ -68,6 +68,22 @@ protected:
                  .arg(fee, paid)
                  .arg(status));
     }
+    static void addLine(long claim, long item, const QString& code, const QString& fee)
+    {
+        exec(QStringLiteral("Insert Into items (ClaimID, ItemID, ServiceCode, DiagCode, NumServ, FeeSubm, FeePaid, "
+                            "ServiceDate, Status) Values (%1, %2, '%3', '401', 1, %4, 0, #2026-12-01#, 1)")
+                 .arg(claim)
+                 .arg(item)
+                 .arg(code, fee));
+    }
+    // Types text over the Fee or Paid cell of the row and leaves it by Enter.
+    static void typeOver(frmClaimDetails& d, int row, int col, const QString& text)
+    {
+        editCell(d, row, col);
+        d.txtEdit.SetText(QString());
+        type(d, text);
+        key(d, Qt::Key_Return);
+    }
     // "ItemID:FeeSubm:FeePaid:Status" of each item of the claim.
     static QStringList stored(long claim)
     {
@@ -505,6 +521,113 @@ TEST_F(ClaimDetailsTest, SaveWritesTheAmountsAndClosesPaidItems)
         EXPECT_EQ(d.Tag(), QLatin1String(c.tag));
         EXPECT_EQ(d.isVisible(), *c.tag == '\0');
         EXPECT_EQ(stored(1), QStringList{QLatin1String(c.stored)});
+        UnloadForm<frmClaimDetails>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A fee typed with a fraction of a cent is a slip: shown as typed and refused at Save, naming the line, as
+// claim entry refuses it; never rounded into a fee.
+TEST_F(ClaimDetailsTest, AFeeWithAFractionOfACentIsRefusedAtSaveNamingItsLine)
+{
+    struct Case {
+        const char* typed;
+        const char* cell;
+        const char* stored;  // nullptr: refused
+    } const cases[] = {
+        {"20.009", "20.009", nullptr},
+        {"37.9525", "37.9525", nullptr},
+        {"0.004", "0.004", nullptr},
+        {"20.000", "$20.00", "2:20:0:1"},
+        {"$20.10", "$20.10", "2:20.1:0:1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        exec("Delete From items");
+        exec("Delete From claims");
+        addClaim(1, QStringLiteral("Direct"));
+        addLine(1, 1, QStringLiteral("A004A"), QStringLiteral("39.40"));
+        addLine(1, 2, QStringLiteral("A007A"), QStringLiteral("37.95"));
+        frmClaimDetails& d = openDetails(1);
+        typeOver(d, 2, frmClaimDetails::colFee, QLatin1String(c.typed));
+        EXPECT_EQ(d.gridItems.TextMatrix(2, frmClaimDetails::colFee), QLatin1String(c.cell));
+        dialogs->clear();
+        d.cmdSave_Click();
+        if (c.stored) {
+            EXPECT_TRUE(dialogs->asked().empty()) << dialogs->messages().join('\n').toStdString();
+            EXPECT_EQ(stored(1), (QStringList{"1:39.4:0:1", QLatin1String(c.stored)}));
+            EXPECT_FALSE(d.isVisible());
+        } else {
+            ASSERT_EQ(dialogs->asked().size(), 1u);
+            EXPECT_EQ(dialogs->last().text, QStringLiteral("Line 2, A007A: the fee '") + QLatin1String(c.typed) +
+                                                QStringLiteral("' has a fraction of a cent; type the fee in dollars and cents."));
+            EXPECT_EQ(dialogs->last().flags, vbOKOnly | vbExclamation);
+            EXPECT_EQ(stored(1), (QStringList{"1:39.4:0:1", "2:37.95:0:1"}));
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.Tag(), "");
+            EXPECT_EQ(d.gridItems.Row(), 2);
+            EXPECT_EQ(d.gridItems.Col(), int(frmClaimDetails::colFee));
+        }
+        UnloadForm<frmClaimDetails>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A fee changed in the dialog prices the percentage premiums that take their base from it again, by the rule of
+// claim entry; a premium whose amount is not the rule's (typed, here or before) keeps it.
+TEST_F(ClaimDetailsTest, AChangedFeePricesThePremiumsBelowItAgainUnlessTyped)
+{
+    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A004', 'A', 39.40, 0)");
+    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A007', 'B', 37.95, 0)");
+    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('E080', 'P', -30, -20)");
+    struct Case {
+        const char* name;
+        const char* specialty;  // of the claim's provider
+        const char* premium2;  // stored fee of line 2, the premium over line 1
+        int typedRow;          // a Fee cell typed over first (0: none)
+        const char* typedFee;
+        int row;               // then this Fee cell
+        const char* fee;
+        QStringList cells;     // the Fee column afterwards
+        QStringList saved;
+    };
+    const std::vector<Case> cases = {
+        {"line 1 changed", "00", "11.82", 0, "", 1, "50", {"$50.00", "$15.00", "$37.95", "$11.39"},
+         {"1:50:0:1", "2:15:0:1", "3:37.95:0:1", "4:11.39:0:1"}},
+        {"line 3 changed", "00", "11.82", 0, "", 3, "40", {"$39.40", "$11.82", "$40.00", "$12.00"},
+         {"1:39.4:0:1", "2:11.82:0:1", "3:40:0:1", "4:12:0:1"}},
+        {"stored off the rule", "00", "5", 0, "", 1, "50", {"$50.00", "$5.00", "$37.95", "$11.39"},
+         {"1:50:0:1", "2:5:0:1", "3:37.95:0:1", "4:11.39:0:1"}},
+        {"typed in the dialog", "00", "11.82", 2, "7", 1, "50", {"$50.00", "$7.00", "$37.95", "$11.39"},
+         {"1:50:0:1", "2:7:0:1", "3:37.95:0:1", "4:11.39:0:1"}},
+        {"same amount again", "00", "11.82", 0, "", 1, "39.40", {"$39.40", "$11.82", "$37.95", "$11.39"},
+         {"1:39.4:0:1", "2:11.82:0:1", "3:37.95:0:1", "4:11.39:0:1"}},
+        // The provider's specialty picks the premium's percentage, as in claim entry.
+        {"a specialist's", "08", "7.88", 0, "", 1, "50", {"$50.00", "$10.00", "$37.95", "$11.39"},
+         {"1:50:0:1", "2:10:0:1", "3:37.95:0:1", "4:11.39:0:1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("Delete From items");
+        exec("Delete From claims");
+        exec(QStringLiteral("Update doctors Set SpecCode='%1' Where DoctorID='AB'").arg(QLatin1String(c.specialty)));
+        addClaim(1, QStringLiteral("Direct"));
+        addLine(1, 1, QStringLiteral("A004A"), QStringLiteral("39.40"));
+        addLine(1, 2, QStringLiteral("E080A"), QLatin1String(c.premium2));
+        addLine(1, 3, QStringLiteral("A007A"), QStringLiteral("37.95"));
+        addLine(1, 4, QStringLiteral("E080A"), QStringLiteral("11.39"));
+        frmClaimDetails& d = openDetails(1);
+        if (c.typedRow)
+            typeOver(d, c.typedRow, frmClaimDetails::colFee, QLatin1String(c.typedFee));
+        typeOver(d, c.row, frmClaimDetails::colFee, QLatin1String(c.fee));
+        QStringList cells;
+        for (int r = 1; r <= 4; ++r)
+            cells << d.gridItems.TextMatrix(r, frmClaimDetails::colFee);
+        EXPECT_EQ(cells, c.cells);
+        dialogs->clear();
+        d.cmdSave_Click();
+        EXPECT_TRUE(dialogs->asked().empty());
+        EXPECT_EQ(stored(1), c.saved);
         UnloadForm<frmClaimDetails>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -427,6 +427,28 @@ TEST_F(ClaimHeaderTest, AShownPatientOfSeventyGetsTheCodesOnlyOnANewClaim)
     EXPECT_EQ(f.txtServiceCode[1].Text(), QString());
 }
 
+// The default quick code takes the first line and the over-70 lines follow all it expands into, priced from them.
+TEST_F(ClaimHeaderTest, TheDefaultQuickCodeGoesFirstAndTheOver70LinesFollowIt)
+{
+    for (const char* row : {"'A004', 39.40", "'A007', 37.95", "'E080', -30"})
+        exec(QStringLiteral("Insert Into servicecodes (ServiceCode, FeeGeneral) Values (%1)").arg(QLatin1String(row)));
+    exec(QStringLiteral("Insert Into quickservcodes (QuickCode, Code, NumServString, IsDefault) "
+                        "Values ('QQ', 'A007A,A004A', '1,1', 'Y')"));
+    addPatient(3, QStringLiteral("Old"), QStringLiteral("Timer"),
+               QStringLiteral("DOB=DateValue('%1')").arg(DateText(Today().addYears(-75))));
+    over70("E080A", false);
+    frmClaim& f = openClaim();
+    gDefaultQuickCode = QStringLiteral("QQ");
+    f.ClearPage();
+    f.txtPatientID->SetText(QStringLiteral("3"));
+    f.LookupPatientByIDNumber();
+    QStringList lines;
+    for (int i = 0; i < 4; ++i)
+        lines << f.txtServiceCode[i].Text() + QLatin1Char(' ') + f.txtFee[i].Text();
+    EXPECT_EQ(lines, (QStringList{"A007A 37.95", "A004A 39.40", "E080A 23.21", " "}));
+    gDefaultQuickCode.clear();
+}
+
 // --- the referral and the other header boxes --------------------------------------------------
 
 class ClaimReferralTest : public ClaimHeaderTest {

@@ -38,6 +38,17 @@ protected:
     {
         return column(QStringLiteral("Select BatchID From claims Where ClaimID=%1").arg(claim)).value(0);
     }
+    // Every rejected claim selected and resubmitted, the question answered Yes.
+    frmClaim& resubmitAllRejected()
+    {
+        frmClaim& f = openClaim(false);
+        f.tabClaims.SetTab(frmClaim::tabRejected);
+        FlexGrid& g = *f.gridRejected;
+        select(g, 1, g.Rows() - 1);
+        dialogs->answer(vbYes);
+        f.cmdResubmit3_Click();
+        return f;
+    }
     static void addSchedule(const QString& code, const QString& general, const QString& specialist,
                             const QString& assistant = "0", const QString& ana = "0", const QString& nonAna = "0")
     {
@@ -301,12 +312,8 @@ TEST_F(ClaimListAccountsTest, ResubmitSeveralResetsEachClaimAndRepricesByTheSche
                      .errors = "A1", .numServ = l.numServ});
     }
     exec("Update claims Set DateCreated=#2026/01/02#");
-    frmClaim& f = openClaim(false);
-    f.tabClaims.SetTab(frmClaim::tabRejected);
+    frmClaim& f = resubmitAllRejected();
     FlexGrid& g = *f.gridRejected;
-    select(g, 1, g.Rows() - 1);
-    dialogs->answer(vbYes);
-    f.cmdResubmit3_Click();
     EXPECT_EQ(dialogs->last().text,
               "You have selected multiple accounts.\r\nThis will resubmit all of them without making any changes.");
     EXPECT_EQ(dialogs->last().title, "Resubmit");
@@ -328,6 +335,26 @@ TEST_F(ClaimListAccountsTest, ResubmitSeveralResetsEachClaimAndRepricesByTheSche
         EXPECT_EQ(createdOf(id), Today());
     }
     EXPECT_EQ(g.Rows(), 1) << "the list reloaded";
+}
+
+// A premium priced again on resubmission is stored, shown and billed as one amount in whole cents.
+TEST_F(ClaimListAccountsTest, ResubmitSeveralPricesAPremiumToTheCentItIsBilled)
+{
+    addSchedule("A007", "33.33", "0");
+    addSchedule("E080", "-30", "-30");
+    addDoctor("GP", "00", "75");
+    addClaim({.id = 1, .batch = "202612010001", .doctor = "GP"});
+    addItem({.claim = 1, .item = 1, .status = 1, .code = "A007A", .fee = "11", .paid = "3", .errors = "A1"});
+    addItem({.claim = 1, .item = 2, .status = 1, .code = "E080A", .fee = "4", .paid = "0", .errors = "A1"});
+    addClaim({.id = 2, .batch = "202612010001", .doctor = "GP"});
+    addItem({.claim = 2, .item = 1, .status = 1, .code = "A007A", .fee = "11", .paid = "3", .errors = "A1"});
+    exec("Update claims Set DateCreated=#2026/01/02#");
+    resubmitAllRejected();
+    EXPECT_EQ(fees(1), (QStringList{"33.3300", "10.0000"}));
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select FeeSubm From items Where ClaimID=1 And ItemID=2"));
+    ASSERT_FALSE(rs->EOF_());
+    EXPECT_EQ(FormatFeeDigits(NullToCurrency(rs->Fields(0))).toStdString(), "001000");
+    EXPECT_EQ(FormatCurrency(NullToCurrency(rs->Fields(0))).toStdString(), "$10.00");
 }
 
 TEST_F(ClaimListAccountsTest, ResubmitSeveralTouchesOnlyTheListedItemsAndEachClaimOnce)
@@ -456,7 +483,9 @@ TEST_F(PercentFeesTest, PremiumsBecomeAmountsOfTheLinesBeforeThem)
         {"99 skipped", false, {{"A007A", "100"}, {"A991A", "40"}, {"A008A", "0"}, {"E080A", "-10"}}, {"100.0000", "40.0000", "0.0000", "10.0000"}},
         {"99 taken by one-line", true, {{"A007A", "100"}, {"A991A", "40"}, {"E082A", "-10"}}, {"100.0000", "40.0000", "4.0000"}},
         {"one-line after a premium", true, {{"A007A", "100"}, {"E080A", "-10"}, {"E083A", "-20"}}, {"100.0000", "10.0000", "0.0000"}},
-        {"four decimals", false, {{"A007A", "33.33"}, {"E080A", "-12.5"}}, {"33.3300", "4.1662"}},
+        // Whole cents, as claim entry prices them and the claim file bills them.
+        {"a fraction of a cent", false, {{"A007A", "33.33"}, {"E080A", "-12.5"}}, {"33.3300", "4.1700"}},
+        {"most of a cent up", false, {{"A007A", "33.33"}, {"E080A", "-30"}}, {"33.3300", "10.0000"}},
         {"no premium", false, {{"A007A", "100"}, {"A008A", "50"}}, {"100.0000", "50.0000"}},
     };
     long claim = 0;
