@@ -469,7 +469,8 @@ function(cv_unity_sources target name)
       file(CONFIGURE OUTPUT ${_file} CONTENT "${_content}" @ONLY)
       # The sources are whole files of their own, not headers: a type in their
       # anonymous namespace under a test's class is no hazard across files.
-      set_source_files_properties(${_file} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+      # (A flag of GCC alone: clang has no such warning.)
+      set_source_files_properties(${_file} PROPERTIES COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
       target_sources(${target} PRIVATE ${_file} ${_files_${_b}})
       list(APPEND _written ${_file})
     endif()
