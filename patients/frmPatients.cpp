@@ -1076,9 +1076,11 @@ bool frmPatients::UpdatePatient()
             gMainDb->Execute(sql, {txtFields[boxHPhone].Text(), key}, options);
         }
         if (!claimSets.isEmpty()) {
-            // A repair's placeholder claim stays one: what it billed is still lost.
+            // A repair's placeholder claim stays one: what it billed is still lost. The repair
+            // writes no payment programme; a claim saved since for the placeholder patient has one,
+            // and takes the name like any other.
             sql = QStringLiteral("Update claims Set ") + claimSets.join(QStringLiteral(", ")) +
-                  QStringLiteral(" Where PatientID=? And (LName Is Null Or LName<>?)");
+                  QStringLiteral(" Where PatientID=? And (LName Is Null Or LName<>? Or PayProg Is Not Null)");
             claimValues << key << LostInRepairName();
             gMainDb->Execute(sql, claimValues, options);
         }

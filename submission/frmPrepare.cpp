@@ -541,9 +541,6 @@ void frmPrepare::SubmitByEDT(const QString& doctorID, const QString& fileName)
                 notes << part.refusal;
                 continue;
             }
-            if (!part.leftOut.isEmpty())
-                notes << file + QStringLiteral(" was sent without batches reversed or deleted since it was made:\r\n") +
-                             part.leftOut.join(QStringLiteral("\r\n"));
             sending.emplace(file, std::move(part));
             files << file;
         }
@@ -553,7 +550,13 @@ void frmPrepare::SubmitByEDT(const QString& doctorID, const QString& fileName)
         const auto it = sending.find(file);
         return it == sending.end() ? road.folder : it->second.folder;
     };
-    road.recordSent = [this](const QString& file) { RecordSubmitDate(file); };
+    // Told only of a file the host took: one that failed was not sent at all.
+    road.recordSent = [this, &sending, &notes](const QString& file) {
+        RecordSubmitDate(file);
+        if (const auto it = sending.find(file); it != sending.end() && !it->second.leftOut.isEmpty())
+            notes << file + QStringLiteral(" was sent without batches reversed or deleted since it was made:\r\n") +
+                         it->second.leftOut.join(QStringLiteral("\r\n"));
+    };
     road.afterSession = [this, &notes] {
         LoadBatches();
         if (!notes.isEmpty())

@@ -36,8 +36,7 @@ QString ParameterMarks(qsizetype count)
 std::optional<QString> NextBatchID(const QString& today, const QString& highestBatchID,
                                    const std::function<bool(const QString&)>& taken)
 {
-    if (highestBatchID.isEmpty())
-        return today + QStringLiteral("0001");
+    // Without a batch the count starts at 0001, which may be taken all the same.
     bool isNumber = false;
     long n = highestBatchID.right(4).toLong(&isNumber);
     if (!isNumber || n < 0 || n > 9999)
@@ -60,10 +59,17 @@ QString TakeBatchID(dao::Database& db, const QString& today)
         if (!rs->EOF_() && !rs->Fields(0).isNull())
             highest = rs->Fields(0).toString();
     }
+    // A claim may carry a batch whose row is gone (a repair's placeholder left
+    // in a reversed batch, a row the repair lost): a new batch under that
+    // number would take those claims in, to its fee modifier and its reversal.
     const auto taken = [&db](const QString& candidate) {
-        auto rs = db.OpenRecordset(QStringLiteral("Select BatchID From batches Where BatchID = ?"), {candidate},
-                                   dao::dbOpenSnapshot);
-        return !rs->EOF_();
+        for (const char* sql : {"Select BatchID From batches Where BatchID = ?",
+                                "Select Top 1 BatchID From claims Where BatchID = ?"}) {
+            auto rs = db.OpenRecordset(QString::fromLatin1(sql), {candidate}, dao::dbOpenSnapshot);
+            if (!rs->EOF_())
+                return true;
+        }
+        return false;
     };
     const std::optional<QString> id = NextBatchID(today, highest, taken);
     if (!id)

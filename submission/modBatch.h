@@ -26,7 +26,7 @@ QString ParameterMarks(qsizetype count);
 // when all 9999 are taken for today.
 std::optional<QString> NextBatchID(const QString& today, const QString& highestBatchID,
                                    const std::function<bool(const QString&)>& taken);
-// The same on the batches table of db.
+// The same on the batches table of db; a number a claim still carries is taken too.
 QString TakeBatchID(dao::Database& db, const QString& today);
 
 // A provider's Modifier as a whole percentage: nullopt for none (Null, empty

@@ -297,6 +297,9 @@ TEST_F(UpdateTest, APlaceholderPatientReEnteredFromTheChartLeavesTheLostClaimsMa
     exec("Insert Into claims (ClaimID, PatientID, BatchID, LName) Values (3, 22, '202401010001', '(lost in repair)')");
     exec("Insert Into claims (ClaimID, PatientID, BatchID, PayProg, FName, LName) Values (4, 22, '000000000000', "
          "'HCP - P', 'Ida', 'Okk')");
+    // Billed for the placeholder patient before the chart was at hand: the claim window copied its names.
+    exec("Insert Into claims (ClaimID, PatientID, BatchID, PayProg, FName, LName) Values (5, 22, '000000000000', "
+         "'HCP - P', 'Oak, Ida', '(lost in repair)')");
     frmPatients& f = open();
     f.ClearPage();
     display(f, 22);
@@ -308,7 +311,7 @@ TEST_F(UpdateTest, APlaceholderPatientReEnteredFromTheChartLeavesTheLostClaimsMa
     EXPECT_TRUE(f.bLastSaveOk) << dialogs->messages().join(" | ").toStdString();
     EXPECT_EQ(value("Select LName From patients Where PatientID=22"), "Oak");
     EXPECT_EQ(column("Select LName From claims Where ClaimID>2 Order By ClaimID"),
-              (QStringList{"(lost in repair)", "Oak"}));
+              (QStringList{"(lost in repair)", "Oak", "Oak"}));
 }
 
 TEST_F(UpdateTest, LastNameFirstAndPhoneReachTheAppointments)

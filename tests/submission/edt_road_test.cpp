@@ -52,6 +52,27 @@ protected:
         EXPECT_FALSE(dialogs->asked().empty());
         return dialogs->last();
     }
+    // One file of AB's and CD's batches, CD's reversed and prepared again in a
+    // second file: the names of the two files, the first's bytes in whole.
+    std::pair<QString, QString> fileWithAReversedBatch(frmPrepare& f, QByteArray& whole)
+    {
+        for (long claim : {1, 2}) {
+            addClaim(claim, claim == 1 ? QStringLiteral("AB") : QStringLiteral("CD"),
+                     QStringLiteral("0000010%1").arg(claim), QStringLiteral("HCP - P"));
+            addItem(claim, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 1));
+        }
+        EXPECT_TRUE(f.PrepareBatch(QStringLiteral("AB")));
+        const QString first = f.sBatchFileName;
+        whole = fileBytes(first);
+        f.LoadBatches();
+        f.gridBatches->SetRow(1);
+        EXPECT_EQ(f.gridBatches->TextMatrix(1, 2), QStringLiteral("202403150002"));
+        dialogs->answer(vbNo);
+        f.ReverseSubmission();
+        EXPECT_TRUE(f.PrepareBatch(QStringLiteral("AB")));
+        dialogs->clear();
+        return {first, f.sBatchFileName};
+    }
 };
 
 TEST_F(ClaimRoadTest, AGroupSendsEveryUnsentFileOfTheGroupUnderTheStartersLogon)
@@ -93,30 +114,17 @@ TEST_F(ClaimRoadTest, AGroupSendsEveryUnsentFileOfTheGroupUnderTheStartersLogon)
 
 TEST_F(ClaimRoadTest, AWaitingFileGoesWithoutItsReversedBatch)
 {
-    // One file of AB's and CD's batches; CD's reversed goes into the next file.
-    for (long claim : {1, 2}) {
-        addClaim(claim, claim == 1 ? QStringLiteral("AB") : QStringLiteral("CD"), QStringLiteral("0000010%1").arg(claim),
-                 QStringLiteral("HCP - P"));
-        addItem(claim, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 1));
-    }
+    // CD's reversed batch goes into the next file.
     frmPrepare& f = window();
-    ASSERT_TRUE(f.PrepareBatch(QStringLiteral("AB")));
-    const QString first = f.sBatchFileName;
-    const QByteArray whole = fileBytes(first);
-    f.LoadBatches();
-    f.gridBatches->SetRow(1);
-    ASSERT_EQ(f.gridBatches->TextMatrix(1, 2), QStringLiteral("202403150002"));
-    dialogs->answer(vbNo);
-    f.ReverseSubmission();
-    ASSERT_TRUE(f.PrepareBatch(QStringLiteral("AB")));
-    const QString second = f.sBatchFileName;
+    QByteArray whole;
+    const auto [first, second] = fileWithAReversedBatch(f, whole);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(batchOf(2), QStringLiteral("202403150002")) << "the identifier after the highest left";
 
     hostLogsOn("abuser");
     hostTakes(first);
     hostTakes(second);
     hostLogsOut();
-    dialogs->clear();
     f.SubmitByEDT(QStringLiteral("AB"), QString());
     expectScriptDone();
     ASSERT_EQ(transfer.sent, (std::vector<QString>{first, second}));
@@ -129,6 +137,28 @@ TEST_F(ClaimRoadTest, AWaitingFileGoesWithoutItsReversedBatch)
     EXPECT_EQ(dialogs->asked()[0].text, first + QStringLiteral(" was sent without batches reversed or deleted since it was "
                                                                "made:\r\nBatch 2 of 2 in the file: 0123-222222-00, 1 claim"));
     EXPECT_EQ(finished().text, "Both files were submitted successfully.");
+}
+
+// The host refusing the file: nothing of it went, and the office is not told it went without the batch.
+TEST_F(ClaimRoadTest, AFailedFileWithAReversedBatchIsNotToldSent)
+{
+    frmPrepare& f = window();
+    QByteArray whole;
+    const auto [first, second] = fileWithAReversedBatch(f, whole);
+    ASSERT_FALSE(HasFatalFailure());
+    transfer.statuses = {8, 0};
+    hostLogsOn("abuser");
+    hostTakes(first);
+    hostTakes(second);
+    hostLogsOut();
+    dialogs->answer(vbNo);
+    f.SubmitByEDT(QStringLiteral("AB"), QString());
+    expectScriptDone();
+    EXPECT_EQ(dated(QStringLiteral("202403150001")), "-");
+    EXPECT_EQ(dated(QStringLiteral("202403150002")), "2024-03-15");
+    ASSERT_EQ(dialogs->asked().size(), 1u) << dialogs->messages().join(" | ").toStdString();
+    EXPECT_EQ(finished().text, QStringLiteral("1 file was submitted successfully,\r\n1 file was not submitted.\r\n\r\n\r\n\r\n") +
+                                   QString::fromLatin1(kQuestion));
 }
 
 TEST_F(ClaimRoadTest, ASoloProviderSendsOnlyHisOwnFiles)

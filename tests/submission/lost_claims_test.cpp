@@ -121,3 +121,35 @@ TEST_F(LostClaimsTest, ReversalResubmissionAndTheStartLeavePlaceholdersOutAndSay
                                                                  "repair of the database"));
     EXPECT_TRUE(told) << dialogs->messages().join(QStringLiteral(" | ")).toStdString();
 }
+
+// A placeholder left in today's reversed batch keeps that batch's number: the
+// next batch of the day takes another, so neither its fee modifier nor a later
+// reversal of it reaches the lost claim.
+TEST_F(LostClaimsTest, TheNextBatchNeverTakesTheNumberAPlaceholderCarries)
+{
+    const QString today = QStringLiteral("202403150001");
+    addDoctor(QStringLiteral("S"), QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("00"), 90);
+    exec(QStringLiteral("Insert Into batches (BatchID, GroupNum, ProviderNum, SpecCode, H, Records, Total, SubmitDate, "
+                        "FileName) Values (?, '0000', '123456', '00', 2, 6, 67.4, ?, 'HC123456.001')"),
+         {today, QDate(2024, 3, 15)});
+    for (long id : {1, 2}) {
+        addClaim(id, QStringLiteral("S"), QStringLiteral("%1").arg(100 + id, 8, 10, QLatin1Char('0')),
+                 QStringLiteral("HCP - P"), QStringLiteral("2222222222"), QDate(1970, 1, 1), today);
+        addItem(id, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 14));
+    }
+    exec(QStringLiteral("Update claims Set LName = ?, PayProg = Null Where ClaimID = 2"), {LostInRepairName()});
+    const QVariant lostFee = value(QStringLiteral("Select FeeSubm From items Where ClaimID = 2"));
+
+    frmPrepare& f = prep();
+    f.LoadBatches();
+    f.gridBatches->SetRow(1);
+    dialogs->answer(vbYes);
+    f.ReverseSubmission();
+    ASSERT_EQ(batchOf(1), kPendingBatchID);
+    ASSERT_EQ(batchOf(2), today);
+    ASSERT_TRUE(f.PrepareBatch(QStringLiteral("S")));
+    EXPECT_EQ(batchOf(1), QStringLiteral("202403150002"));
+    EXPECT_EQ(batchOf(2), today);
+    EXPECT_EQ(value(QStringLiteral("Select FeeSubm From items Where ClaimID = 2")), lostFee);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches Where BatchID = '202403150001'")), 0);
+}
