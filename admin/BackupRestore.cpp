@@ -36,7 +36,7 @@ long ClaimsCounted(dao::Database& db, const QString& sql)
 QString ClaimsWithLines(const QString& status, bool sent)
 {
     return QStringLiteral("Select Count(*) From claims As C Where ") +
-           (sent ? QStringLiteral("C.BatchID<>'000000000000' And ") : QString()) +
+           (sent ? QStringLiteral("(C.BatchID<>'000000000000' Or C.BatchID Is Null) And ") : QString()) +
            QStringLiteral("Exists (Select * From items As I Where I.ClaimID=C.ClaimID And I.Status") + status +
            QLatin1Char(')');
 }
@@ -72,9 +72,9 @@ ClaimStates ClaimStatesOf(dao::Database& db)
 {
     ClaimStates states;
     states.batches = ClaimsCounted(db, QStringLiteral("Select Count(*) From batches"));
-    // A claim whose batch was lost in a repair has none, and was never sent.
-    states.pending = ClaimsCounted(
-        db, QStringLiteral("Select Count(*) From claims Where BatchID='000000000000' Or BatchID Is Null"));
+    // As the claim lists count them: a claim without a batch (a repair's
+    // placeholder) stands with the sent ones, where it is never sent again.
+    states.pending = ClaimsCounted(db, QStringLiteral("Select Count(*) From claims Where BatchID='000000000000'"));
     states.submitted = ClaimsCounted(db, ClaimsWithLines(QStringLiteral("=0"), true));
     states.paid = ClaimsCounted(db, ClaimsWithLines(QStringLiteral(" In (2,4)"), false));
     states.rejected = ClaimsCounted(db, ClaimsWithLines(QStringLiteral("=1"), true));

@@ -4,6 +4,7 @@
 
 #include "core/Conversions.h"
 #include "core/ProgramState.h"
+#include "core/RepairPlaceholders.h"
 #include "core/controls/KeyMapping.h"
 #include "core/ErrorReporting.h"
 #include "core/Validation.h"
@@ -1075,9 +1076,10 @@ bool frmPatients::UpdatePatient()
             gMainDb->Execute(sql, {txtFields[boxHPhone].Text(), key}, options);
         }
         if (!claimSets.isEmpty()) {
+            // A repair's placeholder claim stays one: what it billed is still lost.
             sql = QStringLiteral("Update claims Set ") + claimSets.join(QStringLiteral(", ")) +
-                  QStringLiteral(" Where PatientID=?");
-            claimValues << key;
+                  QStringLiteral(" Where PatientID=? And (LName Is Null Or LName<>?)");
+            claimValues << key << LostInRepairName();
             gMainDb->Execute(sql, claimValues, options);
         }
         trans.Commit();

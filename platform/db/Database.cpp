@@ -1454,7 +1454,10 @@ static std::map<qint64, QVariantMap> tracesOf(sqlite3* src, const QString& q, co
         if (sqlite3_column_int(st, 4) == 0)  // a partial index holds only some rows
             indexes.push_back({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))), {}});
     });
-    for (auto& [index, columns] : indexes) {
+    for (auto& entry : indexes) {
+        // Named, not bound: clang before 16 lets no lambda use a structured binding.
+        const QString& index = entry.first;
+        QStringList& columns = entry.second;
         bool plain = true;
         each("PRAGMA index_info(" + quoted(index) + ")", [&](sqlite3_stmt* st) {
             if (sqlite3_column_type(st, 2) == SQLITE_NULL) plain = false;  // an expression

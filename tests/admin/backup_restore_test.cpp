@@ -433,7 +433,7 @@ TEST_F(BackupTest, TheClaimStatesAreCountedAndKeptWithThePreparedRestore)
                              {c.claim, ++item, status}, dao::dbFailOnError);
     }
     const ClaimStates states = ClaimStatesOf(*gMainDb);
-    EXPECT_EQ(states, (ClaimStates{1, 2, 1, 3, 1, 1}));
+    EXPECT_EQ(states, (ClaimStates{1, 1, 2, 3, 1, 1}));
 
     writeFile("medical-r.mdb", "the restore file");
     PreparedRestore record;

@@ -1051,10 +1051,11 @@ protected:
         SaveSetting(QStringLiteral("Norv"), QStringLiteral("DB"), QStringLiteral("Session"), QString::fromLatin1(session));
         SaveSetting(QStringLiteral("Norv"), QStringLiteral("DB"), QStringLiteral("Checked"), checked);
     }
-    static long countIn(const QString& file, const char* table)
+    static long countIn(const QString& file, const char* table, const char* where = "")
     {
         auto db = dao::Database::Open(file, false, true);
-        auto rs = db->OpenRecordset(QStringLiteral("Select Count(*) From ") + QLatin1String(table), dao::dbOpenSnapshot);
+        auto rs = db->OpenRecordset(QStringLiteral("Select Count(*) From ") + QLatin1String(table) + QLatin1String(where),
+                                    dao::dbOpenSnapshot);
         const long n = rs->Fields(0).toInt();
         rs->Close();
         db->Close();
@@ -1243,11 +1244,14 @@ TEST_F(DamagedDatabaseTest, WithoutABackupTheRepairMakesANewFileAndTellsWhatItSa
             EXPECT_TRUE(offer.text.contains(QStringLiteral("Would you like to repair it now?")));
 
             ASSERT_TRUE(gMainDb);
-            const long patients = countIn(gMainDb->Name(), "patients");
+            // The repair's placeholders aside: they only keep the lost numbers.
+            const long patients =
+                countIn(gMainDb->Name(), "patients", " Where LName Is Null Or LName <> '(lost in repair)'");
             EXPECT_GE(patients, 2);
             EXPECT_LT(patients, 4002);  // what the damage took is not made up
             if (c.damage == Damage::PatientPageOverwritten) {
                 EXPECT_GT(patients, 4002 - 100);  // one page's rows lost, not all that follow it
+                EXPECT_EQ(countIn(gMainDb->Name(), "patients"), 4002) << "the indexes named every lost number";
             }
             const AskedDialog& told = dialogs.asked()[1];
             EXPECT_EQ(told.flags, vbInformation);

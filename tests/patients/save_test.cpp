@@ -288,6 +288,29 @@ TEST_F(UpdateTest, WritesOnlyTheMarkedColumnsAndTheCopies)
         EXPECT_TRUE(f.txtFields[box].Tag().isEmpty()) << box;
 }
 
+TEST_F(UpdateTest, APlaceholderPatientReEnteredFromTheChartLeavesTheLostClaimsMarked)
+{
+    // What a repair left: the patient's number with the traced name, a lost
+    // claim of theirs that keeps its batch, and a claim entered since.
+    exec("Insert Into patients (PatientID, LName, FName, HealthNum) Values (22, '(lost in repair)', 'Oak, Ida', "
+         "'3141592653')");
+    exec("Insert Into claims (ClaimID, PatientID, BatchID, LName) Values (3, 22, '202401010001', '(lost in repair)')");
+    exec("Insert Into claims (ClaimID, PatientID, BatchID, PayProg, FName, LName) Values (4, 22, '000000000000', "
+         "'HCP - P', 'Ida', 'Okk')");
+    frmPatients& f = open();
+    f.ClearPage();
+    display(f, 22);
+    dialogs->clear();
+    f.txtFields[Box::boxLName].SetText("Oak");
+    f.txtFields[Box::boxFName].SetText("Ida");
+    dialogs->answer(vbYes);
+    f.cmdOK_Click();
+    EXPECT_TRUE(f.bLastSaveOk) << dialogs->messages().join(" | ").toStdString();
+    EXPECT_EQ(value("Select LName From patients Where PatientID=22"), "Oak");
+    EXPECT_EQ(column("Select LName From claims Where ClaimID>2 Order By ClaimID"),
+              (QStringList{"(lost in repair)", "Oak"}));
+}
+
 TEST_F(UpdateTest, LastNameFirstAndPhoneReachTheAppointments)
 {
     gOptions[7] = true;

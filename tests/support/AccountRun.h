@@ -36,11 +36,13 @@ public:
     {
         const passwd* nobody = ::getpwnam("nobody");
         AccountRun account(nobody ? nobody->pw_uid : 0, nobody ? nobody->pw_gid : 0);
-        if (!nobody && account.m_why.isEmpty())
-            account.m_why = QStringLiteral("there is no account nobody");
+        if (!nobody)
+            account.refuse(QStringLiteral("there is no account nobody"));
         return account;
     }
 
+    uid_t uid() const { return m_uid; }
+    // Whether the account can be taken; why() says why not.
     bool usable() const { return m_why.isEmpty(); }
     const QString& why() const { return m_why; }
 
@@ -111,6 +113,14 @@ public:
     {
         const QString value = qEnvironmentVariable(kCaseVariable);
         return value == QStringLiteral("-") ? QString() : value;
+    }
+
+protected:
+    // Not usable, for why (the first reason found stays).
+    void refuse(const QString& why)
+    {
+        if (m_why.isEmpty())
+            m_why = why;
     }
 
 private:

@@ -2,6 +2,8 @@
 // An office's group: a group other than the test's own for the folders the
 // office opens to it, and another account in that group alone (nobody, as a
 // second workstation's user) that reads what the program made there.
+#include "tests/support/AccountRun.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -44,50 +46,12 @@ inline std::optional<gid_t> SecondGroup(QString* why)
 
 // The account nobody in one group alone, running commands through setpriv;
 // only root may take another account.
-class OtherAccount {
+class OtherAccount : public AccountRun {
 public:
-    explicit OtherAccount(gid_t group) : m_group(group)
+    explicit OtherAccount(gid_t group) : AccountRun(Nobody().uid(), group)
     {
-        const passwd* nobody = ::getpwnam("nobody");
-        if (::geteuid() != 0)
-            m_why = QStringLiteral("not run as root: no other account to read as");
-        else if (!nobody)
-            m_why = QStringLiteral("there is no account nobody");
-        else if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-            m_why = QStringLiteral("setpriv is not installed");
-        else
-            m_uid = nobody->pw_uid;
-    }
-    // Whether the account can be taken; why() says why not.
-    bool usable() const { return m_why.isEmpty(); }
-    const QString& why() const { return m_why; }
-
-    struct Result {
-        bool ran = false;
-        int exitCode = -1;
-        QByteArray output;
-    };
-    Result run(const QStringList& command) const
-    {
-        Result result;
-        if (!usable())
-            return result;
-        QProcess process;
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QStringLiteral("setpriv"),
-                      QStringList{QStringLiteral("--reuid=%1").arg(m_uid), QStringLiteral("--regid=%1").arg(m_group),
-                                  QStringLiteral("--clear-groups"), QStringLiteral("--")} +
-                          command);
-        result.ran = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;
-        result.exitCode = process.exitCode();
-        result.output = process.readAllStandardOutput();
-        return result;
-    }
-    // The bytes of path as the account reads them; nothing where it cannot.
-    std::optional<QByteArray> read(const QString& path) const
-    {
-        const Result r = run({QStringLiteral("cat"), QStringLiteral("--"), path});
-        return r.ran && r.exitCode == 0 ? std::optional<QByteArray>(r.output) : std::nullopt;
+        if (!::getpwnam("nobody"))
+            refuse(QStringLiteral("there is no account nobody"));
     }
     // Whether the account may enter and list folder.
     bool lists(const QString& folder) const
@@ -95,9 +59,4 @@ public:
         const Result r = run({QStringLiteral("ls"), QStringLiteral("-a"), QStringLiteral("--"), folder});
         return r.ran && r.exitCode == 0;
     }
-
-private:
-    gid_t m_group;
-    uid_t m_uid = 0;
-    QString m_why;
 };
