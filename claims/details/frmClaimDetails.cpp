@@ -783,12 +783,36 @@ void frmClaimDetails::cmdDeleteItem_Click()
             return;
         const qlonglong n = itemText.toLongLong();
         const long options = gExecOptions | dao::dbFailOnError;
+        // The premiums below are priced from what is stored, as the dialog shows it after the delete.
+        LoadItems();
+        const int lines = m_itemCount;
+        int row = 0;
+        for (int r = 1; r <= m_itemCount && row == 0; ++r)
+            if (grid.TextMatrix(r, colItemID).trimmed() == itemText)
+                row = r;
+        QStringList feesBelow;
+        if (row != 0) {
+            for (int r = row + 1; r <= m_itemCount; ++r)
+                feesBelow << grid.TextMatrix(r, colFee);
+            grid.RemoveItem(row);
+            --m_itemCount;
+            m_rulePriced.erase(m_rulePriced.begin() + row);
+            RepricePremiumsBelow(row - 1);
+        }
         {
-            // The line and the renumbering of the lines after it go together.
+            // The line, the premiums priced again and the renumbering of the lines after it go together.
             WriteTransaction trans(*gMainDb);
+            for (int i = 0; i < feesBelow.size(); ++i) {
+                const int r = row + i;
+                if (grid.TextMatrix(r, colFee) != feesBelow[i])
+                    gMainDb->Execute(QStringLiteral("Update items Set FeeSubm = ? Where ClaimID = ? And ItemID = ?"),
+                                     QVariantList{GetFee(r).toVariant(), qlonglong(lClaimID),
+                                                  grid.TextMatrix(r, colItemID).trimmed().toLongLong()},
+                                     options);
+            }
             gMainDb->Execute(QStringLiteral("Delete From items Where ClaimID = ? And ItemID = ?"),
                              QVariantList{qlonglong(lClaimID), n}, options);
-            for (qlonglong i = n; i <= m_itemCount - 1; ++i)
+            for (qlonglong i = n; i <= lines - 1; ++i)
                 gMainDb->Execute(QStringLiteral("Update items Set ItemID = ? Where ClaimID = ? And ItemID = ?"),
                                  QVariantList{i, qlonglong(lClaimID), i + 1}, options);
             trans.Commit();
@@ -798,6 +822,12 @@ void frmClaimDetails::cmdDeleteItem_Click()
         LoadItems();
     } catch (const std::exception& e) {
         ReportError(e);
+        // Nothing was written: show what is stored, not the premiums priced for the delete.
+        try {
+            LoadItems();
+        } catch (const std::exception& again) {
+            ReportError(again);
+        }
     }
 }
 

@@ -131,6 +131,15 @@ protected:
         EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     }
+    // Lets the engine update every item again.
+    void allowUpdates() const
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(gMainDb->Name().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DROP TRIGGER IF EXISTS refuse_item", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
     int documents() const { return int(recorder->documents().size()); }
 
     std::shared_ptr<RecordingPrinterDC> recorder;
@@ -722,6 +731,59 @@ TEST_F(ClaimDetailsTest, AFailedRenumberingKeepsTheDeletedItem)
     EXPECT_EQ(stored(1), (QStringList{"1:10:0:0", "2:20:0:0", "3:30:0:0"}));
     d.cmdCancel_Click();
     EXPECT_EQ(d.Tag(), "2");
+}
+
+// Deleting a line prices the percentage premiums below it again by the rule, in the delete's own transaction,
+// unless a premium's stored amount is not the rule's.
+TEST_F(ClaimDetailsTest, DeletingALinePricesThePremiumsBelowItAgainUnlessTyped)
+{
+    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A004', 'A', 39.40, 0)");
+    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A007', 'B', 37.95, 0)");
+    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('E080', 'P', -30, -20)");
+    struct Case {
+        const char* name;
+        const char* premium3;  // stored fee of line 3, the premium over lines 1 and 2 (the rule: 23.21)
+        int row;               // the line deleted
+        int refusedItem;       // an item whose update the engine refuses (0: none)
+        QStringList cells;     // the Fee column afterwards
+        QStringList saved;
+    };
+    const std::vector<Case> cases = {
+        {"a base line above", "23.21", 1, 0, {"$37.95", "$11.39", "$39.40"}, {"1:37.95:0:1", "2:11.39:0:1", "3:39.4:0:1"}},
+        {"the other base line", "23.21", 2, 0, {"$39.40", "$11.82", "$39.40"}, {"1:39.4:0:1", "2:11.82:0:1", "3:39.4:0:1"}},
+        {"above a typed premium", "5", 1, 0, {"$37.95", "$5.00", "$39.40"}, {"1:37.95:0:1", "2:5:0:1", "3:39.4:0:1"}},
+        {"a line below", "23.21", 4, 0, {"$39.40", "$37.95", "$23.21"}, {"1:39.4:0:1", "2:37.95:0:1", "3:23.21:0:1"}},
+        {"the premium itself", "23.21", 3, 0, {"$39.40", "$37.95", "$39.40"}, {"1:39.4:0:1", "2:37.95:0:1", "3:39.4:0:1"}},
+        // The renumbering of the last line fails after the premium's new amount was written: neither stays.
+        {"a failed renumbering", "23.21", 1, 4, {"$39.40", "$37.95", "$23.21", "$39.40"},
+         {"1:39.4:0:1", "2:37.95:0:1", "3:23.21:0:1", "4:39.4:0:1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        allowUpdates();
+        exec("Delete From items");
+        exec("Delete From claims");
+        addClaim(1, QStringLiteral("Direct"));
+        addLine(1, 1, QStringLiteral("A004A"), QStringLiteral("39.40"));
+        addLine(1, 2, QStringLiteral("A007A"), QStringLiteral("37.95"));
+        addLine(1, 3, QStringLiteral("E080A"), QLatin1String(c.premium3));
+        addLine(1, 4, QStringLiteral("A004A"), QStringLiteral("39.40"));
+        frmClaimDetails& d = openDetails(1);
+        if (c.refusedItem)
+            refuseUpdateOfItem(c.refusedItem);
+        d.gridItems.SetRow(c.row);
+        dialogs->answer(vbYes);
+        d.cmdDeleteItem_Click();
+        EXPECT_EQ(errors.reports.size(), c.refusedItem ? 1u : 0u);
+        errors.reports.clear();
+        QStringList cells;
+        for (int r = 1; r <= d.ItemCount(); ++r)
+            cells << d.gridItems.TextMatrix(r, frmClaimDetails::colFee);
+        EXPECT_EQ(cells, c.cells);
+        EXPECT_EQ(stored(1), c.saved);
+        UnloadForm<frmClaimDetails>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ClaimDetailsTest, DeletingTheOnlyItemDeletesTheWholeClaim)
