@@ -156,11 +156,7 @@ ClaimFileToSend RecordedPartOfClaimFile(dao::Database& db, const QString& folder
         RaiseError(75, QStringLiteral("No folder for the claim file to send could be made: ") + copy->errorString(),
                    QStringLiteral("Resubmit"));
     QFile out(copy->path() + QLatin1Char('/') + fileName);
-    bool written = out.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    // Again after a short write, which tells no reason of its own.
-    for (qint64 done = 0, n = 0; written && done < kept.size(); done += n)
-        written = (n = out.write(kept.constData() + done, kept.size() - done)) > 0;
-    if (!written)
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !WriteWholeClaimFile(out, kept))
         RaiseError(75, QStringLiteral("The claim file to send could not be written: ") + out.errorString(),
                    QStringLiteral("Resubmit"));
     out.close();
@@ -176,4 +172,15 @@ QString LeftOutBatchesNote(const ClaimFileToSend& sending)
     return QStringLiteral("Since it was made, batches of this file were reversed or deleted:\r\n") +
            sending.leftOut.join(QStringLiteral("\r\n")) +
            QStringLiteral("\r\nThe file goes without them: their claims are not sent again with it.");
+}
+
+bool WriteWholeClaimFile(QFile& file, const QByteArray& bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <memory>
 
+class QByteArray;
+class QFile;
 class QTemporaryDir;
 namespace dao {
 class Database;
@@ -36,3 +38,8 @@ ClaimFileToSend RecordedPartOfClaimFile(dao::Database& db, const QString& folder
 // The paragraph of the re-send's question naming the batches left out; empty
 // when none is.
 QString LeftOutBatchesNote(const ClaimFileToSend& sending);
+
+// Writes the whole of bytes to an unbuffered file. After a short write the
+// rest is written again, so that a failure carries the system's reason (a
+// full disk) in file.errorString(); a short write tells none of its own.
+bool WriteWholeClaimFile(QFile& file, const QByteArray& bytes);

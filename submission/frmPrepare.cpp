@@ -20,6 +20,7 @@
 #include "reconciliation/ReceiveHelpers.h"
 #include "claims/entry/ClaimListsReload.h"
 #include "core/RandomData.h"
+#include "submission/ClaimFileResend.h"
 #include "submission/DisketteDrive.h"
 #include "submission/EdtUploadRoad.h"
 #include "submission/ProviderBox.h"
@@ -97,18 +98,11 @@ constexpr int kAgentLooks = 50;
                QStringLiteral("Submission"));
 }
 
-// A short write sets no reason of its own: the rest is written again, so
-// that the failure names the system's (a full disk).
 void WriteClaimFileBytes(QFile& file, const QByteArray& bytes)
 {
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            RaiseError(57, QStringLiteral("The claim file could not be written: %1").arg(file.errorString()),
-                       QStringLiteral("PrepareBatch"));
-        done += written;
-    }
+    if (!WriteWholeClaimFile(file, bytes))
+        RaiseError(57, QStringLiteral("The claim file could not be written: %1").arg(file.errorString()),
+                   QStringLiteral("PrepareBatch"));
 }
 
 struct ClaimsTakenMeanwhile {
