@@ -672,6 +672,9 @@ private:
     bool IsLinePriced(int line) const;
     // The table fee of the line's code; a premium's is its amount over the lines above.
     TableFee LineTableFee(int line) const;
+    // Of the first `lines` lines just loaded, the premiums whose stored fee is
+    // not the rule's are taken as typed: no change above prices them again.
+    void ForgetTypedPremiums(int lines);
     // Writes the unit fee, the count and the fee of a line priced from `t`.
     void WriteLineFee(int line, const TableFee& t, long percent);
     // The fee text the line's pricing last wrote and its percentage: a fee cell that shows another

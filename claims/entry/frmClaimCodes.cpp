@@ -490,6 +490,28 @@ bool frmClaim::LookupLineFees(int line, long percent)
     return t.found;
 }
 
+void frmClaim::ForgetTypedPremiums(int lines)
+{
+    // The save keeps no mark of a typed fee: a stored premium whose amount is
+    // not the rule's over the stored lines above was typed, and stays so.
+    for (int i = 0; i < lines && i < iLineCount; ++i) {
+        const QString code = txtServiceCode[i].Text();
+        if (IsAllDigits(code) || !(LookupLineFee(code).fee < Currency()))
+            continue;
+        try {
+            const TableFee t = LineTableFee(i);
+            const QString rule = FormatLineFee(LineFee(UnitFee(t.fee, t.units), NullToLong(txtNumServ[i].Text()), 100));
+            if (rule != txtFee[i].Text())
+                m_pricedFees.erase(i);
+        } catch (const AppError& e) {
+            // A stored fee above that is no number: the premium is kept as stored.
+            if (e.number() != 13)
+                throw;
+            m_pricedFees.erase(i);
+        }
+    }
+}
+
 void frmClaim::RepricePremiumsBelow(int line)
 {
     if (m_repricingPremiums || m_movingLines > 0)

@@ -125,7 +125,8 @@ void frmClaim::LookupStoredClaim(const QString& where, const QVariant& key, cons
                              QLatin1String("1");
         auto items = gMainDb->OpenRecordset(QStringLiteral("Select * From items Where ClaimID=? Order By ItemID"),
                                             QVariantList{claimId}, dao::dbOpenForwardOnly);
-        for (short line = 0; !items->EOF_(); items->MoveNext(), ++line) {
+        short loaded = 0;
+        for (short line = 0; !items->EOF_(); items->MoveNext(), line = ++loaded) {
             if (placers)
                 txtPlacer->SetText(ColumnText(*items, "PlacerID"));
             if (line >= iLineCount)
@@ -135,7 +136,7 @@ void frmClaim::LookupStoredClaim(const QString& where, const QVariant& key, cons
             txtServiceCode[line].SetText(ColumnText(*items, "ServiceCode"));
             txtDiagCode[line].SetText(ColumnText(*items, "DiagCode"));
             txtNumServ[line].SetText(QString::number(services));
-            // As priced: a premium follows a later change of the lines above it.
+            // As priced until the lines stand (below): a premium follows a later change above it.
             MarkFeePriced(line, FormatLineFee(fee), 100);
             txtFee[line].SetText(FormatLineFee(fee));
             // After the code, whose change handling empties it.
@@ -143,6 +144,7 @@ void frmClaim::LookupStoredClaim(const QString& where, const QVariant& key, cons
             txtServiceDate[line].SetText(ColumnText(*items, "ServiceDate"));
         }
         items->Close();
+        ForgetTypedPremiums(loaded);
         tabClaims.SetTab(tabEntry);
     } catch (const AppError& e) {
         ReportError(e, QStringLiteral("Account: ") + value);

@@ -710,31 +710,46 @@ TEST_F(ClaimPremiumTest, APremiumIsPricedAgainWhenALineAboveChanges)
     }
 }
 
-// A stored claim opened again: its premium keeps the stored amount until a line above changes.
-TEST_F(ClaimPremiumTest, AStoredPremiumFollowsAChangeAboveIt)
+// A stored claim opened again: its premium keeps the stored amount until a line above changes;
+// then one stored at the rule's amount follows it, and one the office typed stays as typed.
+TEST_F(ClaimPremiumTest, AStoredPremiumFollowsAChangeAboveItUnlessItWasTyped)
 {
-    frmClaim& f = newClaim();
-    typeLineAt(f, 0, QStringLiteral("a004"));
-    typeLineAt(f, 1, QStringLiteral("e080"));
-    typeInto(f, f.txtFee[1], QStringLiteral("12.00"));
-    click(&f.cmdSave);
-    ASSERT_EQ(storedFees().join(' ').toStdString(), "39.40 12.00") << dialogs->messages().join('\n').toStdString();
+    const struct {
+        const char* typed;  // nullptr: priced by the rule
+        const char* stored;
+        const char* after;
+    } cases[] = {
+        {nullptr, "39.40 11.82", "78.80 23.64"},
+        {"12.00", "39.40 12.00", "78.80 12.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        exec("Delete From items");
+        exec("Delete From claims");
+        frmClaim& f = newClaim();
+        typeLineAt(f, 0, QStringLiteral("a004"));
+        typeLineAt(f, 1, QStringLiteral("e080"));
+        if (c.typed)
+            typeInto(f, f.txtFee[1], QString::fromLatin1(c.typed));
+        click(&f.cmdSave);
+        ASSERT_EQ(storedFees().join(' ').toStdString(), c.stored) << dialogs->messages().join('\n').toStdString();
 
-    f.tabClaims.SetTab(frmClaim::tabPending);
-    ASSERT_EQ(f.gridPending->Rows(), 3);  // a row for each line
-    f.gridPending->SetRow(1);
-    f.gridPending->SetRowSel(1);
-    click(f.cmdEdit);
-    ASSERT_EQ(f.tabClaims.Tab(), frmClaim::tabEntry);
-    EXPECT_EQ(shownFees(f).join(' ').toStdString(), "39.40 12.00");
-    click(f.txtServiceCode[1]);
-    click(f.txtServiceCode[0]);
-    EXPECT_EQ(f.txtFee[1].Text(), "12.00");
-    typeInto(f, f.txtNumServ[0], QStringLiteral("2"));
-    key(f, Qt::Key_Tab);
-    EXPECT_EQ(shownFees(f).join(' ').toStdString(), "78.80 23.64");
-    click(&f.cmdSave);
-    EXPECT_EQ(storedFees().join(' ').toStdString(), "78.80 23.64") << dialogs->messages().join('\n').toStdString();
+        f.tabClaims.SetTab(frmClaim::tabPending);
+        ASSERT_EQ(f.gridPending->Rows(), 3);  // a row for each line
+        f.gridPending->SetRow(1);
+        f.gridPending->SetRowSel(1);
+        click(f.cmdEdit);
+        ASSERT_EQ(f.tabClaims.Tab(), frmClaim::tabEntry);
+        EXPECT_EQ(shownFees(f).join(' ').toStdString(), c.stored);
+        click(f.txtServiceCode[1]);
+        click(f.txtServiceCode[0]);
+        EXPECT_EQ(shownFees(f).join(' ').toStdString(), c.stored);
+        typeInto(f, f.txtNumServ[0], QStringLiteral("2"));
+        key(f, Qt::Key_Tab);
+        EXPECT_EQ(shownFees(f).join(' ').toStdString(), c.after);
+        click(&f.cmdSave);
+        EXPECT_EQ(storedFees().join(' ').toStdString(), c.after) << dialogs->messages().join('\n').toStdString();
+    }
 }
 
 // Resubmitted for a provider with a fee modifier, the lines are priced from the table again, top
