@@ -1121,6 +1121,9 @@ void frmPrepare::PrintSummary()
     PrnTitle.clear();
     PrnPageNumbers = false;
     BeginPrint(QString());
+    // The heading is plain text, no engine title: the job takes its name
+    // here (a PDF file's name).
+    SetPrintDocumentTitle(QStringLiteral("Submission Summary"));
     ApplyPrintSettings();
     NewPage();
     PrnBold = false;
