@@ -859,6 +859,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
     QStringList lastDoctorSet;         // the doctor set of the last combination
     QStringList everyDoctor;           // of all doctor sets, for the parked claims
     qint64 readVersion = 0;
+    const long counterBefore = gDiskIDCounter;
     try {
         // What a preparation killed on the way left: its file finished or removed.
         FinishClaimFileMoves(db, GetAppPath());
@@ -885,6 +886,18 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             fraWorking->hide();
             MsgBox(QStringLiteral("The claim file cannot be made for provider ") + doctorID + QStringLiteral(":\r\n") +
                        name.refusal.problem,
+                   vbExclamation, QStringLiteral("Error"));
+            return false;
+        }
+        const auto nameOf = [&](long counter) { return ClaimFileName(today, providers, groupNum, counter).value; };
+        // Another workstation counts its own files: a name one of its batches holds is passed over.
+        std::optional<long> counter = FreeClaimFileCounter(db, gDiskIDCounter + 1, nameOf);
+        if (!counter) {
+            fraWorking->hide();
+            MsgBox(QStringLiteral("The claim file cannot be made for provider ") + doctorID +
+                       QStringLiteral(":\r\nEvery name from ") + nameOf(0) + QStringLiteral(" to ") + nameOf(999) +
+                       QStringLiteral(" is held by a recorded batch. Delete the batches no longer needed on the Existing "
+                                      "Batches page."),
                    vbExclamation, QStringLiteral("Error"));
             return false;
         }
@@ -939,18 +952,29 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             }
         }
 
-        // The counter is stored before the file exists.
-        ++gDiskIDCounter;
-        SaveAllSettings();
         sBatchFolder = GetAppPath();
-        sBatchFileName = name.value;
-        // The file takes its own name only once its batches are committed.
-        writing = sBatchFolder + ClaimFileWritingName(sBatchFileName);
-        file = std::make_unique<QFile>(writing);
-        // Unbuffered: each batch goes to the disk in its own write, whose failure is told there.
-        if (!ownerfiles::OpenOwnerFile(*file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            RaiseError(75, QStringLiteral("The claim file %1 could not be created: %2").arg(sBatchFileName, file->errorString()),
-                       QStringLiteral("PrepareBatch"));
+        for (;;) {
+            if (!counter)
+                RaiseError(75, QStringLiteral("No name is left for the claim file."), QStringLiteral("PrepareBatch"));
+            // The counter is stored before the file exists.
+            gDiskIDCounter = *counter;
+            SaveAllSettings();
+            sBatchFileName = nameOf(*counter);
+            // The file takes its own name only once its batches are committed.
+            writing = sBatchFolder + ClaimFileWritingName(sBatchFileName);
+            file = std::make_unique<QFile>(writing);
+            // Unbuffered: each batch goes to the disk in its own write, whose failure is told there.
+            // Open to the move into place: the lock keeps another workstation's clean-up off it.
+            const WritingFile opened = OpenClaimFileWriting(*file);
+            if (opened == WritingFile::Opened)
+                break;
+            if (opened == WritingFile::Failed)
+                RaiseError(75, QStringLiteral("The claim file %1 could not be created: %2").arg(sBatchFileName, file->errorString()),
+                           QStringLiteral("PrepareBatch"));
+            // A workstation sharing the folder writes a file of this name now.
+            writing.clear();
+            counter = FreeClaimFileCounter(db, *counter + 1, nameOf);
+        }
 
         for (size_t set = 0; set < sets.size(); ++set) {
             const Batch& b = sets[set];
@@ -1075,7 +1099,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             file.reset();
             QFile::remove(writing);
             fraWorking->hide();
-            --gDiskIDCounter;
+            gDiskIDCounter = counterBefore;
             if (!leftPending.isEmpty())
                 MsgBox(QStringLiteral("These claims stay pending; the claim file cannot hold them:\r\n\r\n") +
                            leftPending.join(QStringLiteral("\r\n")),
@@ -1092,12 +1116,19 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             RaiseError(57, QStringLiteral("The claim file %1 could not be written: %2")
                                .arg(sBatchFileName, QString::fromLocal8Bit(std::strerror(errno))),
                        QStringLiteral("PrepareBatch"));
-        file.reset();
 
         if (onBeforeRecording)
             onBeforeRecording();
         // Everything the database keeps of the file, in one unit.
         WriteTransaction trans(db);
+        // A workstation that took the name since records its file under it first.
+        if (const std::optional<long> free = FreeClaimFileCounter(db, gDiskIDCounter, nameOf); free != gDiskIDCounter) {
+            if (!free)
+                RaiseError(75, QStringLiteral("No name is left for the claim file."), QStringLiteral("PrepareBatch"));
+            gDiskIDCounter = *free;
+            SaveAllSettings();
+            sBatchFileName = nameOf(*free);
+        }
         // A claim saved again meanwhile is still pending under its number: the
         // file would bill what it held before and the marks call it sent.
         if (db.DataVersion() != readVersion) {
@@ -1176,10 +1207,12 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             RaiseFileError(QStringLiteral("The claim file of the recorded batches could not be put in place; the next "
                                           "preparation does it"),
                            committing, error);
+        file.reset();
     } catch (const ClaimsTakenMeanwhile& meanwhile) {
         // Rolled back: the file goes, and so does the counter's step, as for a file with nothing in it.
+        file.reset();
         QFile::remove(writing);
-        --gDiskIDCounter;
+        gDiskIDCounter = counterBefore;
         fraWorking->hide();
         sLastBatchID.clear();
         MsgBox(QStringLiteral("Nothing was prepared: while the claim file was written, another workstation "
