@@ -61,8 +61,6 @@ struct Fixture {
     }
 };
 
-// Argument 1: another workstation writes (a patient) while the file is
-// written, so the commit reads every claim of the file again to find none changed.
 void BM_PrepareBatch(benchmark::State& state)
 {
     auto& f = Fixture::get();
@@ -72,29 +70,18 @@ void BM_PrepareBatch(benchmark::State& state)
         state.PauseTiming();
         OpenFreshCopy(f.prepared, work);
         frmPrepare& window = FormInstance<frmPrepare>();
-        std::shared_ptr<dao::Database> other;
-        if (state.range(0)) {
-            other = dao::Database::Open(work);
-            window.onBeforeRecording = [&other] {
-                other->Execute(QStringLiteral("INSERT INTO patients (PatientID, LName) VALUES (1, 'Other')"),
-                               dao::dbFailOnError);
-            };
-        }
         state.ResumeTiming();
         if (!window.PrepareBatch(QStringLiteral("A")))
             state.SkipWithError("the preparation failed");
         state.PauseTiming();
         records = window.gridSummary->TextMatrix(3, 3).toLong();
         QFile::remove(window.sBatchFolder + window.sBatchFileName);
-        window.onBeforeRecording = nullptr;
-        if (other)
-            other->Close();
         CloseMainDatabase();
         state.ResumeTiming();
     }
     state.counters["records"] = double(records);
 }
-BENCHMARK(BM_PrepareBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrepareBatch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -858,14 +858,10 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
     QStringList leftPending;           // "account: reason" of claims the file cannot hold
     QStringList lastDoctorSet;         // the doctor set of the last combination
     QStringList everyDoctor;           // of all doctor sets, for the parked claims
-    qint64 readVersion = 0;
     const long counterBefore = gDiskIDCounter;
     try {
         // What a preparation killed on the way left: its file finished or removed.
         FinishClaimFileMoves(db, GetAppPath());
-        // Unchanged at the commit: no other workstation wrote since, so every
-        // claim is as the file holds it.
-        readVersion = db.DataVersion();
 
         // Provider numbers, each once, ascending.
         QStringList providers;
@@ -1129,14 +1125,12 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             SaveAllSettings();
             sBatchFileName = nameOf(*free);
         }
-        // A claim saved again meanwhile is still pending under its number: the
+        // A claim saved again meanwhile (on another workstation, or by a timer
+        // of this one while events ran) is still pending under its number: the
         // file would bill what it held before and the marks call it sent.
-        if (db.DataVersion() != readVersion) {
-            lastStatement = QStringLiteral("Select * From claims Where BatchID = '%1' ...").arg(kPendingBatchID);
-            const std::vector<long> changed = ClaimsChangedSinceRead(db, batches);
-            if (!changed.empty())
-                throw ClaimsTakenMeanwhile{AccountsOf(db, changed)};
-        }
+        lastStatement = QStringLiteral("Select * From claims Where BatchID = '%1' ...").arg(kPendingBatchID);
+        if (const std::vector<long> changed = ClaimsChangedSinceRead(db, batches); !changed.empty())
+            throw ClaimsTakenMeanwhile{AccountsOf(db, changed)};
         std::vector<long> taken;  // claims of the file another workstation batched meanwhile
         for (Batch& b : batches) {
             b.batchID = TakeBatchID(db, todayText);

@@ -326,7 +326,7 @@ ClaimInput SavedClaim(long claimID)
     return in;
 }
 
-TEST_F(PrepareBatchTest, AClaimAnotherWorkstationChangesMeanwhileStopsTheWholePreparation)
+TEST_F(PrepareBatchTest, AClaimChangedWhileTheFileIsWrittenStopsTheWholePreparation)
 {
     // The other desk's act between this preparation's file and its marks.
     struct Case {
@@ -335,6 +335,7 @@ TEST_F(PrepareBatchTest, AClaimAnotherWorkstationChangesMeanwhileStopsTheWholePr
         const char* named;          // the line naming the claim; empty: the preparation goes on
         const char* billedAfter;    // in the next file (or this one)
         const char* notBilled;      // nullptr: nothing to look for
+        bool thisDesk = false;      // on this workstation's own connection, as its timers write
     };
     const auto save = [](dao::Database& db, ClaimInput in) {
         const ClaimWriteResult r = WriteClaim(db, in);
@@ -374,6 +375,13 @@ TEST_F(PrepareBatchTest, AClaimAnotherWorkstationChangesMeanwhileStopsTheWholePr
              save(db, in);
          },
          "Account 00000060", "HEH1234567882AB", "HEH1234567860AB"},
+        {"changes a fee on this desk",
+         [&save](dao::Database& db) {
+             ClaimInput in = SavedClaim(80);
+             in.lines[0].fee = QStringLiteral("70.00");
+             save(db, in);
+         },
+         "Account 00000080", "HETA003A  00700001", "HETA003A  00772001", true},
         // Written again as it was, and a claim of another doctor: nothing of the file changed.
         {"saves it again unchanged", [&save](dao::Database& db) { save(db, SavedClaim(60)); }, "",
          "HEH1234567860AB", nullptr},
@@ -405,7 +413,7 @@ TEST_F(PrepareBatchTest, AClaimAnotherWorkstationChangesMeanwhileStopsTheWholePr
 
         auto other = dao::Database::Open(path(QStringLiteral("medical.mdb")));
         frmPrepare& f = prep();
-        f.onBeforeRecording = [&] { c.other(*other); };
+        f.onBeforeRecording = [&] { c.other(c.thisDesk ? *gMainDb : *other); };
         dialogs->clear();
         const bool prepared = f.PrepareBatch(QStringLiteral("S"));
         f.onBeforeRecording = nullptr;
