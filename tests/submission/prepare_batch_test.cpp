@@ -396,11 +396,7 @@ TEST_F(PrepareBatchTest, AClaimChangedWhileTheFileIsWrittenStopsTheWholePreparat
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.act);
-        for (const char* table : {"batches", "items", "claims", "doctors"})
-            exec(QStringLiteral("Delete From ") + QString::fromLatin1(table));
-        for (const QString& file : QDir(path(QString())).entryList({QStringLiteral("HC*")}, QDir::Files))
-            QFile::remove(path(file));
-        gDiskIDCounter = 0;
+        clearPreparations(home());
         addDoctor(QStringLiteral("S"), QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("00"),
                   QStringLiteral("50"));
         addDoctor(QStringLiteral("T"), QStringLiteral("0000"), QStringLiteral("654321"), QStringLiteral("00"));

@@ -30,12 +30,19 @@ protected:
         PrepareTest::TearDown();
     }
 
-    // Desk B: A's program folder, or one of its own; its own settings and connection.
-    void addDeskB(bool ownFolder)
+    // Desk A with nothing prepared, and a desk B that has never prepared: in
+    // A's program folder or in one of its own, with its own settings and connection.
+    void startOver(bool ownFolder)
     {
+        use(deskA);
+        clearPreparations(home());
+        if (deskB.db)
+            deskB.db->Close();
         deskB.folder = ownFolder ? path(QStringLiteral("deskB/")) : home();
         deskB.config = path(QStringLiteral(".configB"));
         ASSERT_TRUE(QDir().mkpath(deskB.folder) && QDir().mkpath(deskB.config));
+        clearPreparations(deskB.folder);
+        QFile::remove(deskB.config + QStringLiteral("/Norv/Norv.ini"));
         deskB.db = dao::Database::Open(path(QStringLiteral("medical.mdb")));
     }
     // The desk left keeps its settings; the desk taken reads its own.
@@ -80,16 +87,7 @@ TEST_F(TwoDesksTest, EachDesksFileKeepsItsNameItsBatchesAndItsBytes)
 {
     for (const bool ownFolder : {false, true}) {
         SCOPED_TRACE(ownFolder ? "a program folder each" : "one program folder");
-        use(deskA);
-        for (const char* table : {"batches", "items", "claims", "doctors"})
-            exec(QStringLiteral("Delete From ") + QString::fromLatin1(table));
-        for (const QString& file : QDir(home()).entryList({QStringLiteral("HC*")}, QDir::Files))
-            QFile::remove(path(file));
-        gDiskIDCounter = 0;
-        if (deskB.db)
-            deskB.db->Close();
-        addDeskB(ownFolder);
-        QFile::remove(deskB.config + QStringLiteral("/Norv/Norv.ini"));
+        startOver(ownFolder);
 
         // Group G001 of two provider numbers. Desk A prepares claims 1 and 2 of
         // A1 and 3 of A2; desk B, whose counter is its own, later 4 and 5 of A1,
@@ -186,16 +184,7 @@ TEST_F(TwoDesksTest, ADeskThatPreparesWhileAnotherWritesItsFileTakesAnotherName)
     const Case cases[] = {{false, "HC123456.001", "HC123456.002"}, {true, "HC123456.002", "HC123456.001"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ownFolder ? "a program folder each" : "one program folder");
-        use(deskA);
-        for (const char* table : {"batches", "items", "claims", "doctors"})
-            exec(QStringLiteral("Delete From ") + QString::fromLatin1(table));
-        for (const QString& file : QDir(home()).entryList({QStringLiteral("HC*")}, QDir::Files))
-            QFile::remove(path(file));
-        gDiskIDCounter = 0;
-        if (deskB.db)
-            deskB.db->Close();
-        addDeskB(c.ownFolder);
-        QFile::remove(deskB.config + QStringLiteral("/Norv/Norv.ini"));
+        startOver(c.ownFolder);
         addDoctor(QStringLiteral("X"), QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("00"));
         addDoctor(QStringLiteral("Y"), QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("12"));
         claimOf(1, QStringLiteral("X"));
