@@ -27,6 +27,7 @@
 #include "submission/modBatch.h"
 #include "submission/modClaimFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -65,6 +66,13 @@ QString yyyymmdd(const QVariant& value)
     return d ? d->toString(QStringLiteral("yyyyMMdd")) : QString();
 }
 
+// A claim as the file was written from it: a digest of every stored value of
+// its row, and one of its items rows in ItemID order.
+struct ClaimPrint {
+    QByteArray claim, items;
+    bool operator==(const ClaimPrint&) const = default;
+};
+
 // One batch of the preparation: a doctor set under one provider number and
 // specialty, its records and the claims it carries. A doctor set larger than
 // one batch's trailer can count is written as several batches.
@@ -77,13 +85,119 @@ struct Batch {
     long records = 0;
     QString batchID;
     size_t doctorSet = 0;         // which of the preparation's doctor sets it holds
+    std::vector<ClaimPrint> prints{};  // of claimIDs, in their order
 };
 
 struct PendingClaim {
     long claimID = 0;
     ClaimRow row;
     QVariant dateCreated;
+    QByteArray print;
 };
+
+// Appends every value of the current row with its kind, so that two rows give
+// the same bytes only when they hold the same values.
+void AppendRowValues(const dao::Recordset& rs, QByteArray& out)
+{
+    const auto raw = [&out](const auto& value) {
+        out.append(reinterpret_cast<const char*>(&value), qsizetype(sizeof value));
+    };
+    for (int i = 0, n = rs.FieldCount(); i < n; ++i) {
+        if (const std::optional<QByteArrayView> text = rs.FieldTextBytes(i)) {
+            raw(qint32(QMetaType::QString));
+            raw(qint32(text->size()));
+            out += *text;
+            continue;
+        }
+        const QVariant v = rs.Fields(i);
+        const qint32 type = v.isNull() ? -1 : v.typeId();
+        raw(type);
+        if (type == -1)
+            continue;
+        if (v.metaType() == QMetaType::fromType<Currency>()) {
+            raw(v.value<Currency>().raw());
+        } else if (type == QMetaType::Double) {
+            raw(v.toDouble());
+        } else if (type == QMetaType::QDateTime) {
+            raw(v.toDateTime().toMSecsSinceEpoch());
+        } else {
+            const QByteArray text = v.toString().toUtf8();
+            raw(qint32(text.size()));
+            out += text;
+        }
+    }
+}
+
+QByteArray DigestOf(const QByteArray& values)
+{
+    return QCryptographicHash::hash(values, QCryptographicHash::Sha1);
+}
+
+// The claims of the file that another workstation changed, batched, moved or
+// deleted since the file was read from them, in the file's order. Reads the
+// doctor sets' pending claims and their items again, two statements a set.
+std::vector<long> ClaimsChangedSinceRead(dao::Database& db, const std::vector<Batch>& batches)
+{
+    std::vector<long> changed;
+    std::set<size_t> checked;
+    for (const Batch& first : batches) {
+        if (!checked.insert(first.doctorSet).second)
+            continue;
+        std::map<long, ClaimPrint> now;
+        for (const Batch& b : batches)
+            if (b.doctorSet == first.doctorSet)
+                for (long claimID : b.claimIDs)
+                    now.emplace(claimID, ClaimPrint{});
+        QVariantList params{kPendingBatchID};
+        for (const QString& id : first.doctorIDs)
+            params << id;
+        const QString pending =
+            QStringLiteral("From claims Where BatchID = ? And DoctorID In (%1)").arg(ParameterMarks(first.doctorIDs.size()));
+        QByteArray values;
+        {
+            auto rs = db.OpenRecordset(QStringLiteral("Select * ") + pending, params, dao::dbOpenSnapshot);
+            const int idColumn = rs->FieldIndex(QStringLiteral("ClaimID"));
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                const auto it = now.find(long(rs->FieldInteger(idColumn).value_or(0)));
+                if (it == now.end())
+                    continue;
+                values.clear();
+                AppendRowValues(*rs, values);
+                it->second = {DigestOf(values), DigestOf(QByteArray())};
+            }
+        }
+        {
+            auto rs = db.OpenRecordset(QStringLiteral("Select * From items Where ClaimID In (Select ClaimID ") + pending +
+                                           QStringLiteral(") Order By ClaimID, ItemID"),
+                                       params, dao::dbOpenSnapshot);
+            const int idColumn = rs->FieldIndex(QStringLiteral("ClaimID"));
+            auto current = now.end();
+            const auto close = [&] {
+                if (current != now.end() && !current->second.claim.isEmpty())
+                    current->second.items = DigestOf(values);
+            };
+            long currentID = 0;
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                const long claimID = long(rs->FieldInteger(idColumn).value_or(0));
+                if (current == now.end() || claimID != currentID) {
+                    close();
+                    currentID = claimID;
+                    current = now.find(claimID);
+                    values.clear();
+                }
+                if (current != now.end())
+                    AppendRowValues(*rs, values);
+            }
+            close();
+        }
+        for (const Batch& b : batches)
+            if (b.doctorSet == first.doctorSet)
+                for (size_t k = 0; k < b.claimIDs.size(); ++k)
+                    if (now[b.claimIDs[k]] != b.prints[k])
+                        changed.push_back(b.claimIDs[k]);
+    }
+    return changed;
+}
 
 // The folders shared with the internet submission agent.
 const char* const kAgentFolders[] = {"OutboundSubmission", "OutboundSubmission/Done", "InboundSubmission",
@@ -744,6 +858,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
     QStringList leftPending;           // "account: reason" of claims the file cannot hold
     QStringList lastDoctorSet;         // the doctor set of the last combination
     QStringList everyDoctor;           // of all doctor sets, for the parked claims
+    const long counterBefore = gDiskIDCounter;
     try {
         // What a preparation killed on the way left: its file finished or removed.
         FinishClaimFileMoves(db, GetAppPath());
@@ -767,6 +882,18 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             fraWorking->hide();
             MsgBox(QStringLiteral("The claim file cannot be made for provider ") + doctorID + QStringLiteral(":\r\n") +
                        name.refusal.problem,
+                   vbExclamation, QStringLiteral("Error"));
+            return false;
+        }
+        const auto nameOf = [&](long counter) { return ClaimFileName(today, providers, groupNum, counter).value; };
+        // Another workstation counts its own files: a name one of its batches holds is passed over.
+        std::optional<long> counter = FreeClaimFileCounter(db, gDiskIDCounter + 1, nameOf);
+        if (!counter) {
+            fraWorking->hide();
+            MsgBox(QStringLiteral("The claim file cannot be made for provider ") + doctorID +
+                       QStringLiteral(":\r\nEvery name from ") + nameOf(0) + QStringLiteral(" to ") + nameOf(999) +
+                       QStringLiteral(" is held by a recorded batch. Delete the batches no longer needed on the Existing "
+                                      "Batches page."),
                    vbExclamation, QStringLiteral("Error"));
             return false;
         }
@@ -821,18 +948,29 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             }
         }
 
-        // The counter is stored before the file exists.
-        ++gDiskIDCounter;
-        SaveAllSettings();
         sBatchFolder = GetAppPath();
-        sBatchFileName = name.value;
-        // The file takes its own name only once its batches are committed.
-        writing = sBatchFolder + ClaimFileWritingName(sBatchFileName);
-        file = std::make_unique<QFile>(writing);
-        // Unbuffered: each batch goes to the disk in its own write, whose failure is told there.
-        if (!ownerfiles::OpenOwnerFile(*file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            RaiseError(75, QStringLiteral("The claim file %1 could not be created: %2").arg(sBatchFileName, file->errorString()),
-                       QStringLiteral("PrepareBatch"));
+        for (;;) {
+            if (!counter)
+                RaiseError(75, QStringLiteral("No name is left for the claim file."), QStringLiteral("PrepareBatch"));
+            // The counter is stored before the file exists.
+            gDiskIDCounter = *counter;
+            SaveAllSettings();
+            sBatchFileName = nameOf(*counter);
+            // The file takes its own name only once its batches are committed.
+            writing = sBatchFolder + ClaimFileWritingName(sBatchFileName);
+            file = std::make_unique<QFile>(writing);
+            // Unbuffered: each batch goes to the disk in its own write, whose failure is told there.
+            // Open to the move into place: the lock keeps another workstation's clean-up off it.
+            const WritingFile opened = OpenClaimFileWriting(*file);
+            if (opened == WritingFile::Opened)
+                break;
+            if (opened == WritingFile::Failed)
+                RaiseError(75, QStringLiteral("The claim file %1 could not be created: %2").arg(sBatchFileName, file->errorString()),
+                           QStringLiteral("PrepareBatch"));
+            // A workstation sharing the folder writes a file of this name now.
+            writing.clear();
+            counter = FreeClaimFileCounter(db, *counter + 1, nameOf);
+        }
 
         for (size_t set = 0; set < sets.size(); ++set) {
             const Batch& b = sets[set];
@@ -851,13 +989,17 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             lastStatement = QStringLiteral("Select * From claims Where BatchID = '%1' And DoctorID In (%2) Order By AcctNum")
                                 .arg(kPendingBatchID, quoted.join(QLatin1Char(',')));
             std::vector<PendingClaim> claims;
+            QByteArray values;
             {
                 auto rs = db.OpenRecordset(
                     QStringLiteral("Select * From claims Where BatchID = ? And DoctorID In (%1) Order By AcctNum").arg(inList),
                     params, dao::dbOpenSnapshot);
-                for (; !rs->EOF_(); rs->MoveNext())
+                for (; !rs->EOF_(); rs->MoveNext()) {
+                    values.clear();
+                    AppendRowValues(*rs, values);
                     claims.push_back({NullToLong(rs->Fields(QStringLiteral("ClaimID"))), ClaimRowFrom(*rs),
-                                      rs->Fields(QStringLiteral("DateCreated"))});
+                                      rs->Fields(QStringLiteral("DateCreated")), DigestOf(values)});
+                }
             }
             if (claims.empty())
                 continue;
@@ -900,10 +1042,12 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                 const PendingClaim& c = claims[k];
                 std::vector<ItemRow> items;
                 QString latest;
+                values.clear();
                 {
                     auto rs = db.OpenRecordset(QStringLiteral("Select * From items Where ClaimID = ? Order By ItemID"),
                                                {QVariant::fromValue(c.claimID)}, dao::dbOpenSnapshot);
                     for (; !rs->EOF_(); rs->MoveNext()) {
+                        AppendRowValues(*rs, values);
                         items.push_back(ItemRowFrom(*rs));
                         latest = std::max(latest, yyyymmdd(items.back().ServiceDate));
                     }
@@ -941,6 +1085,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                 }
                 part.counts.add(cr);
                 part.claimIDs.push_back(c.claimID);
+                part.prints.push_back({c.print, DigestOf(values)});
             }
             if (!part.claimIDs.empty())
                 finish();
@@ -950,7 +1095,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             file.reset();
             QFile::remove(writing);
             fraWorking->hide();
-            --gDiskIDCounter;
+            gDiskIDCounter = counterBefore;
             if (!leftPending.isEmpty())
                 MsgBox(QStringLiteral("These claims stay pending; the claim file cannot hold them:\r\n\r\n") +
                            leftPending.join(QStringLiteral("\r\n")),
@@ -967,12 +1112,25 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             RaiseError(57, QStringLiteral("The claim file %1 could not be written: %2")
                                .arg(sBatchFileName, QString::fromLocal8Bit(std::strerror(errno))),
                        QStringLiteral("PrepareBatch"));
-        file.reset();
 
         if (onBeforeRecording)
             onBeforeRecording();
         // Everything the database keeps of the file, in one unit.
         WriteTransaction trans(db);
+        // A workstation that took the name since records its file under it first.
+        if (const std::optional<long> free = FreeClaimFileCounter(db, gDiskIDCounter, nameOf); free != gDiskIDCounter) {
+            if (!free)
+                RaiseError(75, QStringLiteral("No name is left for the claim file."), QStringLiteral("PrepareBatch"));
+            gDiskIDCounter = *free;
+            SaveAllSettings();
+            sBatchFileName = nameOf(*free);
+        }
+        // A claim saved again meanwhile (on another workstation, or by a timer
+        // of this one while events ran) is still pending under its number: the
+        // file would bill what it held before and the marks call it sent.
+        lastStatement = QStringLiteral("Select * From claims Where BatchID = '%1' ...").arg(kPendingBatchID);
+        if (const std::vector<long> changed = ClaimsChangedSinceRead(db, batches); !changed.empty())
+            throw ClaimsTakenMeanwhile{AccountsOf(db, changed)};
         std::vector<long> taken;  // claims of the file another workstation batched meanwhile
         for (Batch& b : batches) {
             b.batchID = TakeBatchID(db, todayText);
@@ -1046,10 +1204,12 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             RaiseFileError(QStringLiteral("The claim file of the recorded batches could not be put in place; the next "
                                           "preparation does it"),
                            committing, error);
+        file.reset();
     } catch (const ClaimsTakenMeanwhile& meanwhile) {
         // Rolled back: the file goes, and so does the counter's step, as for a file with nothing in it.
+        file.reset();
         QFile::remove(writing);
-        --gDiskIDCounter;
+        gDiskIDCounter = counterBefore;
         fraWorking->hide();
         sLastBatchID.clear();
         MsgBox(QStringLiteral("Nothing was prepared: while the claim file was written, another workstation "

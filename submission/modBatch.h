@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class QFile;
+
 namespace dao {
 class Database;
 }
@@ -77,16 +79,29 @@ QStringList RestoreBilledFees(dao::Database& db, long claimID);
 // lines billed is not known: the heading, then one "account: lines" each.
 QString BilledFeesNotKnownNotice(const QString& heading, const QStringList& accountLines);
 
+// A claim file takes no name that a batches row holds: its batches are sent
+// again and reversed by that file, and workstations count their files each
+// on their own. The first counter from `from` on whose name (nameOf) no row
+// holds; nullopt when each of the thousand names is held.
+std::optional<long> FreeClaimFileCounter(dao::Database& db, long from, const std::function<QString(long)>& nameOf);
+
 // The claim file reaches its own name only for a committed batch. It is
 // written as <name>.part; the transaction that records its batches renames it
 // <name>.<first BatchID>.part before it commits, and the move to <name>
 // follows the commit. A preparation killed on the way leaves one of the two.
 QString ClaimFileWritingName(const QString& fileName);
 QString ClaimFileCommittingName(const QString& fileName, const QString& batchID);
+// Creates file (a writing name in its folder) as a new file and locks it for
+// as long as it is open, under that name and the ones it is renamed to, so
+// that FinishClaimFileMoves of another workstation sharing the folder leaves
+// it alone. Busy: another preparation writes a file of that name.
+enum class WritingFile { Opened, Busy, Failed };
+WritingFile OpenClaimFileWriting(QFile& file);
 // Puts right what a killed preparation left in folder (ending in "/"): a
 // claim file waiting under the name of a batch that db holds with that file
 // name is moved to its own name (replacing an older file of that name), every
-// other claim file under a temporary name is removed. The files put in place.
+// other claim file under a temporary name is removed; one that a preparation
+// holds open (OpenClaimFileWriting) is left to it. The files put in place.
 // AppError 75 when a file can be neither moved nor removed.
 QStringList FinishClaimFileMoves(dao::Database& db, const QString& folder);
 // Moves from to to, replacing a file there; errno on failure, else 0.

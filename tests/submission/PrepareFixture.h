@@ -13,6 +13,7 @@
 #include "tests/support/ErrorRecorder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 class PrepareTest : public MainWindowTest {
@@ -90,6 +91,16 @@ protected:
                  {item, QVariant::fromValue(Currency::fromCents(3370)), QDate(2024, 3, 1),
                   QVariant::fromValue(item <= itemsEach ? first : last), QVariant::fromValue(last)});
         trans.Commit();
+    }
+
+    // No provider, claim or batch left, and no claim file in folder: a table's next case starts afresh.
+    static void clearPreparations(const QString& folder)
+    {
+        for (const char* table : {"batches", "items", "claims", "doctors"})
+            exec(QStringLiteral("Delete From ") + QString::fromLatin1(table));
+        for (const QString& file : QDir(folder).entryList({QStringLiteral("H*")}, QDir::Files))
+            QFile::remove(folder + file);
+        gDiskIDCounter = 0;
     }
 
     static QVariant value(const QString& sql, const QVariantList& values = {})
