@@ -2,6 +2,8 @@
 
 #include "tests/support/RaGenerator.h"
 
+#include <cstring>
+
 QByteArray HxGenerator::record(char type)
 {
     QByteArray r = RaGenerator::record(type);
@@ -109,9 +111,21 @@ HxGenerator& HxGenerator::hx8(const QString& code, const QString& text)
     return *this;
 }
 
-HxGenerator& HxGenerator::hx9()
+HxGenerator& HxGenerator::hx9(bool counts)
 {
-    m_lines << record('9');
+    QByteArray r = record('9');
+    if (counts) {
+        static constexpr char kCounted[] = "HRT8";
+        int n[4] = {};
+        for (qsizetype i = m_lines.size() - 1; i >= 0 && !(m_lines[i].size() > 2 && m_lines[i][2] == '9'); --i) {
+            if (m_lines[i].size() > 2)
+                if (const char* at = std::strchr(kCounted, m_lines[i][2]); at && *at)
+                    ++n[at - kCounted];
+        }
+        for (int k = 0; k < 4; ++k)
+            put(r, 4 + 7 * k, 7, QString::number(n[k]).rightJustified(7, QLatin1Char('0')));
+    }
+    m_lines << r;
     return *this;
 }
 

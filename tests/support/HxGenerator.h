@@ -44,7 +44,10 @@ public:
     HxGenerator& hxr(const QString& regNum, const QString& lastName, const QString& firstName, const QStringList& codes = {});
     HxGenerator& hxt(const HxGenItem& item = {});
     HxGenerator& hx8(const QString& code, const QString& text);
-    HxGenerator& hx9();
+    // The trailer, counting the claim headers, registration records, items
+    // and messages since the trailer before (7 digits each at 4, 11, 18
+    // and 25), as the ministry's does; with counts false, blank.
+    HxGenerator& hx9(bool counts = true);
     HxGenerator& raw(const QByteArray& line) { m_lines << line; return *this; }
 
     QList<QByteArray>& lines() { return m_lines; }
