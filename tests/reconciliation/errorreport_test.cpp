@@ -330,13 +330,7 @@ TEST_F(ErrorReportTest, ATrailerThatCountsOtherRecordsThanTheFileHoldsMarksNothi
         g.hx9(counts);
         return g;
     };
-    const auto without = [](HxGenerator g, std::initializer_list<int> lines) {
-        QList<QByteArray> kept;
-        for (int n = 1; n <= g.lines().size(); ++n)
-            if (std::find(lines.begin(), lines.end(), n) == lines.end())
-                kept << g.lines()[n - 1];
-        return JoinLines(kept);
-    };
+    const auto without = [](HxGenerator g, std::initializer_list<int> lines) { return JoinLinesWithout(g.lines(), lines); };
     const auto doubled = [](HxGenerator g, int line) {
         g.lines().insert(line, g.lines()[line - 1]);
         return g.file();

@@ -163,16 +163,26 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
     EXPECT_TRUE(r.remittance->unknown.empty());
 }
 
-TEST_F(ReconcileTest, ASecondRemittancePayingTheSameServicesListsThemForTheOffice)
-{
-    addClaim(10, kAcct);
-    addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
-    addItem(10, 2, QStringLiteral("A008A"), kServiceDay, C(1695));
-    addClaim(11, QStringLiteral("00001235"));
-    addItem(11, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+// Claim 10 of account 00001234 with two items, claim 11 of account
+// 00001235 with one; `other` is claim 11's header.
+class PaidAgainTest : public ReconcileTest {
+protected:
+    void SetUp() override
+    {
+        ReconcileTest::SetUp();
+        addClaim(10, kAcct);
+        addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+        addItem(10, 2, QStringLiteral("A008A"), kServiceDay, C(1695));
+        addClaim(11, QStringLiteral("00001235"));
+        addItem(11, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+        other.acctNum = QStringLiteral("00001235");
+        other.claimNum = QStringLiteral("AB123456790");
+    }
     RaGenClaim other;
-    other.acctNum = QStringLiteral("00001235");
-    other.claimNum = QStringLiteral("AB123456790");
+};
+
+TEST_F(PaidAgainTest, ASecondRemittancePayingTheSameServicesListsThemForTheOffice)
+{
     LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"),
                                     RaGenerator().hr1().hr4().hr5().hr5(raLine(1695, 1695, "", "A008A")).file()));
     EXPECT_TRUE(r.remittance->paidAgain.empty());
@@ -210,16 +220,8 @@ TEST_F(ReconcileTest, ASecondRemittancePayingTheSameServicesListsThemForTheOffic
 // shows it) paid the lines before the cut under the file's name; the whole
 // copy read later pays the rest, and the lines the cut copy paid are no
 // second payment. A line paying twice within the file still is.
-TEST_F(ReconcileTest, AWholeCopyAfterACutOneOfTheSameNamePaysTheRestAndNoLineTwice)
+TEST_F(PaidAgainTest, AWholeCopyAfterACutOneOfTheSameNamePaysTheRestAndNoLineTwice)
 {
-    addClaim(10, kAcct);
-    addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
-    addItem(10, 2, QStringLiteral("A008A"), kServiceDay, C(1695));
-    addClaim(11, QStringLiteral("00001235"));
-    addItem(11, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
-    RaGenClaim other;
-    other.acctNum = QStringLiteral("00001235");
-    other.claimNum = QStringLiteral("AB123456790");
     const auto whole = [&](bool twice) {
         RaGenerator g;
         g.hr1().hr4().hr5().hr5(raLine(1695, 1695, "", "A008A")).hr4(other).hr5();

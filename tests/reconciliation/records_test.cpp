@@ -534,13 +534,7 @@ TEST_F(RecordsTest, TheAmountPayableIsHeldAgainstWhatTheRecordsAfterItPay)
         g.hr1(second).hr4(c3).hr5().hr5(RaGenItem{QDate(2024, 1, 4), 1, QStringLiteral("A008A"), 2000, 2000, {}});
         return g;  // the second HR1 at line 12, its items at 14 and 15
     };
-    const auto without = [](RaGenerator g, std::initializer_list<int> lines) {
-        QList<QByteArray> kept;
-        for (int n = 1; n <= g.lines().size(); ++n)
-            if (std::find(lines.begin(), lines.end(), n) == lines.end())
-                kept << g.lines()[n - 1];
-        return JoinLines(kept);
-    };
+    const auto without = [](RaGenerator g, std::initializer_list<int> lines) { return JoinLinesWithout(g.lines(), lines); };
     const auto upTo = [](RaGenerator g, int lines) { return JoinLines(g.lines().mid(0, lines)); };
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 
 #include "tests/support/RaGenerator.h"
 
+#include <algorithm>
 #include <cstring>
 
 QByteArray HxGenerator::record(char type)
@@ -140,4 +141,13 @@ QByteArray JoinLines(const QList<QByteArray>& lines, const QByteArray& end)
     for (const QByteArray& line : lines)
         out += line + end;
     return out;
+}
+
+QByteArray JoinLinesWithout(const QList<QByteArray>& lines, std::initializer_list<int> left)
+{
+    QList<QByteArray> kept;
+    for (int n = 1; n <= lines.size(); ++n)
+        if (std::find(left.begin(), left.end(), n) == left.end())
+            kept << lines[n - 1];
+    return JoinLines(kept);
 }

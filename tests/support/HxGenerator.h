@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 struct HxGenClaim {
     QString healthNum = QStringLiteral("1234567890");
@@ -63,3 +64,5 @@ private:
 
 // Lines joined into a file, each followed by end.
 QByteArray JoinLines(const QList<QByteArray>& lines, const QByteArray& end = "\r\n");
+// The file of lines but for those numbered (from 1) in left, as a record lost.
+QByteArray JoinLinesWithout(const QList<QByteArray>& lines, std::initializer_list<int> left);
