@@ -71,6 +71,8 @@ void readRemittance(const LoadDataInputs& in, MinistryFileReader& file, LoadData
                        vbInformation, QStringLiteral("Remittance Advice"));
             else if (!ra->paidAgain.empty())
                 MsgBox(PaidAgainNotice(*ra), vbExclamation, QStringLiteral("Remittance Advice"));
+            if (!ra->takenOut.empty())
+                MsgBox(TakenOutNotice(*ra), vbExclamation, QStringLiteral("Remittance Advice"));
         }
     }
     result.bReadThrough = ra->outcome == RaOutcome::Applied || ra->outcome == RaOutcome::AlreadyApplied

@@ -9,6 +9,7 @@
 #include "reconciliation/MinistryFiles.h"
 #include "reconciliation/ReceiveHelpers.h"
 #include "reconciliation/RemittanceAdvice.h"
+#include "submission/modBatch.h"
 
 #include <QHash>
 #include <optional>
@@ -48,6 +49,11 @@ struct AccountClaim {
     QString ra;
     QString mohClaim;
     std::vector<ServiceItem> items;
+    // Pending (or held back by a preparation) again since it was sent: a
+    // payment takes it out, back into the batch it was sent in last.
+    bool waiting = false;
+    QString acctNum;
+    QString allBatches;
 };
 
 std::optional<Currency> money(const QVariant& v)
@@ -82,7 +88,7 @@ class Reconciler {
 public:
     // Under the write lock: whether items has ErrorList stays as found.
     Reconciler(const QString& fileName, bool autoSplit)
-        : m_fileName(fileName), m_autoSplit(autoSplit), m_errorList(ErrorListCleared())
+        : m_fileName(fileName), m_autoSplit(autoSplit), m_errorList(ErrorListCleared()), m_feeBilled(HasFeeBilledColumn())
     {
     }
 
@@ -92,8 +98,10 @@ public:
     // settled: the item is then reconciled by hand. paidBefore: no open item
     // matched, and one already paid has the item's date, code and fee.
     bool Apply(const RaItem& item, bool& paidBefore);
-    // Writes the claims' new RA lists and claim numbers, one statement a claim.
+    // Writes the claims' new RA lists and claim numbers, one statement a claim,
+    // and takes the claims paid while waiting to be sent again out of the pending ones.
     void WriteClaims();
+    const std::vector<RaTakenOut>& TakenOut() const { return m_takenOut; }
 
 private:
     // What a claim's row receives. Kept until the end, since most claims
@@ -103,6 +111,8 @@ private:
         QString mohClaim;
         bool raChanged = false;
         bool mohChanged = false;
+        bool takenOut = false;
+        QVariant batch;  // where a claim taken out goes: Null when no batch of it is recorded
     };
     ClaimChange& changeOf(long claimID);
 
@@ -119,14 +129,17 @@ private:
     }
     void writeItem(AccountClaim& claim, ServiceItem& si, const RaItem& item);
     void passToCompanions(const AccountClaim& claim, const ServiceItem& matched, const RaItem& item);
+    void takeOut(const AccountClaim& claim);
 
     QString m_fileName;
     bool m_autoSplit;
     QString m_errorList;       // what clears an error report's whole list beside Errors, where kept
+    bool m_feeBilled;          // items keeps the fees billed
     std::vector<AccountClaim> m_claims;
     QString m_claimNum;        // the ministry's, of the claim header
     QHash<long, ClaimChange> m_changes;
     std::vector<long> m_changed;  // the claims of m_changes, in the order they changed
+    std::vector<RaTakenOut> m_takenOut;
 };
 
 Reconciler::ClaimChange& Reconciler::changeOf(long claimID)
@@ -152,6 +165,14 @@ void Reconciler::WriteClaims()
         else if (c.mohChanged)
             gMainDb->Execute(QStringLiteral("UPDATE claims SET MOHClaim = ? WHERE ClaimID = ?"), {c.mohClaim, qlonglong(claimID)},
                              dao::dbFailOnError);
+        if (c.takenOut) {
+            gMainDb->Execute(QStringLiteral("UPDATE claims SET BatchID = ? WHERE ClaimID = ? AND BatchID IN (?, ?)"),
+                             {c.batch, qlonglong(claimID), kPendingBatchID, kParkedBatchID}, dao::dbFailOnError);
+            // Its fees wait unchanged by the modifier: they are what it bills when sent again.
+            if (m_feeBilled)
+                gMainDb->Execute(QStringLiteral("UPDATE items SET FeeBilled = FeeSubm WHERE ClaimID = ?"), {qlonglong(claimID)},
+                                 dao::dbFailOnError);
+        }
     }
 }
 
@@ -162,13 +183,16 @@ void Reconciler::LoadAccount(const RaClaim& header)
     // Every claim of the account with its items, in one pass.
     auto rs = gMainDb->OpenRecordset(
         QStringLiteral("SELECT c.ClaimID, c.RA, c.MOHClaim, i.ItemID, i.ServiceCode, i.ServiceDate, i.FeeSubm, i.Status, "
-                       "i.FeePaid FROM claims AS c LEFT JOIN items AS i ON c.ClaimID = i.ClaimID WHERE c.AcctNum = ? "
-                       "ORDER BY c.ClaimID, i.ItemID"),
+                       "i.FeePaid, c.BatchID, c.AllBatches, c.AcctNum FROM claims AS c LEFT JOIN items AS i ON c.ClaimID = "
+                       "i.ClaimID WHERE c.AcctNum = ? ORDER BY c.ClaimID, i.ItemID"),
         {header.AcctNum()}, dao::dbOpenForwardOnly);
     for (; !rs->EOF_(); rs->MoveNext()) {
         const long claimID = NullToLong(rs->Fields(0));
         if (m_claims.empty() || m_claims.back().claimID != claimID) {
-            m_claims.push_back({claimID, rs->Fields(1).toString(), rs->Fields(2).toString(), {}});
+            const QString batch = rs->Fields(9).toString();
+            m_claims.push_back({claimID, rs->Fields(1).toString(), rs->Fields(2).toString(), {},
+                                batch == kPendingBatchID || batch == kParkedBatchID, rs->Fields(11).toString(),
+                                rs->Fields(10).toString()});
             // An earlier claim header of the file changed it, still unwritten.
             const auto changed = m_changes.constFind(claimID);
             if (changed != m_changes.cend()) {
@@ -251,6 +275,8 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
         writeItem(claim, *si, item);
         if (m_autoSplit)
             passToCompanions(claim, *si, item);
+        if (claim.waiting && (*si->status == kStatusPaid || item.cPaid.raw() > 0))
+            takeOut(claim);
     }
     // A payment for a service paid before: the ministry may have paid twice.
     paidBefore = !matchedOpen && settledPaid && item.cPaid.raw() > 0;
@@ -283,6 +309,18 @@ void Reconciler::writeItem(AccountClaim& claim, ServiceItem& si, const RaItem& i
         change.mohChanged = true;
         claim.mohClaim = m_claimNum;
     }
+}
+
+void Reconciler::takeOut(const AccountClaim& claim)
+{
+    ClaimChange& change = changeOf(claim.claimID);
+    if (change.takenOut)
+        return;
+    change.takenOut = true;
+    const QStringList sent = claim.allBatches.split(QLatin1Char('!'), Qt::SkipEmptyParts);
+    if (!sent.isEmpty())
+        change.batch = sent.last().trimmed();
+    m_takenOut.push_back({claim.acctNum, change.batch.toString()});
 }
 
 void Reconciler::passToCompanions(const AccountClaim& claim, const ServiceItem& matched, const RaItem& item)
@@ -332,10 +370,32 @@ QString PaidAgainNotice(const RemittanceAdvice& ra)
            QStringLiteral("\r\n\r\nThe ministry may have paid twice: please check them against the earlier payment.");
 }
 
+QString TakenOutNotice(const RemittanceAdvice& ra)
+{
+    if (ra.takenOut.empty())
+        return QString();
+    QStringList lines;
+    for (const RaTakenOut& t : ra.takenOut)
+        lines << QStringLiteral("Account ") + t.acctNum +
+                     (t.batch.isEmpty() ? QStringLiteral(", without a batch (none of it is recorded)")
+                                        : QStringLiteral(", back in batch ") + t.batch);
+    const bool one = ra.takenOut.size() == 1;
+    return (one ? QStringLiteral("1 claim this remittance advice pays was waiting to be sent again (resubmitted or "
+                                 "reversed after it was sent). It was taken out of the pending claims")
+                : QString::number(ra.takenOut.size()) +
+                      QStringLiteral(" claims this remittance advice pays were waiting to be sent again (resubmitted or "
+                                     "reversed after they were sent). They were taken out of the pending claims")) +
+           QStringLiteral(", so that what the ministry paid is not billed again:\r\n\r\n") +
+           lines.join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\n\r\nA line the ministry did not pay stays in the outstanding or rejected list, to be "
+                          "resubmitted from there.");
+}
+
 void ReconcileRemittanceAdvice(RemittanceAdvice& ra)
 {
     ra.unknown.clear();
     ra.paidAgain.clear();
+    ra.takenOut.clear();
     if (ra.items.empty()) {
         ra.outcome = RaOutcome::NothingToApply;
         return;
@@ -375,6 +435,7 @@ void ReconcileRemittanceAdvice(RemittanceAdvice& ra)
         reconciler.WriteClaims();
         RecordMinistryFile(ra.sFileName, kind, digest);
         trans.Commit();
+        ra.takenOut = reconciler.TakenOut();
     } catch (...) {
         ra.unknown.clear();
         ra.paidAgain.clear();

@@ -1016,6 +1016,9 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
         // The file would bill them a second time: it is not recorded at all.
         if (!taken.empty())
             throw ClaimsTakenMeanwhile{AccountsOf(db, taken)};
+        // What each line bills, kept before the modifier changes the stored fee.
+        for (const Batch& b : batches)
+            KeepBilledFees(db, b.batchID);
         lastStatement = QStringLiteral("Select Modifier From doctors Where DoctorID In (") +
                         lastDoctorSet.join(QLatin1Char(',')) + QLatin1Char(')');
         // The modifier goes with the doctor set made last, all of its batches.
@@ -1121,6 +1124,9 @@ void frmPrepare::PrintSummary()
     PrnTitle.clear();
     PrnPageNumbers = false;
     BeginPrint(QString());
+    // The heading is plain text, no engine title: the job takes its name
+    // here (a PDF file's name).
+    SetPrintDocumentTitle(QStringLiteral("Submission Summary"));
     ApplyPrintSettings();
     NewPage();
     PrnBold = false;

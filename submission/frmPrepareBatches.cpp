@@ -8,7 +8,6 @@
 #include "claims/entry/ScheduleFee.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/ListClaims.h"
-#include "claims/history/PercentFees.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/RepairPlaceholders.h"
@@ -33,8 +32,6 @@ namespace {
 
 constexpr int kFileCol = 0, kDoctorCol = 1, kBatchCol = 2, kSubmittedCol = 5;
 constexpr int kOption19 = 18;  // "Limit Resubmission to creating account"
-// The value the build also reads as no modifier.
-constexpr long kNoModifier = -1;
 
 const QString kCR = QStringLiteral("\r\n");
 
@@ -261,62 +258,47 @@ void frmPrepare::ReverseSubmission()
     QVariantList batchValues;
     for (const QString& id : batchIDs)
         batchValues << id;
-    QStringList lost;
+    QStringList lost, notKnown;
     try {
         // Another workstation sees the whole batch reversed or none of it;
         // a failure leaves the batch as it was, to be reversed again.
         WriteTransaction trans(*gMainDb);
         struct Claim {
             long claimID;
-            QString doctorID;
+            QString doctorID, account, batchID;
         };
         std::vector<Claim> claims;
-        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ClaimID, DoctorID, LName, AcctNum From claims Where ") +
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ClaimID, DoctorID, LName, AcctNum, BatchID From claims Where ") +
                                              inBatches,
                                          batchValues, dao::dbOpenSnapshot);
         for (; !rs->EOF_(); rs->MoveNext()) {
+            const QString account =
+                FieldText(rs->Fields(3)).isEmpty() ? QStringLiteral("claim ") + FieldText(rs->Fields(0)) : FieldText(rs->Fields(3));
             // A repair's placeholder stays sent: whom it billed is not known.
             if (IsLostInRepair(rs->Fields(2)))
-                lost << (FieldText(rs->Fields(3)).isEmpty() ? QStringLiteral("claim ") + FieldText(rs->Fields(0))
-                                                            : FieldText(rs->Fields(3)));
+                lost << account;
             else
-                claims.push_back({NullToLong(rs->Fields(0)), FieldText(rs->Fields(1))});
+                claims.push_back({NullToLong(rs->Fields(0)), FieldText(rs->Fields(1)), account, FieldText(rs->Fields(4))});
         }
         rs->Close();
+        std::vector<const Claim*> kept;  // sent still: what their lines billed is not known
         for (const Claim& claim : claims) {
             const std::optional<ProviderForFees> provider = ReadProviderForFees(claim.doctorID);
             if (!provider || !provider->modifier || *provider->modifier == kNoModifier)
                 continue;
-            struct Line {
-                QVariant itemID, code, numServ;
-            };
-            std::vector<Line> lines;
-            auto items = gMainDb->OpenRecordset(
-                QStringLiteral("Select ItemID, ServiceCode, NumServ From items Where ClaimID = ? Order By ItemID"),
-                {QVariant::fromValue(claim.claimID)}, dao::dbOpenSnapshot);
-            for (; !items->EOF_(); items->MoveNext())
-                lines.push_back({items->Fields(0), items->Fields(1), items->Fields(2)});
-            items->Close();
-            for (const Line& line : lines) {
-                const QString code = FieldText(line.code);
-                if (code.isEmpty())
-                    RaiseError(5,
-                               QStringLiteral("Claim ") + QString::number(claim.claimID) +
-                                   QStringLiteral(" has a service line without a code."),
-                               QStringLiteral("Reverse Submission"));
-                // No schedule fee (not in the table, or another suffix) counts as 0.
-                const Currency unit = ScheduleFee(code, provider->specCode).value_or(Currency());
-                const QVariant feeSubm =
-                    line.numServ.isNull() ? QVariant() : ScaleRounded(unit, NullToLong(line.numServ), 1).toVariant();
-                gMainDb->Execute(QStringLiteral("Update items Set FeeSubm = ? Where ClaimID = ? And ItemID = ?"),
-                                 {feeSubm, QVariant::fromValue(claim.claimID), line.itemID}, dao::dbFailOnError);
+            const QStringList unknown = RestoreBilledFees(*gMainDb, claim.claimID);
+            if (!unknown.isEmpty()) {
+                kept.push_back(&claim);
+                notKnown << claim.account + QStringLiteral(": ") + unknown.join(QStringLiteral("; "));
             }
-            RecalcPercentFees(claim.claimID);
         }
         gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ? Where ") + inBatches +
                              QStringLiteral(" And (LName Is Null Or LName <> ?)"),
                          QVariantList{kPendingBatchID} + batchValues + QVariantList{LostInRepairName()},
                          dao::dbFailOnError);
+        for (const Claim* claim : kept)
+            gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ? Where ClaimID = ?"),
+                             {claim->batchID, QVariant::fromValue(claim->claimID)}, dao::dbFailOnError);
         gMainDb->Execute(QStringLiteral("Delete From batches Where ") + inBatches, batchValues, dao::dbFailOnError);
         trans.Commit();
     } catch (const std::exception& e) {
@@ -328,6 +310,9 @@ void frmPrepare::ReverseSubmission()
                               "they were not changed to Pending:") +
                    kCR + kCR + lost.join(kCR) + kCR + kCR +
                    QStringLiteral("Please enter what they billed again from the charts."),
+               vbExclamation, QStringLiteral("Reverse Submission"));
+    if (!notKnown.isEmpty())
+        MsgBox(BilledFeesNotKnownNotice(QStringLiteral("These claims of the batch were not changed to Pending:"), notKnown),
                vbExclamation, QStringLiteral("Reverse Submission"));
     LoadBatches();
     ReloadClaimLists();

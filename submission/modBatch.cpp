@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "core/modSql.h"
+#include "core/modUpgrade.h"
 #include "platform/AppError.h"
 #include "platform/db/Dao.h"
 
@@ -164,6 +165,83 @@ void ApplyFeeModifier(dao::Database& db, const QString& batchID, const QStringLi
                        {QVariant::fromValue(modified), QVariant::fromValue(claimID), item.itemID}, dao::dbFailOnError);
         }
     }
+}
+
+void KeepBilledFees(dao::Database& db, const QString& batchID)
+{
+    EnsureFeeBilledColumn();
+    db.Execute(QStringLiteral("Update items Set FeeBilled = FeeSubm Where ClaimID In (Select ClaimID From claims Where "
+                              "BatchID = ?)"),
+               {batchID}, dao::dbFailOnError);
+}
+
+std::vector<BilledLine> ReadBilledLines(dao::Database& db, long claimID)
+{
+    const bool kept = HasFeeBilledColumn();
+    std::vector<BilledLine> lines;
+    bool exempt = false;
+    auto rs = db.OpenRecordset(QStringLiteral("Select ItemID, ServiceCode, ServiceDate, FeeSubm") +
+                                   (kept ? QStringLiteral(", FeeBilled") : QString()) +
+                                   QStringLiteral(" From items Where ClaimID = ? Order By ItemID"),
+                               {QVariant::fromValue(claimID)}, dao::dbOpenSnapshot);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        BilledLine line{rs->Fields(0), FieldText(rs->Fields(1)), rs->Fields(2), rs->Fields(3), std::nullopt};
+        if (kept && !rs->Fields(4).isNull())
+            line.billed = rs->Fields(4);
+        else if (line.code.trimmed().isEmpty() || line.feeSubm.isNull())
+            line.billed = line.feeSubm;
+        exempt = exempt || IsModifierExemptCode(line.code);
+        lines.push_back(std::move(line));
+    }
+    rs->Close();
+    // The modifier never changes a fee of such a claim, whenever it was sent,
+    // nor of one billed to the patient or a third party.
+    if (!exempt) {
+        auto claim = db.OpenRecordset(QStringLiteral("Select BatchID From claims Where ClaimID = ?"),
+                                      {QVariant::fromValue(claimID)}, dao::dbOpenSnapshot);
+        const QString batch = claim->EOF_() ? QString() : FieldText(claim->Fields(0)).trimmed().toLower();
+        exempt = batch == QLatin1String("direct") || batch == QLatin1String("thirdparty");
+    }
+    if (exempt)
+        for (BilledLine& line : lines)
+            if (!line.billed)
+                line.billed = line.feeSubm;
+    return lines;
+}
+
+QStringList LinesNotKnown(const std::vector<BilledLine>& lines)
+{
+    QStringList named;
+    for (const BilledLine& line : lines)
+        if (!line.billed)
+            named << line.code + QStringLiteral(" of ") + FormatShortDate(line.serviceDate);
+    return named;
+}
+
+QStringList RestoreBilledFees(dao::Database& db, long claimID)
+{
+    const std::vector<BilledLine> lines = ReadBilledLines(db, claimID);
+    const QStringList unknown = LinesNotKnown(lines);
+    if (!unknown.isEmpty())
+        return unknown;
+    // Each line as billed, premiums too: nothing is priced again.
+    for (const BilledLine& line : lines) {
+        if (line.billed->isNull() ? line.feeSubm.isNull()
+                                  : !line.feeSubm.isNull() && NullToCurrency(*line.billed) == NullToCurrency(line.feeSubm))
+            continue;
+        db.Execute(QStringLiteral("Update items Set FeeSubm = ? Where ClaimID = ? And ItemID = ?"),
+                   {*line.billed, QVariant::fromValue(claimID), line.itemID}, dao::dbFailOnError);
+    }
+    return {};
+}
+
+QString BilledFeesNotKnownNotice(const QString& heading, const QStringList& accountLines)
+{
+    return heading + QStringLiteral("\r\n\r\n") + accountLines.join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\n\r\nThe fee these lines billed is not known (they were sent before the program kept it, "
+                          "or their fee was changed by hand since), and the fee stored is the one after the provider's "
+                          "fee modifier.\r\n\r\nPlease resubmit each account alone from the claim lists and check its "
+                          "fees on the claim form.");
 }
 
 QString ClaimFileWritingName(const QString& fileName)

@@ -4,9 +4,11 @@
 #include "platform/Currency.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace dao {
 class Database;
@@ -29,6 +31,8 @@ std::optional<QString> NextBatchID(const QString& today, const QString& highestB
 // The same on the batches table of db; a number a claim still carries is taken too.
 QString TakeBatchID(dao::Database& db, const QString& today);
 
+// The Modifier value the build reads as no modifier.
+inline constexpr long kNoModifier = -1;
 // A provider's Modifier as a whole percentage: nullopt for none (Null, empty
 // or -1). A text with a fraction rounds half to even; one that is not a number
 // raises error 13.
@@ -44,6 +48,34 @@ bool IsModifierExemptCode(const QString& serviceCode);
 // items of the claims of those doctors that carry batchID. Runs in the
 // caller's transaction; failures go to the caller.
 void ApplyFeeModifier(dao::Database& db, const QString& batchID, const QStringList& doctorIDs);
+
+// Keeps in items.FeeBilled the fee each line of the claims of batchID bills
+// in the claim file, before the modifier changes FeeSubm. Adds the column to
+// a database that lacks it. Runs in the caller's transaction.
+void KeepBilledFees(dao::Database& db, const QString& batchID);
+
+// A line of a sent claim and the fee it billed: known when the preparation
+// kept it, or when the modifier cannot have changed the stored fee (a line
+// without a code or a fee, a claim the modifier leaves alone, one billed to
+// the patient or a third party).
+struct BilledLine {
+    QVariant itemID;
+    QString code;
+    QVariant serviceDate;
+    QVariant feeSubm;
+    std::optional<QVariant> billed;  // nullopt: not known
+};
+// The claim's lines in ItemID order, as the claim form shows them.
+std::vector<BilledLine> ReadBilledLines(dao::Database& db, long claimID);
+// "A007A of 2024/03/01" of each line whose billed fee is not known.
+QStringList LinesNotKnown(const std::vector<BilledLine>& lines);
+// Puts back in FeeSubm the fee each line of the claim billed. When the fee of
+// a line is not known nothing is written and those lines are answered (as
+// LinesNotKnown gives them).
+QStringList RestoreBilledFees(dao::Database& db, long claimID);
+// What the office is told of claims left as they were because what their
+// lines billed is not known: the heading, then one "account: lines" each.
+QString BilledFeesNotKnownNotice(const QString& heading, const QStringList& accountLines);
 
 // The claim file reaches its own name only for a committed batch. It is
 // written as <name>.part; the transaction that records its batches renames it

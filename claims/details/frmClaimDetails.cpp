@@ -711,16 +711,23 @@ void frmClaimDetails::cmdSave_Click()
         bool underpaid = false;
         {
             WriteTransaction trans(*gMainDb);
+            const bool billedKept = HasFeeBilledColumn();
             for (int r = 1; r <= m_itemCount; ++r) {
                 const Currency fee = GetFee(r), paid = GetPaid(r);
                 const bool closed = paid >= fee;
                 underpaid = underpaid || !closed;
+                const qlonglong itemID = gridItems.TextMatrix(r, colItemID).trimmed().toLongLong();
+                // A fee changed by hand no longer tells what the line billed before the modifier.
+                if (billedKept) {
+                    sql = QStringLiteral("Update items Set FeeBilled = Null Where ClaimID = ? And ItemID = ? And "
+                                         "(FeeSubm Is Null Or FeeSubm <> ?)");
+                    gMainDb->Execute(sql, QVariantList{qlonglong(lClaimID), itemID, fee.toVariant()},
+                                     gExecOptions | dao::dbFailOnError);
+                }
                 sql = closed ? QStringLiteral("Update items Set FeeSubm = ?, FeePaid = ?, Status = 3 "
                                               "Where ClaimID = ? And ItemID = ?")
                              : QStringLiteral("Update items Set FeeSubm = ?, FeePaid = ? Where ClaimID = ? And ItemID = ?");
-                gMainDb->Execute(sql,
-                                 QVariantList{fee.toVariant(), paid.toVariant(), qlonglong(lClaimID),
-                                              gridItems.TextMatrix(r, colItemID).trimmed().toLongLong()},
+                gMainDb->Execute(sql, QVariantList{fee.toVariant(), paid.toVariant(), qlonglong(lClaimID), itemID},
                                  gExecOptions | dao::dbFailOnError);
             }
             trans.Commit();
@@ -802,10 +809,12 @@ void frmClaimDetails::cmdDeleteItem_Click()
         {
             // The line, the premiums priced again and the renumbering of the lines after it go together.
             WriteTransaction trans(*gMainDb);
+            const QString billedCleared = HasFeeBilledColumn() ? QStringLiteral(", FeeBilled = Null") : QString();
             for (int i = 0; i < feesBelow.size(); ++i) {
                 const int r = row + i;
                 if (grid.TextMatrix(r, colFee) != feesBelow[i])
-                    gMainDb->Execute(QStringLiteral("Update items Set FeeSubm = ? Where ClaimID = ? And ItemID = ?"),
+                    gMainDb->Execute(QStringLiteral("Update items Set FeeSubm = ?") + billedCleared +
+                                         QStringLiteral(" Where ClaimID = ? And ItemID = ?"),
                                      QVariantList{GetFee(r).toVariant(), qlonglong(lClaimID),
                                                   grid.TextMatrix(r, colItemID).trimmed().toLongLong()},
                                      options);

@@ -20,6 +20,7 @@
 #include "core/controls/Form.h"
 #include "core/controls/TabStrip.h"
 #include "platform/Clock.h"
+#include "platform/Currency.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -520,14 +521,25 @@ public:
     void cmdResubmit2_Click();
     void cmdResubmit3_Click();
     void Resubmit(FlexGrid& grid);
-    // The current row's claim opened on the entry tab, at full schedule fees
-    // when its provider has a fee modifier; nothing is written.
+    // The current row's claim opened on the entry tab, its lines at the fees
+    // they billed when its provider has a fee modifier (at the schedule's
+    // where that is not known, and named); lines already paid or closed are
+    // named first, and the claim opened only when the office says so.
+    // Nothing is written.
     void ResubmitOneAccount(FlexGrid& grid);
+    // What became of one claim of a multiple resubmission, with the lines
+    // that kept it as it was.
+    struct ResubmitOutcome {
+        enum Kind { Done, LostInRepair, FeesNotKnown, SettledMeanwhile } kind = Done;
+        QStringList lines;
+    };
     // One claim of a multiple resubmission back to pending in one
-    // transaction, the items the list selects repriced when its provider has
-    // a fee modifier; a claim not found or already pending is left alone,
-    // and a repair's placeholder too: false for that one.
-    static bool ResubmitClaim(qlonglong claimId, const QString& listWhere);
+    // transaction, its lines at the fees they billed when its provider has a
+    // fee modifier; a claim not found or already pending is left alone. Left
+    // as it is: a repair's placeholder, a claim of the modifier whose billed
+    // fees are not all known, and one with lines paid or closed unless
+    // settledToo.
+    static ResubmitOutcome ResubmitClaim(qlonglong claimId, bool settledToo);
     // The split repair buttons ("C" adds "B" lines, "B" adds "C" lines).
     void cmdInspect_Click();
     void cmdInspectB_Click();
@@ -685,6 +697,8 @@ private:
     };
     std::map<int, PricedFee> m_pricedFees;
     void MarkFeePriced(int line, const QString& text, long percent);
+    // A stored fee of `services` services shown on line `line` as the load shows it: priced, its unit fee the tag.
+    void ShowStoredFee(int line, const Currency& fee, long services);
     // Premium lines below `line` priced again from the lines above them, but for a fee typed over.
     void RepricePremiumsBelow(int line);
     bool m_repricingPremiums = false;

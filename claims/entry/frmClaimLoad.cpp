@@ -37,6 +37,14 @@ private:
 
 }  // namespace
 
+void frmClaim::ShowStoredFee(int line, const Currency& fee, long services)
+{
+    // As priced until the lines stand: a premium follows a later change above it.
+    MarkFeePriced(line, FormatLineFee(fee), 100);
+    txtFee[line].SetText(FormatLineFee(fee));
+    txtFee[line].SetTag(StoredUnitFeeText(fee, services));
+}
+
 void frmClaim::LookupByAccountNumber(const QString& acctNum, const QString& batchId)
 {
     LookupStoredClaim(QStringLiteral("AcctNum=?"), acctNum, batchId, QStringLiteral("Invalid account number."),
@@ -136,11 +144,8 @@ void frmClaim::LookupStoredClaim(const QString& where, const QVariant& key, cons
             txtServiceCode[line].SetText(ColumnText(*items, "ServiceCode"));
             txtDiagCode[line].SetText(ColumnText(*items, "DiagCode"));
             txtNumServ[line].SetText(QString::number(services));
-            // As priced until the lines stand (below): a premium follows a later change above it.
-            MarkFeePriced(line, FormatLineFee(fee), 100);
-            txtFee[line].SetText(FormatLineFee(fee));
-            // After the code, whose change handling empties it.
-            txtFee[line].SetTag(StoredUnitFeeText(fee, services));
+            // After the code, whose change handling empties the fee.
+            ShowStoredFee(line, fee, services);
             txtServiceDate[line].SetText(ColumnText(*items, "ServiceDate"));
         }
         items->Close();

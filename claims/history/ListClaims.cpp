@@ -399,6 +399,9 @@ void PrintThirdPartyInvoice(const ListPrintArguments& a)
         }
         PrnDC = PrinterSetupDC;
         BeginPrint(QString());
+        // No engine title heads the invoice: the job takes its name here (a
+        // PDF file's name).
+        SetPrintDocumentTitle(QStringLiteral("Invoice ") + invoice.number);
         ApplyPrintSettings();
         for (const QString& l : letterhead)
             PrintText(l, 2, 0);

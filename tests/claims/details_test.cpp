@@ -786,6 +786,42 @@ TEST_F(ClaimDetailsTest, DeletingALinePricesThePremiumsBelowItAgainUnlessTyped)
     }
 }
 
+// What a line billed before the fee modifier is no longer known once its fee is changed here.
+TEST_F(ClaimDetailsTest, AFeeChangedByHandForgetsWhatItsLineBilled)
+{
+    const auto billed = [] {
+        return column(QStringLiteral("Select ItemID & ':' & Nz(FeeBilled, 'Null') From items Where ClaimID = 1 Order By ItemID"));
+    };
+    addClaim(1, QStringLiteral("HCP - P"));
+    addItem(1, 1, QStringLiteral("37.5"), QStringLiteral("0"));
+    addItem(1, 2, QStringLiteral("37.5"), QStringLiteral("0"));
+    exec("Update items Set FeeBilled = 50");
+    {
+        frmClaimDetails& d = openDetails(1);
+        d.gridItems.SetTextMatrix(1, frmClaimDetails::colFee, QStringLiteral("$40.00"));
+        d.cmdSave_Click();
+        EXPECT_EQ(stored(1), (QStringList{"1:40:0:0", "2:37.5:0:0"}));
+        EXPECT_EQ(billed(), (QStringList{"1:Null", "2:50"}));
+        UnloadForm<frmClaimDetails>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A premium priced again when a line above it goes.
+    exec("Delete From items");
+    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A004', 'A', 39.40, 0)");
+    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A007', 'B', 37.95, 0)");
+    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('E080', 'P', -30, -20)");
+    addLine(1, 1, QStringLiteral("A004A"), QStringLiteral("39.40"));
+    addLine(1, 2, QStringLiteral("A007A"), QStringLiteral("37.95"));
+    addLine(1, 3, QStringLiteral("E080A"), QStringLiteral("23.21"));
+    exec("Update items Set FeeBilled = FeeSubm");
+    frmClaimDetails& d = openDetails(1);
+    d.gridItems.SetRow(1);
+    dialogs->answer(vbYes);
+    d.cmdDeleteItem_Click();
+    EXPECT_EQ(stored(1), (QStringList{"1:37.95:0:1", "2:11.39:0:1"}));
+    EXPECT_EQ(billed(), (QStringList{"1:37.95", "2:Null"}));
+}
+
 TEST_F(ClaimDetailsTest, DeletingTheOnlyItemDeletesTheWholeClaim)
 {
     addClaim(1, QStringLiteral("Direct"));

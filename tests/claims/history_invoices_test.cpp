@@ -188,6 +188,7 @@ TEST_F(InvoicesTest, TheInvoiceHasItsLetterheadHeaderColumnsAndThreeTotals)
     frmPastClaims& f = invoiceWindow();
     f.cmdLInv.click();
     ASSERT_TRUE(printed().ended);
+    EXPECT_EQ(printed().title, QStringLiteral("Invoice Acm240315090000")) << "what a PDF file of it is named by";
     const RecordedPage& page = printed().pages.at(0);
     const QStringList t = page.texts();
     const QStringList head{"Lakeside Clinic", "10 Lake Rd", "Barrie, ON L4M 1A1",

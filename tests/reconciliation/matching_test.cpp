@@ -250,6 +250,52 @@ TEST_F(PaidAgainTest, AWholeCopyAfterACutOneOfTheSameNamePaysTheRestAndNoLineTwi
     EXPECT_EQ(r.remittance->paidAgain, (std::vector<int>{0, 1, 3}));
 }
 
+// A claim pending again since it was sent (resubmitted, reversed) would be
+// billed a second time: a payment takes it out of the pending claims.
+TEST_F(ReconcileTest, AClaimWaitingToBeSentAgainIsTakenOutOfThePendingOnesWhenPaid)
+{
+    const struct {
+        const char* what;
+        const char* batch;
+        const char* allBatches;
+        RaGenItem line;
+        QVariant batchAfter;
+        bool takenOut;
+    } cases[] = {
+        {"pending, paid in full", "000000000000", "202401050001!202401200002!", raLine(3370, 3370),
+         QStringLiteral("202401200002"), true},
+        {"held back by a preparation", "111111111111", "202401050001!", raLine(3370, 3370), QStringLiteral("202401050001"),
+         true},
+        {"pending, paid in part", "000000000000", "202401050001!", raLine(3370, 3000, "AD"), QStringLiteral("202401050001"),
+         true},
+        {"pending, refused", "000000000000", "202401050001!", raLine(3370, 0, "AD"), QStringLiteral("000000000000"), false},
+        {"pending, no batch of it recorded", "000000000000", nullptr, raLine(3370, 3370), QVariant(), true},
+        {"sent", "202401050001", "202401050001!", raLine(3370, 3370), QStringLiteral("202401050001"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : {"items", "claims", "ministryfiles"})
+            if (gMainDb->TableExists(QLatin1String(table)))
+                gMainDb->Execute(QStringLiteral("Delete From ") + QLatin1String(table), dao::dbFailOnError);
+        addClaim(10, kAcct);
+        gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ?, AllBatches = ?"),
+                         {QString::fromLatin1(c.batch), c.allBatches ? QVariant(QString::fromLatin1(c.allBatches)) : QVariant()},
+                         dao::dbFailOnError);
+        addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+        dialogs->clear();
+        const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), RaGenerator().hr1().hr4().hr5(c.line).file()));
+        ASSERT_TRUE(r.remittance);
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select C.BatchID, I.FeeBilled From claims C, items I Where "
+                                                        "I.ClaimID = C.ClaimID"),
+                                         dao::dbOpenSnapshot);
+        EXPECT_EQ(rs->Fields(0), c.batchAfter);
+        // Its fees wait as the office billed them, untouched by a fee modifier.
+        EXPECT_EQ(rs->Fields(1).isNull(), !c.takenOut);
+        EXPECT_EQ(r.remittance->takenOut.size(), c.takenOut ? 1u : 0u);
+        EXPECT_EQ(dialogs->messages().filter(QStringLiteral("taken out of the pending claims")).size(), c.takenOut ? 1 : 0);
+    }
+}
+
 TEST_F(ReconcileTest, AClaimNamedByTwoHeadersOfTheFileTakesTheFileOnceAndTheLastClaimNumber)
 {
     addClaim(10, kAcct, QStringLiteral("Doe"), QStringLiteral("John"), QStringLiteral("PS1234.000!"));

@@ -138,6 +138,7 @@ TEST_F(LostClaimsTest, TheNextBatchNeverTakesTheNumberAPlaceholderCarries)
         addItem(id, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 14));
     }
     exec(QStringLiteral("Update claims Set LName = ?, PayProg = Null Where ClaimID = 2"), {LostInRepairName()});
+    exec(QStringLiteral("Update items Set FeeBilled = FeeSubm"));  // as the preparation keeps it
     const QVariant lostFee = value(QStringLiteral("Select FeeSubm From items Where ClaimID = 2"));
 
     frmPrepare& f = prep();
