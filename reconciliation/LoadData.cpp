@@ -57,6 +57,8 @@ void readRemittance(const LoadDataInputs& in, MinistryFileReader& file, LoadData
     file.Close();
     // The paper shows the file as read, whatever the claims make of it.
     PrintRemittanceAdvice(*ra);
+    if (!complete)
+        MsgBox(ra->sNotice, vbExclamation, QStringLiteral("Remittance Advice"));
     if (complete) {
         if (in.bNoReconcile) {
             ra->outcome = RaOutcome::NotReconciled;

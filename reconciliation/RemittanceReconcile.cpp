@@ -117,6 +117,16 @@ private:
     ClaimChange& changeOf(long claimID);
 
     ServiceItem* match(AccountClaim& claim, const RaItem& item);
+    // The claim's RA list names this file; this reading put it there.
+    bool listsFileName(const AccountClaim& claim) const
+    {
+        return claim.ra.split(QLatin1Char('!'), Qt::SkipEmptyParts).contains(m_fileName);
+    }
+    bool addedHere(const AccountClaim& claim) const
+    {
+        const auto change = m_changes.constFind(claim.claimID);
+        return change != m_changes.cend() && change->raChanged;
+    }
     void writeItem(AccountClaim& claim, ServiceItem& si, const RaItem& item);
     void passToCompanions(const AccountClaim& claim, const ServiceItem& matched, const RaItem& item);
     void takeOut(const AccountClaim& claim);
@@ -237,10 +247,13 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
         ServiceItem* si = match(claim, item);
         if (!si) {
             // Paid or closed earlier with this fee and code: nothing to do.
+            // Paid by an earlier reading of a file of this name (a copy cut
+            // short, then the whole one), it was not paid twice.
+            const bool byThisName = listsFileName(claim) && !addedHere(claim);
             for (const ServiceItem& x : claim.items) {
                 if (x.date == item.dServiceDate && x.hasFee(item.cSubmitted) && x.hasCode(item.sServiceCode)) {
                     found = true;
-                    settledPaid = settledPaid || (x.status == kStatusPaid && x.feePaid && x.feePaid->raw() > 0);
+                    settledPaid = settledPaid || (!byThisName && x.status == kStatusPaid && x.feePaid && x.feePaid->raw() > 0);
                     break;
                 }
             }

@@ -163,16 +163,26 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
     EXPECT_TRUE(r.remittance->unknown.empty());
 }
 
-TEST_F(ReconcileTest, ASecondRemittancePayingTheSameServicesListsThemForTheOffice)
-{
-    addClaim(10, kAcct);
-    addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
-    addItem(10, 2, QStringLiteral("A008A"), kServiceDay, C(1695));
-    addClaim(11, QStringLiteral("00001235"));
-    addItem(11, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+// Claim 10 of account 00001234 with two items, claim 11 of account
+// 00001235 with one; `other` is claim 11's header.
+class PaidAgainTest : public ReconcileTest {
+protected:
+    void SetUp() override
+    {
+        ReconcileTest::SetUp();
+        addClaim(10, kAcct);
+        addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+        addItem(10, 2, QStringLiteral("A008A"), kServiceDay, C(1695));
+        addClaim(11, QStringLiteral("00001235"));
+        addItem(11, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+        other.acctNum = QStringLiteral("00001235");
+        other.claimNum = QStringLiteral("AB123456790");
+    }
     RaGenClaim other;
-    other.acctNum = QStringLiteral("00001235");
-    other.claimNum = QStringLiteral("AB123456790");
+};
+
+TEST_F(PaidAgainTest, ASecondRemittancePayingTheSameServicesListsThemForTheOffice)
+{
     LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"),
                                     RaGenerator().hr1().hr4().hr5().hr5(raLine(1695, 1695, "", "A008A")).file()));
     EXPECT_TRUE(r.remittance->paidAgain.empty());
@@ -204,6 +214,40 @@ TEST_F(ReconcileTest, ASecondRemittancePayingTheSameServicesListsThemForTheOffic
                              "Account 00001234, A007A of 2024/01/02: paid $33.70\r\n"
                              "Account 00001234, A008A of 2024/01/02: paid $16.95\r\n\r\n"
                              "The ministry may have paid twice: please check them against the earlier payment."));
+}
+
+// A copy cut short that an older program applied (or one cut where nothing
+// shows it) paid the lines before the cut under the file's name; the whole
+// copy read later pays the rest, and the lines the cut copy paid are no
+// second payment. A line paying twice within the file still is.
+TEST_F(PaidAgainTest, AWholeCopyAfterACutOneOfTheSameNamePaysTheRestAndNoLineTwice)
+{
+    const auto whole = [&](bool twice) {
+        RaGenerator g;
+        g.hr1().hr4().hr5().hr5(raLine(1695, 1695, "", "A008A")).hr4(other).hr5();
+        if (twice)
+            g.hr5();
+        return g.file();
+    };
+    // What the cut copy left: the first claim's lines paid under the name.
+    const LoadDataResult cut = load(writeRa(QStringLiteral("PS1234.001"), RaGenerator().hr1().hr4().hr5().hr5(raLine(1695, 1695, "", "A008A")).file()));
+    ASSERT_EQ(cut.remittance->outcome, RaOutcome::Applied);
+
+    dialogs->clear();
+    LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), whole(false)));
+    ASSERT_TRUE(r.remittance);
+    EXPECT_EQ(r.remittance->outcome, RaOutcome::Applied);
+    EXPECT_TRUE(r.remittance->paidAgain.empty());
+    EXPECT_TRUE(dialogs->asked().empty()) << dialogs->messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(item(11, 1).status.toInt(), 2) << "the rest paid";
+    EXPECT_EQ(claimField(10, QStringLiteral("RA")), QStringLiteral("PS1234.001!"));
+
+    // The same whole copy under another name, and a line of this file paying
+    // the service its line before paid: both listed.
+    gMainDb->Execute(QStringLiteral("UPDATE items SET Status = 0, FeePaid = Null WHERE ClaimID = 11"), dao::dbFailOnError);
+    dialogs->clear();
+    r = load(writeRa(QStringLiteral("PS1234.002"), whole(true)));
+    EXPECT_EQ(r.remittance->paidAgain, (std::vector<int>{0, 1, 3}));
 }
 
 // A claim pending again since it was sent (resubmitted, reversed) would be

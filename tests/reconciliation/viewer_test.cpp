@@ -83,6 +83,64 @@ TEST_F(ViewerTest, ActivationCountsListsAndHidesWhatIsEmpty)
     EXPECT_FALSE(IsLoaded<frmView>());
 }
 
+// The lists show what the file says; beside Close, on every tab, the viewer
+// of a refused (or already reconciled) file says that no claim was marked.
+TEST_F(ViewerTest, TheViewerOfAFileThatMarkedNothingSaysSo)
+{
+    addClaim(10, QStringLiteral("00001234"));
+    addItem(10, 1, QStringLiteral("A007A"), QDate(2024, 1, 2), C(3370));
+    RaGenerator sound;
+    sound.hr1().hr4().hr5(paid());
+    RaGenerator damaged = sound;
+    damaged.hr8(QStringLiteral("NOTE")).lines().last().chop(1);
+    RaGenPayment more;
+    more.amountCents = 6740;
+    RaGenerator cut;
+    cut.hr1(more).hr4().hr5(paid());
+    struct Case {
+        const char* name;
+        QByteArray file;
+        const char* notice;   // the start of what the viewer says; empty: nothing
+    } const cases[] = {
+        {"a sound file", sound.file(), ""},
+        {"the same records again", sound.file(), "No claim was changed: this remittance advice was reconciled on "},
+        {"a record of the wrong length",
+         damaged.file(), "This remittance advice was refused and no claim was marked: the record at line 4 holds an error"},
+        {"lines short of the amount payable", cut.file(),
+         "This remittance advice was refused and no claim was marked: its payments, amounts brought forward and "
+         "accounting transactions add up to $33.70, but its header at line 1 gives the amount payable as $67.40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        read(c.file, [&](frmView& v) {
+            seen = true;
+            QApplication::processEvents();
+            if (!*c.notice) {
+                EXPECT_TRUE(v.lblNotice.isHidden());
+                EXPECT_NEAR(HeightTwips(v.SSTab1), TopTwips(v.cmdClose) - 120, TwipsPerPixelX());
+                return;
+            }
+            EXPECT_TRUE(v.lblNotice.isVisible());
+            EXPECT_TRUE(v.lblNotice.text().startsWith(QString::fromLatin1(c.notice))) << v.lblNotice.text().toStdString();
+            EXPECT_FALSE(v.lblNotice.text().contains(QLatin1Char('\r')));
+            // Whole, beside Close and below the tabs, on the screen as the window is.
+            const QRect notice = v.lblNotice.geometry();
+            EXPECT_TRUE(v.rect().contains(notice));
+            EXPECT_GE(notice.height(), v.lblNotice.heightForWidth(notice.width()));
+            EXPECT_GT(notice.left(), v.cmdClose.geometry().right());
+            EXPECT_EQ(notice.bottom(), v.cmdClose.geometry().bottom());
+            EXPECT_LT(v.SSTab1.geometry().bottom(), notice.top());
+            // The claim lines are still there to be read, the notice with them.
+            v.SSTab1.SetTab(1);
+            EXPECT_EQ(v.gridClaimsAcc.TextMatrix(1, 2), QStringLiteral("00001234"));
+            EXPECT_TRUE(v.lblNotice.isVisible());
+        });
+        EXPECT_TRUE(seen);
+    }
+    EXPECT_EQ(item(10, 1).status.toInt(), 2) << "paid by the sound file alone";
+}
+
 TEST_F(ViewerTest, TheRowOfAnAcceptedClaimAndTheGeneralBoxes)
 {
     RaGenerator g;
