@@ -4,9 +4,11 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "submission/DisketteDrive.h"
+#include "submission/SubmissionLeftovers.h"
 #include "core/modSettings.h"
 #include "tests/submission/PrepareFixture.h"
 #include "tests/support/FileMode.h"
+#include "tests/support/FileStepGate.h"
 #include "tests/support/MountTable.h"
 #include "tests/support/OfficeGroup.h"
 #include "tests/support/RecordingPrinter.h"
@@ -606,6 +608,48 @@ TEST_F(SubmitStartTest, TheAgentIsHandedACopyItsGroupReadsOnlyWhereTheOfficeOpen
         EXPECT_EQ(fake.takenMode(), c.handedMode);
         EXPECT_EQ(FileModeOf(agent(QString())), c.folderMode ? c.folderMode : 0700);
         EXPECT_EQ(QDir(agent(QString())).entryList(QDir::Files | QDir::Hidden), QStringList()) << "nothing half-written left";
+    }
+}
+
+// The copy for the agent killed at each of its steps: the folder the agent
+// watches never holds a part of it, and what the kill left where it was
+// written goes at the next start, the copies of earlier versions' hidden
+// names too; a file handed whole stays for the agent.
+TEST_F(SubmitStartTest, ACopyForTheAgentKilledAtAnyStepLeavesTheAgentNothingAndTheNextStartRemovesTheRest)
+{
+    frmPrepare& f = withUnsentFile();
+    QDir().mkpath(agent(QStringLiteral("Done")));
+    const QString file = QStringLiteral("HC123456.001");
+    int steps = 0;
+    {
+        FileStepGate counting;
+        QDir(agent(QString())).removeRecursively();
+        QDir().mkpath(agent(QStringLiteral("Done")));
+        FakeAgent fake(agent(QString()), file, 0);
+        EXPECT_TRUE(f.SubmitToOutboundFolder());
+        steps = counting.count();
+    }
+    ASSERT_GE(steps, 3);
+    for (int at = 1; at <= steps; ++at) {
+        SCOPED_TRACE(at);
+        QDir(agent(QString())).removeRecursively();
+        QDir().mkpath(agent(QStringLiteral("Done")));
+        writeFile(QStringLiteral("OutboundSubmission/.HC123456.000.part"), "an earlier version's copy, killed");
+        std::string stoppedAt;
+        {
+            FileStepGate gate(FileStepGate::Mode::CrashAt, at);
+            EXPECT_THROW(f.SubmitToOutboundFolder(), SimulatedCrash);
+            stoppedAt = gate.steps().last().toStdString();
+        }
+        SCOPED_TRACE(stoppedAt);
+        // What the agent sees: the file whole under its name, or nothing.
+        QStringList seen = QDir(agent(QString())).entryList(QDir::Files | QDir::Hidden);
+        seen.removeOne(QStringLiteral(".HC123456.000.part"));
+        EXPECT_TRUE(seen.isEmpty() || (seen == QStringList{file} && readFile(agent(file)) == readFile(path(file))))
+            << seen.join(' ').toStdString();
+        RemoveSubmissionLeftovers(path(QString()));
+        EXPECT_EQ(QDir(agent(QStringLiteral(".writing"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(QDir(agent(QString())).entryList(QDir::Files | QDir::Hidden), seen) << "a file handed whole stays";
     }
 }
 
