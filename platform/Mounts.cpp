@@ -16,8 +16,16 @@ QString& TableFile()
     return file;
 }
 
-// A path field of the table, its blanks and other special characters written
-// as octal escapes.
+// Whether folder is path or a folder above it.
+bool Holds(const QString& folder, const QString& path)
+{
+    if (folder == QLatin1String("/"))
+        return true;
+    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
+}
+
+}  // namespace
+
 QString Unescaped(const QByteArray& escaped)
 {
     QByteArray text;
@@ -31,16 +39,6 @@ QString Unescaped(const QByteArray& escaped)
     }
     return QFile::decodeName(text);
 }
-
-// Whether folder is path or a folder above it.
-bool Holds(const QString& folder, const QString& path)
-{
-    if (folder == QLatin1String("/"))
-        return true;
-    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
-}
-
-}  // namespace
 
 QList<Mount> Table()
 {

@@ -17,6 +17,11 @@ struct Mount {
     QStringList options;  // the mount's own options, then the file system's
 };
 
+// A path field of a mount table or of the table of file systems
+// (/etc/fstab), its blanks and other special characters written as octal
+// escapes.
+QString Unescaped(const QByteArray& escaped);
+
 // Every mount, in the table's order (one listed later over an earlier one of
 // the same folder); empty when the table cannot be read.
 QList<Mount> Table();

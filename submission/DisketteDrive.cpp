@@ -45,22 +45,6 @@ MountSources& TestSources()
     return sources;
 }
 
-// A path field of a mount table, its blanks and other special characters
-// written as octal escapes.
-QString Unescaped(const QByteArray& escaped)
-{
-    QByteArray point;
-    for (qsizetype i = 0; i < escaped.size(); ++i) {
-        if (escaped[i] == '\\' && i + 3 < escaped.size()) {
-            point += char(escaped.mid(i + 1, 3).toInt(nullptr, 8));
-            i += 3;
-        } else {
-            point += escaped[i];
-        }
-    }
-    return QFile::decodeName(point);
-}
-
 QString FstabPath()
 {
     const QString fstab = TestSources().fstab;
@@ -79,7 +63,7 @@ QStringList FstabMountPoints()
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 2 || fields[0].startsWith('#') || !fields[1].startsWith('/'))
             continue;
-        points << QDir::cleanPath(Unescaped(fields[1]));
+        points << QDir::cleanPath(mounts::Unescaped(fields[1]));
     }
     return points;
 }
