@@ -449,11 +449,15 @@ void frmReceive::ReceiveFromDisk()
     }
     if (folder.isEmpty() && !looked.isEmpty()) {
         // Drive A: itself was not found: the office may name its folder now.
-        const std::optional<QString> chosen =
-            diskette::OfferDriveFolder(kInsertDisk + QStringLiteral("\r\n") + looked, QStringLiteral("Disk Error"));
-        if (!chosen)
+        if (!diskette::OfferDriveFolder(kInsertDisk + QStringLiteral("\r\n") + looked, QStringLiteral("Disk Error")))
             return;
-        folder = *chosen;
+        // The folder chosen is drive A: now, and is looked at as drive A: is.
+        const diskette::DriveSearch drive = diskette::FindDrive();
+        if (drive.folder.isEmpty()) {
+            MsgBox(kInsertDisk + QStringLiteral("\r\n") + drive.looked, vbExclamation, QStringLiteral("Disk Error"));
+            return;
+        }
+        folder = drive.folder;
     }
     if (folder.isEmpty())
         RaiseError(kBadFileName, QStringLiteral("Bad file name or number"), QStringLiteral("Receive"));

@@ -189,6 +189,12 @@ public:
     // two equal readings mean that nobody else wrote in between, so what was
     // read in between is still what the file holds.
     qint64 DataVersion();
+    // The engine's count of the changes committed to the file (its header's
+    // change counter, which every commit through a rollback journal raises),
+    // read through this connection's own handle of the file; inside a
+    // transaction, that of the file the transaction reads. nullopt when the
+    // header cannot be read (a file not yet written).
+    std::optional<quint32> FileChangeCounter();
 
     // Closes the open result sets (last to first) and the file. Closing twice
     // does nothing; any use afterwards raises 3420.

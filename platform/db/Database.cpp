@@ -1218,6 +1218,19 @@ qint64 Database::DataVersion()
     return version;
 }
 
+std::optional<quint32> Database::FileChangeCounter()
+{
+    d->requireOpen();
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(d->db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return std::nullopt;
+    // Read through the engine's own handle: a handle of our own, closed,
+    // would drop the locks the engine holds on the file.
+    unsigned char bytes[4] = {};
+    if (file->pMethods->xRead(file, bytes, 4, 24) != SQLITE_OK) return std::nullopt;
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | quint32(bytes[3]);
+}
+
 void Database::Close()
 {
     if (!d->db) return;

@@ -435,4 +435,25 @@ TEST_F(LeftoversTest, AWorkstationLeavesTheFilesAlone)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical-c.mdb"))));
 }
 
+// The submission's work files lie in each computer's own program folder: a
+// re-send's copy and the agent's copy killed before its rename go at the next
+// start of the master computer and of a workstation alike; a file handed
+// whole waits for the agent.
+TEST_F(LeftoversTest, TheSubmissionsKilledCopiesGoAtTheNextStartOnEveryComputer)
+{
+    makeOffice(database(), kOfficeNames);
+    for (const QString& share : {QString(), QStringLiteral("\\\\nowhere\\corvantile")}) {
+        SCOPED_TRACE(share.toStdString());
+        SaveSetting(QStringLiteral("Norv"), QStringLiteral("AL"), QStringLiteral("NP"), share);
+        writeFile(QStringLiteral("~resend-x9Y8z7/HC123456.001"), "a whole claim file");
+        writeFile(QStringLiteral("OutboundSubmission/.writing/HC123456.002"), "half a claim file");
+        writeFile(QStringLiteral("OutboundSubmission/HC123456.001"), "a claim file for the agent");
+        startAgain();
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("~resend-x9Y8z7"))));
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("OutboundSubmission/.writing/HC123456.002"))));
+        EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("OutboundSubmission/HC123456.001"))));
+    }
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("AL"), QStringLiteral("NP"), QString());
+}
+
 }  // namespace

@@ -360,6 +360,41 @@ TEST_F(FileStepsTest, EveryWayOfMakingAFileOrFolderGivesItTheGroupOfAFolderOpene
     }
 }
 
+// The copy to be handed is written in a hidden folder of the folder, which
+// the taker does not watch: it gives the copy the group the folder gives, also
+// once the office has given the folder another group, and keeps nothing.
+TEST_F(FileStepsTest, AHandedCopyIsWrittenInAHiddenFolderGivingTheFoldersGroup)
+{
+    QString why;
+    const std::optional<gid_t> group = SecondGroup(&why);
+    if (!group)
+        GTEST_SKIP() << why.toStdString();
+    const QString outbound = path("OutboundSubmission");
+    ASSERT_TRUE(QDir().mkdir(outbound));
+    const QString source = writeFile("HC123456.001", "HEB...");
+    const QString handed = outbound + QStringLiteral("/HC123456.001");
+    EXPECT_EQ(ownerfiles::HandingName(handed), outbound + QStringLiteral("/.writing/HC123456.001"));
+    // First handed while the folder is the user's own, then opened to the agents' group.
+    ASSERT_TRUE(ownerfiles::HandCopy(source, handed));
+    EXPECT_NE(GroupOf(handed), long(*group));
+    ASSERT_TRUE(QFile::remove(handed));
+    ASSERT_EQ(::chown(QFile::encodeName(outbound).constData(), uid_t(-1), *group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(outbound).constData(), 02770), 0);
+    FileStepGate steps;
+    steps.onStep([&](const QString& step) {
+        if (step.startsWith(QStringLiteral("Rename"))) {
+            EXPECT_EQ(GroupOf(ownerfiles::HandingName(handed)), long(*group)) << "as written, before the rename";
+        }
+    });
+    ASSERT_TRUE(ownerfiles::HandCopy(source, handed));
+    EXPECT_EQ(GroupOf(handed), long(*group));
+    EXPECT_EQ(FileModeOf(handed), 0640);
+    EXPECT_EQ(readFile(handed), QByteArray("HEB..."));
+    EXPECT_EQ(GroupOf(outbound + QStringLiteral("/.writing")), long(*group));
+    EXPECT_EQ(QDir(outbound + QStringLiteral("/.writing")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(outbound).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HC123456.001")});
+}
+
 TEST_F(FileStepsTest, AHandedFileIsReadByTheFoldersGroupWhetherOrNotItsWriterIsInThatGroup)
 {
     const QString source = QStringLiteral("HC123456.001");

@@ -207,43 +207,57 @@ TEST_F(ReceiveWindowTest, WithoutTheSettingTheDisketteRoadReadsTheOneMountedDisk
     EXPECT_TRUE(idle(f));
 }
 
-TEST_F(ReceiveWindowTest, AFolderTheSystemNamesAsAMountPointIsDriveAOnlyWhileADiskIsMountedThere)
+// A folder the system names as a mount point, or one the desktop made in the
+// media folders for a disk and left when the disk was pulled, lies on the
+// local disk while no disk is mounted there: what was left in it is no answer
+// of the ministry's.
+TEST_F(ReceiveWindowTest, AMountPointOrAMediaFolderIsDriveAOnlyWhileADiskIsMountedThere)
 {
     MountTable mounts(path(QStringLiteral("mountinfo")), {path(QStringLiteral("media/clerk"))});
     const QString floppy = path(QStringLiteral("mnt/floppy"));
-    // Left on the local disk under the mount point, where no disk covers it.
+    const QString stick = path(QStringLiteral("media/clerk/RA DISK"));
     writeFile(QStringLiteral("mnt/floppy/PA111111.001"), ra(1));
-    SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), floppy);
+    writeFile(QStringLiteral("media/clerk/RA DISK/PA111111.001"), ra(1));
+    writeFile(QStringLiteral("media/clerk/RA DISK/answers/PA111111.001"), ra(1));
     frmReceive& f = window();
     f.txtMethod->SetListIndex(frmReceive::methodDisk);
+    const QString fstab = QStringLiteral(" names (a mount point in ") + path(QStringLiteral("mountinfo.fstab")) +
+                          QStringLiteral(").");
+    const QString media = QStringLiteral(" names (a folder in ") + path(QStringLiteral("media/clerk/")) +
+                          QStringLiteral(", where the desktop mounts removable disks).");
     struct Case {
         const char* name;
+        QString drive;
         QStringList named, mounted;
-        bool read;
+        QString why;  // empty: read
     } const cases[] = {
-        {"named, nothing mounted", {floppy}, {}, false},
-        {"named, a disk mounted", {floppy}, {floppy}, true},
-        {"a plain folder", {}, {}, true},
+        {"named, nothing mounted", floppy, {floppy}, {}, fstab},
+        {"named, a disk mounted", floppy, {floppy}, {floppy}, {}},
+        {"a plain folder", floppy, {}, {}, {}},
+        {"a stick's folder left behind", stick, {}, {}, media},
+        {"the stick mounted", stick, {}, {stick}, {}},
+        {"a folder on the stick, the stick mounted", stick + QStringLiteral("/answers"), {}, {stick}, {}},
+        {"a folder on the stick, the stick pulled", stick + QStringLiteral("/answers"), {}, {}, media},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), c.drive);
         mounts.name(c.named);
         mounts.mount(c.mounted);
         dialogs->clear();
         viewed.clear();
-        if (!c.read)
+        if (!c.why.isEmpty())
             dialogs->answer(vbNo);
         f.cmdStart_Click();
-        EXPECT_EQ(viewed, c.read ? QStringList{QStringLiteral("PA111111.001")} : QStringList{});
-        if (!c.read) {
+        EXPECT_EQ(viewed, c.why.isEmpty() ? QStringList{QStringLiteral("PA111111.001")} : QStringList{});
+        if (!c.why.isEmpty()) {
             ASSERT_EQ(dialogs->asked().size(), 1u);
             EXPECT_EQ(dialogs->last().title, QStringLiteral("Disk Error"));
             EXPECT_EQ(dialogs->last().text,
                       QStringLiteral("Please make sure that the\r\nOHIP Remittance Advice\r\ndisk is properly inserted.\r\n"
                                      "No disk is mounted at ") +
-                          floppy + QStringLiteral("/, the folder that the setting Drives/A in ") + SettingsFilePath(AppName()) +
-                          QStringLiteral(" names (a mount point in ") + path(QStringLiteral("mountinfo.fstab")) +
-                          QStringLiteral(").\r\n\r\nWould you like to choose the folder that serves as drive A:?"));
+                          c.drive + QStringLiteral("/, the folder that the setting Drives/A in ") + SettingsFilePath(AppName()) +
+                          c.why + QStringLiteral("\r\n\r\nWould you like to choose the folder that serves as drive A:?"));
         }
         EXPECT_TRUE(idle(f));
     }
@@ -254,31 +268,48 @@ TEST_F(ReceiveWindowTest, WhereDriveAIsNotFoundItsFolderMayBeChosen)
     MountTable mounts(path(QStringLiteral("mountinfo")), {path(QStringLiteral("media/clerk"))});
     writeFile(QStringLiteral("office/drive a/PA111111.001"), ra(1));
     const QString chosen = path(QStringLiteral("office/drive a"));
+    // The folder of a stick pulled, an answer of the stick's left in it.
+    writeFile(QStringLiteral("media/clerk/RA DISK/PA111111.001"), ra(1));
+    const QString pulled = path(QStringLiteral("media/clerk/RA DISK"));
     struct Case {
         const char* name;
         bool yes, chooserCancelled;
+        QString folder;  // chosen
         bool read;
     } const cases[] = {
-        {"No", false, false, false},
-        {"the chooser cancelled", true, true, false},
-        {"a folder chosen", true, false, true},
+        {"No", false, false, {}, false},
+        {"the chooser cancelled", true, true, {}, false},
+        {"a stick's folder chosen, the stick pulled", true, false, pulled, false},
+        {"a folder chosen", true, false, chosen, true},
     };
     frmReceive& f = window();
     f.txtMethod->SetListIndex(frmReceive::methodDisk);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), QString());
         dialogs->clear();
         viewed.clear();
         dialogs->answer(c.yes ? vbYes : vbNo);
         if (c.yes)
-            c.chooserCancelled ? dialogs->answerCancel() : dialogs->answerText(chosen);
+            c.chooserCancelled ? dialogs->answerCancel() : dialogs->answerText(c.folder);
+        if (c.folder == pulled)
+            dialogs->answer(vbOK);
         f.cmdStart_Click();
-        ASSERT_EQ(dialogs->asked().size(), c.yes ? 2u : 1u);
+        ASSERT_EQ(dialogs->asked().size(), c.folder == pulled ? 3u : c.yes ? 2u : 1u);
         EXPECT_TRUE(dialogs->asked().front().text.endsWith(
             QStringLiteral("Would you like to choose the folder that serves as drive A:?")));
+        if (c.folder == pulled) {
+            EXPECT_EQ(dialogs->last().text,
+                      QStringLiteral("Please make sure that the\r\nOHIP Remittance Advice\r\ndisk is properly inserted.\r\n"
+                                     "No disk is mounted at ") +
+                          pulled + QStringLiteral("/, the folder that the setting Drives/A in ") +
+                          SettingsFilePath(AppName()) + QStringLiteral(" names (a folder in ") +
+                          path(QStringLiteral("media/clerk/")) +
+                          QStringLiteral(", where the desktop mounts removable disks)."));
+        }
         EXPECT_EQ(viewed, c.read ? QStringList{QStringLiteral("PA111111.001")} : QStringList{});
         EXPECT_EQ(GetSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A")),
-                  c.read ? chosen + QLatin1Char('/') : QString());
+                  c.yes && !c.chooserCancelled ? c.folder + QLatin1Char('/') : QString());
         EXPECT_TRUE(idle(f));
     }
     // Kept: the next Start reads the folder without asking for it.

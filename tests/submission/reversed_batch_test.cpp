@@ -2,10 +2,17 @@
 // them all, and a re-send carries only the batches still recorded.
 #include "submission/ClaimFileResend.h"
 #include "submission/DisketteDrive.h"
+#include "submission/SubmissionLeftovers.h"
 #include "tests/submission/PrepareFixture.h"
+#include "tests/support/Waits.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -247,6 +254,50 @@ TEST_F(ReversedBatchTest, TheRecordedPartOfAFileByItsRows)
         }
         EXPECT_EQ(fileBytes(name), c.file);
     }
+}
+
+// A re-send killed while it sends (another run of this case, which makes the
+// copy of the batches still recorded and is killed): the copy, a whole claim
+// file, stays in its private folder of the program folder until the next
+// start removes it; what the office keeps under like names stays.
+TEST_F(ReversedBatchTest, AResendKilledWhileItSendsLeavesACopyTheNextStartRemoves)
+{
+    const QString name = QStringLiteral("HCG001.001");
+    if (const QString folder = qEnvironmentVariable("CV_KILLED_RESEND"); !folder.isEmpty()) {
+        auto db = dao::Database::Open(qEnvironmentVariable("CV_KILLED_RESEND_DB"));
+        const ClaimFileToSend sending = RecordedPartOfClaimFile(*db, folder, name);
+        ASSERT_NE(sending.folder, folder);
+        ::kill(::getpid(), SIGKILL);
+    }
+    const QByteArray a = BatchLines("20240315", "111111", 2), b = BatchLines("20240315", "222222", 1);
+    exec(QStringLiteral("Insert Into batches (BatchID, GroupNum, ProviderNum, SpecCode, H, R, T, Records, Total, "
+                        "FileName) Values ('202403150001', 'G001', '111111', '00', 2, 0, 2, 6, 0, ?)"),
+         {name});
+    writeFile(name, a + b);
+    QDir().mkpath(path(QStringLiteral("~resend-2024")));
+    writeFile(QStringLiteral("~resend-Ab12Cd"), "the office's own file");
+
+    QProcess killed;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("CV_KILLED_RESEND"), path(QString()));
+    env.insert(QStringLiteral("CV_KILLED_RESEND_DB"), gMainDb->Name());
+    killed.setProcessEnvironment(env);
+    killed.setProcessChannelMode(QProcess::MergedChannels);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    killed.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()))});
+    ASSERT_TRUE(killed.waitForFinished(kGenerousWaitMs));
+    ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit) << killed.readAll().toStdString();
+
+    const QStringList left = QDir(path(QString())).entryList({QStringLiteral("~resend-??????")}, QDir::Dirs);
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    EXPECT_EQ(fileBytes(left.first() + QLatin1Char('/') + name), a) << "a whole copy of the file to send";
+
+    EXPECT_EQ(RemoveSubmissionLeftovers(path(QString())), QStringList{path(left.first())});
+    EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral("~*")}, QDir::AllEntries),
+              (QStringList{QStringLiteral("~resend-2024"), QStringLiteral("~resend-Ab12Cd")}));
+    EXPECT_EQ(fileBytes(name), a + b);
 }
 
 }  // namespace
