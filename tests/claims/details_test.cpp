@@ -84,6 +84,26 @@ protected:
         type(d, text);
         key(d, Qt::Key_Return);
     }
+    // A004 39.40, A007 37.95 and E080, a premium of 30 % (20 % for a specialist).
+    static void addPremiumCodes()
+    {
+        exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A004', 'A', 39.40, 0)");
+        exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A007', 'B', 37.95, 0)");
+        exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('E080', 'P', -30, -20)");
+    }
+    // Claim 1 alone, every update let through: A004A 39.40, A007A 37.95, the premium E080A over them
+    // (the rule: 23.21) at the fee given, A004A 39.40.
+    void addPremiumClaim(const QString& premiumFee) const
+    {
+        allowUpdates();
+        exec("Delete From items");
+        exec("Delete From claims");
+        addClaim(1, QStringLiteral("Direct"));
+        addLine(1, 1, QStringLiteral("A004A"), QStringLiteral("39.40"));
+        addLine(1, 2, QStringLiteral("A007A"), QStringLiteral("37.95"));
+        addLine(1, 3, QStringLiteral("E080A"), premiumFee);
+        addLine(1, 4, QStringLiteral("A004A"), QStringLiteral("39.40"));
+    }
     // "ItemID:FeeSubm:FeePaid:Status" of each item of the claim.
     static QStringList stored(long claim)
     {
@@ -586,9 +606,7 @@ TEST_F(ClaimDetailsTest, AFeeWithAFractionOfACentIsRefusedAtSaveNamingItsLine)
 // claim entry; a premium whose amount is not the rule's (typed, here or before) keeps it.
 TEST_F(ClaimDetailsTest, AChangedFeePricesThePremiumsBelowItAgainUnlessTyped)
 {
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A004', 'A', 39.40, 0)");
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A007', 'B', 37.95, 0)");
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('E080', 'P', -30, -20)");
+    addPremiumCodes();
     struct Case {
         const char* name;
         const char* specialty;  // of the claim's provider
@@ -737,9 +755,7 @@ TEST_F(ClaimDetailsTest, AFailedRenumberingKeepsTheDeletedItem)
 // unless a premium's stored amount is not the rule's.
 TEST_F(ClaimDetailsTest, DeletingALinePricesThePremiumsBelowItAgainUnlessTyped)
 {
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A004', 'A', 39.40, 0)");
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A007', 'B', 37.95, 0)");
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('E080', 'P', -30, -20)");
+    addPremiumCodes();
     struct Case {
         const char* name;
         const char* premium3;  // stored fee of line 3, the premium over lines 1 and 2 (the rule: 23.21)
@@ -760,14 +776,7 @@ TEST_F(ClaimDetailsTest, DeletingALinePricesThePremiumsBelowItAgainUnlessTyped)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        allowUpdates();
-        exec("Delete From items");
-        exec("Delete From claims");
-        addClaim(1, QStringLiteral("Direct"));
-        addLine(1, 1, QStringLiteral("A004A"), QStringLiteral("39.40"));
-        addLine(1, 2, QStringLiteral("A007A"), QStringLiteral("37.95"));
-        addLine(1, 3, QStringLiteral("E080A"), QLatin1String(c.premium3));
-        addLine(1, 4, QStringLiteral("A004A"), QStringLiteral("39.40"));
+        addPremiumClaim(QLatin1String(c.premium3));
         frmClaimDetails& d = openDetails(1);
         if (c.refusedItem)
             refuseUpdateOfItem(c.refusedItem);
@@ -790,9 +799,7 @@ TEST_F(ClaimDetailsTest, DeletingALinePricesThePremiumsBelowItAgainUnlessTyped)
 // on the screen for Save (the premium below following the typed fee) or stores them with what it writes.
 TEST_F(ClaimDetailsTest, WhatWasTypedAndNotSavedOutlivesTheButtonsThatWriteAtOnce)
 {
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A004', 'A', 39.40, 0)");
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A007', 'B', 37.95, 0)");
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('E080', 'P', -30, -20)");
+    addPremiumCodes();
     struct Case {
         const char* name;
         int refusedItem;  // an item whose update the engine refuses (0: none)
@@ -825,14 +832,7 @@ TEST_F(ClaimDetailsTest, WhatWasTypedAndNotSavedOutlivesTheButtonsThatWriteAtOnc
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        allowUpdates();
-        exec("Delete From items");
-        exec("Delete From claims");
-        addClaim(1, QStringLiteral("Direct"));
-        addLine(1, 1, QStringLiteral("A004A"), QStringLiteral("39.40"));
-        addLine(1, 2, QStringLiteral("A007A"), QStringLiteral("37.95"));
-        addLine(1, 3, QStringLiteral("E080A"), QStringLiteral("23.21"));
-        addLine(1, 4, QStringLiteral("A004A"), QStringLiteral("39.40"));
+        addPremiumClaim(QStringLiteral("23.21"));
         frmClaimDetails& d = openDetails(1);
         typeOver(d, 1, frmClaimDetails::colPaid, QStringLiteral("10"));
         // Left open in the cell: the button's press commits it.
