@@ -13,6 +13,8 @@
 //
 // The pick lists begin each entry with the identifier: a box of fixed length
 // keeps exactly the identifier of a picked entry.
+#include "claims/entry/FeeCalc.h"
+#include "claims/entry/LineCells.h"
 #include "claims/history/ListClaims.h"
 #include "core/controls/ControlArray.h"
 #include "core/controls/CoolBox.h"
@@ -26,6 +28,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QString>
@@ -37,7 +40,6 @@
 namespace dao {
 class Recordset;
 }
-struct TableFee;
 struct ClaimQuickCode;
 struct CodeSearch;
 class frmCalendar;
@@ -699,11 +701,23 @@ private:
     void MarkFeePriced(int line, const QString& text, long percent);
     // A stored fee of `services` services shown on line `line` as the load shows it: priced, its unit fee the tag.
     void ShowStoredFee(int line, const Currency& fee, long services);
-    // Premium lines below `line` priced again from the lines above them, but for a fee typed over.
-    void RepricePremiumsBelow(int line);
+    // Premium lines below `line` priced again from the lines above them, but for a fee typed over:
+    // those whose walk upward reaches a line from `line` to `lastChanged` (`line` alone by default).
+    void RepricePremiumsBelow(int line, int lastChanged = -1);
+    // The servicecodes rows one pass over the lines has read, by the code without its suffix,
+    // so that the pass reads each code once however many lines carry it (FeeRowsOfPass).
+    using FeeRows = std::map<QString, std::optional<FeeRow>>;
+    mutable std::unique_ptr<FeeRows> m_feeRowsOfPass;
+    mutable int m_passDepth = 0;
+    class FeeRowsOfPass;
+    std::optional<FeeRow> FeeRowOfCode(const QString& key) const;
     bool m_repricingPremiums = false;
     // Lines being copied or cleared: the premiums wait until the lines stand.
     int m_movingLines = 0;
+    // Each fee cell's text as the total last read it and what it gave, in the locale of then:
+    // a key reads again only the cell it changed.
+    std::vector<std::pair<QString, FeeTotalPart>> m_feeTotalParts;
+    QLocale m_feeTotalLocale;
     class FeeClickSelects;
     FeeClickSelects* m_feeClickSelects = nullptr;
     void WatchFeeClicks(CoolBox& cell);

@@ -232,6 +232,8 @@ frmPastClaims::frmPastClaims(QWidget* parent) : Form(parent)
     gridPatClaims.raise();
     lblWait.raise();
     lblPercent.raise();
+    // The Invoice Paid frame stands on the button row, over the totals while it is open.
+    fraDocSel.raise();
     lstPulldown.raise();
     lstLabels.raise();
 
