@@ -278,6 +278,11 @@ bool IsLostInRepair(const QVariant& lastName)
     return !lastName.isNull() && lastName.toString().trimmed().compare(LostInRepairName(), Qt::CaseInsensitive) == 0;
 }
 
+QString SentBeforeRepair(const QVariant& lastName, const QVariant& batchId)
+{
+    return IsLostInRepair(lastName) ? SubmittedBatch(batchId).toString() : QString();
+}
+
 Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& traces, const dao::UnreadTables& unread,
                               const OfficeCounts& before)
 {

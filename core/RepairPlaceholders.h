@@ -30,6 +30,10 @@ QString LostInRepairName();
 // Whether a claim's or patient's last name marks it as a placeholder: it is
 // never sent to the ministry nor offered to a peer as a record.
 bool IsLostInRepair(const QVariant& lastName);
+// The batch a placeholder claim was sent in before the repair, as the
+// damaged file's indexes told it; "" for a claim that is no placeholder, or
+// was not sent as far as they told.
+QString SentBeforeRepair(const QVariant& lastName, const QVariant& batchId);
 
 struct Placeholders {
     long patients = 0;

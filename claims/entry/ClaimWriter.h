@@ -59,6 +59,9 @@ struct ClaimInput {
     QString claimId, acctNum;  // txtClaimID, txtAcctNum: both empty for a new claim
     QString doctor, healthNum, verCode, fName, lName, dob, province, sex, sli, patientId;
     QString payProg, thirdParty, regNum, refDoc, facility, admit, refLab, review, placer;
+    // The batch the claim keeps; empty: the one its payment programme gives
+    // (a claim of the provincial plan waits for the next claim file).
+    QString keepBatch;
     bool saveAsPaid = false;
     bool accToPlacer = false, enablePlacer = false;
     QString placerPrefix;
