@@ -165,6 +165,26 @@ protected:
         SaveSetting(QStringLiteral("Norv"), QStringLiteral("DB"), QStringLiteral("Session"), QStringLiteral("1"));
         SaveSetting(QStringLiteral("Norv"), QStringLiteral("DB"), QStringLiteral("Checked"), QStringLiteral("2024/03/05"));
     }
+    // The program closed, and no database file in its folder.
+    void withoutDatabase()
+    {
+        UnloadAllForms();
+        CloseMainDatabase();
+        for (const QString& f : QDir(home()).entryList({QStringLiteral("medical*")}, QDir::Files))
+            QFile::remove(path(f));
+    }
+    // A start after a session that did not end: the damage found and the
+    // repair taken (no backup lies beside the file); what its message told.
+    QString repairedAtStart()
+    {
+        lastSessionUnfinished();
+        gStartedOnce = false;
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbYes);
+        Main();
+        EXPECT_EQ(dialogs.asked().size(), 2u) << dialogs.messages().join(QStringLiteral(" | ")).toStdString();
+        return dialogs.asked().size() == 2 ? dialogs.last().text : QString();
+    }
 
     std::map<qint64, StoredClaim> stored;
 };
@@ -419,10 +439,7 @@ TEST_F(RepairTest, EveryNumberRowsStillCarryHasARecordAndNewPatientsAndClaimsTak
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        UnloadAllForms();
-        CloseMainDatabase();
-        for (const QString& f : QDir(home()).entryList({QStringLiteral("medical*")}, QDir::Files))
-            QFile::remove(path(f));
+        withoutDatabase();
         const QByteArray whole = officeDatabase(file);
         Carried before;
         {
@@ -434,16 +451,7 @@ TEST_F(RepairTest, EveryNumberRowsStillCarryHasARecordAndNewPatientsAndClaimsTak
         const qint64 page = c.mark ? whole.indexOf(c.mark()) / pageSize : whole.size() / 2 / pageSize;
         ASSERT_GT(page, 0);
         OverwritePage(file, page, pageSize);
-        lastSessionUnfinished();
-        gStartedOnce = false;
-        QString told;
-        {
-            ScriptedDialogs dialogs;
-            dialogs.answer(vbYes);  // the repair offered, no backup lying beside it
-            Main();
-            ASSERT_EQ(dialogs.asked().size(), 2u) << dialogs.messages().join(QStringLiteral(" | ")).toStdString();
-            told = dialogs.last().text;
-        }
+        const QString told = repairedAtStart();
         ASSERT_TRUE(gMainDb);
         dao::Database& db = *gMainDb;
         ASSERT_TRUE(told.startsWith(QStringLiteral("Your database was repaired"))) << told.toStdString();
@@ -558,16 +566,7 @@ TEST_F(RepairTest, NumbersOnlyTheIndexesStillNameKeepTheirPlaceholdersSoNewPatie
     ASSERT_NE(patientsPage, claimsPage);
     OverwritePage(file, patientsPage, pageSize);
     OverwritePage(file, claimsPage, pageSize);
-    lastSessionUnfinished();
-    gStartedOnce = false;
-    QString told;
-    {
-        ScriptedDialogs dialogs;
-        dialogs.answer(vbYes);
-        Main();
-        ASSERT_EQ(dialogs.asked().size(), 2u) << dialogs.messages().join(QStringLiteral(" | ")).toStdString();
-        told = dialogs.last().text;
-    }
+    const QString told = repairedAtStart();
     ASSERT_TRUE(gMainDb);
     dao::Database& db = *gMainDb;
     // Every number the office had is there again, as itself or as a placeholder.
@@ -644,10 +643,7 @@ TEST_F(RepairTest, NumbersOfLostRowsThatNothingNamesAreNeverTakenAgain)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        UnloadAllForms();
-        CloseMainDatabase();
-        for (const QString& f : QDir(home()).entryList({QStringLiteral("medical*")}, QDir::Files))
-            QFile::remove(path(f));
+        withoutDatabase();
         stored.clear();
         const QByteArray whole = officeDatabase(file, kNewest, kWithoutLines);
         const bool patients = QByteArray(c.table) == "patients";
@@ -678,16 +674,7 @@ TEST_F(RepairTest, NumbersOfLostRowsThatNothingNamesAreNeverTakenAgain)
                 f.write(QByteArray(8, '\xff'));
             }
         }
-        lastSessionUnfinished();
-        gStartedOnce = false;
-        QString told;
-        {
-            ScriptedDialogs dialogs;
-            dialogs.answer(vbYes);
-            Main();
-            ASSERT_EQ(dialogs.asked().size(), 2u) << dialogs.messages().join(QStringLiteral(" | ")).toStdString();
-            told = dialogs.last().text;
-        }
+        const QString told = repairedAtStart();
         ASSERT_TRUE(gMainDb);
         dao::Database& db = *gMainDb;
         ASSERT_TRUE(told.startsWith(QStringLiteral("Your database was repaired"))) << told.toStdString();
