@@ -53,6 +53,8 @@ bool SqlExecuteUpdate(const QString& where);
 // The highest value of field in table + 1, or 1 when there is none. The key is
 // not reserved. Failures (missing table, closed database) go to the caller.
 long NextFreeID(const QString& field, const QString& table);
+// New claims take numbers below this; the range above belongs to split companions.
+constexpr qint64 kSplitKeyBase = 70000000;
 // A new PatientID, below the setting NextIDUnder while numbers below it remain.
 long NextPatientID();
 // Adds a patient under NextPatientID read inside a write transaction of the

@@ -182,7 +182,7 @@ InsertBuilder ClaimInsert(const ClaimInput& in, qint64 claimId, qint64 acctNum)
     InsertBuilder b(QStringLiteral("claims"));
     b.AddColumnValue(QStringLiteral("ClaimID"), QVariant(claimId), QString::number(claimId));
     b.AddColumnValue(QStringLiteral("AcctNum"), AccountText(acctNum));
-    b.AddColumnValue(QStringLiteral("BatchID"), BatchIdFor(in.payProg));
+    b.AddColumnValue(QStringLiteral("BatchID"), in.keepBatch.isEmpty() ? BatchIdFor(in.payProg) : in.keepBatch);
     b.AddColumnValue(QStringLiteral("DoctorID"), in.doctor.trimmed());
     b.AddColumnValue(QStringLiteral("HealthNum"), in.healthNum);
     b.AddColumnValue(QStringLiteral("VersionCode"), in.verCode);

@@ -7,6 +7,7 @@
 //
 // Values are bound; the statement kept for reports and logs is the same
 // statement with its values written as literals.
+#include "core/modSql.h"
 #include "platform/AppError.h"
 
 #include <QDate>
@@ -20,9 +21,6 @@
 namespace dao {
 class Database;
 }
-
-// New claims take numbers below this; the range above belongs to split companions.
-constexpr qint64 kSplitKeyBase = 70000000;
 
 // One insert, column by column: a value that is the empty text leaves its
 // column out (it stays Null).
@@ -61,6 +59,9 @@ struct ClaimInput {
     QString claimId, acctNum;  // txtClaimID, txtAcctNum: both empty for a new claim
     QString doctor, healthNum, verCode, fName, lName, dob, province, sex, sli, patientId;
     QString payProg, thirdParty, regNum, refDoc, facility, admit, refLab, review, placer;
+    // The batch the claim keeps; empty: the one its payment programme gives
+    // (a claim of the provincial plan waits for the next claim file).
+    QString keepBatch;
     bool saveAsPaid = false;
     bool accToPlacer = false, enablePlacer = false;
     QString placerPrefix;

@@ -373,9 +373,10 @@ public:
     // The stored patient (PatientID), -1 when the user wants to correct the
     // screen, 0 after a failure (reported).
     double AddPatient();
-    // Writes the claim of the page: true with claimId and acctNum set; false
-    // with both -1 after the failure was reported.
-    bool InsertClaim(long& claimId, long& acctNum);
+    // Writes the claim of the page, under keepBatch when one is given: true
+    // with claimId and acctNum set; false with both -1 after the failure was
+    // reported.
+    bool InsertClaim(long& claimId, long& acctNum, const QString& keepBatch = QString());
     // The one appointment of the patient, provider and date is marked billed.
     void MarkAsBilled(const QString& patientId, const QString& doctorId, const QString& serviceDate);
     // Test seam: runs inside the claim write once the next numbers are read.

@@ -8,6 +8,7 @@
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
+#include "core/RepairPlaceholders.h"
 #include "core/Validation.h"
 #include "core/modDatabase.h"
 #include "core/modLookups.h"
@@ -54,6 +55,20 @@ bool VersionCodeChanged(const QString& claimId, const QString& verCode)
     return changed;
 }
 
+// The batch that a repair's placeholder of the claim on the page was sent
+// in before the repair; "" for any other claim.
+QString SentBeforeRepairOf(const QString& claimId)
+{
+    const std::optional<qint64> id = WholeNumber(claimId);
+    if (!id)
+        return QString();
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select LName, BatchID From claims Where ClaimID=?"),
+                                     QVariantList{*id}, dao::dbOpenForwardOnly);
+    const QString batch = rs->EOF_() ? QString() : SentBeforeRepair(rs->Fields(0), rs->Fields(1));
+    rs->Close();
+    return batch;
+}
+
 }  // namespace
 
 bool frmClaim::cmdSave_Click()
@@ -92,6 +107,21 @@ bool frmClaim::cmdSave_Click()
             return false;
         if (!CheckRows() || !CheckExpired() || !CheckDates())
             return false;
+        // A lost claim completed from the chart would wait for the next claim
+        // file like any edited one: it went in one before the repair.
+        QString keepBatch;
+        if (BatchIdFor(txtPayProg->Text()) == QLatin1String("000000000000")) {
+            const QString sent = SentBeforeRepairOf(txtClaimID->Text());
+            if (!sent.isEmpty() &&
+                MsgBox(QStringLiteral("Account ") + txtAcctNum->Text() +
+                           QStringLiteral(" was sent to the ministry before the database was repaired, in batch ") +
+                           sent + QStringLiteral(". Sent again, its services are billed twice.") + kCrLf + kCrLf +
+                           QStringLiteral("Click Yes to send it again with the next claim file, or No to save it as "
+                                          "sent."),
+                       vbYesNo | vbExclamation | vbDefaultButton2,
+                       QStringLiteral("Claim Sent Before the Repair")) != vbYes)
+                keepBatch = sent;
+        }
 
         // The patient is written on its own: it stays registered when a later step stops.
         if (bPatientShown) {
@@ -113,7 +143,7 @@ bool frmClaim::cmdSave_Click()
         const QString patientId = txtPatientID->Text();
         const bool newClaim = txtAcctNum->Text().isEmpty();
         long claimId = -1, acctNum = -1;
-        stored = InsertClaim(claimId, acctNum);
+        stored = InsertClaim(claimId, acctNum, keepBatch);
         if (!stored)
             return false;
 
@@ -198,7 +228,7 @@ bool frmClaim::ShowManualReviewNote()
     return true;
 }
 
-bool frmClaim::InsertClaim(long& claimId, long& acctNum)
+bool frmClaim::InsertClaim(long& claimId, long& acctNum, const QString& keepBatch)
 {
     claimId = -1;
     acctNum = -1;
@@ -224,6 +254,7 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum)
     in.refLab = txtRefLab->Text();
     in.review = txtReview->Text();
     in.placer = txtPlacer->Text();
+    in.keepBatch = keepBatch;
     in.saveAsPaid = chkSaveAsPaid.isChecked();
     in.accToPlacer = Option(QStringLiteral("AccToPlacer")) == QLatin1String("1");
     in.enablePlacer = Option(QStringLiteral("EnablePlacer")) == QLatin1String("1");

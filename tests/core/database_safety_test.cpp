@@ -1415,8 +1415,18 @@ TEST_F(DamagedDatabaseTest, AFileCutShortThatDoesNotOpenIsRepairedIntoANewFileAn
                            "database.\r\n\r\nYour database was repaired into a new file")))
             << told.text.toStdString();
         // Nothing could be counted in a file that did not open.
-        EXPECT_TRUE(told.text.contains(QStringLiteral("Patients: could not be counted before the repair, %1 after.\r\n")
-                                           .arg(countIn(gMainDb->Name(), "patients"))))
+        EXPECT_TRUE(told.text.contains(
+            QStringLiteral("Patients: could not be counted before the repair, %1 after.\r\n")
+                .arg(countIn(gMainDb->Name(), "patients", " Where LName Is Null Or LName <> '(lost in repair)'"))))
+            << told.text.toStdString();
+        // The patients of the end cut off bore the highest numbers, up to 13999.
+        const long next = NextPatientID();
+        EXPECT_GT(next, 13999);
+        EXPECT_TRUE(told.text.contains(QStringLiteral(" could not be read, and how many could not be told: a "
+                                                      "placeholder numbered %1 keeps their numbers, so that new "
+                                                      "patients are numbered from %2 on.\r\n")
+                                           .arg(next - 1)
+                                           .arg(next)))
             << told.text.toStdString();
         EXPECT_TRUE(told.text.contains(QStringLiteral("The damaged database is kept as \"medical-20240305-070809.mdb\".")));
     }
