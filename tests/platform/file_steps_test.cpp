@@ -475,6 +475,56 @@ TEST_F(FileStepsTest, AHandedFileIsReadByTheFoldersGroupWhetherOrNotItsWriterIsI
     }
 }
 
+// A folder made in a folder the office opened to its group passes the
+// set-group bit on, so that what is made in it later has the office's group,
+// whether or not its maker is in that group and whatever the umask takes.
+TEST_F(FileStepsTest, AFolderMadeInTheOfficesFolderKeepsTheSetGroupBitWhetherOrNotItsMakerIsInTheGroup)
+{
+    if (AccountRun::inCaseRun()) {
+        const QStringList args = AccountRun::caseArgument().split(u'\n');
+        ASSERT_EQ(args.size(), 2);
+        const UmaskGuard mask(mode_t(args[0].toUInt(nullptr, 8)));
+        const QString office = args[1];
+        EXPECT_TRUE(ownerfiles::MakeOwnerFolder(office + QStringLiteral("/OutboundSubmission/Done"))) << std::strerror(errno);
+        EXPECT_TRUE(ownerfiles::MakeOwnerFolderOnly(office + QStringLiteral("/Sync-Send"))) << std::strerror(errno);
+        QFile marker(office + QStringLiteral("/OutboundSubmission/Done/HC123456.001.done"));
+        EXPECT_TRUE(ownerfiles::OpenOwnerFile(marker, QIODevice::WriteOnly | QIODevice::NewOnly));
+        return;
+    }
+    QString why;
+    const std::optional<gid_t> group = SecondGroup(&why);
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!group || !nobody)
+        GTEST_SKIP() << (group ? "there is no account nobody" : why.toStdString());
+    ASSERT_NE(nobody->pw_gid, *group);
+    ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 0711), 0);
+    for (const bool member : {true, false}) {
+        for (const unsigned umask : {022u, 077u, 0u}) {
+            const QString name = QStringLiteral("%1-%2").arg(member ? "member" : "other").arg(umask, 3, 8, QLatin1Char('0'));
+            SCOPED_TRACE(name.toStdString());
+            const AccountRun maker(nobody->pw_uid, nobody->pw_gid, member ? QList<gid_t>{*group} : QList<gid_t>{});
+            if (!maker.usable())
+                GTEST_SKIP() << maker.why().toStdString();
+            // As the guide sets it up: the office's folder, of the office's group, 2770.
+            const QString office = path(name);
+            ASSERT_TRUE(QDir().mkdir(office));
+            ASSERT_EQ(::chown(QFile::encodeName(office).constData(), nobody->pw_uid, *group), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(office).constData(), 02770), 0);
+            QString output;
+            ASSERT_TRUE(maker.runThisCase(QString::number(umask, 8) + u'\n' + office, &output)) << output.toStdString();
+            for (const char* folder : {"OutboundSubmission", "OutboundSubmission/Done", "Sync-Send"}) {
+                SCOPED_TRACE(folder);
+                const QString made = office + u'/' + QLatin1String(folder);
+                EXPECT_EQ(FileModeOf(made), 02770);
+                EXPECT_EQ(GroupOf(made), long(*group));
+            }
+            const QString marker = office + QStringLiteral("/OutboundSubmission/Done/HC123456.001.done");
+            EXPECT_EQ(GroupOf(marker), long(*group)) << "not the maker's own group";
+            EXPECT_EQ(FileModeOf(marker), 0660);
+        }
+    }
+}
+
 TEST_F(FileStepsTest, AFileMovedInFromAnotherFileSystemIsCopiedBesideItsPlaceFirst)
 {
     // A staging folder in memory, as /tmp is on many systems.
