@@ -55,6 +55,18 @@ protected:
     {
         return filesteps::Replace(path("medical-c.mdb"), path("medical.mdb"), path("medical-kept.mdb"));
     }
+    // A group besides the test's own, and the account nobody as one of the
+    // office's other accounts; nothing, with the reason in why, where either is missing.
+    static std::optional<std::pair<gid_t, const passwd*>> GroupAndNobody(QString& why)
+    {
+        const std::optional<gid_t> group = SecondGroup(&why);
+        const passwd* nobody = ::getpwnam("nobody");
+        if (group && !nobody)
+            why = QStringLiteral("there is no account nobody");
+        if (!group || !nobody)
+            return std::nullopt;
+        return std::pair{*group, nobody};
+    }
     mode_t oldMask = 0;
 };
 
@@ -411,10 +423,11 @@ TEST_F(FileStepsTest, AHandedFileIsReadByTheFoldersGroupWhetherOrNotItsWriterIsI
         return;
     }
     QString why;
-    const std::optional<gid_t> agents = SecondGroup(&why);
-    const passwd* nobody = ::getpwnam("nobody");
-    if (!agents || !nobody)
-        GTEST_SKIP() << (agents ? "there is no account nobody" : why.toStdString());
+    const auto found = GroupAndNobody(why);
+    if (!found)
+        GTEST_SKIP() << why.toStdString();
+    const std::optional<gid_t> agents = found->first;
+    const passwd* nobody = found->second;
     // The office's account is nobody, its own group nobody's; the agent an
     // account of its own in the agents' group, or in the office's group.
     const uid_t office = nobody->pw_uid;
@@ -492,23 +505,23 @@ TEST_F(FileStepsTest, AFolderMadeInTheOfficesFolderKeepsTheSetGroupBitWhetherOrN
         return;
     }
     QString why;
-    const std::optional<gid_t> group = SecondGroup(&why);
-    const passwd* nobody = ::getpwnam("nobody");
-    if (!group || !nobody)
-        GTEST_SKIP() << (group ? "there is no account nobody" : why.toStdString());
-    ASSERT_NE(nobody->pw_gid, *group);
+    const auto found = GroupAndNobody(why);
+    if (!found)
+        GTEST_SKIP() << why.toStdString();
+    const auto [group, nobody] = *found;
+    ASSERT_NE(nobody->pw_gid, group);
     ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 0711), 0);
     for (const bool member : {true, false}) {
         for (const unsigned umask : {022u, 077u, 0u}) {
             const QString name = QStringLiteral("%1-%2").arg(member ? "member" : "other").arg(umask, 3, 8, QLatin1Char('0'));
             SCOPED_TRACE(name.toStdString());
-            const AccountRun maker(nobody->pw_uid, nobody->pw_gid, member ? QList<gid_t>{*group} : QList<gid_t>{});
+            const AccountRun maker(nobody->pw_uid, nobody->pw_gid, member ? QList<gid_t>{group} : QList<gid_t>{});
             if (!maker.usable())
                 GTEST_SKIP() << maker.why().toStdString();
             // As the guide sets it up: the office's folder, of the office's group, 2770.
             const QString office = path(name);
             ASSERT_TRUE(QDir().mkdir(office));
-            ASSERT_EQ(::chown(QFile::encodeName(office).constData(), nobody->pw_uid, *group), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(office).constData(), nobody->pw_uid, group), 0);
             ASSERT_EQ(::chmod(QFile::encodeName(office).constData(), 02770), 0);
             QString output;
             ASSERT_TRUE(maker.runThisCase(QString::number(umask, 8) + u'\n' + office, &output)) << output.toStdString();
@@ -516,10 +529,10 @@ TEST_F(FileStepsTest, AFolderMadeInTheOfficesFolderKeepsTheSetGroupBitWhetherOrN
                 SCOPED_TRACE(folder);
                 const QString made = office + u'/' + QLatin1String(folder);
                 EXPECT_EQ(FileModeOf(made), 02770);
-                EXPECT_EQ(GroupOf(made), long(*group));
+                EXPECT_EQ(GroupOf(made), long(group));
             }
             const QString marker = office + QStringLiteral("/OutboundSubmission/Done/HC123456.001.done");
-            EXPECT_EQ(GroupOf(marker), long(*group)) << "not the maker's own group";
+            EXPECT_EQ(GroupOf(marker), long(group)) << "not the maker's own group";
             EXPECT_EQ(FileModeOf(marker), 0660);
         }
     }
