@@ -37,6 +37,10 @@ QString QuoteSearchText(const QString& text);
 QString TypedLikePattern(const QString& text);
 // " Where " + field + comparison + "'" + value + "'".
 QString SqlWhere(const QString& field, const QString& text);
+// A person's name from its columns, "Lee, Ann" with lastNameFirst, else
+// "Ann Lee"; a Null first name (a claim saved without one, a placeholder of
+// the repair) gives the last name alone, without the joining text.
+QString JoinedNameSql(const QString& firstNameColumn, const QString& lastNameColumn, bool lastNameFirst);
 
 void SqlBeginInsert(const QString& table);
 void SqlBeginUpdate(const QString& table);

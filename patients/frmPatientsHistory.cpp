@@ -104,7 +104,7 @@ void frmPatients::LoadServiceHistory()
     grid.SetRedraw(true);
     grid.SetRow(1);
     txtHistID->setText(txtFields[boxPatientID].Text());
-    txtHistName->setText(txtFields[boxFName].Text() + QLatin1Char(' ') + txtFields[boxLName].Text());
+    txtHistName->setText(PersonName(txtFields[boxFName].Text(), txtFields[boxLName].Text(), false));
     txtHistDOB->setText(txtFields[boxDOB].Text());
     txtHistHCN->setText(txtFields[boxHealthNum].Text() + QLatin1Char(' ') + txtFields[boxVersionCode].Text());
     ShowHistoryGrid(true);

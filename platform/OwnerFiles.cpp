@@ -45,10 +45,23 @@ bool MakeOne(const QString& folder)
     if (IsFolder(native))
         return true;
     const unsigned mode = NewFolderMode(QFileInfo(folder).path());
-    if (::mkdir(native.constData(), mode & 0777) != 0)
-        return errno == EEXIST && IsFolder(native);
-    // The umask may have taken bits that were asked for.
-    (void)::chmod(native.constData(), mode);
+    // An office's folder takes the set-group bit from the one above as it is
+    // made, and a later change of mode by an account outside its group drops
+    // that bit: so it is made with all its bits at once, the umask set aside
+    // for the one call.
+    const bool whole = mode == kOfficeFolderMode;
+    const mode_t mask = whole ? ::umask(0) : 0;
+    const int made = ::mkdir(native.constData(), mode & 0777);
+    const int error = errno;
+    if (whole)
+        ::umask(mask);
+    if (made != 0)
+        return error == EEXIST && IsFolder(native);
+    // The umask may have taken bits that were asked for, or the folder above
+    // passed on a bit that was not.
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0 || (st.st_mode & 07777) != mode)
+        (void)::chmod(native.constData(), mode);
     return true;
 }
 

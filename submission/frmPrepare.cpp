@@ -12,6 +12,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSteps.h"
 #include "platform/OwnerFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
@@ -32,7 +33,6 @@
 #include <QFile>
 #include <QLocale>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -761,10 +761,9 @@ bool frmPrepare::SubmitToOutboundFolderOnce()
     } else {
         // Withdrawn, so that the agent cannot still send a batch recorded as
         // not submitted, which a re-send would bill twice. A copy the agent
-        // took already is gone from the folder and left alone.
-        const QString withdrawn = app + QStringLiteral("~") + sBatchFileName + QStringLiteral(".withdrawn");
-        if (std::rename(QFile::encodeName(outbound).constData(), QFile::encodeName(withdrawn).constData()) == 0)
-            QFile::remove(withdrawn);
+        // took already is gone from the folder and left alone. One removal:
+        // a kill leaves the copy nowhere else.
+        (void)filesteps::Remove(outbound);
         MsgBox(QStringLiteral("File Submission Failed. Please contact technical support."));
     }
     fraWorking->hide();

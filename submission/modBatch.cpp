@@ -261,6 +261,11 @@ std::optional<long> FreeClaimFileCounter(dao::Database& db, long from, const std
     return std::nullopt;
 }
 
+QString ClaimFileNamePattern()
+{
+    return QStringLiteral("H[A-L](?:[A-Za-z0-9]{4}|[A-Za-z0-9]{6})\\.[0-9]{3}");
+}
+
 QString ClaimFileWritingName(const QString& fileName)
 {
     return fileName + QStringLiteral(".part");
@@ -317,10 +322,9 @@ int ReplaceFile(const QString& from, const QString& to)
 
 QStringList FinishClaimFileMoves(dao::Database& db, const QString& folder)
 {
-    // Only names a claim file can have: H, the month's letter, the group or
-    // provider number, the counter; then the batch identifier when committing.
-    static const QRegularExpression temporary(
-        QStringLiteral("^(H[A-L](?:[A-Za-z0-9]{4}|[A-Za-z0-9]{6})\\.[0-9]{3})(?:\\.([0-9]{12}))?\\.part$"));
+    // Only names a claim file can have, then the batch identifier when committing.
+    static const QRegularExpression temporary(QStringLiteral("^(") + ClaimFileNamePattern() +
+                                              QStringLiteral(")(?:\\.([0-9]{12}))?\\.part$"));
     QStringList placed;
     const QStringList names = QDir(folder).entryList({QStringLiteral("H*.part")}, QDir::Files | QDir::Hidden);
     for (const QString& name : names) {

@@ -85,6 +85,10 @@ QString BilledFeesNotKnownNotice(const QString& heading, const QStringList& acco
 // holds; nullopt when each of the thousand names is held.
 std::optional<long> FreeClaimFileCounter(dao::Database& db, long from, const std::function<QString(long)>& nameOf);
 
+// The names a claim file can have, as a pattern to match (no anchors): H,
+// the month's letter, the group or provider number, the counter.
+QString ClaimFileNamePattern();
+
 // The claim file reaches its own name only for a committed batch. It is
 // written as <name>.part; the transaction that records its batches renames it
 // <name>.<first BatchID>.part before it commits, and the move to <name>

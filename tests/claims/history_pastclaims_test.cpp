@@ -269,6 +269,32 @@ TEST_F(PastClaimsTest, APlaceholderOfALostClaimIsTotalledUnderNoPayer)
     EXPECT_TRUE(dialogs->asked().empty());
 }
 
+// A placeholder of a lost claim has no first name: its mark shows alone in
+// the list and on the printed report, in either name order.
+TEST_F(PastClaimsTest, APlaceholdersMarkShowsAloneInEitherNameOrder)
+{
+    lineWith(claim("A", "HCP - P", 1, "Roe"), "2024/03/05", "33.70", "33.70", ", Status", ", 2");
+    const long lost = claim("A", "HCP - P", 2, "Poe");
+    lineWith(lost, "2024/03/05", "20.00", "0");
+    exec(QStringLiteral("Delete From claims Where ClaimID = %1").arg(lost));
+    ASSERT_EQ(MakePlaceholders(*gMainDb, {{QStringLiteral("claims"), {{lost, {{QStringLiteral("DoctorID"), "A"}}}}}}).claims, 1);
+    for (const bool lastFirst : {false, true}) {
+        SCOPED_TRACE(lastFirst);
+        gOptions[2] = lastFirst;
+        const QStringList names{LostInRepairName(), lastFirst ? QStringLiteral("Roe, Jane") : QStringLiteral("Jane Roe")};
+        frmPastClaims& f = search("2024/03/05");
+        ASSERT_TRUE(f.gridClaims.isVisible());
+        EXPECT_EQ(column(f.gridClaims, 3).join(u'|'), names.join(u'|'));
+        f.cmdPrint.click();
+        ASSERT_EQ(printed().pages.size(), 1u);
+        // Wrapped in its column as the report prints it.
+        const QString page = printed().pages[0].texts().join(u'|');
+        EXPECT_TRUE(page.contains(QStringLiteral("|00000002|(lost in|repair)|A007A|"))) << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("|ACC1|1|") + names[1] + QStringLiteral("|HCP-P|"))) << page.toStdString();
+    }
+    gOptions[2] = false;
+}
+
 TEST_F(PastClaimsTest, BadFiltersAreToldInOneBoxAndNothingFoundLeavesTheHint)
 {
     line(claim("A", "HCP - P"), "2024/03/01", "10");

@@ -157,6 +157,52 @@ TEST_F(ViewerTest, TheRowOfAnAcceptedClaimAndTheGeneralBoxes)
     });
 }
 
+// Every line falls in one list and one total: the accepted total is what was
+// paid for the accepted lines, the rejected total what was billed for the
+// others, so the two together are not the amount payable, which also holds
+// what was paid on a rejected line.
+TEST_F(ViewerTest, EachLineCountsInOneTotalTheAcceptedByWhatWasPaidTheRejectedByWhatWasBilled)
+{
+    RaGenClaim first, second, nothing;
+    second.claimNum = QStringLiteral("AB123456790");
+    second.acctNum = QStringLiteral("00001235");
+    nothing.claimNum = QStringLiteral("AB123456791");
+    nothing.acctNum = QStringLiteral("00001236");
+    RaGenerator g;
+    g.hr1()
+        .hr4(first)
+        .hr5(paid())                                                                // in full
+        .hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("E079A"), 1311, 800, QStringLiteral("M1")})  // in part
+        .hr4(second)
+        .hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("A001A"), 2170, 0, QStringLiteral("30")})    // $0, a code
+        .hr4(nothing)
+        .hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("E430A"), 0, 0, {}})
+        .hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("E431A"), 0, 0, {}});
+    bool seen = false;
+    read(g.file(), [&](frmView& v) {
+        seen = true;
+        EXPECT_EQ(v.txtTotalAmtPayable.text(), QStringLiteral("$41.70"));
+        EXPECT_EQ(v.txtTotalAcc1.text(), QStringLiteral("3"));
+        EXPECT_EQ(v.txtTotalAcc2.text(), QStringLiteral("$33.70"));
+        EXPECT_EQ(v.txtTotalRej1.text(), QStringLiteral("2"));
+        EXPECT_EQ(v.txtTotalRej2.text(), QStringLiteral("$34.81"));
+        EXPECT_EQ(v.SSTab1.TabCaption(1), QStringLiteral("Claims Accepted (3)"));
+        EXPECT_EQ(v.SSTab1.TabCaption(2), QStringLiteral("Claims Rejected (2)"));
+        const auto column = [](const FlexGrid& grid, int col) {
+            QStringList cells;
+            for (int r = 1; r < grid.Rows(); ++r)
+                cells << grid.TextMatrix(r, 2) + u' ' + grid.TextMatrix(r, col);
+            return cells;
+        };
+        EXPECT_EQ(column(v.gridClaimsAcc, 6), (QStringList{"00001234 $33.70", "00001236 $0.00", "00001236 $0.00"}));
+        // Billed, paid and the code of each rejected line.
+        EXPECT_EQ(column(v.gridClaimsRej, 6), (QStringList{"00001234 $13.11", "00001235 $21.70"}));
+        EXPECT_EQ(column(v.gridClaimsRej, 7), (QStringList{"00001234 $8.00", "00001235 $0.00"}));
+        EXPECT_EQ(column(v.gridClaimsRej, 8), (QStringList{"00001234 M1", "00001235 30"}));
+    });
+    EXPECT_TRUE(seen);
+}
+
 TEST_F(ViewerTest, UnknownItemsAreListedAndCounted)
 {
     addClaim(1, QStringLiteral("00001234"));

@@ -611,45 +611,55 @@ TEST_F(SubmitStartTest, TheAgentIsHandedACopyItsGroupReadsOnlyWhereTheOfficeOpen
     }
 }
 
-// The copy for the agent killed at each of its steps: the folder the agent
-// watches never holds a part of it, and what the kill left where it was
-// written goes at the next start, the copies of earlier versions' hidden
-// names too; a file handed whole stays for the agent.
+// The copy for the agent killed at each of its steps, and at its withdrawal
+// when the agent does not answer: the folder the agent watches never holds a
+// part of it, nothing of it is left beside the program's files, and what the
+// kill left where it was written goes at the next start, the copies of
+// earlier versions' hidden names too; a file handed whole stays for the agent.
 TEST_F(SubmitStartTest, ACopyForTheAgentKilledAtAnyStepLeavesTheAgentNothingAndTheNextStartRemovesTheRest)
 {
     frmPrepare& f = withUnsentFile();
-    QDir().mkpath(agent(QStringLiteral("Done")));
     const QString file = QStringLiteral("HC123456.001");
-    int steps = 0;
-    {
-        FileStepGate counting;
-        QDir(agent(QString())).removeRecursively();
-        QDir().mkpath(agent(QStringLiteral("Done")));
-        FakeAgent fake(agent(QString()), file, 0);
-        EXPECT_TRUE(f.SubmitToOutboundFolder());
-        steps = counting.count();
-    }
-    ASSERT_GE(steps, 3);
-    for (int at = 1; at <= steps; ++at) {
-        SCOPED_TRACE(at);
-        QDir(agent(QString())).removeRecursively();
-        QDir().mkpath(agent(QStringLiteral("Done")));
-        writeFile(QStringLiteral("OutboundSubmission/.HC123456.000.part"), "an earlier version's copy, killed");
-        std::string stoppedAt;
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the agent answers" : "the agent does not answer");
+        const auto submit = [&](bool earlierCopy) {
+            QDir(agent(QString())).removeRecursively();
+            QDir().mkpath(agent(QStringLiteral("Done")));
+            if (earlierCopy)
+                writeFile(QStringLiteral("OutboundSubmission/.HC123456.000.part"), "an earlier version's copy, killed");
+            std::optional<FakeAgent> fake;
+            if (answers)
+                fake.emplace(agent(QString()), file, 0);
+            return f.SubmitToOutboundFolder();
+        };
+        int steps = 0;
         {
-            FileStepGate gate(FileStepGate::Mode::CrashAt, at);
-            EXPECT_THROW(f.SubmitToOutboundFolder(), SimulatedCrash);
-            stoppedAt = gate.steps().last().toStdString();
+            FileStepGate counting;
+            EXPECT_EQ(submit(false), answers);
+            steps = counting.count();
         }
-        SCOPED_TRACE(stoppedAt);
-        // What the agent sees: the file whole under its name, or nothing.
-        QStringList seen = QDir(agent(QString())).entryList(QDir::Files | QDir::Hidden);
-        seen.removeOne(QStringLiteral(".HC123456.000.part"));
-        EXPECT_TRUE(seen.isEmpty() || (seen == QStringList{file} && readFile(agent(file)) == readFile(path(file))))
-            << seen.join(' ').toStdString();
-        RemoveSubmissionLeftovers(path(QString()));
-        EXPECT_EQ(QDir(agent(QStringLiteral(".writing"))).entryList(QDir::Files | QDir::Hidden), QStringList());
-        EXPECT_EQ(QDir(agent(QString())).entryList(QDir::Files | QDir::Hidden), seen) << "a file handed whole stays";
+        ASSERT_GE(steps, answers ? 3 : 4);
+        for (int at = 1; at <= steps; ++at) {
+            SCOPED_TRACE(at);
+            std::string stoppedAt;
+            {
+                FileStepGate gate(FileStepGate::Mode::CrashAt, at);
+                EXPECT_THROW(submit(true), SimulatedCrash);
+                stoppedAt = gate.steps().last().toStdString();
+            }
+            SCOPED_TRACE(stoppedAt);
+            // What the agent sees: the file whole under its name, or nothing.
+            QStringList seen = QDir(agent(QString())).entryList(QDir::Files | QDir::Hidden);
+            seen.removeOne(QStringLiteral(".HC123456.000.part"));
+            EXPECT_TRUE(seen.isEmpty() || (seen == QStringList{file} && readFile(agent(file)) == readFile(path(file))))
+                << seen.join(' ').toStdString();
+            EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral("~*")}, QDir::AllEntries | QDir::Hidden).join(u' '),
+                      QString())
+                << "nothing of the copy beside the program's files";
+            RemoveSubmissionLeftovers(path(QString()));
+            EXPECT_EQ(QDir(agent(QStringLiteral(".writing"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+            EXPECT_EQ(QDir(agent(QString())).entryList(QDir::Files | QDir::Hidden), seen) << "a file handed whole stays";
+        }
     }
 }
 
