@@ -683,7 +683,8 @@ void frmView::PrintMessages()
 {
     printJob(QStringLiteral("Print Messages"), [this] {
         startViewerJob();
-        BeginPrint(QStringLiteral("OM"));
+        BeginPrint(QString());
+        SetPrintDocumentTitle(QStringLiteral("OHIP Messages - File name: ") + txtFileName.text());
         ApplyPrintSettings();
         PrnFontName = QStringLiteral("COURIER NEW");
         const int n = MessagePageCount();

@@ -240,6 +240,10 @@ void CoolSheet::UserControl_MouseDown(short Button, short Shift, float X, float 
 {
     if (bEditing)
         EditingFinish();
+    // Only this press may start a move: the release that ended the last one
+    // went to the drag controller, and a press on the box already focused
+    // focuses nothing anew.
+    lDragX = lDragY = 0;
     long hit = 0;
     for (long i = 1; i <= lAppCount && hit == 0; ++i) {
         const AppItem& app = Apps[size_t(i)];

@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
@@ -521,6 +523,16 @@ TEST_F(PastClaimsTest, ClaimDetailsFollowsTheRowForTheBillingSecretaryWithBSEdit
     // After a fill the rule reads the first row again.
     f.DisplayClaims();
     EXPECT_TRUE(f.cmdClaimDetails.isEnabled());
+}
+
+TEST_F(PastClaimsTest, OpensAtTheTopOfTheScreenInTheMiddleOfItsWidth)
+{
+    frmPastClaims& f = window();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(f.Top(), 0);
+    EXPECT_NEAR(f.Left(), PixelsToTwips(free.left()) + (PixelsToTwips(free.width()) - f.Width()) / 2, 15);
+    EXPECT_NEAR(f.ScaleHeight(), PixelsToTwips(screen.height()) - 945, 15);
 }
 
 TEST_F(PastClaimsTest, ATallerWindowMovesTheButtonRowAndLengthensTheFrame)

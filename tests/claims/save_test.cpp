@@ -572,6 +572,8 @@ TEST_F(ClaimSaveAndPrintTest, AClaimForManualReviewGetsItsNoteBeforeTheSheet)
     SetModalFormRunner(nullptr);
     EXPECT_EQ(shownTag, "Ada~Stone~1 Main St~Ottawa~ON~K1A 0B1~613-555-0100");
     ASSERT_EQ(recorder->documents().size(), 2u) << "the note, then the claim sheet";
+    EXPECT_EQ(recorder->documents().front().title, QStringLiteral("Manual Review Note"))
+        << "what a PDF file of it is named by";
     const QStringList note = recorder->documents().front().pages.at(0).texts();
     const QStringList expected = {QStringLiteral("Ada Stone"), QStringLiteral("1 Main St"),
                                   QStringLiteral("Ottawa ON, K1A 0B1"), QStringLiteral("613-555-0100"),

@@ -258,6 +258,7 @@ TEST_F(ViewerTest, MessagesPrintOnlyWhenAskedAndNotBlank)
     ASSERT_EQ(recorder->documents().size(), 1u);
     const RecordedDocument& doc = recorder->lastDocument();
     EXPECT_TRUE(doc.ended);
+    EXPECT_EQ(doc.title, QStringLiteral("OHIP Messages - File name: PS1234.001")) << "what a PDF file of it is named by";
     ASSERT_EQ(doc.pages.size(), 2u);
     const QStringList first = doc.pages[0].texts();
     ASSERT_GE(first.size(), 2);
