@@ -21,6 +21,9 @@ class Database;
 inline const QString kPendingBatchID = QStringLiteral("000000000000");
 inline const QString kParkedBatchID = QStringLiteral("111111111111");
 
+// A batch identifier a preparation gave (twelve digits, neither of the two above).
+bool IsPreparedBatchID(const QString& batchID);
+
 // "?,?,..." for an In list of count bound values.
 QString ParameterMarks(qsizetype count);
 
@@ -75,6 +78,12 @@ QStringList LinesNotKnown(const std::vector<BilledLine>& lines);
 // a line is not known nothing is written and those lines are answered (as
 // LinesNotKnown gives them).
 QStringList RestoreBilledFees(dao::Database& db, long claimID);
+// A line the ministry paid (Status 2) or the office closed (3), as the office
+// is told of it: "A007A of 2024/03/01, paid $33.70" or "..., closed".
+QString SettledLineText(const QString& code, const QVariant& serviceDate, long status, const QVariant& feePaid);
+// Those lines of the claim, in ItemID order: sending it again bills them again.
+QStringList SettledLines(dao::Database& db, long claimID);
+
 // What the office is told of claims left as they were because what their
 // lines billed is not known: the heading, then one "account: lines" each.
 QString BilledFeesNotKnownNotice(const QString& heading, const QStringList& accountLines);

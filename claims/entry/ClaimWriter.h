@@ -7,6 +7,10 @@
 //
 // Values are bound; the statement kept for reports and logs is the same
 // statement with its values written as literals.
+//
+// An edit is held against the claim as the page was filled from it: one that
+// another workstation or window changed, sent or deleted since is not
+// written, and the caller is told what became of it.
 #include "platform/AppError.h"
 
 #include <QDate>
@@ -19,6 +23,7 @@
 
 namespace dao {
 class Database;
+class Recordset;
 }
 
 // New claims take numbers below this; the range above belongs to split companions.
@@ -56,6 +61,53 @@ struct ClaimLineInput {
     QString serviceCode, diagCode, numServ, fee, serviceDate;
 };
 
+// A stored claim as one read saw it: a digest of every stored value of its
+// claims row and one of its items rows in ItemID order, with what the office
+// is told of a change (its batch, each line's state).
+struct StoredClaimLine {
+    QVariant itemID;
+    QString code;
+    QVariant serviceDate;
+    long status = 0;
+    QVariant feePaid;
+    QString errors;
+};
+struct StoredClaim {
+    bool found = false;  // false: no such claim
+    qint64 claimId = 0;
+    QString batchID;
+    QByteArray claim, items;
+    std::vector<StoredClaimLine> lines;
+    // Whether the two reads saw the same stored values.
+    bool sameAs(const StoredClaim& other) const
+    {
+        return found == other.found && claim == other.claim && items == other.items;
+    }
+};
+// Builds one from "Select * From claims" of the claim and then each row of
+// "Select * From items ... Order By ItemID", as they are read.
+class StoredClaimReader {
+public:
+    void claimRow(const dao::Recordset& rs);
+    void itemRow(const dao::Recordset& rs);
+    StoredClaim done();
+
+private:
+    StoredClaim m_claim;
+    QByteArray m_items;
+};
+StoredClaim ReadStoredClaim(dao::Database& db, qint64 claimId);
+
+// What became of a claim between two reads.
+struct ClaimChange {
+    enum Kind { Deleted, Batched, Changed } kind = Changed;
+    QString batchID;  // Batched: the batch that carries it now
+    // Lines paid or closed since ("A007A of 2024/03/01, paid $33.70"), and rejected.
+    QStringList settled, rejected;
+    bool backToPending = false;  // out of the batch it was read in (resubmitted, or its batch reversed)
+};
+ClaimChange DescribeClaimChange(const StoredClaim& before, const StoredClaim& now);
+
 // The entry page as the save reads it.
 struct ClaimInput {
     QString claimId, acctNum;  // txtClaimID, txtAcctNum: both empty for a new claim
@@ -66,6 +118,8 @@ struct ClaimInput {
     QString placerPrefix;
     QDate today;
     std::vector<ClaimLineInput> lines;  // the lines whose trimmed code is not empty
+    // The edited claim as the page was filled from it; none: written whatever it holds now.
+    std::optional<StoredClaim> asLoaded;
 };
 
 struct ClaimWriteResult {
@@ -77,6 +131,10 @@ struct ClaimWriteResult {
     std::optional<AppError> error;
     QString statement;
     bool itemFailed = false;
+    // The edited claim as it stands, when it is no longer asLoaded: nothing was written.
+    std::optional<StoredClaim> changedTo;
+    // With asLoaded, the claim as this write left it: what the page now holds.
+    std::optional<StoredClaim> written;
 };
 
 // Test seam: runs after the next numbers are read, under the lock.

@@ -38,6 +38,7 @@ namespace dao {
 class Recordset;
 }
 struct TableFee;
+struct StoredClaim;
 struct ClaimQuickCode;
 struct CodeSearch;
 class frmCalendar;
@@ -372,8 +373,13 @@ public:
     // screen, 0 after a failure (reported).
     double AddPatient();
     // Writes the claim of the page: true with claimId and acctNum set; false
-    // with both -1 after the failure was reported.
+    // with both -1 after the failure was reported, or when the stored claim
+    // changed since the page was filled from it and is not written over.
     bool InsertClaim(long& claimId, long& acctNum);
+    // The office told that the stored claim changed from before to now since
+    // the page was filled: a claim deleted, or put into a batch, is refused;
+    // of any other change it is asked, and true means write over it.
+    bool WriteOverChangedClaim(const StoredClaim& before, const StoredClaim& now);
     // The one appointment of the patient, provider and date is marked billed.
     void MarkAsBilled(const QString& patientId, const QString& doctorId, const QString& serviceDate);
     // Test seam: runs inside the claim write once the next numbers are read.
@@ -613,6 +619,10 @@ public:
     std::vector<std::pair<short, QString>> m_over70Lines;
     // True while a stored claim is written into the boxes.
     bool bLoadingStoredClaim = false;
+    // The stored claim on the page as it was loaded (or as the last save of
+    // the page wrote it): the save writes over that and nothing else. None
+    // for a new claim.
+    std::shared_ptr<const StoredClaim> claimAsLoaded;
 
 private:
     void ConnectHeaderBoxes();
