@@ -281,12 +281,13 @@ void frmPrepare::ReverseSubmission()
                 claims.push_back({NullToLong(rs->Fields(0)), FieldText(rs->Fields(1)), account, FieldText(rs->Fields(4))});
         }
         rs->Close();
-        std::vector<const Claim*> kept;  // sent still: what their lines billed is not known
+        std::vector<const Claim*> kept;  // sent still: what their lines billed is not known under a modifier
         for (const Claim& claim : claims) {
+            // What the lines billed, whatever the modifier is now.
             const std::optional<ProviderForFees> provider = ReadProviderForFees(claim.doctorID);
-            if (!provider || !provider->modifier || *provider->modifier == kNoModifier)
-                continue;
-            const QStringList unknown = RestoreBilledFees(*gMainDb, claim.claimID);
+            const bool modified = provider && provider->modifier && *provider->modifier != kNoModifier;
+            const QStringList unknown = RestoreBilledFees(*gMainDb, claim.claimID,
+                                                          modified ? FeeNotKnown::LeaveClaim : FeeNotKnown::KeepLine);
             if (!unknown.isEmpty()) {
                 kept.push_back(&claim);
                 notKnown << claim.account + QStringLiteral(": ") + unknown.join(QStringLiteral("; "));

@@ -231,14 +231,16 @@ QStringList LinesNotKnown(const std::vector<BilledLine>& lines)
     return named;
 }
 
-QStringList RestoreBilledFees(dao::Database& db, long claimID)
+QStringList RestoreBilledFees(dao::Database& db, long claimID, FeeNotKnown notKnown)
 {
     const std::vector<BilledLine> lines = ReadBilledLines(db, claimID);
     const QStringList unknown = LinesNotKnown(lines);
-    if (!unknown.isEmpty())
+    if (!unknown.isEmpty() && notKnown == FeeNotKnown::LeaveClaim)
         return unknown;
     // Each line as billed, premiums too: nothing is priced again.
     for (const BilledLine& line : lines) {
+        if (!line.billed)
+            continue;
         if (line.billed->isNull() ? line.feeSubm.isNull()
                                   : !line.feeSubm.isNull() && NullToCurrency(*line.billed) == NullToCurrency(line.feeSubm))
             continue;

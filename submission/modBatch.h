@@ -74,10 +74,13 @@ struct BilledLine {
 std::vector<BilledLine> ReadBilledLines(dao::Database& db, long claimID);
 // "A007A of 2024/03/01" of each line whose billed fee is not known.
 QStringList LinesNotKnown(const std::vector<BilledLine>& lines);
-// Puts back in FeeSubm the fee each line of the claim billed. When the fee of
-// a line is not known nothing is written and those lines are answered (as
-// LinesNotKnown gives them).
-QStringList RestoreBilledFees(dao::Database& db, long claimID);
+// Puts back in FeeSubm the fee each line of the claim billed, whatever the
+// provider's modifier is now. When the fee of a line is not known: for a
+// provider with a modifier (LeaveClaim) nothing is written and those lines
+// are answered (as LinesNotKnown gives them); for one without (KeepLine) the
+// line keeps its stored fee.
+enum class FeeNotKnown { LeaveClaim, KeepLine };
+QStringList RestoreBilledFees(dao::Database& db, long claimID, FeeNotKnown notKnown = FeeNotKnown::LeaveClaim);
 // A line the ministry paid (Status 2) or the office closed (3), as the office
 // is told of it: "A007A of 2024/03/01, paid $33.70" or "..., closed".
 QString SettledLineText(const QString& code, const QVariant& serviceDate, long status, const QVariant& feePaid);

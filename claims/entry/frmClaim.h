@@ -527,12 +527,16 @@ public:
     void cmdResubmit2_Click();
     void cmdResubmit3_Click();
     void Resubmit(FlexGrid& grid);
-    // The current row's claim opened on the entry tab, its lines at the fees
-    // they billed when its provider has a fee modifier (at the schedule's
-    // where that is not known, and named); lines already paid or closed are
-    // named first, and the claim opened only when the office says so.
-    // Nothing is written.
+    // The current row's claim resubmitted alone (ResubmitStoredClaim).
     void ResubmitOneAccount(FlexGrid& grid);
+    // A stored claim opened on the entry tab to be sent again (the claim
+    // lists' one account, the patient history's Re-submit): a sent claim's
+    // lines at the fees they billed whatever its provider's modifier is now
+    // (under a modifier, at the schedule's where that is not known, and
+    // named); lines already paid or closed of a claim for the ministry are
+    // named first (shownAs names the account), and the claim opened only when
+    // the office says so. Nothing is written; true when it was opened.
+    bool ResubmitStoredClaim(qlonglong claimId, const QString& shownAs, const QString& batchId);
     // What became of one claim of a multiple resubmission, with the lines
     // that kept it as it was.
     struct ResubmitOutcome {

@@ -153,4 +153,47 @@ TEST_F(PaidMeanwhileTest, ALinePaidAtAnotherWorkstationWhileTheOfficeIsAskedStay
     EXPECT_EQ(nextFile(), QStringList{QStringLiteral("00000050")});
 }
 
+TEST_F(PaidMeanwhileTest, ThePatientHistoryResubmitsLinesAlreadyPaidOnlyWhenTold)
+{
+    sentClaims();
+    read(Desks::One);
+    // Billed to the patient and saved as paid: no claim for the ministry.
+    addClaim(52, QStringLiteral("S"), QStringLiteral("00000052"), QStringLiteral("Direct"), QStringLiteral("2222222222"),
+             QDate(1970, 1, 1), QStringLiteral(" Direct     "));
+    addItem(52, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 3));
+    exec(QStringLiteral("Update items Set Status = 3, FeePaid = 33.70 Where ClaimID = 52"));
+    exec(QStringLiteral("Update claims Set PatientID = 7"));
+    exec(QStringLiteral("Insert Into patients (PatientID, FName, LName) Values (7, 'Pat', 'Smith')"));
+    const struct {
+        const char* account;
+        int answer;  // 0: not asked
+        bool opened;
+    } cases[] = {{"00000050", vbNo, false}, {"00000050", vbYes, true}, {"00000052", 0, true}};
+    frmClaim& c = FormInstance<frmClaim>();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.account) + " answer " + std::to_string(k.answer));
+        c.ClearPage();
+        dialogs->clear();
+        if (k.answer)
+            dialogs->answer(k.answer);
+        resubmitFromHistory(7, QString::fromLatin1(k.account));
+        if (k.answer) {
+            ASSERT_EQ(dialogs->asked().size(), 1u);
+            EXPECT_EQ(dialogs->last().title, QStringLiteral("Resubmit"));
+            EXPECT_EQ(dialogs->last().flags, vbYesNo | vbQuestion | vbDefaultButton2);
+            EXPECT_EQ(dialogs->last().text,
+                      QStringLiteral("These lines of account 00000050 were already paid or closed:\r\n\r\nA007A of ") +
+                          FormatShortDate(QDate(2024, 3, 1)) + QStringLiteral(", paid $33.70\r\nE409A of ") +
+                          FormatShortDate(QDate(2024, 3, 1)) +
+                          QStringLiteral(", paid $8.05\r\n\r\nSaving the claim sends them to the ministry again: delete "
+                                         "them on the claim form unless they are to be billed again.\r\n\r\nOpen the "
+                                         "claim to resubmit it?"));
+        } else {
+            EXPECT_TRUE(dialogs->asked().empty()) << dialogs->messages().join('\n').toStdString();
+        }
+        EXPECT_EQ(c.txtAcctNum->Text(), k.opened ? QString::fromLatin1(k.account) : QString());
+    }
+    EXPECT_EQ(statuses(50), (QStringList{"2", "2"})) << "nothing written";
+}
+
 }  // namespace
