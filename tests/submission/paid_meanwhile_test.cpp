@@ -8,7 +8,20 @@
 
 namespace {
 
-class PaidMeanwhileTest : public MeanwhileTest {};
+class PaidMeanwhileTest : public MeanwhileTest {
+protected:
+    // The batch of the sent file reversed under Existing Batches, its question
+    // answered Yes, then the question about lines paid answered so.
+    void reverseTheBatch(int answer)
+    {
+        frmPrepare& f = prep();
+        f.tabSubmit.SetTab(frmPrepare::pageExisting);
+        f.LoadBatches();
+        f.gridBatches->SetRow(1);
+        dialogs->answer(vbYes).answer(answer);
+        f.ReverseSubmission();
+    }
+};
 
 using Desks = MeanwhileTest::Desks;
 
@@ -194,6 +207,84 @@ TEST_F(PaidMeanwhileTest, ThePatientHistoryResubmitsLinesAlreadyPaidOnlyWhenTold
         EXPECT_EQ(c.txtAcctNum->Text(), k.opened ? QString::fromLatin1(k.account) : QString());
     }
     EXPECT_EQ(statuses(50), (QStringList{"2", "2"})) << "nothing written";
+}
+
+TEST_F(PaidMeanwhileTest, AReversalOfABatchTheMinistryPaidSaysSoFirst)
+{
+    const QString d1 = FormatShortDate(QDate(2024, 3, 1)), d2 = FormatShortDate(QDate(2024, 3, 2));
+    const QString question =
+        QStringLiteral("These claims of the batch have lines already paid or closed:\r\n\r\n00000050: A007A of ") + d1 +
+        QStringLiteral(", paid $33.70; E409A of ") + d1 + QStringLiteral(", paid $8.05\r\n00000051: A003A of ") + d2 +
+        QStringLiteral(", paid $21.70; A007A of ") + d2 +
+        QStringLiteral(", paid $33.70\r\n\r\nReversing sends those lines to the ministry again at the next Start.\r\n"
+                       "Yes reverses these claims with the others.\r\nNo leaves these claims in their batch, as sent, "
+                       "and reverses the others.\r\nCancel reverses nothing.");
+    const struct {
+        int answer;
+        QStringList billed;  // by the next file
+    } cases[] = {
+        {vbCancel, {}},
+        {vbNo, {}},  // no other claim: nothing reversed, the batch stays
+        {vbYes, {QStringLiteral("00000050"), QStringLiteral("00000051")}},  // knowingly
+    };
+    for (Desks desks : kBothDesks) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(named(desks)) + " answer " + std::to_string(c.answer));
+            sentClaims();
+            read(desks);
+            dialogs->clear();
+            reverseTheBatch(c.answer);
+            ASSERT_EQ(dialogs->messages().size(), 2);
+            EXPECT_EQ(dialogs->messages()[1], question);
+            EXPECT_EQ(dialogs->last().flags, vbYesNoCancel | vbQuestion | vbDefaultButton3);
+            const bool reversed = c.answer == vbYes;
+            EXPECT_EQ(batchOf(50), reversed ? QStringLiteral("000000000000") : QString::fromLatin1(kBatch));
+            EXPECT_EQ(batchOf(51), reversed ? QStringLiteral("000000000000") : QString::fromLatin1(kBatch));
+            EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), reversed ? 0 : 1);
+            EXPECT_EQ(nextFile(), c.billed);
+        }
+    }
+}
+
+TEST_F(PaidMeanwhileTest, AReversalTakesTheUnpaidClaimsAndLeavesOnesPaidMeanwhileSent)
+{
+    for (const int answer : {vbNo, vbYes}) {
+        SCOPED_TRACE(answer == vbYes ? "Yes" : "No");
+        sentClaims();
+        // 50 paid when the office is asked; 51 at the other desk while it is; a third claim unpaid.
+        exec(QStringLiteral("Update items Set Status = 2, FeePaid = 33.70 Where ClaimID = 50 And ItemID = 1"));
+        addClaim(52, QStringLiteral("S"), QStringLiteral("00000052"), QStringLiteral("HCP - P"), QStringLiteral("2222222222"),
+                 QDate(1970, 1, 1), QString::fromLatin1(kBatch));
+        addItem(52, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 3));
+        dialogs->clear();
+        dialogs->meanwhile([this] {
+            dialogs->meanwhile([this] {
+                onDesk(Desks::Two, [] {
+                    gMainDb->Execute(
+                        QStringLiteral("Update items Set Status = 2, FeePaid = 21.70 Where ClaimID = 51 And ItemID = 1"),
+                        dao::dbFailOnError);
+                });
+            });
+        });
+        reverseTheBatch(answer);
+        ASSERT_EQ(dialogs->messages().size(), 3);
+        EXPECT_EQ(dialogs->messages()[1],
+                  QStringLiteral("These claims of the batch have lines already paid or closed:\r\n\r\n00000050: A007A of ") +
+                      FormatShortDate(QDate(2024, 3, 1)) +
+                      QStringLiteral(", paid $33.70\r\n\r\nReversing sends those lines to the ministry again at the next "
+                                     "Start.\r\nYes reverses these claims with the others.\r\nNo leaves these claims in "
+                                     "their batch, as sent, and reverses the others.\r\nCancel reverses nothing."));
+        EXPECT_EQ(dialogs->messages()[2],
+                  QStringLiteral("These claims of the batch were not changed to Pending: lines of them were paid or closed "
+                                 "at another workstation meanwhile:\r\n\r\n00000051: A003A of ") +
+                      FormatShortDate(QDate(2024, 3, 2)) + QStringLiteral(", paid $21.70\r\n\r\nThey stay in their batch, as sent."));
+        EXPECT_EQ(batchOf(50), answer == vbYes ? QStringLiteral("000000000000") : QString::fromLatin1(kBatch));
+        EXPECT_EQ(batchOf(51), QString::fromLatin1(kBatch));
+        EXPECT_EQ(batchOf(52), QStringLiteral("000000000000"));
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), 0);
+        EXPECT_EQ(nextFile(), answer == vbYes ? QStringList({QStringLiteral("00000050"), QStringLiteral("00000052")})
+                                              : QStringList{QStringLiteral("00000052")});
+    }
 }
 
 }  // namespace
