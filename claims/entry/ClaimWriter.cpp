@@ -230,7 +230,7 @@ ClaimNumbers HighestClaimNumbers(dao::Database& db)
     return n;
 }
 
-void StoredClaimReader::claimRow(const dao::Recordset& rs)
+void ClaimReading::claimRow(const dao::Recordset& rs)
 {
     m_claim.found = true;
     m_claim.claimId = rs.Fields(QStringLiteral("ClaimID")).toLongLong();
@@ -240,7 +240,7 @@ void StoredClaimReader::claimRow(const dao::Recordset& rs)
     m_claim.claim = DigestOf(values);
 }
 
-void StoredClaimReader::itemRow(const dao::Recordset& rs)
+void ClaimReading::itemRow(const dao::Recordset& rs)
 {
     m_claim.lines.push_back({rs.Fields(QStringLiteral("ItemID")), FieldText(rs.Fields(QStringLiteral("ServiceCode"))),
                              rs.Fields(QStringLiteral("ServiceDate")), NullToLong(rs.Fields(QStringLiteral("Status"))),
@@ -248,16 +248,16 @@ void StoredClaimReader::itemRow(const dao::Recordset& rs)
     AppendRowValues(rs, m_items);
 }
 
-StoredClaim StoredClaimReader::done()
+ClaimAsRead ClaimReading::done()
 {
     if (m_claim.found)
         m_claim.items = DigestOf(m_items);
     return std::move(m_claim);
 }
 
-StoredClaim ReadStoredClaim(dao::Database& db, qint64 claimId)
+ClaimAsRead ReadClaimAsStored(dao::Database& db, qint64 claimId)
 {
-    StoredClaimReader reader;
+    ClaimReading reader;
     {
         auto rs = db.OpenRecordset(QStringLiteral("Select * From claims Where ClaimID=?"), QVariantList{claimId},
                                    dao::dbOpenSnapshot);
@@ -273,25 +273,25 @@ StoredClaim ReadStoredClaim(dao::Database& db, qint64 claimId)
     return reader.done();
 }
 
-ClaimChange DescribeClaimChange(const StoredClaim& before, const StoredClaim& now)
+ClaimChangeSince DescribeClaimChange(const ClaimAsRead& before, const ClaimAsRead& now)
 {
-    ClaimChange change;
+    ClaimChangeSince change;
     if (!now.found) {
-        change.kind = ClaimChange::Deleted;
+        change.kind = ClaimChangeSince::Deleted;
         return change;
     }
     const QString was = before.batchID.trimmed(), is = now.batchID.trimmed();
     if (is != was && IsPreparedBatchID(is)) {
-        change.kind = ClaimChange::Batched;
+        change.kind = ClaimChangeSince::Batched;
         change.batchID = is;
         return change;
     }
     change.backToPending = is == kPendingBatchID && IsPreparedBatchID(was);
-    for (const StoredClaimLine& line : now.lines) {
+    for (const ClaimAsReadLine& line : now.lines) {
         if (line.status < 1 || line.status > 3)
             continue;
         const auto earlier = std::find_if(before.lines.begin(), before.lines.end(),
-                                          [&](const StoredClaimLine& b) { return b.itemID == line.itemID; });
+                                          [&](const ClaimAsReadLine& b) { return b.itemID == line.itemID; });
         if (earlier != before.lines.end() && earlier->status == line.status)
             continue;
         if (line.status == 1)
@@ -322,7 +322,7 @@ ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const Claim
             // Under the lock: nothing can change it between this look and the commit.
             if (in.asLoaded) {
                 statement = QStringLiteral("Select * From claims Where ClaimID=") + QString::number(claimId);
-                StoredClaim now = ReadStoredClaim(db, claimId);
+                ClaimAsRead now = ReadClaimAsStored(db, claimId);
                 if (!now.sameAs(*in.asLoaded)) {
                     r.changedTo = std::move(now);
                     statement.clear();
@@ -377,7 +377,7 @@ ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const Claim
         }
         if (in.asLoaded && !fresh) {
             statement = QStringLiteral("Select * From claims Where ClaimID=") + QString::number(claimId);
-            r.written = ReadStoredClaim(db, claimId);
+            r.written = ReadClaimAsStored(db, claimId);
         }
         statement.clear();
         db.CommitTrans();

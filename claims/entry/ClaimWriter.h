@@ -64,7 +64,7 @@ struct ClaimLineInput {
 // A stored claim as one read saw it: a digest of every stored value of its
 // claims row and one of its items rows in ItemID order, with what the office
 // is told of a change (its batch, each line's state).
-struct StoredClaimLine {
+struct ClaimAsReadLine {
     QVariant itemID;
     QString code;
     QVariant serviceDate;
@@ -72,41 +72,41 @@ struct StoredClaimLine {
     QVariant feePaid;
     QString errors;
 };
-struct StoredClaim {
+struct ClaimAsRead {
     bool found = false;  // false: no such claim
     qint64 claimId = 0;
     QString batchID;
     QByteArray claim, items;
-    std::vector<StoredClaimLine> lines;
+    std::vector<ClaimAsReadLine> lines;
     // Whether the two reads saw the same stored values.
-    bool sameAs(const StoredClaim& other) const
+    bool sameAs(const ClaimAsRead& other) const
     {
         return found == other.found && claim == other.claim && items == other.items;
     }
 };
 // Builds one from "Select * From claims" of the claim and then each row of
 // "Select * From items ... Order By ItemID", as they are read.
-class StoredClaimReader {
+class ClaimReading {
 public:
     void claimRow(const dao::Recordset& rs);
     void itemRow(const dao::Recordset& rs);
-    StoredClaim done();
+    ClaimAsRead done();
 
 private:
-    StoredClaim m_claim;
+    ClaimAsRead m_claim;
     QByteArray m_items;
 };
-StoredClaim ReadStoredClaim(dao::Database& db, qint64 claimId);
+ClaimAsRead ReadClaimAsStored(dao::Database& db, qint64 claimId);
 
 // What became of a claim between two reads.
-struct ClaimChange {
+struct ClaimChangeSince {
     enum Kind { Deleted, Batched, Changed } kind = Changed;
     QString batchID;  // Batched: the batch that carries it now
     // Lines paid or closed since ("A007A of 2024/03/01, paid $33.70"), and rejected.
     QStringList settled, rejected;
     bool backToPending = false;  // out of the batch it was read in (resubmitted, or its batch reversed)
 };
-ClaimChange DescribeClaimChange(const StoredClaim& before, const StoredClaim& now);
+ClaimChangeSince DescribeClaimChange(const ClaimAsRead& before, const ClaimAsRead& now);
 
 // The entry page as the save reads it.
 struct ClaimInput {
@@ -119,7 +119,7 @@ struct ClaimInput {
     QDate today;
     std::vector<ClaimLineInput> lines;  // the lines whose trimmed code is not empty
     // The edited claim as the page was filled from it; none: written whatever it holds now.
-    std::optional<StoredClaim> asLoaded;
+    std::optional<ClaimAsRead> asLoaded;
 };
 
 struct ClaimWriteResult {
@@ -132,9 +132,9 @@ struct ClaimWriteResult {
     QString statement;
     bool itemFailed = false;
     // The edited claim as it stands, when it is no longer asLoaded: nothing was written.
-    std::optional<StoredClaim> changedTo;
+    std::optional<ClaimAsRead> changedTo;
     // With asLoaded, the claim as this write left it: what the page now holds.
-    std::optional<StoredClaim> written;
+    std::optional<ClaimAsRead> written;
 };
 
 // Test seam: runs after the next numbers are read, under the lock.

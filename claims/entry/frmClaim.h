@@ -38,7 +38,7 @@ namespace dao {
 class Recordset;
 }
 struct TableFee;
-struct StoredClaim;
+struct ClaimAsRead;
 struct ClaimQuickCode;
 struct CodeSearch;
 class frmCalendar;
@@ -379,7 +379,7 @@ public:
     // The office told that the stored claim changed from before to now since
     // the page was filled: a claim deleted, or put into a batch, is refused;
     // of any other change it is asked, and true means write over it.
-    bool WriteOverChangedClaim(const StoredClaim& before, const StoredClaim& now);
+    bool WriteOverChangedClaim(const ClaimAsRead& before, const ClaimAsRead& now);
     // The one appointment of the patient, provider and date is marked billed.
     void MarkAsBilled(const QString& patientId, const QString& doctorId, const QString& serviceDate);
     // Test seam: runs inside the claim write once the next numbers are read.
@@ -626,7 +626,7 @@ public:
     // The stored claim on the page as it was loaded (or as the last save of
     // the page wrote it): the save writes over that and nothing else. None
     // for a new claim.
-    std::shared_ptr<const StoredClaim> claimAsLoaded;
+    std::shared_ptr<const ClaimAsRead> claimAsLoaded;
 
 private:
     void ConnectHeaderBoxes();

@@ -83,7 +83,7 @@ void frmClaim::LookupStoredClaim(const QString& where, const QVariant& key, cons
         const LoadingClaim loading(bLoadingStoredClaim);
         ClearPage();
         // What the page is filled from, read by the same statements: the save holds it against the claim then.
-        StoredClaimReader asLoaded;
+        ClaimReading asLoaded;
         asLoaded.claimRow(*rs);
         // A stored claim is not a new one: its lines are what was billed.
         bOver70Done = true;
@@ -154,7 +154,7 @@ void frmClaim::LookupStoredClaim(const QString& where, const QVariant& key, cons
             asLoaded.itemRow(*items);
         }
         items->Close();
-        claimAsLoaded = std::make_shared<const StoredClaim>(asLoaded.done());
+        claimAsLoaded = std::make_shared<const ClaimAsRead>(asLoaded.done());
         ForgetTypedPremiums(loaded);
         tabClaims.SetTab(tabEntry);
     } catch (const AppError& e) {

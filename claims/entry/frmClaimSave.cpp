@@ -254,7 +254,7 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum)
         acctNum = long(r.acctNum);
         txtAcctNum->SetText(QStringLiteral("%1").arg(r.acctNum, 8, 10, QLatin1Char('0')));
         if (r.written)
-            claimAsLoaded = std::make_shared<const StoredClaim>(std::move(*r.written));
+            claimAsLoaded = std::make_shared<const ClaimAsRead>(std::move(*r.written));
     }
     LoadPlacerIDs();
     if (!r.error && r.changedTo)
@@ -276,20 +276,20 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum)
     return false;
 }
 
-bool frmClaim::WriteOverChangedClaim(const StoredClaim& before, const StoredClaim& now)
+bool frmClaim::WriteOverChangedClaim(const ClaimAsRead& before, const ClaimAsRead& now)
 {
-    const ClaimChange change = DescribeClaimChange(before, now);
+    const ClaimChangeSince change = DescribeClaimChange(before, now);
     const QString title = QStringLiteral("Save Claim");
     const QString account = QStringLiteral("Account ") + txtAcctNum->Text();
     const QString kept = QStringLiteral("What you typed is still on the screen.");
-    if (change.kind == ClaimChange::Deleted) {
+    if (change.kind == ClaimChangeSince::Deleted) {
         MsgBox(account + QStringLiteral(" was not saved: it was deleted at another workstation or in another window "
                                         "since it was opened here.") +
                    kCrLf + kCrLf + kept,
                vbExclamation, title);
         return false;
     }
-    if (change.kind == ClaimChange::Batched) {
+    if (change.kind == ClaimChangeSince::Batched) {
         QString file;
         try {
             auto rs = gMainDb->OpenRecordset(QStringLiteral("Select FileName From batches Where BatchID=?"),
