@@ -1,6 +1,7 @@
 #pragma once
 // The submission window over a fresh database: providers and claims are
 // inserted directly, today is 2024-03-15, every report is recorded.
+#include "claims/entry/ClaimWriter.h"
 #include "core/Conversions.h"
 #include "core/modSettings.h"
 #include "core/WriteTransaction.h"
@@ -16,6 +17,24 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+// A claim of the solo doctor S as the claim form saves it, without its lines.
+inline ClaimInput ClaimFormInput(long claimID)
+{
+    ClaimInput in;
+    in.claimId = QString::number(claimID);
+    in.acctNum = QStringLiteral("%1").arg(claimID, 8, 10, QLatin1Char('0'));
+    in.doctor = QStringLiteral("S");
+    in.healthNum = QStringLiteral("12345678%1").arg(claimID);
+    in.verCode = QStringLiteral("AB");
+    in.fName = QStringLiteral("Pat");
+    in.lName = QStringLiteral("Smith");
+    in.dob = QStringLiteral("1970/01/01");
+    in.province = QStringLiteral("ON");
+    in.payProg = QStringLiteral("HCP - P");
+    in.today = QDate(2024, 3, 15);
+    return in;
+}
 
 class PrepareTest : public MainWindowTest {
 protected:

@@ -88,6 +88,24 @@ protected:
             values << rs->Fields(0);
         return values;
     }
+    // At the schedule; typed; a code not in the table; a premium over a typed
+    // base. For the claim form, which refuses a code not in the table, without
+    // that one, and each claim on a day of its own (one patient's claims).
+    static void typedClaims(bool forTheForm)
+    {
+        const auto day = [forTheForm](int d) { return QDate(2024, 3, forTheForm ? d : 1); };
+        addClaim(1, QStringLiteral("M"), QStringLiteral("00000101"), QStringLiteral("HCP - P"));
+        addItem(1, 1, QStringLiteral("A007A"), 3795, day(1));
+        addClaim(2, QStringLiteral("M"), QStringLiteral("00000102"), QStringLiteral("HCP - P"));
+        addItem(2, 1, QStringLiteral("A007A"), 5000, day(2));
+        if (!forTheForm) {
+            addClaim(3, QStringLiteral("M"), QStringLiteral("00000103"), QStringLiteral("HCP - P"));
+            addItem(3, 1, QStringLiteral("Z555A"), 4500, day(3));
+        }
+        addClaim(4, QStringLiteral("M"), QStringLiteral("00000104"), QStringLiteral("HCP - P"));
+        addItem(4, 1, QStringLiteral("A004A"), 5000, day(4));
+        addItem(4, 2, QStringLiteral("E080A"), 1500, day(4));
+    }
     void clearTables()
     {
         for (const char* table : {"batches", "items", "claims"})
@@ -117,16 +135,7 @@ TEST_F(ModifierFeesTest, WhatTheFileBilledComesBackAndTheNextFileBillsItAgain)
     for (Road road : kRoads) {
         SCOPED_TRACE(Named(road));
         clearTables();
-        // At the schedule; typed; a code not in the table; a premium over a typed base.
-        addClaim(1, QStringLiteral("M"), QStringLiteral("00000101"), QStringLiteral("HCP - P"));
-        addItem(1, 1, QStringLiteral("A007A"), 3795, QDate(2024, 3, 1));
-        addClaim(2, QStringLiteral("M"), QStringLiteral("00000102"), QStringLiteral("HCP - P"));
-        addItem(2, 1, QStringLiteral("A007A"), 5000, QDate(2024, 3, 1));
-        addClaim(3, QStringLiteral("M"), QStringLiteral("00000103"), QStringLiteral("HCP - P"));
-        addItem(3, 1, QStringLiteral("Z555A"), 4500, QDate(2024, 3, 1));
-        addClaim(4, QStringLiteral("M"), QStringLiteral("00000104"), QStringLiteral("HCP - P"));
-        addItem(4, 1, QStringLiteral("A004A"), 5000, QDate(2024, 3, 1));
-        addItem(4, 2, QStringLiteral("E080A"), 1500, QDate(2024, 3, 1));
+        typedClaims(false);
         const QStringList typed = fees();
 
         ASSERT_TRUE(prep().PrepareBatch(QStringLiteral("M")));
@@ -228,14 +237,7 @@ TEST_F(ModifierFeesTest, EveryRoadBillsWhatTheFileBilledAlsoOnceTheModifierIsGon
             exec(QStringLiteral("Delete From patients"));
             exec(QStringLiteral("Insert Into patients (PatientID, FName, LName, HealthNum) Values (7, 'Pat', 'Smith', "
                                 "'2222222222')"));
-            // At the schedule; typed; a premium over a typed base: what the claim form saves.
-            addClaim(1, QStringLiteral("M"), QStringLiteral("00000101"), QStringLiteral("HCP - P"));
-            addItem(1, 1, QStringLiteral("A007A"), 3795, QDate(2024, 3, 1));
-            addClaim(2, QStringLiteral("M"), QStringLiteral("00000102"), QStringLiteral("HCP - P"));
-            addItem(2, 1, QStringLiteral("A007A"), 5000, QDate(2024, 3, 2));
-            addClaim(4, QStringLiteral("M"), QStringLiteral("00000104"), QStringLiteral("HCP - P"));
-            addItem(4, 1, QStringLiteral("A004A"), 5000, QDate(2024, 3, 4));
-            addItem(4, 2, QStringLiteral("E080A"), 1500, QDate(2024, 3, 4));
+            typedClaims(true);
             exec(QStringLiteral("Update claims Set PatientID = 7, Province = 'ON', Sex = 'F', VersionCode = 'AB'"));
             const QStringList typed = fees();
 

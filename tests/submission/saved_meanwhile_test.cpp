@@ -3,7 +3,6 @@
 // workstation, or by this one's own windows. A claim sent or deleted is not
 // saved; of any other change the office is asked; nothing is written over
 // unseen, and what was typed stays on the screen.
-#include "claims/entry/ClaimWriter.h"
 #include "tests/submission/MeanwhileFixture.h"
 
 #include <gtest/gtest.h>
@@ -55,19 +54,7 @@ protected:
     // Claim 60 saved again at the other workstation's claim form, its fee 45.00.
     static void savedThereAt4500()
     {
-        ClaimInput in;
-        in.claimId = QStringLiteral("60");
-        in.acctNum = QStringLiteral("00000060");
-        in.doctor = QStringLiteral("S");
-        in.healthNum = QStringLiteral("2222222222");
-        in.verCode = QStringLiteral("AB");
-        in.fName = QStringLiteral("Pat");
-        in.lName = QStringLiteral("Smith");
-        in.dob = QStringLiteral("1970/01/01");
-        in.province = QStringLiteral("ON");
-        in.sex = QStringLiteral("F");
-        in.payProg = QStringLiteral("HCP - P");
-        in.today = QDate(2024, 3, 15);
+        ClaimInput in = ClaimFormInput(60);
         in.lines.push_back({0, QStringLiteral("A007A"), QStringLiteral("401"), QStringLiteral("1"),
                             QStringLiteral("45.00"), QStringLiteral("2024/03/01")});
         ASSERT_TRUE(WriteClaim(*gMainDb, in).stored);
