@@ -21,6 +21,19 @@ protected:
         dialogs->answer(vbYes).answer(answer);
         f.ReverseSubmission();
     }
+
+    // 51's first line paid at the other desk while the second question waits.
+    void paidAtTheOtherDeskAtTheSecondQuestion()
+    {
+        dialogs->meanwhile([this] {
+            dialogs->meanwhile([this] {
+                onDesk(Desks::Two, [] {
+                    gMainDb->Execute(QStringLiteral("Update items Set Status = 2, FeePaid = 21.70 Where ClaimID = 51 And ItemID = 1"),
+                                     dao::dbFailOnError);
+                });
+            });
+        });
+    }
 };
 
 using Desks = MeanwhileTest::Desks;
@@ -139,14 +152,7 @@ TEST_F(PaidMeanwhileTest, ALinePaidAtAnotherWorkstationWhileTheOfficeIsAskedStay
     exec(QStringLiteral("Update items Set Status = 2, FeePaid = 33.70 Where ClaimID = 50 And ItemID = 1"));
     dialogs->clear();
     dialogs->answer(vbYes).answer(vbYes);
-    dialogs->meanwhile([this] {
-        dialogs->meanwhile([this] {
-            onDesk(Desks::Two, [] {
-                gMainDb->Execute(QStringLiteral("Update items Set Status = 2, FeePaid = 21.70 Where ClaimID = 51 And ItemID = 1"),
-                                 dao::dbFailOnError);
-            });
-        });
-    });
+    paidAtTheOtherDeskAtTheSecondQuestion();
     claims.cmdResubmit2_Click();
     ASSERT_EQ(dialogs->messages().size(), 3);
     EXPECT_EQ(dialogs->messages()[1],
@@ -257,15 +263,7 @@ TEST_F(PaidMeanwhileTest, AReversalTakesTheUnpaidClaimsAndLeavesOnesPaidMeanwhil
                  QDate(1970, 1, 1), QString::fromLatin1(kBatch));
         addItem(52, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 3));
         dialogs->clear();
-        dialogs->meanwhile([this] {
-            dialogs->meanwhile([this] {
-                onDesk(Desks::Two, [] {
-                    gMainDb->Execute(
-                        QStringLiteral("Update items Set Status = 2, FeePaid = 21.70 Where ClaimID = 51 And ItemID = 1"),
-                        dao::dbFailOnError);
-                });
-            });
-        });
+        paidAtTheOtherDeskAtTheSecondQuestion();
         reverseTheBatch(answer);
         ASSERT_EQ(dialogs->messages().size(), 3);
         EXPECT_EQ(dialogs->messages()[1],
