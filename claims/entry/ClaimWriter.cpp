@@ -3,9 +3,13 @@
 #include "claims/entry/FeeCalc.h"
 #include "core/Conversions.h"
 #include "core/PlacerIds.h"
+#include "core/RowDigest.h"
 #include "core/modSql.h"
 #include "platform/db/Dao.h"
 #include "platform/db/ImmediateTrans.h"
+#include "submission/modBatch.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -226,6 +230,81 @@ ClaimNumbers HighestClaimNumbers(dao::Database& db)
     return n;
 }
 
+void ClaimReading::claimRow(const dao::Recordset& rs)
+{
+    m_claim.found = true;
+    m_claim.claimId = rs.Fields(QStringLiteral("ClaimID")).toLongLong();
+    m_claim.batchID = FieldText(rs.Fields(QStringLiteral("BatchID")));
+    QByteArray values;
+    AppendRowValues(rs, values);
+    m_claim.claim = DigestOf(values);
+}
+
+void ClaimReading::itemRow(const dao::Recordset& rs)
+{
+    m_claim.lines.push_back({rs.Fields(QStringLiteral("ItemID")), FieldText(rs.Fields(QStringLiteral("ServiceCode"))),
+                             rs.Fields(QStringLiteral("ServiceDate")), NullToLong(rs.Fields(QStringLiteral("Status"))),
+                             rs.Fields(QStringLiteral("FeePaid")), FieldText(rs.Fields(QStringLiteral("Errors")))});
+    AppendRowValues(rs, m_items);
+}
+
+ClaimAsRead ClaimReading::done()
+{
+    if (m_claim.found)
+        m_claim.items = DigestOf(m_items);
+    return std::move(m_claim);
+}
+
+ClaimAsRead ReadClaimAsStored(dao::Database& db, qint64 claimId)
+{
+    ClaimReading reader;
+    {
+        auto rs = db.OpenRecordset(QStringLiteral("Select * From claims Where ClaimID=?"), QVariantList{claimId},
+                                   dao::dbOpenSnapshot);
+        if (rs->EOF_())
+            return {};
+        reader.claimRow(*rs);
+    }
+    auto rs = db.OpenRecordset(QStringLiteral("Select * From items Where ClaimID=? Order By ItemID"),
+                               QVariantList{claimId}, dao::dbOpenForwardOnly);
+    for (; !rs->EOF_(); rs->MoveNext())
+        reader.itemRow(*rs);
+    rs->Close();
+    return reader.done();
+}
+
+ClaimChangeSince DescribeClaimChange(const ClaimAsRead& before, const ClaimAsRead& now)
+{
+    ClaimChangeSince change;
+    if (!now.found) {
+        change.kind = ClaimChangeSince::Deleted;
+        return change;
+    }
+    const QString was = before.batchID.trimmed(), is = now.batchID.trimmed();
+    if (is != was && IsPreparedBatchID(is)) {
+        change.kind = ClaimChangeSince::Batched;
+        change.batchID = is;
+        return change;
+    }
+    change.backToPending = is == kPendingBatchID && IsPreparedBatchID(was);
+    for (const ClaimAsReadLine& line : now.lines) {
+        if (line.status < 1 || line.status > 3)
+            continue;
+        const auto earlier = std::find_if(before.lines.begin(), before.lines.end(),
+                                          [&](const ClaimAsReadLine& b) { return b.itemID == line.itemID; });
+        if (earlier != before.lines.end() && earlier->status == line.status)
+            continue;
+        if (line.status == 1)
+            change.rejected << line.code + QStringLiteral(" of ") + FormatShortDate(line.serviceDate) +
+                                   (line.errors.trimmed().isEmpty()
+                                        ? QString()
+                                        : QStringLiteral(" (") + line.errors.trimmed() + QLatin1Char(')'));
+        else
+            change.settled << SettledLineText(line.code, line.serviceDate, line.status, line.feePaid);
+    }
+    return change;
+}
+
 ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const ClaimWriteHooks& hooks)
 {
     ClaimWriteResult r;
@@ -240,6 +319,18 @@ ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const Claim
         if (!fresh) {
             claimId = RequireWhole(in.claimId, QStringLiteral("The claim number"));
             acctNum = LeadingDigits(in.acctNum);
+            // Under the lock: nothing can change it between this look and the commit.
+            if (in.asLoaded) {
+                statement = QStringLiteral("Select * From claims Where ClaimID=") + QString::number(claimId);
+                ClaimAsRead now = ReadClaimAsStored(db, claimId);
+                if (!now.sameAs(*in.asLoaded)) {
+                    r.changedTo = std::move(now);
+                    statement.clear();
+                    began = false;
+                    db.Rollback();
+                    return r;
+                }
+            }
             statement = QStringLiteral("Delete From items Where ClaimID=") + QString::number(claimId);
             db.Execute(QStringLiteral("Delete From items Where ClaimID=?"), QVariantList{claimId}, options);
             statement = QStringLiteral("Delete From claims Where ClaimID=") + QString::number(claimId);
@@ -283,6 +374,10 @@ ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const Claim
             statement = item.literalSql();
             db.Execute(item.boundSql(), item.values(), options);
             r.itemFailed = false;
+        }
+        if (in.asLoaded && !fresh) {
+            statement = QStringLiteral("Select * From claims Where ClaimID=") + QString::number(claimId);
+            r.written = ReadClaimAsStored(db, claimId);
         }
         statement.clear();
         db.CommitTrans();
