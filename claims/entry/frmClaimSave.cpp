@@ -263,8 +263,10 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum, const QString& keepBatc
     for (int i = 0; i <= txtServiceCode.UBound(); ++i) {
         if (txtServiceCode[i].Text().trimmed().isEmpty())
             continue;
+        const auto item = m_storedItems.find(i);
         in.lines.push_back({i, txtServiceCode[i].Text(), txtDiagCode[i].Text(), txtNumServ[i].Text(),
-                            txtFee[i].Text(), txtServiceDate[i].Text()});
+                            txtFee[i].Text(), txtServiceDate[i].Text(),
+                            item == m_storedItems.end() ? QVariant() : item->second});
     }
 
     if (claimAsLoaded && WholeNumber(in.claimId) == claimAsLoaded->claimId)
@@ -286,6 +288,9 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum, const QString& keepBatc
         txtAcctNum->SetText(QStringLiteral("%1").arg(r.acctNum, 8, 10, QLatin1Char('0')));
         if (r.written)
             claimAsLoaded = std::make_shared<const ClaimAsRead>(std::move(*r.written));
+        m_storedItems.clear();
+        for (const ClaimLineInput& line : in.lines)
+            m_storedItems[line.index] = qint64(line.index + 1);
     }
     LoadPlacerIDs();
     if (!r.error && r.changedTo)

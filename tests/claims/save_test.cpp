@@ -393,6 +393,67 @@ TEST_F(ClaimSaveTest, PaidClaimsAndPlacersThroughTheBoxes)
     EXPECT_EQ(column("Select Status From items Where ClaimID=2"), (QStringList{"0", "0"}));
 }
 
+TEST_F(ClaimSaveTest, EachLineOfAnEditKeepsWhatItsStoredItemHeldWhereverTheLineMoved)
+{
+    setOption(QStringLiteral("EnablePlacer"), QStringLiteral("1"));
+    setOption(QStringLiteral("PrefixPlacer"), QStringLiteral("lab"));
+    addPatient(12, "Jo", "Dunn");
+    exec("Insert Into claims (ClaimID, AcctNum, PatientID, DoctorID, PayProg, BatchID, Province, FName, LName) "
+         "Values (4, '00000004', 12, 'AB', 'Direct', ' Direct     ', 'ON', 'Jo', 'Dunn')");
+    const auto item = [](int id, const char* code, int fee, const char* placer, const char* order, const QVariant& label,
+                         const char* paid) {
+        gMainDb->Execute(
+            QStringLiteral("Insert Into items (ClaimID, ItemID, ServiceCode, DiagCode, NumServ, FeeSubm, ServiceDate, "
+                           "PlacerID, OrderID, OrderNum, Orderstatus, facility, Description1, Description2, FeeBilled, "
+                           "Status, FeePaid, Errors, ErrorList) Values (4, ?, ?, '250', 1, ?, ?, ?, ?, ?, 'CM', ?, ?, ?, "
+                           "?, 2, ?, '55', '55,EH1')"),
+            {id, QString::fromLatin1(code), fee, QDate(2026, 12, 1), QString::fromLatin1(placer),
+             QString::fromLatin1(order), QStringLiteral("N") + QString::number(id),
+             QStringLiteral("F") + QString::number(id), label, QStringLiteral("Test ") + QString::number(id), fee,
+             QString::fromLatin1(paid)},
+            dao::dbFailOnError);
+    };
+    item(1, "77", 10, "LAB0001", "ORD-1", QStringLiteral("waiting"), "10");
+    item(2, "78", 20, "LAB0002", "ORD-2", QStringLiteral("waiting"), "20");
+    item(3, "77", 10, "LAB0003", "ORD-3", QVariant(), "10");
+
+    frmClaim& f = openClaim();
+    f.LookupByClaimID(QStringLiteral("4"), QString());
+    ASSERT_EQ(f.txtClaimID->Text(), "4");
+    // The first line deleted, a line typed between the two left, the last one's fee changed.
+    f.iCurrentLine = 0;
+    f.DeleteLine();
+    f.iCurrentLine = 1;
+    f.InsertLine();
+    setLine(f, 1, QStringLiteral("78"));
+    f.txtFee[2].SetText(QStringLiteral("15.00"));
+    dialogs->clear();
+    ASSERT_TRUE(f.cmdSave_Click()) << dialogs->messages().join('\n').toStdString();
+
+    const QString columns = QStringLiteral("ServiceCode, FeeSubm, PlacerID, OrderID, OrderNum, Orderstatus, facility, "
+                                           "Description1, Description2, FeeBilled, Status, FeePaid, Errors, ErrorList");
+    QStringList rows;
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ") + columns + QStringLiteral(" From items Order By ItemID"),
+                                     dao::dbOpenSnapshot);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        QStringList cells;
+        for (int i = 0; i < rs->FieldCount(); ++i)
+            cells << (rs->Fields(i).isNull() ? QStringLiteral("-") : rs->Fields(i).toString());
+        rows << cells.join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(rows, (QStringList{
+                        // The order's line, moved up: its order, placer, label, description and billed fee stay;
+                        // billed to the patient again, it waits to be paid.
+                        "78|20|LAB0002|ORD-2|N2|CM|F2|waiting|Test 2|20|0|-|-|-",
+                        // Typed on the page: a placer of its own, nothing of any order.
+                        "78|10|LAB4|-|-|-|-|done|-|-|0|-|-|-",
+                        // Its fee changed: what its file billed is no longer known.
+                        "77|15|LAB0003|ORD-3|N3|CM|F3|done|Test 3|-|0|-|-|-",
+                    }))
+        << rows.join('\n').toStdString();
+    EXPECT_EQ(f.txtPlacer->Text(), "LAB4") << "the box shows the identifier given";
+}
+
 TEST_F(ClaimSaveTest, VersionCodeOfAStoredPatientOnlyWhenTheBoxWasChanged)
 {
     addPatient(12, "Jo", "Dunn", "VersionCode='NW'");
