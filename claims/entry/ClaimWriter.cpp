@@ -555,10 +555,8 @@ ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const Claim
             db.Execute(item.boundSql(), item.values(), options);
             r.itemFailed = false;
         }
-        if (in.asLoaded && !fresh) {
-            statement = QStringLiteral("Select * From claims Where ClaimID=") + QString::number(claimId);
-            r.written = ReadClaimAsStored(db, claimId);
-        }
+        statement = QStringLiteral("Select * From claims Where ClaimID=") + QString::number(claimId);
+        r.written = ReadClaimAsStored(db, claimId);
         statement.clear();
         db.CommitTrans();
         began = false;

@@ -137,7 +137,7 @@ struct ClaimWriteResult {
     bool itemFailed = false;
     // The edited claim as it stands, when it is no longer asLoaded: nothing was written.
     std::optional<ClaimAsRead> changedTo;
-    // With asLoaded, the claim as this write left it: what the page now holds.
+    // The claim as this write left it: what the page now holds.
     std::optional<ClaimAsRead> written;
 };
 

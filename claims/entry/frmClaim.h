@@ -628,7 +628,7 @@ public:
     bool bLoadingStoredClaim = false;
     // The stored claim on the page as it was loaded (or as the last save of
     // the page wrote it): the save writes over that and nothing else. None
-    // for a new claim.
+    // for a claim not yet stored.
     std::shared_ptr<const ClaimAsRead> claimAsLoaded;
 
 private:

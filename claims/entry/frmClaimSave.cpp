@@ -146,6 +146,8 @@ bool frmClaim::cmdSave_Click()
         stored = InsertClaim(claimId, acctNum, keepBatch);
         if (!stored)
             return false;
+        // The page now holds a stored patient: a save of it again (after a failed print) adds none.
+        bPatientShown = true;
 
         sLastAcctNum = txtAcctNum->Text();
         cmdBack.setEnabled(true);
@@ -285,6 +287,8 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum, const QString& keepBatc
     if (r.stored) {
         claimId = long(r.claimId);
         acctNum = long(r.acctNum);
+        // The page shows the claim stored, whatever follows: saved again, it is this claim's edit.
+        txtClaimID->SetText(QString::number(r.claimId));
         txtAcctNum->SetText(QStringLiteral("%1").arg(r.acctNum, 8, 10, QLatin1Char('0')));
         if (r.written)
             claimAsLoaded = std::make_shared<const ClaimAsRead>(std::move(*r.written));

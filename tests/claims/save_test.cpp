@@ -721,6 +721,46 @@ TEST_F(ClaimSaveAndPrintTest, APrinterFailureInTheReviewNoteIsQuotedWithItsStepA
     EXPECT_FALSE(IsLoaded<frmPatientNotes>());
 }
 
+TEST_F(ClaimSaveAndPrintTest, AClaimWhoseSheetFailedIsSavedAgainAsItselfNotAsANewOne)
+{
+    const auto inner = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Office"));
+    ScopedInstalledPrinters failing(std::vector<InstalledPrinter>{InstalledPrinter(
+        QStringLiteral("Office"), std::make_shared<TextFailingPrinterDC>(inner, QStringLiteral("Health Card Number")))});
+    PrinterSetupDC.reset();
+    // A new patient found again at the second save by its typed number, or by its health number.
+    for (const char* health : {"", "1234567890"}) {
+        SCOPED_TRACE(*health ? "with a health number" : "without one");
+        exec("Delete From items");
+        exec("Delete From claims");
+        exec("Delete From patients");
+        frmClaim& f = typed();
+        f.txtHealthNum->SetText(QString::fromLatin1(health));
+        f.cmdPrintClaim_Click();
+        ASSERT_EQ(errors.reports.size(), 1u);
+        EXPECT_EQ(errors.reports[0].details, "Print Claim");
+        errors.clear();
+        ASSERT_EQ(count("claims"), 1);
+        const QString claimId = CellOf("Select ClaimID From claims");
+        EXPECT_EQ(f.txtFName->Text(), "Jo") << "the page stays for the office";
+        EXPECT_EQ(f.txtClaimID->Text(), claimId) << "and shows the claim stored";
+        EXPECT_EQ(f.txtAcctNum->Text(), CellOf("Select AcctNum From claims"));
+        ASSERT_TRUE(f.claimAsLoaded) << "a second save is held against what this one wrote";
+        EXPECT_EQ(QString::number(f.claimAsLoaded->claimId), claimId);
+
+        // Corrected and saved again: the claim stored is changed, nothing is added.
+        f.txtFee[0].SetText(QStringLiteral("12.00"));
+        dialogs->clear();
+        EXPECT_TRUE(f.cmdSave_Click());
+        EXPECT_TRUE(dialogs->asked().empty()) << dialogs->messages().join('\n').toStdString();
+        EXPECT_EQ(count("claims"), 1);
+        EXPECT_EQ(count("patients"), 1);
+        EXPECT_EQ(CellOf("Select ClaimID From claims"), claimId);
+        EXPECT_EQ(column("Select FeeSubm From items"), QStringList{"12"});
+        EXPECT_TRUE(f.lblClaimStatus.text().endsWith("Account: [" + CellOf("Select AcctNum From claims") + "]"));
+        EXPECT_TRUE(f.txtClaimID->Text().isEmpty()) << "the page is emptied for the next claim";
+    }
+}
+
 TEST_F(ClaimSaveTest, TwoClashesInARowAreReportedOnceAndWriteNothing)
 {
     frmClaim& f = typed();
