@@ -202,6 +202,43 @@ bool AsStored(const ClaimLineInput& line, const StoredRow& item)
            *date == storedDate.toDate();
 }
 
+// Still the item the line was filled from, under the same number.
+bool IsItemOfLine(const StoredRow& item, const StoredItemOfLine& of)
+{
+    return FieldText(item.value(QStringLiteral("ServiceCode"))) == of.serviceCode &&
+           item.value(QStringLiteral("ServiceDate")).toDate() == of.serviceDate.toDate();
+}
+
+// The stored item each line stands for: the one under its number, else (the
+// items numbered anew meanwhile) one of its code and date left over; a stored
+// item stands for one line only.
+std::vector<const StoredRow*> ItemsOfLines(const std::vector<ClaimLineInput>& lines,
+                                           const std::map<qint64, StoredRow>& items)
+{
+    std::vector<const StoredRow*> found(lines.size(), nullptr);
+    std::set<qint64> taken;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::optional<StoredItemOfLine>& of = lines[n].storedItem;
+        if (!of || of->itemID.isNull())
+            continue;
+        const auto item = items.find(of->itemID.toLongLong());
+        if (item != items.end() && IsItemOfLine(item->second, *of) && taken.insert(item->first).second)
+            found[n] = &item->second;
+    }
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::optional<StoredItemOfLine>& of = lines[n].storedItem;
+        if (found[n] || !of)
+            continue;
+        for (const auto& [id, row] : items)
+            if (!taken.count(id) && IsItemOfLine(row, *of)) {
+                taken.insert(id);
+                found[n] = &row;
+                break;
+            }
+    }
+    return found;
+}
+
 InsertBuilder ItemInsert(dao::Database& db, const ClaimInput& in, const ClaimLineInput& line, qint64 claimId,
                          const QString& placer, const StoredRow* stored)
 {
@@ -523,15 +560,11 @@ ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const Claim
                 ++acctNum;
             }
         }
+        const std::vector<const StoredRow*> itemsOfLines = ItemsOfLines(in.lines, stored.items);
         std::optional<PlacerSequence> placers;
-        std::set<qint64> taken;  // a stored item stands for one line only: the first
-        for (const ClaimLineInput& line : in.lines) {
-            const StoredRow* was = nullptr;
-            if (!line.storedItem.isNull()) {
-                const auto found = stored.items.find(line.storedItem.toLongLong());
-                if (found != stored.items.end() && taken.insert(found->first).second)
-                    was = &found->second;
-            }
+        for (size_t n = 0; n < in.lines.size(); ++n) {
+            const ClaimLineInput& line = in.lines[n];
+            const StoredRow* was = itemsOfLines[n];
             // A line of an order keeps its identifier unless one is typed for the claim.
             const QString storedPlacer = was ? FieldText(was->value(QStringLiteral("PlacerID"))) : QString();
             QString placer;

@@ -54,12 +54,19 @@ QString ThirdPartyIdText(const QString& box);
 QVariant DateValue(const QString& text);
 QString DateLiteral(const QString& text);
 
+// The stored item of the edited claim that a line was filled from, as it
+// was then: another workstation's save may have numbered the items anew.
+struct StoredItemOfLine {
+    QVariant itemID;
+    QString serviceCode;
+    QVariant serviceDate;
+};
+
 struct ClaimLineInput {
     int index = 0;  // the line's position in the grid; ItemID is index + 1
     QString serviceCode, diagCode, numServ, fee, serviceDate;
-    // The ItemID of the stored item of the edited claim that the line was
-    // filled from; Null for a line typed on the page.
-    QVariant storedItem = QVariant();
+    // None for a line typed on the page.
+    std::optional<StoredItemOfLine> storedItem = std::nullopt;
 };
 
 // A stored claim as one read saw it: a digest of every stored value of its

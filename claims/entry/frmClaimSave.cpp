@@ -268,7 +268,7 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum, const QString& keepBatc
         const auto item = m_storedItems.find(i);
         in.lines.push_back({i, txtServiceCode[i].Text(), txtDiagCode[i].Text(), txtNumServ[i].Text(),
                             txtFee[i].Text(), txtServiceDate[i].Text(),
-                            item == m_storedItems.end() ? QVariant() : item->second});
+                            item == m_storedItems.end() ? std::nullopt : std::optional(item->second)});
     }
 
     if (claimAsLoaded && WholeNumber(in.claimId) == claimAsLoaded->claimId)
@@ -294,7 +294,7 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum, const QString& keepBatc
             claimAsLoaded = std::make_shared<const ClaimAsRead>(std::move(*r.written));
         m_storedItems.clear();
         for (const ClaimLineInput& line : in.lines)
-            m_storedItems[line.index] = qint64(line.index + 1);
+            m_storedItems[line.index] = {qint64(line.index + 1), line.serviceCode, DateValue(line.serviceDate)};
     }
     LoadPlacerIDs();
     if (!r.error && r.changedTo)

@@ -115,4 +115,34 @@ TEST_F(EditedClaimTest, WhatTheFormDoesNotShowStaysForEveryRoadThatReadsIt)
     }
 }
 
+TEST_F(EditedClaimTest, ALineWrittenOverKeepsItsOwnItemWhenTheOtherDeskNumberedThemAnew)
+{
+    sentClaims();
+    savable();
+    exec(QStringLiteral("Update items Set OrderID = 'ORD-1' Where ClaimID = 50 And ItemID = 1"));
+    exec(QStringLiteral("Update items Set OrderID = 'ORD-2' Where ClaimID = 50 And ItemID = 2"));
+    frmClaim& c = FormInstance<frmClaim>();
+    c.LookupByClaimID(QStringLiteral("50"), QString());
+    c.txtFee[1].SetText(QStringLiteral("9.00"));
+    // There the first line is deleted and the second takes its number, as the claim details do.
+    onDesk(Desks::Two, [] {
+        gMainDb->Execute(QStringLiteral("Delete From items Where ClaimID = 50 And ItemID = 1"), dao::dbFailOnError);
+        gMainDb->Execute(QStringLiteral("Update items Set ItemID = 1 Where ClaimID = 50 And ItemID = 2"),
+                         dao::dbFailOnError);
+    });
+    dialogs->clear();
+    dialogs->answer(vbYes);  // what is on the screen, in its place
+    ASSERT_TRUE(c.cmdSave_Click()) << dialogs->messages().join('\n').toStdString();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    QStringList rows;
+    auto rs = gMainDb->OpenRecordset(
+        QStringLiteral("Select ServiceCode, FeeSubm, OrderID From items Where ClaimID = 50 Order By ItemID"),
+        dao::dbOpenSnapshot);
+    for (; !rs->EOF_(); rs->MoveNext())
+        rows << FieldText(rs->Fields(0)) + QLatin1Char('|') + FieldText(rs->Fields(1)) + QLatin1Char('|') +
+                    (rs->Fields(2).isNull() ? QStringLiteral("-") : FieldText(rs->Fields(2)));
+    // The line whose item was deleted there has no order left; the other finds its own under its new number.
+    EXPECT_EQ(rows, (QStringList{"A007A|33.7|-", "E409A|9|ORD-2"})) << rows.join('\n').toStdString();
+}
+
 }  // namespace
