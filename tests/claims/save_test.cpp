@@ -14,6 +14,7 @@
 #include "tests/support/FailingPrinterDC.h"
 #include "tests/support/LockWaits.h"
 #include "tests/support/RecordingPrinter.h"
+#include "tests/support/RowsText.h"
 #include "tests/claims/ClaimsFixture.h"
 
 #include <QFile>
@@ -432,25 +433,16 @@ TEST_F(ClaimSaveTest, EachLineOfAnEditKeepsWhatItsStoredItemHeldWhereverTheLineM
 
     const QString columns = QStringLiteral("ServiceCode, FeeSubm, PlacerID, OrderID, OrderNum, Orderstatus, facility, "
                                            "Description1, Description2, FeeBilled, Status, FeePaid, Errors, ErrorList");
-    QStringList rows;
-    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ") + columns + QStringLiteral(" From items Order By ItemID"),
-                                     dao::dbOpenSnapshot);
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        QStringList cells;
-        for (int i = 0; i < rs->FieldCount(); ++i)
-            cells << (rs->Fields(i).isNull() ? QStringLiteral("-") : rs->Fields(i).toString());
-        rows << cells.join(QLatin1Char('|'));
-    }
-    EXPECT_EQ(rows, (QStringList{
-                        // The order's line, moved up: its order, placer, label, description and billed fee stay;
-                        // billed to the patient again, it waits to be paid.
-                        "78|20|LAB0002|ORD-2|N2|CM|F2|waiting|Test 2|20|0|-|-|-",
-                        // Typed on the page: a placer of its own, nothing of any order.
-                        "78|10|LAB4|-|-|-|-|done|-|-|0|-|-|-",
-                        // Its fee changed: what its file billed is no longer known.
-                        "77|15|LAB0003|ORD-3|N3|CM|F3|done|Test 3|-|0|-|-|-",
-                    }))
-        << rows.join('\n').toStdString();
+    const QString rows = RowsText(*gMainDb, QStringLiteral("Select ") + columns + QStringLiteral(" From items Order By ItemID"));
+    EXPECT_EQ(rows,
+              // The order's line, moved up: its order, placer, label, description and billed fee stay;
+              // billed to the patient again, it waits to be paid.
+              "78|20|LAB0002|ORD-2|N2|CM|F2|waiting|Test 2|20|0|<null>|<null>|<null>|\n"
+              // Typed on the page: a placer of its own, nothing of any order.
+              "78|10|LAB4|<null>|<null>|<null>|<null>|done|<null>|<null>|0|<null>|<null>|<null>|\n"
+              // Its fee changed: what its file billed is no longer known.
+              "77|15|LAB0003|ORD-3|N3|CM|F3|done|Test 3|<null>|0|<null>|<null>|<null>|\n")
+        << rows.toStdString();
     EXPECT_EQ(f.txtPlacer->Text(), "LAB4") << "the box shows the identifier given";
 }
 

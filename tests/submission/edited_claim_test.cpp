@@ -7,6 +7,7 @@
 #include "claims/history/PastClaimsFilters.h"
 #include "submission/modBatch.h"
 #include "tests/submission/MeanwhileFixture.h"
+#include "tests/support/RowsText.h"
 
 #include <gtest/gtest.h>
 
@@ -134,15 +135,10 @@ TEST_F(EditedClaimTest, ALineWrittenOverKeepsItsOwnItemWhenTheOtherDeskNumberedT
     dialogs->answer(vbYes);  // what is on the screen, in its place
     ASSERT_TRUE(c.cmdSave_Click()) << dialogs->messages().join('\n').toStdString();
     ASSERT_EQ(dialogs->asked().size(), 1u);
-    QStringList rows;
-    auto rs = gMainDb->OpenRecordset(
-        QStringLiteral("Select ServiceCode, FeeSubm, OrderID From items Where ClaimID = 50 Order By ItemID"),
-        dao::dbOpenSnapshot);
-    for (; !rs->EOF_(); rs->MoveNext())
-        rows << FieldText(rs->Fields(0)) + QLatin1Char('|') + FieldText(rs->Fields(1)) + QLatin1Char('|') +
-                    (rs->Fields(2).isNull() ? QStringLiteral("-") : FieldText(rs->Fields(2)));
+    const QString rows = RowsText(
+        *gMainDb, QStringLiteral("Select ServiceCode, FeeSubm, OrderID From items Where ClaimID = 50 Order By ItemID"));
     // The line whose item was deleted there has no order left; the other finds its own under its new number.
-    EXPECT_EQ(rows, (QStringList{"A007A|33.7|-", "E409A|9|ORD-2"})) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows, "A007A|33.7|<null>|\nE409A|9|ORD-2|\n") << rows.toStdString();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "patients/frmPatients.h"
 #include "submission/modBatch.h"
 #include "tests/submission/PrepareFixture.h"
+#include "tests/support/RowsText.h"
 
 #include <gtest/gtest.h>
 
@@ -249,12 +250,12 @@ TEST_F(LostClaimsTest, APlaceholderSavedAsSentKeepsWhatTheMinistryAnsweredOfTheL
     const struct {
         int answer;
         QString batch, created;
-        QStringList lines;  // Status|FeePaid|Errors|FeeSubm of each line afterwards
+        QString lines;  // Status|FeePaid|Errors|FeeSubm| of each line afterwards
     } saves[] = {
         // Kept as sent: the line as billed keeps its payment, the corrected one waits for an answer.
-        {vbNo, QString::fromLatin1(kSentBatch), QStringLiteral("2024-03-01"), {"2|33.7|55|33.7", "0|-|-|40"}},
+        {vbNo, QString::fromLatin1(kSentBatch), QStringLiteral("2024-03-01"), "2|33.7|55|33.7|\n0|<null>|<null>|40|\n"},
         // Sent again: billed again today, both wait.
-        {vbYes, kPendingBatchID, QStringLiteral("2024-03-15"), {"0|-|-|33.7", "0|-|-|40"}},
+        {vbYes, kPendingBatchID, QStringLiteral("2024-03-15"), "0|<null>|<null>|33.7|\n0|<null>|<null>|40|\n"},
     };
     for (const auto& s : saves) {
         SCOPED_TRACE(s.answer == vbNo ? "kept as sent" : "sent again");
@@ -279,17 +280,9 @@ TEST_F(LostClaimsTest, APlaceholderSavedAsSentKeepsWhatTheMinistryAnsweredOfTheL
         ASSERT_TRUE(claims.cmdSave_Click()) << dialogs->messages().join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(batchOf(3), s.batch);
         EXPECT_EQ(value(QStringLiteral("Select DateCreated From claims Where ClaimID = 3")).toString(), s.created);
-        QStringList lines;
-        auto rs = gMainDb->OpenRecordset(
-            QStringLiteral("Select Status, FeePaid, Errors, FeeSubm From items Where ClaimID = 3 Order By ItemID"),
-            dao::dbOpenSnapshot);
-        for (; !rs->EOF_(); rs->MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < 4; ++i)
-                cells << (rs->Fields(i).isNull() ? QStringLiteral("-") : rs->Fields(i).toString());
-            lines << cells.join(QLatin1Char('|'));
-        }
-        EXPECT_EQ(lines, s.lines) << lines.join(QLatin1Char('\n')).toStdString();
+        const QString lines = RowsText(
+            *gMainDb, QStringLiteral("Select Status, FeePaid, Errors, FeeSubm From items Where ClaimID = 3 Order By ItemID"));
+        EXPECT_EQ(lines, s.lines) << lines.toStdString();
         dialogs->clear();
     }
 }
