@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
+#include "core/RowDigest.h"
 #include "core/WindowLook.h"
 #include "core/WriteTransaction.h"
 #include "core/modDatabase.h"
@@ -28,7 +29,6 @@
 #include "submission/modBatch.h"
 #include "submission/modClaimFile.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -94,44 +94,6 @@ struct PendingClaim {
     QVariant dateCreated;
     QByteArray print;
 };
-
-// Appends every value of the current row with its kind, so that two rows give
-// the same bytes only when they hold the same values.
-void AppendRowValues(const dao::Recordset& rs, QByteArray& out)
-{
-    const auto raw = [&out](const auto& value) {
-        out.append(reinterpret_cast<const char*>(&value), qsizetype(sizeof value));
-    };
-    for (int i = 0, n = rs.FieldCount(); i < n; ++i) {
-        if (const std::optional<QByteArrayView> text = rs.FieldTextBytes(i)) {
-            raw(qint32(QMetaType::QString));
-            raw(qint32(text->size()));
-            out += *text;
-            continue;
-        }
-        const QVariant v = rs.Fields(i);
-        const qint32 type = v.isNull() ? -1 : v.typeId();
-        raw(type);
-        if (type == -1)
-            continue;
-        if (v.metaType() == QMetaType::fromType<Currency>()) {
-            raw(v.value<Currency>().raw());
-        } else if (type == QMetaType::Double) {
-            raw(v.toDouble());
-        } else if (type == QMetaType::QDateTime) {
-            raw(v.toDateTime().toMSecsSinceEpoch());
-        } else {
-            const QByteArray text = v.toString().toUtf8();
-            raw(qint32(text.size()));
-            out += text;
-        }
-    }
-}
-
-QByteArray DigestOf(const QByteArray& values)
-{
-    return QCryptographicHash::hash(values, QCryptographicHash::Sha1);
-}
 
 // The claims of the file that another workstation changed, batched, moved or
 // deleted since the file was read from them, in the file's order. Reads the

@@ -26,6 +26,7 @@
 #include "submission/modBatch.h"
 
 #include <QFileInfo>
+#include <map>
 #include <vector>
 
 namespace {
@@ -258,7 +259,49 @@ void frmPrepare::ReverseSubmission()
     QVariantList batchValues;
     for (const QString& id : batchIDs)
         batchValues << id;
-    QStringList lost, notKnown;
+    // The claims of the batches with lines paid or closed, account by account.
+    const auto settledClaims = [&] {
+        std::map<long, QString> settled;
+        auto rs = gMainDb->OpenRecordset(
+            QStringLiteral("Select ClaimID, AcctNum From claims Where ") + inBatches +
+                QStringLiteral(" And (LName Is Null Or LName <> ?) And ClaimID In (Select ClaimID From items Where "
+                               "Status In (2,3)) Order By AcctNum, ClaimID"),
+            batchValues + QVariantList{LostInRepairName()}, dao::dbOpenSnapshot);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const long claimID = NullToLong(rs->Fields(0));
+            const QString account = FieldText(rs->Fields(1)).isEmpty() ? QStringLiteral("claim ") + FieldText(rs->Fields(0))
+                                                                       : FieldText(rs->Fields(1));
+            settled.emplace(claimID, account + QStringLiteral(": ") +
+                                         SettledLines(*gMainDb, claimID).join(QStringLiteral("; ")));
+        }
+        return settled;
+    };
+    // Lines the ministry paid go to it again only when the office says so.
+    std::map<long, QString> told;
+    bool settledToo = false;
+    try {
+        told = settledClaims();
+        if (!told.empty()) {
+            QStringList named;
+            for (const auto& [claimID, lines] : told)
+                named << lines;
+            const int answer = MsgBox(
+                QStringLiteral("These claims of the batch have lines already paid or closed:") + kCR + kCR +
+                    named.join(kCR) + kCR + kCR +
+                    QStringLiteral("Reversing sends those lines to the ministry again at the next Start.") + kCR +
+                    QStringLiteral("Yes reverses these claims with the others.") + kCR +
+                    QStringLiteral("No leaves these claims in their batch, as sent, and reverses the others.") + kCR +
+                    QStringLiteral("Cancel reverses nothing."),
+                vbYesNoCancel | vbQuestion | vbDefaultButton3, QStringLiteral("Reverse Submission"));
+            if (answer != vbYes && answer != vbNo)
+                return;
+            settledToo = answer == vbYes;
+        }
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("Reverse Submission"));
+        return;
+    }
+    QStringList lost, notKnown, meanwhile;
     try {
         // Another workstation sees the whole batch reversed or none of it;
         // a failure leaves the batch as it was, to be reversed again.
@@ -281,26 +324,43 @@ void frmPrepare::ReverseSubmission()
                 claims.push_back({NullToLong(rs->Fields(0)), FieldText(rs->Fields(1)), account, FieldText(rs->Fields(4))});
         }
         rs->Close();
-        std::vector<const Claim*> kept;  // sent still: what their lines billed is not known
+        // Sent still: lines paid or closed, unless the office said so (paid at another
+        // workstation since it was asked: not without its word), and what the lines
+        // billed not known under a modifier.
+        std::vector<const Claim*> kept;
+        const std::map<long, QString> settled = settledClaims();
         for (const Claim& claim : claims) {
+            if (const auto it = settled.find(claim.claimID); it != settled.end()) {
+                const bool asked = told.count(claim.claimID) > 0;
+                if (!asked || !settledToo) {
+                    kept.push_back(&claim);
+                    if (!asked)
+                        meanwhile << it->second;
+                    continue;
+                }
+            }
+            // What the lines billed, whatever the modifier is now.
             const std::optional<ProviderForFees> provider = ReadProviderForFees(claim.doctorID);
-            if (!provider || !provider->modifier || *provider->modifier == kNoModifier)
-                continue;
-            const QStringList unknown = RestoreBilledFees(*gMainDb, claim.claimID);
+            const bool modified = provider && provider->modifier && *provider->modifier != kNoModifier;
+            const QStringList unknown = RestoreBilledFees(*gMainDb, claim.claimID,
+                                                          modified ? FeeNotKnown::LeaveClaim : FeeNotKnown::KeepLine);
             if (!unknown.isEmpty()) {
                 kept.push_back(&claim);
                 notKnown << claim.account + QStringLiteral(": ") + unknown.join(QStringLiteral("; "));
             }
         }
-        gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ? Where ") + inBatches +
-                             QStringLiteral(" And (LName Is Null Or LName <> ?)"),
-                         QVariantList{kPendingBatchID} + batchValues + QVariantList{LostInRepairName()},
-                         dao::dbFailOnError);
-        for (const Claim* claim : kept)
-            gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ? Where ClaimID = ?"),
-                             {claim->batchID, QVariant::fromValue(claim->claimID)}, dao::dbFailOnError);
-        gMainDb->Execute(QStringLiteral("Delete From batches Where ") + inBatches, batchValues, dao::dbFailOnError);
-        trans.Commit();
+        // None of them pending again: nothing is reversed, and the batch stays recorded as sent.
+        if (kept.size() < claims.size() || (claims.empty() && lost.isEmpty())) {
+            gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ? Where ") + inBatches +
+                                 QStringLiteral(" And (LName Is Null Or LName <> ?)"),
+                             QVariantList{kPendingBatchID} + batchValues + QVariantList{LostInRepairName()},
+                             dao::dbFailOnError);
+            for (const Claim* claim : kept)
+                gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ? Where ClaimID = ?"),
+                                 {claim->batchID, QVariant::fromValue(claim->claimID)}, dao::dbFailOnError);
+            gMainDb->Execute(QStringLiteral("Delete From batches Where ") + inBatches, batchValues, dao::dbFailOnError);
+            trans.Commit();
+        }
     } catch (const std::exception& e) {
         ReportError(e, QStringLiteral("Reverse Submission"));
         return;
@@ -313,6 +373,11 @@ void frmPrepare::ReverseSubmission()
                vbExclamation, QStringLiteral("Reverse Submission"));
     if (!notKnown.isEmpty())
         MsgBox(BilledFeesNotKnownNotice(QStringLiteral("These claims of the batch were not changed to Pending:"), notKnown),
+               vbExclamation, QStringLiteral("Reverse Submission"));
+    if (!meanwhile.isEmpty())
+        MsgBox(QStringLiteral("These claims of the batch were not changed to Pending: lines of them were paid or closed "
+                              "at another workstation meanwhile:") +
+                   kCR + kCR + meanwhile.join(kCR) + kCR + kCR + QStringLiteral("They stay in their batch, as sent."),
                vbExclamation, QStringLiteral("Reverse Submission"));
     LoadBatches();
     ReloadClaimLists();

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,13 @@ QVariantList values(const QStringList& texts)
 }
 
 }  // namespace
+
+bool IsPreparedBatchID(const QString& batchID)
+{
+    if (batchID.size() != 12 || batchID == kPendingBatchID || batchID == kParkedBatchID)
+        return false;
+    return std::all_of(batchID.begin(), batchID.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
 
 QString ParameterMarks(qsizetype count)
 {
@@ -221,14 +229,16 @@ QStringList LinesNotKnown(const std::vector<BilledLine>& lines)
     return named;
 }
 
-QStringList RestoreBilledFees(dao::Database& db, long claimID)
+QStringList RestoreBilledFees(dao::Database& db, long claimID, FeeNotKnown notKnown)
 {
     const std::vector<BilledLine> lines = ReadBilledLines(db, claimID);
     const QStringList unknown = LinesNotKnown(lines);
-    if (!unknown.isEmpty())
+    if (!unknown.isEmpty() && notKnown == FeeNotKnown::LeaveClaim)
         return unknown;
     // Each line as billed, premiums too: nothing is priced again.
     for (const BilledLine& line : lines) {
+        if (!line.billed)
+            continue;
         if (line.billed->isNull() ? line.feeSubm.isNull()
                                   : !line.feeSubm.isNull() && NullToCurrency(*line.billed) == NullToCurrency(line.feeSubm))
             continue;
@@ -236,6 +246,23 @@ QStringList RestoreBilledFees(dao::Database& db, long claimID)
                    {*line.billed, QVariant::fromValue(claimID), line.itemID}, dao::dbFailOnError);
     }
     return {};
+}
+
+QString SettledLineText(const QString& code, const QVariant& serviceDate, long status, const QVariant& feePaid)
+{
+    return code + QStringLiteral(" of ") + FormatShortDate(serviceDate) +
+           (status == 2 ? QStringLiteral(", paid ") + FormatCurrency(NullToCurrency(feePaid)) : QStringLiteral(", closed"));
+}
+
+QStringList SettledLines(dao::Database& db, long claimID)
+{
+    QStringList lines;
+    auto rs = db.OpenRecordset(QStringLiteral("Select ServiceCode, ServiceDate, Status, FeePaid From items Where "
+                                              "ClaimID = ? And Status In (2,3) Order By ItemID"),
+                               {QVariant::fromValue(claimID)}, dao::dbOpenSnapshot);
+    for (; !rs->EOF_(); rs->MoveNext())
+        lines << SettledLineText(FieldText(rs->Fields(0)), rs->Fields(1), NullToLong(rs->Fields(2)), rs->Fields(3));
+    return lines;
 }
 
 QString BilledFeesNotKnownNotice(const QString& heading, const QStringList& accountLines)

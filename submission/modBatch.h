@@ -21,6 +21,9 @@ class Database;
 inline const QString kPendingBatchID = QStringLiteral("000000000000");
 inline const QString kParkedBatchID = QStringLiteral("111111111111");
 
+// A batch identifier a preparation gave (twelve digits, neither of the two above).
+bool IsPreparedBatchID(const QString& batchID);
+
 // "?,?,..." for an In list of count bound values.
 QString ParameterMarks(qsizetype count);
 
@@ -71,10 +74,19 @@ struct BilledLine {
 std::vector<BilledLine> ReadBilledLines(dao::Database& db, long claimID);
 // "A007A of 2024/03/01" of each line whose billed fee is not known.
 QStringList LinesNotKnown(const std::vector<BilledLine>& lines);
-// Puts back in FeeSubm the fee each line of the claim billed. When the fee of
-// a line is not known nothing is written and those lines are answered (as
-// LinesNotKnown gives them).
-QStringList RestoreBilledFees(dao::Database& db, long claimID);
+// Puts back in FeeSubm the fee each line of the claim billed, whatever the
+// provider's modifier is now. When the fee of a line is not known: for a
+// provider with a modifier (LeaveClaim) nothing is written and those lines
+// are answered (as LinesNotKnown gives them); for one without (KeepLine) the
+// line keeps its stored fee.
+enum class FeeNotKnown { LeaveClaim, KeepLine };
+QStringList RestoreBilledFees(dao::Database& db, long claimID, FeeNotKnown notKnown = FeeNotKnown::LeaveClaim);
+// A line the ministry paid (Status 2) or the office closed (3), as the office
+// is told of it: "A007A of 2024/03/01, paid $33.70" or "..., closed".
+QString SettledLineText(const QString& code, const QVariant& serviceDate, long status, const QVariant& feePaid);
+// Those lines of the claim, in ItemID order: sending it again bills them again.
+QStringList SettledLines(dao::Database& db, long claimID);
+
 // What the office is told of claims left as they were because what their
 // lines billed is not known: the heading, then one "account: lines" each.
 QString BilledFeesNotKnownNotice(const QString& heading, const QStringList& accountLines);

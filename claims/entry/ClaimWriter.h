@@ -7,6 +7,10 @@
 //
 // Values are bound; the statement kept for reports and logs is the same
 // statement with its values written as literals.
+//
+// An edit is held against the claim as the page was filled from it: one that
+// another workstation or window changed, sent or deleted since is not
+// written, and the caller is told what became of it.
 #include "core/modSql.h"
 #include "platform/AppError.h"
 
@@ -20,6 +24,7 @@
 
 namespace dao {
 class Database;
+class Recordset;
 }
 
 // One insert, column by column: a value that is the empty text leaves its
@@ -49,10 +54,67 @@ QString ThirdPartyIdText(const QString& box);
 QVariant DateValue(const QString& text);
 QString DateLiteral(const QString& text);
 
+// The stored item of the edited claim that a line was filled from, as it
+// was then: another workstation's save may have numbered the items anew.
+struct StoredItemOfLine {
+    QVariant itemID;
+    QString serviceCode;
+    QVariant serviceDate;
+};
+
 struct ClaimLineInput {
     int index = 0;  // the line's position in the grid; ItemID is index + 1
     QString serviceCode, diagCode, numServ, fee, serviceDate;
+    // None for a line typed on the page.
+    std::optional<StoredItemOfLine> storedItem = std::nullopt;
 };
+
+// A stored claim as one read saw it: a digest of every stored value of its
+// claims row and one of its items rows in ItemID order, with what the office
+// is told of a change (its batch, each line's state).
+struct ClaimAsReadLine {
+    QVariant itemID;
+    QString code;
+    QVariant serviceDate;
+    long status = 0;
+    QVariant feePaid;
+    QString errors;
+};
+struct ClaimAsRead {
+    bool found = false;  // false: no such claim
+    qint64 claimId = 0;
+    QString batchID;
+    QByteArray claim, items;
+    std::vector<ClaimAsReadLine> lines;
+    // Whether the two reads saw the same stored values.
+    bool sameAs(const ClaimAsRead& other) const
+    {
+        return found == other.found && claim == other.claim && items == other.items;
+    }
+};
+// Builds one from "Select * From claims" of the claim and then each row of
+// "Select * From items ... Order By ItemID", as they are read.
+class ClaimReading {
+public:
+    void claimRow(const dao::Recordset& rs);
+    void itemRow(const dao::Recordset& rs);
+    ClaimAsRead done();
+
+private:
+    ClaimAsRead m_claim;
+    QByteArray m_items;
+};
+ClaimAsRead ReadClaimAsStored(dao::Database& db, qint64 claimId);
+
+// What became of a claim between two reads.
+struct ClaimChangeSince {
+    enum Kind { Deleted, Batched, Changed } kind = Changed;
+    QString batchID;  // Batched: the batch that carries it now
+    // Lines paid or closed since ("A007A of 2024/03/01, paid $33.70"), and rejected.
+    QStringList settled, rejected;
+    bool backToPending = false;  // out of the batch it was read in (resubmitted, or its batch reversed)
+};
+ClaimChangeSince DescribeClaimChange(const ClaimAsRead& before, const ClaimAsRead& now);
 
 // The entry page as the save reads it.
 struct ClaimInput {
@@ -67,6 +129,8 @@ struct ClaimInput {
     QString placerPrefix;
     QDate today;
     std::vector<ClaimLineInput> lines;  // the lines whose trimmed code is not empty
+    // The edited claim as the page was filled from it; none: written whatever it holds now.
+    std::optional<ClaimAsRead> asLoaded;
 };
 
 struct ClaimWriteResult {
@@ -78,6 +142,10 @@ struct ClaimWriteResult {
     std::optional<AppError> error;
     QString statement;
     bool itemFailed = false;
+    // The edited claim as it stands, when it is no longer asLoaded: nothing was written.
+    std::optional<ClaimAsRead> changedTo;
+    // The claim as this write left it: what the page now holds.
+    std::optional<ClaimAsRead> written;
 };
 
 // Test seam: runs after the next numbers are read, under the lock.
@@ -100,4 +168,15 @@ ClaimNumbers HighestClaimNumbers(dao::Database& db);
 
 // Writes the claim; never throws. A claim identifier taken meanwhile (3022)
 // is tried once more with both numbers one higher.
+//
+// An edit is written from the page, and keeps of the stored claim what the
+// page does not show: its invoices, batches, remittance advice files, the
+// ministry's claim number, its split mark and any other column the page has
+// no box for. Each line filled from a stored item keeps that item's order and
+// placer identifiers (unless a placer is typed for the claim), its label
+// state, and the fee its file billed while its code, count and fee are as
+// billed. The claim is billed again, so its lines wait for a new answer (or
+// are closed, saved as paid), except for a claim kept in its batch
+// (keepBatch): there a line as stored keeps its status, payment and codes,
+// and the claim its date.
 ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const ClaimWriteHooks& hooks = {});

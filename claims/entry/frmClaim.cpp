@@ -540,6 +540,8 @@ void frmClaim::ClearPage()
     lblRegNum->hide();
     for (CoolBox* box : {txtFacility, txtAdmit, txtRefLab, txtReview, txtAcctNum, txtClaimID, txtSLI})
         box->SetText(QString());
+    claimAsLoaded.reset();
+    m_storedItems.clear();
     LockPatientFields(false);
 
     // The lines: the first rows emptied, the others gone, no scroll bar.

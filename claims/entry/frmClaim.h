@@ -13,6 +13,7 @@
 //
 // The pick lists begin each entry with the identifier: a box of fixed length
 // keeps exactly the identifier of a picked entry.
+#include "claims/entry/ClaimWriter.h"
 #include "claims/entry/FeeCalc.h"
 #include "claims/entry/LineCells.h"
 #include "claims/history/ListClaims.h"
@@ -375,8 +376,13 @@ public:
     double AddPatient();
     // Writes the claim of the page, under keepBatch when one is given: true
     // with claimId and acctNum set; false with both -1 after the failure was
-    // reported.
+    // reported, or when the stored claim changed since the page was filled
+    // from it and is not written over.
     bool InsertClaim(long& claimId, long& acctNum, const QString& keepBatch = QString());
+    // The office told that the stored claim changed from before to now since
+    // the page was filled: a claim deleted, or put into a batch, is refused;
+    // of any other change it is asked, and true means write over it.
+    bool WriteOverChangedClaim(const ClaimAsRead& before, const ClaimAsRead& now);
     // The one appointment of the patient, provider and date is marked billed.
     void MarkAsBilled(const QString& patientId, const QString& doctorId, const QString& serviceDate);
     // Test seam: runs inside the claim write once the next numbers are read.
@@ -524,12 +530,16 @@ public:
     void cmdResubmit2_Click();
     void cmdResubmit3_Click();
     void Resubmit(FlexGrid& grid);
-    // The current row's claim opened on the entry tab, its lines at the fees
-    // they billed when its provider has a fee modifier (at the schedule's
-    // where that is not known, and named); lines already paid or closed are
-    // named first, and the claim opened only when the office says so.
-    // Nothing is written.
+    // The current row's claim resubmitted alone (ResubmitStoredClaim).
     void ResubmitOneAccount(FlexGrid& grid);
+    // A stored claim opened on the entry tab to be sent again (the claim
+    // lists' one account, the patient history's Re-submit): a sent claim's
+    // lines at the fees they billed whatever its provider's modifier is now
+    // (under a modifier, at the schedule's where that is not known, and
+    // named); lines already paid or closed of a claim for the ministry are
+    // named first (shownAs names the account), and the claim opened only when
+    // the office says so. Nothing is written; true when it was opened.
+    bool ResubmitStoredClaim(qlonglong claimId, const QString& shownAs, const QString& batchId);
     // What became of one claim of a multiple resubmission, with the lines
     // that kept it as it was.
     struct ResubmitOutcome {
@@ -616,6 +626,10 @@ public:
     std::vector<std::pair<short, QString>> m_over70Lines;
     // True while a stored claim is written into the boxes.
     bool bLoadingStoredClaim = false;
+    // The stored claim on the page as it was loaded (or as the last save of
+    // the page wrote it): the save writes over that and nothing else. None
+    // for a claim not yet stored.
+    std::shared_ptr<const ClaimAsRead> claimAsLoaded;
 
 private:
     void ConnectHeaderBoxes();
@@ -699,6 +713,11 @@ private:
         long percent = 100;
     };
     std::map<int, PricedFee> m_pricedFees;
+    // The stored item each line of a stored claim stands for (loaded from
+    // it, or written from it by the last save), so that what the page does
+    // not show of the item stays with its line. CopyLine and ClearLine move
+    // it with the line.
+    std::map<int, StoredItemOfLine> m_storedItems;
     void MarkFeePriced(int line, const QString& text, long percent);
     // A stored fee of `services` services shown on line `line` as the load shows it: priced, its unit fee the tag.
     void ShowStoredFee(int line, const Currency& fee, long services);

@@ -2,6 +2,7 @@
 // claims, editing one, and resubmitting outstanding or rejected claims. Each
 // account of a multiple selection is done in its own transaction: a failure
 // undoes that account only, is reported naming it and ends the run.
+#include "claims/entry/ClaimChecks.h"
 #include "claims/entry/ClaimListQueries.h"
 #include "claims/entry/HeaderRules.h"
 #include "claims/entry/ScheduleFee.h"
@@ -71,22 +72,6 @@ QString AccountOrClaim(const FlexGrid& grid, int row)
 bool IsPendingBatch(const QVariant& batch)
 {
     return FieldText(batch).startsWith(QLatin1Char('0'));
-}
-
-// "A007A of 2024/03/01, paid $33.70" of each line of the claim that the
-// ministry paid or the office closed, in ItemID order.
-QStringList SettledLines(qlonglong claimId)
-{
-    QStringList lines;
-    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ServiceCode, ServiceDate, Status, FeePaid From items Where "
-                                                    "ClaimID=? And Status In (2,3) Order By ItemID"),
-                                     QVariantList{claimId}, dao::dbOpenSnapshot);
-    for (; !rs->EOF_(); rs->MoveNext())
-        lines << FieldText(rs->Fields(0)) + QStringLiteral(" of ") + FormatShortDate(rs->Fields(1)) +
-                     (NullToLong(rs->Fields(2)) == 2
-                          ? QStringLiteral(", paid ") + FormatCurrency(NullToCurrency(rs->Fields(3)))
-                          : QStringLiteral(", closed"));
-    return lines;
 }
 
 // "account: lines" of one account of a multiple selection.
@@ -244,7 +229,7 @@ void frmClaim::Resubmit(FlexGrid& grid)
             const qlonglong claimId = grid.TextMatrix(r, idCol).toLongLong();
             if (settled.count(claimId))
                 continue;
-            const QStringList lines = SettledLines(claimId);
+            const QStringList lines = SettledLines(*gMainDb, long(claimId));
             if (lines.isEmpty())
                 continue;
             settled.insert(claimId);
@@ -307,70 +292,84 @@ void frmClaim::Resubmit(FlexGrid& grid)
 
 void frmClaim::ResubmitOneAccount(FlexGrid& grid)
 {
-    const qlonglong claimId = grid.TextMatrix(grid.Row(), grid.Cols() - 1).toLongLong();
+    ResubmitStoredClaim(grid.TextMatrix(grid.Row(), grid.Cols() - 1).toLongLong(), AccountOrClaim(grid, grid.Row()),
+                        grid.TextMatrix(grid.Row(), claimlists::kBatchIdCol));
+}
+
+bool frmClaim::ResubmitStoredClaim(qlonglong claimId, const QString& shownAs, const QString& batchId)
+{
+    bool sent = false, ministry = false;
     std::optional<long> modifier;
     QStringList settled;
     try {
-        auto claim = gMainDb->OpenRecordset(QStringLiteral("Select LName From claims Where ClaimID=?"),
-                                            QVariantList{claimId});
-        if (!claim->EOF_() && IsLostInRepair(claim->Fields(0))) {
-            claim->Close();
-            MsgBox(LostClaimsLeftOut({AccountOrClaim(grid, grid.Row())}), vbExclamation, QStringLiteral("Resubmit"));
-            return;
-        }
-        claim->Close();
-        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select BatchID, DoctorID From claims Where AcctNum=?"),
-                                         QVariantList{grid.TextMatrix(grid.Row(), claimlists::kAccountCol)});
-        if (!rs->EOF_() && !IsPendingBatch(rs->Fields(0))) {
-            const QString doctor = FieldText(rs->Fields(1));
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select LName, BatchID, DoctorID, PayProg From claims Where ClaimID=?"),
+                                         QVariantList{claimId});
+        if (!rs->EOF_() && IsLostInRepair(rs->Fields(0))) {
             rs->Close();
-            if (const std::optional<ProviderForFees> p = ReadProviderForFees(doctor))
-                modifier = p->modifier;
+            MsgBox(LostClaimsLeftOut({shownAs}), vbExclamation, QStringLiteral("Resubmit"));
+            return false;
         }
-        settled = SettledLines(claimId);
+        if (!rs->EOF_()) {
+            sent = !IsPendingBatch(rs->Fields(1));
+            ministry = IsMinistryClaimType(FieldText(rs->Fields(3)));
+            const QString doctor = FieldText(rs->Fields(2));
+            rs->Close();
+            if (sent)
+                if (const std::optional<ProviderForFees> p = ReadProviderForFees(doctor))
+                    modifier = p->modifier;
+        }
+        // The save bills the patient or a third party again, never the ministry.
+        if (ministry)
+            settled = SettledLines(*gMainDb, long(claimId));
     } catch (const std::exception& e) {
         ReportError(e);
-        return;
+        return false;
     }
     if (!settled.isEmpty() &&
-        MsgBox(QStringLiteral("These lines of account ") + AccountOrClaim(grid, grid.Row()) +
+        MsgBox(QStringLiteral("These lines of account ") + shownAs +
                    QStringLiteral(" were already paid or closed:\r\n\r\n") + settled.join(QStringLiteral("\r\n")) +
                    QStringLiteral("\r\n\r\nSaving the claim sends them to the ministry again: delete them on the claim "
                                   "form unless they are to be billed again.\r\n\r\nOpen the claim to resubmit it?"),
                vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Resubmit")) != vbYes)
-        return;
-    if (!onLookupByClaimID)
-        return;
-    const bool loaded = onLookupByClaimID(grid.TextMatrix(grid.Row(), grid.Cols() - 1),
-                                          grid.TextMatrix(grid.Row(), claimlists::kBatchIdCol));
+        return false;
+    if (!onLookupByClaimID || !onLookupByClaimID(QString::number(claimId), batchId))
+        return false;
     // Lines are repriced only on the claim just loaded, never on what the page held before.
-    if (!loaded || !modifier || *modifier == kNoModifier)
-        return;
+    if (!sent)
+        return true;
     std::vector<BilledLine> billed;
     try {
         billed = ReadBilledLines(*gMainDb, long(claimId));
     } catch (const std::exception& e) {
         ReportError(e, QStringLiteral("Resubmit"));
     }
-    // Each line at the fee it billed; one whose billed fee is not known at the schedule's, and named.
+    // Each line at the fee it billed, whatever the modifier is now. One whose
+    // billed fee is not known: at the schedule's, and named, for a provider
+    // with a modifier; as stored for one without.
+    const bool modified = modifier && *modifier != kNoModifier;
     QStringList schedule;
+    bool shown = false;
     for (int i = 0; i < iLineCount; ++i) {
         if (txtServiceCode[i].Text().trimmed().isEmpty())
             continue;
         if (size_t(i) < billed.size() && billed[size_t(i)].billed) {
             ShowStoredFee(i, NullToCurrency(*billed[size_t(i)].billed), StoredServices(txtNumServ[i].Text()));
-        } else {
+            shown = true;
+        } else if (modified) {
             LookupLineFees(i, 100);
             schedule << txtServiceCode[i].Text() + QStringLiteral(" of ") + txtServiceDate[i].Text();
+            shown = true;
         }
     }
-    ForgetTypedPremiums(iLineCount);
+    if (shown)
+        ForgetTypedPremiums(iLineCount);
     if (!schedule.isEmpty())
         MsgBox(QStringLiteral("The fee these lines billed is not known (they were sent before the program kept it, or "
                               "their fee was changed by hand since); they show the schedule fee:\r\n\r\n") +
                    schedule.join(QStringLiteral("\r\n")) +
                    QStringLiteral("\r\n\r\nPlease check their fees before saving the claim."),
                vbExclamation, QStringLiteral("Resubmit"));
+    return true;
 }
 
 frmClaim::ResubmitOutcome frmClaim::ResubmitClaim(qlonglong claimId, bool settledToo)
@@ -386,16 +385,17 @@ frmClaim::ResubmitOutcome frmClaim::ResubmitClaim(qlonglong claimId, bool settle
     rs->Close();
     // Paid or closed since the office was asked, at another workstation: not without its word.
     if (!settledToo) {
-        const QStringList settled = SettledLines(claimId);
+        const QStringList settled = SettledLines(*gMainDb, long(claimId));
         if (!settled.isEmpty())
             return {ResubmitOutcome::SettledMeanwhile, settled};
     }
+    // What the lines billed, whatever the modifier is now; not known: left for the office under a modifier.
     const std::optional<ProviderForFees> provider = ReadProviderForFees(doctor);
-    if (provider && provider->modifier && *provider->modifier != kNoModifier) {
-        const QStringList unknown = RestoreBilledFees(*gMainDb, long(claimId));
-        if (!unknown.isEmpty())
-            return {ResubmitOutcome::FeesNotKnown, unknown};
-    }
+    const bool modified = provider && provider->modifier && *provider->modifier != kNoModifier;
+    const QStringList unknown =
+        RestoreBilledFees(*gMainDb, long(claimId), modified ? FeeNotKnown::LeaveClaim : FeeNotKnown::KeepLine);
+    if (!unknown.isEmpty())
+        return {ResubmitOutcome::FeesNotKnown, unknown};
     gMainDb->Execute(QStringLiteral("Update claims Set BatchID=?, DateCreated=? Where ClaimID=?"),
                      {kPendingBatchID, Today(), claimId}, dao::dbFailOnError);
     gMainDb->Execute(QStringLiteral("Update items Set FeePaid=Null, Status=0, Errors=Null") +

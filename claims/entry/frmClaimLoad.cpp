@@ -2,6 +2,7 @@
 // from the claims row, the patient's current names, one line per item. The
 // boxes are filled in a fixed order, since each box's change handling runs
 // as it is set.
+#include "claims/entry/ClaimWriter.h"
 #include "claims/entry/FeeCalc.h"
 #include "claims/entry/HeaderRules.h"
 #include "claims/entry/frmClaim.h"
@@ -81,6 +82,9 @@ void frmClaim::LookupStoredClaim(const QString& where, const QVariant& key, cons
         }
         const LoadingClaim loading(bLoadingStoredClaim);
         ClearPage();
+        // What the page is filled from, read by the same statements: the save holds it against the claim then.
+        ClaimReading asLoaded;
+        asLoaded.claimRow(*rs);
         // A stored claim is not a new one: its lines are what was billed.
         bOver70Done = true;
         const QVariant claimId = rs->Fields(QStringLiteral("ClaimID"));
@@ -147,8 +151,12 @@ void frmClaim::LookupStoredClaim(const QString& where, const QVariant& key, cons
             // After the code, whose change handling empties the fee.
             ShowStoredFee(line, fee, services);
             txtServiceDate[line].SetText(ColumnText(*items, "ServiceDate"));
+            m_storedItems[line] = {items->Fields(QStringLiteral("ItemID")), ColumnText(*items, "ServiceCode"),
+                                   items->Fields(QStringLiteral("ServiceDate"))};
+            asLoaded.itemRow(*items);
         }
         items->Close();
+        claimAsLoaded = std::make_shared<const ClaimAsRead>(asLoaded.done());
         ForgetTypedPremiums(loaded);
         tabClaims.SetTab(tabEntry);
     } catch (const AppError& e) {

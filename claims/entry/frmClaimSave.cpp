@@ -146,6 +146,8 @@ bool frmClaim::cmdSave_Click()
         stored = InsertClaim(claimId, acctNum, keepBatch);
         if (!stored)
             return false;
+        // The page now holds a stored patient: a save of it again (after a failed print) adds none.
+        bPatientShown = true;
 
         sLastAcctNum = txtAcctNum->Text();
         cmdBack.setEnabled(true);
@@ -263,20 +265,40 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum, const QString& keepBatc
     for (int i = 0; i <= txtServiceCode.UBound(); ++i) {
         if (txtServiceCode[i].Text().trimmed().isEmpty())
             continue;
+        const auto item = m_storedItems.find(i);
         in.lines.push_back({i, txtServiceCode[i].Text(), txtDiagCode[i].Text(), txtNumServ[i].Text(),
-                            txtFee[i].Text(), txtServiceDate[i].Text()});
+                            txtFee[i].Text(), txtServiceDate[i].Text(),
+                            item == m_storedItems.end() ? std::nullopt : std::optional(item->second)});
     }
+
+    if (claimAsLoaded && WholeNumber(in.claimId) == claimAsLoaded->claimId)
+        in.asLoaded = *claimAsLoaded;
 
     ClaimWriteHooks hooks;
     hooks.afterMaxima = onClaimKeysRead;
-    const ClaimWriteResult r = WriteClaim(*gMainDb, in, hooks);
+    ClaimWriteResult r = WriteClaim(*gMainDb, in, hooks);
+    // Changed since the page was filled: written over only when the office says so, and
+    // then only over what it was told of.
+    while (!r.error && r.changedTo && WriteOverChangedClaim(*in.asLoaded, *r.changedTo)) {
+        in.asLoaded = std::move(r.changedTo);
+        r = WriteClaim(*gMainDb, in, hooks);
+    }
     // Nothing is shown while the write holds the lock: the boxes and the report come after it.
     if (r.stored) {
         claimId = long(r.claimId);
         acctNum = long(r.acctNum);
+        // The page shows the claim stored, whatever follows: saved again, it is this claim's edit.
+        txtClaimID->SetText(QString::number(r.claimId));
         txtAcctNum->SetText(QStringLiteral("%1").arg(r.acctNum, 8, 10, QLatin1Char('0')));
+        if (r.written)
+            claimAsLoaded = std::make_shared<const ClaimAsRead>(std::move(*r.written));
+        m_storedItems.clear();
+        for (const ClaimLineInput& line : in.lines)
+            m_storedItems[line.index] = {qint64(line.index + 1), line.serviceCode, DateValue(line.serviceDate)};
     }
     LoadPlacerIDs();
+    if (!r.error && r.changedTo)
+        return false;
     if (r.stored) {
         if (!in.accToPlacer && in.enablePlacer && !r.lastPlacer.isEmpty()) {
             txtPlacer->SetText(r.lastPlacer);
@@ -292,6 +314,62 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum, const QString& keepBatc
     else
         ReportError(error, QStringLiteral("Add Claim Failed") + kCrLf + r.statement);
     return false;
+}
+
+bool frmClaim::WriteOverChangedClaim(const ClaimAsRead& before, const ClaimAsRead& now)
+{
+    const ClaimChangeSince change = DescribeClaimChange(before, now);
+    const QString title = QStringLiteral("Save Claim");
+    const QString account = QStringLiteral("Account ") + txtAcctNum->Text();
+    const QString kept = QStringLiteral("What you typed is still on the screen.");
+    if (change.kind == ClaimChangeSince::Deleted) {
+        MsgBox(account + QStringLiteral(" was not saved: it was deleted at another workstation or in another window "
+                                        "since it was opened here.") +
+                   kCrLf + kCrLf + kept,
+               vbExclamation, title);
+        return false;
+    }
+    if (change.kind == ClaimChangeSince::Batched) {
+        QString file;
+        try {
+            auto rs = gMainDb->OpenRecordset(QStringLiteral("Select FileName From batches Where BatchID=?"),
+                                             QVariantList{change.batchID}, dao::dbOpenForwardOnly);
+            if (!rs->EOF_() && !TextOf(rs->Fields(0)).isEmpty())
+                file = QStringLiteral(" of the claim file ") + TextOf(rs->Fields(0));
+            rs->Close();
+        } catch (const std::exception&) {
+            // The batch alone names it well enough.
+        }
+        MsgBox(account + QStringLiteral(" was not saved: since it was opened here it went into batch ") +
+                   change.batchID + file +
+                   QStringLiteral(" at another workstation or in another window, and saving it now would bill it "
+                                  "again.") +
+                   kCrLf + kCrLf + kept +
+                   QStringLiteral(" To bill a correction, reverse that batch on the Existing Batches page of the "
+                                  "submission window if the file has not gone out, or resubmit the account from the "
+                                  "Outstanding list, and make the change again."),
+               vbExclamation, title);
+        return false;
+    }
+    QStringList what;
+    if (!change.settled.isEmpty())
+        what << QStringLiteral("These lines were paid or closed: ") + change.settled.join(QStringLiteral("; "));
+    if (!change.rejected.isEmpty())
+        what << QStringLiteral("These lines were rejected: ") + change.rejected.join(QStringLiteral("; "));
+    if (change.backToPending)
+        what << QStringLiteral("It was put back among the pending claims (resubmitted, or its batch reversed).");
+    if (what.isEmpty())
+        what << QStringLiteral("Its details or its lines were changed.");
+    const bool billedAgain = !change.settled.isEmpty() && IsMinistryClaimType(txtPayProg->Text());
+    return MsgBox(account +
+                      QStringLiteral(" was changed at another workstation or in another window since it was opened "
+                                     "here:") +
+                      kCrLf + kCrLf + what.join(kCrLf) + kCrLf + kCrLf +
+                      (billedAgain ? QStringLiteral("Saving sends the lines paid or closed to the ministry again.") + kCrLf
+                                   : QString()) +
+                      QStringLiteral("Yes saves what is on the screen in its place.") + kCrLf +
+                      QStringLiteral("No saves nothing; what you typed stays on the screen."),
+                  vbYesNo | vbQuestion | vbDefaultButton2, title) == vbYes;
 }
 
 double frmClaim::AddPatient()

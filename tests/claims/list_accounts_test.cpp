@@ -240,6 +240,7 @@ TEST_F(ClaimListAccountsTest, ResubmitOneAccountOpensTheClaimAtWhatItBilledAndWr
         {"75", false, {"33.70", "15.00"}, true},  // not known: the schedule's, and said
         {"", false, {"10.00", "10.00"}, false},
         {"-1", false, {"10.00", "10.00"}, false},
+        {"", true, {"40.00", "25.00"}, false},  // the modifier removed since the file
     };
     long id = 0;
     for (const Case& c : cases) {

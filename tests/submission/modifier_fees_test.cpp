@@ -1,6 +1,8 @@
 // A provider with a fee modifier: the fees a file billed come back when its
-// batch is reversed or its claims are resubmitted together, and the next file
-// bills them again; a line whose billed fee is not known keeps its claim sent.
+// batch is reversed or its claims are resubmitted (together, or one on the
+// claim form from the claim lists or the patient's history), also once the
+// modifier is gone, and the next file bills them again; a line whose billed
+// fee is not known keeps its claim sent.
 #include "claims/entry/frmClaim.h"
 #include "tests/submission/PrepareFixture.h"
 
@@ -8,7 +10,7 @@
 
 namespace {
 
-enum class Road { Reversal, Resubmission };
+enum class Road { Reversal, Resubmission, OneAccount, PatientHistory };
 
 class ModifierFeesTest : public PrepareTest {
 protected:
@@ -57,10 +59,52 @@ protected:
         frmClaim& c = FormInstance<frmClaim>();
         c.LoadOutstandingClaims();
         FlexGrid& g = *c.gridOutstanding;
-        g.SetRow(1);
-        g.SetRowSel(g.Rows() - 1);
-        dialogs->answer(vbYes);
-        c.cmdResubmit2_Click();
+        if (road == Road::Resubmission) {
+            g.SetRow(1);
+            g.SetRowSel(g.Rows() - 1);
+            dialogs->answer(vbYes);
+            c.cmdResubmit2_Click();
+            return;
+        }
+        // Each claim opened on the claim form by itself and saved as it shows.
+        for (const QVariant& claim : column(QStringLiteral("Select ClaimID From claims Order By ClaimID"))) {
+            const QString id = claim.toString();
+            if (road == Road::OneAccount) {
+                c.LoadOutstandingClaims();
+                selectClaim(g, id);
+                c.cmdResubmit2_Click();
+            } else {
+                resubmitFromHistory(7, value(QStringLiteral("Select AcctNum From claims Where ClaimID = ") + id).toString());
+            }
+            ASSERT_EQ(c.txtClaimID->Text(), id);
+            ASSERT_TRUE(c.cmdSave_Click()) << dialogs->messages().join('\n').toStdString();
+        }
+    }
+    static QVariantList column(const QString& sql)
+    {
+        QVariantList values;
+        auto rs = gMainDb->OpenRecordset(sql, dao::dbOpenSnapshot);
+        for (; !rs->EOF_(); rs->MoveNext())
+            values << rs->Fields(0);
+        return values;
+    }
+    // At the schedule; typed; a code not in the table; a premium over a typed
+    // base. For the claim form, which refuses a code not in the table, without
+    // that one, and each claim on a day of its own (one patient's claims).
+    static void typedClaims(bool forTheForm)
+    {
+        const auto day = [forTheForm](int d) { return QDate(2024, 3, forTheForm ? d : 1); };
+        addClaim(1, QStringLiteral("M"), QStringLiteral("00000101"), QStringLiteral("HCP - P"));
+        addItem(1, 1, QStringLiteral("A007A"), 3795, day(1));
+        addClaim(2, QStringLiteral("M"), QStringLiteral("00000102"), QStringLiteral("HCP - P"));
+        addItem(2, 1, QStringLiteral("A007A"), 5000, day(2));
+        if (!forTheForm) {
+            addClaim(3, QStringLiteral("M"), QStringLiteral("00000103"), QStringLiteral("HCP - P"));
+            addItem(3, 1, QStringLiteral("Z555A"), 4500, day(3));
+        }
+        addClaim(4, QStringLiteral("M"), QStringLiteral("00000104"), QStringLiteral("HCP - P"));
+        addItem(4, 1, QStringLiteral("A004A"), 5000, day(4));
+        addItem(4, 2, QStringLiteral("E080A"), 1500, day(4));
     }
     void clearTables()
     {
@@ -70,9 +114,20 @@ protected:
 };
 
 const Road kRoads[] = {Road::Reversal, Road::Resubmission};
+const Road kAllRoads[] = {Road::Reversal, Road::Resubmission, Road::OneAccount, Road::PatientHistory};
 const char* Named(Road road)
 {
-    return road == Road::Reversal ? "reversal" : "resubmission";
+    switch (road) {
+    case Road::Reversal:
+        return "reversal";
+    case Road::Resubmission:
+        return "resubmission";
+    case Road::OneAccount:
+        return "one account from the claim lists";
+    case Road::PatientHistory:
+        return "the patient history's Re-submit";
+    }
+    return "";
 }
 
 TEST_F(ModifierFeesTest, WhatTheFileBilledComesBackAndTheNextFileBillsItAgain)
@@ -80,16 +135,7 @@ TEST_F(ModifierFeesTest, WhatTheFileBilledComesBackAndTheNextFileBillsItAgain)
     for (Road road : kRoads) {
         SCOPED_TRACE(Named(road));
         clearTables();
-        // At the schedule; typed; a code not in the table; a premium over a typed base.
-        addClaim(1, QStringLiteral("M"), QStringLiteral("00000101"), QStringLiteral("HCP - P"));
-        addItem(1, 1, QStringLiteral("A007A"), 3795, QDate(2024, 3, 1));
-        addClaim(2, QStringLiteral("M"), QStringLiteral("00000102"), QStringLiteral("HCP - P"));
-        addItem(2, 1, QStringLiteral("A007A"), 5000, QDate(2024, 3, 1));
-        addClaim(3, QStringLiteral("M"), QStringLiteral("00000103"), QStringLiteral("HCP - P"));
-        addItem(3, 1, QStringLiteral("Z555A"), 4500, QDate(2024, 3, 1));
-        addClaim(4, QStringLiteral("M"), QStringLiteral("00000104"), QStringLiteral("HCP - P"));
-        addItem(4, 1, QStringLiteral("A004A"), 5000, QDate(2024, 3, 1));
-        addItem(4, 2, QStringLiteral("E080A"), 1500, QDate(2024, 3, 1));
+        typedClaims(false);
         const QStringList typed = fees();
 
         ASSERT_TRUE(prep().PrepareBatch(QStringLiteral("M")));
@@ -179,6 +225,37 @@ TEST_F(ModifierFeesTest, ADatabaseWithoutTheColumnGetsItFromItsFirstPreparation)
     undo(Road::Reversal);
     EXPECT_EQ(fees(), QStringList{"50.00"});
     EXPECT_EQ(batchOf(1), QStringLiteral("000000000000"));
+}
+
+TEST_F(ModifierFeesTest, EveryRoadBillsWhatTheFileBilledAlsoOnceTheModifierIsGone)
+{
+    for (const bool modifierGone : {false, true}) {
+        for (Road road : kAllRoads) {
+            SCOPED_TRACE(std::string(Named(road)) + (modifierGone ? ", the modifier removed since" : ""));
+            clearTables();
+            exec(QStringLiteral("Update doctors Set Modifier = '75'"));
+            exec(QStringLiteral("Delete From patients"));
+            exec(QStringLiteral("Insert Into patients (PatientID, FName, LName, HealthNum) Values (7, 'Pat', 'Smith', "
+                                "'2222222222')"));
+            typedClaims(true);
+            exec(QStringLiteral("Update claims Set PatientID = 7, Province = 'ON', Sex = 'F', VersionCode = 'AB'"));
+            const QStringList typed = fees();
+
+            ASSERT_TRUE(prep().PrepareBatch(QStringLiteral("M")));
+            const QString first = prep().sBatchFileName;
+            ASSERT_EQ(fees(), (QStringList{"28.46", "37.50", "37.50", "11.25"}));
+            if (modifierGone)
+                exec(QStringLiteral("Update doctors Set Modifier = Null"));
+
+            dialogs->clear();
+            undo(road);
+            EXPECT_EQ(fees(), typed);
+            for (long claim : {1, 2, 4})
+                EXPECT_EQ(batchOf(claim), QStringLiteral("000000000000")) << claim;
+            ASSERT_TRUE(prep().PrepareBatch(QStringLiteral("M")));
+            EXPECT_EQ(fileBytes(prep().sBatchFileName), fileBytes(first)) << "the same claims billed the same way";
+        }
+    }
 }
 
 }  // namespace

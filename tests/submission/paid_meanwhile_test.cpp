@@ -1,155 +1,50 @@
 // A claim sent again while the ministry pays its first sending: the payment
 // takes it out of the next file and the office is told; a resubmission of
 // lines already paid says so first. On one workstation and on two.
-#include "claims/entry/frmClaim.h"
-#include "reconciliation/LoadData.h"
-#include "tests/submission/PrepareFixture.h"
-#include "tests/support/RaGenerator.h"
+#include "tests/submission/MeanwhileFixture.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-enum class Desks { One, Two };
-
-const char* Named(Desks d)
-{
-    return d == Desks::One ? "one workstation" : "two workstations";
-}
-
-class PaidMeanwhileTest : public PrepareTest {
+class PaidMeanwhileTest : public MeanwhileTest {
 protected:
-    static constexpr const char* kBatch = "202403150001";
-
-    void SetUp() override
+    // The batch of the sent file reversed under Existing Batches, its question
+    // answered Yes, then the question about lines paid answered so.
+    void reverseTheBatch(int answer)
     {
-        PrepareTest::SetUp();
-        addDoctor(QStringLiteral("S"), QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("00"));
-        SetModalFormRunner([](Form& form) { form.Hide(); });
-    }
-    void TearDown() override
-    {
-        if (other)
-            other->Close();
-        other.reset();
-        PrepareTest::TearDown();
+        frmPrepare& f = prep();
+        f.tabSubmit.SetTab(frmPrepare::pageExisting);
+        f.LoadBatches();
+        f.gridBatches->SetRow(1);
+        dialogs->answer(vbYes).answer(answer);
+        f.ReverseSubmission();
     }
 
-    // Claims 50 and 51, two lines each, billed in the file of batch 202403150001.
-    void sentClaims()
+    // 51's first line paid at the other desk while the second question waits.
+    void paidAtTheOtherDeskAtTheSecondQuestion()
     {
-        for (const char* table : {"batches", "items", "claims", "ministryfiles"})
-            if (gMainDb->TableExists(QLatin1String(table)))
-                exec(QStringLiteral("Delete From ") + QLatin1String(table));
-        gDiskIDCounter = 0;
-        addClaim(50, QStringLiteral("S"), QStringLiteral("00000050"), QStringLiteral("HCP - P"));
-        addItem(50, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 1));
-        addItem(50, 2, QStringLiteral("E409A"), 805, QDate(2024, 3, 1));
-        addClaim(51, QStringLiteral("S"), QStringLiteral("00000051"), QStringLiteral("HCP - P"));
-        addItem(51, 1, QStringLiteral("A003A"), 2170, QDate(2024, 3, 2));
-        addItem(51, 2, QStringLiteral("A007A"), 3370, QDate(2024, 3, 2));
-        ASSERT_TRUE(prep().PrepareBatch(QStringLiteral("S")));
-        ASSERT_EQ(batchOf(50), QString::fromLatin1(kBatch));
+        dialogs->meanwhile([this] {
+            dialogs->meanwhile([this] {
+                onDesk(Desks::Two, [] {
+                    gMainDb->Execute(QStringLiteral("Update items Set Status = 2, FeePaid = 21.70 Where ClaimID = 51 And ItemID = 1"),
+                                     dao::dbFailOnError);
+                });
+            });
+        });
     }
-    // The month's remittance advice of that file: every line paid in full.
-    QString remittance(const QString& name = QStringLiteral("PC123456.001")) const
-    {
-        RaGenPayment payment;
-        payment.amountCents = 3370 + 805 + 2170 + 3370;
-        RaGenerator ra;
-        ra.hr1(payment);
-        const auto claim = [&ra](const char* number, const char* account) {
-            RaGenClaim c;
-            c.claimNum = QString::fromLatin1(number);
-            c.acctNum = QString::fromLatin1(account);
-            ra.hr4(c);
-        };
-        const auto line = [&ra](const QDate& date, const char* code, qint64 cents) {
-            ra.hr5({date, 1, QString::fromLatin1(code), cents, cents, QString()});
-        };
-        claim("AB000000050", "00000050");
-        line(QDate(2024, 3, 1), "A007A", 3370);
-        line(QDate(2024, 3, 1), "E409A", 805);
-        claim("AB000000051", "00000051");
-        line(QDate(2024, 3, 2), "A003A", 2170);
-        line(QDate(2024, 3, 2), "A007A", 3370);
-        return writeFile(QStringLiteral("DownLoad/") + name, ra.file());
-    }
-    // The remittance advice read and applied on this workstation or on the other one.
-    void read(Desks desks)
-    {
-        LoadDataInputs in;
-        in.sFilePath = remittance();
-        onDesk(desks, [&in] { LoadData(in); });
-    }
-    void onDesk(Desks desks, const std::function<void()>& work)
-    {
-        if (desks == Desks::One) {
-            work();
-            return;
-        }
-        if (!other)
-            other = dao::Database::Open(path(QStringLiteral("medical.mdb")));
-        const std::shared_ptr<dao::Database> mine = gMainDb;
-        gMainDb = other;
-        work();
-        gMainDb = mine;
-    }
-    // The outstanding list as it stands, every row selected.
-    static frmClaim& outstanding(bool reload = true)
-    {
-        frmClaim& c = FormInstance<frmClaim>();
-        if (reload)
-            c.LoadOutstandingClaims();
-        FlexGrid& g = *c.gridOutstanding;
-        g.SetRow(1);
-        g.SetRowSel(g.Rows() - 1);
-        return c;
-    }
-    static QStringList listed(const FlexGrid& grid)
-    {
-        QStringList ids;
-        for (int r = 1; r < grid.Rows(); ++r)
-            if (!ids.contains(grid.TextMatrix(r, grid.Cols() - 1)))
-                ids << grid.TextMatrix(r, grid.Cols() - 1);
-        ids.sort();
-        return ids;
-    }
-    static QStringList statuses(long claim)
-    {
-        QStringList texts;
-        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select Status From items Where ClaimID = ? Order By ItemID"),
-                                         {QVariant::fromValue(claim)}, dao::dbOpenSnapshot);
-        for (; !rs->EOF_(); rs->MoveNext())
-            texts << rs->Fields(0).toString();
-        return texts;
-    }
-    // The claims the next Start bills, by their accounts in the file.
-    QStringList nextFile()
-    {
-        dialogs->clear();
-        if (!prep().PrepareBatch(QStringLiteral("S")))
-            return {};
-        QStringList accounts;
-        for (const QByteArray& line : fileBytes(prep().sBatchFileName).split('\n'))
-            if (line.startsWith("HEH"))
-                accounts << QString::fromLatin1(line.mid(23, 8));
-        return accounts;
-    }
-
-    std::shared_ptr<dao::Database> other;
 };
 
-const Desks kDesks[] = {Desks::One, Desks::Two};
+using Desks = MeanwhileTest::Desks;
 
 TEST_F(PaidMeanwhileTest, AClaimResubmittedBeforeTheRemittanceAdviceIsTakenOutOfTheNextFile)
 {
-    for (Desks desks : kDesks) {
-        SCOPED_TRACE(Named(desks));
+    for (Desks desks : kBothDesks) {
+        SCOPED_TRACE(named(desks));
         sentClaims();
-        // Both sent again from the outstanding list; 51 as if resubmitted alone
-        // and saved from the claim form, which keeps none of its batches.
+        // Both sent again from the outstanding list; 51 as a claim sent before
+        // its batches were kept.
         frmClaim& c = outstanding();
         dialogs->answer(vbYes);
         c.cmdResubmit2_Click();
@@ -214,9 +109,9 @@ TEST_F(PaidMeanwhileTest, AResubmissionFromAListShownBeforeThePaymentSaysSoFirst
         {vbNo, {}},
         {vbYes, {QStringLiteral("00000050"), QStringLiteral("00000051")}},  // knowingly
     };
-    for (Desks desks : kDesks) {
+    for (Desks desks : kBothDesks) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(Named(desks)) + " answer " + std::to_string(c.answer));
+            SCOPED_TRACE(std::string(named(desks)) + " answer " + std::to_string(c.answer));
             sentClaims();
             frmClaim& claims = outstanding();
             ASSERT_EQ(listed(*claims.gridOutstanding), (QStringList{"50", "51"}));
@@ -257,14 +152,7 @@ TEST_F(PaidMeanwhileTest, ALinePaidAtAnotherWorkstationWhileTheOfficeIsAskedStay
     exec(QStringLiteral("Update items Set Status = 2, FeePaid = 33.70 Where ClaimID = 50 And ItemID = 1"));
     dialogs->clear();
     dialogs->answer(vbYes).answer(vbYes);
-    dialogs->meanwhile([this] {
-        dialogs->meanwhile([this] {
-            onDesk(Desks::Two, [] {
-                gMainDb->Execute(QStringLiteral("Update items Set Status = 2, FeePaid = 21.70 Where ClaimID = 51 And ItemID = 1"),
-                                 dao::dbFailOnError);
-            });
-        });
-    });
+    paidAtTheOtherDeskAtTheSecondQuestion();
     claims.cmdResubmit2_Click();
     ASSERT_EQ(dialogs->messages().size(), 3);
     EXPECT_EQ(dialogs->messages()[1],
@@ -282,6 +170,119 @@ TEST_F(PaidMeanwhileTest, ALinePaidAtAnotherWorkstationWhileTheOfficeIsAskedStay
     EXPECT_EQ(batchOf(51), QString::fromLatin1(kBatch));
     EXPECT_EQ(statuses(51), (QStringList{"2", "0"}));
     EXPECT_EQ(nextFile(), QStringList{QStringLiteral("00000050")});
+}
+
+TEST_F(PaidMeanwhileTest, ThePatientHistoryResubmitsLinesAlreadyPaidOnlyWhenTold)
+{
+    sentClaims();
+    read(Desks::One);
+    // Billed to the patient and saved as paid: no claim for the ministry.
+    addClaim(52, QStringLiteral("S"), QStringLiteral("00000052"), QStringLiteral("Direct"), QStringLiteral("2222222222"),
+             QDate(1970, 1, 1), QStringLiteral(" Direct     "));
+    addItem(52, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 3));
+    exec(QStringLiteral("Update items Set Status = 3, FeePaid = 33.70 Where ClaimID = 52"));
+    exec(QStringLiteral("Update claims Set PatientID = 7"));
+    exec(QStringLiteral("Insert Into patients (PatientID, FName, LName) Values (7, 'Pat', 'Smith')"));
+    const struct {
+        const char* account;
+        int answer;  // 0: not asked
+        bool opened;
+    } cases[] = {{"00000050", vbNo, false}, {"00000050", vbYes, true}, {"00000052", 0, true}};
+    frmClaim& c = FormInstance<frmClaim>();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.account) + " answer " + std::to_string(k.answer));
+        c.ClearPage();
+        dialogs->clear();
+        if (k.answer)
+            dialogs->answer(k.answer);
+        resubmitFromHistory(7, QString::fromLatin1(k.account));
+        if (k.answer) {
+            ASSERT_EQ(dialogs->asked().size(), 1u);
+            EXPECT_EQ(dialogs->last().title, QStringLiteral("Resubmit"));
+            EXPECT_EQ(dialogs->last().flags, vbYesNo | vbQuestion | vbDefaultButton2);
+            EXPECT_EQ(dialogs->last().text,
+                      QStringLiteral("These lines of account 00000050 were already paid or closed:\r\n\r\nA007A of ") +
+                          FormatShortDate(QDate(2024, 3, 1)) + QStringLiteral(", paid $33.70\r\nE409A of ") +
+                          FormatShortDate(QDate(2024, 3, 1)) +
+                          QStringLiteral(", paid $8.05\r\n\r\nSaving the claim sends them to the ministry again: delete "
+                                         "them on the claim form unless they are to be billed again.\r\n\r\nOpen the "
+                                         "claim to resubmit it?"));
+        } else {
+            EXPECT_TRUE(dialogs->asked().empty()) << dialogs->messages().join('\n').toStdString();
+        }
+        EXPECT_EQ(c.txtAcctNum->Text(), k.opened ? QString::fromLatin1(k.account) : QString());
+    }
+    EXPECT_EQ(statuses(50), (QStringList{"2", "2"})) << "nothing written";
+}
+
+TEST_F(PaidMeanwhileTest, AReversalOfABatchTheMinistryPaidSaysSoFirst)
+{
+    const QString d1 = FormatShortDate(QDate(2024, 3, 1)), d2 = FormatShortDate(QDate(2024, 3, 2));
+    const QString question =
+        QStringLiteral("These claims of the batch have lines already paid or closed:\r\n\r\n00000050: A007A of ") + d1 +
+        QStringLiteral(", paid $33.70; E409A of ") + d1 + QStringLiteral(", paid $8.05\r\n00000051: A003A of ") + d2 +
+        QStringLiteral(", paid $21.70; A007A of ") + d2 +
+        QStringLiteral(", paid $33.70\r\n\r\nReversing sends those lines to the ministry again at the next Start.\r\n"
+                       "Yes reverses these claims with the others.\r\nNo leaves these claims in their batch, as sent, "
+                       "and reverses the others.\r\nCancel reverses nothing.");
+    const struct {
+        int answer;
+        QStringList billed;  // by the next file
+    } cases[] = {
+        {vbCancel, {}},
+        {vbNo, {}},  // no other claim: nothing reversed, the batch stays
+        {vbYes, {QStringLiteral("00000050"), QStringLiteral("00000051")}},  // knowingly
+    };
+    for (Desks desks : kBothDesks) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(named(desks)) + " answer " + std::to_string(c.answer));
+            sentClaims();
+            read(desks);
+            dialogs->clear();
+            reverseTheBatch(c.answer);
+            ASSERT_EQ(dialogs->messages().size(), 2);
+            EXPECT_EQ(dialogs->messages()[1], question);
+            EXPECT_EQ(dialogs->last().flags, vbYesNoCancel | vbQuestion | vbDefaultButton3);
+            const bool reversed = c.answer == vbYes;
+            EXPECT_EQ(batchOf(50), reversed ? QStringLiteral("000000000000") : QString::fromLatin1(kBatch));
+            EXPECT_EQ(batchOf(51), reversed ? QStringLiteral("000000000000") : QString::fromLatin1(kBatch));
+            EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), reversed ? 0 : 1);
+            EXPECT_EQ(nextFile(), c.billed);
+        }
+    }
+}
+
+TEST_F(PaidMeanwhileTest, AReversalTakesTheUnpaidClaimsAndLeavesOnesPaidMeanwhileSent)
+{
+    for (const int answer : {vbNo, vbYes}) {
+        SCOPED_TRACE(answer == vbYes ? "Yes" : "No");
+        sentClaims();
+        // 50 paid when the office is asked; 51 at the other desk while it is; a third claim unpaid.
+        exec(QStringLiteral("Update items Set Status = 2, FeePaid = 33.70 Where ClaimID = 50 And ItemID = 1"));
+        addClaim(52, QStringLiteral("S"), QStringLiteral("00000052"), QStringLiteral("HCP - P"), QStringLiteral("2222222222"),
+                 QDate(1970, 1, 1), QString::fromLatin1(kBatch));
+        addItem(52, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 3));
+        dialogs->clear();
+        paidAtTheOtherDeskAtTheSecondQuestion();
+        reverseTheBatch(answer);
+        ASSERT_EQ(dialogs->messages().size(), 3);
+        EXPECT_EQ(dialogs->messages()[1],
+                  QStringLiteral("These claims of the batch have lines already paid or closed:\r\n\r\n00000050: A007A of ") +
+                      FormatShortDate(QDate(2024, 3, 1)) +
+                      QStringLiteral(", paid $33.70\r\n\r\nReversing sends those lines to the ministry again at the next "
+                                     "Start.\r\nYes reverses these claims with the others.\r\nNo leaves these claims in "
+                                     "their batch, as sent, and reverses the others.\r\nCancel reverses nothing."));
+        EXPECT_EQ(dialogs->messages()[2],
+                  QStringLiteral("These claims of the batch were not changed to Pending: lines of them were paid or closed "
+                                 "at another workstation meanwhile:\r\n\r\n00000051: A003A of ") +
+                      FormatShortDate(QDate(2024, 3, 2)) + QStringLiteral(", paid $21.70\r\n\r\nThey stay in their batch, as sent."));
+        EXPECT_EQ(batchOf(50), answer == vbYes ? QStringLiteral("000000000000") : QString::fromLatin1(kBatch));
+        EXPECT_EQ(batchOf(51), QString::fromLatin1(kBatch));
+        EXPECT_EQ(batchOf(52), QStringLiteral("000000000000"));
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), 0);
+        EXPECT_EQ(nextFile(), answer == vbYes ? QStringList({QStringLiteral("00000050"), QStringLiteral("00000052")})
+                                              : QStringList{QStringLiteral("00000052")});
+    }
 }
 
 }  // namespace

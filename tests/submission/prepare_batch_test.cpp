@@ -299,18 +299,7 @@ TEST_F(PrepareBatchTest, AClaimSavedElsewhereWhileTheFileIsWrittenStaysPending)
 // Claims 60, 70 and 80 of the solo doctor S as the claim form saves them.
 ClaimInput SavedClaim(long claimID)
 {
-    ClaimInput in;
-    in.claimId = QString::number(claimID);
-    in.acctNum = QStringLiteral("%1").arg(claimID, 8, 10, QLatin1Char('0'));
-    in.doctor = QStringLiteral("S");
-    in.healthNum = QStringLiteral("12345678%1").arg(claimID);
-    in.verCode = QStringLiteral("AB");
-    in.fName = QStringLiteral("Pat");
-    in.lName = QStringLiteral("Smith");
-    in.dob = QStringLiteral("1970/01/01");
-    in.province = QStringLiteral("ON");
-    in.payProg = QStringLiteral("HCP - P");
-    in.today = QDate(2024, 3, 15);
+    ClaimInput in = ClaimFormInput(claimID);
     const auto line = [&in](const char* code, const char* fee) {
         in.lines.push_back({int(in.lines.size()), QString::fromLatin1(code), QStringLiteral("401"), QStringLiteral("1"),
                             QString::fromLatin1(fee), QStringLiteral("2024/03/01")});
