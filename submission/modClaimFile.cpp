@@ -326,7 +326,7 @@ public:
             // One to three characters, all placed: the first, the middle and
             // the last are all of them.
             const char16_t first = c[0], middle = c[n / 2], last = c[n - 1];
-            printable = isPrintable(first) & isPrintable(middle) & isPrintable(last);
+            printable = isPrintable(first) && isPrintable(middle) && isPrintable(last);
             at[0] = char(first);
             at[n / 2] = char(middle);
             at[n - 1] = char(last);

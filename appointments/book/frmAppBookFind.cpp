@@ -137,7 +137,7 @@ void frmAppBook::BuildFindPage()
     for (CoolBox* b : {txtFindPatientID, txtFindPatientName, txtFindPatientFirstName, txtFindNotes}) {
         connect(b, &CoolBox::Change, this, [this, b] { FindBoxChanged(*b); });
         connect(b, &CoolBox::KeyDown, this, [this](short& KeyCode, short&) {
-            if (KeyCode == Qt::Key_Down || KeyCode == 40) {
+            if (KeyCode == 40) {  // the down arrow
                 KeyCode = 0;
                 FindGridNextRow();
             }
