@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -47,6 +48,10 @@ public:
     ScriptedDialogs& answerColor(const QColor& color);
     // Message boxes with only an OK button are answered OK without a script.
     ScriptedDialogs& autoAcknowledge(bool on = true) { m_autoOk = on; return *this; }
+    // Asked for a dialog the script has no answer for: it may script one
+    // (answer, answerText, ...) and return true; false fails the test as before.
+    using Responder = std::function<bool(const AskedDialog& asked, ScriptedDialogs& dialogs)>;
+    ScriptedDialogs& respond(Responder responder) { m_responder = std::move(responder); return *this; }
 
     const std::vector<AskedDialog>& asked() const { return m_asked; }
     const AskedDialog& last() const;
@@ -90,4 +95,5 @@ private:
     std::vector<AskedDialog> m_asked;
     std::vector<AskedMenu> m_menus;
     bool m_autoOk = true;
+    Responder m_responder;
 };

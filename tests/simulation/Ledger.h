@@ -1,0 +1,99 @@
+#pragma once
+// What the office did, kept by the simulation apart from the program's
+// tables: the claims it saved as it typed and saw them, the re-submissions it
+// asked for, the changes it made to stored lines, every claim file that went
+// out (read back from the file's bytes) and the highest numbers the database
+// ever held. The invariants compare the tables with this.
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+// One HET record of a claim file.
+struct FileLine {
+    QString code;
+    qint64 feeCents = 0;
+    int count = 0;
+    QDate date;
+    QString diag;
+};
+// One HEH record with its HER and HET records.
+struct FileClaim {
+    QString acct;        // as the file writes it: eight digits
+    QString health, version, payProg;
+    QDate dob;
+    std::vector<FileLine> lines;
+};
+// One batch of a claim file: HEB, its claims, HEE.
+struct FileBatch {
+    QByteArray bytes;    // its lines as they stand in the file
+    QString group, provider, specialty;
+    QDate created;
+    std::vector<FileClaim> claims;
+};
+// The batches of a claim file's bytes; a malformed file gives a problem.
+struct ClaimFileRead {
+    std::vector<FileBatch> batches;
+    QString problem;
+};
+ClaimFileRead ReadClaimFileBytes(const QByteArray& bytes);
+
+// A claim file as a preparation left it in the program folder.
+struct PreparedFile {
+    int step = 0;
+    QString name;
+    QByteArray bytes;
+    std::vector<FileBatch> batches;
+    QStringList batchIDs;          // the batch of each, in file order, as recorded then
+};
+// One copy of a claim file that went to the ministry (drive A:).
+struct Sending {
+    int step = 0;
+    QString name;
+    QByteArray bytes;
+    std::vector<FileBatch> batches;
+    bool answered = false;         // the ministry's answer was made from it
+};
+
+// A service line as the office saw it when it saved (the five cells).
+struct OfficeLine {
+    QString code, diag, count, fee, date;
+};
+
+// The highest numbers the database held.
+struct Marks {
+    long patient = 0, claim = 0, invoice = 0;
+};
+
+// A line of a remittance advice the simulation made.
+struct AnswerLine {
+    QString acct, health, code;
+    QDate date;
+    qint64 submittedCents = 0, paidCents = 0;
+    QString expl;
+};
+
+struct Ledger {
+    std::vector<PreparedFile> files;              // every preparation's file, in order
+    std::map<QString, size_t> latest;             // file name -> the latest of files under it
+    std::map<QString, QString> fileOfBatch;       // BatchID -> file name
+    std::vector<Sending> sendings;
+    // Account -> the steps at which the office asked for its re-submission.
+    std::map<QString, std::vector<int>> resubmissions;
+    // (ClaimID, ItemID) -> the stored fee of a sent or paid line, in cents.
+    std::map<std::pair<long, long>, qint64> sentFees;
+    // Lines the current step changed by the office's own hand: (ClaimID, ItemID).
+    std::set<std::pair<long, long>> changedByOffice;
+    // Claims whose lines the current step renumbered or wrote anew.
+    std::set<long> rewritten;
+    Marks marks;
+    std::map<QString, Marks> backupMarks;         // by backup file
+    std::set<long> patientsSeen, claimsSeen, invoicesSeen;
+    int answers = 0;                              // remittance advice files made
+};

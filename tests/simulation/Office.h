@@ -1,0 +1,119 @@
+#pragma once
+// An office played for days from a seed: each step is what the office does
+// at a window (the handlers its clicks and keys run, every box answered
+// through the dialogs seam, the time from the clock seam), chosen from the
+// weighted table of StepTable.cpp; after every step the invariants of
+// Invariants.cpp compare the tables with the ledger. Only the damage a repair
+// meets, the ministry's answers and the second desk come from outside.
+//
+// A failing seed prints itself and its numbered steps; CV_SIM_SEED replays
+// one seed (./dev soak --seed N).
+#include "tests/officeday/OfficeDayFixture.h"
+#include "tests/simulation/Ledger.h"
+
+#include <QStringList>
+#include <functional>
+#include <random>
+
+class frmClaim;
+
+class Office : public OfficeDayTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Plays the seed for days; false when an invariant broke (reported).
+    bool play(quint64 seed, int days);
+
+    // --- the seed's random choices --------------------------------------------------------
+    std::mt19937_64 rng;
+    int pick(int n) { return n <= 1 ? 0 : int(std::uniform_int_distribution<int>(0, n - 1)(rng)); }
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
+    template <typename T>
+    const T& any(const std::vector<T>& from) { return from[size_t(pick(int(from.size())))]; }
+
+    // --- the steps (OfficeSteps.cpp) ------------------------------------------------------
+    struct Step {
+        const char* name;
+        int weight;
+        void (Office::*run)();
+        bool (Office::*possible)() const = nullptr;
+    };
+    static const std::vector<Step>& Steps();
+
+    void addPatient();
+    void newClaim();
+    void editPendingClaim();
+    void deletePendingClaim();
+    void prepare();
+    void ministryAnswer();
+
+    bool hasPatients() const;
+    bool hasPending() const;
+    bool hasUnanswered() const;
+
+    // --- what the steps share --------------------------------------------------------------
+    void setUpOffice();
+    void addDoctorThroughWindow(const QStringList& boxes);
+    frmClaim& claimWindow();
+    // The typed lines of the claim page, as the five cells show them.
+    static std::vector<OfficeLine> shownLines(const frmClaim& f);
+    void typeLines(frmClaim& f, int first, int count);
+    void typeCode(frmClaim& f, int line, const QString& code);
+    // Saves the claim page as the office does; the account the status line names, or "".
+    QString saveClaim(frmClaim& f, bool* saidNothing);
+    // A new seed's answers for boxes the step did not foresee.
+    bool answerUnforeseen(const AskedDialog& asked, ScriptedDialogs& d);
+    void note(const QString& text) { m_stepNote += (m_stepNote.isEmpty() ? QString() : QStringLiteral("; ")) + text; }
+
+    // --- the invariants (Invariants.cpp) ----------------------------------------------------
+    // The tables as the checks compare them before and after a step.
+    struct ItemState {
+        long claim = 0, item = 0;
+        QString acct, batch, code;
+        qint64 feeCents = 0;
+        bool feeNull = true;
+        int status = -1;
+        qint64 paidCents = 0;
+        bool paidNull = true;
+    };
+    std::map<std::pair<long, long>, ItemState> readItems() const;
+    // Problems of the state after the step; empty when every invariant holds.
+    QStringList checkInvariants();
+    void checkFilesPrepared(QStringList& problems);
+    void checkBilledOnce(QStringList& problems);
+    void checkLists(QStringList& problems);
+    void checkAnswer(QStringList& problems);
+    void checkNumbers(QStringList& problems);
+    void checkSentFees(QStringList& problems);
+    void checkSaved(QStringList& problems);
+
+    // --- the run's record --------------------------------------------------------------------
+    Ledger ledger;
+    quint64 m_seed = 0;
+    int m_step = 0;
+    int m_day = 0;
+    QStringList m_log;             // the numbered steps so far
+    QString m_stepNote;            // what the running step did, for its log line
+    QString m_stepName;
+    QDate m_firstDay;
+    std::vector<QString> m_doctors;  // DoctorIDs
+    std::vector<QString> m_codes;    // the codes a claim draws from (some not in the table)
+    std::vector<QString> m_premiums;
+    std::vector<QString> m_diags;
+
+    // The step's facts the checks look at.
+    std::map<std::pair<long, long>, ItemState> m_before;
+    struct SavedClaim {
+        QString acct;
+        std::vector<OfficeLine> lines;
+    };
+    std::optional<SavedClaim> m_saved;       // a save that said nothing, with what it showed
+    std::vector<size_t> m_preparedNow;       // ledger.files the step prepared
+    std::vector<AnswerLine> m_answerLines;   // the remittance advice the step read
+    QString m_answerFile;
+    QStringList m_unknownShown, m_paidAgainShown;
+    bool m_answerAppliedBefore = false;
+    bool m_answerRead = false;
+    bool m_restoredNow = false;
+};
