@@ -36,6 +36,7 @@ struct ServiceItem {
     std::optional<Currency> feeSubm;
     std::optional<int> status;
     std::optional<Currency> feePaid;
+    bool matchedInFile = false;  // an earlier line of this advice took it
 
     bool open() const { return status && *status != kStatusPaid && *status != kStatusClosed; }
     bool hasCode(const QString& c) const { return !codeNull && SameDbText(code, c); }
@@ -190,18 +191,25 @@ ServiceItem* Reconciler::match(AccountClaim& claim, const RaItem& item)
 {
     const Currency& s = item.cSubmitted;
     const QString& code = item.sServiceCode;
-    const auto first = [&](auto&& test) -> ServiceItem* {
-        for (ServiceItem& si : claim.items) {
-            if (si.date == item.dServiceDate && test(si))
-                return &si;
-        }
-        return nullptr;
-    };
-    if (ServiceItem* si = first([&](const ServiceItem& x) { return x.hasFee(s) && x.open() && x.hasCode(code); }))
-        return si;
-    if (ServiceItem* si = first([&](const ServiceItem& x) { return x.open() && x.hasCode(code); }))
-        return si;
-    return first([&](const ServiceItem& x) { return x.open() && x.hasFee(s); });
+    // Two lines of one advice for two like services of a claim pay one each:
+    // an item an earlier line of this advice took is matched again only
+    // where no other fits.
+    for (const bool again : {false, true}) {
+        const auto first = [&](auto&& test) -> ServiceItem* {
+            for (ServiceItem& si : claim.items) {
+                if (si.date == item.dServiceDate && si.matchedInFile == again && test(si))
+                    return &si;
+            }
+            return nullptr;
+        };
+        if (ServiceItem* si = first([&](const ServiceItem& x) { return x.hasFee(s) && x.open() && x.hasCode(code); }))
+            return si;
+        if (ServiceItem* si = first([&](const ServiceItem& x) { return x.open() && x.hasCode(code); }))
+            return si;
+        if (ServiceItem* si = first([&](const ServiceItem& x) { return x.open() && x.hasFee(s); }))
+            return si;
+    }
+    return nullptr;
 }
 
 bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
@@ -224,6 +232,7 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
         }
         found = true;
         matchedOpen = true;
+        si->matchedInFile = true;
         if (const std::optional<QString> list = withFileName(claim.ra, m_fileName)) {
             ClaimChange& change = changeOf(claim.claimID);
             change.ra = *list;

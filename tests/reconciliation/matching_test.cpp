@@ -148,8 +148,9 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
     EXPECT_EQ(item(10, 1).status.toInt(), 2);
     EXPECT_EQ(item(10, 2).status.toInt(), 2);
 
-    // A line that rejects finds the lower item again; paying no more, the
-    // second changes nothing.
+    // Each line of the advice takes an item of its own, also where the first
+    // is left open by a rejection that the second line would otherwise meet
+    // again, leaving the other service outstanding for good.
     addClaim(11, QStringLiteral("00001235"));
     addItem(11, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
     addItem(11, 2, QStringLiteral("A007A"), kServiceDay, C(3370));
@@ -157,10 +158,33 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
     c.acctNum = QStringLiteral("00001235");
     const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.002"),
                                           RaGenerator().hr1().hr4(c).hr5(raLine(3370, 1000, "AD")).hr5(raLine(3370, 1000, "AD")).file()));
-    EXPECT_EQ(item(11, 1).status.toInt(), 1);
-    EXPECT_EQ(Currency::fromVariant(item(11, 1).feePaid), C(1000));
-    EXPECT_EQ(item(11, 2).status.toInt(), 0);
+    for (long id : {1, 2}) {
+        EXPECT_EQ(item(11, id).status.toInt(), 1) << id;
+        EXPECT_EQ(Currency::fromVariant(item(11, id).feePaid), C(1000)) << id;
+    }
     EXPECT_TRUE(r.remittance->unknown.empty());
+
+    // A rejection and a payment of the two: the payment no longer overwrites
+    // the rejected one, and the unpaid one keeps its own answer.
+    addClaim(12, QStringLiteral("00001236"));
+    addItem(12, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+    addItem(12, 2, QStringLiteral("A007A"), kServiceDay, C(3370));
+    c.acctNum = QStringLiteral("00001236");
+    load(writeRa(QStringLiteral("PS1234.003"),
+                 RaGenerator().hr1().hr4(c).hr5(raLine(3370, 0, "30")).hr5(raLine(3370, 3370)).file()));
+    EXPECT_EQ(item(12, 1).status.toInt(), 1);
+    EXPECT_EQ(Currency::fromVariant(item(12, 1).feePaid), C(0));
+    EXPECT_EQ(item(12, 2).status.toInt(), 2);
+    EXPECT_EQ(Currency::fromVariant(item(12, 2).feePaid), C(3370));
+
+    // One item and two lines for it: the second line still finds it.
+    addClaim(13, QStringLiteral("00001237"));
+    addItem(13, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+    c.acctNum = QStringLiteral("00001237");
+    const LoadDataResult one = load(writeRa(QStringLiteral("PS1234.004"),
+                                            RaGenerator().hr1().hr4(c).hr5(raLine(3370, 0, "30")).hr5(raLine(3370, 3370)).file()));
+    EXPECT_EQ(item(13, 1).status.toInt(), 2);
+    EXPECT_TRUE(one.remittance->unknown.empty());
 }
 
 TEST_F(ReconcileTest, ASecondRemittancePayingTheSameServicesListsThemForTheOffice)
