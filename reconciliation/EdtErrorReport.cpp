@@ -849,18 +849,22 @@ void Reader::mark(const ErItem& item)
     for (int c = m_h.account->firstClaim; c >= 0; c = m_accounts.claims[size_t(c)].next) {
         const StoredClaim& claim = m_accounts.claims[size_t(c)];
         MarkableItem* found = nullptr;
-        for (int i = claim.firstItem; i >= 0; i = items[size_t(i)].next) {
-            MarkableItem& si = items[size_t(i)];
-            if (si.open() && si.hasCode(item.sServiceCode) && serviceDate.isValid() && si.date == serviceDate
-                && (si.diag == item.sDiagCode || SameDbText(si.diag, item.sDiagCode))) {
-                found = &si;
-                break;
+        // Two rejected items for two like services mark one each: an item
+        // this reading marked is taken again only where no other fits.
+        for (const bool again : {false, true}) {
+            for (int i = claim.firstItem; i >= 0 && !found; i = items[size_t(i)].next) {
+                MarkableItem& si = items[size_t(i)];
+                if (si.markedHere == again && si.open() && si.hasCode(item.sServiceCode) && serviceDate.isValid() &&
+                    si.date == serviceDate && (si.diag == item.sDiagCode || SameDbText(si.diag, item.sDiagCode)))
+                    found = &si;
             }
-        }
-        for (int i = claim.firstItem; i >= 0 && !found; i = items[size_t(i)].next) {
-            MarkableItem& si = items[size_t(i)];
-            if (si.open() && si.hasCode(item.sServiceCode))
-                found = &si;
+            for (int i = claim.firstItem; i >= 0 && !found; i = items[size_t(i)].next) {
+                MarkableItem& si = items[size_t(i)];
+                if (si.markedHere == again && si.open() && si.hasCode(item.sServiceCode))
+                    found = &si;
+            }
+            if (found)
+                break;
         }
         if (found) {
             // An item rejected before keeps its codes unless MarkErrorReport

@@ -170,6 +170,23 @@ TEST_F(ErrorReportTest, TheMatchingMarksOneOpenItemOrNamesAnUnknownOne)
     }
 }
 
+TEST_F(ErrorReportTest, TwoRejectedLinesForTwoLikeServicesMarkOneEach)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    storedItem(1, 2, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    HxGenerator g;
+    g.hx1(true).hxh(hxClaimOf());
+    g.hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("ARF")}));
+    g.hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("AC4")}));
+    readReport(g.hx9().file());
+    EXPECT_EQ(item(1, 1).status.toInt(), 1);
+    EXPECT_EQ(item(1, 1).errors.toString(), QStringLiteral("ARF"));
+    EXPECT_EQ(item(1, 2).status.toInt(), 1) << "the second line is not dropped on the item the first marked";
+    EXPECT_EQ(item(1, 2).errors.toString(), QStringLiteral("AC4"));
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join('\n').toStdString();
+}
+
 TEST_F(ErrorReportTest, EveryAccountFindsItsOwnClaimsAsTheDatabaseComparesNumbers)
 {
     // Accounts written otherwise than stored (case, also of an accented
