@@ -23,6 +23,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 #include "submission/ClaimFileResend.h"
+#include "submission/DisketteDrive.h"
 #include "submission/frmEDT.h"
 #include "submission/modBatch.h"
 
@@ -266,6 +267,28 @@ void frmPrepare::ReverseSubmission()
         // Another workstation sees the whole batch reversed or none of it;
         // a failure leaves the batch as it was, to be reversed again.
         WriteTransaction trans(*gMainDb);
+        // A claim the ministry answered (or the office closed) says the batch
+        // reached the ministry: put back to pending, its paid lines would be
+        // billed again by the next preparation.
+        QStringList answered;
+        {
+            auto rs = gMainDb->OpenRecordset(
+                QStringLiteral("Select Distinct C.AcctNum From claims C, items I Where C.ClaimID = I.ClaimID And C.") +
+                    inBatches + QStringLiteral(" And (I.Status <> 0 Or I.FeePaid Is Not Null) Order By C.AcctNum"),
+                batchValues, dao::dbOpenSnapshot);
+            for (; !rs->EOF_(); rs->MoveNext())
+                answered << FieldText(rs->Fields(0));
+        }
+        if (!answered.isEmpty()) {
+            trans.Rollback();
+            MsgBox(QStringLiteral("Nothing was reversed: these claims of the batch are already paid, rejected or "
+                                  "closed:") +
+                       kCR + kCR + diskette::NamesForMessage(answered) + kCR + kCR +
+                       QStringLiteral("The batch reached the ministry. A claim to bill again is re-submitted from "
+                                      "the Outstanding or Rejected list."),
+                   vbExclamation, QStringLiteral("Reverse Submission"));
+            return;
+        }
         struct Claim {
             long claimID;
             QString doctorID;

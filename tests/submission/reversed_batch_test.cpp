@@ -194,6 +194,44 @@ TEST_F(ReversedBatchTest, YesReversesEveryBatchOfTheFileAndCancelNone)
     EXPECT_TRUE(QFile::exists(path(file))) << "the file on disk is the record of what went out";
 }
 
+TEST_F(ReversedBatchTest, ABatchTheMinistryAnsweredStaysSent)
+{
+    // Paid, rejected or closed, or a payment recorded on an open line: each keeps the batch.
+    const char* answers[] = {"Status = 2, FeePaid = 33.70", "Status = 1, FeePaid = 0", "Status = 3",
+                             "FeePaid = 10"};
+    for (const char* answer : answers) {
+        SCOPED_TRACE(answer);
+        exec(QStringLiteral("Delete From batches"));
+        exec(QStringLiteral("Delete From items"));
+        exec(QStringLiteral("Delete From claims"));
+        exec(QStringLiteral("Delete From doctors"));
+        gDiskIDCounter = 0;
+        groupFile();
+        exec(QStringLiteral("Update items Set %1 Where ClaimID = 2").arg(QLatin1String(answer)));
+        frmPrepare& f = onRow(2);
+        ASSERT_EQ(f.gridBatches->TextMatrix(2, 2), QStringLiteral("202403150001"));
+        dialogs->clear();
+        dialogs->answer(vbYes);
+        f.ReverseSubmission();
+        ASSERT_EQ(dialogs->asked().size(), 2u);
+        EXPECT_EQ(dialogs->last().title, QStringLiteral("Reverse Submission"));
+        EXPECT_EQ(dialogs->last().text,
+                  QStringLiteral("Nothing was reversed: these claims of the batch are already paid, rejected or closed:"
+                                 "\r\n\r\n00000102\r\n\r\nThe batch reached the ministry. A claim to bill again is "
+                                 "re-submitted from the Outstanding or Rejected list."));
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), 2);
+        for (long claim : {1, 2, 3})
+            EXPECT_NE(batchOf(claim), QStringLiteral("000000000000")) << claim;
+        EXPECT_EQ(fee(2, 1), QStringLiteral("33.70"));
+    }
+    // The file's other batch, unanswered, still goes back alone.
+    frmPrepare& f = onRow(1);
+    dialogs->answer(vbNo);
+    f.ReverseSubmission();
+    EXPECT_EQ(batchOf(3), QStringLiteral("000000000000"));
+    EXPECT_EQ(batchOf(2), QStringLiteral("202403150001"));
+}
+
 TEST_F(ReversedBatchTest, TheRecordedPartOfAFileByItsRows)
 {
     const QByteArray a = BatchLines("20240315", "111111", 2), b = BatchLines("20240315", "222222", 1);
