@@ -224,7 +224,9 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
             for (const ServiceItem& x : claim.items) {
                 if (x.date == item.dServiceDate && x.hasFee(item.cSubmitted) && x.hasCode(item.sServiceCode)) {
                     found = true;
-                    settledPaid = settledPaid || (x.status == kStatusPaid && x.feePaid && x.feePaid->raw() > 0);
+                    // Closed by the office is settled too: money for it is news.
+                    settledPaid = settledPaid || (x.status == kStatusPaid && x.feePaid && x.feePaid->raw() > 0) ||
+                                  x.status == kStatusClosed;
                     break;
                 }
             }
