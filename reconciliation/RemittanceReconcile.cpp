@@ -193,12 +193,17 @@ ServiceItem* Reconciler::match(AccountClaim& claim, const RaItem& item)
     const QString& code = item.sServiceCode;
     // Two lines of one advice for two like services of a claim pay one each:
     // an item an earlier line of this advice took is matched again only
-    // where no other fits.
+    // where no other fits. An unpaid item goes before one rejected earlier,
+    // so that a payment for one of two like services, the other refused,
+    // pays the one still awaiting its answer.
     for (const bool again : {false, true}) {
         const auto first = [&](auto&& test) -> ServiceItem* {
-            for (ServiceItem& si : claim.items) {
-                if (si.date == item.dServiceDate && si.matchedInFile == again && test(si))
-                    return &si;
+            for (const bool unpaid : {true, false}) {
+                for (ServiceItem& si : claim.items) {
+                    if (si.date == item.dServiceDate && si.matchedInFile == again && (!unpaid || si.status == 0) &&
+                        test(si))
+                        return &si;
+                }
             }
             return nullptr;
         };
@@ -241,9 +246,10 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
             change.raChanged = true;
             claim.ra = *list;
         }
-        // A rejected item changes again only when paid more than before.
+        // A rejected item changes again only when paid more than before;
+        // one an error report rejected was paid nothing.
         const bool change = (si->status && *si->status == 0)
-            || (si->status && *si->status == kStatusRejected && si->feePaid && item.cPaid > *si->feePaid);
+            || (si->status && *si->status == kStatusRejected && item.cPaid > si->feePaid.value_or(Currency()));
         if (!change)
             continue;
         writeItem(claim, *si, item);
