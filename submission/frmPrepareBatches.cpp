@@ -274,7 +274,7 @@ void frmPrepare::ReverseSubmission()
         {
             auto rs = gMainDb->OpenRecordset(
                 QStringLiteral("Select Distinct C.AcctNum From claims C, items I Where C.ClaimID = I.ClaimID And C.") +
-                    inBatches + QStringLiteral(" And (I.Status <> 0 Or I.FeePaid Is Not Null) Order By C.AcctNum"),
+                    inBatches + QStringLiteral(" And (I.Status <> 0 Or I.FeePaid <> 0) Order By C.AcctNum"),
                 batchValues, dao::dbOpenSnapshot);
             for (; !rs->EOF_(); rs->MoveNext())
                 answered << FieldText(rs->Fields(0));

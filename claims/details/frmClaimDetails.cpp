@@ -18,6 +18,7 @@
 #include "core/modUpgrade.h"
 #include "platform/Dialogs.h"
 #include "platform/db/Dao.h"
+#include "submission/modBatch.h"
 
 #include <QCoreApplication>
 #include <QStyle>
@@ -473,6 +474,25 @@ bool frmClaimDetails::CheckOverpaid()
     return true;
 }
 
+bool frmClaimDetails::ClaimIsPending() const
+{
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select BatchID From claims Where ClaimID = ?"),
+                                     QVariantList{qlonglong(lClaimID)}, dao::dbOpenSnapshot);
+    return !rs->EOF_() && FieldText(rs->Fields(0)) == kPendingBatchID;
+}
+
+// A claim the next preparation sends is billed to the ministry: paid or
+// closed here, it would be billed and paid twice.
+bool frmClaimDetails::RefusePaymentWhilePending()
+{
+    if (!ClaimIsPending())
+        return false;
+    MsgBox(QStringLiteral("This claim has not been submitted yet, so no payment can be recorded for it.\r\n\r\n"
+                          "Its payment is recorded from the ministry's remittance advice once it is sent."),
+           vbOKOnly | vbExclamation, QStringLiteral("Claim Details"));
+    return true;
+}
+
 // --- the highlight -------------------------------------------------------------------------
 
 void frmClaimDetails::PaintCell(int row, int col, long color)
@@ -706,21 +726,37 @@ void frmClaimDetails::cmdSave_Click()
             CommitEdit();
             EndEdit();
         }
-        if (!CheckFeesInCents() || !CheckOverpaid())
+        if (!CheckFeesInCents())
             return;
-        bool underpaid = false;
+        // A claim not yet submitted takes its fees only: a payment for it is refused.
+        const bool pending = ClaimIsPending();
+        bool paidAny = false;
+        for (int r = 1; r <= m_itemCount; ++r)
+            paidAny = paidAny || !GetPaid(r).isZero();
+        if (pending && paidAny) {
+            RefusePaymentWhilePending();
+            return;
+        }
+        if (!pending && !CheckOverpaid())
+            return;
+        bool underpaid = pending;
         {
             WriteTransaction trans(*gMainDb);
             for (int r = 1; r <= m_itemCount; ++r) {
                 const Currency fee = GetFee(r), paid = GetPaid(r);
-                const bool closed = paid >= fee;
+                const bool closed = !pending && paid >= fee;
                 underpaid = underpaid || !closed;
+                const QVariant itemID = gridItems.TextMatrix(r, colItemID).trimmed().toLongLong();
+                if (pending) {
+                    sql = QStringLiteral("Update items Set FeeSubm = ? Where ClaimID = ? And ItemID = ?");
+                    gMainDb->Execute(sql, QVariantList{fee.toVariant(), qlonglong(lClaimID), itemID},
+                                     gExecOptions | dao::dbFailOnError);
+                    continue;
+                }
                 sql = closed ? QStringLiteral("Update items Set FeeSubm = ?, FeePaid = ?, Status = 3 "
                                               "Where ClaimID = ? And ItemID = ?")
                              : QStringLiteral("Update items Set FeeSubm = ?, FeePaid = ? Where ClaimID = ? And ItemID = ?");
-                gMainDb->Execute(sql,
-                                 QVariantList{fee.toVariant(), paid.toVariant(), qlonglong(lClaimID),
-                                              gridItems.TextMatrix(r, colItemID).trimmed().toLongLong()},
+                gMainDb->Execute(sql, QVariantList{fee.toVariant(), paid.toVariant(), qlonglong(lClaimID), itemID},
                                  gExecOptions | dao::dbFailOnError);
             }
             trans.Commit();
@@ -735,6 +771,8 @@ void frmClaimDetails::cmdSave_Click()
 void frmClaimDetails::cmdMarkAsPaid_Click()
 {
     try {
+        if (RefusePaymentWhilePending())
+            return;
         if (MsgBox(QStringLiteral("All items on this claim will be marked fully paid,\r\nand the account will be "
                                   "closed.\r\n\r\nAre you sure?"),
                    vbYesNo | vbQuestion, QStringLiteral("Mark As Paid")) != vbYes)

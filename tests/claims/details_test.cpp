@@ -694,6 +694,42 @@ TEST_F(ClaimDetailsTest, MarkAsPaidClosesEveryItemAtItsStoredFee)
     EXPECT_EQ(stored(1), (QStringList{"1:50:50:3", "2:30:30:3"}));
 }
 
+// A claim the next preparation sends to the ministry takes no payment here:
+// closed, it would be billed and paid a second time.
+TEST_F(ClaimDetailsTest, AClaimNotYetSubmittedTakesItsFeesButNoPayment)
+{
+    const QString refusal = QStringLiteral("This claim has not been submitted yet, so no payment can be recorded for it."
+                                           "\r\n\r\nIts payment is recorded from the ministry's remittance advice once "
+                                           "it is sent.");
+    addClaim(1, QStringLiteral("HCP"));
+    exec("Update claims Set BatchID = '000000000000'");
+    addItem(1, 1, QStringLiteral("50"), QStringLiteral("Null"));
+    addItem(1, 2, QStringLiteral("-5"), QStringLiteral("Null"));
+    frmClaimDetails& d = openDetails(1);
+    d.cmdMarkAsPaid_Click();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().text, refusal);
+    EXPECT_EQ(dialogs->last().flags, vbOKOnly | vbExclamation);
+    EXPECT_TRUE(d.isVisible());
+
+    d.gridItems.SetTextMatrix(1, frmClaimDetails::colPaid, QStringLiteral("$50.00"));
+    dialogs->clear();
+    d.cmdSave_Click();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().text, refusal);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(stored(1), (QStringList{"1:50::0", "2:-5::0"}));
+
+    // Fees alone are saved; the premium line with nothing paid stays open.
+    d.gridItems.SetTextMatrix(1, frmClaimDetails::colPaid, QString());
+    d.gridItems.SetTextMatrix(1, frmClaimDetails::colFee, QStringLiteral("$45.00"));
+    dialogs->clear();
+    d.cmdSave_Click();
+    EXPECT_TRUE(dialogs->asked().empty());
+    EXPECT_EQ(d.Tag(), "1");
+    EXPECT_EQ(stored(1), (QStringList{"1:45::0", "2:-5::0"}));
+}
+
 TEST_F(ClaimDetailsTest, DeletingAnItemRenumbersTheRestAndCancelThenSaysChanged)
 {
     addClaim(1, QStringLiteral("Direct"));

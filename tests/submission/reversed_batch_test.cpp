@@ -230,6 +230,15 @@ TEST_F(ReversedBatchTest, ABatchTheMinistryAnsweredStaysSent)
     f.ReverseSubmission();
     EXPECT_EQ(batchOf(3), QStringLiteral("000000000000"));
     EXPECT_EQ(batchOf(2), QStringLiteral("202403150001"));
+    // Nothing paid, as the claim details dialog saves an open line, is no answer.
+    exec(QStringLiteral("Update items Set FeePaid = 0 Where ClaimID = 2"));
+    frmPrepare& g = onRow(1);
+    ASSERT_EQ(g.gridBatches->TextMatrix(1, 2), QStringLiteral("202403150001"));
+    dialogs->clear();
+    dialogs->answer(vbYes);
+    g.ReverseSubmission();
+    EXPECT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(batchOf(2), QStringLiteral("000000000000"));
 }
 
 TEST_F(ReversedBatchTest, TheRecordedPartOfAFileByItsRows)
