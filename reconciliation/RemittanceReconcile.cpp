@@ -225,15 +225,23 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
     for (AccountClaim& claim : m_claims) {
         ServiceItem* si = match(claim, item);
         if (!si) {
-            // Paid or closed earlier with this fee and code: nothing to do.
-            for (const ServiceItem& x : claim.items) {
-                if (x.date == item.dServiceDate && x.hasFee(item.cSubmitted) && x.hasCode(item.sServiceCode)) {
-                    found = true;
-                    // Closed by the office is settled too: money for it is news.
-                    settledPaid = settledPaid || (x.status == kStatusPaid && x.feePaid && x.feePaid->raw() > 0) ||
-                                  x.status == kStatusClosed;
-                    break;
-                }
+            // Paid or closed earlier with this fee and code: nothing to do. A
+            // paid or closed one whose fee the office changed since is that
+            // service still, not an unknown one.
+            const ServiceItem* earlier = nullptr;
+            for (const ServiceItem& x : claim.items)
+                if (!earlier && x.date == item.dServiceDate && x.hasFee(item.cSubmitted) && x.hasCode(item.sServiceCode))
+                    earlier = &x;
+            for (const ServiceItem& x : claim.items)
+                if (!earlier && x.date == item.dServiceDate && x.hasCode(item.sServiceCode) &&
+                    (x.status == kStatusPaid || x.status == kStatusClosed))
+                    earlier = &x;
+            if (earlier) {
+                found = true;
+                // Closed by the office is settled too: money for it is news.
+                const ServiceItem& x = *earlier;
+                settledPaid = settledPaid || (x.status == kStatusPaid && x.feePaid && x.feePaid->raw() > 0) ||
+                              x.status == kStatusClosed;
             }
             continue;
         }

@@ -120,7 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
                   false, false, true, true},
         MatchCase{"closed earlier, a zero line: settled", {{"A007A", 3370, 3, 3370}}, raLine(3370, 0, "55"), false, 0, 0, 0,
                   0, "", true, false, false},
-        MatchCase{"closed with another fee: unknown", {{"A007A", 3000, 3, 3000}}, raLine(3370, 3370), false, 0, 0, 0, 0, "", true,
+        MatchCase{"closed, its fee changed since: listed as paid again", {{"A007A", 3000, 3, 3000}}, raLine(3370, 3370), false,
+                  0, 0, 0, 0, "", true, false, false, true, true},
+        MatchCase{"paid, its fee changed since, a zero line: settled", {{"A007A", 3000, 2, 3370}}, raLine(3370, 0, "55"), false,
+                  0, 0, 0, 0, "", true, false, false},
+        MatchCase{"another code, paid: unknown", {{"A008A", 3000, 2, 3000}}, raLine(3370, 3370), false, 0, 0, 0, 0, "", true,
                   true, false},
         MatchCase{"another date: unknown", {{"A007A", 3370, 0, std::nullopt, QDate(2024, 1, 3)}}, raLine(3370, 3370), false, 0, 0,
                   0, 0, "", true, true, false}));
