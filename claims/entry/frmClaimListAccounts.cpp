@@ -3,6 +3,7 @@
 // account of a multiple selection is done in its own transaction: a failure
 // undoes that account only, is reported naming it and ends the run.
 #include "claims/entry/ClaimListQueries.h"
+#include "claims/entry/ClaimWriter.h"
 #include "claims/entry/ScheduleFee.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/PercentFees.h"
@@ -270,13 +271,16 @@ void frmClaim::ResubmitOneAccount(FlexGrid& grid)
 bool frmClaim::ResubmitClaim(qlonglong claimId, const QString& listWhere)
 {
     WriteTransaction trans(*gMainDb);
-    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select BatchID, DoctorID, LName From claims Where ClaimID=?"),
-                                     QVariantList{claimId});
+    auto rs = gMainDb->OpenRecordset(
+        QStringLiteral("Select BatchID, DoctorID, LName, PayProg From claims Where ClaimID=?"), QVariantList{claimId});
     if (rs->EOF_() || IsPendingBatch(rs->Fields(0)))
         return true;
     if (IsLostInRepair(rs->Fields(2)))
         return false;
     const QString doctor = FieldText(rs->Fields(1));
+    // A Direct or Third Party claim never waits for the ministry: pending, the
+    // next preparation would mark it with a batch that does not bill it.
+    const QString batchID = BatchIdFor(FieldText(rs->Fields(3)));
     rs->Close();
     const std::optional<ProviderForFees> provider = ReadProviderForFees(doctor);
     if (provider && provider->modifier) {
@@ -304,7 +308,7 @@ bool frmClaim::ResubmitClaim(qlonglong claimId, const QString& listWhere)
         RecalcPercentFees(long(claimId));
     }
     gMainDb->Execute(QStringLiteral("Update claims Set BatchID=?, DateCreated=? Where ClaimID=?"),
-                     {kPendingBatchID, Today(), claimId}, dao::dbFailOnError);
+                     {batchID, Today(), claimId}, dao::dbFailOnError);
     gMainDb->Execute(QStringLiteral("Update items Set FeePaid=Null, Status=0, Errors=Null") +
                          ErrorListCleared() + QStringLiteral(" Where ClaimID=?"),
                      {claimId},

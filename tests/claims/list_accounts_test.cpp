@@ -387,10 +387,11 @@ TEST_F(ClaimListAccountsTest, ResubmitSeveralTouchesOnlyTheListedItemsAndEachCla
     EXPECT_EQ(statuses(1), QStringList({"0", "0"}));
     EXPECT_EQ(fees(1, "FeePaid"), QStringList({"Null", "Null"}));
     EXPECT_EQ(fees(2), QStringList({"20.0000", "20.0000"}));
-    EXPECT_EQ(batchOf(2), "000000000000");
+    // The Direct claim stays the patient's to pay: never pending for the ministry.
+    EXPECT_EQ(batchOf(2), " Direct     ");
     EXPECT_EQ(column("Select PayProg From claims Where ClaimID=2"), QStringList({"Direct"}));
     EXPECT_EQ(batchOf(3), "202612010001");
-    EXPECT_EQ(claimIdsShown(g), QStringList({"3"}));
+    EXPECT_EQ(claimIdsShown(g), QStringList({"2", "2", "3"}));
 }
 
 TEST_F(ClaimListAccountsTest, ResubmitSeveralReportsABadModifierAndAFailureByAccount)
