@@ -6,7 +6,10 @@
 #include "submission/modBatch.h"
 #include "tests/simulation/Office.h"
 
+#include <QRegularExpression>
+#include <map>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -52,7 +55,7 @@ std::map<std::pair<long, long>, Office::ItemState> Office::readItems() const
 {
     std::map<std::pair<long, long>, ItemState> items;
     for (const QVariantList& r : Rows(QStringLiteral(
-             "Select I.ClaimID, I.ItemID, C.AcctNum, C.BatchID, I.ServiceCode, I.FeeSubm, I.Status, I.FeePaid "
+             "Select I.ClaimID, I.ItemID, C.AcctNum, C.BatchID, I.ServiceCode, I.FeeSubm, I.Status, I.FeePaid, I.ServiceDate "
              "From items I Inner Join claims C On I.ClaimID = C.ClaimID"))) {
         ItemState s;
         s.claim = NullToLong(r[0]);
@@ -65,6 +68,7 @@ std::map<std::pair<long, long>, Office::ItemState> Office::readItems() const
         s.status = r[6].isNull() ? -1 : int(NullToLong(r[6]));
         s.paidNull = r[7].isNull();
         s.paidCents = Cents(r[7]);
+        s.date = ToDate(r[8]).value_or(QDate());
         items[{s.claim, s.item}] = s;
     }
     return items;
@@ -160,8 +164,10 @@ void Office::checkFilesPrepared(QStringList& problems)
             }
             for (const QVariantList& r : Rows(QStringLiteral("Select AcctNum From claims Where BatchID=?"), {batchID}))
                 if (!inFile.count(r[0].toString()))
-                    problems << QStringLiteral("1: account %1 is marked with batch %2 of %3, which does not bill it")
-                                    .arg(r[0].toString(), batchID, name);
+                    problems << QStringLiteral("1: account %1 is marked with batch %2 of %3, which does not bill it "
+                                               "(it bills %4)")
+                                    .arg(r[0].toString(), batchID, name,
+                                         QStringList(inFile.begin(), inFile.end()).join(QLatin1Char(',')));
         }
     }
 }
@@ -171,15 +177,19 @@ void Office::checkFilesPrepared(QStringList& problems)
 // the office asked for, and then only once.
 void Office::checkBilledOnce(QStringList& problems)
 {
+    // Held as sent: a batch recorded, or one its claims still carry (a batch
+    // row deleted by hand leaves them sent).
     std::set<QString> live;
-    for (const QVariantList& r : Rows(QStringLiteral("Select BatchID From batches")))
+    for (const QVariantList& r : Rows(QStringLiteral("Select BatchID From batches Union Select BatchID From claims")))
         live.insert(r[0].toString());
     // (account, code, date, n-th such line of its claim) -> the steps that billed it
     std::map<std::tuple<QString, QString, QDate, int>, std::vector<std::pair<int, QString>>> billed;
-    for (const PreparedFile& file : ledger.files) {
+    for (PreparedFile& file : ledger.files) {
         for (size_t b = 0; b < file.batches.size() && b < size_t(file.batchIDs.size()); ++b) {
             const QString& batchID = file.batchIDs[qsizetype(b)];
             if (!live.count(batchID))
+                file.gone.insert(b);
+            if (file.gone.count(b))
                 continue;
             for (const FileClaim& c : file.batches[b].claims) {
                 std::map<std::pair<QString, QDate>, int> seen;
@@ -293,6 +303,41 @@ void Office::checkLists(QStringList& problems)
 // item of that patient, date and code exists.
 void Office::checkAnswer(QStringList& problems)
 {
+    // An error report: each line it refuses marks its item rejected with the
+    // ministry's code, or is named to the office.
+    // An item answered before this report (paid, closed or rejected by an
+    // earlier answer) keeps what it holds: a copy sent again is refused as
+    // one the ministry has, and the office's record of it stands.
+    const QString told = m_errorMessages.join(QLatin1Char('\n'));
+    std::map<std::tuple<QString, QString, QDate>, QStringList> refused;  // the codes of each service's lines
+    for (const ErrorLine& l : m_errorLines)
+        refused[{l.acct, l.code, l.date}] << l.error;
+    for (const ErrorLine& l : m_errorLines) {
+        QStringList& codes = refused[{l.acct, l.code, l.date}];
+        if (codes.isEmpty())
+            continue;
+        const auto items = Rows(QStringLiteral("Select I.ClaimID, I.ItemID, I.Status, I.Errors From items I, claims C "
+                                               "Where I.ClaimID=C.ClaimID And C.AcctNum=? And I.ServiceCode=? "
+                                               "And I.ServiceDate=?"),
+                                {l.acct, l.code, l.date});
+        int answered = 0;
+        for (const QVariantList& m : items) {
+            const auto b = m_before.find({NullToLong(m[0]), NullToLong(m[1])});
+            const bool before = b != m_before.end() && b->second.status > 0;
+            bool marked = false;
+            for (const QString& code : codes)
+                marked = marked || (NullToLong(m[2]) == 1 && m[3].toString().contains(code));
+            answered += before || marked;
+        }
+        // "Unknown item" names the line of the file and its service, not the account.
+        const bool unknownTold = told.contains(QStringLiteral("Unknown item")) &&
+                                 told.contains(QStringLiteral("Serv.Code: ") + l.code);
+        if (answered < codes.size() && !told.contains(l.acct) && !unknownTold)
+            problems << QStringLiteral("4: %1 refuses account %2, %3 of %4 (%5), yet no item of it is rejected and the "
+                                       "office was not told")
+                            .arg(m_answerFile, l.acct, l.code, DayText(l.date), codes.join(QLatin1Char(',')));
+        codes.clear();
+    }
     if (!m_answerRead)
         return;
     const auto after = readItems();
@@ -307,44 +352,117 @@ void Office::checkAnswer(QStringList& problems)
     }
     std::set<std::pair<long, long>> taken;
     const QString paidAgain = m_paidAgainShown.join(QLatin1Char('\n'));
+    // The rows of the Unknown Items page, by account, code, amount billed and date.
+    std::multiset<std::tuple<QString, QString, qint64, QDate>> unknownRows;
+    for (const QString& row : m_unknownShown) {
+        const QStringList cells = row.split(QLatin1Char('|'));
+        QString digits = cells.value(3);
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        const bool negative = cells.value(3).contains(QLatin1Char('(')) || cells.value(3).contains(QLatin1Char('-'));
+        unknownRows.insert({cells.value(1), cells.value(2), negative ? -digits.toLongLong() : digits.toLongLong(),
+                            QDate::fromString(cells.value(5), QStringLiteral("yyyy/MM/dd"))});
+    }
+    std::vector<const AnswerLine*> unknownLines, toMatch;
+    // "N lines of this remittance advice pay services already paid": the
+    // notice names twenty and counts the rest ("and M more").
+    int unnamedPaidAgain = 0;
+    const QRegularExpressionMatch more = QRegularExpression(QStringLiteral("\\band (\\d+) more\\b")).match(paidAgain);
+    if (more.hasMatch())
+        unnamedPaidAgain = more.captured(1).toInt();
     for (const AnswerLine& l : m_answerLines) {
-        const QString what = QStringLiteral("%1: account %2, %3 of %4 paid %5")
-                                 .arg(m_answerFile, l.acct, l.code, DayText(l.date))
-                                 .arg(Currency::fromCents(l.paidCents).toFixed(2));
-        bool unknown = false;
-        for (const QString& row : m_unknownShown) {
-            const QStringList cells = row.split(QLatin1Char('|'));
-            unknown = unknown || (cells.value(1) == l.acct && cells.value(2) == l.code);
-        }
-        if (unknown) {
-            const auto same = Rows(QStringLiteral("Select Count(*) From items I, claims C Where I.ClaimID=C.ClaimID And "
-                                                  "C.HealthNum=? And I.ServiceCode=? And I.ServiceDate=?"),
-                                   {l.health, l.code, l.date});
-            if (!l.health.isEmpty() && NullToLong(same[0][0]) > 0)
-                problems << QStringLiteral("4: %1 is listed as unknown, yet the patient has that service").arg(what);
+        // The page shows the amount billed as adjusted: the payment, where it fell short by less than 5 %.
+        auto row = unknownRows.find({l.acct, l.code, l.submittedCents, l.date});
+        if (row == unknownRows.end())
+            row = unknownRows.find({l.acct, l.code, l.paidCents, l.date});
+        if (row != unknownRows.end()) {
+            unknownRows.erase(row);
+            unknownLines.push_back(&l);
             continue;
         }
         if (paidAgain.contains(QStringLiteral("Account ") + l.acct + QStringLiteral(", ") + l.code))
             continue;
-        bool matched = false;
+        // A line for an account no claim carries (another program's, or a
+        // claim deleted since) is shown among the accepted or rejected lines.
+        if (NullToLong(Rows(QStringLiteral("Select Count(*) From claims Where AcctNum=?"), {l.acct})[0][0]) == 0)
+            continue;
+        toMatch.push_back(&l);
+    }
+    // An item the line wrote (paid as it says), then one it left as it was:
+    // rejected before and paid no more by the line.
+    const auto take = [&](const AnswerLine& l, bool written) {
         for (const auto& [key, s] : after) {
-            if (s.acct != l.acct || s.code != l.code || taken.count(key))
-                continue;
-            const auto date = Rows(QStringLiteral("Select ServiceDate From items Where ClaimID=? And ItemID=?"),
-                                   {qlonglong(s.claim), qlonglong(s.item)});
-            if (ToDate(date[0][0]).value_or(QDate()) != l.date)
+            if (s.acct != l.acct || s.code != l.code || s.date != l.date || taken.count(key))
                 continue;
             const auto b = m_before.find(key);
-            const bool wasOpen = b != m_before.end() && (b->second.status == 0 || b->second.status == 1);
-            if (wasOpen && (s.status == 1 || s.status == 2) && !s.paidNull &&
-                (s.paidCents == l.paidCents || (b->second.status == 1 && s.paidCents >= l.paidCents))) {
+            if (b == m_before.end())
+                continue;
+            const ItemState& was = b->second;
+            const bool fits =
+                written ? (was.status == 0 || was.status == 1) && (s.status == 1 || s.status == 2) && !s.paidNull &&
+                              s.paidCents == l.paidCents
+                        : was.status == 1 && s.status == 1 && s.paidCents == was.paidCents &&
+                              l.paidCents <= (was.paidNull ? 0 : was.paidCents);
+            if (fits) {
                 taken.insert(key);
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<const AnswerLine*> left;
+    for (const AnswerLine* l : toMatch)
+        if (!take(*l, true))
+            left.push_back(l);
+    for (const AnswerLine* line : left) {
+        const AnswerLine& l = *line;
+        bool matched = take(l, false);
+        // Nothing paid for a service paid or closed before: settled, nothing to tell.
+        for (const auto& [key, s] : after) {
+            if (matched || l.paidCents > 0 || s.acct != l.acct || s.code != l.code || s.date != l.date)
+                continue;
+            const auto b = m_before.find(key);
+            matched = b != m_before.end() && (b->second.status == 2 || b->second.status == 3) &&
+                      s.status == b->second.status;
+        }
+        // Past the services the notice names, it counts the rest.
+        for (const auto& [key, s] : after) {
+            if (matched || unnamedPaidAgain <= 0 || l.paidCents <= 0 || s.acct != l.acct || s.code != l.code ||
+                s.date != l.date)
+                continue;
+            const auto b = m_before.find(key);
+            if (b != m_before.end() && (b->second.status == 2 || b->second.status == 3)) {
                 matched = true;
-                break;
+                --unnamedPaidAgain;
             }
         }
         if (!matched)
-            problems << QStringLiteral("4: %1 matched no item and was not listed").arg(what);
+            problems << QStringLiteral("4: %1: account %2, %3 of %4 paid %5 matched no item and was not listed")
+                            .arg(m_answerFile, l.acct, l.code, DayText(l.date))
+                            .arg(Currency::fromCents(l.paidCents).toFixed(2));
+    }
+    if (!problems.isEmpty() && qEnvironmentVariableIsSet("CV_SIM_DUMP")) {
+        problems << QStringLiteral("(the notice of services paid before: %1)").arg(paidAgain);
+        for (const AnswerLine& l : m_answerLines)
+            problems << QStringLiteral("(line: %1 %2 %3 billed %4 paid %5 %6)")
+                            .arg(l.acct, l.code, DayText(l.date))
+                            .arg(l.submittedCents)
+                            .arg(l.paidCents)
+                            .arg(l.expl);
+    }
+    // Unknown only where the account holds no item of that date and code
+    // that another line of the advice did not take.
+    for (const AnswerLine* l : unknownLines) {
+        for (const auto& [key, s] : after) {
+            if (s.acct != l->acct || s.code != l->code || s.date != l->date || taken.count(key))
+                continue;
+            problems << QStringLiteral("4: %1: account %2, %3 of %4 paid %5 is listed as unknown, yet the account has "
+                                       "that service (line %6)")
+                            .arg(m_answerFile, l->acct, l->code, DayText(l->date))
+                            .arg(Currency::fromCents(l->paidCents).toFixed(2))
+                            .arg(s.item);
+            taken.insert(key);
+            break;
+        }
     }
 }
 
@@ -396,8 +514,11 @@ void Office::checkSentFees(QStringList& problems)
         if (!sent)
             continue;
         const auto was = ledger.sentFees.find(key);
+        // A premium below a changed line follows it by the rule.
+        const bool premiumRepriced = ledger.repriced.count(s.claim) &&
+                                     std::find(m_premiums.begin(), m_premiums.end(), s.code) != m_premiums.end();
         if (was != ledger.sentFees.end() && was->second != s.feeCents && !ledger.changedByOffice.count(key) &&
-            !ledger.rewritten.count(s.claim))
+            !ledger.rewritten.count(s.claim) && !premiumRepriced)
             problems << QStringLiteral("6: account %1 line %2 (%3) was sent at %4 and is now stored at %5")
                             .arg(s.acct)
                             .arg(s.item)

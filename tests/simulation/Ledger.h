@@ -51,6 +51,7 @@ struct PreparedFile {
     QByteArray bytes;
     std::vector<FileBatch> batches;
     QStringList batchIDs;          // the batch of each, in file order, as recorded then
+    std::set<size_t> gone;         // batches reversed since (a later batch may take the number again)
 };
 // One copy of a claim file that went to the ministry (drive A:).
 struct Sending {
@@ -58,7 +59,10 @@ struct Sending {
     QString name;
     QByteArray bytes;
     std::vector<FileBatch> batches;
-    bool answered = false;         // the ministry's answer was made from it
+    QStringList batchIDs;          // of each batch, as the preparation of the file recorded them
+    bool answered = false;         // the ministry's remittance advice was made from it
+    bool errorReported = false;    // an error report was made from it
+    std::set<std::pair<QString, int>> refused;  // (account, line) its error report refused
 };
 
 // A service line as the office saw it when it saved (the five cells).
@@ -80,6 +84,18 @@ struct AnswerLine {
 };
 
 struct Ledger {
+    // Whether a copy that carries the account waits for the ministry's advice.
+    bool awaitingAdvice(const QString& acct) const
+    {
+        for (const Sending& s : sendings)
+            if (!s.answered)
+                for (const FileBatch& b : s.batches)
+                    for (const FileClaim& c : b.claims)
+                        if (c.acct == acct)
+                            return true;
+        return false;
+    }
+
     std::vector<PreparedFile> files;              // every preparation's file, in order
     std::map<QString, size_t> latest;             // file name -> the latest of files under it
     std::map<QString, QString> fileOfBatch;       // BatchID -> file name
@@ -92,6 +108,8 @@ struct Ledger {
     std::set<std::pair<long, long>> changedByOffice;
     // Claims whose lines the current step renumbered or wrote anew.
     std::set<long> rewritten;
+    // Claims whose premium lines the current step priced again, a line above them changed.
+    std::set<long> repriced;
     Marks marks;
     std::map<QString, Marks> backupMarks;         // by backup file
     std::set<long> patientsSeen, claimsSeen, invoicesSeen;

@@ -45,12 +45,27 @@ protected:
     void newClaim();
     void editPendingClaim();
     void deletePendingClaim();
+    void claimDetails();
     void prepare();
+    void reverseBatch();
+    void resendBatch();
+    void deleteBatch();
+    void resubmit();
     void ministryAnswer();
+    void errorReport();
+    void answerReadAgain();
 
     bool hasPatients() const;
     bool hasPending() const;
+    bool hasClaims() const;
+    bool hasSent() const;
+    bool hasBatches() const;
     bool hasUnanswered() const;
+    bool hasAnswers() const;
+
+    // Faults mended on other branches: their steps only where the lead switches them on.
+    // A claim re-submitted (or its batch reversed) before the advice of its sending.
+    static bool earlyResubmission() { return qEnvironmentVariableIsSet("CV_SIM_EARLY_RESUBMIT"); }
 
     // --- what the steps share --------------------------------------------------------------
     void setUpOffice();
@@ -60,10 +75,21 @@ protected:
     static std::vector<OfficeLine> shownLines(const frmClaim& f);
     void typeLines(frmClaim& f, int first, int count);
     void typeCode(frmClaim& f, int line, const QString& code);
+    // A key on the line's code cell: Insert adds a line above it, Shift+Delete deletes it.
+    static void lineKey(frmClaim& f, int line, short key, short shift = 0);
     // Saves the claim page as the office does; the account the status line names, or "".
     QString saveClaim(frmClaim& f, bool* saidNothing);
+    // Puts the page's claim right after the save refused it, as the office
+    // does: a line the table does not hold goes, a slip is typed again.
+    void correctRefusedClaim(frmClaim& f);
+    // The submission window on its Existing Batches page, a batch row chosen; 0 when none.
+    int chooseBatchRow();
+    // Lays a ministry file alone on a new diskette in drive A: and reads it there.
+    void readFromDriveA(const QString& name, const QByteArray& bytes);
     // A new seed's answers for boxes the step did not foresee.
     bool answerUnforeseen(const AskedDialog& asked, ScriptedDialogs& d);
+    void dump(const QString& when) const;
+    static void nameBatches(Sending& s, const PreparedFile& file);
     void note(const QString& text) { m_stepNote += (m_stepNote.isEmpty() ? QString() : QStringLiteral("; ")) + text; }
 
     // --- the invariants (Invariants.cpp) ----------------------------------------------------
@@ -71,6 +97,7 @@ protected:
     struct ItemState {
         long claim = 0, item = 0;
         QString acct, batch, code;
+        QDate date;
         qint64 feeCents = 0;
         bool feeNull = true;
         int status = -1;
@@ -112,6 +139,14 @@ protected:
     std::vector<size_t> m_preparedNow;       // ledger.files the step prepared
     std::vector<AnswerLine> m_answerLines;   // the remittance advice the step read
     QString m_answerFile;
+    QByteArray m_answerBytes;                // the last advice made, for a reading twice
+    QString m_adviceName;
+    struct ErrorLine {
+        QString acct, code, error;
+        QDate date;
+    };
+    std::vector<ErrorLine> m_errorLines;     // the error report the step read
+    QStringList m_errorMessages;
     QStringList m_unknownShown, m_paidAgainShown;
     bool m_answerAppliedBefore = false;
     bool m_answerRead = false;

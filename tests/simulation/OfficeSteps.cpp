@@ -1,4 +1,7 @@
 // The office's steps: each one goes through the windows as a user does.
+#include "claims/details/frmClaimDetails.h"
+#include "claims/entry/ClaimListQueries.h"
+#include "claims/entry/FeeCalc.h"
 #include "claims/entry/frmClaim.h"
 #include "core/Conversions.h"
 #include "core/RandomData.h"
@@ -10,9 +13,11 @@
 #include "submission/DisketteDrive.h"
 #include "submission/frmPrepare.h"
 #include "tests/simulation/Office.h"
+#include "tests/support/HxGenerator.h"
 #include "tests/support/RaGenerator.h"
 
 #include <QDir>
+#include <QTest>
 
 namespace {
 
@@ -45,6 +50,10 @@ void Office::SetUp()
             s.name = name;
             s.bytes = readFile(source);
             s.batches = ReadClaimFileBytes(s.bytes).batches;
+            // A copy a preparation makes is named to its file when the file is recorded.
+            const auto latest = ledger.latest.find(name);
+            if (latest != ledger.latest.end())
+                nameBatches(s, ledger.files[latest->second]);
             ledger.sendings.push_back(std::move(s));
         }
         return result;
@@ -56,6 +65,16 @@ void Office::SetUp()
                 m_unknownShown << row;
         v.cmdClose.click();
     };
+}
+
+// Which of the file's recorded batches a copy carries: by their bytes.
+void Office::nameBatches(Sending& s, const PreparedFile& file)
+{
+    s.batchIDs.clear();
+    for (const FileBatch& b : s.batches)
+        for (size_t k = 0; k < file.batches.size() && k < size_t(file.batchIDs.size()); ++k)
+            if (file.batches[k].bytes == b.bytes)
+                s.batchIDs << file.batchIDs[qsizetype(k)];
 }
 
 void Office::TearDown()
@@ -190,6 +209,13 @@ void Office::typeCode(frmClaim& f, int line, const QString& code)
     f.txtServiceCode_LostFocus(index);
 }
 
+void Office::lineKey(frmClaim& f, int line, short key, short shift)
+{
+    f.txtServiceCode[line].SetFocus();
+    f.LineCell_GotFocus(line);
+    f.txtServiceCode_KeyDown(line, key, shift);
+}
+
 void Office::typeLines(frmClaim& f, int first, int count)
 {
     for (int i = first; i < first + count; ++i) {
@@ -310,7 +336,33 @@ void Office::newClaim()
     f.txtDoctor_LostFocus();
     note(QStringLiteral("patient %1 (%2), %3").arg(patient).arg(f.txtLName->Text(), doctor));
     typeLines(f, 0, 1 + pick(8));
-    saveClaim(f, nullptr);
+    if (saveClaim(f, nullptr).isEmpty() && f.tabClaims.Tab() == frmClaim::tabEntry && chance(0.8)) {
+        correctRefusedClaim(f);
+        saveClaim(f, nullptr);
+    }
+}
+
+void Office::correctRefusedClaim(frmClaim& f)
+{
+    QStringList done;
+    for (int i = f.iLineCount - 1; i >= 0; --i) {
+        const QString code = f.txtServiceCode[i].Text().trimmed();
+        if (code.isEmpty())
+            continue;
+        const bool held = std::find(m_codes.begin(), m_codes.end() - 1, code) != m_codes.end() - 1 ||
+                          std::find(m_premiums.begin(), m_premiums.end(), code) != m_premiums.end();
+        const std::optional<Currency> fee = TryParseLineFee(f.txtFee[i].Text());
+        if (!held || !fee || fee->raw() <= 0) {
+            lineKey(f, i, vbKeyDelete, vbShiftMask);
+            done << QStringLiteral("line %1 deleted").arg(i + 1);
+        } else if (HasFractionOfCent(f.txtFee[i].Text())) {
+            const QString typed = QStringLiteral("%1.00").arg(10 + pick(50));
+            f.txtFee[i].SetFocus();
+            f.txtFee[i].SetText(typed);
+            done << QStringLiteral("line %1 typed %2").arg(i + 1).arg(typed);
+        }
+    }
+    note(QStringLiteral("corrected: ") + (done.isEmpty() ? QStringLiteral("nothing") : done.join(QStringLiteral(", "))));
 }
 
 void Office::editPendingClaim()
@@ -346,8 +398,7 @@ void Office::editPendingClaim()
     default:
         if (lines > 1) {
             const int line = pick(lines);
-            f.txtServiceCode[line].SetFocus();
-            f.DeleteLine();
+            lineKey(f, line, vbKeyDelete, vbShiftMask);
             note(QStringLiteral("line %1 deleted").arg(line + 1));
         }
         break;
@@ -401,6 +452,9 @@ void Office::prepare()
         for (const QString& id : file.batchIDs)
             ledger.fileOfBatch[id] = file.name;
         note(QStringLiteral("file ") + file.name + QStringLiteral(" of ") + file.batchIDs.join(QLatin1Char(',')));
+        for (Sending& s : ledger.sendings)
+            if (s.step == m_step && s.name == file.name)
+                nameBatches(s, file);
         ledger.latest[file.name] = ledger.files.size();
         m_preparedNow.push_back(ledger.files.size());
         ledger.files.push_back(std::move(file));
@@ -428,6 +482,8 @@ void Office::ministryAnswer()
         return;
     Sending& sent = ledger.sendings[any(open)];
     sent.answered = true;
+    if (sent.batches.empty())
+        return;
     const int variant = pick(3);  // 0 pays all, 1 pays some, 2 rejects some
     note(QStringLiteral("to %1 of step %2: %3").arg(sent.name).arg(sent.step)
              .arg(variant == 0 ? "pays all" : variant == 1 ? "pays some" : "rejects some"));
@@ -452,7 +508,10 @@ void Office::ministryAnswer()
             h.version = c.version;
             h.payProg = c.payProg.left(3);
             std::vector<RaGenItem> items;
-            for (const FileLine& l : c.lines) {
+            for (int k = 0; k < int(c.lines.size()); ++k) {
+                if (sent.refused.count({c.acct, k}))
+                    continue;
+                const FileLine& l = c.lines[size_t(k)];
                 RaGenItem i;
                 i.date = l.date;
                 i.numServ = l.count;
@@ -480,15 +539,23 @@ void Office::ministryAnswer()
                 ra.hr5(i);
         }
     }
-    // A new diskette from the ministry: the advice alone on it.
-    const QString disk = path(QStringLiteral("floppy/"));
-    for (const QString& name : QDir(disk).entryList(QDir::Files))
-        QFile::remove(disk + name);
     m_answerFile = QStringLiteral("P%1%2.%3")
                        .arg(QChar(QLatin1Char(char('A' + Today().month() - 1))))
                        .arg(payee)
                        .arg(++ledger.answers % 1000, 3, 10, QLatin1Char('0'));
-    writeFile(QStringLiteral("floppy/") + m_answerFile, ra.file());
+    m_answerBytes = ra.file();
+    m_adviceName = m_answerFile;
+    m_answerRead = true;
+    readFromDriveA(m_answerFile, m_answerBytes);
+}
+
+void Office::readFromDriveA(const QString& name, const QByteArray& bytes)
+{
+    // A new diskette from the ministry: the file alone on it.
+    const QString disk = path(QStringLiteral("floppy/"));
+    for (const QString& old : QDir(disk).entryList(QDir::Files))
+        QFile::remove(disk + old);
+    writeFile(QStringLiteral("floppy/") + name, bytes);
     window->LocalFocus = true;
     window->Gif_MouseDown(19, vbLeftButton, 0, 0, 0);
     frmReceive& r = FormInstance<frmReceive>();
@@ -496,12 +563,333 @@ void Office::ministryAnswer()
     r.txtMethod->SetListIndex(frmReceive::methodDisk);
     dialogs->clear();
     r.cmdStart_Click();
-    m_answerRead = true;
     for (const QString& message : dialogs->messages()) {
         if (message.contains(QStringLiteral("already reconciled")) || message.contains(QStringLiteral("was reconciled on")))
             m_answerAppliedBefore = true;
         if (message.contains(QStringLiteral("already paid")))
             m_paidAgainShown << message;
+        m_errorMessages << message;
     }
     r.cmdClose.click();
+}
+
+bool Office::hasAnswers() const
+{
+    return !m_answerBytes.isEmpty();
+}
+
+void Office::answerReadAgain()
+{
+    // The same advice once more, as an office that puts the old diskette in again.
+    note(QStringLiteral("%1 once more").arg(m_adviceName));
+    m_answerRead = true;
+    m_answerLines.clear();
+    m_answerFile = m_adviceName;
+    readFromDriveA(m_answerFile, m_answerBytes);
+    if (!m_answerAppliedBefore)
+        note(QStringLiteral("not said to be read before"));
+    m_answerAppliedBefore = true;  // whatever it says: nothing may change
+}
+
+void Office::errorReport()
+{
+    std::vector<size_t> open;
+    for (size_t k = 0; k < ledger.sendings.size(); ++k)
+        if (!ledger.sendings[k].answered && !ledger.sendings[k].errorReported)
+            open.push_back(k);
+    if (open.empty())
+        return;
+    Sending& sent = ledger.sendings[any(open)];
+    sent.errorReported = true;
+    if (sent.batches.empty())
+        return;
+    note(QStringLiteral("to %1 of step %2").arg(sent.name).arg(sent.step));
+    HxGenerator hx;
+    const FileBatch& first = sent.batches.front();
+    const QString payee = first.group == QLatin1String("0000") ? first.provider : first.group;
+    m_errorLines.clear();
+    for (const FileBatch& b : sent.batches) {
+        bool header = false;
+        for (const FileClaim& c : b.claims) {
+            if (!chance(0.3))
+                continue;
+            if (!header) {
+                hx.hx1(true, b.group, b.provider, b.specialty);
+                header = true;
+            }
+            HxGenClaim h;
+            h.healthNum = c.health;
+            h.version = c.version;
+            h.birthDate = c.dob;
+            h.acctNum = c.acct;
+            h.payProg = c.payProg.left(3);
+            hx.hxh(h);
+            for (int k = 0; k < int(c.lines.size()); ++k) {
+                if (k > 0 && chance(0.5))
+                    continue;
+                const FileLine& l = c.lines[size_t(k)];
+                HxGenItem i;
+                i.code = l.code;
+                i.feeCents = l.feeCents;
+                i.numServ = l.count;
+                i.date = l.date;
+                i.diag = l.diag;
+                const QString error = chance(0.5) ? QStringLiteral("ARF") : QStringLiteral("AC4");
+                i.codes = QStringList{error};
+                hx.hxt(i);
+                sent.refused.insert({c.acct, k});
+                m_errorLines.push_back({c.acct, l.code, error, l.date});
+                note(QStringLiteral("%1 %2 %3").arg(c.acct, l.code, error));
+            }
+        }
+    }
+    if (m_errorLines.empty()) {
+        note(QStringLiteral("nothing refused"));
+        return;
+    }
+    hx.hx9();
+    const QString name = QStringLiteral("E%1%2.%3")
+                             .arg(QChar(QLatin1Char(char('A' + Today().month() - 1))))
+                             .arg(payee)
+                             .arg(++ledger.answers % 1000, 3, 10, QLatin1Char('0'));
+    onModal[QStringLiteral("frmViewError")] = [](Form& window) { window.Hide(); };
+    m_answerFile = name;
+    readFromDriveA(name, hx.file());
+    onModal.erase(QStringLiteral("frmViewError"));
+}
+
+// --- claim details ------------------------------------------------------------------------
+
+bool Office::hasClaims() const
+{
+    return NullToLong(gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From claims"), dao::dbOpenSnapshot)->Fields(0)) > 0;
+}
+
+void Office::claimDetails()
+{
+    // A claim the office has in mind, by its state: pending, sent, rejected or paid.
+    const char* states[] = {"C.BatchID='000000000000'", "I.Status=0 And C.BatchID<>'000000000000'", "I.Status=1",
+                            "I.Status In (2, 3)"};
+    const QString state = QString::fromLatin1(states[pick(4)]);
+    std::vector<std::pair<QString, long>> claims;  // account, patient
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select Distinct C.AcctNum, C.PatientID From claims C, items I Where "
+                                                    "C.ClaimID=I.ClaimID And ") + state + QStringLiteral(" Order By C.AcctNum"),
+                                     dao::dbOpenSnapshot);
+    for (; !rs->EOF_(); rs->MoveNext())
+        claims.emplace_back(rs->Fields(0).toString(), NullToLong(rs->Fields(1)));
+    rs->Close();
+    if (claims.empty())
+        return;
+    const auto& [acct, patient] = any(claims);
+    note(QStringLiteral("account %1 (%2)").arg(acct, state));
+    const int action = pick(4);  // 0 a fee, 1 delete an item, 2 a payment, 3 Mark As Paid
+    onModal[QStringLiteral("frmClaimDetails")] = [&, action](Form& window) {
+        auto& d = dynamic_cast<frmClaimDetails&>(window);
+        QApplication::setActiveWindow(&d);
+        const int items = d.ItemCount();
+        if (items == 0) {
+            d.cmdCancel_Click();
+            return;
+        }
+        const int row = 1 + pick(items);
+        const long claim = d.gridItems.TextMatrix(row, frmClaimDetails::colClaimID).toLong();
+        const long item = d.gridItems.TextMatrix(row, frmClaimDetails::colItemID).toLong();
+        const auto typeInto = [&](int col, const QString& text) {
+            d.gridItems.SetRow(row);
+            d.gridItems.SetCol(col);
+            d.gridItems.setFocus();
+            QTest::keyClick(&d.gridItems, Qt::Key_Return);
+            if (!d.txtEdit.isVisible())
+                return false;
+            d.txtEdit.SetText(QString());
+            QTest::keyClicks(d.txtEdit.textBox(), text);
+            QTest::keyClick(d.txtEdit.textBox(), Qt::Key_Return);
+            return true;
+        };
+        switch (action) {
+        case 0: {
+            const QString fee = QStringLiteral("%1.%2").arg(5 + pick(80)).arg(pick(100), 2, 10, QLatin1Char('0'));
+            note(QStringLiteral("fee of line %1 typed %2").arg(item).arg(fee));
+            if (typeInto(frmClaimDetails::colFee, fee)) {
+                ledger.changedByOffice.insert({claim, item});
+                ledger.repriced.insert(claim);
+            }
+            d.cmdSave_Click();
+            break;
+        }
+        case 1:
+            note(QStringLiteral("line %1 deleted").arg(item));
+            ledger.rewritten.insert(claim);
+            d.gridItems.SetRow(row);
+            d.cmdDeleteItem_Click();
+            if (d.isVisible())
+                chance(0.5) ? d.cmdSave_Click() : d.cmdCancel_Click();
+            break;
+        case 2: {
+            const QString paid = QStringLiteral("%1.00").arg(1 + pick(60));
+            note(QStringLiteral("line %1 paid %2").arg(item).arg(paid));
+            typeInto(frmClaimDetails::colPaid, paid);
+            d.cmdSave_Click();
+            break;
+        }
+        default:
+            note(QStringLiteral("marked as paid"));
+            d.cmdMarkAsPaid_Click();
+            break;
+        }
+        if (d.isVisible())
+            d.cmdCancel_Click();
+    };
+    window->LocalFocus = true;
+    window->Gif_MouseDown(5, vbLeftButton, 0, 0, 0);
+    frmPatients& p = FormInstance<frmPatients>();
+    p.ClearPage();
+    p.txtFields[PatientBox::boxPatientID].SetText(QString::number(patient));
+    p.cmdOK_Click();
+    p.tabPatient.SetTab(frmPatients::pageHistory);
+    FlexGrid& history = *p.gridHistory;
+    for (int r = 1; r < history.Rows(); ++r)
+        if (history.TextMatrix(r, 1) == acct) {
+            history.SetRow(r);
+            p.cmdClaimDetails_Click();
+            break;
+        }
+    p.cmdClose_Click();
+    onModal.erase(QStringLiteral("frmClaimDetails"));
+}
+
+// --- existing batches ---------------------------------------------------------------------
+
+bool Office::hasBatches() const
+{
+    return NullToLong(gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From batches"), dao::dbOpenSnapshot)->Fields(0)) > 0;
+}
+
+int Office::chooseBatchRow()
+{
+    window->LocalFocus = true;
+    window->Gif_MouseDown(18, vbLeftButton, 0, 0, 0);
+    frmPrepare& prep = FormInstance<frmPrepare>();
+    prep.tabSubmit.SetTab(frmPrepare::pageExisting);
+    FlexGrid& grid = *prep.gridBatches;
+    if (grid.Rows() < 2 || grid.TextMatrix(1, 2).isEmpty())
+        return 0;
+    // The newest batches are the ones an office goes back to.
+    const int row = 1 + std::min(pick(grid.Rows() - 1), pick(grid.Rows() - 1));
+    grid.SetRow(row);
+    grid.SetRowSel(row);
+    note(QStringLiteral("batch %1 of %2").arg(grid.TextMatrix(row, 2), grid.TextMatrix(row, 0)));
+    return row;
+}
+
+void Office::reverseBatch()
+{
+    if (chooseBatchRow() == 0)
+        return;
+    frmPrepare& prep = FormInstance<frmPrepare>();
+    const int answer = any(std::vector<int>{vbYes, vbNo, vbCancel});
+    note(answer == vbYes ? "Yes" : answer == vbNo ? "No" : "Cancel");
+    dialogs->answer(answer);
+    prep.cmdReverseSubmission_Click();
+    if (dialogs->pending())  // a question of two buttons only: answered as asked, Cancel as No
+        dialogs->clear();
+    prep.cmdClose_Click();
+    // An office reverses a batch that never reached the ministry: no advice
+    // comes for it (an advice for a reversed batch is the early re-submission
+    // of CV_SIM_EARLY_RESUBMIT).
+    if (earlyResubmission())
+        return;
+    std::set<QString> live;
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select BatchID From batches"), dao::dbOpenSnapshot);
+    for (; !rs->EOF_(); rs->MoveNext())
+        live.insert(rs->Fields(0).toString());
+    for (Sending& s : ledger.sendings)
+        for (const QString& id : s.batchIDs)
+            if (!live.count(id) && !s.answered) {
+                s.answered = true;
+                note(QStringLiteral("%1 of step %2 never reached the ministry").arg(s.name).arg(s.step));
+            }
+}
+
+void Office::resendBatch()
+{
+    if (chooseBatchRow() == 0)
+        return;
+    frmPrepare& prep = FormInstance<frmPrepare>();
+    prep.cmdSubmitDisk_Click();
+    prep.cmdClose_Click();
+}
+
+void Office::deleteBatch()
+{
+    if (chooseBatchRow() == 0)
+        return;
+    frmPrepare& prep = FormInstance<frmPrepare>();
+    prep.cmdDeleteBatch_Click();
+    prep.cmdClose_Click();
+}
+
+// --- re-submission --------------------------------------------------------------------------
+
+bool Office::hasSent() const
+{
+    return NullToLong(gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From claims C, items I Where C.ClaimID=I.ClaimID "
+                                                            "And I.Status In (0, 1) And C.BatchID<>'000000000000'"),
+                                             dao::dbOpenSnapshot)->Fields(0)) > 0;
+}
+
+void Office::resubmit()
+{
+    const bool rejected = chance(0.6);
+    window->LocalFocus = true;
+    window->Gif_MouseDown(rejected ? 4 : 3, vbLeftButton, 0, 0, 0);
+    frmClaim& f = FormInstance<frmClaim>();
+    FlexGrid& grid = rejected ? *f.gridRejected : *f.gridOutstanding;
+    if (grid.Rows() < 2 || grid.TextMatrix(1, grid.Cols() - 1).isEmpty())
+        return;
+    // Claims whose copies all had their advice (before it, only with CV_SIM_EARLY_RESUBMIT).
+    std::vector<int> ready;
+    for (int r = 1; r < grid.Rows(); ++r)
+        if (earlyResubmission() || !ledger.awaitingAdvice(grid.TextMatrix(r, claimlists::kAccountCol)))
+            ready.push_back(r);
+    if (ready.empty())
+        return;
+    const int first = any(ready);
+    int last = first;
+    while (chance(0.3) && last + 1 < grid.Rows() &&
+           std::find(ready.begin(), ready.end(), last + 1) != ready.end())
+        ++last;
+    grid.SetRow(first);
+    grid.SetRowSel(last);
+    QStringList accounts;
+    for (int r = first; r <= last; ++r)
+        if (!accounts.contains(grid.TextMatrix(r, claimlists::kAccountCol)))
+            accounts << grid.TextMatrix(r, claimlists::kAccountCol);
+    note(QStringLiteral("%1 list: %2").arg(rejected ? "rejected" : "outstanding", accounts.join(QLatin1Char(','))));
+    if (accounts.size() == 1) {
+        // Opened on the entry page, perhaps corrected, saved as pending again.
+        rejected ? f.cmdResubmit3_Click() : f.cmdResubmit2_Click();
+        if (f.tabClaims.Tab() != frmClaim::tabEntry) {
+            note(QStringLiteral("not opened"));
+            return;
+        }
+        if (chance(0.3)) {
+            const int lines = int(shownLines(f).size());
+            const int line = pick(std::max(1, lines));
+            const QString fee = QStringLiteral("%1.%2").arg(5 + pick(80)).arg(pick(100), 2, 10, QLatin1Char('0'));
+            f.txtFee[line].SetFocus();
+            f.txtFee[line].SetText(fee);
+            note(QStringLiteral("fee of line %1 typed %2").arg(line + 1).arg(fee));
+        }
+        if (!saveClaim(f, nullptr).isEmpty())
+            ledger.resubmissions[accounts.front()].push_back(m_step);
+        return;
+    }
+    const bool yes = chance(0.8);
+    dialogs->answer(yes ? vbYes : vbNo);
+    note(yes ? "Yes" : "No");
+    rejected ? f.cmdResubmit3_Click() : f.cmdResubmit2_Click();
+    if (yes)
+        for (const QString& acct : accounts)
+            ledger.resubmissions[acct].push_back(m_step);
 }

@@ -13,9 +13,28 @@ const std::vector<Office::Step>& Office::Steps()
         {"EditPendingClaim", 3, &Office::editPendingClaim, &Office::hasPending},
         {"DeletePendingClaim", 1, &Office::deletePendingClaim, &Office::hasPending},
         {"Prepare", 3, &Office::prepare, &Office::hasPending},
+        {"ClaimDetails", 3, &Office::claimDetails, &Office::hasClaims},
+        {"ReverseBatch", 1, &Office::reverseBatch, &Office::hasBatches},
+        {"ResendBatch", 1, &Office::resendBatch, &Office::hasBatches},
+        {"DeleteBatch", 1, &Office::deleteBatch, &Office::hasBatches},
+        {"Resubmit", 2, &Office::resubmit, &Office::hasSent},
         {"MinistryAnswer", 3, &Office::ministryAnswer, &Office::hasUnanswered},
+        {"ErrorReport", 1, &Office::errorReport, &Office::hasUnanswered},
+        {"AnswerReadAgain", 1, &Office::answerReadAgain, &Office::hasAnswers},
     };
     return steps;
+}
+
+// The claims, items and batches as they stand, for replaying a seed by hand.
+void Office::dump(const QString& when) const
+{
+    std::cout << when.toStdString() << ":\n"
+              << table(QStringLiteral("Select C.ClaimID, C.AcctNum, C.BatchID, C.DoctorID, C.PayProg, I.ItemID, I.ServiceCode, "
+                                      "I.ServiceDate, I.FeeSubm, I.FeePaid, I.Status, I.Errors From claims C Left Join "
+                                      "items I On C.ClaimID = I.ClaimID Order By C.ClaimID, I.ItemID"))
+                     .join(QLatin1Char('\n'))
+                     .toStdString()
+              << "\n" << table(QStringLiteral("Select * From batches")).join(QLatin1Char('\n')).toStdString() << std::endl;
 }
 
 bool Office::play(quint64 seed, int days)
@@ -27,6 +46,8 @@ bool Office::play(quint64 seed, int days)
     clock().setNow(QDateTime(m_firstDay, QTime(8, 30)));
     load();
     const auto report = [&](const QStringList& problems) {
+        if (qEnvironmentVariableIsSet("CV_SIM_DUMP"))
+            dump(QStringLiteral("after step %1").arg(m_step));
         ADD_FAILURE() << "seed " << seed << " broke at step " << m_step << ":\n  "
                       << problems.join(QStringLiteral("\n  ")).toStdString() << "\nThe steps (replay: ./dev soak --seed "
                       << seed << "):\n" << m_log.join(QLatin1Char('\n')).toStdString();
@@ -58,9 +79,12 @@ bool Office::play(quint64 seed, int days)
         m_answerLines.clear();
         m_unknownShown.clear();
         m_paidAgainShown.clear();
+        m_errorLines.clear();
+        m_errorMessages.clear();
         m_answerAppliedBefore = m_answerRead = m_restoredNow = false;
         ledger.changedByOffice.clear();
         ledger.rewritten.clear();
+        ledger.repriced.clear();
     };
     begin();
     setUpOffice();
@@ -88,6 +112,8 @@ bool Office::play(quint64 seed, int days)
                 draw -= s->weight;
             }
             ++m_step;
+            if (qEnvironmentVariableIntValue("CV_SIM_DUMP") == m_step)
+                dump(QStringLiteral("before step %1").arg(m_step));
             begin();
             clock().advance(60000LL * (1 + pick(25)));
             (this->*chosen->run)();
