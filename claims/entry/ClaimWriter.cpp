@@ -2,12 +2,16 @@
 
 #include "claims/entry/FeeCalc.h"
 #include "core/Conversions.h"
+#include "core/NumberMarks.h"
 #include "core/PlacerIds.h"
 #include "core/modSql.h"
 #include "platform/db/Dao.h"
 #include "platform/db/ImmediateTrans.h"
 
 namespace {
+
+const QString kClaimMark = QStringLiteral("ClaimID");
+const QString kAccountMark = QStringLiteral("AcctNum");
 
 QString Quoted(const QString& text)
 {
@@ -223,6 +227,9 @@ ClaimNumbers HighestClaimNumbers(dao::Database& db)
                        statement);
     n.acctNum = Scalar(db, QStringLiteral("Select Max(AcctNum) From claims Where AcctNum<?"),
                        QVariantList{QString::number(kSplitKeyBase)}, statement);
+    // A claim deleted or purged keeps its numbers taken.
+    n.claimId = std::max(n.claimId, NumberMark(db, kClaimMark));
+    n.acctNum = std::max(n.acctNum, NumberMark(db, kAccountMark));
     return n;
 }
 
@@ -245,10 +252,9 @@ ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const Claim
             statement = QStringLiteral("Delete From claims Where ClaimID=") + QString::number(claimId);
             db.Execute(QStringLiteral("Delete From claims Where ClaimID=?"), QVariantList{claimId}, options);
         } else {
-            claimId = Scalar(db, QStringLiteral("Select Max(ClaimID) From claims Where ClaimID<?"),
-                             QVariantList{kSplitKeyBase}, statement) + 1;
-            acctNum = Scalar(db, QStringLiteral("Select Max(AcctNum) From claims Where AcctNum<?"),
-                             QVariantList{QString::number(kSplitKeyBase)}, statement) + 1;
+            const ClaimNumbers highest = HighestClaimNumbers(db);
+            claimId = highest.claimId + 1;
+            acctNum = highest.acctNum + 1;
             if (hooks.afterMaxima)
                 hooks.afterMaxima(claimId, acctNum);
         }
@@ -266,6 +272,10 @@ ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const Claim
                 ++claimId;
                 ++acctNum;
             }
+        }
+        if (in.claimId.trimmed().isEmpty()) {
+            RaiseNumberMark(db, kClaimMark, claimId);
+            RaiseNumberMark(db, kAccountMark, acctNum);
         }
         std::optional<PlacerSequence> placers;
         for (const ClaimLineInput& line : in.lines) {
