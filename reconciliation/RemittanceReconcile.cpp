@@ -209,6 +209,13 @@ ServiceItem* Reconciler::match(AccountClaim& claim, const RaItem& item)
         };
         if (ServiceItem* si = first([&](const ServiceItem& x) { return x.hasFee(s) && x.open() && x.hasCode(code); }))
             return si;
+        // The very service (its fee and code) paid or closed before: the line
+        // pays it again, and is listed so; another like service open at
+        // another fee is not what it billed.
+        for (const ServiceItem& x : claim.items)
+            if (!again && x.date == item.dServiceDate && x.hasFee(s) && x.hasCode(code) &&
+                (x.status == kStatusPaid || x.status == kStatusClosed))
+                return nullptr;
         if (ServiceItem* si = first([&](const ServiceItem& x) { return x.open() && x.hasCode(code); }))
             return si;
         if (ServiceItem* si = first([&](const ServiceItem& x) { return x.open() && x.hasFee(s); }))
