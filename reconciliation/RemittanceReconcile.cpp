@@ -237,7 +237,8 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
             // service still, not an unknown one.
             const ServiceItem* earlier = nullptr;
             for (const ServiceItem& x : claim.items)
-                if (!earlier && x.date == item.dServiceDate && x.hasFee(item.cSubmitted) && x.hasCode(item.sServiceCode))
+                if (!earlier && x.date == item.dServiceDate && x.hasFee(item.cSubmitted) && x.hasCode(item.sServiceCode) &&
+                    !x.open())
                     earlier = &x;
             for (const ServiceItem& x : claim.items)
                 if (!earlier && x.date == item.dServiceDate && x.hasCode(item.sServiceCode) &&

@@ -200,6 +200,18 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
                                             RaGenerator().hr1().hr4(c).hr5(raLine(3370, 0, "30")).hr5(raLine(3370, 3370)).file()));
     EXPECT_EQ(item(13, 1).status.toInt(), 2);
     EXPECT_TRUE(one.remittance->unknown.empty());
+
+    // Sent again and answered again: the line paying the paid one of two
+    // like services is listed as paid again, though the other, rejected, was
+    // met by the line before.
+    addClaim(14, QStringLiteral("00001238"));
+    addItem(14, 1, QStringLiteral("A007A"), kServiceDay, C(3370), 1, C(1685).toVariant(), QStringLiteral("M1"));
+    addItem(14, 2, QStringLiteral("A007A"), kServiceDay, C(3370), 2, C(3370).toVariant());
+    c.acctNum = QStringLiteral("00001238");
+    const LoadDataResult twice = load(writeRa(QStringLiteral("PS1234.005"),
+                                              RaGenerator().hr1().hr4(c).hr5(raLine(3370, 1685, "M1")).hr5(raLine(3370, 3370)).file()));
+    EXPECT_EQ(twice.remittance->paidAgain.size(), 1u);
+    EXPECT_EQ(item(14, 1).status.toInt(), 1);
 }
 
 TEST_F(ReconcileTest, ASecondRemittancePayingTheSameServicesListsThemForTheOffice)
