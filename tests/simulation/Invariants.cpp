@@ -332,7 +332,10 @@ void Office::checkAnswer(QStringList& problems)
         // "Unknown item" names the line of the file and its service, not the account.
         const bool unknownTold = told.contains(QStringLiteral("Unknown item")) &&
                                  told.contains(QStringLiteral("Serv.Code: ") + l.code);
-        if (answered < codes.size() && !told.contains(l.acct) && !unknownTold)
+        // An account no claim carries any more (purged, deleted) is shown in the report's lines only.
+        const bool noClaim =
+            NullToLong(Rows(QStringLiteral("Select Count(*) From claims Where AcctNum=?"), {l.acct})[0][0]) == 0;
+        if (answered < codes.size() && !told.contains(l.acct) && !unknownTold && !noClaim)
             problems << QStringLiteral("4: %1 refuses account %2, %3 of %4 (%5), yet no item of it is rejected and the "
                                        "office was not told")
                             .arg(m_answerFile, l.acct, l.code, DayText(l.date), codes.join(QLatin1Char(',')));
@@ -486,6 +489,7 @@ void Office::checkNumbers(QStringList& problems)
         for (const QVariantList& r : Rows(k.sql))
             now.insert(NullToLong(r[0]));
         long& mark = ledger.marks.*k.mark;
+        // New: not held after the step before (a number deleted and taken again is new too).
         std::set<long>& seen = ledger.*k.seen;
         if (m_restoredNow)
             seen = now;
@@ -499,7 +503,7 @@ void Office::checkNumbers(QStringList& problems)
             highest = std::max(highest, id);
         }
         mark = highest;
-        seen.insert(now.begin(), now.end());
+        seen = std::move(now);
     }
 }
 
@@ -518,7 +522,7 @@ void Office::checkSentFees(QStringList& problems)
         const bool premiumRepriced = ledger.repriced.count(s.claim) &&
                                      std::find(m_premiums.begin(), m_premiums.end(), s.code) != m_premiums.end();
         if (was != ledger.sentFees.end() && was->second != s.feeCents && !ledger.changedByOffice.count(key) &&
-            !ledger.rewritten.count(s.claim) && !premiumRepriced)
+            !ledger.rewritten.count(s.claim) && !premiumRepriced && !m_restoredNow)
             problems << QStringLiteral("6: account %1 line %2 (%3) was sent at %4 and is now stored at %5")
                             .arg(s.acct)
                             .arg(s.item)

@@ -75,6 +75,13 @@ struct Marks {
     long patient = 0, claim = 0, invoice = 0;
 };
 
+// A backup the office made, each in a folder of its own.
+struct BackupMade {
+    int step = 0;
+    QString folder;
+    Marks marks;  // as they stood when it was made
+};
+
 // A line of a remittance advice the simulation made.
 struct AnswerLine {
     QString acct, health, code;
@@ -100,6 +107,7 @@ struct Ledger {
     std::map<QString, size_t> latest;             // file name -> the latest of files under it
     std::map<QString, QString> fileOfBatch;       // BatchID -> file name
     std::vector<Sending> sendings;
+    std::vector<BackupMade> backups;
     // Account -> the steps at which the office asked for its re-submission.
     std::map<QString, std::vector<int>> resubmissions;
     // (ClaimID, ItemID) -> the stored fee of a sent or paid line, in cents.

@@ -54,6 +54,10 @@ protected:
     void ministryAnswer();
     void errorReport();
     void answerReadAgain();
+    void purge();
+    void compact();
+    void backup();
+    void restore();
 
     bool hasPatients() const;
     bool hasPending() const;
@@ -62,6 +66,8 @@ protected:
     bool hasBatches() const;
     bool hasUnanswered() const;
     bool hasAnswers() const;
+    bool hasBackupToRestore() const;
+    const BackupMade* restorableBackup() const;
 
     // Faults mended on other branches: their steps only where the lead switches them on.
     // A claim re-submitted (or its batch reversed) before the advice of its sending.
@@ -141,6 +147,7 @@ protected:
     QString m_answerFile;
     QByteArray m_answerBytes;                // the last advice made, for a reading twice
     QString m_adviceName;
+    int m_adviceStep = 0;
     struct ErrorLine {
         QString acct, code, error;
         QDate date;

@@ -35,6 +35,7 @@ QString AccountOfStatus(const QString& status)
 void Office::SetUp()
 {
     OfficeDayTest::SetUp();
+    gDbPath = home();  // the database beside the program, as on the office's one computer
     gPrintInvoiceMode = 0;
     gPrintReceiptMode = 0;
     dialogs->autoAcknowledge(false);
@@ -545,6 +546,7 @@ void Office::ministryAnswer()
                        .arg(++ledger.answers % 1000, 3, 10, QLatin1Char('0'));
     m_answerBytes = ra.file();
     m_adviceName = m_answerFile;
+    m_adviceStep = m_step;
     m_answerRead = true;
     readFromDriveA(m_answerFile, m_answerBytes);
 }

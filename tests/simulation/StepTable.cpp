@@ -21,6 +21,10 @@ const std::vector<Office::Step>& Office::Steps()
         {"MinistryAnswer", 3, &Office::ministryAnswer, &Office::hasUnanswered},
         {"ErrorReport", 1, &Office::errorReport, &Office::hasUnanswered},
         {"AnswerReadAgain", 1, &Office::answerReadAgain, &Office::hasAnswers},
+        {"Purge", 1, &Office::purge},
+        {"Compact", 1, &Office::compact},
+        {"Backup", 1, &Office::backup},
+        {"Restore", 1, &Office::restore, &Office::hasBackupToRestore},
     };
     return steps;
 }
