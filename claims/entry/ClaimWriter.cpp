@@ -247,6 +247,23 @@ ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const Claim
         if (!fresh) {
             claimId = RequireWhole(in.claimId, QStringLiteral("The claim number"));
             acctNum = LeadingDigits(in.acctNum);
+            if (in.loadedBatchID) {
+                // Sent while it was open on this page: the ministry has it as it went, and written
+                // over, pending again, it would be billed a second time.
+                auto rs = db.OpenRecordset(QStringLiteral("Select BatchID From claims Where ClaimID=?"),
+                                           QVariantList{claimId}, dao::dbOpenForwardOnly);
+                const QString now = rs->EOF_() ? *in.loadedBatchID : FieldText(rs->Fields(0));
+                rs->Close();
+                if (now != *in.loadedBatchID && !now.startsWith(QLatin1Char('0'))) {
+                    db.Rollback();
+                    r.refusal = QStringLiteral("Account %1 was submitted (batch %2) while it was open here, so your "
+                                               "changes were not saved: the ministry has the claim as it was sent.")
+                                    .arg(QStringLiteral("%1").arg(acctNum, 8, 10, QLatin1Char('0')), now.trimmed()) +
+                                QStringLiteral("\r\n\r\nTo bill it otherwise, re-submit it from the Outstanding or "
+                                               "Rejected list once the ministry has answered it.");
+                    return r;
+                }
+            }
             statement = QStringLiteral("Delete From items Where ClaimID=") + QString::number(claimId);
             db.Execute(QStringLiteral("Delete From items Where ClaimID=?"), QVariantList{claimId}, options);
             statement = QStringLiteral("Delete From claims Where ClaimID=") + QString::number(claimId);

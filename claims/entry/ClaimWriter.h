@@ -66,6 +66,9 @@ struct ClaimInput {
     QString placerPrefix;
     QDate today;
     std::vector<ClaimLineInput> lines;  // the lines whose trimmed code is not empty
+    // The stored claim's BatchID when the page loaded it: a claim submitted
+    // since (another batch, not pending) is not written over.
+    std::optional<QString> loadedBatchID;
 };
 
 struct ClaimWriteResult {
@@ -77,6 +80,8 @@ struct ClaimWriteResult {
     std::optional<AppError> error;
     QString statement;
     bool itemFailed = false;
+    // Not stored, and nothing failed: why, for the office (the claim was submitted while open).
+    QString refusal;
 };
 
 // Test seam: runs after the next numbers are read, under the lock.

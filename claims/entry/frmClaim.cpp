@@ -516,6 +516,8 @@ bool frmClaim::IsScreenEmpty() const
 
 void frmClaim::ClearPage()
 {
+    m_loadedClaimID.clear();
+    m_loadedBatchID.clear();
     bPatientShown = false;
     bFacilityFromPatient = false;
     chkSaveAsPaid.hide();

@@ -601,6 +601,9 @@ public:
     std::vector<std::pair<short, QString>> m_over70Lines;
     // True while a stored claim is written into the boxes.
     bool bLoadingStoredClaim = false;
+    // The stored claim the page holds (ClaimID as the box shows it) and its
+    // BatchID when it was loaded; empty for a new claim.
+    QString m_loadedClaimID, m_loadedBatchID;
 
 private:
     void ConnectHeaderBoxes();

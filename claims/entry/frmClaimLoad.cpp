@@ -77,6 +77,8 @@ void frmClaim::LookupStoredClaim(const QString& where, const QVariant& key, cons
         bOver70Done = true;
         const QVariant claimId = rs->Fields(QStringLiteral("ClaimID"));
         txtClaimID->SetText(QString::number(claimId.toLongLong()));
+        m_loadedClaimID = txtClaimID->Text();
+        m_loadedBatchID = ColumnText(*rs, "BatchID");
         txtAcctNum->SetText(ColumnText(*rs, "AcctNum"));
         txtPatientID->SetText(ColumnText(*rs, "PatientID"));
         txtHealthNum->SetText(ColumnText(*rs, "HealthNum"));

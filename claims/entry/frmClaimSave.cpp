@@ -236,9 +236,15 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum)
                             txtFee[i].Text(), txtServiceDate[i].Text()});
     }
 
+    if (!in.claimId.isEmpty() && in.claimId == m_loadedClaimID)
+        in.loadedBatchID = m_loadedBatchID;
     ClaimWriteHooks hooks;
     hooks.afterMaxima = onClaimKeysRead;
     const ClaimWriteResult r = WriteClaim(*gMainDb, in, hooks);
+    if (!r.refusal.isEmpty()) {
+        MsgBox(r.refusal, vbExclamation, QStringLiteral("Claim Not Saved"));
+        return false;
+    }
     // Nothing is shown while the write holds the lock: the boxes and the report come after it.
     if (r.stored) {
         claimId = long(r.claimId);
