@@ -9,6 +9,7 @@
 #include "reconciliation/MinistryFiles.h"
 #include "reconciliation/ReceiveHelpers.h"
 #include "reconciliation/RemittanceAdvice.h"
+#include "submission/modBatch.h"
 
 #include <QHash>
 #include <optional>
@@ -37,10 +38,16 @@ struct ServiceItem {
     std::optional<int> status;
     std::optional<Currency> feePaid;
     bool matchedInFile = false;  // an earlier line of this advice took it
+    // The claim's provider's fee modifier: the preparation stored the fee the
+    // file billed at that percentage (at 0 % every fee is 0.00 and tells nothing).
+    std::optional<long> modifier;
 
     bool open() const { return status && *status != kStatusPaid && *status != kStatusClosed; }
     bool hasCode(const QString& c) const { return !codeNull && SameDbText(code, c); }
-    bool hasFee(const Currency& fee) const { return feeSubm && *feeSubm == fee; }
+    bool hasFee(const Currency& billed) const
+    {
+        return feeSubm && (*feeSubm == billed || (modifier && *modifier > 0 && *feeSubm == ModifiedFee(billed, *modifier)));
+    }
     QString suffix() const { return code.mid(4, 1); }
 };
 
@@ -108,6 +115,7 @@ private:
     ClaimChange& changeOf(long claimID);
 
     ServiceItem* match(AccountClaim& claim, const RaItem& item);
+    std::optional<long> modifierOf(const QString& doctorID);
     void writeItem(AccountClaim& claim, ServiceItem& si, const RaItem& item);
     void passToCompanions(const AccountClaim& claim, const ServiceItem& matched, const RaItem& item);
 
@@ -118,7 +126,28 @@ private:
     QString m_claimNum;        // the ministry's, of the claim header
     QHash<long, ClaimChange> m_changes;
     std::vector<long> m_changed;  // the claims of m_changes, in the order they changed
+    QHash<QString, std::optional<long>> m_modifiers;  // of each provider met
 };
+
+std::optional<long> Reconciler::modifierOf(const QString& doctorID)
+{
+    const auto known = m_modifiers.constFind(doctorID);
+    if (known != m_modifiers.cend())
+        return *known;
+    std::optional<long> modifier;
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("SELECT Modifier FROM doctors WHERE DoctorID = ?"), {doctorID},
+                                     dao::dbOpenForwardOnly);
+    if (!rs->EOF_()) {
+        // A modifier that is no number bills at the full fee.
+        const QString text = rs->Fields(0).toString().trimmed();
+        bool number = false;
+        text.toLong(&number);
+        if (number)
+            modifier = FeeModifier(text);
+    }
+    m_modifiers.insert(doctorID, modifier);
+    return modifier;
+}
 
 Reconciler::ClaimChange& Reconciler::changeOf(long claimID)
 {
@@ -153,13 +182,15 @@ void Reconciler::LoadAccount(const RaClaim& header)
     // Every claim of the account with its items, in one pass.
     auto rs = gMainDb->OpenRecordset(
         QStringLiteral("SELECT c.ClaimID, c.RA, c.MOHClaim, i.ItemID, i.ServiceCode, i.ServiceDate, i.FeeSubm, i.Status, "
-                       "i.FeePaid FROM claims AS c LEFT JOIN items AS i ON c.ClaimID = i.ClaimID WHERE c.AcctNum = ? "
-                       "ORDER BY c.ClaimID, i.ItemID"),
+                       "i.FeePaid, c.DoctorID FROM claims AS c LEFT JOIN items AS i ON c.ClaimID = i.ClaimID "
+                       "WHERE c.AcctNum = ? ORDER BY c.ClaimID, i.ItemID"),
         {header.AcctNum()}, dao::dbOpenForwardOnly);
+    std::optional<long> modifier;
     for (; !rs->EOF_(); rs->MoveNext()) {
         const long claimID = NullToLong(rs->Fields(0));
         if (m_claims.empty() || m_claims.back().claimID != claimID) {
             m_claims.push_back({claimID, rs->Fields(1).toString(), rs->Fields(2).toString(), {}});
+            modifier = modifierOf(rs->Fields(9).toString());
             // An earlier claim header of the file changed it, still unwritten.
             const auto changed = m_changes.constFind(claimID);
             if (changed != m_changes.cend()) {
@@ -183,6 +214,7 @@ void Reconciler::LoadAccount(const RaClaim& header)
         if (!status.isNull())
             si.status = int(NullToLong(status));
         si.feePaid = money(rs->Fields(8));
+        si.modifier = modifier;
         m_claims.back().items.push_back(std::move(si));
     }
 }
@@ -211,9 +243,10 @@ ServiceItem* Reconciler::match(AccountClaim& claim, const RaItem& item)
             return si;
         // The very service (its fee and code) paid or closed before: the line
         // pays it again, and is listed so; another like service open at
-        // another fee is not what it billed.
+        // another fee is not what it billed. One paid by an earlier line of
+        // this advice is another service of that fee.
         for (const ServiceItem& x : claim.items)
-            if (!again && x.date == item.dServiceDate && x.hasFee(s) && x.hasCode(code) &&
+            if (!again && !x.matchedInFile && x.date == item.dServiceDate && x.hasFee(s) && x.hasCode(code) &&
                 (x.status == kStatusPaid || x.status == kStatusClosed))
                 return nullptr;
         if (ServiceItem* si = first([&](const ServiceItem& x) { return x.open() && x.hasCode(code); }))
@@ -231,17 +264,28 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
     bool matchedOpen = false, settledPaid = false;
     for (AccountClaim& claim : m_claims) {
         ServiceItem* si = match(claim, item);
+        // A rejected item changes again only when paid more than before;
+        // one an error report rejected was paid nothing.
+        const auto changes = [&item](const ServiceItem& x) {
+            return (x.status && *x.status == 0) ||
+                   (x.status && *x.status == kStatusRejected && item.cPaid > x.feePaid.value_or(Currency()));
+        };
+        // An item an earlier line of this advice answered, that this line
+        // leaves as it is, is not this line's service: the line has none here.
+        if (si && si->matchedInFile && !changes(*si))
+            si = nullptr;
         if (!si) {
             // Paid or closed earlier with this fee and code: nothing to do. A
             // paid or closed one whose fee the office changed since is that
-            // service still, not an unknown one.
+            // service still, not an unknown one. One answered by an earlier
+            // line of this advice was not settled before it.
             const ServiceItem* earlier = nullptr;
             for (const ServiceItem& x : claim.items)
-                if (!earlier && x.date == item.dServiceDate && x.hasFee(item.cSubmitted) && x.hasCode(item.sServiceCode) &&
-                    !x.open())
+                if (!earlier && !x.matchedInFile && x.date == item.dServiceDate && x.hasFee(item.cSubmitted) &&
+                    x.hasCode(item.sServiceCode) && !x.open())
                     earlier = &x;
             for (const ServiceItem& x : claim.items)
-                if (!earlier && x.date == item.dServiceDate && x.hasCode(item.sServiceCode) &&
+                if (!earlier && !x.matchedInFile && x.date == item.dServiceDate && x.hasCode(item.sServiceCode) &&
                     (x.status == kStatusPaid || x.status == kStatusClosed))
                     earlier = &x;
             if (earlier) {
@@ -262,11 +306,7 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
             change.raChanged = true;
             claim.ra = *list;
         }
-        // A rejected item changes again only when paid more than before;
-        // one an error report rejected was paid nothing.
-        const bool change = (si->status && *si->status == 0)
-            || (si->status && *si->status == kStatusRejected && item.cPaid > si->feePaid.value_or(Currency()));
-        if (!change)
+        if (!changes(*si))
             continue;
         writeItem(claim, *si, item);
         if (m_autoSplit)

@@ -212,6 +212,62 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
                                               RaGenerator().hr1().hr4(c).hr5(raLine(3370, 1685, "M1")).hr5(raLine(3370, 3370)).file()));
     EXPECT_EQ(twice.remittance->paidAgain.size(), 1u);
     EXPECT_EQ(item(14, 1).status.toInt(), 1);
+
+    // Two lines for one service left of two (the office deleted the other
+    // after sending): the line that the one item does not take is listed for
+    // the office, paid or refused, and the item keeps the first line's answer.
+    struct Case {
+        long claimID;
+        const char* acct;
+        qint64 firstPaid, secondPaid;  // cents
+        const char* secondCode;
+        int status;
+    };
+    const Case cases[] = {
+        {15, "00001239", 3370, 0, "30", 2},
+        {16, "00001240", 0, 0, "30", 1},
+        {17, "00001241", 3370, 3370, "", 2},
+    };
+    int n = 6;
+    for (const Case& k : cases) {
+        addClaim(k.claimID, QString::fromLatin1(k.acct));
+        addItem(k.claimID, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+        c.acctNum = QString::fromLatin1(k.acct);
+        const LoadDataResult left = load(writeRa(QStringLiteral("PS1234.00%1").arg(n++),
+                                                 RaGenerator().hr1().hr4(c).hr5(raLine(3370, k.firstPaid, k.firstPaid ? "" : "30"))
+                                                     .hr5(raLine(3370, k.secondPaid, k.secondCode)).file()));
+        EXPECT_EQ(item(k.claimID, 1).status.toInt(), k.status) << k.acct;
+        EXPECT_EQ(Currency::fromVariant(item(k.claimID, 1).feePaid), C(k.firstPaid)) << k.acct;
+        EXPECT_EQ(left.remittance->unknown.size(), 1u) << k.acct;
+    }
+}
+
+TEST_F(ReconcileTest, AModifierProvidersLikeServicesTakeThePaymentsOfTheFeesTheyWereBilledAt)
+{
+    // The preparation stored 15.75 and 47.25 at the provider's 50 %.
+    gMainDb->Execute(QStringLiteral("INSERT INTO doctors (DoctorID, GroupNum, ProviderNum, SpecCode, FName, LName, Modifier) "
+                                    "VALUES ('MOD', '0000', '123456', '00', 'Mo', 'Difier', '50')"),
+                     dao::dbFailOnError);
+    addClaim(10, kAcct);
+    gMainDb->Execute(QStringLiteral("UPDATE claims SET DoctorID = 'MOD' WHERE ClaimID = 10"), dao::dbFailOnError);
+    addItem(10, 1, QStringLiteral("A008A"), kServiceDay, C(788));
+    addItem(10, 2, QStringLiteral("A008A"), kServiceDay, C(2363));
+    const QByteArray ra = RaGenerator().hr1().hr4()
+                              .hr5(raLine(4725, 4725, "", "A008A"))
+                              .hr5(raLine(1575, 1000, "AD", "A008A"))
+                              .file();
+    const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), ra));
+    EXPECT_EQ(item(10, 2).status.toInt(), 2);
+    EXPECT_EQ(Currency::fromVariant(item(10, 2).feePaid), C(4725));
+    EXPECT_EQ(item(10, 1).status.toInt(), 1);
+    EXPECT_EQ(Currency::fromVariant(item(10, 1).feePaid), C(1000));
+    EXPECT_TRUE(r.remittance->unknown.empty());
+
+    // Sent again and paid again: each line is listed as paying a service paid.
+    const LoadDataResult again = load(writeRa(QStringLiteral("PS1234.002"),
+                                              RaGenerator().hr1().hr4().hr5(raLine(4725, 4725, "", "A008A")).file()));
+    EXPECT_EQ(again.remittance->paidAgain.size(), 1u);
+    EXPECT_TRUE(again.remittance->unknown.empty());
 }
 
 TEST_F(ReconcileTest, ASecondRemittancePayingTheSameServicesListsThemForTheOffice)
