@@ -335,7 +335,10 @@ void Office::checkAnswer(QStringList& problems)
         // An account no claim carries any more (purged, deleted) is shown in the report's lines only.
         const bool noClaim =
             NullToLong(Rows(QStringLiteral("Select Count(*) From claims Where AcctNum=?"), {l.acct})[0][0]) == 0;
-        if (answered < codes.size() && !told.contains(l.acct) && !unknownTold && !noClaim)
+        // More lines refuse a service than the claim holds like it (the office
+        // deleted one after sending): each one held rejected, the rest change nothing.
+        const bool allAnswered = !items.empty() && answered == qsizetype(items.size());
+        if (answered < codes.size() && !allAnswered && !told.contains(l.acct) && !unknownTold && !noClaim)
             problems << QStringLiteral("4: %1 refuses account %2, %3 of %4 (%5), yet no item of it is rejected and the "
                                        "office was not told")
                             .arg(m_answerFile, l.acct, l.code, DayText(l.date), codes.join(QLatin1Char(',')));
@@ -355,14 +358,17 @@ void Office::checkAnswer(QStringList& problems)
     }
     std::set<std::pair<long, long>> taken;
     const QString paidAgain = m_paidAgainShown.join(QLatin1Char('\n'));
-    // The rows of the Unknown Items page, by account, code, amount billed and date.
-    std::multiset<std::tuple<QString, QString, qint64, QDate>> unknownRows;
+    // The rows of the Unknown Items page, by account, code, amounts billed and paid, and date.
+    std::multiset<std::tuple<QString, QString, qint64, qint64, QDate>> unknownRows;
+    const auto cents = [](const QString& cell) {
+        QString digits = cell;
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        const bool negative = cell.contains(QLatin1Char('(')) || cell.contains(QLatin1Char('-'));
+        return negative ? -digits.toLongLong() : digits.toLongLong();
+    };
     for (const QString& row : m_unknownShown) {
         const QStringList cells = row.split(QLatin1Char('|'));
-        QString digits = cells.value(3);
-        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-        const bool negative = cells.value(3).contains(QLatin1Char('(')) || cells.value(3).contains(QLatin1Char('-'));
-        unknownRows.insert({cells.value(1), cells.value(2), negative ? -digits.toLongLong() : digits.toLongLong(),
+        unknownRows.insert({cells.value(1), cells.value(2), cents(cells.value(3)), cents(cells.value(4)),
                             QDate::fromString(cells.value(5), QStringLiteral("yyyy/MM/dd"))});
     }
     std::vector<const AnswerLine*> unknownLines, toMatch;
@@ -374,9 +380,9 @@ void Office::checkAnswer(QStringList& problems)
         unnamedPaidAgain = more.captured(1).toInt();
     for (const AnswerLine& l : m_answerLines) {
         // The page shows the amount billed as adjusted: the payment, where it fell short by less than 5 %.
-        auto row = unknownRows.find({l.acct, l.code, l.submittedCents, l.date});
+        auto row = unknownRows.find({l.acct, l.code, l.submittedCents, l.paidCents, l.date});
         if (row == unknownRows.end())
-            row = unknownRows.find({l.acct, l.code, l.paidCents, l.date});
+            row = unknownRows.find({l.acct, l.code, l.paidCents, l.paidCents, l.date});
         if (row != unknownRows.end()) {
             unknownRows.erase(row);
             unknownLines.push_back(&l);

@@ -68,14 +68,17 @@ void Office::SetUp()
     };
 }
 
-// Which of the file's recorded batches a copy carries: by their bytes.
+// Which of the file's recorded batches a copy carries: by their headers, since
+// a copy sent again leaves out the claims re-submitted since.
 void Office::nameBatches(Sending& s, const PreparedFile& file)
 {
     s.batchIDs.clear();
     for (const FileBatch& b : s.batches)
-        for (size_t k = 0; k < file.batches.size() && k < size_t(file.batchIDs.size()); ++k)
-            if (file.batches[k].bytes == b.bytes)
+        for (size_t k = 0; k < file.batches.size() && k < size_t(file.batchIDs.size()); ++k) {
+            const FileBatch& f = file.batches[k];
+            if (f.group == b.group && f.provider == b.provider && f.specialty == b.specialty && f.created == b.created)
                 s.batchIDs << file.batchIDs[qsizetype(k)];
+        }
 }
 
 void Office::TearDown()
@@ -403,6 +406,12 @@ void Office::editPendingClaim()
             note(QStringLiteral("line %1 deleted").arg(line + 1));
         }
         break;
+    }
+    if (chance(0.15)) {
+        // The claim stays open while its doctor's pending claims are prepared
+        // (at the other desk, or here in the submission window).
+        note(QStringLiteral("prepared meanwhile:"));
+        prepare();
     }
     saveClaim(f, nullptr);
 }
