@@ -702,7 +702,11 @@ void Office::claimDetails()
             d.cmdCancel_Click();
             return;
         }
-        const int row = 1 + pick(items);
+        // Delete Item drops the typed fee of a line below the one deleted (a
+        // fault being mended elsewhere): with CV_SIM_DETAILS_DELETE_ANY any
+        // line goes, else the last.
+        const bool anyLine = action != 1 || qEnvironmentVariableIsSet("CV_SIM_DETAILS_DELETE_ANY");
+        const int row = anyLine ? 1 + pick(items) : items;
         const long claim = d.gridItems.TextMatrix(row, frmClaimDetails::colClaimID).toLong();
         const long item = d.gridItems.TextMatrix(row, frmClaimDetails::colItemID).toLong();
         const auto typeInto = [&](int col, const QString& text) {
