@@ -58,6 +58,7 @@ protected:
     void compact();
     void backup();
     void restore();
+    void otherDesk();
 
     bool hasPatients() const;
     bool hasPending() const;
@@ -96,6 +97,8 @@ protected:
     bool answerUnforeseen(const AskedDialog& asked, ScriptedDialogs& d);
     void dump(const QString& when) const;
     static void nameBatches(Sending& s, const PreparedFile& file);
+    // Runs f as the second desk does, on a connection of its own to the office's database.
+    void atOtherDesk(const std::function<void()>& f);
     void note(const QString& text) { m_stepNote += (m_stepNote.isEmpty() ? QString() : QStringLiteral("; ")) + text; }
 
     // --- the invariants (Invariants.cpp) ----------------------------------------------------
@@ -158,4 +161,7 @@ protected:
     bool m_answerAppliedBefore = false;
     bool m_answerRead = false;
     bool m_restoredNow = false;
+    bool m_claimOpen = false;                // the claim window holds a claim being changed
+    bool m_atOtherDesk = false;
+    bool m_preparing = false;                // a preparation stands between its file and its marks
 };

@@ -81,6 +81,52 @@ void Office::nameBatches(Sending& s, const PreparedFile& file)
         }
 }
 
+void Office::atOtherDesk(const std::function<void()>& f)
+{
+    const std::shared_ptr<dao::Database> mine = gMainDb;
+    const std::shared_ptr<dao::Database> other = dao::Database::Open(mine->Name());
+    const bool wasOther = m_atOtherDesk;
+    const auto back = [&] {
+        gMainDb = mine;
+        m_atOtherDesk = wasOther;
+        other->Close();
+    };
+    gMainDb = other;
+    m_atOtherDesk = true;
+    note(QStringLiteral("[at the other desk:"));
+    try {
+        f();
+    } catch (...) {
+        back();
+        throw;
+    }
+    back();
+    note(QStringLiteral("]"));
+}
+
+// The second desk does one of the claim steps between two of this desk's.
+void Office::otherDesk()
+{
+    std::vector<std::pair<int, void (Office::*)()>> steps = {{3, &Office::claimDetails}, {1, &Office::prepare}};
+    if (hasPatients())
+        steps.push_back({5, &Office::newClaim});
+    if (hasPending())
+        steps.insert(steps.end(), {{3, &Office::editPendingClaim}, {1, &Office::deletePendingClaim}});
+    if (hasSent())
+        steps.push_back({1, &Office::resubmit});
+    int total = 0;
+    for (const auto& s : steps)
+        total += s.first;
+    int at = pick(total);
+    for (const auto& [weight, run] : steps) {
+        if (at < weight) {
+            atOtherDesk([this, run = run] { (this->*run)(); });
+            return;
+        }
+        at -= weight;
+    }
+}
+
 void Office::TearDown()
 {
     diskette::SetCopier(nullptr);
@@ -407,11 +453,16 @@ void Office::editPendingClaim()
         }
         break;
     }
-    if (chance(0.15)) {
+    if (!m_preparing && chance(0.15)) {
         // The claim stays open while its doctor's pending claims are prepared
-        // (at the other desk, or here in the submission window).
+        // at the other desk, or here in the submission window.
         note(QStringLiteral("prepared meanwhile:"));
-        prepare();
+        m_claimOpen = true;
+        if (chance(0.5))
+            atOtherDesk([this] { prepare(); });
+        else
+            prepare();
+        m_claimOpen = false;
     }
     saveClaim(f, nullptr);
 }
@@ -445,7 +496,27 @@ void Office::prepare()
     note(QStringLiteral("for ") + doctor);
     const QString before = prep.sBatchFileName;
     const QString batchBefore = prep.sLastBatchID;
+    // The other desk saves a claim while the file is written and its claims
+    // not yet marked. One it changes of those in the file is marked sent with
+    // its old contents (a fault being mended elsewhere): CV_SIM_DESK_DURING_PREPARE.
+    if (!m_claimOpen && !m_atOtherDesk && chance(0.15)) {
+        const bool change = qEnvironmentVariableIsSet("CV_SIM_DESK_DURING_PREPARE") && chance(0.5);
+        prep.onBeforeRecording = [this, change, fired = false]() mutable {
+            if (std::exchange(fired, true))
+                return;
+            note(QStringLiteral("between the file and its marks:"));
+            atOtherDesk([this, change] {
+                if (change && hasPending())
+                    editPendingClaim();
+                else if (hasPatients())
+                    newClaim();
+            });
+        };
+    }
+    m_preparing = true;
     prep.cmdStart_Click();
+    m_preparing = false;
+    prep.onBeforeRecording = nullptr;
     if (!prep.sLastBatchID.isEmpty() && (prep.sLastBatchID != batchBefore || prep.sBatchFileName != before)) {
         PreparedFile file;
         file.step = m_step;

@@ -25,6 +25,7 @@ const std::vector<Office::Step>& Office::Steps()
         {"Compact", 1, &Office::compact},
         {"Backup", 1, &Office::backup},
         {"Restore", 1, &Office::restore, &Office::hasBackupToRestore},
+        {"OtherDesk", 4, &Office::otherDesk},
     };
     return steps;
 }
