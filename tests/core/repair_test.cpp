@@ -417,6 +417,26 @@ TEST_F(RepairTest, EveryNumberRowsStillCarryHasARecordAndNewPatientsAndClaimsTak
         if (lostPatients == 0 && lostClaims == 0) {
             EXPECT_FALSE(told.contains(QLatin1String("placeholder"))) << told.toStdString();
         }
+        // A kept claim that lost service lines shows in no list where it lost
+        // them all: the office is told which to enter again.
+        {
+            long short_ = 0;
+            auto kept = db.OpenRecordset(QStringLiteral("Select C.AcctNum, Count(I.ItemID) From claims As C Left Join items "
+                                                        "As I On I.ClaimID = C.ClaimID Where C.LName <> ? And C.ClaimID "
+                                                        "<= ? Group By C.AcctNum"),
+                                         {LostInRepairName(), kClaims}, dao::dbOpenSnapshot);
+            for (; !kept->EOF_(); kept->MoveNext())
+                if (kept->Fields(1).toInt() < 2 && short_++ < 20) {
+                    EXPECT_TRUE(told.contains(QStringLiteral("\r\nAccount ") + kept->Fields(0).toString() + QStringLiteral(" (")))
+                        << kept->Fields(0).toString().toStdString();
+                }
+            kept->Close();
+            EXPECT_EQ(short_ > 0, told.contains(QLatin1String("Service lines of these claims could not be read")))
+                << told.toStdString();
+            if (c.what == std::string("the last page of service lines")) {
+                EXPECT_GT(short_, 0);
+            }
+        }
         auto rs = db.OpenRecordset(QStringLiteral("Select ClaimID, AcctNum, PatientID, DoctorID, BatchID From claims "
                                                   "Where LName = ?"),
                                    {LostInRepairName()}, dao::dbOpenSnapshot);
