@@ -6,12 +6,16 @@
 #include "admin/frmBackupRestore.h"
 #include "admin/frmPatientsPurge.h"
 #include "core/Conversions.h"
+#include "core/DatabaseRecovery.h"
 #include "core/modDatabase.h"
 #include "core/modSettings.h"
 #include "shell/Startup.h"
 #include "tests/simulation/Office.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <sqlite3.h>
 
 void Office::purge()
 {
@@ -121,4 +125,102 @@ void Office::restore()
     ledger.backups.erase(std::remove_if(ledger.backups.begin(), ledger.backups.end(),
                                         [&](const BackupMade& b) { return b.step > backupStep; }),
                          ledger.backups.end());
+}
+
+namespace {
+
+// The leaf pages of a table of the file, or of its indexes; the page size.
+std::vector<qint64> LeafPages(const QString& file, const QString& table, bool indexes, int& pageSize)
+{
+    std::vector<qint64> pages;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return pages;
+    }
+    const char* sql = indexes ? "Select D.pageno From dbstat D Join sqlite_master M On D.name = M.name Where M.type = "
+                                "'index' And lower(M.tbl_name) = ?1 And D.pagetype = 'leaf'"
+                              : "Select pageno From dbstat Where lower(name) = ?1 And pagetype = 'leaf'";
+    sqlite3_stmt* st = nullptr;
+    const QByteArray name = table.toUtf8();
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            pages.push_back(sqlite3_column_int64(st, 0));
+    }
+    sqlite3_finalize(st);
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        pageSize = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return pages;
+}
+
+// The page's cells made unreadable, as a failing disk leaves it.
+bool OverwritePage(const QString& file, qint64 page, int pageSize)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek((page - 1) * pageSize + 8))
+        return false;
+    return f.write(QByteArray(pageSize - 200, '\xff')) == pageSize - 200;
+}
+
+}  // namespace
+
+// The program ends, the disk damages one page of patients, claims or service
+// lines, and the start finds it and repairs the file. An index page lost too
+// leaves numbers no placeholder keeps (a fault being mended elsewhere): with
+// CV_SIM_INDEX_DAMAGE, sometimes.
+void Office::repair()
+{
+    window.reset();
+    UnloadAllForms();
+    CloseMainDatabase();
+    const QString file = path(QStringLiteral("medical.mdb"));
+    // The start offers a sound copy where it finds one, before any repair:
+    // this office keeps none where it looks.
+    QDir().mkpath(path(QStringLiteral("aside")));
+    for (const QString& f : QDir(home()).entryList({QStringLiteral("medical-*")}, QDir::Files))
+        QFile::rename(path(f), path(QStringLiteral("aside/%1-%2").arg(m_step).arg(f)));
+    const QString backupPath = gBackupPath;
+    gBackupPath.clear();
+    const QString table = any(std::vector<QString>{QStringLiteral("patients"), QStringLiteral("claims"), QStringLiteral("items")});
+    int pageSize = 4096;
+    const std::vector<qint64> pages = LeafPages(file, table, false, pageSize);
+    if (!pages.empty()) {
+        const qint64 page = any(pages);
+        note(QStringLiteral("a page of %1 (%2 of %3) overwritten").arg(table).arg(page).arg(pages.size()));
+        OverwritePage(file, page, pageSize);
+    }
+    if (qEnvironmentVariableIsSet("CV_SIM_INDEX_DAMAGE") && chance(0.3)) {
+        const std::vector<qint64> index = LeafPages(file, table, true, pageSize);
+        if (!index.empty()) {
+            const qint64 page = any(index);
+            note(QStringLiteral("and an index page (%1)").arg(page));
+            OverwritePage(file, page, pageSize);
+        }
+    }
+    // A session the damage cut short: the start checks the file.
+    SaveSetting(AppName(), QStringLiteral("DB"), QStringLiteral("Session"), QStringLiteral("1"));
+    gMainDb = dao::Database::Open(file);
+    dialogs->clear();
+    CheckDatabaseAtStartup();
+    gBackupPath = backupPath;
+    // The claims the repair names as having lost service lines; past the
+    // twenty it names, the count stands for every claim left without one.
+    const QString lost = QStringLiteral("Service lines of these claims could not be read");
+    for (const AskedDialog& asked : dialogs->asked()) {
+        if (!asked.text.contains(lost))
+            continue;
+        const QRegularExpression account(QStringLiteral("\r\nAccount (\\S+) \\("));
+        for (auto m = account.globalMatch(asked.text); m.hasNext();)
+            ledger.linesLostTold.insert(m.next().captured(1));
+        if (asked.text.contains(QRegularExpression(QStringLiteral("\r\nand \\d+ more\\."))))
+            for (const QVariantList& r : Rows(QStringLiteral("Select AcctNum From claims C Where Not Exists (Select * "
+                                                             "From items I Where I.ClaimID = C.ClaimID)")))
+                ledger.linesLostTold.insert(r[0].toString());
+    }
+    if (!gMainDb)
+        gMainDb = dao::Database::Open(file);
+    load();
 }

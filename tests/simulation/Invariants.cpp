@@ -11,10 +11,7 @@
 #include <set>
 #include <tuple>
 
-namespace {
-
-// The rows of a statement, each as its columns' values.
-std::vector<QVariantList> Rows(const QString& sql, const QVariantList& values = {})
+std::vector<QVariantList> Rows(const QString& sql, const QVariantList& values)
 {
     std::vector<QVariantList> rows;
     auto rs = gMainDb->OpenRecordset(sql, values, dao::dbOpenSnapshot);
@@ -26,6 +23,8 @@ std::vector<QVariantList> Rows(const QString& sql, const QVariantList& values = 
     }
     return rows;
 }
+
+namespace {
 
 qint64 Cents(const QVariant& money)
 {
@@ -122,11 +121,12 @@ void Office::checkFilesPrepared(QStringList& problems)
                 const long claimID = NullToLong(claims[0][0]);
                 if (IsLostInRepair(claims[0][2]))
                     problems << QStringLiteral("1: %1 bills account %2, a repair's placeholder").arg(name, c.acct);
+                // A claim holds what the file bills of its patient: one whose
+                // chart a repair lost (a placeholder patient) is billed as it stands.
                 const auto patient = Rows(QStringLiteral("Select LName From patients Where PatientID=?"), {claims[0][3]});
-                if (patient.empty() || IsLostInRepair(patient[0][0]))
-                    problems << QStringLiteral("1: %1 bills account %2 for patient %3, who is %4")
-                                    .arg(name, c.acct, claims[0][3].toString(),
-                                         patient.empty() ? QStringLiteral("not on file") : QStringLiteral("a placeholder"));
+                if (patient.empty())
+                    problems << QStringLiteral("1: %1 bills account %2 for patient %3, who is not on file")
+                                    .arg(name, c.acct, claims[0][3].toString());
                 if (!c.payProg.startsWith(QLatin1String("RMB")) && c.health != claims[0][1].toString().trimmed())
                     problems << QStringLiteral("1: %1 bills account %2 under health number %3, the claim holds %4")
                                     .arg(name, c.acct, c.health, claims[0][1].toString());
@@ -162,8 +162,14 @@ void Office::checkFilesPrepared(QStringList& problems)
                                                                                DayText(ToDate(i[4]).value_or(QDate())));
                 }
             }
-            for (const QVariantList& r : Rows(QStringLiteral("Select AcctNum From claims Where BatchID=?"), {batchID}))
-                if (!inFile.count(r[0].toString()))
+            // A claim without a line (its lines lost in a repair) takes the
+            // batch with no records, and is written down in HeadersNoItems.txt.
+            const QByteArray noItems = readFile(path(QStringLiteral("HeadersNoItems.txt")));
+            for (const QVariantList& r : Rows(QStringLiteral("Select C.AcctNum, (Select Count(*) From items I Where "
+                                                             "I.ClaimID = C.ClaimID) From claims C Where C.BatchID=?"),
+                                              {batchID}))
+                if (!inFile.count(r[0].toString()) &&
+                    !(NullToLong(r[1]) == 0 && noItems.contains(r[0].toString().toLatin1())))
                     problems << QStringLiteral("1: account %1 is marked with batch %2 of %3, which does not bill it "
                                                "(it bills %4)")
                                     .arg(r[0].toString(), batchID, name,
@@ -254,7 +260,7 @@ void Office::checkLists(QStringList& problems)
     }
     for (const QVariantList& r : Rows(QStringLiteral("Select C.AcctNum, C.LName From claims C Where Not Exists "
                                                      "(Select * From items I Where I.ClaimID = C.ClaimID)")))
-        if (!IsLostInRepair(r[1]))
+        if (!IsLostInRepair(r[1]) && !ledger.linesLostTold.count(r[0].toString()))
             problems << QStringLiteral("3: account %1 has no line and shows in no list").arg(r[0].toString());
 
     // Sent: in the last copy of its file that went out, or its batch shown as unsent.

@@ -120,6 +120,8 @@ struct Ledger {
     std::set<long> repriced;
     Marks marks;
     std::map<QString, Marks> backupMarks;         // by backup file
+    // Accounts a repair named as having lost service lines, for the office to enter again.
+    std::set<QString> linesLostTold;
     std::set<long> patientsSeen, claimsSeen, invoicesSeen;
     int answers = 0;                              // remittance advice files made
 };

@@ -17,6 +17,9 @@
 
 class frmClaim;
 
+// The rows of a statement on the office's database, each as its columns' values.
+std::vector<QVariantList> Rows(const QString& sql, const QVariantList& values = {});
+
 class Office : public OfficeDayTest {
 protected:
     void SetUp() override;
@@ -59,6 +62,7 @@ protected:
     void backup();
     void restore();
     void otherDesk();
+    void repair();
 
     bool hasPatients() const;
     bool hasPending() const;

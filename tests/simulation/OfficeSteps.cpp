@@ -141,6 +141,9 @@ bool Office::answerUnforeseen(const AskedDialog& asked, ScriptedDialogs& d)
     int answer = vbOK;
     if (buttons == vbYesNo || buttons == vbYesNoCancel)
         answer = chance(0.5) ? vbYes : vbNo;
+    // A damaged database is repaired: going on with it is no road an office takes.
+    if (asked.text.contains(QLatin1String("Would you like to repair it now?")))
+        answer = vbYes;
     else if (buttons == vbOKCancel)
         answer = chance(0.8) ? vbOK : vbCancel;
     else if (buttons == vbRetryCancel)

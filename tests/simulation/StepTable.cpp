@@ -26,6 +26,7 @@ const std::vector<Office::Step>& Office::Steps()
         {"Backup", 1, &Office::backup},
         {"Restore", 1, &Office::restore, &Office::hasBackupToRestore},
         {"OtherDesk", 4, &Office::otherDesk},
+        {"Repair", 1, &Office::repair},
     };
     return steps;
 }
