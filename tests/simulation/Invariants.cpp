@@ -183,21 +183,28 @@ void Office::checkFilesPrepared(QStringList& problems)
 // the office asked for, and then only once.
 void Office::checkBilledOnce(QStringList& problems)
 {
-    // Held as sent: a batch recorded, or one its claims still carry (a batch
-    // row deleted by hand leaves them sent).
+    // Held as sent: the claims of a batch recorded; of a batch whose row is
+    // gone (deleted by hand, or reversed but for a repair's placeholders),
+    // the claims that still carry it.
     std::set<QString> live;
-    for (const QVariantList& r : Rows(QStringLiteral("Select BatchID From batches Union Select BatchID From claims")))
+    for (const QVariantList& r : Rows(QStringLiteral("Select BatchID From batches")))
         live.insert(r[0].toString());
+    std::map<QString, std::set<QString>> carriers;
+    for (const QVariantList& r : Rows(QStringLiteral("Select BatchID, AcctNum From claims")))
+        carriers[r[0].toString()].insert(r[1].toString());
     // (account, code, date, n-th such line of its claim) -> the steps that billed it
     std::map<std::tuple<QString, QString, QDate, int>, std::vector<std::pair<int, QString>>> billed;
     for (PreparedFile& file : ledger.files) {
         for (size_t b = 0; b < file.batches.size() && b < size_t(file.batchIDs.size()); ++b) {
             const QString& batchID = file.batchIDs[qsizetype(b)];
-            if (!live.count(batchID))
+            const auto carried = carriers.find(batchID);
+            if (!live.count(batchID) && carried == carriers.end())
                 file.gone.insert(b);
             if (file.gone.count(b))
                 continue;
             for (const FileClaim& c : file.batches[b].claims) {
+                if (!live.count(batchID) && !carried->second.count(c.acct))
+                    continue;
                 std::map<std::pair<QString, QDate>, int> seen;
                 for (const FileLine& l : c.lines) {
                     const int n = seen[{l.code, l.date}]++;
