@@ -364,8 +364,9 @@ void Office::checkAnswer(QStringList& problems)
         for (const auto& [key, s] : after) {
             const auto b = m_before.find(key);
             if (b != m_before.end() && (b->second.status != s.status || b->second.paidCents != s.paidCents))
-                problems << QStringLiteral("4: %1 was reconciled before, yet account %2 line %3 changed")
-                                .arg(m_answerFile, s.acct).arg(s.item);
+                problems << QStringLiteral("4: %1 %2, yet account %3 line %4 changed")
+                                .arg(m_answerFile, m_answerUnread.isEmpty() ? QStringLiteral("was reconciled before") : m_answerUnread, s.acct)
+                                .arg(s.item);
         }
         return;
     }

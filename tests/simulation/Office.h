@@ -77,6 +77,7 @@ protected:
     // Faults mended on other branches: their steps only where the lead switches them on.
     // A claim re-submitted (or its batch reversed) before the advice of its sending.
     static bool earlyResubmission() { return qEnvironmentVariableIsSet("CV_SIM_EARLY_RESUBMIT"); }
+    static bool cutAnswers() { return qEnvironmentVariableIsSet("CV_SIM_CUT_ANSWERS"); }
 
     // --- what the steps share --------------------------------------------------------------
     void setUpOffice();
@@ -162,7 +163,8 @@ protected:
     std::vector<ErrorLine> m_errorLines;     // the error report the step read
     QStringList m_errorMessages;
     QStringList m_unknownShown, m_paidAgainShown;
-    bool m_answerAppliedBefore = false;
+    bool m_answerAppliedBefore = false;      // the answer read changes nothing:
+    QString m_answerUnread;                  // why, where it was not read before ("is cut short")
     bool m_answerRead = false;
     bool m_restoredNow = false;
     bool m_claimOpen = false;                // the claim window holds a claim being changed

@@ -628,6 +628,22 @@ void Office::ministryAnswer()
                        .arg(payee)
                        .arg(++ledger.answers % 1000, 3, 10, QLatin1Char('0'));
     m_answerBytes = ra.file();
+    // An advice cut at a record's end is read in part and taken as read (a
+    // fault being mended elsewhere): with CV_SIM_CUT_ANSWERS, sometimes; the
+    // whole advice comes later.
+    if (cutAnswers() && chance(0.2)) {
+        const QByteArray whole = m_answerBytes;
+        const qsizetype cut = whole.indexOf('\n', whole.size() / 2);
+        if (cut > 0 && cut + 1 < whole.size()) {
+            note(QStringLiteral("cut short"));
+            sent.answered = false;
+            m_answerAppliedBefore = true;  // a file it cannot read whole changes nothing
+            m_answerUnread = QStringLiteral("is cut short");
+            readFromDriveA(m_answerFile, whole.left(cut + 1));
+            m_answerBytes.clear();
+            return;
+        }
+    }
     m_adviceName = m_answerFile;
     m_adviceStep = m_step;
     m_answerRead = true;
@@ -693,6 +709,7 @@ void Office::errorReport()
     const FileBatch& first = sent.batches.front();
     const QString payee = first.group == QLatin1String("0000") ? first.provider : first.group;
     m_errorLines.clear();
+    const auto refusedBefore = sent.refused;
     for (const FileBatch& b : sent.batches) {
         bool header = false;
         for (const FileClaim& c : b.claims) {
@@ -739,7 +756,24 @@ void Office::errorReport()
                              .arg(++ledger.answers % 1000, 3, 10, QLatin1Char('0'));
     onModal[QStringLiteral("frmViewError")] = [](Form& window) { window.Hide(); };
     m_answerFile = name;
-    readFromDriveA(name, hx.file());
+    QByteArray report = hx.file();
+    // A report missing a record in the middle is applied in part (a fault
+    // being mended elsewhere): with CV_SIM_CUT_ANSWERS, sometimes.
+    if (cutAnswers() && chance(0.2)) {
+        QList<QByteArray> records = report.split('\n');
+        if (records.size() > 4) {
+            records.removeAt(records.size() / 2);
+            report = records.join('\n');
+            note(QStringLiteral("a record missing"));
+            sent.errorReported = false;
+            sent.refused = refusedBefore;
+            m_errorLines.clear();
+            m_answerRead = true;
+            m_answerAppliedBefore = true;  // a report it cannot read whole changes nothing
+            m_answerUnread = QStringLiteral("misses a record");
+        }
+    }
+    readFromDriveA(name, report);
     onModal.erase(QStringLiteral("frmViewError"));
 }
 

@@ -88,6 +88,7 @@ bool Office::play(quint64 seed, int days)
         m_errorLines.clear();
         m_errorMessages.clear();
         m_answerAppliedBefore = m_answerRead = m_restoredNow = false;
+        m_answerUnread.clear();
         ledger.changedByOffice.clear();
         ledger.rewritten.clear();
         ledger.repriced.clear();
