@@ -45,6 +45,7 @@ protected:
     static const std::vector<Step>& Steps();
 
     void addPatient();
+    void correctHealthNumber();
     void newClaim();
     void editPendingClaim();
     void deletePendingClaim();

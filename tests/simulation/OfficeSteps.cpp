@@ -365,6 +365,27 @@ void Office::addPatient()
     p.cmdClose_Click();
 }
 
+void Office::correctHealthNumber()
+{
+    const QVariant max = gMainDb->OpenRecordset(QStringLiteral("Select Max(PatientID) From patients"), dao::dbOpenSnapshot)->Fields(0);
+    const long patient = 1 + pick(int(NullToLong(max)));
+    window->LocalFocus = true;
+    window->Gif_MouseDown(5, vbLeftButton, 0, 0, 0);
+    frmPatients& p = FormInstance<frmPatients>();
+    p.ClearPage();
+    p.txtFields[PatientBox::boxPatientID].SetText(QString::number(patient));
+    p.cmdOK_Click();
+    const QString health = RandomHealthNumber();
+    note(QStringLiteral("patient %1 (%2): %3").arg(patient).arg(p.txtFields[PatientBox::boxLName].Text(), health));
+    p.txtFields[PatientBox::boxHealthNum].SetFocus();
+    p.txtFields[PatientBox::boxHealthNum].SetText(health);
+    p.txtFields_LostFocus(PatientBox::boxHealthNum);
+    dialogs->clear();
+    p.cmdOK_Click();
+    note(p.bLastSaveOk ? QStringLiteral("saved") : QStringLiteral("not saved"));
+    p.cmdClose_Click();
+}
+
 // --- claims ---------------------------------------------------------------------------------
 
 bool Office::hasPending() const

@@ -9,6 +9,7 @@ const std::vector<Office::Step>& Office::Steps()
 {
     static const std::vector<Step> steps = {
         {"AddPatient", 6, &Office::addPatient},
+        {"CorrectHealthNumber", 1, &Office::correctHealthNumber, &Office::hasPatients},
         {"NewClaim", 14, &Office::newClaim, &Office::hasPatients},
         {"EditPendingClaim", 3, &Office::editPendingClaim, &Office::hasPending},
         {"DeletePendingClaim", 1, &Office::deletePendingClaim, &Office::hasPending},
