@@ -11,12 +11,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,7 +76,18 @@ QString ThenNowLine(const QString& what, long then, long now)
 ClaimStates ClaimStatesOf(dao::Database& db)
 {
     ClaimStates states;
-    states.batches = ClaimsCounted(db, QStringLiteral("Select Count(*) From batches"));
+    try {
+        auto rs = db.OpenRecordset(QStringLiteral("Select BatchID, SubmitDate From batches Order By BatchID"),
+                                   dao::dbOpenForwardOnly);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const QVariant sent = rs->Fields(1);
+            states.sent << rs->Fields(0).toString() + QLatin1Char('\t') +
+                               (sent.isNull() ? QString() : sent.toDateTime().toString(Qt::ISODate));
+        }
+        states.batches = long(states.sent.size());
+    } catch (const AppError&) {
+        states.sent.clear();
+    }
     // As the claim lists count them: a claim without a batch (a repair's
     // placeholder) stands with the sent ones, where it is never sent again.
     states.pending = ClaimsCounted(db, QStringLiteral("Select Count(*) From claims Where BatchID='000000000000'"));
@@ -82,21 +98,41 @@ ClaimStates ClaimStatesOf(dao::Database& db)
     return states;
 }
 
+long BatchesSentSince(const ClaimStates& then, const ClaimStates& now)
+{
+    const auto listed = [](const ClaimStates& states) {
+        return states.batches >= 0 && states.batches == states.sent.size();
+    };
+    if (!listed(then) || !listed(now))
+        return -1;
+    const QSet<QString> before(then.sent.cbegin(), then.sent.cend());
+    return long(std::count_if(now.sent.cbegin(), now.sent.cend(),
+                              [&before](const QString& batch) { return !before.contains(batch); }));
+}
+
 QString WorkSinceLines(const std::optional<PreparedRestore>& then, long patientsNow, long claimsNow,
                        const ClaimStates& statesNow)
 {
     const ClaimStates before = then ? then->states : ClaimStates{};
+    // Counted by what was sent: a reversal since takes a batch row away.
+    const long sentSince = BatchesSentSince(before, statesNow);
+    const QString sentLine =
+        sentSince >= 0 ? QStringLiteral("Claim files sent: ") + QString::number(sentSince) +
+                             QStringLiteral(" sent since (") + QString::number(statesNow.batches) +
+                             QStringLiteral(" now).")
+                       : SinceLine(QStringLiteral("Claim files sent"), QStringLiteral("sent"), before.batches,
+                                   statesNow.batches);
     QStringList lines = {
         SinceLine(QStringLiteral("Patients"), QStringLiteral("added"), then ? then->patients : -1, patientsNow),
         SinceLine(QStringLiteral("Claims"), QStringLiteral("added"), then ? then->claims : -1, claimsNow),
-        SinceLine(QStringLiteral("Claim files sent"), QStringLiteral("sent"), before.batches, statesNow.batches),
+        sentLine,
         ThenNowLine(QStringLiteral("Claims pending"), before.pending, statesNow.pending),
         ThenNowLine(QStringLiteral("Claims outstanding"), before.submitted, statesNow.submitted),
         ThenNowLine(QStringLiteral("Claims paid"), before.paid, statesNow.paid),
         ThenNowLine(QStringLiteral("Claims rejected"), before.rejected, statesNow.rejected),
         ThenNowLine(QStringLiteral("Claims closed"), before.closed, statesNow.closed),
     };
-    if (before.batches >= 0 && statesNow.batches > before.batches)
+    if (sentSince > 0 || (sentSince < 0 && before.batches >= 0 && statesNow.batches > before.batches))
         lines << QStringLiteral("The claims sent since then are not sent in the backup: sent again from it, they "
                                 "would be billed twice.");
     // Counts alone miss a claim corrected in place.
@@ -241,15 +277,48 @@ QString PreparedRestoreRecordName()
     return QStringLiteral("medical-r.txt");
 }
 
+namespace {
+
+// Size and modification time, and for a database the engine's count of its
+// commits: two writes within one tick of the file system's clock that leave
+// the size as it was still differ in the count.
+QString StampText(const struct stat& st, std::optional<quint32> changes)
+{
+    QString stamp = QStringLiteral("%1 %2.%3")
+                        .arg(qint64(st.st_size))
+                        .arg(qint64(st.st_mtim.tv_sec))
+                        .arg(qint64(st.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
+    if (changes)
+        stamp += QLatin1Char(' ') + QString::number(*changes);
+    return stamp;
+}
+
+}  // namespace
+
 QString FileStamp(const QString& path)
 {
+    const QByteArray native = QFile::encodeName(path);
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(native.constData(), &st) != 0)
         return QString();
-    return QStringLiteral("%1 %2.%3")
-        .arg(qint64(st.st_size))
-        .arg(qint64(st.st_mtim.tv_sec))
-        .arg(qint64(st.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
+    std::optional<quint32> changes;
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        unsigned char header[28] = {};
+        if (::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header) &&
+            std::memcmp(header, "SQLite format 3", 16) == 0)
+            changes = quint32(header[24]) << 24 | quint32(header[25]) << 16 | quint32(header[26]) << 8 | quint32(header[27]);
+        ::close(fd);
+    }
+    return StampText(st, changes);
+}
+
+QString DatabaseStamp(dao::Database& db)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(db.Name()).constData(), &st) != 0)
+        return QString();
+    return StampText(st, db.FileChangeCounter());
 }
 
 bool WritePreparedRestore(const QString& programFolder, const PreparedRestore& record)
@@ -269,10 +338,13 @@ bool WritePreparedRestore(const QString& programFolder, const PreparedRestore& r
         QStringLiteral("Rejected=") + QString::number(record.states.rejected),
         QStringLiteral("Closed=") + QString::number(record.states.closed),
     };
+    QStringList sent;
+    for (const QString& batch : record.states.sent)
+        sent << QStringLiteral("Sent=") + batch;
     QSaveFile file(programFolder + PreparedRestoreRecordName());
     if (!ownerfiles::OpenOwnerFile(file))
         return false;
-    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    file.write(((lines + sent).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     return file.commit();
 }
 
@@ -282,10 +354,15 @@ std::optional<PreparedRestore> ReadPreparedRestore(const QString& programFolder)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QHash<QString, QString> values;
+    QStringList sent;
     for (const QByteArray& line : file.readAll().split('\n')) {
         const QString text = QString::fromUtf8(line);
         const qsizetype at = text.indexOf(QLatin1Char('='));
-        if (at > 0)
+        if (at <= 0)
+            continue;
+        if (text.left(at) == QLatin1String("Sent"))
+            sent << text.mid(at + 1);
+        else
             values.insert(text.left(at), text.mid(at + 1));
     }
     const QString restore = values.value(QStringLiteral("Restore"));
@@ -309,8 +386,8 @@ std::optional<PreparedRestore> ReadPreparedRestore(const QString& programFolder)
     };
     record.patients = count("Patients");
     record.claims = count("Claims");
-    record.states = {count("Batches"), count("Pending"), count("Submitted"),
-                     count("Paid"),    count("Rejected"), count("Closed")};
+    record.states = {count("Batches"), count("Pending"),  count("Submitted"),
+                     count("Paid"),    count("Rejected"), count("Closed"), sent};
     return record;
 }
 

@@ -64,8 +64,17 @@ struct ClaimStates {
     long paid = -1;
     long rejected = -1;
     long closed = -1;
+    // Each batch recorded, as its identifier, a tab and the moment it was
+    // sent ("yyyy-MM-ddTHH:mm:ss", empty while it waits), in order: a batch
+    // reversed and another sent since leave the count as it was, not these.
+    // Empty where not listed (a record of an earlier version).
+    QStringList sent;
     bool operator==(const ClaimStates&) const = default;
 };
+// The batches of now not among those of then: the claim files sent since
+// (a batch sent since it was prepared counts too); -1 where either is not
+// listed.
+long BatchesSentSince(const ClaimStates& then, const ClaimStates& now);
 ClaimStates ClaimStatesOf(dao::Database& db);
 
 // What the restore window knew of the restore it prepared, kept beside the
@@ -89,9 +98,14 @@ QString WorkSinceLines(const std::optional<PreparedRestore>& then, long patients
                        const ClaimStates& statesNow);
 // "medical-r.txt", beside the restore file.
 QString PreparedRestoreRecordName();
-// The size and modification time (to the nanosecond) of a file, as text; ""
-// when there is none.
+// The size and modification time (to the nanosecond) of a file, and of a
+// database the engine's count of its commits, as text; "" when there is none.
+// Opened and closed to read the count: never for a file that a connection of
+// this program reads or writes in a transaction, whose locks that would drop.
 QString FileStamp(const QString& path);
+// The same stamp of the open database's file, read through the connection;
+// inside a transaction, of the file the transaction reads.
+QString DatabaseStamp(dao::Database& db);
 // Writes the record into the program folder whole or not at all; false when it could not.
 bool WritePreparedRestore(const QString& programFolder, const PreparedRestore& record);
 // The record of the restore file now in the program folder; nullopt when

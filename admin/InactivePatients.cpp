@@ -45,9 +45,7 @@ QList<InactiveRow> ListInactivePatients(dao::Database& db, const InactiveListReq
             listed = request.active ? *found >= request.date : *found <= request.date;
         if (listed) {
             const QString first = rs->Fields(1).toString(), lastName = rs->Fields(2).toString();
-            rows.append({QString::number(id),
-                         request.lastNameFirst ? lastName + QStringLiteral(", ") + first
-                                               : first + QLatin1Char(' ') + lastName,
+            rows.append({QString::number(id), PersonName(first, lastName, request.lastNameFirst),
                          rs->Fields(3).toString(), FormatPhone(rs->Fields(4).toString()),
                          found == last.cend() ? QStringLiteral("Never") : FormatShortDate(*found)});
         }

@@ -25,6 +25,8 @@ ConsoleStatementKind ClassifyConsoleStatement(const QString& trimmed)
         return ConsoleStatementKind::Delete;
     if (head == QLatin1String("UPDATE"))
         return ConsoleStatementKind::Update;
+    if (head == QLatin1String("SELECT"))
+        return ConsoleStatementKind::Select;
     return ConsoleStatementKind::Other;
 }
 
@@ -64,6 +66,7 @@ QString ConsoleTargetTable(ConsoleStatementKind kind, const QString& trimmed, bo
     }
     case ConsoleStatementKind::Update:
         return FirstWord(trimmed.mid(6));
+    case ConsoleStatementKind::Select:
     case ConsoleStatementKind::Other:
         break;
     }
@@ -139,8 +142,6 @@ ConsoleKeyEffect ConsoleComposeKey(QChar key, const QString& text, int selStart,
             return {ConsoleKeyEffect::Head, QStringLiteral("Delete From ")};
         case 'I': case 'i':
             return {ConsoleKeyEffect::Head, QStringLiteral("Insert Into ")};
-        case 'S': case 's':
-            return {ConsoleKeyEffect::ShowTable, QString()};
         default:
             break;
         }

@@ -6,9 +6,10 @@
 #include <QString>
 #include <QStringList>
 
-enum class ConsoleStatementKind { Delete, Update, Other };
+enum class ConsoleStatementKind { Delete, Update, Select, Other };
 
-// By the first six characters, upper-cased.
+// By the first six characters, upper-cased. A Select is shown by the table
+// viewer, since only a result set runs a statement that reads.
 ConsoleStatementKind ClassifyConsoleStatement(const QString& trimmed);
 
 // True when anything but blanks follows a ";" outside quoted text and
@@ -44,7 +45,7 @@ QString TableNamedByEngine(const QString& description);
 
 // A composing key of the statement box.
 struct ConsoleKeyEffect {
-    enum Kind { None, Head, ShowTable, Where } kind = None;
+    enum Kind { None, Head, Where } kind = None;
     QString text;     // the box's new text (Head, Where)
 };
 // key is the typed character; selStart and selLength the box's selection.

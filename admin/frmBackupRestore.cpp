@@ -284,7 +284,7 @@ void frmBackupRestore::RestoreFile(const QString& file, const QString& dateText,
     if (MsgBox(RestoreQuestion(dateText, timeText, backup->patients, backup->claims, GetAppPath()),
                vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Restore")) != vbYes)
         return;
-    PreparedRestore record;
+    PreparedRestore record = CurrentDatabaseAtYes();
     record.dateText = dateText;
     record.timeText = timeText;
     record.prepared = Now();
@@ -309,6 +309,34 @@ void frmBackupRestore::RestoreFile(const QString& file, const QString& dateText,
     EndForTheRestore(record);
 }
 
+PreparedRestore frmBackupRestore::CurrentDatabaseAtYes()
+{
+    // What the office let be set aside is the database as it stands at its
+    // Yes: whatever is written from then on, here or on a workstation, is
+    // asked about by the start that would set it aside. The counts and the
+    // stamp are read in one transaction, so no write falls between them.
+    PreparedRestore record;
+    if (!gMainDb) {
+        record.currentStamp = FileStamp(GetAppPath() + MainDatabaseFileName());
+        return record;
+    }
+    try {
+        gMainDb->BeginTrans();
+        const OfficeCounts counts = CountsOf(*gMainDb);
+        record.patients = counts.patients;
+        record.claims = counts.claims;
+        record.states = ClaimStatesOf(*gMainDb);
+        record.currentStamp = DatabaseStamp(*gMainDb);
+        gMainDb->CommitTrans();
+    } catch (const AppError&) {
+        // Not counted: the start compares the files' dates instead.
+        if (gMainDb->InTransaction())
+            gMainDb->Rollback();
+        record = PreparedRestore{};
+    }
+    return record;
+}
+
 void frmBackupRestore::EndForTheRestore(PreparedRestore record)
 {
     // Whatever was written from now on would land in the database the next
@@ -320,15 +348,7 @@ void frmBackupRestore::EndForTheRestore(PreparedRestore record)
         ReportError(e, QStringLiteral("Restore"));
     }
     UnhookCommandWindow();
-    if (gMainDb) {
-        const OfficeCounts counts = CountsOf(*gMainDb);
-        record.patients = counts.patients;
-        record.claims = counts.claims;
-        record.states = ClaimStatesOf(*gMainDb);
-    }
     CloseMainDatabase();
-    // The file as this program leaves it: a later write is work the restore would set aside.
-    record.currentStamp = FileStamp(GetAppPath() + MainDatabaseFileName());
     // Without the record the next start checks the restore in full and
     // compares the files' dates instead.
     WritePreparedRestore(GetAppPath(), record);

@@ -65,6 +65,7 @@ private:
     void StartBackup();
     void StartRestore();
     void RestoreFile(const QString& file, const QString& dateText, const QString& timeText);
+    static PreparedRestore CurrentDatabaseAtYes();
     void EndForTheRestore(PreparedRestore record);
     void ShowWait(bool on);
     QString ModeWord() const;

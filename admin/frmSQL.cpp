@@ -2,7 +2,6 @@
 
 #include "admin/AdminWindows.h"
 
-#include "admin/KeyHandOver.h"
 #include "admin/SqlConsole.h"
 #include "admin/frmTable.h"
 #include "core/AppVersion.h"
@@ -184,18 +183,6 @@ void frmSQL::txtSQL_KeyPress(short& KeyAscii)
     switch (effect.kind) {
     case ConsoleKeyEffect::None:
         return;
-    case ConsoleKeyEffect::ShowTable: {
-        const QChar typed(KeyAscii);
-        KeyAscii = 0;
-        ShowTable = true;
-        // The statement typed on goes to the viewer's box, its S first, even
-        // while the window manager still has the focus elsewhere.
-        frmTable& viewer = FormInstance<frmTable>();
-        viewer.txtSQL.SetText(QString());
-        StartKeyHandOver(viewer.txtSQL.textBox(), QString(typed));
-        Hide();
-        return;
-    }
     case ConsoleKeyEffect::Head:
         KeyAscii = 0;
         txtSQL.SetText(effect.text);
@@ -317,6 +304,7 @@ void frmSQL::cmdClear_Click()
 void frmSQL::cmdCancel_Click()
 {
     ShowTable = false;
+    TableStatement.clear();
     Hide();
 }
 
@@ -350,6 +338,16 @@ void frmSQL::RunStatement()
         return;
     }
     const ConsoleStatementKind kind = ClassifyConsoleStatement(statement);
+    if (kind == ConsoleStatementKind::Select) {
+        // The viewer shows what it reads; the console has only the engine's
+        // refusal of a statement that returns rows.
+        ShowTable = true;
+        TableStatement = statement;
+        txtSQL.AddItem(statement);
+        txtSQL.SetText(QString());
+        Hide();
+        return;
+    }
     bool syntaxError = false;
     const QString table = ConsoleTargetTable(kind, statement, &syntaxError);
     if (syntaxError) {
@@ -386,16 +384,23 @@ void OpenSqlConsole()
 {
     try {
         frmSQL& console = FormInstance<frmSQL>();
+        console.ShowTable = false;
+        console.TableStatement.clear();
         console.Show(vbModal);
         DoEvents();
-        if (!IsLoaded<frmSQL>() || !FormInstance<frmSQL>().ShowTable) {
-            CancelKeyHandOver();
+        if (!IsLoaded<frmSQL>() || !FormInstance<frmSQL>().ShowTable)
             return;
-        }
+        const QString statement = FormInstance<frmSQL>().TableStatement;
         if (Form* system = FindLoadedForm(QStringLiteral("frmSystem")); system && system->Visible())
             system->Unload();
-        FormInstance<frmTable>().Show();
-    } catch (...) {
-        CancelKeyHandOver();
+        frmTable& viewer = FormInstance<frmTable>();
+        viewer.Show();
+        // The viewer tells a refused level at its activation; nothing is read for it.
+        if (!statement.isEmpty() && viewer.isVisible() && HasAccess(RequiredAccessLevel(viewer.Name())))
+            viewer.OpenSQL(statement);
+    } catch (const AppError& e) {
+        ReportError(e, QStringLiteral("OpenSqlConsole"));
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("OpenSqlConsole"));
     }
 }

@@ -3,7 +3,8 @@
 // Deletes and updates are counted and run only once the counts are
 // confirmed; a few keys compose statement heads with pick lists of tables
 // and fields. For the full and billing-secretary levels, checked at every
-// activation. Cancel and S only hide it, so the history lasts.
+// activation. Cancel and a statement for the table viewer only hide it, so
+// the history lasts.
 #include "core/controls/CoolBox.h"
 #include "core/controls/Form.h"
 
@@ -17,8 +18,10 @@ class frmSQL : public Form {
 public:
     explicit frmSQL(QWidget* parent = nullptr);
 
-    // True when the user left the console for the table viewer.
+    // True when the user left the console for the table viewer, which then
+    // shows the result of TableStatement (a Select run by OK or Enter).
     bool ShowTable = false;
+    QString TableStatement;
 
     QLabel lblMessage{QStringLiteral("&Enter SQL statment - Note: This should NOT be used unless absolutely sure!"),
                       this};

@@ -1,6 +1,9 @@
 // Pricing a claim line against a whole schedule of benefits (8,000 codes):
-// a practitioner's code, a code with base units and a typed count, and a
-// percentage premium over the five lines above it.
+// a practitioner's code, a code with base units and a typed count, a
+// percentage premium over the five lines above it, and a key typed into the
+// top fee of a claim of 6 to 200 lines with a premium on every other line,
+// which prices again the premiums that count it and should cost the same at
+// every length.
 #include "bench/support/WindowBench.h"
 #include "claims/entry/frmClaim.h"
 #include "core/modDatabase.h"
@@ -73,6 +76,29 @@ void BM_PremiumOverFiveLines(benchmark::State& state)
     UnloadForm<frmClaim>();
 }
 BENCHMARK(BM_PremiumOverFiveLines)->Unit(benchmark::kMicrosecond);
+
+// A hospital claim as typed: daily visits of a few codes, each followed by its premium.
+void BM_KeyInTheTopFee(benchmark::State& state)
+{
+    Schedule schedule;
+    frmClaim& f = FormInstance<frmClaim>();
+    f.Load();
+    const int lines = int(state.range(0));
+    while (f.iLineCount < lines)
+        f.AddLine(true);
+    for (int i = 0; i < lines; ++i) {
+        f.txtServiceCode[i].SetText(i % 2 ? Code(99, 'A') : Code(1000 + 13 * (i / 2 % 4), 'A'));
+        f.LookupLineFees(i, 100);
+    }
+    // What a key in the cell does: the fee text changes.
+    const QString fees[] = {QStringLiteral("50.00"), QStringLiteral("50.01")};
+    int n = 0;
+    for (auto _ : state)
+        f.txtFee[0].SetText(fees[++n % 2]);
+    benchmark::DoNotOptimize(f.txtFee[1].Text());
+    UnloadForm<frmClaim>();
+}
+BENCHMARK(BM_KeyInTheTopFee)->Arg(6)->Arg(20)->Arg(50)->Arg(100)->Arg(200)->ArgName("lines")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

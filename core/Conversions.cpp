@@ -610,6 +610,21 @@ QString SqueezeSpaces(const QString& text)
     return ReplaceAll(text, QStringLiteral("  "), QStringLiteral(" ")).trimmed();
 }
 
+QString JoinedName(const QString& before, const QString& after, const QString& between)
+{
+    if (before.isEmpty())
+        return after;
+    if (after.isEmpty())
+        return before;
+    return before + between + after;
+}
+
+QString PersonName(const QString& firstName, const QString& lastName, bool lastNameFirst)
+{
+    return lastNameFirst ? JoinedName(lastName, firstName, QStringLiteral(", "))
+                         : JoinedName(firstName, lastName, QStringLiteral(" "));
+}
+
 QString ReplaceAll(const QString& text, const QString& find, const QString& replacement)
 {
     if (find.isEmpty())

@@ -89,6 +89,12 @@ void MarkTiming(bool restart = false);
 QString Capitalize(const QString& text);
 QString ProperCaseName(const QString& text);
 QString SqueezeSpaces(const QString& text);
+// Two parts of a name in the order shown, joined by between ("Lee" ", "
+// "Ann"); an empty part is left out with the joining text, so a patient or
+// claim without a first name shows no dangling comma.
+QString JoinedName(const QString& before, const QString& after, const QString& between);
+// A person's name, "Lee, Ann" with lastNameFirst, else "Ann Lee" (JoinedName).
+QString PersonName(const QString& firstName, const QString& lastName, bool lastNameFirst);
 // Replaces every occurrence; occurrences the replacing forms are replaced too,
 // unless the replacement holds find itself (then one pass, left to right).
 QString ReplaceAll(const QString& text, const QString& find, const QString& replacement);

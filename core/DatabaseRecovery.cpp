@@ -406,6 +406,8 @@ RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs)
     try {
         guard = dao::Database::Open(path, true, true);
         outcome.before = CountsOf(*guard);
+        // Told to the placeholders only, which keep lost invoices' numbers.
+        outcome.before.invoices = CountOf(*guard, QStringLiteral("Invoices"));
     } catch (const AppError& e) {
         if (e.number() == 3045 || e.number() == dao::errExclusive) {
             outcome.why = inUse;
@@ -438,12 +440,13 @@ RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs)
     bool usable = false;
     int systemErrno = 0;
     try {
-        const dao::LostRowTraces traces = dao::RepairDatabase(work, &systemErrno);
+        dao::UnreadTables unread;
+        const dao::LostRowTraces traces = dao::RepairDatabase(work, &systemErrno, &unread);
         auto db = dao::Database::Open(work);
         usable = HasBaseTables(*db);
         if (usable) {
             outcome.after = CountsOf(*db);
-            outcome.placeholders = MakePlaceholders(*db, traces);
+            outcome.placeholders = MakePlaceholders(*db, traces, unread, outcome.before);
             outcome.linesLost = ClaimsThatLostLines(*db, traces);
         }
         db->Close();

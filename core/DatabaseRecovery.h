@@ -42,11 +42,6 @@ void InstallDatabaseCopy(const QString& from, const QString& to);
 // or its error text) in words a user reads, one sentence a line; "" for "ok".
 QString DamageInWords(const QString& found);
 
-// The patients and claims a database holds; -1 where they cannot be counted.
-struct OfficeCounts {
-    long patients = -1;
-    long claims = -1;
-};
 OfficeCounts CountsOf(dao::Database& db);
 
 // A repair of a damaged database into a new file that takes its name.

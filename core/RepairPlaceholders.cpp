@@ -1,10 +1,14 @@
 #include "core/RepairPlaceholders.h"
 
 #include "core/WriteTransaction.h"
+#include "core/modSettings.h"
+#include "core/modSql.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -198,6 +202,70 @@ bool HasTable(dao::Database& db, const QString& name)
     return false;
 }
 
+// What the repair could not read of table; nothing where it met no damage.
+const dao::UnreadRows* UnreadOf(const dao::UnreadTables& unread, const QString& table)
+{
+    for (const auto& [name, rows] : unread)
+        if (name.compare(table, Qt::CaseInsensitive) == 0)
+            return &rows;
+    return nullptr;
+}
+
+// The lowest number up to high that unread rows may have borne above
+// highest; none where every unread stretch lies below it or past high.
+std::optional<qint64> FirstLostAbove(const dao::UnreadRows* rows, qint64 highest, qint64 low, qint64 high)
+{
+    std::optional<qint64> first;
+    if (!rows)
+        return first;
+    for (const auto& [from, to] : rows->stretches)
+        if (to > highest && from <= high)
+            first = std::min(first.value_or(high), std::max(from, low));
+    return first;
+}
+
+// The lost numbers' floor. Numbers are given one above the highest, so the
+// rows lost above it bore the numbers next to it, save those of rows deleted
+// in between: room is left for as many again. Uncounted, a thousand numbers
+// are left, or a tenth of those below, where that is more.
+qint64 FloorOver(qint64 highest, long unnamed, qint64 high)
+{
+    const auto roundUp = [](qint64 n, qint64 step) { return (n + step - 1) / step * step; };
+    const qint64 floor = unnamed >= 0 ? roundUp(highest + 2 * qint64(unnamed), 100)
+                                      : roundUp(highest + std::max<qint64>(1000, highest / 10), 1000);
+    return std::min(floor, high);
+}
+
+// How many rows of the damaged file's count (before) neither the salvage
+// kept nor a placeholder under a number the repair could not read names;
+// -1 where the damaged file could not count them.
+long Unnamed(long before, long kept, const std::set<qint64>& placeholders, const dao::UnreadRows* rows)
+{
+    if (before < 0)
+        return -1;
+    long named = kept;
+    for (const qint64 id : placeholders)
+        if (rows && std::any_of(rows->stretches.begin(), rows->stretches.end(),
+                                [id](const auto& stretch) { return id >= stretch.first && id <= stretch.second; }))
+            ++named;
+    return std::max(0L, before - named);
+}
+
+qint64 Highest(dao::Database& db, const QString& sql, const QVariantList& values)
+{
+    auto rs = db.OpenRecordset(sql, values, dao::dbOpenForwardOnly);
+    return rs->EOF_() || rs->Fields(0).isNull() ? 0 : rs->Fields(0).toString().toLongLong();
+}
+
+long RowsOf(dao::Database& db, const QString& table)
+{
+    auto rs = db.OpenRecordset(QStringLiteral("Select Count(*) From [%1]").arg(table), QVariantList{},
+                               dao::dbOpenForwardOnly);
+    return rs->EOF_() ? 0 : rs->Fields(0).toInt();
+}
+
+constexpr qint64 kLargestLong = 2147483647;
+
 }  // namespace
 
 QString LostInRepairName()
@@ -210,10 +278,20 @@ bool IsLostInRepair(const QVariant& lastName)
     return !lastName.isNull() && lastName.toString().trimmed().compare(LostInRepairName(), Qt::CaseInsensitive) == 0;
 }
 
-Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& traces)
+QString SentBeforeRepair(const QVariant& lastName, const QVariant& batchId)
+{
+    return IsLostInRepair(lastName) ? SubmittedBatch(batchId).toString() : QString();
+}
+
+Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& traces, const dao::UnreadTables& unread,
+                              const OfficeCounts& before)
 {
     Placeholders made;
     WriteTransaction write(db);
+    const bool invoiceTable = HasTable(db, QStringLiteral("Invoices"));
+    const long keptPatients = RowsOf(db, QStringLiteral("patients"));
+    const long keptClaims = RowsOf(db, QStringLiteral("claims"));
+    const long keptInvoices = invoiceTable ? RowsOf(db, QStringLiteral("Invoices")) : 0;
     const std::map<qint64, QVariantMap>& tracedClaims = TracedRows(traces, QStringLiteral("claims"));
     const std::map<qint64, QVariantMap>& tracedPatients = TracedRows(traces, QStringLiteral("patients"));
     const auto tracedOf = [](const std::map<qint64, QVariantMap>& rows, qint64 id) {
@@ -265,12 +343,77 @@ Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& trace
                    dao::dbFailOnError);
         ++made.patients;
     }
-    if (HasTable(db, QStringLiteral("Invoices"))) {
+    const auto placeInvoice = [&](qint64 id) {
         // The number the office looks an invoice up by; one of its own each.
+        db.Execute(QStringLiteral("Insert Into Invoices (ID, InvoiceNum) Values (?, ?)"),
+                   QVariantList{id, LostInRepairName() + QLatin1Char(' ') + QString::number(id)}, dao::dbFailOnError);
+    };
+    if (invoiceTable) {
         for (const qint64 id : MissingInvoices(db, &made.invoiceClaims)) {
-            db.Execute(QStringLiteral("Insert Into Invoices (ID, InvoiceNum) Values (?, ?)"),
-                       QVariantList{id, LostInRepairName() + QLatin1Char(' ') + QString::number(id)}, dao::dbFailOnError);
+            placeInvoice(id);
             ++made.invoices;
+        }
+    }
+
+    // Rows lost above the highest number kept that nothing names: new
+    // numbers go above all they may have borne. The patients' numbers below
+    // the setting NextIDUnder come first, while numbers below it remain.
+    const dao::UnreadRows* unreadPatients = UnreadOf(unread, QStringLiteral("patients"));
+    const long patientsUnnamed = Unnamed(before.patients, keptPatients, lostPatients, unreadPatients);
+    std::vector<std::pair<qint64, qint64>> patientRanges{{1, kLargestLong}};
+    if (gNextIDUnder > 1)
+        patientRanges = {{1, gNextIDUnder - 1}, {gNextIDUnder, kLargestLong}};
+    for (const auto& [low, high] : patientRanges) {
+        qint64 highest = std::max(
+            low - 1, Highest(db, QStringLiteral("Select Max(PatientID) From patients Where PatientID >= ? And PatientID <= ?"),
+                             QVariantList{low, high}));
+        const std::optional<qint64> first = FirstLostAbove(unreadPatients, highest, low, high);
+        if (first && patientsUnnamed != 0) {
+            const qint64 floor = FloorOver(highest, patientsUnnamed, high);
+            if (floor > highest) {
+                db.Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (?, ?)"),
+                           QVariantList{floor, LostInRepairName()}, dao::dbFailOnError);
+                made.patientFloor = {floor, *first, patientsUnnamed, QString(), 0};
+                highest = floor;
+            }
+        }
+        // Where the next new patient is numbered.
+        made.patientFloor.next = highest + 1;
+        if (highest < high)
+            break;
+    }
+    const dao::UnreadRows* unreadClaims = UnreadOf(unread, QStringLiteral("claims"));
+    const long claimsUnnamed = Unnamed(before.claims, keptClaims, lostClaims, unreadClaims);
+    const qint64 highestClaim =
+        Highest(db, QStringLiteral("Select Max(ClaimID) From claims Where ClaimID < ?"), QVariantList{kSplitKeyBase});
+    if (const std::optional<qint64> first = FirstLostAbove(unreadClaims, highestClaim, 1, kSplitKeyBase - 1);
+        first && claimsUnnamed != 0) {
+        const qint64 floor = FloorOver(highestClaim, claimsUnnamed, kSplitKeyBase - 1);
+        if (floor > highestClaim) {
+            // The accounts, numbered with the claims, as far above their highest.
+            const qint64 highestAccount =
+                Highest(db, QStringLiteral("Select Max(AcctNum) From claims Where AcctNum < ?"),
+                        QVariantList{QString::number(kSplitKeyBase)});
+            const QString account = QString::number(std::min(kSplitKeyBase - 1, highestAccount + floor - highestClaim))
+                                        .rightJustified(8, QLatin1Char('0'));
+            db.Execute(QStringLiteral("Insert Into claims (ClaimID, AcctNum, LName, ACFlag) Values (?, ?, ?, True)"),
+                       QVariantList{floor, account, LostInRepairName()}, dao::dbFailOnError);
+            made.claimFloor = {floor, *first, claimsUnnamed, account, floor + 1};
+        }
+    }
+    // An invoice's number is no rowid, but taken in the order of the rows:
+    // rows lost past the last one read bore the highest numbers.
+    if (const dao::UnreadRows* rows = UnreadOf(unread, QStringLiteral("Invoices")); invoiceTable && rows) {
+        const long unnamed = before.invoices < 0 ? -1 : std::max(0L, before.invoices - keptInvoices - made.invoices);
+        const qint64 highest = Highest(db, QStringLiteral("Select Max(ID) From Invoices"), QVariantList{});
+        if (FirstLostAbove(rows, rows->highestRead.value_or(std::numeric_limits<qint64>::min()),
+                           std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()) &&
+            unnamed != 0) {
+            const qint64 floor = FloorOver(highest, unnamed, kLargestLong);
+            if (floor > highest) {
+                placeInvoice(floor);
+                made.invoiceFloor = {floor, highest + 1, unnamed, QString(), floor + 1};
+            }
         }
     }
     write.Commit();
@@ -283,8 +426,9 @@ QString PlaceholdersInWords(const Placeholders& made)
         return QString();
     QString text = QStringLiteral("Records that could not be read now have placeholders under their numbers, named \"") +
                    LostInRepairName() +
-                   (made.invoices > 0 ? QStringLiteral("\", so that no new patient, claim or invoice takes those numbers:")
-                                      : QStringLiteral("\", so that no new patient or claim takes those numbers:"));
+                   (made.invoices > 0 || made.invoiceFloor.number > 0
+                        ? QStringLiteral("\", so that no new patient, claim or invoice takes those numbers:")
+                        : QStringLiteral("\", so that no new patient or claim takes those numbers:"));
     const auto kind = [&](long all, long tracedOnly, const std::map<QString, long>& rows, const char* one,
                           const char* many, const char* unreferenced) {
         if (all > tracedOnly)
@@ -299,6 +443,24 @@ QString PlaceholdersInWords(const Placeholders& made)
     if (made.invoices > 0)
         text += kCrLf + Counted(made.invoices, "invoice", "invoices") + QStringLiteral(", for ") +
                 Counted(made.invoiceClaims, "claim", "claims") + QLatin1Char('.');
+    const auto floor = [&](const Placeholders::Floor& f, const char* one, const char* many, const char* capital,
+                           bool numberedFrom) {
+        if (f.number <= 0)
+            return;
+        const QString from = numberedFrom ? QStringLiteral(" numbered from %1 on").arg(f.firstLost) : QString();
+        text += kCrLf + (f.lost >= 0 ? Counted(f.lost, one, many) + from +
+                                           QStringLiteral(" could not be read, and nothing else names them: ")
+                                     : QLatin1String(capital) + from +
+                                           QStringLiteral(" could not be read, and how many could not be told: ")) +
+                QStringLiteral("a placeholder numbered %1").arg(f.number) +
+                (f.account.isEmpty() ? QString() : QStringLiteral(", account %1,").arg(f.account)) +
+                QStringLiteral(" keeps their numbers, so that new %1 are numbered from %2 on.")
+                    .arg(QLatin1String(many))
+                    .arg(f.next);
+    };
+    floor(made.patientFloor, "patient", "patients", "Patients", true);
+    floor(made.claimFloor, "claim", "claims", "Claims", true);
+    floor(made.invoiceFloor, "invoice", "invoices", "Invoices", false);
     // Where the office finds them to re-enter what they held.
     if (made.claims > made.claimsTracedOnly)
         text += kCrLf + QStringLiteral("The claim window's Outstanding and Rejected lists show the open and rejected "
@@ -307,7 +469,7 @@ QString PlaceholdersInWords(const Placeholders& made)
         text += kCrLf + QStringLiteral("The patient window finds the placeholder patients by the last name \"") +
                 LostInRepairName() +
                 QStringLiteral("\"; the first name holds the name the damaged file still told, where it did.");
-    if (made.claims > 0 || made.patients > 0)
+    if (made.claims > 0 || made.patients > 0 || made.patientFloor.number > 0 || made.claimFloor.number > 0)
         text += kCrLf + QStringLiteral("Please re-enter what they held from the charts.");
     return text;
 }

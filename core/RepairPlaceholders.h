@@ -9,17 +9,31 @@
 // highest, never takes the number and with it those rows, and the office
 // finds in the lists what was lost. Invoices, numbered the same way and named
 // in the claims' invoice lists, get one too, so that a new invoice closed as
-// paid never closes a lost one's claims.
+// paid never closes a lost one's claims. Where rows were lost past the
+// highest number a table kept and nothing names them, one placeholder above
+// every number they may have borne keeps those numbers too.
 #include "platform/db/Dao.h"
 
 #include <QString>
 #include <map>
+
+// The patients, claims and invoices a database holds; -1 where they cannot be
+// counted.
+struct OfficeCounts {
+    long patients = -1;
+    long claims = -1;
+    long invoices = -1;
+};
 
 // The last name every placeholder bears.
 QString LostInRepairName();
 // Whether a claim's or patient's last name marks it as a placeholder: it is
 // never sent to the ministry nor offered to a peer as a record.
 bool IsLostInRepair(const QVariant& lastName);
+// The batch a placeholder claim was sent in before the repair, as the
+// damaged file's indexes told it; "" for a claim that is no placeholder, or
+// was not sent as far as they told.
+QString SentBeforeRepair(const QVariant& lastName, const QVariant& batchId);
 
 struct Placeholders {
     long patients = 0;
@@ -30,7 +44,21 @@ struct Placeholders {
     long invoiceClaims = 0;  // the claims whose invoice lists name a lost invoice
     // Of patients and claims, those only the traces named: no row carries them.
     long patientsTracedOnly = 0, claimsTracedOnly = 0;
-    bool any() const { return patients > 0 || claims > 0 || invoices > 0; }
+    // A placeholder above the numbers that lost records nothing names may
+    // have borne: new ones are numbered above it.
+    struct Floor {
+        qint64 number = 0;     // 0: none made
+        qint64 firstLost = 0;  // the lowest number they may have borne
+        long lost = -1;        // how many, -1 where the damaged file could not count them
+        QString account;       // a claim's: the accounts are kept the same way
+        qint64 next = 0;       // where new ones are numbered from
+    };
+    Floor patientFloor, claimFloor, invoiceFloor;
+    bool any() const
+    {
+        return patients > 0 || claims > 0 || invoices > 0 || patientFloor.number > 0 || claimFloor.number > 0 ||
+               invoiceFloor.number > 0;
+    }
 };
 
 // Makes the placeholders in the repaired database, in one transaction; a
@@ -40,7 +68,12 @@ struct Placeholders {
 // account number, patient and provider where they are known; without them
 // its account number is its claim number, as a new claim takes both, so a
 // late remittance for the lost account finds it. It is never submitted.
-Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& traces);
+// Where the repair could not read rows above the highest number a table
+// still holds (unread) and not every row the damaged file counted (before)
+// has a record or placeholder, or it could not count them, one more
+// placeholder is made above the numbers the lost ones may have borne.
+Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& traces,
+                              const dao::UnreadTables& unread = {}, const OfficeCounts& before = {});
 
 // The lines the repair's message gives them; "" when none were made.
 QString PlaceholdersInWords(const Placeholders& made);

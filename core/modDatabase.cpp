@@ -13,6 +13,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Mounts.h"
 #include "platform/ProgramExit.h"
 #include "platform/db/Dao.h"
 
@@ -112,6 +113,58 @@ void ShowHeldByAnotherWorkstation(const QString& folder)
                + QStringLiteral("Please start Corvantile again once the other workstation is done: it will then open "
                                 "the database as usual."),
            vbOKOnly | vbExclamation, ProductName());
+}
+
+// Why a database on a mount whose locks never leave this computer is not
+// shared: the engine's locks and the presence lock are what keep two
+// workstations from writing the file at once; empty where the mount passes
+// them on, as far as is known.
+QString UnsharedLocksMessage(const QString& share, const QString& file)
+{
+    const std::optional<mounts::Mount> mount = mounts::MountOf(file);
+    if (!mount)
+        return QString();
+    const auto option = [&mount](const QString& prefix) {
+        for (const QString& o : mount->options)
+            if (o == prefix || o.startsWith(prefix + QLatin1Char('=')))
+                return o;
+        return prefix;
+    };
+    QString kind, instead;
+    switch (mounts::LocksOf(*mount)) {
+    case mounts::LocalLocks::None:
+        return QString();
+    case mounts::LocalLocks::Sftp:
+        kind = QStringLiteral("an SFTP mount (sshfs), which takes no locks to the master computer");
+        instead = QStringLiteral("Share the folder over NFS or SMB instead and mount it with its locks: NFS version 4, "
+                                 "or version 3 with the lock service running on both computers, or SMB without the "
+                                 "option \"nobrl\".");
+        break;
+    case mounts::LocalLocks::NfsNoLock:
+        kind = QStringLiteral("an NFS mount without locks (the option \"nolock\")");
+        instead = QStringLiteral("Mount it again without \"nolock\": with NFS version 4, or version 3 with the lock "
+                                 "service running on both computers.");
+        break;
+    case mounts::LocalLocks::NfsLocal:
+        kind = QStringLiteral("an NFS mount that keeps its locks on this computer (the option \"") +
+               option(QStringLiteral("local_lock")) + QStringLiteral("\")");
+        instead = QStringLiteral("Mount it again without \"") + option(QStringLiteral("local_lock")) +
+                  QStringLiteral("\" (or with \"local_lock=none\").");
+        break;
+    case mounts::LocalLocks::SmbNoBrl:
+        kind = QStringLiteral("an SMB mount without byte-range locks (the option \"nobrl\")");
+        instead = QStringLiteral("Mount it again without \"nobrl\".");
+        break;
+    }
+    return QStringLiteral("Corvantile cannot share the database at this location:") + kCrLf + kCrLf + share +
+           QStringLiteral(" (") + QFileInfo(file).absolutePath() + QLatin1Char(')') + kCrLf + kCrLf +
+           QStringLiteral("It lies on ") + kind + QStringLiteral(": ") + mount->type + QStringLiteral(" of ") +
+           mount->source + QStringLiteral(" at ") + mount->point +
+           QStringLiteral(". The locks of the database stay on this computer, where the other workstations never see "
+                          "them: two workstations saving at once would damage the database, each told that its "
+                          "work was stored.") +
+           kCrLf + kCrLf + instead + kCrLf +
+           QStringLiteral("The guide tells how under \"Sharing the database with a group\".");
 }
 
 // The windows that hold result sets of the main database; they load again
@@ -394,7 +447,12 @@ int OpenMainDatabase()
         // Every failure answers 2: the caller offers the network location dialog.
         if (gDbPath.isEmpty())
             return 2;
-        if (OpenDatabaseFile(gNetworkDbFolder + QLatin1Char('/') + MainDatabaseFileName()) != kOpenOk)
+        const QString file = gNetworkDbFolder + QLatin1Char('/') + MainDatabaseFileName();
+        if (const QString refused = UnsharedLocksMessage(gDbPath, file); !refused.isEmpty()) {
+            MsgBox(refused, vbOKOnly | vbExclamation, ProductName());
+            return 2;
+        }
+        if (OpenDatabaseFile(file) != kOpenOk)
             return 2;
         gMainDb = gOpenedDb;
         return 1;

@@ -90,6 +90,16 @@ QString SqlWhere(const QString& field, const QString& text)
            + QLatin1Char('\'');
 }
 
+QString JoinedNameSql(const QString& firstNameColumn, const QString& lastNameColumn, bool lastNameFirst)
+{
+    // "+" gives Null with a Null part, "&" takes it as empty: only the joining
+    // text goes with a missing first name. The empty text joined first lets
+    // the engine join the rest itself, row after row.
+    if (lastNameFirst)
+        return lastNameColumn + QStringLiteral("&''&(', '+") + firstNameColumn + QLatin1Char(')');
+    return QLatin1Char('(') + firstNameColumn + QStringLiteral("+' ')&''&") + lastNameColumn;
+}
+
 void SqlBeginInsert(const QString& table)
 {
     gSqlText = QStringLiteral("Insert Into ") + table;

@@ -37,6 +37,10 @@ QString QuoteSearchText(const QString& text);
 QString TypedLikePattern(const QString& text);
 // " Where " + field + comparison + "'" + value + "'".
 QString SqlWhere(const QString& field, const QString& text);
+// A person's name from its columns, "Lee, Ann" with lastNameFirst, else
+// "Ann Lee"; a Null first name (a claim saved without one, a placeholder of
+// the repair) gives the last name alone, without the joining text.
+QString JoinedNameSql(const QString& firstNameColumn, const QString& lastNameColumn, bool lastNameFirst);
 
 void SqlBeginInsert(const QString& table);
 void SqlBeginUpdate(const QString& table);
@@ -53,6 +57,8 @@ bool SqlExecuteUpdate(const QString& where);
 // The highest value of field in table + 1, or 1 when there is none. The key is
 // not reserved. Failures (missing table, closed database) go to the caller.
 long NextFreeID(const QString& field, const QString& table);
+// New claims take numbers below this; the range above belongs to split companions.
+constexpr qint64 kSplitKeyBase = 70000000;
 // A new PatientID, below the setting NextIDUnder while numbers below it remain.
 long NextPatientID();
 // Adds a patient under NextPatientID read inside a write transaction of the

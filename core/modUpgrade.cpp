@@ -11,6 +11,7 @@
 namespace {
 
 const char* const kErrorListColumn = "ALTER TABLE items ADD ErrorList Memo;";
+const char* const kFeeBilledColumn = "ALTER TABLE items ADD FeeBilled Currency;";
 
 struct ColumnAddition {
     const char* table;
@@ -56,6 +57,7 @@ const ColumnAddition kColumns[] = {
     {"Claims", "RA", "ALTER TABLE Claims ADD RA text(250);"},
     {"Doctors", "SLI", "ALTER TABLE Doctors ADD SLI text(30);"},
     {"items", "ErrorList", kErrorListColumn},
+    {"items", "FeeBilled", kFeeBilledColumn},
 };
 
 const char* const kMinistryFilesTable =
@@ -207,4 +209,15 @@ QString ShownErrorsColumn(const QString& alias)
     if (!HasErrorListColumn())
         return prefix + QStringLiteral("Errors");
     return QStringLiteral("Nz(") + prefix + QStringLiteral("ErrorList,") + prefix + QStringLiteral("Errors) As Errors");
+}
+
+bool HasFeeBilledColumn()
+{
+    return HasColumn(QStringLiteral("items"), QStringLiteral("FeeBilled"));
+}
+
+void EnsureFeeBilledColumn()
+{
+    if (!HasFeeBilledColumn())
+        gMainDb->Execute(QString::fromLatin1(kFeeBilledColumn), gExecOptions);
 }

@@ -30,3 +30,12 @@ QString ErrorListCleared();
 // The select item, named Errors, of the codes that show an item of the alias
 // (empty: no alias): the whole list where one is kept, else Errors.
 QString ShownErrorsColumn(const QString& alias = QString());
+
+// items.FeeBilled: the fee a line billed in the claim file that carried it
+// last, kept by the preparation before the provider's fee modifier changes
+// FeeSubm, so that a reversal or a resubmission bills it again as it was; Null
+// for a line not billed since the column came, or whose fee was changed by
+// hand since. The upgrade adds it; a database in a network folder gets it from
+// its first preparation, and until then no billed fee is known.
+bool HasFeeBilledColumn();
+void EnsureFeeBilledColumn();

@@ -104,7 +104,7 @@ void frmPatients::LoadServiceHistory()
     grid.SetRedraw(true);
     grid.SetRow(1);
     txtHistID->setText(txtFields[boxPatientID].Text());
-    txtHistName->setText(txtFields[boxFName].Text() + QLatin1Char(' ') + txtFields[boxLName].Text());
+    txtHistName->setText(PersonName(txtFields[boxFName].Text(), txtFields[boxLName].Text(), false));
     txtHistDOB->setText(txtFields[boxDOB].Text());
     txtHistHCN->setText(txtFields[boxHealthNum].Text() + QLatin1Char(' ') + txtFields[boxVersionCode].Text());
     ShowHistoryGrid(true);
@@ -183,10 +183,29 @@ void frmPatients::cmdResubmit_Click()
     const FlexGrid& grid = *gridHistory;
     if (grid.Row() <= 0 || grid.Row() >= grid.Rows())
         return;
+    const QString account = grid.TextMatrix(grid.Row(), 1);
+    std::optional<qlonglong> claimId;
+    try {
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ClaimID From claims Where AcctNum = ?"),
+                                         QVariantList{account}, dao::dbOpenForwardOnly);
+        if (!rs->EOF_() && !rs->Fields(0).isNull())
+            claimId = rs->Fields(0).toLongLong();
+        rs->Close();
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("cmdResubmit_Click"));
+        return;
+    }
     frmClaim& claim = FormInstance<frmClaim>();
-    claim.ClearPage();
-    claim.LookupByAccountNumber(grid.TextMatrix(grid.Row(), 1), QString());
-    claim.Show();
+    if (!claimId) {
+        // Claim entry says that there is no such account.
+        claim.ClearPage();
+        claim.LookupByAccountNumber(account, QString());
+        claim.Show();
+        return;
+    }
+    // As the claim lists resubmit one account: at what its lines billed, paid lines named first.
+    if (claim.ResubmitStoredClaim(*claimId, account, QString()))
+        claim.Show();
 }
 
 void frmPatients::cmdDeleteClaim_Click()

@@ -179,6 +179,7 @@ void frmPatients::PrintReminders()
         PrnPageNumbers = false;
         PrnHeaderOnEachPage = false;
         BeginPrint(QString());
+        SetPrintDocumentTitle(QStringLiteral("Reminders"));
         ApplyPrintSettings();
         NewPage();
         PrnFontSize = gPrintHeaderFontSize;

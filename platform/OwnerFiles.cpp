@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ownerfiles {
 
@@ -43,10 +45,23 @@ bool MakeOne(const QString& folder)
     if (IsFolder(native))
         return true;
     const unsigned mode = NewFolderMode(QFileInfo(folder).path());
-    if (::mkdir(native.constData(), mode & 0777) != 0)
-        return errno == EEXIST && IsFolder(native);
-    // The umask may have taken bits that were asked for.
-    (void)::chmod(native.constData(), mode);
+    // An office's folder takes the set-group bit from the one above as it is
+    // made, and a later change of mode by an account outside its group drops
+    // that bit: so it is made with all its bits at once, the umask set aside
+    // for the one call.
+    const bool whole = mode == kOfficeFolderMode;
+    const mode_t mask = whole ? ::umask(0) : 0;
+    const int made = ::mkdir(native.constData(), mode & 0777);
+    const int error = errno;
+    if (whole)
+        ::umask(mask);
+    if (made != 0)
+        return error == EEXIST && IsFolder(native);
+    // The umask may have taken bits that were asked for, or the folder above
+    // passed on a bit that was not.
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0 || (st.st_mode & 07777) != mode)
+        (void)::chmod(native.constData(), mode);
     return true;
 }
 
@@ -175,17 +190,95 @@ unsigned HandOffMode(const QString& folder)
     return groupTakes ? kHandedMode : filesteps::kOwnerOnly;
 }
 
+QString HandingFolder(const QString& folder)
+{
+    return QDir::cleanPath(folder) + QStringLiteral("/.writing");
+}
+
 QString HandingName(const QString& to)
 {
     const QFileInfo info(to);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+    return HandingFolder(info.absolutePath()) + QLatin1Char('/') + info.fileName();
 }
+
+namespace {
+
+bool InGroup(gid_t group)
+{
+    if (::getegid() == group)
+        return true;
+    gid_t groups[256];
+    const int n = ::getgroups(256, groups);
+    return std::find(groups, groups + std::max(n, 0), group) != groups + std::max(n, 0);
+}
+
+// A file made in a folder has the group the folder gives (its own under the
+// set-group bit), and only a member may give it that group afterwards: the
+// handing folder, made in the folder, gives the same group, as a fresh one
+// does by itself. One that no longer does (the office changed the folder's
+// group since) is made again.
+bool MakeHandingFolder(const QString& folder)
+{
+    const QByteArray handing = QFile::encodeName(HandingFolder(folder));
+    struct stat above {}, st {};
+    if (::stat(QFile::encodeName(folder).constData(), &above) != 0)
+        return false;
+    for (int tries = 0; tries < 2; ++tries) {
+        if (::mkdir(handing.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (::lstat(handing.constData(), &st) != 0)
+            return false;
+        if (!S_ISDIR(st.st_mode)) {
+            errno = ENOTDIR;
+            return false;
+        }
+        const bool givesGroup = (above.st_mode & S_ISGID) ? (st.st_mode & S_ISGID) && st.st_gid == above.st_gid
+                                                          : !(st.st_mode & S_ISGID);
+        if (givesGroup || st.st_uid != ::geteuid() || ::rmdir(handing.constData()) != 0)
+            break;
+    }
+    // Where the office opened the folder to its group, its other accounts
+    // hand files through it too; a non-member's change of mode would drop the
+    // set-group bit.
+    if (st.st_uid == ::geteuid() && filesteps::OpenedToGroup(folder) && (st.st_mode & S_IRWXG) != S_IRWXG &&
+        InGroup(st.st_gid))
+        (void)::chmod(handing.constData(), (st.st_mode & 07777) | S_IRWXG);
+    return true;
+}
+
+// Regular files of this account, by their full paths.
+bool OwnFile(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+}  // namespace
 
 bool HandCopy(const QString& from, const QString& to)
 {
-    // Made in the folder itself: a file made elsewhere and renamed in keeps
-    // the group it was made with, and only a member may give it the folder's.
+    // Written where the taker does not look, yet in the folder, so that it
+    // has the group the folder gives.
+    if (!MakeHandingFolder(FolderOf(to)))
+        return false;
     return filesteps::InstallCopy(from, to, HandOffMode(FolderOf(to)), HandingName(to));
+}
+
+QStringList RemoveHandingLeftovers(const QString& folder)
+{
+    QStringList removed;
+    const QString handing = HandingFolder(folder);
+    for (const QString& name : QDir(handing).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (OwnFile(handing + QLatin1Char('/') + name) && filesteps::Remove(handing + QLatin1Char('/') + name))
+            removed << handing + QLatin1Char('/') + name;
+    // Written by earlier versions beside the files handed, as "." + name + ".part".
+    const QString dir = QDir::cleanPath(folder) + QLatin1Char('/');
+    for (const QString& name : QDir(dir).entryList({QStringLiteral(".?*.part")}, QDir::Files | QDir::Hidden | QDir::System))
+        if (OwnFile(dir + name) && filesteps::Remove(dir + name))
+            removed << dir + name;
+    if (!removed.isEmpty())
+        (void)filesteps::SyncFolderOf(removed.constFirst());
+    return removed;
 }
 
 bool OpenHandedFile(QFile& file, QIODeviceBase::OpenMode mode)

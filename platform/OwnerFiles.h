@@ -22,6 +22,7 @@
 
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
 
 class QFile;
 class QSaveFile;
@@ -71,14 +72,23 @@ void IntoFolder(const QString& file, const QString& folder, unsigned newMode = f
 // kHandedMode where the folder's group may list, enter and change it, else
 // filesteps::kOwnerOnly.
 unsigned HandOffMode(const QString& folder);
-// The name a file to be handed as `to` is written under first: hidden
-// (a dot before the name), in the same folder.
+// The folder where files to be handed through folder are written first: the
+// hidden ".writing" inside it, where the taker, which watches the folder
+// itself, does not look, and which gives a file the folder's group.
+QString HandingFolder(const QString& folder);
+// The name a file to be handed as `to` is written under first: its own name
+// in the handing folder of its folder.
 QString HandingName(const QString& to);
 // Hands a copy of from to another program as `to`, replacing a file there:
 // written whole under HandingName(to) with HandOffMode of its folder, then
 // renamed, so the taker never sees half a file. False, with errno and no
-// hidden file left, when a step failed.
+// file left in the handing folder, when a step failed.
 bool HandCopy(const QString& from, const QString& to);
+// Removes what a HandCopy of this account killed before its rename left:
+// its files in the handing folder of folder, and the hidden "." + name +
+// ".part" files earlier versions wrote into folder itself; another
+// account's are its own start's. The paths removed.
+QStringList RemoveHandingLeftovers(const QString& folder);
 // Opens a file handed to another program through the folder it lies in: the
 // folder is made first where it is missing (a failure shows as the open's),
 // and a file the open creates gets HandOffMode of that folder.

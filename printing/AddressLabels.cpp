@@ -158,6 +158,7 @@ void PrintAddressOnEnvelope(const QString& name, const QString& address1, const 
     PrnPageNumbers = false;
     PrnHeaderOnEachPage = false;
     BeginPrint(QString());
+    SetPrintDocumentTitle(QStringLiteral("Envelope"));
     ApplyPrintSettings();
     NewPage();
 
@@ -317,6 +318,7 @@ void PrintMailingLabels(const QString& sql)
     PrnTitle.clear();
     PrnPageNumbers = false;
     BeginPrint(QString());
+    SetPrintDocumentTitle(QStringLiteral("Mailing Labels"));
     try {
         ApplyPrintSettings();
         NewPage();

@@ -88,6 +88,7 @@ void frmPatientNotes::Command1_Click()
         PrinterObject& printer = Printer();
         step = 1;
         printer.KillDoc();
+        printer.DocumentTitle = QStringLiteral("Manual Review Note");
         for (size_t i = 0; i < steps.size(); ++i) {
             step = int(i) + 2;
             for (const QString& line : steps[i])

@@ -147,10 +147,19 @@ DiskAnswer PickDiskAnswer(const QString& folder)
         pick.contents << (entry.isDir() ? entry.fileName() + QLatin1Char('/') : entry.fileName());
         if (entry.isFile() && IsDiskAnswerName(entry.fileName()))
             answers << entry.fileName();
+        else if (entry.isFile() && IsRejectMessageName(entry.fileName()))
+            pick.rejects << entry.fileName();
+    }
+    if (answers.isEmpty() && pick.rejects.isEmpty())
+        return pick;
+    EnsureMinistryFilesTable();
+    for (const QString& name : pick.rejects) {
+        const std::optional<QByteArray> digest = WholeFileDigest(folder + name);
+        if (!digest || !RecordedOn(kMinistryFileNamedOnDisk, *digest))
+            pick.rejectsNew << name;
     }
     if (answers.isEmpty())
         return pick;
-    EnsureMinistryFilesTable();
     std::optional<ReadBefore> first;
     for (const QString& name : answers) {
         const std::optional<ReadBefore> read = ReadBeforeOf(folder + name);
@@ -197,6 +206,18 @@ void RecordDiskAnswerRefused(const QString& path, qint64 size)
     if (!digest || RecordedOn(kMinistryFileRefusedOnDisk, *digest))
         return;
     RecordMinistryFile(MinistryFileName(path), QString::fromLatin1(kMinistryFileRefusedOnDisk), *digest);
+}
+
+void RecordDiskRejectsNamed(const QString& folder, const QStringList& rejectsNew)
+{
+    if (rejectsNew.isEmpty())
+        return;
+    EnsureMinistryFilesTable();
+    for (const QString& name : rejectsNew) {
+        const std::optional<QByteArray> digest = WholeFileDigest(folder + name);
+        if (digest && !RecordedOn(kMinistryFileNamedOnDisk, *digest))
+            RecordMinistryFile(MinistryFileName(name), QString::fromLatin1(kMinistryFileNamedOnDisk), *digest);
+    }
 }
 
 void RecordDiskAnswerUnreadable(const QString& path)

@@ -24,6 +24,11 @@ struct DiskAnswer {
     QDateTime readOn;        // then when it was read (or refused)
     bool readerTells = false;// then whether its reader says so itself (its records were applied)
     QStringList contents;    // what lies in the folder, in name order (folders end in "/")
+    // The ministry's rejections of whole claim files lying there, which no
+    // reader takes, in name order; those of them the office was not told of
+    // at a Start before.
+    QStringList rejects;
+    QStringList rejectsNew;
 };
 
 // Looks through folder (ending in "/"): the files whose names the ministry's
@@ -41,6 +46,10 @@ void RecordDiskAnswerRead(const QString& path, qint64 size);
 // it under kMinistryFileRefusedOnDisk, so that the next Start passes over it
 // while it stays as it is.
 void RecordDiskAnswerRefused(const QString& path, qint64 size);
+// After the office was told of them: records the files of folder named in
+// rejectsNew under kMinistryFileNamedOnDisk, so that the next Start names
+// them again only with the files read before.
+void RecordDiskRejectsNamed(const QString& folder, const QStringList& rejectsNew);
 // After the file at path could not be read (it would not open, or the
 // device failed): records it under kMinistryFileUnreadableOnDisk by its name
 // and size, so that the next Start passes over it while it cannot be read.

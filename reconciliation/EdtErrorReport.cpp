@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -265,6 +266,13 @@ private:
     long m_badLengthLine = 0;                      // the first record of the wrong length
     long m_lastRecordLine = 0;
     char m_lastType = '\0';                        // of the last record
+    // The claim headers, registration records, items and messages since the
+    // last trailer, which counts them; the first trailer whose counts differ.
+    static constexpr int kCounted = 4;
+    std::array<long, kCounted> m_counts{};
+    long m_countsLine = 0;                         // of that trailer, 0 while every one agrees
+    std::array<long, kCounted> m_trailerCounts{}, m_readCounts{};
+    void hx9(QByteArrayView line);
     struct Unknown {
         long line;
         QString value;
@@ -308,7 +316,7 @@ bool Reader::run()
     // whole copy read later from marking them: it is shown and marks nothing.
     m_er.sNotice = refusal();
     if (!m_er.sNotice.isEmpty()) {
-        m_er.lStopLine = m_badLengthLine ? m_badLengthLine : m_lastRecordLine;
+        m_er.lStopLine = m_badLengthLine ? m_badLengthLine : m_lastType != '9' ? m_lastRecordLine : m_countsLine;
         m_er.outcome = ErOutcome::Stopped;
         m_er.marks.clear();
         return false;
@@ -327,6 +335,23 @@ QString Reader::refusal() const
     if (m_lastRecordLine && m_lastType != '9')
         return QStringLiteral("No item was marked: the file ends at line ") + QString::number(m_lastRecordLine)
             + QStringLiteral(" without its trailer record, so it may be cut short.") + after;
+    if (m_countsLine) {
+        static const char* const kinds[kCounted][2] = {{"claim header", "claim headers"},
+                                                       {"registration record", "registration records"},
+                                                       {"item record", "item records"},
+                                                       {"message", "messages"}};
+        QStringList differ;
+        for (int k = 0; k < kCounted; ++k) {
+            const long counted = m_trailerCounts[size_t(k)], read = m_readCounts[size_t(k)];
+            if (counted != read)
+                differ << QString::number(counted) + QLatin1Char(' ') + QLatin1String(kinds[k][counted == 1 ? 0 : 1])
+                              + QStringLiteral(" where ") + QString::number(read)
+                              + (read == 1 ? QStringLiteral(" was read") : QStringLiteral(" were read"));
+        }
+        return QStringLiteral("No item was marked: its trailer at line ") + QString::number(m_countsLine)
+            + QStringLiteral(" counts ") + differ.join(QStringLiteral(", and "))
+            + QStringLiteral(", so a record is missing or the file is damaged.") + after;
+    }
     return QString();
 }
 
@@ -384,8 +409,33 @@ void Reader::record(QByteArrayView raw)
         break;
     case 'T': hxt(raw); break;
     case '8': hx8(raw); break;
+    case '9': hx9(raw); break;
     default: break;
     }
+    static constexpr char kCountedTypes[] = "HRT8";
+    if (const char* counted = type ? std::strchr(kCountedTypes, type) : nullptr)
+        ++m_counts[size_t(counted - kCountedTypes)];
+}
+
+void Reader::hx9(QByteArrayView line)
+{
+    // Seven digits each: claim headers, registration records, items,
+    // messages. A trailer that leaves them blank counts nothing.
+    std::array<long, kCounted> counts{};
+    for (int k = 0; k < kCounted; ++k) {
+        const QByteArrayView field = RecordBytes(line, 4 + 7 * k, 7);
+        if (field.size() != 7 || !std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            m_counts = {};
+            return;
+        }
+        counts[size_t(k)] = QByteArray(field.data(), field.size()).toLong();
+    }
+    if (counts != m_counts && !m_countsLine) {
+        m_countsLine = gLinesRead;
+        m_trailerCounts = counts;
+        m_readCounts = m_counts;
+    }
+    m_counts = {};
 }
 
 void Reader::hx1(const QString& line)

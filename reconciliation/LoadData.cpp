@@ -57,6 +57,8 @@ void readRemittance(const LoadDataInputs& in, MinistryFileReader& file, LoadData
     file.Close();
     // The paper shows the file as read, whatever the claims make of it.
     PrintRemittanceAdvice(*ra);
+    if (!complete)
+        MsgBox(ra->sNotice, vbExclamation, QStringLiteral("Remittance Advice"));
     if (complete) {
         if (in.bNoReconcile) {
             ra->outcome = RaOutcome::NotReconciled;
@@ -69,6 +71,8 @@ void readRemittance(const LoadDataInputs& in, MinistryFileReader& file, LoadData
                        vbInformation, QStringLiteral("Remittance Advice"));
             else if (!ra->paidAgain.empty())
                 MsgBox(PaidAgainNotice(*ra), vbExclamation, QStringLiteral("Remittance Advice"));
+            if (!ra->takenOut.empty())
+                MsgBox(TakenOutNotice(*ra), vbExclamation, QStringLiteral("Remittance Advice"));
         }
     }
     result.bReadThrough = ra->outcome == RaOutcome::Applied || ra->outcome == RaOutcome::AlreadyApplied

@@ -103,6 +103,13 @@ bool IsMinistryFileName(const QString& name)
     return names.match(name).hasMatch();
 }
 
+bool IsRejectMessageName(const QString& name)
+{
+    static const QRegularExpression names(QStringLiteral("^!*X[A-L][A-Z0-9]{2,6}\\.[0-9]{3}$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return names.match(name).hasMatch();
+}
+
 MinistryFileKind MinistryFileKindOf(const QString& name)
 {
     if (name == QLatin1String("RESPONSE.TXT"))
@@ -127,10 +134,22 @@ QString RemittanceGroupNumber(const QString& name)
     return group.size() == 4 ? group : QStringLiteral("0000");
 }
 
+namespace {
+
+// The file whose lines gLinesRead counts, for the record messages.
+QString& LinesFile()
+{
+    static QString path;
+    return path;
+}
+
+}  // namespace
+
 bool MinistryFileReader::Open(const QString& path)
 {
     Close();
     gLinesRead = 0;
+    LinesFile() = path;
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
         return false;
@@ -480,5 +499,8 @@ void ShowLineError(const QString& text, const QString& value, const QString& exp
     if (!value.isEmpty())
         message += QStringLiteral("Value\t") + value + QStringLiteral("\r\nExpected\t") + expected + QStringLiteral("\r\n");
     message += QStringLiteral("Line #\t") + QString::number(gLinesRead);
+    // Several files are read in one run: the box says which one is meant.
+    if (!LinesFile().isEmpty())
+        message += QStringLiteral("\r\nFile\t") + LinesFile();
     MsgBox(message, vbExclamation, QStringLiteral("Error"));
 }

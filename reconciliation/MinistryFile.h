@@ -31,6 +31,10 @@ QString MinistryFileName(const QString& path);
 // reports and the validation files, also with the "!" marks of a file read:
 // the names the ministry gives its files, not merely their first letters.
 bool IsMinistryFileName(const QString& name);
+// The ministry's rejection of a whole claim file ("X", the month's letter,
+// the group or provider number, a point and three digits), also with "!"
+// marks: a file the ministry sends that no reader here takes.
+bool IsRejectMessageName(const QString& name);
 // The name after the last "/" (or "\") as the path has it.
 QString MinistryFileNameAsGiven(const QString& path);
 // The same name upper-cased, still carrying its leading "!" marks.
@@ -319,5 +323,6 @@ void ShowReadProgress(MinistryFileReader& file, QLabel* lblCount);
 // ---- Messages ---------------------------------------------------------------------
 
 // The warning box titled "Error" that names a bad record: text, then (when
-// value is not empty) "Value" and "Expected", then "Line #" and gLinesRead.
+// value is not empty) "Value" and "Expected", then "Line #" and gLinesRead,
+// and last "File" and the path the line reader last opened (when it opened one).
 void ShowLineError(const QString& text, const QString& value, const QString& expected);

@@ -20,6 +20,12 @@ inline constexpr const char* kMinistryFileFromDisk = "DISK";
 // passes over it until it changes.
 inline constexpr const char* kMinistryFileRefusedOnDisk = "REFUSED";
 
+// A file of drive A: that no reader takes (the ministry's rejection of a
+// whole claim file), by the digest of its whole bytes, once the office was
+// told of it, so that the diskette road names it again only in its closing
+// message.
+inline constexpr const char* kMinistryFileNamedOnDisk = "NAMED";
+
 // A file of drive A: that could not be read at all (it would not open, or
 // the device failed), by its name and size, so that the diskette road passes
 // over it while it still cannot be read.

@@ -257,6 +257,10 @@ private:
     // sign, dollars and cents of an accounting amount, or a stop.
     Currency amount(QStringView sign, QStringView dollars, QStringView cents);
     void lookUpNames(RaClaim& claim);
+    // Holds the records since the last HR1 against its amount payable.
+    void closeSection();
+    // Why the file, read whole, must not be applied; empty when it may.
+    QString refusal() const;
     const QString& properName(FieldCache<QString>& names, QByteArrayView raw);
     void progress();
     void prepareAhead(QByteArrayView raw);
@@ -283,6 +287,18 @@ private:
     FieldCache<QDate> m_dates;
     FieldCache<QString> m_providerKeys;
     int m_column = -1;             // the statistics column of the last claim header's provider
+    // The ministry's amount payable is what the records after its HR1 pay:
+    // the amounts paid of the claim items (as read, with their sign), the
+    // amounts brought forward and the accounting transactions. A file cut
+    // at a record's end has no trailer to show it; this sum does.
+    struct Section {
+        long line = 0;             // of its HR1
+        Currency payable;
+        Currency records;          // what its records add up to
+    };
+    bool m_inSection = false;
+    Section m_section;
+    bool m_unbalanced = false;     // then m_section is the first that does not add up
 };
 
 // ProperCaseName, without a text per letter for a name of plain ASCII.
@@ -348,12 +364,40 @@ bool Reader::run()
     } catch (const ReadStop&) {
         m_ra.lStopLine = gLinesRead;
         m_ra.outcome = RaOutcome::Stopped;
-        m_ra.sNotice = QStringLiteral("No claim was changed: the file holds an error at line ") + QString::number(gLinesRead)
-            + QStringLiteral(". The lines read before it are shown.");
+        m_ra.sNotice = QStringLiteral("This remittance advice was refused and no claim was marked: the record at line ")
+            + QString::number(gLinesRead)
+            + QStringLiteral(" holds an error, so the file is damaged or cut short.\r\nThe lines read before it are shown. "
+                             "Read a whole copy of the remittance advice to reconcile its claims.");
+        return false;
+    }
+    closeSection();
+    m_ra.sNotice = refusal();
+    if (!m_ra.sNotice.isEmpty()) {
+        m_ra.lStopLine = m_section.line;
+        m_ra.outcome = RaOutcome::Stopped;
         return false;
     }
     m_ra.digest = m_digest.Pending();
     return true;
+}
+
+void Reader::closeSection()
+{
+    if (m_inSection && !m_unbalanced && m_section.records != m_section.payable)
+        m_unbalanced = true;
+    m_inSection = false;
+}
+
+QString Reader::refusal() const
+{
+    if (!m_unbalanced)
+        return QString();
+    return QStringLiteral("This remittance advice was refused and no claim was marked: its payments, amounts brought "
+                          "forward and accounting transactions add up to ")
+        + FormatAsCurrency(m_section.records) + QStringLiteral(", but its header at line ") + QString::number(m_section.line)
+        + QStringLiteral(" gives the amount payable as ") + FormatAsCurrency(m_section.payable)
+        + QStringLiteral(", so the file is damaged or cut short.\r\nIts records are shown as read. Read a whole copy of the "
+                         "remittance advice to reconcile its claims.");
 }
 
 void Reader::prepareAhead(QByteArrayView raw)
@@ -406,6 +450,7 @@ void Reader::record(QByteArrayView raw)
 
 void Reader::hr1(const QString& line)
 {
+    closeSection();
     m_current = raField(line, 4, 3) == u"V03";
     const bool c = m_current;
     RaPayment pay;
@@ -450,6 +495,10 @@ void Reader::hr1(const QString& line)
     m_ra.txtPayeeName = pay.sPayeeName;
     m_ra.txtTotalAmtPayable = FormatAsCurrency(pay.cAmountPayable);
     m_ra.txtChequeNumber = pay.sCheque;
+    if (!m_unbalanced) {
+        m_section = Section{gLinesRead, pay.cAmountPayable, Currency()};
+        m_inSection = true;
+    }
     m_ra.payments.push_back(std::move(pay));
 }
 
@@ -574,6 +623,8 @@ void Reader::hr5(const char* line)
     // the bill by less than five per cent.
     const Currency cSubmitted = Currency::fromCents(submittedCents);
     Currency cPaid = Currency::fromCents(line[43] == '-' ? -paidCents : paidCents);
+    if (m_inSection)
+        addTo(m_section.records, cPaid);  // as paid, before the adjustments
     Currency cBilled = cSubmitted;
     bool adjusted = false;
     if (expl.i2) {
@@ -641,6 +692,8 @@ void Reader::hr6(const QString& line)
         shown[k] = sign != u" " || dollars != u"0000000" || cents != u"00";
     }
     for (int k = 0; k < 4; ++k) {
+        if (m_inSection)
+            addTo(m_section.records, values[k]);
         if (shown[k])
             m_ra.gridAT.push_back({QString::fromLatin1(kTypes[k]), QStringLiteral("(n/a)"), FormatAsCurrency(values[k]),
                                    QStringLiteral("Amount Brought Forward")});
@@ -650,6 +703,8 @@ void Reader::hr6(const QString& line)
 void Reader::hr7(const QString& line)
 {
     const Currency value = amount(raField(line, 23, 1), raField(line, 15, 6), raField(line, 21, 2));
+    if (m_inSection)
+        addTo(m_section.records, value);
     QString type = transactionType(raField(line, 4, 2));
     const QStringView indicator = raField(line, 6, 1);
     if (indicator != u" ")

@@ -155,6 +155,12 @@ enum class RaOutcome {
     NothingToApply,  // no claim item in the file
 };
 
+// A claim a remittance advice paid while it waited to be sent again.
+struct RaTakenOut {
+    QString acctNum;
+    QString batch;  // the batch it went back into; empty: none of it is recorded
+};
+
 struct RemittanceAdvice {
     // The reading.
     QString sFileName;         // upper case, without "!" marks
@@ -185,6 +191,8 @@ struct RemittanceAdvice {
     std::vector<int> unknown;
     // Indexes into items that pay a service item already paid.
     std::vector<int> paidAgain;
+    // The claims paid while they waited to be sent again, taken out of the pending ones.
+    std::vector<RaTakenOut> takenOut;
     // Message pages (HR8), at least one.
     QStringList messagePages{QString()};
     RaStatistics stats;

@@ -49,9 +49,7 @@ QString patientName(const RaClaim& claim)
 {
     if (claim.sLName.isEmpty() && claim.sFName.isEmpty())
         return QStringLiteral(" ");
-    if (gOptions[kOption3])
-        return claim.sLName + QStringLiteral(", ") + claim.sFName;
-    return claim.sFName + QLatin1Char(' ') + claim.sLName;
+    return PersonName(claim.sFName, claim.sLName, gOptions[kOption3]);
 }
 
 QString paymentDateText(const RaPayment& payment)

@@ -12,6 +12,7 @@
 #include "submission/modBatch.h"
 
 #include <QHash>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -38,6 +39,9 @@ struct ServiceItem {
     std::optional<int> status;
     std::optional<Currency> feePaid;
     bool matchedInFile = false;  // an earlier line of this advice took it
+    // The line of the claim header whose very service (date, code and fee) it
+    // is: no other line of the header takes it at another fee or code.
+    const RaItem* heldFor = nullptr;
     // The claim's provider's fee modifier: the preparation stored the fee the
     // file billed at that percentage (at 0 % every fee is 0.00 and tells nothing).
     std::optional<long> modifier;
@@ -56,6 +60,11 @@ struct AccountClaim {
     QString ra;
     QString mohClaim;
     std::vector<ServiceItem> items;
+    // Pending (or held back by a preparation) again since it was sent: a
+    // payment takes it out, back into the batch it was sent in last.
+    bool waiting = false;
+    QString acctNum;
+    QString allBatches;
 };
 
 std::optional<Currency> money(const QVariant& v)
@@ -90,18 +99,21 @@ class Reconciler {
 public:
     // Under the write lock: whether items has ErrorList stays as found.
     Reconciler(const QString& fileName, bool autoSplit)
-        : m_fileName(fileName), m_autoSplit(autoSplit), m_errorList(ErrorListCleared())
+        : m_fileName(fileName), m_autoSplit(autoSplit), m_errorList(ErrorListCleared()), m_feeBilled(HasFeeBilledColumn())
     {
     }
 
-    // The claims with the accounting number of this claim header.
-    void LoadAccount(const RaClaim& header);
+    // The claims with the accounting number of this claim header, each item
+    // held for the line of the header (lines) that bills its very service.
+    void LoadAccount(const RaClaim& header, const std::vector<const RaItem*>& lines);
     // False when the account has claims but none matched the item or had it
     // settled: the item is then reconciled by hand. paidBefore: no open item
     // matched, and one already paid has the item's date, code and fee.
     bool Apply(const RaItem& item, bool& paidBefore);
-    // Writes the claims' new RA lists and claim numbers, one statement a claim.
+    // Writes the claims' new RA lists and claim numbers, one statement a claim,
+    // and takes the claims paid while waiting to be sent again out of the pending ones.
     void WriteClaims();
+    const std::vector<RaTakenOut>& TakenOut() const { return m_takenOut; }
 
 private:
     // What a claim's row receives. Kept until the end, since most claims
@@ -111,22 +123,37 @@ private:
         QString mohClaim;
         bool raChanged = false;
         bool mohChanged = false;
+        bool takenOut = false;
+        QVariant batch;  // where a claim taken out goes: Null when no batch of it is recorded
     };
     ClaimChange& changeOf(long claimID);
 
     ServiceItem* match(AccountClaim& claim, const RaItem& item);
     std::optional<long> modifierOf(const QString& doctorID);
+    // The claim's RA list names this file; this reading put it there.
+    bool listsFileName(const AccountClaim& claim) const
+    {
+        return claim.ra.split(QLatin1Char('!'), Qt::SkipEmptyParts).contains(m_fileName);
+    }
+    bool addedHere(const AccountClaim& claim) const
+    {
+        const auto change = m_changes.constFind(claim.claimID);
+        return change != m_changes.cend() && change->raChanged;
+    }
     void writeItem(AccountClaim& claim, ServiceItem& si, const RaItem& item);
     void passToCompanions(const AccountClaim& claim, const ServiceItem& matched, const RaItem& item);
+    void takeOut(const AccountClaim& claim);
 
     QString m_fileName;
     bool m_autoSplit;
     QString m_errorList;       // what clears an error report's whole list beside Errors, where kept
+    bool m_feeBilled;          // items keeps the fees billed
     std::vector<AccountClaim> m_claims;
     QString m_claimNum;        // the ministry's, of the claim header
     QHash<long, ClaimChange> m_changes;
     std::vector<long> m_changed;  // the claims of m_changes, in the order they changed
     QHash<QString, std::optional<long>> m_modifiers;  // of each provider met
+    std::vector<RaTakenOut> m_takenOut;
 };
 
 std::optional<long> Reconciler::modifierOf(const QString& doctorID)
@@ -172,25 +199,36 @@ void Reconciler::WriteClaims()
         else if (c.mohChanged)
             gMainDb->Execute(QStringLiteral("UPDATE claims SET MOHClaim = ? WHERE ClaimID = ?"), {c.mohClaim, qlonglong(claimID)},
                              dao::dbFailOnError);
+        if (c.takenOut) {
+            gMainDb->Execute(QStringLiteral("UPDATE claims SET BatchID = ? WHERE ClaimID = ? AND BatchID IN (?, ?)"),
+                             {c.batch, qlonglong(claimID), kPendingBatchID, kParkedBatchID}, dao::dbFailOnError);
+            // Its fees wait unchanged by the modifier: they are what it bills when sent again.
+            if (m_feeBilled)
+                gMainDb->Execute(QStringLiteral("UPDATE items SET FeeBilled = FeeSubm WHERE ClaimID = ?"), {qlonglong(claimID)},
+                                 dao::dbFailOnError);
+        }
     }
 }
 
-void Reconciler::LoadAccount(const RaClaim& header)
+void Reconciler::LoadAccount(const RaClaim& header, const std::vector<const RaItem*>& lines)
 {
     m_claims.clear();
     m_claimNum = header.ClaimNum();
     // Every claim of the account with its items, in one pass.
     auto rs = gMainDb->OpenRecordset(
         QStringLiteral("SELECT c.ClaimID, c.RA, c.MOHClaim, i.ItemID, i.ServiceCode, i.ServiceDate, i.FeeSubm, i.Status, "
-                       "i.FeePaid, c.DoctorID FROM claims AS c LEFT JOIN items AS i ON c.ClaimID = i.ClaimID "
-                       "WHERE c.AcctNum = ? ORDER BY c.ClaimID, i.ItemID"),
+                       "i.FeePaid, c.BatchID, c.AllBatches, c.AcctNum, c.DoctorID FROM claims AS c LEFT JOIN items "
+                       "AS i ON c.ClaimID = i.ClaimID WHERE c.AcctNum = ? ORDER BY c.ClaimID, i.ItemID"),
         {header.AcctNum()}, dao::dbOpenForwardOnly);
     std::optional<long> modifier;
     for (; !rs->EOF_(); rs->MoveNext()) {
         const long claimID = NullToLong(rs->Fields(0));
         if (m_claims.empty() || m_claims.back().claimID != claimID) {
-            m_claims.push_back({claimID, rs->Fields(1).toString(), rs->Fields(2).toString(), {}});
-            modifier = modifierOf(rs->Fields(9).toString());
+            const QString batch = rs->Fields(9).toString();
+            m_claims.push_back({claimID, rs->Fields(1).toString(), rs->Fields(2).toString(), {},
+                                batch == kPendingBatchID || batch == kParkedBatchID, rs->Fields(11).toString(),
+                                rs->Fields(10).toString()});
+            modifier = modifierOf(rs->Fields(12).toString());
             // An earlier claim header of the file changed it, still unwritten.
             const auto changed = m_changes.constFind(claimID);
             if (changed != m_changes.cend()) {
@@ -217,6 +255,20 @@ void Reconciler::LoadAccount(const RaClaim& header)
         si.modifier = modifier;
         m_claims.back().items.push_back(std::move(si));
     }
+    // A line that bills a service as stored takes it, before another line of
+    // the header takes it for a service whose fee or line is not as stored.
+    for (AccountClaim& claim : m_claims)
+        for (const RaItem* line : lines)
+            for (const bool unpaid : {true, false}) {
+                const auto held = std::find_if(claim.items.begin(), claim.items.end(), [&](const ServiceItem& x) {
+                    return !x.heldFor && x.date == line->dServiceDate && (!unpaid || x.status == 0) && x.open() &&
+                           x.hasFee(line->cSubmitted) && x.hasCode(line->sServiceCode);
+                });
+                if (held != claim.items.end()) {
+                    held->heldFor = line;
+                    break;
+                }
+            }
 }
 
 ServiceItem* Reconciler::match(AccountClaim& claim, const RaItem& item)
@@ -228,12 +280,16 @@ ServiceItem* Reconciler::match(AccountClaim& claim, const RaItem& item)
     // where no other fits. An unpaid item goes before one rejected earlier,
     // so that a payment for one of two like services, the other refused,
     // pays the one still awaiting its answer.
+    for (ServiceItem& si : claim.items)
+        if (si.heldFor == &item && si.open())
+            return &si;
     for (const bool again : {false, true}) {
         const auto first = [&](auto&& test) -> ServiceItem* {
             for (const bool unpaid : {true, false}) {
                 for (ServiceItem& si : claim.items) {
+                    const bool heldForAnother = si.heldFor && si.heldFor != &item && !si.matchedInFile;
                     if (si.date == item.dServiceDate && si.matchedInFile == again && (!unpaid || si.status == 0) &&
-                        test(si))
+                        !heldForAnother && test(si))
                         return &si;
                 }
             }
@@ -278,7 +334,10 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
             // Paid or closed earlier with this fee and code: nothing to do. A
             // paid or closed one whose fee the office changed since is that
             // service still, not an unknown one. One answered by an earlier
-            // line of this advice was not settled before it.
+            // line of this advice was not settled before it. Paid by an
+            // earlier reading of a file of this name (a copy cut short, then
+            // the whole one), it was not paid twice.
+            const bool byThisName = listsFileName(claim) && !addedHere(claim);
             const ServiceItem* earlier = nullptr;
             for (const ServiceItem& x : claim.items)
                 if (!earlier && !x.matchedInFile && x.date == item.dServiceDate && x.hasFee(item.cSubmitted) &&
@@ -292,7 +351,8 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
                 found = true;
                 // Closed by the office is settled too: money for it is news.
                 const ServiceItem& x = *earlier;
-                settledPaid = settledPaid || (x.status == kStatusPaid && x.feePaid && x.feePaid->raw() > 0) ||
+                settledPaid = settledPaid ||
+                              (!byThisName && x.status == kStatusPaid && x.feePaid && x.feePaid->raw() > 0) ||
                               x.status == kStatusClosed;
             }
             continue;
@@ -311,6 +371,8 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
         writeItem(claim, *si, item);
         if (m_autoSplit)
             passToCompanions(claim, *si, item);
+        if (claim.waiting && (*si->status == kStatusPaid || item.cPaid.raw() > 0))
+            takeOut(claim);
     }
     // A payment for a service paid before: the ministry may have paid twice.
     paidBefore = !matchedOpen && settledPaid && item.cPaid.raw() > 0;
@@ -343,6 +405,18 @@ void Reconciler::writeItem(AccountClaim& claim, ServiceItem& si, const RaItem& i
         change.mohChanged = true;
         claim.mohClaim = m_claimNum;
     }
+}
+
+void Reconciler::takeOut(const AccountClaim& claim)
+{
+    ClaimChange& change = changeOf(claim.claimID);
+    if (change.takenOut)
+        return;
+    change.takenOut = true;
+    const QStringList sent = claim.allBatches.split(QLatin1Char('!'), Qt::SkipEmptyParts);
+    if (!sent.isEmpty())
+        change.batch = sent.last().trimmed();
+    m_takenOut.push_back({claim.acctNum, change.batch.toString()});
 }
 
 void Reconciler::passToCompanions(const AccountClaim& claim, const ServiceItem& matched, const RaItem& item)
@@ -392,10 +466,32 @@ QString PaidAgainNotice(const RemittanceAdvice& ra)
            QStringLiteral("\r\n\r\nThe ministry may have paid twice: please check them against the earlier payment.");
 }
 
+QString TakenOutNotice(const RemittanceAdvice& ra)
+{
+    if (ra.takenOut.empty())
+        return QString();
+    QStringList lines;
+    for (const RaTakenOut& t : ra.takenOut)
+        lines << QStringLiteral("Account ") + t.acctNum +
+                     (t.batch.isEmpty() ? QStringLiteral(", without a batch (none of it is recorded)")
+                                        : QStringLiteral(", back in batch ") + t.batch);
+    const bool one = ra.takenOut.size() == 1;
+    return (one ? QStringLiteral("1 claim this remittance advice pays was waiting to be sent again (resubmitted or "
+                                 "reversed after it was sent). It was taken out of the pending claims")
+                : QString::number(ra.takenOut.size()) +
+                      QStringLiteral(" claims this remittance advice pays were waiting to be sent again (resubmitted or "
+                                     "reversed after they were sent). They were taken out of the pending claims")) +
+           QStringLiteral(", so that what the ministry paid is not billed again:\r\n\r\n") +
+           lines.join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\n\r\nA line the ministry did not pay stays in the outstanding or rejected list, to be "
+                          "resubmitted from there.");
+}
+
 void ReconcileRemittanceAdvice(RemittanceAdvice& ra)
 {
     ra.unknown.clear();
     ra.paidAgain.clear();
+    ra.takenOut.clear();
     if (ra.items.empty()) {
         ra.outcome = RaOutcome::NothingToApply;
         return;
@@ -423,7 +519,10 @@ void ReconcileRemittanceAdvice(RemittanceAdvice& ra)
                 hook(i);
             const RaItem& item = ra.items[size_t(i)];
             if (item.iClaim != loadedClaim) {
-                reconciler.LoadAccount(ra.ClaimOf(item));
+                std::vector<const RaItem*> lines;
+                for (size_t j = size_t(i); j < ra.items.size() && ra.items[j].iClaim == item.iClaim; ++j)
+                    lines.push_back(&ra.items[j]);
+                reconciler.LoadAccount(ra.ClaimOf(item), lines);
                 loadedClaim = item.iClaim;
             }
             bool paidBefore = false;
@@ -435,6 +534,7 @@ void ReconcileRemittanceAdvice(RemittanceAdvice& ra)
         reconciler.WriteClaims();
         RecordMinistryFile(ra.sFileName, kind, digest);
         trans.Commit();
+        ra.takenOut = reconciler.TakenOut();
     } catch (...) {
         ra.unknown.clear();
         ra.paidAgain.clear();

@@ -14,12 +14,18 @@ struct RemittanceAdvice;
 // service item in ra.unknown, and records the file in ministryfiles. A file
 // whose records were applied before changes nothing (outcome AlreadyApplied).
 // The items that pay a service item already paid, where no open one matched,
-// go to ra.paidAgain. Any failure rolls everything back and raises;
-// ra.unknown and ra.paidAgain are then empty.
+// go to ra.paidAgain. A claim pending again since it was sent (resubmitted or
+// reversed) that the file pays is taken out of the pending claims, back into
+// the batch its AllBatches names last (Null when none), so that the next
+// preparation does not bill it again; it goes to ra.takenOut. Any failure
+// rolls everything back and raises; ra.unknown, ra.paidAgain and ra.takenOut
+// are then empty.
 void ReconcileRemittanceAdvice(RemittanceAdvice& ra);
 
 // What the office is told of ra.paidAgain; empty when it is empty.
 QString PaidAgainNotice(const RemittanceAdvice& ra);
+// What the office is told of ra.takenOut; empty when it is empty.
+QString TakenOutNotice(const RemittanceAdvice& ra);
 
 // For tests: called with the index of each item before it is applied; what it
 // throws fails the reconciliation. An empty function removes it.

@@ -70,6 +70,18 @@ QString TakeFront(QString& list)
     return id;
 }
 
+// The ministry's rejections of whole claim files on drive A:, which no
+// reader here takes, named with what they mean; ends with a line end.
+QString RejectsNotRead(const QStringList& names)
+{
+    return names.size() == 1
+               ? names.front() + QStringLiteral(" is the ministry's rejection of a whole claim file and is not read here: "
+                                                "none of that file's claims was accepted, and they must be sent again.\r\n")
+               : diskette::NamesForMessage(names) +
+                     QStringLiteral(" are the ministry's rejections of whole claim files and are not read here: none of "
+                                    "those files' claims was accepted, and they must be sent again.\r\n");
+}
+
 QString Paragraph(const QString& text, const QString& paragraph)
 {
     return text.isEmpty() ? paragraph : text + QStringLiteral("\r\n\r\n") + paragraph;
@@ -437,24 +449,33 @@ void frmReceive::ReceiveFromDisk()
     }
     if (folder.isEmpty() && !looked.isEmpty()) {
         // Drive A: itself was not found: the office may name its folder now.
-        const std::optional<QString> chosen =
-            diskette::OfferDriveFolder(kInsertDisk + QStringLiteral("\r\n") + looked, QStringLiteral("Disk Error"));
-        if (!chosen)
+        if (!diskette::OfferDriveFolder(kInsertDisk + QStringLiteral("\r\n") + looked, QStringLiteral("Disk Error")))
             return;
-        folder = *chosen;
+        // The folder chosen is drive A: now, and is looked at as drive A: is.
+        const diskette::DriveSearch drive = diskette::FindDrive();
+        if (drive.folder.isEmpty()) {
+            MsgBox(kInsertDisk + QStringLiteral("\r\n") + drive.looked, vbExclamation, QStringLiteral("Disk Error"));
+            return;
+        }
+        folder = drive.folder;
     }
     if (folder.isEmpty())
         RaiseError(kBadFileName, QStringLiteral("Bad file name or number"), QStringLiteral("Receive"));
     const DiskAnswer pick = PickDiskAnswer(folder);
     if (pick.name.isEmpty()) {
-        MsgBox(QStringLiteral("There is no file from the ministry on drive A: (") + folder + QStringLiteral(").\r\n") +
+        MsgBox(QStringLiteral("There is no file from the ministry on drive A: (") + folder +
+                   (pick.rejects.isEmpty() ? QStringLiteral(").\r\n")
+                                           : QStringLiteral(") to read.\r\n") + RejectsNotRead(pick.rejects)) +
                    (pick.contents.isEmpty()
                         ? QStringLiteral("The folder is empty.")
                         : QStringLiteral("It holds ") + diskette::NamesForMessage(pick.contents) + QLatin1Char('.')),
                vbExclamation, QStringLiteral("Disk Error"));
+        RecordDiskRejectsNamed(folder, pick.rejectsNew);
         return;
     }
     sFilePath = folder + pick.name;
+    // Told once, then again with the files read before: its claims were not accepted.
+    const QString rejectsNew = pick.rejectsNew.isEmpty() ? QString() : RejectsNotRead(pick.rejectsNew);
     if (!pick.passedOver.isEmpty()) {
         // A damaged or unreadable answer must not keep the ones after it from being read.
         const bool allUnreadable = pick.passedOverUnreadable.size() == pick.passedOver.size();
@@ -471,18 +492,23 @@ void frmReceive::ReceiveFromDisk()
                        ? QStringLiteral(" on drive A: were refused by their readers before and are passed over.\r\n")
                        : QStringLiteral(" on drive A: were refused by their readers or could not be read before and are "
                                         "passed over.\r\n"));
-        MsgBox(why + pick.name + QStringLiteral(" is read now."), vbInformation, QStringLiteral("Reconcile"));
-    } else if (pick.readBefore && !pick.readerTells) {
-        MsgBox((pick.anyRefused ? QStringLiteral("Every file from the ministry on drive A: was read before or refused by its reader.\r\n")
-                                : QStringLiteral("Every file from the ministry on drive A: was read before.\r\n")) +
-                   pick.name +
+        MsgBox(why + rejectsNew + pick.name + QStringLiteral(" is read now."), vbInformation, QStringLiteral("Reconcile"));
+    } else if (pick.readBefore && (!pick.readerTells || !rejectsNew.isEmpty())) {
+        MsgBox(QStringLiteral("Every file from the ministry on drive A: ") +
+                   (pick.rejects.isEmpty() ? QString() : QStringLiteral("that is read here ")) +
+                   (pick.anyRefused ? QStringLiteral("was read before or refused by its reader.\r\n")
+                                    : QStringLiteral("was read before.\r\n")) +
+                   (pick.rejects.isEmpty() ? QString() : RejectsNotRead(pick.rejects)) + pick.name +
                    (pick.unreadable ? QStringLiteral(", which could not be read on ")
                     : pick.refused  ? QStringLiteral(", refused on ")
                                     : QStringLiteral(", read on ")) +
                    FormatShortDate(pick.readOn.date()) +
                    (pick.refused ? QStringLiteral(", is read again.") : QStringLiteral(", is shown again.")),
                vbInformation, QStringLiteral("Reconcile"));
+    } else if (!rejectsNew.isEmpty()) {
+        MsgBox(rejectsNew + pick.name + QStringLiteral(" is read now."), vbInformation, QStringLiteral("Reconcile"));
     }
+    RecordDiskRejectsNamed(folder, pick.rejectsNew);
     const LoadDataResult read = LoadData();
     if (read.bReadThrough)
         RecordDiskAnswerRead(sFilePath, read.lSize);

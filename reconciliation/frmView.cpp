@@ -129,6 +129,12 @@ frmView::frmView(QWidget* parent) : Form(parent)
     // Reached only by its access key.
     MoveTwips(cmdExpost, -3840, 6000, 1125, 345);
     cmdExpost.setShortcut(QKeySequence());
+    lblNotice.setObjectName(QStringLiteral("lblNotice"));
+    lblNotice.setWordWrap(true);
+    lblNotice.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblNotice.setStyleSheet(QStringLiteral("color: rgb(202, 0, 45); font-weight: bold;"));
+    MoveTwips(lblNotice, 1380, 6000, 6195, 345);
+    lblNotice.hide();
 
     label(lblFileName, general, QStringLiteral("RA File Name"), 240, 525, 1095);
     PlaceBox(txtFileName, general, 1320, 480, 2220);
@@ -315,6 +321,13 @@ void frmView::Fill(const RemittanceAdvice& ra)
     FillStats(ra.stats);
 
     txtMessage.Assign(ra.messagePages);
+
+    // The lists show what the file says, not what became of the claims.
+    QString notice = ra.sNotice;
+    notice.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lblNotice.setText(notice);
+    lblNotice.setVisible(!notice.isEmpty());
+    SizeControls();
 }
 
 void frmView::FillStats(const RaStatistics& stats)
@@ -670,7 +683,8 @@ void frmView::PrintMessages()
 {
     printJob(QStringLiteral("Print Messages"), [this] {
         startViewerJob();
-        BeginPrint(QStringLiteral("OM"));
+        BeginPrint(QString());
+        SetPrintDocumentTitle(QStringLiteral("OHIP Messages - File name: ") + txtFileName.text());
         ApplyPrintSettings();
         PrnFontName = QStringLiteral("COURIER NEW");
         const int n = MessagePageCount();
@@ -747,7 +761,16 @@ void frmView::SizeControls()
     MoveTwips(cmdClose, LeftTwips(cmdClose), closeTop);
     MoveTwips(cmdExpost, LeftTwips(cmdExpost), closeTop);
     const int tabWidth = ScaleWidth();
-    const int tabHeight = std::max(0, closeTop - 120);
+    int stripTop = closeTop;
+    if (!lblNotice.isHidden()) {
+        // As many lines as the text takes at this width, ending with Close.
+        const int left = LeftTwips(cmdClose) + WidthTwips(cmdClose) + 135;
+        const int width = std::max(PixelsToTwips(1), tabWidth - left - 120);
+        const int height = std::max(HeightTwips(cmdClose), PixelsToTwips(lblNotice.heightForWidth(TwipsToPixels(width))));
+        stripTop = std::max(0, closeTop + HeightTwips(cmdClose) - height);
+        MoveTwips(lblNotice, left, stripTop, width, height);
+    }
+    const int tabHeight = std::max(0, stripTop - 120);
     SSTab1.Move(0, 0, tabWidth, tabHeight);
     // Places in the tab control's own terms, as the rules are given.
     const auto fill = [&](QWidget& w, int left, int top, int bottom) {

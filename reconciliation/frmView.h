@@ -83,6 +83,9 @@ public:
     TabStrip SSTab1{this, QStringLiteral("SSTab1")};
     QPushButton cmdClose{QStringLiteral("&Close"), this};
     QPushButton cmdExpost{QStringLiteral("&Export"), this};
+    // Beside Close on every tab: why no claim was marked (a refused or
+    // already reconciled file); hidden otherwise.
+    QLabel lblNotice{this};
 
     // General.
     QLabel lblFileName, Label1, lblBillAgent, lblAddress, lblPaymentDate, lblPayeeName, Label2, Label3, Label4, Label5;

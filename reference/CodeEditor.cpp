@@ -1,5 +1,6 @@
 #include "reference/CodeEditor.h"
 
+#include "admin/AdminWindows.h"
 #include "core/WindowLook.h"
 #include "platform/Dialogs.h"
 
@@ -10,6 +11,8 @@ CodeEditor::CodeEditor(const QString& name, const QString& title, int width, int
     SetBorderStyle(vbBSNone);
     DrawTitleBand(this, title);
     Move(0, 0, width, height);
+    // Where the caller places it nowhere, it opens in the middle of the screen.
+    CentreOnScreen(*this);
     cmdSave.setObjectName(QStringLiteral("cmdSave"));
     cmdCancel.setObjectName(QStringLiteral("cmdCancel"));
     cmdSave.setAutoDefault(false);

@@ -286,11 +286,9 @@ void frmCodes::SetupCodeGrid(int tab)
 
 void frmCodes::ReReadServiceCodes()
 {
-    FlexGrid& grid = gridCodes[tabServiceCodes];
-    RedrawOff quiet(grid);
+    // Laid out as when the window opened: the code and its description keep
+    // their widths rather than shrink with every other column.
     ReadCodeList(tabServiceCodes);
-    for (int c = 0; c < grid.Cols(); ++c)
-        grid.SetColWidth(c, 990);
 }
 
 void frmCodes::ShowCodeGrid()

@@ -48,7 +48,7 @@ constexpr Box kOHIPCodesBoxes[] = {
     {19, "&Minimum Age", 6120, 2550, 500, 2, 1500},
     {20, "Maxim&um Age", 6120, 2910, 500, 3, 1500},
     {21, "Se&x", 6120, 3270, 500, 1, 1500},
-    {22, "Modifier", 6120, 3630, 500, 0, 1500},
+    {22, "Modifier", 6120, 3630, 600, 0, 1500},  // wide enough for "False"
 };
 
 bool IsFeeText(const QString& text)

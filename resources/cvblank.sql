@@ -141,7 +141,8 @@ CREATE TABLE items (
   Description1 Text(50),
   Description2 Text(50),
   facility Text(50),
-  ErrorList Memo
+  ErrorList Memo,
+  FeeBilled Currency
 );
 
 CREATE INDEX items_ClaimID ON items (ClaimID);

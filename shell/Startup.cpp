@@ -39,6 +39,7 @@
 #include "shell/frmCMain.h"
 #include "submission/modEDTPasswords.h"
 #include "submission/FrmCheckHealth.h"
+#include "submission/SubmissionLeftovers.h"
 #include "submission/modHCV.h"
 
 #include <QDir>
@@ -407,6 +408,7 @@ void Main()
 
         const QString folder = GetAppPath();
         RemoveLeftoversAtStart(folder);
+        RemoveSubmissionLeftovers(folder);
         if (!FirstRunOffer(folder) || (MayInstallDatabaseAt(folder + MainDatabaseFileName()) && !InstallTemplate(folder))) {
             ExitProgram(0);
             return;

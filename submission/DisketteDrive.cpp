@@ -3,7 +3,9 @@
 #include "core/modSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSteps.h"
+#include "platform/Mounts.h"
 #include "platform/OwnerFiles.h"
+#include "reconciliation/MinistryFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +35,6 @@ std::function<QString()>& ReadyFolderSource()
 }
 
 struct MountSources {
-    QString table;
     QStringList mediaFolders;
     QString fstab;
 };
@@ -42,39 +43,6 @@ MountSources& TestSources()
 {
     static MountSources sources;
     return sources;
-}
-
-// A path field of a mount table, its blanks and other special characters
-// written as octal escapes.
-QString Unescaped(const QByteArray& escaped)
-{
-    QByteArray point;
-    for (qsizetype i = 0; i < escaped.size(); ++i) {
-        if (escaped[i] == '\\' && i + 3 < escaped.size()) {
-            point += char(escaped.mid(i + 1, 3).toInt(nullptr, 8));
-            i += 3;
-        } else {
-            point += escaped[i];
-        }
-    }
-    return QFile::decodeName(point);
-}
-
-// The mount points of the mount table (mountinfo's fifth field).
-QStringList MountPoints()
-{
-    const QString table = TestSources().table;
-    QFile info(table.isEmpty() ? QStringLiteral("/proc/self/mountinfo") : table);
-    if (!info.open(QIODevice::ReadOnly))
-        return {};
-    QStringList points;
-    for (const QByteArray& line : info.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 5)
-            continue;
-        points << Unescaped(fields[4]);
-    }
-    return points;
 }
 
 QString FstabPath()
@@ -95,7 +63,7 @@ QStringList FstabMountPoints()
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 2 || fields[0].startsWith('#') || !fields[1].startsWith('/'))
             continue;
-        points << QDir::cleanPath(Unescaped(fields[1]));
+        points << QDir::cleanPath(mounts::Unescaped(fields[1]));
     }
     return points;
 }
@@ -118,7 +86,7 @@ bool NamedInFstab(const QString& folder)
 
 bool ListedAsMountPoint(const QString& canonical)
 {
-    return MountPoints().contains(canonical);
+    return mounts::Points().contains(canonical);
 }
 
 QString UserName()
@@ -146,7 +114,7 @@ QStringList MountedMedia(const QStringList& mediaFolders)
             roots << WithSlash(canonical);
     }
     QStringList media;
-    for (const QString& point : MountPoints()) {
+    for (const QString& point : mounts::Points()) {
         const bool under = std::any_of(roots.cbegin(), roots.cend(), [&point](const QString& root) {
             return point.size() > root.size() && point.startsWith(root);
         });
@@ -154,6 +122,50 @@ QStringList MountedMedia(const QStringList& mediaFolders)
             media << point;
     }
     return media;
+}
+
+// The media folder that folder lies below (as given or as it resolves), with
+// a trailing "/"; empty when it lies below none.
+QString MediaFolderAbove(const QString& folder, const QStringList& mediaFolders)
+{
+    const QString given = WithSlash(QDir::cleanPath(folder));
+    const QString canonical = WithSlash(QFileInfo(folder).canonicalFilePath());
+    for (const QString& media : mediaFolders) {
+        for (const QString& root : {WithSlash(QDir::cleanPath(media)), WithSlash(QFileInfo(media).canonicalFilePath())}) {
+            if (root.size() > 1 && ((given.size() > root.size() && given.startsWith(root)) ||
+                                    (canonical.size() > root.size() && canonical.startsWith(root))))
+                return root;
+        }
+    }
+    return QString();
+}
+
+// Whether the file system that holds folder is a disk mounted below the
+// media folder media: a folder the desktop made there for a disk and left
+// when the disk went lies on the local disk.
+bool OnMountedMedia(const QString& folder, const QString& media)
+{
+    const QString root = WithSlash(QFileInfo(media).canonicalFilePath());
+    if (const std::optional<mounts::Mount> mount = mounts::MountOf(folder)) {
+        const QString point = WithSlash(mount->point);
+        return point.size() > root.size() && point.startsWith(root);
+    }
+    // Without the mount table: a file system of its own.
+    struct stat self {}, above {};
+    return ::stat(QFile::encodeName(folder).constData(), &self) == 0 &&
+           ::stat(QFile::encodeName(root).constData(), &above) == 0 && self.st_dev != above.st_dev;
+}
+
+// A disk pulled during a copy keeps the copy under its temporary name, a
+// whole claim file the ministry never gets: the next copy onto the disk
+// throws it away.
+void RemoveUnfinishedCopies(const QString& folder)
+{
+    const QString suffix = QStringLiteral(".part");
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*") + suffix}, QDir::Files | QDir::Hidden)) {
+        if (IsMinistryFileName(name.chopped(suffix.size())))
+            (void)::unlink(QFile::encodeName(folder + name).constData());
+    }
 }
 
 CopyResult Failed(int error, bool source = false)
@@ -175,7 +187,8 @@ QStringList MediaFolders()
 
 void SetMountSources(const QString& mountTable, const QStringList& mediaFolders, const QString& fstab)
 {
-    TestSources() = {mountTable, mediaFolders, fstab};
+    mounts::SetTableFile(mountTable);
+    TestSources() = {mediaFolders, fstab};
 }
 
 QString DriveFolder()
@@ -216,6 +229,13 @@ DriveSearch FindDrive()
         if (QFileInfo(folder).isDir() && NamedInFstab(folder) && !IsMountPoint(folder))
             return {QString(), QStringLiteral("No disk is mounted at ") + folder + QStringLiteral(", the folder that ") + setting +
                                    QStringLiteral(" names (a mount point in ") + FstabPath() + QStringLiteral(").")};
+        // So is a folder of the media folders with no disk mounted over it,
+        // which the desktop leaves behind when a disk is pulled.
+        if (const QString media = MediaFolderAbove(folder, MediaFolders());
+            !media.isEmpty() && QFileInfo(folder).isDir() && !OnMountedMedia(folder, media))
+            return {QString(), QStringLiteral("No disk is mounted at ") + folder + QStringLiteral(", the folder that ") + setting +
+                                   QStringLiteral(" names (a folder in ") + media +
+                                   QStringLiteral(", where the desktop mounts removable disks).")};
         if (QFileInfo(folder).isDir())
             return {folder, QString()};
         return {QString(), QStringLiteral("The folder ") + folder + QStringLiteral(" that ") + setting +
@@ -285,6 +305,7 @@ CopyResult CopyInto(const QString& folder, const QString& source, const QString&
         return Failed(errno, true);
     const QByteArray target = QFile::encodeName(folder + name);
     const QByteArray temporary = QFile::encodeName(folder + name + QStringLiteral(".part"));
+    RemoveUnfinishedCopies(folder);
     const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, filesteps::kOwnerOnly);
     if (out < 0) {
         const int error = errno;

@@ -1,8 +1,9 @@
 #pragma once
 // Drive A: of the program is the folder named by the setting Drives/A,
 // whether a disk is mounted there or the office keeps a plain folder for it
-// (a folder the system's mount table names as a mount point is drive A: only
-// while something is mounted there); while the setting is empty, the one removable disk mounted under the user's
+// (a folder the system's table of file systems names as a mount point, or a
+// folder below the media folders, is drive A: only while a disk is mounted
+// there); while the setting is empty, the one removable disk mounted under the user's
 // media folders (only there does a folder count as a disk while it is a
 // mount point, so that a copy never lands on the local disk instead). Claim
 // files are copied onto it, the ministry's files read from it.
@@ -23,8 +24,9 @@ bool IsMountPoint(const QString& folder);
 QStringList MediaFolders();
 
 // Where drive A: was found: the folder of a ready drive (with a trailing
-// "/"), or empty. With Drives/A naming no folder that exists or a mount point
-// with nothing mounted, or empty and no single disk under the media folders,
+// "/"), or empty. With Drives/A naming no folder that exists, a mount point
+// with nothing mounted, or a folder below the media folders that no disk
+// mounted there holds, or empty and no single disk under the media folders,
 // looked is one line naming where the
 // program looked and the setting that names the drive; otherwise it is empty.
 struct DriveSearch {
@@ -50,10 +52,10 @@ std::optional<QString> OfferDriveFolder(const QString& message, const QString& t
 // Names for a message: at most ten on one line, then how many more.
 QString NamesForMessage(const QStringList& names);
 
-// Tests read the mounts from a table of their own (the mountinfo layout),
-// look for disks in their own media folders and read the mount points the
-// system names from a table of their own (the fstab layout); empty values
-// restore the system's.
+// Tests read the mounts from a table of their own (the mountinfo layout,
+// mounts::SetTableFile, which the database's open reads too), look for disks
+// in their own media folders and read the mount points the system names from
+// a table of their own (the fstab layout); empty values restore the system's.
 void SetMountSources(const QString& mountTable, const QStringList& mediaFolders, const QString& fstab = QString());
 
 // The outcome of one copy: 0 or the system's error number; sourceFailed
@@ -71,7 +73,8 @@ struct CopyResult {
 
 // Copies source into folder (ending in "/") under name, replacing a file of
 // that name: written under a temporary name, flushed, then renamed, so a
-// failed copy leaves no partial file.
+// failed copy leaves no partial file. The temporary files of earlier copies
+// of the ministry's files that never ended (a disk pulled) are removed first.
 CopyResult CopyInto(const QString& folder, const QString& source, const QString& name);
 // CopyInto the ready drive; an unset or empty drive gives ENOMEDIUM.
 CopyResult CopyToDisk(const QString& source, const QString& name);

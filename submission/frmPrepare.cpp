@@ -2,6 +2,7 @@
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
+#include "core/RowDigest.h"
 #include "core/WindowLook.h"
 #include "core/WriteTransaction.h"
 #include "core/modDatabase.h"
@@ -12,6 +13,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSteps.h"
 #include "platform/OwnerFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
@@ -31,7 +33,6 @@
 #include <QFile>
 #include <QLocale>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -65,6 +66,13 @@ QString yyyymmdd(const QVariant& value)
     return d ? d->toString(QStringLiteral("yyyyMMdd")) : QString();
 }
 
+// A claim as the file was written from it: a digest of every stored value of
+// its row, and one of its items rows in ItemID order.
+struct ClaimPrint {
+    QByteArray claim, items;
+    bool operator==(const ClaimPrint&) const = default;
+};
+
 // One batch of the preparation: a doctor set under one provider number and
 // specialty, its records and the claims it carries. A doctor set larger than
 // one batch's trailer can count is written as several batches.
@@ -77,13 +85,81 @@ struct Batch {
     long records = 0;
     QString batchID;
     size_t doctorSet = 0;         // which of the preparation's doctor sets it holds
+    std::vector<ClaimPrint> prints{};  // of claimIDs, in their order
 };
 
 struct PendingClaim {
     long claimID = 0;
     ClaimRow row;
     QVariant dateCreated;
+    QByteArray print;
 };
+
+// The claims of the file that another workstation changed, batched, moved or
+// deleted since the file was read from them, in the file's order. Reads the
+// doctor sets' pending claims and their items again, two statements a set.
+std::vector<long> ClaimsChangedSinceRead(dao::Database& db, const std::vector<Batch>& batches)
+{
+    std::vector<long> changed;
+    std::set<size_t> checked;
+    for (const Batch& first : batches) {
+        if (!checked.insert(first.doctorSet).second)
+            continue;
+        std::map<long, ClaimPrint> now;
+        for (const Batch& b : batches)
+            if (b.doctorSet == first.doctorSet)
+                for (long claimID : b.claimIDs)
+                    now.emplace(claimID, ClaimPrint{});
+        QVariantList params{kPendingBatchID};
+        for (const QString& id : first.doctorIDs)
+            params << id;
+        const QString pending =
+            QStringLiteral("From claims Where BatchID = ? And DoctorID In (%1)").arg(ParameterMarks(first.doctorIDs.size()));
+        QByteArray values;
+        {
+            auto rs = db.OpenRecordset(QStringLiteral("Select * ") + pending, params, dao::dbOpenSnapshot);
+            const int idColumn = rs->FieldIndex(QStringLiteral("ClaimID"));
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                const auto it = now.find(long(rs->FieldInteger(idColumn).value_or(0)));
+                if (it == now.end())
+                    continue;
+                values.clear();
+                AppendRowValues(*rs, values);
+                it->second = {DigestOf(values), DigestOf(QByteArray())};
+            }
+        }
+        {
+            auto rs = db.OpenRecordset(QStringLiteral("Select * From items Where ClaimID In (Select ClaimID ") + pending +
+                                           QStringLiteral(") Order By ClaimID, ItemID"),
+                                       params, dao::dbOpenSnapshot);
+            const int idColumn = rs->FieldIndex(QStringLiteral("ClaimID"));
+            auto current = now.end();
+            const auto close = [&] {
+                if (current != now.end() && !current->second.claim.isEmpty())
+                    current->second.items = DigestOf(values);
+            };
+            long currentID = 0;
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                const long claimID = long(rs->FieldInteger(idColumn).value_or(0));
+                if (current == now.end() || claimID != currentID) {
+                    close();
+                    currentID = claimID;
+                    current = now.find(claimID);
+                    values.clear();
+                }
+                if (current != now.end())
+                    AppendRowValues(*rs, values);
+            }
+            close();
+        }
+        for (const Batch& b : batches)
+            if (b.doctorSet == first.doctorSet)
+                for (size_t k = 0; k < b.claimIDs.size(); ++k)
+                    if (now[b.claimIDs[k]] != b.prints[k])
+                        changed.push_back(b.claimIDs[k]);
+    }
+    return changed;
+}
 
 // The folders shared with the internet submission agent.
 const char* const kAgentFolders[] = {"OutboundSubmission", "OutboundSubmission/Done", "InboundSubmission",
@@ -650,10 +726,9 @@ bool frmPrepare::SubmitToOutboundFolderOnce()
     } else {
         // Withdrawn, so that the agent cannot still send a batch recorded as
         // not submitted, which a re-send would bill twice. A copy the agent
-        // took already is gone from the folder and left alone.
-        const QString withdrawn = app + QStringLiteral("~") + sBatchFileName + QStringLiteral(".withdrawn");
-        if (std::rename(QFile::encodeName(outbound).constData(), QFile::encodeName(withdrawn).constData()) == 0)
-            QFile::remove(withdrawn);
+        // took already is gone from the folder and left alone. One removal:
+        // a kill leaves the copy nowhere else.
+        (void)filesteps::Remove(outbound);
         MsgBox(QStringLiteral("File Submission Failed. Please contact technical support."));
     }
     fraWorking->hide();
@@ -747,6 +822,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
     QStringList leftPending;           // "account: reason" of claims the file cannot hold
     QStringList lastDoctorSet;         // the doctor set of the last combination
     QStringList everyDoctor;           // of all doctor sets, for the parked claims
+    const long counterBefore = gDiskIDCounter;
     try {
         // What a preparation killed on the way left: its file finished or removed.
         FinishClaimFileMoves(db, GetAppPath());
@@ -770,6 +846,18 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             fraWorking->hide();
             MsgBox(QStringLiteral("The claim file cannot be made for provider ") + doctorID + QStringLiteral(":\r\n") +
                        name.refusal.problem,
+                   vbExclamation, QStringLiteral("Error"));
+            return false;
+        }
+        const auto nameOf = [&](long counter) { return ClaimFileName(today, providers, groupNum, counter).value; };
+        // Another workstation counts its own files: a name one of its batches holds is passed over.
+        std::optional<long> counter = FreeClaimFileCounter(db, gDiskIDCounter + 1, nameOf);
+        if (!counter) {
+            fraWorking->hide();
+            MsgBox(QStringLiteral("The claim file cannot be made for provider ") + doctorID +
+                       QStringLiteral(":\r\nEvery name from ") + nameOf(0) + QStringLiteral(" to ") + nameOf(999) +
+                       QStringLiteral(" is held by a recorded batch. Delete the batches no longer needed on the Existing "
+                                      "Batches page."),
                    vbExclamation, QStringLiteral("Error"));
             return false;
         }
@@ -824,18 +912,29 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             }
         }
 
-        // The counter is stored before the file exists.
-        ++gDiskIDCounter;
-        SaveAllSettings();
         sBatchFolder = GetAppPath();
-        sBatchFileName = name.value;
-        // The file takes its own name only once its batches are committed.
-        writing = sBatchFolder + ClaimFileWritingName(sBatchFileName);
-        file = std::make_unique<QFile>(writing);
-        // Unbuffered: each batch goes to the disk in its own write, whose failure is told there.
-        if (!ownerfiles::OpenOwnerFile(*file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            RaiseError(75, QStringLiteral("The claim file %1 could not be created: %2").arg(sBatchFileName, file->errorString()),
-                       QStringLiteral("PrepareBatch"));
+        for (;;) {
+            if (!counter)
+                RaiseError(75, QStringLiteral("No name is left for the claim file."), QStringLiteral("PrepareBatch"));
+            // The counter is stored before the file exists.
+            gDiskIDCounter = *counter;
+            SaveAllSettings();
+            sBatchFileName = nameOf(*counter);
+            // The file takes its own name only once its batches are committed.
+            writing = sBatchFolder + ClaimFileWritingName(sBatchFileName);
+            file = std::make_unique<QFile>(writing);
+            // Unbuffered: each batch goes to the disk in its own write, whose failure is told there.
+            // Open to the move into place: the lock keeps another workstation's clean-up off it.
+            const WritingFile opened = OpenClaimFileWriting(*file);
+            if (opened == WritingFile::Opened)
+                break;
+            if (opened == WritingFile::Failed)
+                RaiseError(75, QStringLiteral("The claim file %1 could not be created: %2").arg(sBatchFileName, file->errorString()),
+                           QStringLiteral("PrepareBatch"));
+            // A workstation sharing the folder writes a file of this name now.
+            writing.clear();
+            counter = FreeClaimFileCounter(db, *counter + 1, nameOf);
+        }
 
         for (size_t set = 0; set < sets.size(); ++set) {
             const Batch& b = sets[set];
@@ -854,13 +953,17 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             lastStatement = QStringLiteral("Select * From claims Where BatchID = '%1' And DoctorID In (%2) Order By AcctNum")
                                 .arg(kPendingBatchID, quoted.join(QLatin1Char(',')));
             std::vector<PendingClaim> claims;
+            QByteArray values;
             {
                 auto rs = db.OpenRecordset(
                     QStringLiteral("Select * From claims Where BatchID = ? And DoctorID In (%1) Order By AcctNum").arg(inList),
                     params, dao::dbOpenSnapshot);
-                for (; !rs->EOF_(); rs->MoveNext())
+                for (; !rs->EOF_(); rs->MoveNext()) {
+                    values.clear();
+                    AppendRowValues(*rs, values);
                     claims.push_back({NullToLong(rs->Fields(QStringLiteral("ClaimID"))), ClaimRowFrom(*rs),
-                                      rs->Fields(QStringLiteral("DateCreated"))});
+                                      rs->Fields(QStringLiteral("DateCreated")), DigestOf(values)});
+                }
             }
             if (claims.empty())
                 continue;
@@ -903,10 +1006,12 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                 const PendingClaim& c = claims[k];
                 std::vector<ItemRow> items;
                 QString latest;
+                values.clear();
                 {
                     auto rs = db.OpenRecordset(QStringLiteral("Select * From items Where ClaimID = ? Order By ItemID"),
                                                {QVariant::fromValue(c.claimID)}, dao::dbOpenSnapshot);
                     for (; !rs->EOF_(); rs->MoveNext()) {
+                        AppendRowValues(*rs, values);
                         items.push_back(ItemRowFrom(*rs));
                         latest = std::max(latest, yyyymmdd(items.back().ServiceDate));
                     }
@@ -944,6 +1049,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
                 }
                 part.counts.add(cr);
                 part.claimIDs.push_back(c.claimID);
+                part.prints.push_back({c.print, DigestOf(values)});
             }
             if (!part.claimIDs.empty())
                 finish();
@@ -953,7 +1059,7 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             file.reset();
             QFile::remove(writing);
             fraWorking->hide();
-            --gDiskIDCounter;
+            gDiskIDCounter = counterBefore;
             if (!leftPending.isEmpty())
                 MsgBox(QStringLiteral("These claims stay pending; the claim file cannot hold them:\r\n\r\n") +
                            leftPending.join(QStringLiteral("\r\n")),
@@ -970,12 +1076,25 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             RaiseError(57, QStringLiteral("The claim file %1 could not be written: %2")
                                .arg(sBatchFileName, QString::fromLocal8Bit(std::strerror(errno))),
                        QStringLiteral("PrepareBatch"));
-        file.reset();
 
         if (onBeforeRecording)
             onBeforeRecording();
         // Everything the database keeps of the file, in one unit.
         WriteTransaction trans(db);
+        // A workstation that took the name since records its file under it first.
+        if (const std::optional<long> free = FreeClaimFileCounter(db, gDiskIDCounter, nameOf); free != gDiskIDCounter) {
+            if (!free)
+                RaiseError(75, QStringLiteral("No name is left for the claim file."), QStringLiteral("PrepareBatch"));
+            gDiskIDCounter = *free;
+            SaveAllSettings();
+            sBatchFileName = nameOf(*free);
+        }
+        // A claim saved again meanwhile (on another workstation, or by a timer
+        // of this one while events ran) is still pending under its number: the
+        // file would bill what it held before and the marks call it sent.
+        lastStatement = QStringLiteral("Select * From claims Where BatchID = '%1' ...").arg(kPendingBatchID);
+        if (const std::vector<long> changed = ClaimsChangedSinceRead(db, batches); !changed.empty())
+            throw ClaimsTakenMeanwhile{AccountsOf(db, changed)};
         std::vector<long> taken;  // claims of the file another workstation batched meanwhile
         for (Batch& b : batches) {
             b.batchID = TakeBatchID(db, todayText);
@@ -1019,6 +1138,9 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
         // The file would bill them a second time: it is not recorded at all.
         if (!taken.empty())
             throw ClaimsTakenMeanwhile{AccountsOf(db, taken)};
+        // What each line bills, kept before the modifier changes the stored fee.
+        for (const Batch& b : batches)
+            KeepBilledFees(db, b.batchID);
         lastStatement = QStringLiteral("Select Modifier From doctors Where DoctorID In (") +
                         lastDoctorSet.join(QLatin1Char(',')) + QLatin1Char(')');
         // The modifier goes with the doctor set made last, all of its batches.
@@ -1046,10 +1168,12 @@ bool frmPrepare::PrepareBatch(const QString& doctorID)
             RaiseFileError(QStringLiteral("The claim file of the recorded batches could not be put in place; the next "
                                           "preparation does it"),
                            committing, error);
+        file.reset();
     } catch (const ClaimsTakenMeanwhile& meanwhile) {
         // Rolled back: the file goes, and so does the counter's step, as for a file with nothing in it.
+        file.reset();
         QFile::remove(writing);
-        --gDiskIDCounter;
+        gDiskIDCounter = counterBefore;
         fraWorking->hide();
         sLastBatchID.clear();
         MsgBox(QStringLiteral("Nothing was prepared: while the claim file was written, another workstation "
@@ -1124,6 +1248,9 @@ void frmPrepare::PrintSummary()
     PrnTitle.clear();
     PrnPageNumbers = false;
     BeginPrint(QString());
+    // The heading is plain text, no engine title: the job takes its name
+    // here (a PDF file's name).
+    SetPrintDocumentTitle(QStringLiteral("Submission Summary"));
     ApplyPrintSettings();
     NewPage();
     PrnBold = false;

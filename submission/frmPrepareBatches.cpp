@@ -8,7 +8,6 @@
 #include "claims/entry/ScheduleFee.h"
 #include "claims/entry/frmClaim.h"
 #include "claims/history/ListClaims.h"
-#include "claims/history/PercentFees.h"
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
 #include "core/RepairPlaceholders.h"
@@ -18,24 +17,24 @@
 #include "core/modFiles.h"
 #include "core/modSettings.h"
 #include "core/modSql.h"
+#include "core/modUpgrade.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/db/Dao.h"
 #include "submission/ClaimFileResend.h"
-#include "submission/DisketteDrive.h"
 #include "submission/frmEDT.h"
 #include "submission/modBatch.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
 
 constexpr int kFileCol = 0, kDoctorCol = 1, kBatchCol = 2, kSubmittedCol = 5;
 constexpr int kOption19 = 18;  // "Limit Resubmission to creating account"
-// The value the build also reads as no modifier.
-constexpr long kNoModifier = -1;
 
 const QString kCR = QStringLiteral("\r\n");
 
@@ -262,86 +261,117 @@ void frmPrepare::ReverseSubmission()
     QVariantList batchValues;
     for (const QString& id : batchIDs)
         batchValues << id;
-    QStringList lost;
+    // The claims of the batches with lines paid or closed, account by account.
+    const auto settledClaims = [&] {
+        std::map<long, QString> settled;
+        auto rs = gMainDb->OpenRecordset(
+            QStringLiteral("Select ClaimID, AcctNum From claims Where ") + inBatches +
+                QStringLiteral(" And (LName Is Null Or LName <> ?) And ClaimID In (Select ClaimID From items Where "
+                               "Status In (2,3)) Order By AcctNum, ClaimID"),
+            batchValues + QVariantList{LostInRepairName()}, dao::dbOpenSnapshot);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const long claimID = NullToLong(rs->Fields(0));
+            const QString account = FieldText(rs->Fields(1)).isEmpty() ? QStringLiteral("claim ") + FieldText(rs->Fields(0))
+                                                                       : FieldText(rs->Fields(1));
+            settled.emplace(claimID, account + QStringLiteral(": ") +
+                                         SettledLines(*gMainDb, claimID).join(QStringLiteral("; ")));
+        }
+        return settled;
+    };
+    // Lines the ministry paid go to it again only when the office says so.
+    std::map<long, QString> told;
+    bool settledToo = false;
+    try {
+        told = settledClaims();
+        if (!told.empty()) {
+            QStringList named;
+            for (const auto& [claimID, lines] : told)
+                named << lines;
+            const int answer = MsgBox(
+                QStringLiteral("These claims of the batch have lines already paid or closed:") + kCR + kCR +
+                    named.join(kCR) + kCR + kCR +
+                    QStringLiteral("Reversing sends those lines to the ministry again at the next Start.") + kCR +
+                    QStringLiteral("Yes reverses these claims with the others.") + kCR +
+                    QStringLiteral("No leaves these claims in their batch, as sent, and reverses the others.") + kCR +
+                    QStringLiteral("Cancel reverses nothing."),
+                vbYesNoCancel | vbQuestion | vbDefaultButton3, QStringLiteral("Reverse Submission"));
+            if (answer != vbYes && answer != vbNo)
+                return;
+            settledToo = answer == vbYes;
+        }
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("Reverse Submission"));
+        return;
+    }
+    QStringList lost, notKnown, meanwhile;
     try {
         // Another workstation sees the whole batch reversed or none of it;
         // a failure leaves the batch as it was, to be reversed again.
         WriteTransaction trans(*gMainDb);
-        // A claim the ministry answered (or the office closed) says the batch
-        // reached the ministry: put back to pending, its paid lines would be
-        // billed again by the next preparation.
-        QStringList answered;
-        {
-            auto rs = gMainDb->OpenRecordset(
-                QStringLiteral("Select Distinct C.AcctNum From claims C, items I Where C.ClaimID = I.ClaimID And C.") +
-                    inBatches + QStringLiteral(" And (I.Status <> 0 Or I.FeePaid <> 0) Order By C.AcctNum"),
-                batchValues, dao::dbOpenSnapshot);
-            for (; !rs->EOF_(); rs->MoveNext())
-                answered << FieldText(rs->Fields(0));
-        }
-        if (!answered.isEmpty()) {
-            trans.Rollback();
-            MsgBox(QStringLiteral("Nothing was reversed: these claims of the batch are already paid, rejected or "
-                                  "closed:") +
-                       kCR + kCR + diskette::NamesForMessage(answered) + kCR + kCR +
-                       QStringLiteral("The batch reached the ministry. A claim to bill again is re-submitted from "
-                                      "the Outstanding or Rejected list."),
-                   vbExclamation, QStringLiteral("Reverse Submission"));
-            return;
-        }
         struct Claim {
             long claimID;
-            QString doctorID;
+            QString doctorID, account, batchID;
         };
         std::vector<Claim> claims;
-        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ClaimID, DoctorID, LName, AcctNum From claims Where ") +
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ClaimID, DoctorID, LName, AcctNum, BatchID From claims Where ") +
                                              inBatches,
                                          batchValues, dao::dbOpenSnapshot);
         for (; !rs->EOF_(); rs->MoveNext()) {
+            const QString account =
+                FieldText(rs->Fields(3)).isEmpty() ? QStringLiteral("claim ") + FieldText(rs->Fields(0)) : FieldText(rs->Fields(3));
             // A repair's placeholder stays sent: whom it billed is not known.
             if (IsLostInRepair(rs->Fields(2)))
-                lost << (FieldText(rs->Fields(3)).isEmpty() ? QStringLiteral("claim ") + FieldText(rs->Fields(0))
-                                                            : FieldText(rs->Fields(3)));
+                lost << account;
             else
-                claims.push_back({NullToLong(rs->Fields(0)), FieldText(rs->Fields(1))});
+                claims.push_back({NullToLong(rs->Fields(0)), FieldText(rs->Fields(1)), account, FieldText(rs->Fields(4))});
         }
         rs->Close();
+        // Sent still: lines paid or closed, unless the office said so (paid at another
+        // workstation since it was asked: not without its word), and what the lines
+        // billed not known under a modifier.
+        std::vector<const Claim*> kept;
+        std::vector<long> billedAgain;  // settled, and pending again at the office's word
+        const std::map<long, QString> settled = settledClaims();
         for (const Claim& claim : claims) {
-            const std::optional<ProviderForFees> provider = ReadProviderForFees(claim.doctorID);
-            if (!provider || !provider->modifier || *provider->modifier == kNoModifier)
-                continue;
-            struct Line {
-                QVariant itemID, code, numServ;
-            };
-            std::vector<Line> lines;
-            auto items = gMainDb->OpenRecordset(
-                QStringLiteral("Select ItemID, ServiceCode, NumServ From items Where ClaimID = ? Order By ItemID"),
-                {QVariant::fromValue(claim.claimID)}, dao::dbOpenSnapshot);
-            for (; !items->EOF_(); items->MoveNext())
-                lines.push_back({items->Fields(0), items->Fields(1), items->Fields(2)});
-            items->Close();
-            for (const Line& line : lines) {
-                const QString code = FieldText(line.code);
-                if (code.isEmpty())
-                    RaiseError(5,
-                               QStringLiteral("Claim ") + QString::number(claim.claimID) +
-                                   QStringLiteral(" has a service line without a code."),
-                               QStringLiteral("Reverse Submission"));
-                // No schedule fee (not in the table, or another suffix) counts as 0.
-                const Currency unit = ScheduleFee(code, provider->specCode).value_or(Currency());
-                const QVariant feeSubm =
-                    line.numServ.isNull() ? QVariant() : ScaleRounded(unit, NullToLong(line.numServ), 1).toVariant();
-                gMainDb->Execute(QStringLiteral("Update items Set FeeSubm = ? Where ClaimID = ? And ItemID = ?"),
-                                 {feeSubm, QVariant::fromValue(claim.claimID), line.itemID}, dao::dbFailOnError);
+            if (const auto it = settled.find(claim.claimID); it != settled.end()) {
+                const bool asked = told.count(claim.claimID) > 0;
+                if (!asked || !settledToo) {
+                    kept.push_back(&claim);
+                    if (!asked)
+                        meanwhile << it->second;
+                    continue;
+                }
+                billedAgain.push_back(claim.claimID);
             }
-            RecalcPercentFees(claim.claimID);
+            // What the lines billed, whatever the modifier is now.
+            const std::optional<ProviderForFees> provider = ReadProviderForFees(claim.doctorID);
+            const bool modified = provider && provider->modifier && *provider->modifier != kNoModifier;
+            const QStringList unknown = RestoreBilledFees(*gMainDb, claim.claimID,
+                                                          modified ? FeeNotKnown::LeaveClaim : FeeNotKnown::KeepLine);
+            if (!unknown.isEmpty()) {
+                kept.push_back(&claim);
+                notKnown << claim.account + QStringLiteral(": ") + unknown.join(QStringLiteral("; "));
+            }
         }
-        gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ? Where ") + inBatches +
-                             QStringLiteral(" And (LName Is Null Or LName <> ?)"),
-                         QVariantList{kPendingBatchID} + batchValues + QVariantList{LostInRepairName()},
-                         dao::dbFailOnError);
-        gMainDb->Execute(QStringLiteral("Delete From batches Where ") + inBatches, batchValues, dao::dbFailOnError);
-        trans.Commit();
+        // None of them pending again: nothing is reversed, and the batch stays recorded as sent.
+        if (kept.size() < claims.size() || (claims.empty() && lost.isEmpty())) {
+            gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ? Where ") + inBatches +
+                                 QStringLiteral(" And (LName Is Null Or LName <> ?)"),
+                             QVariantList{kPendingBatchID} + batchValues + QVariantList{LostInRepairName()},
+                             dao::dbFailOnError);
+            for (const Claim* claim : kept)
+                gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ? Where ClaimID = ?"),
+                                 {claim->batchID, QVariant::fromValue(claim->claimID)}, dao::dbFailOnError);
+            // Sent again as a re-submission sends it: its lines wait for their answer anew, and
+            // a paid line left paid would take no second answer and show as paid while pending.
+            for (long claimID : billedAgain)
+                if (std::none_of(kept.begin(), kept.end(), [claimID](const Claim* k) { return k->claimID == claimID; }))
+                    gMainDb->Execute(QStringLiteral("Update items Set FeePaid = Null, Status = 0, Errors = Null") +
+                                         ErrorListCleared() + QStringLiteral(" Where ClaimID = ?"),
+                                     {QVariant::fromValue(claimID)}, dao::dbFailOnError);
+            gMainDb->Execute(QStringLiteral("Delete From batches Where ") + inBatches, batchValues, dao::dbFailOnError);
+            trans.Commit();
+        }
     } catch (const std::exception& e) {
         ReportError(e, QStringLiteral("Reverse Submission"));
         return;
@@ -351,6 +381,14 @@ void frmPrepare::ReverseSubmission()
                               "they were not changed to Pending:") +
                    kCR + kCR + lost.join(kCR) + kCR + kCR +
                    QStringLiteral("Please enter what they billed again from the charts."),
+               vbExclamation, QStringLiteral("Reverse Submission"));
+    if (!notKnown.isEmpty())
+        MsgBox(BilledFeesNotKnownNotice(QStringLiteral("These claims of the batch were not changed to Pending:"), notKnown),
+               vbExclamation, QStringLiteral("Reverse Submission"));
+    if (!meanwhile.isEmpty())
+        MsgBox(QStringLiteral("These claims of the batch were not changed to Pending: lines of them were paid or closed "
+                              "at another workstation meanwhile:") +
+                   kCR + kCR + meanwhile.join(kCR) + kCR + kCR + QStringLiteral("They stay in their batch, as sent."),
                vbExclamation, QStringLiteral("Reverse Submission"));
     LoadBatches();
     ReloadClaimLists();

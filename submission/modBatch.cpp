@@ -2,16 +2,23 @@
 
 #include "core/Conversions.h"
 #include "core/modSql.h"
+#include "core/modUpgrade.h"
 #include "platform/AppError.h"
+#include "platform/OwnerFiles.h"
 #include "platform/db/Dao.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/file.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,6 +31,13 @@ QVariantList values(const QStringList& texts)
 }
 
 }  // namespace
+
+bool IsPreparedBatchID(const QString& batchID)
+{
+    if (batchID.size() != 12 || batchID == kPendingBatchID || batchID == kParkedBatchID)
+        return false;
+    return std::all_of(batchID.begin(), batchID.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
 
 QString ParameterMarks(qsizetype count)
 {
@@ -166,6 +180,119 @@ void ApplyFeeModifier(dao::Database& db, const QString& batchID, const QStringLi
     }
 }
 
+void KeepBilledFees(dao::Database& db, const QString& batchID)
+{
+    EnsureFeeBilledColumn();
+    db.Execute(QStringLiteral("Update items Set FeeBilled = FeeSubm Where ClaimID In (Select ClaimID From claims Where "
+                              "BatchID = ?)"),
+               {batchID}, dao::dbFailOnError);
+}
+
+std::vector<BilledLine> ReadBilledLines(dao::Database& db, long claimID)
+{
+    const bool kept = HasFeeBilledColumn();
+    std::vector<BilledLine> lines;
+    bool exempt = false;
+    auto rs = db.OpenRecordset(QStringLiteral("Select ItemID, ServiceCode, ServiceDate, FeeSubm") +
+                                   (kept ? QStringLiteral(", FeeBilled") : QString()) +
+                                   QStringLiteral(" From items Where ClaimID = ? Order By ItemID"),
+                               {QVariant::fromValue(claimID)}, dao::dbOpenSnapshot);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        BilledLine line{rs->Fields(0), FieldText(rs->Fields(1)), rs->Fields(2), rs->Fields(3), std::nullopt};
+        if (kept && !rs->Fields(4).isNull())
+            line.billed = rs->Fields(4);
+        else if (line.code.trimmed().isEmpty() || line.feeSubm.isNull())
+            line.billed = line.feeSubm;
+        exempt = exempt || IsModifierExemptCode(line.code);
+        lines.push_back(std::move(line));
+    }
+    rs->Close();
+    // The modifier never changes a fee of such a claim, whenever it was sent,
+    // nor of one billed to the patient or a third party.
+    if (!exempt) {
+        auto claim = db.OpenRecordset(QStringLiteral("Select BatchID From claims Where ClaimID = ?"),
+                                      {QVariant::fromValue(claimID)}, dao::dbOpenSnapshot);
+        const QString batch = claim->EOF_() ? QString() : FieldText(claim->Fields(0)).trimmed().toLower();
+        exempt = batch == QLatin1String("direct") || batch == QLatin1String("thirdparty");
+    }
+    if (exempt)
+        for (BilledLine& line : lines)
+            if (!line.billed)
+                line.billed = line.feeSubm;
+    return lines;
+}
+
+QStringList LinesNotKnown(const std::vector<BilledLine>& lines)
+{
+    QStringList named;
+    for (const BilledLine& line : lines)
+        if (!line.billed)
+            named << line.code + QStringLiteral(" of ") + FormatShortDate(line.serviceDate);
+    return named;
+}
+
+QStringList RestoreBilledFees(dao::Database& db, long claimID, FeeNotKnown notKnown)
+{
+    const std::vector<BilledLine> lines = ReadBilledLines(db, claimID);
+    const QStringList unknown = LinesNotKnown(lines);
+    if (!unknown.isEmpty() && notKnown == FeeNotKnown::LeaveClaim)
+        return unknown;
+    // Each line as billed, premiums too: nothing is priced again.
+    for (const BilledLine& line : lines) {
+        if (!line.billed)
+            continue;
+        if (line.billed->isNull() ? line.feeSubm.isNull()
+                                  : !line.feeSubm.isNull() && NullToCurrency(*line.billed) == NullToCurrency(line.feeSubm))
+            continue;
+        db.Execute(QStringLiteral("Update items Set FeeSubm = ? Where ClaimID = ? And ItemID = ?"),
+                   {*line.billed, QVariant::fromValue(claimID), line.itemID}, dao::dbFailOnError);
+    }
+    return {};
+}
+
+QString SettledLineText(const QString& code, const QVariant& serviceDate, long status, const QVariant& feePaid)
+{
+    return code + QStringLiteral(" of ") + FormatShortDate(serviceDate) +
+           (status == 2 ? QStringLiteral(", paid ") + FormatCurrency(NullToCurrency(feePaid)) : QStringLiteral(", closed"));
+}
+
+QStringList SettledLines(dao::Database& db, long claimID)
+{
+    QStringList lines;
+    auto rs = db.OpenRecordset(QStringLiteral("Select ServiceCode, ServiceDate, Status, FeePaid From items Where "
+                                              "ClaimID = ? And Status In (2,3) Order By ItemID"),
+                               {QVariant::fromValue(claimID)}, dao::dbOpenSnapshot);
+    for (; !rs->EOF_(); rs->MoveNext())
+        lines << SettledLineText(FieldText(rs->Fields(0)), rs->Fields(1), NullToLong(rs->Fields(2)), rs->Fields(3));
+    return lines;
+}
+
+QString BilledFeesNotKnownNotice(const QString& heading, const QStringList& accountLines)
+{
+    return heading + QStringLiteral("\r\n\r\n") + accountLines.join(QStringLiteral("\r\n")) +
+           QStringLiteral("\r\n\r\nThe fee these lines billed is not known (they were sent before the program kept it, "
+                          "or their fee was changed by hand since), and the fee stored is the one after the provider's "
+                          "fee modifier.\r\n\r\nPlease resubmit each account alone from the claim lists and check its "
+                          "fees on the claim form.");
+}
+
+std::optional<long> FreeClaimFileCounter(dao::Database& db, long from, const std::function<QString(long)>& nameOf)
+{
+    // The name keeps the counter's last three digits: a thousand counters give every name once.
+    for (long counter = from; counter < from + 1000; ++counter) {
+        auto rs = db.OpenRecordset(QStringLiteral("Select Top 1 BatchID From batches Where FileName = ?"),
+                                   {nameOf(counter)}, dao::dbOpenSnapshot);
+        if (rs->EOF_())
+            return counter;
+    }
+    return std::nullopt;
+}
+
+QString ClaimFileNamePattern()
+{
+    return QStringLiteral("H[A-L](?:[A-Za-z0-9]{4}|[A-Za-z0-9]{6})\\.[0-9]{3}");
+}
+
 QString ClaimFileWritingName(const QString& fileName)
 {
     return fileName + QStringLiteral(".part");
@@ -174,6 +301,43 @@ QString ClaimFileWritingName(const QString& fileName)
 QString ClaimFileCommittingName(const QString& fileName, const QString& batchID)
 {
     return fileName + QLatin1Char('.') + batchID + QStringLiteral(".part");
+}
+
+namespace {
+
+// Takes the lock of a claim file that is being written. False only when
+// another open file holds it; a disk that keeps no locks gives it at once.
+bool LockClaimFileWriting(int fd)
+{
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return false;
+        if (errno != EINTR)
+            return true;
+    }
+    return true;
+}
+
+// Whether path still names the file open as fd (not removed or renamed since it was opened).
+bool StillNamed(int fd, const QString& path)
+{
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+WritingFile OpenClaimFileWriting(QFile& file)
+{
+    if (!ownerfiles::OpenOwnerFile(file, QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return QFileInfo::exists(file.fileName()) ? WritingFile::Busy : WritingFile::Failed;
+    // Taken and removed as a leftover before it was locked: that name is another's now.
+    if (!LockClaimFileWriting(file.handle()) || !StillNamed(file.handle(), file.fileName())) {
+        file.close();
+        return WritingFile::Busy;
+    }
+    return WritingFile::Opened;
 }
 
 int ReplaceFile(const QString& from, const QString& to)
@@ -185,10 +349,9 @@ int ReplaceFile(const QString& from, const QString& to)
 
 QStringList FinishClaimFileMoves(dao::Database& db, const QString& folder)
 {
-    // Only names a claim file can have: H, the month's letter, the group or
-    // provider number, the counter; then the batch identifier when committing.
-    static const QRegularExpression temporary(
-        QStringLiteral("^(H[A-L](?:[A-Za-z0-9]{4}|[A-Za-z0-9]{6})\\.[0-9]{3})(?:\\.([0-9]{12}))?\\.part$"));
+    // Only names a claim file can have, then the batch identifier when committing.
+    static const QRegularExpression temporary(QStringLiteral("^(") + ClaimFileNamePattern() +
+                                              QStringLiteral(")(?:\\.([0-9]{12}))?\\.part$"));
     QStringList placed;
     const QStringList names = QDir(folder).entryList({QStringLiteral("H*.part")}, QDir::Files | QDir::Hidden);
     for (const QString& name : names) {
@@ -197,6 +360,14 @@ QStringList FinishClaimFileMoves(dao::Database& db, const QString& folder)
             continue;
         const QString fileName = m.captured(1);
         const QString batchID = m.captured(2);
+        // A preparation of another workstation sharing the folder holds its file open and locked.
+        QFile held(folder + name);
+        if (held.open(QIODevice::ReadOnly)) {
+            if (!LockClaimFileWriting(held.handle()) || !StillNamed(held.handle(), held.fileName()))
+                continue;
+        } else if (!QFileInfo::exists(held.fileName())) {
+            continue;
+        }
         bool committed = false;
         if (!batchID.isEmpty()) {
             auto rs = db.OpenRecordset(QStringLiteral("Select BatchID From batches Where BatchID = ? And FileName = ?"),

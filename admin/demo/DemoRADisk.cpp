@@ -127,9 +127,13 @@ DemoRemittance BuildDemoRemittance(const QString& batchID)
     doctor->Close();
 
     QByteArray& file = ra.bytes;
+    // The amount payable is put in once the lines are written: the reader
+    // holds it against what they pay.
+    constexpr qsizetype kPayableAt = 59;
+    constexpr int kPayableDigits = 9;
+    qint64 payableCents = 0;
     Add(file, QStringLiteral("HR1V030") + group + provider + specialty + Fit(mohOffice, 1) + QLatin1Char('1') +
-                  today.toString(QStringLiteral("yyyyMMdd")) + Fit(payee, 30) +
-                  QStringLiteral("%1").arg(RandomInt(1000000), 9, 10, QLatin1Char('0')) +
+                  today.toString(QStringLiteral("yyyyMMdd")) + Fit(payee, 30) + QString(kPayableDigits, QLatin1Char('0')) +
                   QStringLiteral(" 99999999  "));
     Add(file, QStringLiteral("HR2") + QString(30, QLatin1Char(' ')) + Fit(RandomWord(), 25));
     const QString street = RandomWord();
@@ -170,6 +174,7 @@ DemoRemittance BuildDemoRemittance(const QString& batchID)
                     return ra;
                 }
             }
+            payableCents += paid.toLongLong();
             Add(file, QStringLiteral("HR5") + claimNumber + QLatin1Char('1') + DateDigits(items->Fields(1)) +
                           QStringLiteral("%1").arg(NullToLong(items->Fields(2)), 2, 10, QLatin1Char('0')).right(2) +
                           Fit(FieldText(items->Fields(3)), 5) + QLatin1Char(' ') + submitted + paid +
@@ -179,6 +184,14 @@ DemoRemittance BuildDemoRemittance(const QString& batchID)
         number += RandomInt(11);
     }
     claims->Close();
+    const QByteArray payable = QByteArray::number(payableCents).rightJustified(kPayableDigits, '0');
+    if (payable.size() > kPayableDigits) {
+        ra.refusal = QStringLiteral("The batch pays %1, more than the nine digits of a remittance advice's amount payable hold.")
+                         .arg(FormatCurrency(Currency::fromCents(payableCents)));
+        ra.bytes.clear();
+        return ra;
+    }
+    file.replace(kPayableAt, kPayableDigits, payable);
 
     const long blocks = RandomInt(3);
     for (long b = 0; b < blocks; ++b)

@@ -154,6 +154,7 @@ void frmAppBook::BuildDailyPage()
     fraApp.Connect(&CoolSheet::MouseDownApp, this, &frmAppBook::fraApp_MouseDownApp);
     fraApp.Connect(&CoolSheet::ScrollTo, this, &frmAppBook::fraApp_ScrollTo);
     fraApp.Connect(&CoolSheet::AppChanged, this, &frmAppBook::fraApp_AppChanged);
+    fraApp.Connect(&CoolSheet::DayLoaded, this, &frmAppBook::fraApp_DayLoaded);
     fraApp.Connect(&CoolSheet::StartDrag, this, &frmAppBook::fraApp_StartDrag);
     lblHour.Connect(&CoolHour::MouseDown, this, &frmAppBook::lblHour_MouseDown);
     fraDailySide->installEventFilter(this);
@@ -728,13 +729,16 @@ void frmAppBook::LoadFullDay()
             hourglass.emplace();
         if (hide)
             fraDaily->hide();
+        bLoadingFullDay = true;
         for (CoolSheet* sheet : fraApp) {
             sheet->SetsDate(date);
             sheet->LoadDay();
         }
+        bLoadingFullDay = false;
         if (hide)
             fraDaily->show();
     }
+    CountAppointments();
     if (tabAppBook.Tab() == 0 && fraApp.Count() > 0) {
         const int column = fraApp.Contains(int(iCurrentColumn)) ? int(iCurrentColumn) : 0;
         if (fraApp.Contains(column) && fraApp[column].isVisible())
@@ -745,6 +749,9 @@ void frmAppBook::LoadFullDay()
 void frmAppBook::CountAppointments()
 {
     try {
+        if (!gMainDb)
+            RaiseError(dao::errObjectInvalid, QStringLiteral("Object invalid or no longer set."),
+                       QStringLiteral("CountAppointments"));
         const std::optional<QDate> day = ParseDate(txtDate->Text());
         if (!day)
             RaiseError(vbErrTypeMismatch, QStringLiteral("Type mismatch"), QStringLiteral("CountAppointments"));
@@ -1298,6 +1305,12 @@ void frmAppBook::fraApp_ScrollTo(int, long& NewValue)
 void frmAppBook::fraApp_AppChanged(int)
 {
     LoadFullDay();
+}
+
+void frmAppBook::fraApp_DayLoaded(int)
+{
+    if (!bLoadingFullDay)
+        CountAppointments();
 }
 
 void frmAppBook::fraApp_StartDrag(int Index, float& X, float& Y)

@@ -123,6 +123,7 @@ public:
     long iMonthlyMode = 0;
     long iLastMonthly = 0;
     bool bMonthliesCreated = false;
+    bool bLoadingFullDay = false;  // LoadFullDay counts once, after every column
     // The daily page as last laid out.
     DailyPageLayout DailyLayout() const { return m_daily; }
 
@@ -239,6 +240,8 @@ public:
     void fraApp_MouseDownApp(int Index, long& AppID, short& Button, short& Shift, float& X, float& Y);
     void fraApp_ScrollTo(int Index, long& NewValue);
     void fraApp_AppChanged(int Index);
+    // A column read its day again: the count follows what it stored.
+    void fraApp_DayLoaded(int Index);
     // Drags lblDrag from the sheet's appointment to wherever it is dropped.
     void fraApp_StartDrag(int Index, float& X, float& Y);
     void lblHour_MouseDown(int Index, short& Button, short& Shift, float& X, float& Y);

@@ -221,6 +221,7 @@ void CoolSheet::LoadDay(long lGotoAppID)
         }
         bLoaded = true;
         update();
+        Q_EMIT DayLoaded();
         if (read.tooMany)
             RaiseError(vbErrSubscript,
                        QStringLiteral("The day holds more than %1 appointments; the first %1 are shown.").arg(kMaxApps),

@@ -131,6 +131,9 @@ public:
     bool bRowCursor = false;  // the row cursor is drawn on lFocusRow
     long lFocusRow = 0;       // slot row from midnight
     int iFocusApp = 0;        // focused box in Apps; 0: the row cursor stands for the focus
+    // The row a press or a key took the focus to on the focused box, which
+    // keeps lFocusRow on its first row: a box typed there starts on it.
+    long lPointedRow = 0;
     long lEditApp = 0;
     bool bHasFocus = false;
     long lEditAppID = 0;      // of the box being edited, or the AppID a save took
@@ -313,6 +316,9 @@ Q_SIGNALS:
     void AppChanged();
     // The keyboard focus came onto the sheet or one of its edit boxes.
     void GotFocus();
+    // The day was read again: after a load, and after every change the sheet
+    // stored itself (a booking, a move, a length, a deletion).
+    void DayLoaded();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

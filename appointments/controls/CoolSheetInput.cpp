@@ -220,8 +220,13 @@ bool CoolSheet::AddNewBox(long iSlotType)
                QStringLiteral("Appointments"));
         return false;
     }
+    // Typed on a focused box, the new one starts on the row pointed at, not
+    // at the start of the box that covers it.
+    const long row = iFocusApp >= 1 && iFocusApp <= lAppCount
+                         ? RowOnBox(Apps[size_t(iFocusApp)], lPointedRow, minutes)
+                         : lFocusRow;
     ++lAppCount;
-    Apps[size_t(lAppCount)] = NewSheetBox(SlotTypeEntry(iSlotType), iSlotType, lFocusRow, minutes, gSlotHeight,
+    Apps[size_t(lAppCount)] = NewSheetBox(SlotTypeEntry(iSlotType), iSlotType, row, minutes, gSlotHeight,
                                           ScaleWidth());
     for (SheetEditBox* box : {txtEditPatientID, txtEditPatientName, txtEditPatientPhone, txtEditNotes})
         box->SetText(QString());
@@ -235,6 +240,10 @@ void CoolSheet::UserControl_MouseDown(short Button, short Shift, float X, float 
 {
     if (bEditing)
         EditingFinish();
+    // Only this press may start a move: the release that ended the last one
+    // went to the drag controller, and a press on the box already focused
+    // focuses nothing anew.
+    lDragX = lDragY = 0;
     long hit = 0;
     for (long i = 1; i <= lAppCount && hit == 0; ++i) {
         const AppItem& app = Apps[size_t(i)];
@@ -266,6 +275,11 @@ void CoolSheet::UserControl_MouseDown(short Button, short Shift, float X, float 
     float x = X, y = Y;
     short button = Button, shift = Shift;
     if (hit != 0 && iFocusApp >= 1 && iFocusApp <= lAppCount) {
+        // After the focus is taken, which shows the box from its first row.
+        if (gSlotHeight > 0) {
+            const long pressedRow = long(std::floor(Y / double(gSlotHeight)));
+            lPointedRow = RowOnBox(Apps[size_t(iFocusApp)], pressedRow, MinutesPerRow());
+        }
         long appID = Apps[size_t(iFocusApp)].AppID;
         Q_EMIT MouseDownApp(appID, button, shift, x, y);
     } else if (hit == 0) {

@@ -196,7 +196,8 @@ void CoolSheet::SetFocus2(long iNewFocus, bool bBackwards)
 
 void CoolSheet::FocusRow(bool bScroll, bool bBackwards, long lEdgeX, bool bRightEdge)
 {
-    const long minute = lFocusRow * RowMinutes();
+    const long row = lFocusRow;
+    const long minute = row * RowMinutes();
     for (long k = 0; k < lAppCount; ++k) {
         const long i = bBackwards ? lAppCount - k : k + 1;
         const AppItem& app = Apps[size_t(i)];
@@ -206,6 +207,7 @@ void CoolSheet::FocusRow(bool bScroll, bool bBackwards, long lEdgeX, bool bRight
             continue;
         FocusHide();
         FocusApp(i);
+        lPointedRow = row;
         return;
     }
     FocusHide();
@@ -234,6 +236,9 @@ void CoolSheet::FocusApp(long iApp)
     DrawApp(iApp);
     const AppItem& app = Apps[size_t(iApp)];
     lFocusRow = RowOf(app.AppTime);
+    // The same box focused again (the sheet entered anew) keeps its row.
+    if (before != iApp)
+        lPointedRow = lFocusRow;
     if (app.AppTime < gFirstVisibleMinute)
         RaiseScrollTo(FloorDiv(app.AppTime, 60));
     else if (app.AppTime + app.AppLength >= gLastVisibleMinute)

@@ -137,6 +137,16 @@ long LastRowOf(const AppItem& box, long minutesPerSlot)
     return end % minutesPerSlot == 0 ? end / minutesPerSlot - 1 : end / minutesPerSlot;
 }
 
+long RowOnBox(const AppItem& box, long row, long minutesPerSlot)
+{
+    if (minutesPerSlot <= 0)
+        return 0;
+    const long minute = row * minutesPerSlot;
+    if (box.AppTime <= minute && minute < box.AppTime + box.AppLength)
+        return row;
+    return long(std::nearbyint(double(box.AppTime) / double(minutesPerSlot)));
+}
+
 bool InResizeCorner(const AppItem& box, double x, double y)
 {
     return x > box.Left + box.Width - 300 && y > box.Top + box.Height - 300;

@@ -58,6 +58,9 @@ long GrownNotesHeight(long height, long width, long textWidth, long top, long sh
 
 // The row a Down from the focused box leaves: the last row the box covers.
 long LastRowOf(const AppItem& box, long minutesPerSlot);
+// The row a box typed on the focused box starts on: the row the focus was
+// taken to when the box covers it, else the box's first row.
+long RowOnBox(const AppItem& box, long row, long minutesPerSlot);
 // A press in the box's bottom-right 300 x 300 corner.
 bool InResizeCorner(const AppItem& box, double x, double y);
 // More than 5 pixels away from the press point, either way.

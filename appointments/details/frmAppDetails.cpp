@@ -241,13 +241,11 @@ void frmAppDetails::Form_Load()
         txtStatus.AddItem(status);
     // Loaded fresh for each use: the link is either there for this showing or not.
     cmdPL.setVisible(bool(onOpenPellorand));
-}
-
-void frmAppDetails::showEvent(QShowEvent* e)
-{
+    // Placed before it is shown: moved while being shown, it kept its first
+    // place in the program's eyes while the window manager showed it in the
+    // middle, and its pickers and its title band went by the wrong place.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    Form::showEvent(e);
 }
 
 void frmAppDetails::Form_Activate()

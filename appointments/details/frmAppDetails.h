@@ -134,7 +134,6 @@ protected:
     void Form_Activate() override;
     void Form_KeyDown(short& KeyCode, short& Shift) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
 private:
     void ShowTimeBoxes();

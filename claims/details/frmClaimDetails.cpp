@@ -326,6 +326,9 @@ void frmClaimDetails::LoadItems()
         rs->Close();
     }
     m_rulePriced.assign(size_t(m_itemCount) + 1, false);
+    m_loadedCells.assign(size_t(m_itemCount) + 1, {});
+    for (int r = 1; r <= m_itemCount; ++r)
+        m_loadedCells[size_t(r)] = {grid.TextMatrix(r, colFee), grid.TextMatrix(r, colPaid)};
     for (int r = 1; r <= m_itemCount; ++r) {
         // What does not stand at the rule's amount as stored was typed: it stays.
         const std::optional<Currency> rule = PremiumRuleFee(r);
@@ -716,16 +719,63 @@ void frmClaimDetails::txtFields_KeyDown(int Index, short& KeyCode, short&)
 
 // --- the buttons -----------------------------------------------------------------------------
 
+void frmClaimDetails::CommitOpenEditor()
+{
+    QCoreApplication::processEvents();
+    if (txtEdit.isVisible()) {
+        CommitEdit();
+        EndEdit();
+    }
+}
+
+std::map<qlonglong, frmClaimDetails::UnsavedCells> frmClaimDetails::UnsavedEdits() const
+{
+    std::map<qlonglong, UnsavedCells> edits;
+    for (int r = 1; r <= m_itemCount && size_t(r) < m_loadedCells.size(); ++r) {
+        UnsavedCells cells;
+        const QString fee = gridItems.TextMatrix(r, colFee), paid = gridItems.TextMatrix(r, colPaid);
+        // A premium at the rule's amount follows the lines above it, wherever they end up.
+        if (!m_rulePriced[size_t(r)] && fee != m_loadedCells[size_t(r)].first)
+            cells.fee = fee;
+        if (paid != m_loadedCells[size_t(r)].second)
+            cells.paid = paid;
+        if (cells.fee || cells.paid)
+            edits[gridItems.TextMatrix(r, colItemID).trimmed().toLongLong()] = cells;
+    }
+    return edits;
+}
+
+void frmClaimDetails::RestoreEdits(const std::map<qlonglong, UnsavedCells>& edits, qlonglong deleted)
+{
+    if (edits.empty())
+        return;
+    bool fees = false;
+    for (int r = 1; r <= m_itemCount; ++r) {
+        qlonglong item = gridItems.TextMatrix(r, colItemID).trimmed().toLongLong();
+        // The lines after the deleted one were numbered one higher when the office typed.
+        if (deleted > 0 && item >= deleted)
+            ++item;
+        const auto edit = edits.find(item);
+        if (edit == edits.end())
+            continue;
+        if (edit->second.fee) {
+            gridItems.SetTextMatrix(r, colFee, *edit->second.fee);
+            m_rulePriced[size_t(r)] = false;
+            fees = true;
+        }
+        if (edit->second.paid)
+            gridItems.SetTextMatrix(r, colPaid, *edit->second.paid);
+    }
+    if (fees)
+        RepricePremiumsBelow(0);
+    ShowTotals();
+}
+
 void frmClaimDetails::cmdSave_Click()
 {
     QString sql;
     try {
-        QCoreApplication::processEvents();
-        // An editor still open (the click did not take its focus) keeps its text.
-        if (txtEdit.isVisible()) {
-            CommitEdit();
-            EndEdit();
-        }
+        CommitOpenEditor();
         if (!CheckFeesInCents())
             return;
         // A claim not yet submitted takes its fees only: a payment for it is refused.
@@ -742,11 +792,19 @@ void frmClaimDetails::cmdSave_Click()
         bool underpaid = pending;
         {
             WriteTransaction trans(*gMainDb);
+            const bool billedKept = HasFeeBilledColumn();
             for (int r = 1; r <= m_itemCount; ++r) {
                 const Currency fee = GetFee(r), paid = GetPaid(r);
                 const bool closed = !pending && paid >= fee;
                 underpaid = underpaid || !closed;
-                const QVariant itemID = gridItems.TextMatrix(r, colItemID).trimmed().toLongLong();
+                const qlonglong itemID = gridItems.TextMatrix(r, colItemID).trimmed().toLongLong();
+                // A fee changed by hand no longer tells what the line billed before the modifier.
+                if (billedKept) {
+                    sql = QStringLiteral("Update items Set FeeBilled = Null Where ClaimID = ? And ItemID = ? And "
+                                         "(FeeSubm Is Null Or FeeSubm <> ?)");
+                    gMainDb->Execute(sql, QVariantList{qlonglong(lClaimID), itemID, fee.toVariant()},
+                                     gExecOptions | dao::dbFailOnError);
+                }
                 if (pending) {
                     sql = QStringLiteral("Update items Set FeeSubm = ? Where ClaimID = ? And ItemID = ?");
                     gMainDb->Execute(sql, QVariantList{fee.toVariant(), qlonglong(lClaimID), itemID},
@@ -771,16 +829,25 @@ void frmClaimDetails::cmdSave_Click()
 void frmClaimDetails::cmdMarkAsPaid_Click()
 {
     try {
-        if (RefusePaymentWhilePending())
+        CommitOpenEditor();
+        if (RefusePaymentWhilePending() || !CheckFeesInCents())
             return;
         if (MsgBox(QStringLiteral("All items on this claim will be marked fully paid,\r\nand the account will be "
                                   "closed.\r\n\r\nAre you sure?"),
                    vbYesNo | vbQuestion, QStringLiteral("Mark As Paid")) != vbYes)
             return;
         {
+            const long options = gExecOptions | dao::dbFailOnError;
             WriteTransaction trans(*gMainDb);
+            // A fee changed in the grid is the one the line is paid at: it is stored with it.
+            for (int r = 1; r <= m_itemCount && size_t(r) < m_loadedCells.size(); ++r)
+                if (gridItems.TextMatrix(r, colFee) != m_loadedCells[size_t(r)].first)
+                    gMainDb->Execute(QStringLiteral("Update items Set FeeSubm = ? Where ClaimID = ? And ItemID = ?"),
+                                     QVariantList{GetFee(r).toVariant(), qlonglong(lClaimID),
+                                                  gridItems.TextMatrix(r, colItemID).trimmed().toLongLong()},
+                                     options);
             gMainDb->Execute(QStringLiteral("Update items Set FeePaid = FeeSubm, Status = 3 Where ClaimID = ?"),
-                             QVariantList{qlonglong(lClaimID)}, gExecOptions | dao::dbFailOnError);
+                             QVariantList{qlonglong(lClaimID)}, options);
             trans.Commit();
         }
         SetTag(QStringLiteral("6"));
@@ -800,9 +867,13 @@ bool frmClaimDetails::MayDelete(const QString& message)
 
 void frmClaimDetails::cmdDeleteItem_Click()
 {
+    // What the office typed on the other lines stays on the screen, for Save.
+    std::map<qlonglong, UnsavedCells> edits;
+    qlonglong deleted = 0;
     try {
         if (!MayDelete(QStringLiteral("You may not delete claims or items unless you have [Master] access.")))
             return;
+        CommitOpenEditor();
         if (m_itemCount == 1) {
             cmdDeleteClaim_Click();
             return;
@@ -821,7 +892,8 @@ void frmClaimDetails::cmdDeleteItem_Click()
             return;
         const qlonglong n = itemText.toLongLong();
         const long options = gExecOptions | dao::dbFailOnError;
-        // The premiums below are priced from what is stored, as the dialog shows it after the delete.
+        edits = UnsavedEdits();
+        // The premiums below are priced from what is stored, so that what is stored stays whole without the edits.
         LoadItems();
         const int lines = m_itemCount;
         int row = 0;
@@ -840,10 +912,12 @@ void frmClaimDetails::cmdDeleteItem_Click()
         {
             // The line, the premiums priced again and the renumbering of the lines after it go together.
             WriteTransaction trans(*gMainDb);
+            const QString billedCleared = HasFeeBilledColumn() ? QStringLiteral(", FeeBilled = Null") : QString();
             for (int i = 0; i < feesBelow.size(); ++i) {
                 const int r = row + i;
                 if (grid.TextMatrix(r, colFee) != feesBelow[i])
-                    gMainDb->Execute(QStringLiteral("Update items Set FeeSubm = ? Where ClaimID = ? And ItemID = ?"),
+                    gMainDb->Execute(QStringLiteral("Update items Set FeeSubm = ?") + billedCleared +
+                                         QStringLiteral(" Where ClaimID = ? And ItemID = ?"),
                                      QVariantList{GetFee(r).toVariant(), qlonglong(lClaimID),
                                                   grid.TextMatrix(r, colItemID).trimmed().toLongLong()},
                                      options);
@@ -855,14 +929,17 @@ void frmClaimDetails::cmdDeleteItem_Click()
                                  QVariantList{i, qlonglong(lClaimID), i + 1}, options);
             trans.Commit();
         }
+        deleted = n;
         m_changed = true;
         ResetHighlight();
         LoadItems();
+        RestoreEdits(edits, deleted);
     } catch (const std::exception& e) {
         ReportError(e);
-        // Nothing was written: show what is stored, not the premiums priced for the delete.
+        // What is stored, with what was typed, not the premiums priced for a delete that was not written.
         try {
             LoadItems();
+            RestoreEdits(edits, deleted);
         } catch (const std::exception& again) {
             ReportError(again);
         }

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -127,6 +128,17 @@ private:
     bool MayDelete(const QString& message);
     // Deletes the claim and its items; true once committed.
     bool DeleteWholeClaim();
+    // An editor still open (the click did not take its focus) commits its text.
+    void CommitOpenEditor();
+    // What the office changed in the grid and has not saved, by ItemID: the Fee
+    // of a line that does not follow the rule, and the Paid.
+    struct UnsavedCells {
+        std::optional<QString> fee, paid;
+    };
+    std::map<qlonglong, UnsavedCells> UnsavedEdits() const;
+    // The edits put back over the lines as stored, after item `deleted` went
+    // (0: none), the premiums that follow the rule priced over them again.
+    void RestoreEdits(const std::map<qlonglong, UnsavedCells>& edits, qlonglong deleted);
 
     QString m_tag;
     int m_itemCount = 0;
@@ -139,4 +151,6 @@ private:
     long m_specCode = 0;
     // Per item row (index 0 unused): a premium whose fee is the rule's, priced again when a fee above changes.
     std::vector<bool> m_rulePriced;
+    // Per item row (index 0 unused): the Fee and Paid texts as loaded.
+    std::vector<std::pair<QString, QString>> m_loadedCells;
 };

@@ -10,9 +10,7 @@ namespace {
 QString PatientColumn(bool lastNameFirst, bool bracketed)
 {
     const QString name = bracketed ? QStringLiteral("[Patient]") : QStringLiteral("Patient");
-    // A claim without a first name (a placeholder of the repair) still shows
-    // its last name: only the joining text goes with a Null.
-    return (lastNameFirst ? QStringLiteral("LName&(', '+FName) As ") : QStringLiteral("(FName+' ')&LName As ")) + name +
+    return JoinedNameSql(QStringLiteral("FName"), QStringLiteral("LName"), lastNameFirst) + QStringLiteral(" As ") + name +
            QLatin1Char(',');
 }
 

@@ -4,9 +4,13 @@
 #include "core/Conversions.h"
 #include "core/NumberMarks.h"
 #include "core/PlacerIds.h"
+#include "core/RowDigest.h"
 #include "core/modSql.h"
 #include "platform/db/Dao.h"
 #include "platform/db/ImmediateTrans.h"
+#include "submission/modBatch.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -186,7 +190,7 @@ InsertBuilder ClaimInsert(const ClaimInput& in, qint64 claimId, qint64 acctNum)
     InsertBuilder b(QStringLiteral("claims"));
     b.AddColumnValue(QStringLiteral("ClaimID"), QVariant(claimId), QString::number(claimId));
     b.AddColumnValue(QStringLiteral("AcctNum"), AccountText(acctNum));
-    b.AddColumnValue(QStringLiteral("BatchID"), BatchIdFor(in.payProg));
+    b.AddColumnValue(QStringLiteral("BatchID"), in.keepBatch.isEmpty() ? BatchIdFor(in.payProg) : in.keepBatch);
     b.AddColumnValue(QStringLiteral("DoctorID"), in.doctor.trimmed());
     b.AddColumnValue(QStringLiteral("HealthNum"), in.healthNum);
     b.AddColumnValue(QStringLiteral("VersionCode"), in.verCode);
@@ -233,6 +237,81 @@ ClaimNumbers HighestClaimNumbers(dao::Database& db)
     return n;
 }
 
+void ClaimReading::claimRow(const dao::Recordset& rs)
+{
+    m_claim.found = true;
+    m_claim.claimId = rs.Fields(QStringLiteral("ClaimID")).toLongLong();
+    m_claim.batchID = FieldText(rs.Fields(QStringLiteral("BatchID")));
+    QByteArray values;
+    AppendRowValues(rs, values);
+    m_claim.claim = DigestOf(values);
+}
+
+void ClaimReading::itemRow(const dao::Recordset& rs)
+{
+    m_claim.lines.push_back({rs.Fields(QStringLiteral("ItemID")), FieldText(rs.Fields(QStringLiteral("ServiceCode"))),
+                             rs.Fields(QStringLiteral("ServiceDate")), NullToLong(rs.Fields(QStringLiteral("Status"))),
+                             rs.Fields(QStringLiteral("FeePaid")), FieldText(rs.Fields(QStringLiteral("Errors")))});
+    AppendRowValues(rs, m_items);
+}
+
+ClaimAsRead ClaimReading::done()
+{
+    if (m_claim.found)
+        m_claim.items = DigestOf(m_items);
+    return std::move(m_claim);
+}
+
+ClaimAsRead ReadClaimAsStored(dao::Database& db, qint64 claimId)
+{
+    ClaimReading reader;
+    {
+        auto rs = db.OpenRecordset(QStringLiteral("Select * From claims Where ClaimID=?"), QVariantList{claimId},
+                                   dao::dbOpenSnapshot);
+        if (rs->EOF_())
+            return {};
+        reader.claimRow(*rs);
+    }
+    auto rs = db.OpenRecordset(QStringLiteral("Select * From items Where ClaimID=? Order By ItemID"),
+                               QVariantList{claimId}, dao::dbOpenForwardOnly);
+    for (; !rs->EOF_(); rs->MoveNext())
+        reader.itemRow(*rs);
+    rs->Close();
+    return reader.done();
+}
+
+ClaimChangeSince DescribeClaimChange(const ClaimAsRead& before, const ClaimAsRead& now)
+{
+    ClaimChangeSince change;
+    if (!now.found) {
+        change.kind = ClaimChangeSince::Deleted;
+        return change;
+    }
+    const QString was = before.batchID.trimmed(), is = now.batchID.trimmed();
+    if (is != was && IsPreparedBatchID(is)) {
+        change.kind = ClaimChangeSince::Batched;
+        change.batchID = is;
+        return change;
+    }
+    change.backToPending = is == kPendingBatchID && IsPreparedBatchID(was);
+    for (const ClaimAsReadLine& line : now.lines) {
+        if (line.status < 1 || line.status > 3)
+            continue;
+        const auto earlier = std::find_if(before.lines.begin(), before.lines.end(),
+                                          [&](const ClaimAsReadLine& b) { return b.itemID == line.itemID; });
+        if (earlier != before.lines.end() && earlier->status == line.status)
+            continue;
+        if (line.status == 1)
+            change.rejected << line.code + QStringLiteral(" of ") + FormatShortDate(line.serviceDate) +
+                                   (line.errors.trimmed().isEmpty()
+                                        ? QString()
+                                        : QStringLiteral(" (") + line.errors.trimmed() + QLatin1Char(')'));
+        else
+            change.settled << SettledLineText(line.code, line.serviceDate, line.status, line.feePaid);
+    }
+    return change;
+}
+
 ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const ClaimWriteHooks& hooks)
 {
     ClaimWriteResult r;
@@ -247,20 +326,15 @@ ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const Claim
         if (!fresh) {
             claimId = RequireWhole(in.claimId, QStringLiteral("The claim number"));
             acctNum = LeadingDigits(in.acctNum);
-            if (in.loadedBatchID) {
-                // Sent while it was open on this page: the ministry has it as it went, and written
-                // over, pending again, it would be billed a second time.
-                auto rs = db.OpenRecordset(QStringLiteral("Select BatchID From claims Where ClaimID=?"),
-                                           QVariantList{claimId}, dao::dbOpenForwardOnly);
-                const QString now = rs->EOF_() ? *in.loadedBatchID : FieldText(rs->Fields(0));
-                rs->Close();
-                if (now != *in.loadedBatchID && !now.startsWith(QLatin1Char('0'))) {
+            // Under the lock: nothing can change it between this look and the commit.
+            if (in.asLoaded) {
+                statement = QStringLiteral("Select * From claims Where ClaimID=") + QString::number(claimId);
+                ClaimAsRead now = ReadClaimAsStored(db, claimId);
+                if (!now.sameAs(*in.asLoaded)) {
+                    r.changedTo = std::move(now);
+                    statement.clear();
+                    began = false;
                     db.Rollback();
-                    r.refusal = QStringLiteral("Account %1 was submitted (batch %2) while it was open here, so your "
-                                               "changes were not saved: the ministry has the claim as it was sent.")
-                                    .arg(QStringLiteral("%1").arg(acctNum, 8, 10, QLatin1Char('0')), now.trimmed()) +
-                                QStringLiteral("\r\n\r\nTo bill it otherwise, re-submit it from the Outstanding or "
-                                               "Rejected list once the ministry has answered it.");
                     return r;
                 }
             }
@@ -310,6 +384,10 @@ ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const Claim
             statement = item.literalSql();
             db.Execute(item.boundSql(), item.values(), options);
             r.itemFailed = false;
+        }
+        if (in.asLoaded && !fresh) {
+            statement = QStringLiteral("Select * From claims Where ClaimID=") + QString::number(claimId);
+            r.written = ReadClaimAsStored(db, claimId);
         }
         statement.clear();
         db.CommitTrans();

@@ -7,6 +7,11 @@
 //
 // Values are bound; the statement kept for reports and logs is the same
 // statement with its values written as literals.
+//
+// An edit is held against the claim as the page was filled from it: one that
+// another workstation or window changed, sent or deleted since is not
+// written, and the caller is told what became of it.
+#include "core/modSql.h"
 #include "platform/AppError.h"
 
 #include <QDate>
@@ -19,10 +24,8 @@
 
 namespace dao {
 class Database;
+class Recordset;
 }
-
-// New claims take numbers below this; the range above belongs to split companions.
-constexpr qint64 kSplitKeyBase = 70000000;
 
 // One insert, column by column: a value that is the empty text leaves its
 // column out (it stays Null).
@@ -56,19 +59,68 @@ struct ClaimLineInput {
     QString serviceCode, diagCode, numServ, fee, serviceDate;
 };
 
+// A stored claim as one read saw it: a digest of every stored value of its
+// claims row and one of its items rows in ItemID order, with what the office
+// is told of a change (its batch, each line's state).
+struct ClaimAsReadLine {
+    QVariant itemID;
+    QString code;
+    QVariant serviceDate;
+    long status = 0;
+    QVariant feePaid;
+    QString errors;
+};
+struct ClaimAsRead {
+    bool found = false;  // false: no such claim
+    qint64 claimId = 0;
+    QString batchID;
+    QByteArray claim, items;
+    std::vector<ClaimAsReadLine> lines;
+    // Whether the two reads saw the same stored values.
+    bool sameAs(const ClaimAsRead& other) const
+    {
+        return found == other.found && claim == other.claim && items == other.items;
+    }
+};
+// Builds one from "Select * From claims" of the claim and then each row of
+// "Select * From items ... Order By ItemID", as they are read.
+class ClaimReading {
+public:
+    void claimRow(const dao::Recordset& rs);
+    void itemRow(const dao::Recordset& rs);
+    ClaimAsRead done();
+
+private:
+    ClaimAsRead m_claim;
+    QByteArray m_items;
+};
+ClaimAsRead ReadClaimAsStored(dao::Database& db, qint64 claimId);
+
+// What became of a claim between two reads.
+struct ClaimChangeSince {
+    enum Kind { Deleted, Batched, Changed } kind = Changed;
+    QString batchID;  // Batched: the batch that carries it now
+    // Lines paid or closed since ("A007A of 2024/03/01, paid $33.70"), and rejected.
+    QStringList settled, rejected;
+    bool backToPending = false;  // out of the batch it was read in (resubmitted, or its batch reversed)
+};
+ClaimChangeSince DescribeClaimChange(const ClaimAsRead& before, const ClaimAsRead& now);
+
 // The entry page as the save reads it.
 struct ClaimInput {
     QString claimId, acctNum;  // txtClaimID, txtAcctNum: both empty for a new claim
     QString doctor, healthNum, verCode, fName, lName, dob, province, sex, sli, patientId;
     QString payProg, thirdParty, regNum, refDoc, facility, admit, refLab, review, placer;
+    // The batch the claim keeps; empty: the one its payment programme gives
+    // (a claim of the provincial plan waits for the next claim file).
+    QString keepBatch;
     bool saveAsPaid = false;
     bool accToPlacer = false, enablePlacer = false;
     QString placerPrefix;
     QDate today;
     std::vector<ClaimLineInput> lines;  // the lines whose trimmed code is not empty
-    // The stored claim's BatchID when the page loaded it: a claim submitted
-    // since (another batch, not pending) is not written over.
-    std::optional<QString> loadedBatchID;
+    // The edited claim as the page was filled from it; none: written whatever it holds now.
+    std::optional<ClaimAsRead> asLoaded;
 };
 
 struct ClaimWriteResult {
@@ -80,8 +132,10 @@ struct ClaimWriteResult {
     std::optional<AppError> error;
     QString statement;
     bool itemFailed = false;
-    // Not stored, and nothing failed: why, for the office (the claim was submitted while open).
-    QString refusal;
+    // The edited claim as it stands, when it is no longer asLoaded: nothing was written.
+    std::optional<ClaimAsRead> changedTo;
+    // With asLoaded, the claim as this write left it: what the page now holds.
+    std::optional<ClaimAsRead> written;
 };
 
 // Test seam: runs after the next numbers are read, under the lock.

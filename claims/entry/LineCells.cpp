@@ -74,25 +74,44 @@ std::optional<Currency> PercentFee(const QString& feeText, const QString& unitFe
     return ScaleRounded(LeadingMoney(unitFee) * LeadingCount(numServ), percent, 100);
 }
 
-QString FeeTotalText(const QStringList& feeTexts)
+FeeTotalPart FeeTotalPartOf(const QString& feeText)
+{
+    FeeTotalPart part;
+    const QString t = feeText.trimmed();
+    if (t.isEmpty())
+        return part;
+    part.empty = false;
+    // The amount the save stores: "$20.00" adds 20.00; a fraction of a cent is refused there.
+    if (const std::optional<Currency> fee = TryParseLineFee(t); fee && !HasFractionOfCent(t))
+        part.amount = fee;
+    return part;
+}
+
+QString FeeTotalText(const std::vector<FeeTotalPart>& parts)
 {
     Currency sum;
     bool any = false, invalid = false;
-    for (const QString& text : feeTexts) {
-        const QString t = text.trimmed();
-        if (t.isEmpty())
+    for (const FeeTotalPart& part : parts) {
+        if (part.empty)
             continue;
         any = true;
-        // The amount the save stores: "$20.00" adds 20.00; a fraction of a cent is refused there.
-        const std::optional<Currency> fee = TryParseLineFee(t);
-        if (fee && !HasFractionOfCent(t))
-            sum += *fee;
+        if (part.amount)
+            sum += *part.amount;
         else
             invalid = true;
     }
     if (!any)
         return QString();
     return invalid ? QStringLiteral("?") : FormatCurrency(sum);
+}
+
+QString FeeTotalText(const QStringList& feeTexts)
+{
+    std::vector<FeeTotalPart> parts;
+    parts.reserve(size_t(feeTexts.size()));
+    for (const QString& text : feeTexts)
+        parts.push_back(FeeTotalPartOf(text));
+    return FeeTotalText(parts);
 }
 
 QStringList DescriptionWords(const QString& text, bool asteriskSeparates)

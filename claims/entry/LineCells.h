@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <optional>
+#include <vector>
 
 // The number at the start of the text, as text ("" when there is none).
 QString LeadingNumberText(const QString& text);
@@ -28,10 +29,18 @@ long UnitsForHours(long baseUnits, double hours);
 // still ends in its P.
 std::optional<Currency> PercentFee(const QString& feeText, const QString& unitFee, const QString& numServ);
 
+// What one fee cell gives the total: nothing when it is empty, else the
+// amount the save stores, none when it is not a number or not whole cents.
+struct FeeTotalPart {
+    bool empty = true;
+    std::optional<Currency> amount;
+};
+FeeTotalPart FeeTotalPartOf(const QString& feeText);
 // The total under the fee column: "" when every cell is empty, "?" when one
 // is not a number or not whole cents, else the sum of the amounts the save
 // stores, in the system's currency format.
 QString FeeTotalText(const QStringList& feeTexts);
+QString FeeTotalText(const std::vector<FeeTotalPart>& parts);
 
 // A description search: its condition (after "Where ") and the bound values.
 struct CodeSearch {

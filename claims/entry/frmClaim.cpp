@@ -516,8 +516,6 @@ bool frmClaim::IsScreenEmpty() const
 
 void frmClaim::ClearPage()
 {
-    m_loadedClaimID.clear();
-    m_loadedBatchID.clear();
     bPatientShown = false;
     bFacilityFromPatient = false;
     chkSaveAsPaid.hide();
@@ -542,6 +540,7 @@ void frmClaim::ClearPage()
     lblRegNum->hide();
     for (CoolBox* box : {txtFacility, txtAdmit, txtRefLab, txtReview, txtAcctNum, txtClaimID, txtSLI})
         box->SetText(QString());
+    claimAsLoaded.reset();
     LockPatientFields(false);
 
     // The lines: the first rows emptied, the others gone, no scroll bar.

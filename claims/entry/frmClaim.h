@@ -13,6 +13,8 @@
 //
 // The pick lists begin each entry with the identifier: a box of fixed length
 // keeps exactly the identifier of a picked entry.
+#include "claims/entry/FeeCalc.h"
+#include "claims/entry/LineCells.h"
 #include "claims/history/ListClaims.h"
 #include "core/controls/ControlArray.h"
 #include "core/controls/CoolBox.h"
@@ -20,11 +22,13 @@
 #include "core/controls/Form.h"
 #include "core/controls/TabStrip.h"
 #include "platform/Clock.h"
+#include "platform/Currency.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QString>
@@ -36,7 +40,7 @@
 namespace dao {
 class Recordset;
 }
-struct TableFee;
+struct ClaimAsRead;
 struct ClaimQuickCode;
 struct CodeSearch;
 class frmCalendar;
@@ -370,9 +374,15 @@ public:
     // The stored patient (PatientID), -1 when the user wants to correct the
     // screen, 0 after a failure (reported).
     double AddPatient();
-    // Writes the claim of the page: true with claimId and acctNum set; false
-    // with both -1 after the failure was reported.
-    bool InsertClaim(long& claimId, long& acctNum);
+    // Writes the claim of the page, under keepBatch when one is given: true
+    // with claimId and acctNum set; false with both -1 after the failure was
+    // reported, or when the stored claim changed since the page was filled
+    // from it and is not written over.
+    bool InsertClaim(long& claimId, long& acctNum, const QString& keepBatch = QString());
+    // The office told that the stored claim changed from before to now since
+    // the page was filled: a claim deleted, or put into a batch, is refused;
+    // of any other change it is asked, and true means write over it.
+    bool WriteOverChangedClaim(const ClaimAsRead& before, const ClaimAsRead& now);
     // The one appointment of the patient, provider and date is marked billed.
     void MarkAsBilled(const QString& patientId, const QString& doctorId, const QString& serviceDate);
     // Test seam: runs inside the claim write once the next numbers are read.
@@ -520,14 +530,29 @@ public:
     void cmdResubmit2_Click();
     void cmdResubmit3_Click();
     void Resubmit(FlexGrid& grid);
-    // The current row's claim opened on the entry tab, at full schedule fees
-    // when its provider has a fee modifier; nothing is written.
+    // The current row's claim resubmitted alone (ResubmitStoredClaim).
     void ResubmitOneAccount(FlexGrid& grid);
+    // A stored claim opened on the entry tab to be sent again (the claim
+    // lists' one account, the patient history's Re-submit): a sent claim's
+    // lines at the fees they billed whatever its provider's modifier is now
+    // (under a modifier, at the schedule's where that is not known, and
+    // named); lines already paid or closed of a claim for the ministry are
+    // named first (shownAs names the account), and the claim opened only when
+    // the office says so. Nothing is written; true when it was opened.
+    bool ResubmitStoredClaim(qlonglong claimId, const QString& shownAs, const QString& batchId);
+    // What became of one claim of a multiple resubmission, with the lines
+    // that kept it as it was.
+    struct ResubmitOutcome {
+        enum Kind { Done, LostInRepair, FeesNotKnown, SettledMeanwhile } kind = Done;
+        QStringList lines;
+    };
     // One claim of a multiple resubmission back to pending in one
-    // transaction, the items the list selects repriced when its provider has
-    // a fee modifier; a claim not found or already pending is left alone,
-    // and a repair's placeholder too: false for that one.
-    static bool ResubmitClaim(qlonglong claimId, const QString& listWhere);
+    // transaction, its lines at the fees they billed when its provider has a
+    // fee modifier; a claim not found or already pending is left alone. Left
+    // as it is: a repair's placeholder, a claim of the modifier whose billed
+    // fees are not all known, and one with lines paid or closed unless
+    // settledToo.
+    static ResubmitOutcome ResubmitClaim(qlonglong claimId, bool settledToo);
     // The split repair buttons ("C" adds "B" lines, "B" adds "C" lines).
     void cmdInspect_Click();
     void cmdInspectB_Click();
@@ -601,9 +626,10 @@ public:
     std::vector<std::pair<short, QString>> m_over70Lines;
     // True while a stored claim is written into the boxes.
     bool bLoadingStoredClaim = false;
-    // The stored claim the page holds (ClaimID as the box shows it) and its
-    // BatchID when it was loaded; empty for a new claim.
-    QString m_loadedClaimID, m_loadedBatchID;
+    // The stored claim on the page as it was loaded (or as the last save of
+    // the page wrote it): the save writes over that and nothing else. None
+    // for a new claim.
+    std::shared_ptr<const ClaimAsRead> claimAsLoaded;
 
 private:
     void ConnectHeaderBoxes();
@@ -688,11 +714,25 @@ private:
     };
     std::map<int, PricedFee> m_pricedFees;
     void MarkFeePriced(int line, const QString& text, long percent);
-    // Premium lines below `line` priced again from the lines above them, but for a fee typed over.
-    void RepricePremiumsBelow(int line);
+    // A stored fee of `services` services shown on line `line` as the load shows it: priced, its unit fee the tag.
+    void ShowStoredFee(int line, const Currency& fee, long services);
+    // Premium lines below `line` priced again from the lines above them, but for a fee typed over:
+    // those whose walk upward reaches a line from `line` to `lastChanged` (`line` alone by default).
+    void RepricePremiumsBelow(int line, int lastChanged = -1);
+    // The servicecodes rows one pass over the lines has read, by the code without its suffix,
+    // so that the pass reads each code once however many lines carry it (FeeRowsOfPass).
+    using FeeRows = std::map<QString, std::optional<FeeRow>>;
+    mutable std::unique_ptr<FeeRows> m_feeRowsOfPass;
+    mutable int m_passDepth = 0;
+    class FeeRowsOfPass;
+    std::optional<FeeRow> FeeRowOfCode(const QString& key) const;
     bool m_repricingPremiums = false;
     // Lines being copied or cleared: the premiums wait until the lines stand.
     int m_movingLines = 0;
+    // Each fee cell's text as the total last read it and what it gave, in the locale of then:
+    // a key reads again only the cell it changed.
+    std::vector<std::pair<QString, FeeTotalPart>> m_feeTotalParts;
+    QLocale m_feeTotalLocale;
     class FeeClickSelects;
     FeeClickSelects* m_feeClickSelects = nullptr;
     void WatchFeeClicks(CoolBox& cell);

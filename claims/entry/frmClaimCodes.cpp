@@ -359,7 +359,7 @@ void frmClaim::TakeServiceCode(short& Index, bool onlyChanged)
         else if (!onlyChanged || !IsLinePriced(Index))
             LookupLineFees(Index, percent);
         // Even a fee that came out the same: the code decides whether and how a premium counts the line.
-        RepricePremiumsBelow(first);
+        RepricePremiumsBelow(first, Index);
     } catch (const std::exception& e) {
         ReportError(e, QString());
     }
@@ -416,11 +416,43 @@ void frmClaim::RepeatOnSundays(short& index, long percent)
     }
 }
 
+// Within its life every fee row read is kept for the rest of the pass; the
+// outermost one of nested passes ends them.
+class frmClaim::FeeRowsOfPass {
+public:
+    explicit FeeRowsOfPass(const frmClaim& form) : m_form(form)
+    {
+        if (m_form.m_passDepth++ == 0)
+            m_form.m_feeRowsOfPass = std::make_unique<FeeRows>();
+    }
+    ~FeeRowsOfPass()
+    {
+        if (--m_form.m_passDepth == 0)
+            m_form.m_feeRowsOfPass.reset();
+    }
+    FeeRowsOfPass(const FeeRowsOfPass&) = delete;
+    FeeRowsOfPass& operator=(const FeeRowsOfPass&) = delete;
+
+private:
+    const frmClaim& m_form;
+};
+
+std::optional<FeeRow> frmClaim::FeeRowOfCode(const QString& key) const
+{
+    if (!m_feeRowsOfPass)
+        return FeeRowOf(key);
+    if (const auto known = m_feeRowsOfPass->find(key); known != m_feeRowsOfPass->end())
+        return known->second;
+    std::optional<FeeRow> row = FeeRowOf(key);
+    m_feeRowsOfPass->emplace(key, row);
+    return row;
+}
+
 TableFee frmClaim::LookupLineFee(const QString& code) const
 {
     if (code.size() != 5)
         return {};
-    return TableFeeOf(code, FeeRowOf(code.left(4)), lDoctorSpecCode);
+    return TableFeeOf(code, FeeRowOfCode(code.left(4)), lDoctorSpecCode);
 }
 
 TableFee frmClaim::LineTableFee(int line) const
@@ -437,6 +469,8 @@ TableFee frmClaim::LineTableFee(int line) const
     }
     if (t.fee < Currency()) {
         const long p = long(-t.fee.raw() / Currency::Scale);
+        const bool oneLine = PremiumOfOneLine(code, OptionText("Option26") == u"1");
+        const FeeRowsOfPass pass(*this);
         std::vector<LineAbove> above;
         for (int i = line - 1; i >= 0; --i) {
             LineAbove a;
@@ -448,8 +482,11 @@ TableFee frmClaim::LineTableFee(int line) const
                     a.tableFee = ta.fee;
             }
             above.push_back(a);
+            // The amount counts nothing above the first premium, nor above the one line it takes.
+            if (a.tableFee && (oneLine || *a.tableFee < Currency()))
+                break;
         }
-        t.fee = PremiumAmount(p, PremiumOfOneLine(code, OptionText("Option26") == u"1"), above);
+        t.fee = PremiumAmount(p, oneLine, above);
     }
     return t;
 }
@@ -494,6 +531,7 @@ void frmClaim::ForgetTypedPremiums(int lines)
 {
     // The save keeps no mark of a typed fee: a stored premium whose amount is
     // not the rule's over the stored lines above was typed, and stays so.
+    const FeeRowsOfPass pass(*this);
     for (int i = 0; i < lines && i < iLineCount; ++i) {
         const QString code = txtServiceCode[i].Text();
         if (IsAllDigits(code) || !(LookupLineFee(code).fee < Currency()))
@@ -512,27 +550,31 @@ void frmClaim::ForgetTypedPremiums(int lines)
     }
 }
 
-void frmClaim::RepricePremiumsBelow(int line)
+void frmClaim::RepricePremiumsBelow(int line, int lastChanged)
 {
     if (m_repricingPremiums || m_movingLines > 0)
         return;
     m_repricingPremiums = true;
     const auto done = qScopeGuard([this] { m_repricingPremiums = false; });
-    // Top down: a premium's walk reads only the lines above it, which stand by then.
+    const FeeRowsOfPass pass(*this);
     for (int i = std::max(line + 1, 0); i < iLineCount; ++i) {
-        const auto priced = m_pricedFees.find(i);
-        if (priced == m_pricedFees.end() || priced->second.text != txtFee[i].Text())
-            continue;
         const QString code = txtServiceCode[i].Text();
-        if (IsAllDigits(code) || !(LookupLineFee(code).fee < Currency()))
-            continue;
-        try {
-            WriteLineFee(i, LineTableFee(i), priced->second.percent);
-        } catch (const AppError& e) {
-            // A fee above that is no number (yet, while it is typed) leaves the premium as it was;
-            // the save refuses that fee.
-            if (e.number() != 13)
-                throw;
+        const TableFee own = LookupLineFee(code);
+        const bool premium = own.fee < Currency();
+        const auto priced = m_pricedFees.find(i);
+        if (premium && !IsAllDigits(code) && priced != m_pricedFees.end() && priced->second.text == txtFee[i].Text()) {
+            try {
+                WriteLineFee(i, LineTableFee(i), priced->second.percent);
+            } catch (const AppError& e) {
+                // A fee above that is no number (yet, while it is typed) leaves the premium as it was;
+                // the save refuses that fee.
+                if (e.number() != 13)
+                    throw;
+            }
         }
+        // Every premium's walk upward ends at the first premium above it: no line below this
+        // one counts a line that changed.
+        if (premium && i > lastChanged)
+            break;
     }
 }

@@ -156,10 +156,23 @@ void frmClaim::txtFee_KeyPress(int Index, short& KeyAscii)
 
 void frmClaim::txtFee_Change(int Index)
 {
-    QStringList fees;
-    for (const CoolBox* cell : txtFee)
-        fees << cell->Text();
-    lblFeeTotal->setText(FeeTotalText(fees));
+    if (const QLocale locale; locale != m_feeTotalLocale) {
+        m_feeTotalParts.clear();
+        m_feeTotalLocale = locale;
+    }
+    m_feeTotalParts.resize(size_t(txtFee.Count()));
+    size_t k = 0;
+    std::vector<FeeTotalPart> parts;
+    parts.reserve(m_feeTotalParts.size());
+    for (const CoolBox* cell : txtFee) {
+        auto& [text, part] = m_feeTotalParts[k++];
+        if (const QString now = cell->Text(); now != text) {
+            text = now;
+            part = FeeTotalPartOf(now);
+        }
+        parts.push_back(part);
+    }
+    lblFeeTotal->setText(FeeTotalText(parts));
     try {
         RepricePremiumsBelow(Index);
     } catch (const std::exception& e) {
@@ -265,7 +278,7 @@ void frmClaim::FillPickedDates(frmCalendar& calendar)
         txtServiceDate[iCurrentLine].SetText(FormatShortDate(day));
     }
     // The copies stand above the premiums below them as lines typed there would.
-    RepricePremiumsBelow(picked);
+    RepricePremiumsBelow(picked, iCurrentLine);
     iCurrentLine = 0;
     while (!txtServiceCode[iCurrentLine].Text().isEmpty()) {
         ++iCurrentLine;

@@ -2,11 +2,12 @@
 // claims, editing one, and resubmitting outstanding or rejected claims. Each
 // account of a multiple selection is done in its own transaction: a failure
 // undoes that account only, is reported naming it and ends the run.
+#include "claims/entry/ClaimChecks.h"
 #include "claims/entry/ClaimListQueries.h"
 #include "claims/entry/ClaimWriter.h"
+#include "claims/entry/HeaderRules.h"
 #include "claims/entry/ScheduleFee.h"
 #include "claims/entry/frmClaim.h"
-#include "claims/history/PercentFees.h"
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
@@ -20,6 +21,8 @@
 #include "platform/Dialogs.h"
 #include "platform/db/Dao.h"
 #include "submission/modBatch.h"
+
+#include <set>
 
 namespace {
 
@@ -70,6 +73,12 @@ QString AccountOrClaim(const FlexGrid& grid, int row)
 bool IsPendingBatch(const QVariant& batch)
 {
     return FieldText(batch).startsWith(QLatin1Char('0'));
+}
+
+// "account: lines" of one account of a multiple selection.
+QString AccountWithLines(const QString& account, const QStringList& lines)
+{
+    return account + QStringLiteral(": ") + lines.join(QStringLiteral("; "));
 }
 
 }  // namespace
@@ -212,12 +221,53 @@ void frmClaim::Resubmit(FlexGrid& grid)
                                      "making any changes."),
                       QStringLiteral("Resubmit")))
         return;
-    const QString where = &grid == gridOutstanding ? OutstandingWhere() : RejectedWhere();
-    QStringList lost;
+    // Lines already paid go to the ministry again only when the office says so.
+    std::set<qlonglong> settled;
+    bool settledToo = false;
+    try {
+        QStringList named;
+        for (int r = range.first; r <= range.last; ++r) {
+            const qlonglong claimId = grid.TextMatrix(r, idCol).toLongLong();
+            if (settled.count(claimId))
+                continue;
+            const QStringList lines = SettledLines(*gMainDb, long(claimId));
+            if (lines.isEmpty())
+                continue;
+            settled.insert(claimId);
+            named << AccountWithLines(AccountOrClaim(grid, r), lines);
+        }
+        if (!named.isEmpty()) {
+            const int answer = MsgBox(
+                QStringLiteral("These accounts have lines already paid or closed:\r\n\r\n") +
+                    named.join(QStringLiteral("\r\n")) +
+                    QStringLiteral("\r\n\r\nResubmitting sends those lines to the ministry again.\r\n"
+                                   "Yes resubmits these accounts with the others.\r\n"
+                                   "No leaves these accounts as they are and resubmits the others.\r\n"
+                                   "Cancel resubmits nothing."),
+                vbYesNoCancel | vbQuestion | vbDefaultButton3, QStringLiteral("Resubmit"));
+            if (answer != vbYes && answer != vbNo)
+                return;
+            settledToo = answer == vbYes;
+        }
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("Resubmit"));
+        return;
+    }
+    QStringList lost, notKnown, meanwhile;
     for (int r = range.first; r <= range.last; ++r) {
+        const qlonglong claimId = grid.TextMatrix(r, idCol).toLongLong();
+        if (!settledToo && settled.count(claimId))
+            continue;
         try {
-            if (!ResubmitClaim(grid.TextMatrix(r, idCol).toLongLong(), where) && !lost.contains(AccountOrClaim(grid, r)))
-                lost << AccountOrClaim(grid, r);
+            const ResubmitOutcome outcome = ResubmitClaim(claimId, settledToo && settled.count(claimId));
+            const QString account = AccountOrClaim(grid, r);
+            const QString named = AccountWithLines(account, outcome.lines);
+            if (outcome.kind == ResubmitOutcome::LostInRepair && !lost.contains(account))
+                lost << account;
+            else if (outcome.kind == ResubmitOutcome::FeesNotKnown && !notKnown.contains(named))
+                notKnown << named;
+            else if (outcome.kind == ResubmitOutcome::SettledMeanwhile && !meanwhile.contains(named))
+                meanwhile << named;
         } catch (const std::exception& e) {
             ReportError(e, QStringLiteral("Account ") + grid.TextMatrix(r, claimlists::kAccountCol) +
                                QStringLiteral(" was not resubmitted; the accounts after it were left as they were."));
@@ -226,6 +276,15 @@ void frmClaim::Resubmit(FlexGrid& grid)
     }
     if (!lost.isEmpty())
         MsgBox(LostClaimsLeftOut(lost), vbExclamation, QStringLiteral("Resubmit"));
+    if (!notKnown.isEmpty())
+        MsgBox(BilledFeesNotKnownNotice(QStringLiteral("These accounts were not resubmitted:"), notKnown), vbExclamation,
+               QStringLiteral("Resubmit"));
+    if (!meanwhile.isEmpty())
+        MsgBox(QStringLiteral("These accounts were not resubmitted: lines of them were paid or closed at another "
+                              "workstation meanwhile:\r\n\r\n") +
+                   meanwhile.join(QStringLiteral("\r\n")) +
+                   QStringLiteral("\r\n\r\nSelect them again to resubmit them all the same."),
+               vbExclamation, QStringLiteral("Resubmit"));
     if (&grid == gridOutstanding)
         LoadOutstandingClaims();
     else
@@ -234,79 +293,113 @@ void frmClaim::Resubmit(FlexGrid& grid)
 
 void frmClaim::ResubmitOneAccount(FlexGrid& grid)
 {
-    std::optional<long> modifier;
-    try {
-        auto claim = gMainDb->OpenRecordset(QStringLiteral("Select LName From claims Where ClaimID=?"),
-                                            QVariantList{grid.TextMatrix(grid.Row(), grid.Cols() - 1).toLongLong()});
-        if (!claim->EOF_() && IsLostInRepair(claim->Fields(0))) {
-            claim->Close();
-            MsgBox(LostClaimsLeftOut({AccountOrClaim(grid, grid.Row())}), vbExclamation, QStringLiteral("Resubmit"));
-            return;
-        }
-        claim->Close();
-        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select BatchID, DoctorID From claims Where AcctNum=?"),
-                                         QVariantList{grid.TextMatrix(grid.Row(), claimlists::kAccountCol)});
-        if (!rs->EOF_() && !IsPendingBatch(rs->Fields(0))) {
-            const QString doctor = FieldText(rs->Fields(1));
-            rs->Close();
-            if (const std::optional<ProviderForFees> p = ReadProviderForFees(doctor))
-                modifier = p->modifier;
-        }
-    } catch (const std::exception& e) {
-        ReportError(e);
-        return;
-    }
-    if (!onLookupByClaimID)
-        return;
-    const bool loaded = onLookupByClaimID(grid.TextMatrix(grid.Row(), grid.Cols() - 1),
-                                          grid.TextMatrix(grid.Row(), claimlists::kBatchIdCol));
-    // Lines are repriced only on the claim just loaded, never on what the page held before.
-    if (!loaded || !modifier)
-        return;
-    for (int i = 0; i < iLineCount; ++i)
-        if (!txtServiceCode[i].Text().trimmed().isEmpty())
-            LookupLineFees(i, 100);
+    ResubmitStoredClaim(grid.TextMatrix(grid.Row(), grid.Cols() - 1).toLongLong(), AccountOrClaim(grid, grid.Row()),
+                        grid.TextMatrix(grid.Row(), claimlists::kBatchIdCol));
 }
 
-bool frmClaim::ResubmitClaim(qlonglong claimId, const QString& listWhere)
+bool frmClaim::ResubmitStoredClaim(qlonglong claimId, const QString& shownAs, const QString& batchId)
+{
+    bool sent = false, ministry = false;
+    std::optional<long> modifier;
+    QStringList settled;
+    try {
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select LName, BatchID, DoctorID, PayProg From claims Where ClaimID=?"),
+                                         QVariantList{claimId});
+        if (!rs->EOF_() && IsLostInRepair(rs->Fields(0))) {
+            rs->Close();
+            MsgBox(LostClaimsLeftOut({shownAs}), vbExclamation, QStringLiteral("Resubmit"));
+            return false;
+        }
+        if (!rs->EOF_()) {
+            sent = !IsPendingBatch(rs->Fields(1));
+            ministry = IsMinistryClaimType(FieldText(rs->Fields(3)));
+            const QString doctor = FieldText(rs->Fields(2));
+            rs->Close();
+            if (sent)
+                if (const std::optional<ProviderForFees> p = ReadProviderForFees(doctor))
+                    modifier = p->modifier;
+        }
+        // The save bills the patient or a third party again, never the ministry.
+        if (ministry)
+            settled = SettledLines(*gMainDb, long(claimId));
+    } catch (const std::exception& e) {
+        ReportError(e);
+        return false;
+    }
+    if (!settled.isEmpty() &&
+        MsgBox(QStringLiteral("These lines of account ") + shownAs +
+                   QStringLiteral(" were already paid or closed:\r\n\r\n") + settled.join(QStringLiteral("\r\n")) +
+                   QStringLiteral("\r\n\r\nSaving the claim sends them to the ministry again: delete them on the claim "
+                                  "form unless they are to be billed again.\r\n\r\nOpen the claim to resubmit it?"),
+               vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Resubmit")) != vbYes)
+        return false;
+    if (!onLookupByClaimID || !onLookupByClaimID(QString::number(claimId), batchId))
+        return false;
+    // Lines are repriced only on the claim just loaded, never on what the page held before.
+    if (!sent)
+        return true;
+    std::vector<BilledLine> billed;
+    try {
+        billed = ReadBilledLines(*gMainDb, long(claimId));
+    } catch (const std::exception& e) {
+        ReportError(e, QStringLiteral("Resubmit"));
+    }
+    // Each line at the fee it billed, whatever the modifier is now. One whose
+    // billed fee is not known: at the schedule's, and named, for a provider
+    // with a modifier; as stored for one without.
+    const bool modified = modifier && *modifier != kNoModifier;
+    QStringList schedule;
+    bool shown = false;
+    for (int i = 0; i < iLineCount; ++i) {
+        if (txtServiceCode[i].Text().trimmed().isEmpty())
+            continue;
+        if (size_t(i) < billed.size() && billed[size_t(i)].billed) {
+            ShowStoredFee(i, NullToCurrency(*billed[size_t(i)].billed), StoredServices(txtNumServ[i].Text()));
+            shown = true;
+        } else if (modified) {
+            LookupLineFees(i, 100);
+            schedule << txtServiceCode[i].Text() + QStringLiteral(" of ") + txtServiceDate[i].Text();
+            shown = true;
+        }
+    }
+    if (shown)
+        ForgetTypedPremiums(iLineCount);
+    if (!schedule.isEmpty())
+        MsgBox(QStringLiteral("The fee these lines billed is not known (they were sent before the program kept it, or "
+                              "their fee was changed by hand since); they show the schedule fee:\r\n\r\n") +
+                   schedule.join(QStringLiteral("\r\n")) +
+                   QStringLiteral("\r\n\r\nPlease check their fees before saving the claim."),
+               vbExclamation, QStringLiteral("Resubmit"));
+    return true;
+}
+
+frmClaim::ResubmitOutcome frmClaim::ResubmitClaim(qlonglong claimId, bool settledToo)
 {
     WriteTransaction trans(*gMainDb);
     auto rs = gMainDb->OpenRecordset(
         QStringLiteral("Select BatchID, DoctorID, LName, PayProg From claims Where ClaimID=?"), QVariantList{claimId});
     if (rs->EOF_() || IsPendingBatch(rs->Fields(0)))
-        return true;
+        return {};
     if (IsLostInRepair(rs->Fields(2)))
-        return false;
+        return {ResubmitOutcome::LostInRepair, {}};
     const QString doctor = FieldText(rs->Fields(1));
     // A Direct or Third Party claim never waits for the ministry: pending, the
     // next preparation would mark it with a batch that does not bill it.
     const QString batchID = BatchIdFor(FieldText(rs->Fields(3)));
     rs->Close();
-    const std::optional<ProviderForFees> provider = ReadProviderForFees(doctor);
-    if (provider && provider->modifier) {
-        struct Line {
-            QVariant itemId, code, numServ;
-        };
-        std::vector<Line> lines;
-        auto items = gMainDb->OpenRecordset(
-            QStringLiteral("Select I.ItemID, I.ServiceCode, I.NumServ From items I,Claims C Where I.ClaimID=C.ClaimID "
-                           "And I.ClaimID=? And ") +
-                listWhere + QStringLiteral(" Order By I.ItemID"),
-            QVariantList{claimId});
-        for (; !items->EOF_(); items->MoveNext())
-            lines.push_back({items->Fields(0), items->Fields(1), items->Fields(2)});
-        items->Close();
-        for (const Line& line : lines) {
-            // No schedule fee (not in the table, or a suffix without a column) counts as 0.
-            const Currency fee = ScheduleFee(FieldText(line.code), provider->specCode).value_or(Currency());
-            const QVariant feeSubm = line.numServ.isNull()
-                                         ? QVariant()
-                                         : ScaleRounded(fee, NullToLong(line.numServ), 1).toVariant();
-            gMainDb->Execute(QStringLiteral("Update items Set FeeSubm=? Where ClaimID=? And ItemID=?"),
-                             {feeSubm, claimId, line.itemId}, dao::dbFailOnError);
-        }
-        RecalcPercentFees(long(claimId));
+    // Paid or closed since the office was asked, at another workstation: not without its word.
+    if (!settledToo) {
+        const QStringList settled = SettledLines(*gMainDb, long(claimId));
+        if (!settled.isEmpty())
+            return {ResubmitOutcome::SettledMeanwhile, settled};
     }
+    // What the lines billed, whatever the modifier is now; not known: left for the office under a modifier.
+    const std::optional<ProviderForFees> provider = ReadProviderForFees(doctor);
+    const bool modified = provider && provider->modifier && *provider->modifier != kNoModifier;
+    const QStringList unknown =
+        RestoreBilledFees(*gMainDb, long(claimId), modified ? FeeNotKnown::LeaveClaim : FeeNotKnown::KeepLine);
+    if (!unknown.isEmpty())
+        return {ResubmitOutcome::FeesNotKnown, unknown};
     gMainDb->Execute(QStringLiteral("Update claims Set BatchID=?, DateCreated=? Where ClaimID=?"),
                      {batchID, Today(), claimId}, dao::dbFailOnError);
     gMainDb->Execute(QStringLiteral("Update items Set FeePaid=Null, Status=0, Errors=Null") +
@@ -314,5 +407,5 @@ bool frmClaim::ResubmitClaim(qlonglong claimId, const QString& listWhere)
                      {claimId},
                      dao::dbFailOnError);
     trans.Commit();
-    return true;
+    return {};
 }

@@ -2,6 +2,7 @@
 // from the claims row, the patient's current names, one line per item. The
 // boxes are filled in a fixed order, since each box's change handling runs
 // as it is set.
+#include "claims/entry/ClaimWriter.h"
 #include "claims/entry/FeeCalc.h"
 #include "claims/entry/HeaderRules.h"
 #include "claims/entry/frmClaim.h"
@@ -36,6 +37,14 @@ private:
 };
 
 }  // namespace
+
+void frmClaim::ShowStoredFee(int line, const Currency& fee, long services)
+{
+    // As priced until the lines stand: a premium follows a later change above it.
+    MarkFeePriced(line, FormatLineFee(fee), 100);
+    txtFee[line].SetText(FormatLineFee(fee));
+    txtFee[line].SetTag(StoredUnitFeeText(fee, services));
+}
 
 void frmClaim::LookupByAccountNumber(const QString& acctNum, const QString& batchId)
 {
@@ -73,12 +82,13 @@ void frmClaim::LookupStoredClaim(const QString& where, const QVariant& key, cons
         }
         const LoadingClaim loading(bLoadingStoredClaim);
         ClearPage();
+        // What the page is filled from, read by the same statements: the save holds it against the claim then.
+        ClaimReading asLoaded;
+        asLoaded.claimRow(*rs);
         // A stored claim is not a new one: its lines are what was billed.
         bOver70Done = true;
         const QVariant claimId = rs->Fields(QStringLiteral("ClaimID"));
         txtClaimID->SetText(QString::number(claimId.toLongLong()));
-        m_loadedClaimID = txtClaimID->Text();
-        m_loadedBatchID = ColumnText(*rs, "BatchID");
         txtAcctNum->SetText(ColumnText(*rs, "AcctNum"));
         txtPatientID->SetText(ColumnText(*rs, "PatientID"));
         txtHealthNum->SetText(ColumnText(*rs, "HealthNum"));
@@ -138,14 +148,13 @@ void frmClaim::LookupStoredClaim(const QString& where, const QVariant& key, cons
             txtServiceCode[line].SetText(ColumnText(*items, "ServiceCode"));
             txtDiagCode[line].SetText(ColumnText(*items, "DiagCode"));
             txtNumServ[line].SetText(QString::number(services));
-            // As priced until the lines stand (below): a premium follows a later change above it.
-            MarkFeePriced(line, FormatLineFee(fee), 100);
-            txtFee[line].SetText(FormatLineFee(fee));
-            // After the code, whose change handling empties it.
-            txtFee[line].SetTag(StoredUnitFeeText(fee, services));
+            // After the code, whose change handling empties the fee.
+            ShowStoredFee(line, fee, services);
             txtServiceDate[line].SetText(ColumnText(*items, "ServiceDate"));
+            asLoaded.itemRow(*items);
         }
         items->Close();
+        claimAsLoaded = std::make_shared<const ClaimAsRead>(asLoaded.done());
         ForgetTypedPremiums(loaded);
         tabClaims.SetTab(tabEntry);
     } catch (const AppError& e) {

@@ -8,6 +8,7 @@
 
 #include "core/Conversions.h"
 #include "core/ErrorReporting.h"
+#include "core/RepairPlaceholders.h"
 #include "core/Validation.h"
 #include "core/modDatabase.h"
 #include "core/modLookups.h"
@@ -54,6 +55,20 @@ bool VersionCodeChanged(const QString& claimId, const QString& verCode)
     return changed;
 }
 
+// The batch that a repair's placeholder of the claim on the page was sent
+// in before the repair; "" for any other claim.
+QString SentBeforeRepairOf(const QString& claimId)
+{
+    const std::optional<qint64> id = WholeNumber(claimId);
+    if (!id)
+        return QString();
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select LName, BatchID From claims Where ClaimID=?"),
+                                     QVariantList{*id}, dao::dbOpenForwardOnly);
+    const QString batch = rs->EOF_() ? QString() : SentBeforeRepair(rs->Fields(0), rs->Fields(1));
+    rs->Close();
+    return batch;
+}
+
 }  // namespace
 
 bool frmClaim::cmdSave_Click()
@@ -92,6 +107,21 @@ bool frmClaim::cmdSave_Click()
             return false;
         if (!CheckRows() || !CheckExpired() || !CheckDates())
             return false;
+        // A lost claim completed from the chart would wait for the next claim
+        // file like any edited one: it went in one before the repair.
+        QString keepBatch;
+        if (BatchIdFor(txtPayProg->Text()) == QLatin1String("000000000000")) {
+            const QString sent = SentBeforeRepairOf(txtClaimID->Text());
+            if (!sent.isEmpty() &&
+                MsgBox(QStringLiteral("Account ") + txtAcctNum->Text() +
+                           QStringLiteral(" was sent to the ministry before the database was repaired, in batch ") +
+                           sent + QStringLiteral(". Sent again, its services are billed twice.") + kCrLf + kCrLf +
+                           QStringLiteral("Click Yes to send it again with the next claim file, or No to save it as "
+                                          "sent."),
+                       vbYesNo | vbExclamation | vbDefaultButton2,
+                       QStringLiteral("Claim Sent Before the Repair")) != vbYes)
+                keepBatch = sent;
+        }
 
         // The patient is written on its own: it stays registered when a later step stops.
         if (bPatientShown) {
@@ -113,7 +143,7 @@ bool frmClaim::cmdSave_Click()
         const QString patientId = txtPatientID->Text();
         const bool newClaim = txtAcctNum->Text().isEmpty();
         long claimId = -1, acctNum = -1;
-        stored = InsertClaim(claimId, acctNum);
+        stored = InsertClaim(claimId, acctNum, keepBatch);
         if (!stored)
             return false;
 
@@ -198,7 +228,7 @@ bool frmClaim::ShowManualReviewNote()
     return true;
 }
 
-bool frmClaim::InsertClaim(long& claimId, long& acctNum)
+bool frmClaim::InsertClaim(long& claimId, long& acctNum, const QString& keepBatch)
 {
     claimId = -1;
     acctNum = -1;
@@ -224,6 +254,7 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum)
     in.refLab = txtRefLab->Text();
     in.review = txtReview->Text();
     in.placer = txtPlacer->Text();
+    in.keepBatch = keepBatch;
     in.saveAsPaid = chkSaveAsPaid.isChecked();
     in.accToPlacer = Option(QStringLiteral("AccToPlacer")) == QLatin1String("1");
     in.enablePlacer = Option(QStringLiteral("EnablePlacer")) == QLatin1String("1");
@@ -236,22 +267,29 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum)
                             txtFee[i].Text(), txtServiceDate[i].Text()});
     }
 
-    if (!in.claimId.isEmpty() && in.claimId == m_loadedClaimID)
-        in.loadedBatchID = m_loadedBatchID;
+    if (claimAsLoaded && WholeNumber(in.claimId) == claimAsLoaded->claimId)
+        in.asLoaded = *claimAsLoaded;
+
     ClaimWriteHooks hooks;
     hooks.afterMaxima = onClaimKeysRead;
-    const ClaimWriteResult r = WriteClaim(*gMainDb, in, hooks);
-    if (!r.refusal.isEmpty()) {
-        MsgBox(r.refusal, vbExclamation, QStringLiteral("Claim Not Saved"));
-        return false;
+    ClaimWriteResult r = WriteClaim(*gMainDb, in, hooks);
+    // Changed since the page was filled: written over only when the office says so, and
+    // then only over what it was told of.
+    while (!r.error && r.changedTo && WriteOverChangedClaim(*in.asLoaded, *r.changedTo)) {
+        in.asLoaded = std::move(r.changedTo);
+        r = WriteClaim(*gMainDb, in, hooks);
     }
     // Nothing is shown while the write holds the lock: the boxes and the report come after it.
     if (r.stored) {
         claimId = long(r.claimId);
         acctNum = long(r.acctNum);
         txtAcctNum->SetText(QStringLiteral("%1").arg(r.acctNum, 8, 10, QLatin1Char('0')));
+        if (r.written)
+            claimAsLoaded = std::make_shared<const ClaimAsRead>(std::move(*r.written));
     }
     LoadPlacerIDs();
+    if (!r.error && r.changedTo)
+        return false;
     if (r.stored) {
         if (!in.accToPlacer && in.enablePlacer && !r.lastPlacer.isEmpty()) {
             txtPlacer->SetText(r.lastPlacer);
@@ -267,6 +305,62 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum)
     else
         ReportError(error, QStringLiteral("Add Claim Failed") + kCrLf + r.statement);
     return false;
+}
+
+bool frmClaim::WriteOverChangedClaim(const ClaimAsRead& before, const ClaimAsRead& now)
+{
+    const ClaimChangeSince change = DescribeClaimChange(before, now);
+    const QString title = QStringLiteral("Save Claim");
+    const QString account = QStringLiteral("Account ") + txtAcctNum->Text();
+    const QString kept = QStringLiteral("What you typed is still on the screen.");
+    if (change.kind == ClaimChangeSince::Deleted) {
+        MsgBox(account + QStringLiteral(" was not saved: it was deleted at another workstation or in another window "
+                                        "since it was opened here.") +
+                   kCrLf + kCrLf + kept,
+               vbExclamation, title);
+        return false;
+    }
+    if (change.kind == ClaimChangeSince::Batched) {
+        QString file;
+        try {
+            auto rs = gMainDb->OpenRecordset(QStringLiteral("Select FileName From batches Where BatchID=?"),
+                                             QVariantList{change.batchID}, dao::dbOpenForwardOnly);
+            if (!rs->EOF_() && !TextOf(rs->Fields(0)).isEmpty())
+                file = QStringLiteral(" of the claim file ") + TextOf(rs->Fields(0));
+            rs->Close();
+        } catch (const std::exception&) {
+            // The batch alone names it well enough.
+        }
+        MsgBox(account + QStringLiteral(" was not saved: since it was opened here it went into batch ") +
+                   change.batchID + file +
+                   QStringLiteral(" at another workstation or in another window, and saving it now would bill it "
+                                  "again.") +
+                   kCrLf + kCrLf + kept +
+                   QStringLiteral(" To bill a correction, reverse that batch on the Existing Batches page of the "
+                                  "submission window if the file has not gone out, or resubmit the account from the "
+                                  "Outstanding list, and make the change again."),
+               vbExclamation, title);
+        return false;
+    }
+    QStringList what;
+    if (!change.settled.isEmpty())
+        what << QStringLiteral("These lines were paid or closed: ") + change.settled.join(QStringLiteral("; "));
+    if (!change.rejected.isEmpty())
+        what << QStringLiteral("These lines were rejected: ") + change.rejected.join(QStringLiteral("; "));
+    if (change.backToPending)
+        what << QStringLiteral("It was put back among the pending claims (resubmitted, or its batch reversed).");
+    if (what.isEmpty())
+        what << QStringLiteral("Its details or its lines were changed.");
+    const bool billedAgain = !change.settled.isEmpty() && IsMinistryClaimType(txtPayProg->Text());
+    return MsgBox(account +
+                      QStringLiteral(" was changed at another workstation or in another window since it was opened "
+                                     "here:") +
+                      kCrLf + kCrLf + what.join(kCrLf) + kCrLf + kCrLf +
+                      (billedAgain ? QStringLiteral("Saving sends the lines paid or closed to the ministry again.") + kCrLf
+                                   : QString()) +
+                      QStringLiteral("Yes saves what is on the screen in its place.") + kCrLf +
+                      QStringLiteral("No saves nothing; what you typed stays on the screen."),
+                  vbYesNo | vbQuestion | vbDefaultButton2, title) == vbYes;
 }
 
 double frmClaim::AddPatient()

@@ -17,6 +17,8 @@ constexpr std::array<Category, 6> kCategories{{{"HCP - P", "HCP-P"},
 
 long PayProgIndex(const QString& payProg)
 {
+    if (payProg.trimmed().isEmpty())
+        return kNoPayProgIndex;
     for (long i = 0; i < long(kCategories.size()) - 1; ++i)
         if (payProg == QLatin1String(kCategories[size_t(i)].type))
             return i;
@@ -35,4 +37,9 @@ QString PayProgOfIndex(long index)
     if (index < 0 || index >= long(kCategories.size()) || !kCategories[size_t(index)].type)
         return QString();
     return QString::fromLatin1(kCategories[size_t(index)].type);
+}
+
+QString PayProgTotalName(long index)
+{
+    return index == kNoPayProgIndex ? QStringLiteral("no type") : PayProgShortName(index);
 }

@@ -1,6 +1,7 @@
 #include "claims/history/ClaimsReport.h"
 
 #include "core/Conversions.h"
+#include "core/modSql.h"
 
 namespace claimsreport {
 
@@ -20,7 +21,7 @@ QString FromWhere(const QString& where, bool thirdPartyGrouping)
 
 QString NameColumn(bool lastNameFirst)
 {
-    return lastNameFirst ? QStringLiteral("C.LName & ', ' & C.FName,") : QStringLiteral("C.FName & ' ' & C.LName,");
+    return JoinedNameSql(QStringLiteral("C.FName"), QStringLiteral("C.LName"), lastNameFirst) + QLatin1Char(',');
 }
 
 }  // namespace

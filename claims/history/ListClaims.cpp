@@ -32,8 +32,9 @@ using namespace claimsreport;
 namespace {
 
 constexpr int kOption3 = 2;  // "Use "LastName, FirstName" format on printouts"
-constexpr int kCategories = 6;
+constexpr int kCategories = 7;
 constexpr int kThirdPartyCategory = 5;
+constexpr int kNoTypeCategory = int(kNoPayProgIndex);
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Per category: whether a row fell in it, and its sums (kept at full access only).
@@ -86,7 +87,7 @@ void ForEachTotalLine(const CategoryTotals& totals, Line line)
             continue;
         fee += totals.fee[k];
         paid += totals.paid[k];
-        line(QStringLiteral("Total: (") + PayProgShortName(k) + QLatin1Char(')'), totals.fee[k], totals.paid[k], false);
+        line(QStringLiteral("Total: (") + PayProgTotalName(k) + QLatin1Char(')'), totals.fee[k], totals.paid[k], false);
     }
     line(QStringLiteral("Grand Total:"), fee, paid, true);
 }
@@ -399,6 +400,9 @@ void PrintThirdPartyInvoice(const ListPrintArguments& a)
         }
         PrnDC = PrinterSetupDC;
         BeginPrint(QString());
+        // No engine title heads the invoice: the job takes its name here (a
+        // PDF file's name).
+        SetPrintDocumentTitle(QStringLiteral("Invoice ") + invoice.number);
         ApplyPrintSettings();
         for (const QString& l : letterhead)
             PrintText(l, 2, 0);
@@ -460,19 +464,23 @@ QString GridText(const QVariant& value)
 
 // The sums are read with the rows: for each of the categories 0 to 4 the
 // amounts of its rows (the claim type compared exactly, as PayProgIndex
-// does), then the amounts of every row; an empty amount counts 0, so that
-// each category's count is its number of rows.
+// does), then those of the rows without a type, then the amounts of every
+// row; an empty amount counts 0, so that each category's count is its number
+// of rows.
 QString CategorySumColumns(bool thirdPartyGrouping, int& summed)
 {
     QString columns;
     summed = 2;
     if (!thirdPartyGrouping) {
-        for (int k = 0; k < kThirdPartyCategory; ++k) {
-            const QString test = QStringLiteral("IIf(StrComp(C.PayProg,'") + PayProgOfIndex(k) + QStringLiteral("',0)=0,");
+        const auto sums = [&columns](const QString& test) {
             columns += QLatin1Char(',') + test + QStringLiteral("Nz(I.FeeSubm,0),Null)");
             columns += QLatin1Char(',') + test + QStringLiteral("Nz(I.FeePaid,0),Null)");
-        }
-        summed += 2 * kThirdPartyCategory;
+        };
+        for (int k = 0; k < kThirdPartyCategory; ++k)
+            sums(QStringLiteral("IIf(StrComp(C.PayProg,'") + PayProgOfIndex(k) + QStringLiteral("',0)=0,"));
+        // Blanks compare equal to the empty text.
+        sums(QStringLiteral("IIf(Nz(C.PayProg,'')='',"));
+        summed += 2 * (kThirdPartyCategory + 1);
     }
     return columns + QStringLiteral(",Nz(I.FeeSubm,0),Nz(I.FeePaid,0)");
 }
@@ -485,16 +493,19 @@ CategoryTotals TotalsOf(const std::vector<dao::MoneyColumnTotal>& sums, long row
     Currency fee = NullToCurrency(sums[grand].sum), paid = NullToCurrency(sums[grand + 1].sum);
     long long counted = 0;
     if (!thirdPartyGrouping) {
-        for (int k = 0; k < kThirdPartyCategory; ++k) {
-            const dao::MoneyColumnTotal& f = sums[size_t(2 * k)];
-            const dao::MoneyColumnTotal& p = sums[size_t(2 * k + 1)];
+        const auto take = [&](int k, size_t column) {
+            const dao::MoneyColumnTotal& f = sums[column];
+            const dao::MoneyColumnTotal& p = sums[column + 1];
             totals.seen[k] = f.count > 0;
             counted += f.count;
             totals.fee[k] = NullToCurrency(f.sum);
             totals.paid[k] = NullToCurrency(p.sum);
             fee -= totals.fee[k];
             paid -= totals.paid[k];
-        }
+        };
+        for (int k = 0; k < kThirdPartyCategory; ++k)
+            take(k, size_t(2 * k));
+        take(kNoTypeCategory, size_t(2 * kThirdPartyCategory));
     }
     // Every other claim type is a third party.
     totals.seen[kThirdPartyCategory] = rows > counted;

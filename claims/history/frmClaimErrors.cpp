@@ -180,6 +180,7 @@ void frmClaimErrors::cmdPrint_Click()
         PrnHeaderOnEachPage = false;
         PrnTitle.clear();
         BeginPrint(QString());
+        SetPrintDocumentTitle(QStringLiteral("Claim Errors"));
         ApplyPrintSettings();
         // The page opens in the body font, so that its number is not set in the heading's.
         NewPage();

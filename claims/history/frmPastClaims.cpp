@@ -1,5 +1,6 @@
 #include "claims/history/frmPastClaims.h"
 
+#include "admin/AdminWindows.h"
 #include "claims/entry/ClaimListFind.h"
 #include "claims/entry/PickListEntries.h"
 #include "claims/history/frmClaimTypes.h"
@@ -232,6 +233,8 @@ frmPastClaims::frmPastClaims(QWidget* parent) : Form(parent)
     gridPatClaims.raise();
     lblWait.raise();
     lblPercent.raise();
+    // The Invoice Paid frame stands on the button row, over the totals while it is open.
+    fraDocSel.raise();
     lstPulldown.raise();
     lstLabels.raise();
 
@@ -318,6 +321,8 @@ void frmPastClaims::Form_Load()
     int screenTwips = kHeight + 945;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         screenTwips = PixelsToTwips(screen->geometry().height());
+    // The whole height from the top of the screen, in the middle of its width.
+    CentreOnScreen(*this);
     Move(Left(), 0);
     SetClientSize(-1, screenTwips - 945);
 

@@ -110,11 +110,20 @@ void frmPastClaims::cmdMark_Click()
         MsgBox(QStringLiteral("Please Select an Invoice."), vbExclamation);
         return;
     }
+    const QString title = QStringLiteral("Invoice Paid");
     long closed = 0;
     try {
         // The whole number: a beginning of it may be another invoice's.
         const std::optional<qint64> id = invoices::InvoiceIdOf(*gMainDb, number);
-        if (!id)
+        if (!id) {
+            MsgBox(QStringLiteral("No invoice is numbered \"") + number + QStringLiteral("\".\r\nNothing was marked paid."),
+                   vbExclamation, title);
+            return;
+        }
+        if (MsgBox(QStringLiteral("All items of the claims on invoice ") + number +
+                       QStringLiteral(" will be marked fully paid,\r\nand their accounts will be closed.\r\n\r\n"
+                                      "Are you sure?"),
+                   vbYesNo | vbQuestion, title) != vbYes)
             return;
         closed = invoices::CloseInvoicePaid(*id);
     } catch (const AppError& e) {
@@ -128,4 +137,9 @@ void frmPastClaims::cmdMark_Click()
         DisplayClaims(false);
         ReloadClaimLists();
     }
+    MsgBox(closed == 0 ? QStringLiteral("No claim is on invoice ") + number + QStringLiteral(".\r\nNothing was marked paid.")
+           : closed == 1
+               ? QStringLiteral("The claim on invoice ") + number + QStringLiteral(" is closed as paid.")
+               : QStringLiteral("The %1 claims on invoice ").arg(closed) + number + QStringLiteral(" are closed as paid."),
+           vbInformation, title);
 }

@@ -98,6 +98,14 @@ QString BillingRefDoc(const QString& field)
 
 ParsedBilling ReadHospitalBilling(const QStringList& lines)
 {
+    ImportText text;
+    text.lines = lines;
+    return ReadHospitalBilling(text);
+}
+
+ParsedBilling ReadHospitalBilling(const ImportText& text)
+{
+    const QStringList& lines = text.lines;
     ParsedBilling parsed;
     if (std::all_of(lines.cbegin(), lines.cend(), [](const QString& l) { return l.trimmed().isEmpty(); })) {
         parsed.fatal = QStringLiteral("The file is empty.");
@@ -108,6 +116,8 @@ ParsedBilling ReadHospitalBilling(const QStringList& lines)
     qsizetype end = lines.size();
     while (end > 1 && lines[end - 1].trimmed().isEmpty())
         --end;
+    // The lines too short for the layout: most of them, and the file is of another kind.
+    int shortLines = 0, firstShort = 0;
     for (qsizetype n = 1; n < end; ++n) {
         const int lineNo = int(n + 1);
         QStringList f = lines[n].split(QLatin1Char(','));
@@ -115,7 +125,14 @@ ParsedBilling ReadHospitalBilling(const QStringList& lines)
             field = field.trimmed();
         const auto list = [&parsed, lineNo](const QString& reason) { parsed.listed.push_back({lineNo, reason}); };
         if (f.size() < kFields) {
+            firstShort = shortLines++ == 0 ? lineNo : firstShort;
             list(QStringLiteral("%1 fields, %2 are needed.").arg(f.size()).arg(kFields));
+            continue;
+        }
+        // Read as Windows-1252 for its stray byte, its UTF-8 names would be stored garbled.
+        if (std::binary_search(text.twoEncodings.cbegin(), text.twoEncodings.cend(), lineNo)) {
+            list(QStringLiteral("it holds characters of two encodings, UTF-8 and Windows-1252, so its names cannot "
+                                "be read."));
             continue;
         }
         const size_t before = parsed.listed.size();
@@ -170,6 +187,16 @@ ParsedBilling ReadHospitalBilling(const QStringList& lines)
         b.billingCodeId = f[17];
         b.sli = f[18];
         parsed.lines.push_back(std::move(b));
+    }
+    if (shortLines * 2 > int(end - 1)) {
+        ParsedBilling refused;
+        refused.refused = QStringLiteral("It is not a hospital billing export: %1 of its %2 lines after the header "
+                                         "have fewer than the %3 fields of a billing line (the first is line %4).")
+                              .arg(shortLines)
+                              .arg(end - 1)
+                              .arg(kFields)
+                              .arg(firstShort);
+        return refused;
     }
     return parsed;
 }

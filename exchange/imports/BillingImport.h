@@ -33,9 +33,14 @@ struct ParsedBilling {
     std::vector<ListedLine> listed;  // each line that does not fit, with its field and why
     std::optional<QString> fatal;
     bool empty = false;  // no line holds anything (fatal says so too)
+    // The file is no billing export (most lines lack its fields): why, for
+    // the message that names the file; nothing read.
+    std::optional<QString> refused;
 };
 
 ParsedBilling ReadHospitalBilling(const QStringList& lines);
+// A line read in two encodings is listed too.
+ParsedBilling ReadHospitalBilling(const ImportText& text);
 
 // The referring doctor of field 9: five characters get a leading "0", any
 // other value its first six characters.

@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QIODevice>
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kMaxHeaderColumns = 100;
 constexpr int kHeaderColumnsUsed = 14;
+// The header-defined export as the import window names it.
+constexpr const char* kHeaderDefinedCaption = "Quorrin";
 constexpr int kListedShown = 40;
 constexpr int kRefusedLinesShown = 3;
 // How long a plan holds the shared lock at a time.
@@ -394,82 +397,212 @@ bool ReadsAsText(const QString& decoded)
     return true;
 }
 
-// Calls add with each line of all (without its end: CR LF, LF or CR); whether the last had its end.
-template <typename View, typename Add>
-bool SplitLines(View all, const Add& add)
+// The length of the valid UTF-8 sequence at i when it gives a character of text, else 0.
+qsizetype Utf8TextAt(QByteArrayView bytes, qsizetype i)
 {
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (all[i] != u'\r' && all[i] != u'\n')
-            continue;
-        add(all.sliced(start, i - start));
-        if (all[i] == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < all.size()) {
-        add(all.sliced(start));
-        return false;
-    }
-    return true;
+    const uchar lead = static_cast<uchar>(bytes[i]);
+    const qsizetype length = lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > bytes.size())
+        return 0;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QList<uint> c = QString(decoder.decode(bytes.sliced(i, length))).toUcs4();
+    if (decoder.hasError() || c.size() != 1)
+        return 0;
+    const auto ascii = [&bytes](qsizetype at) -> char32_t {
+        return at >= 0 && at < bytes.size() && static_cast<uchar>(bytes[at]) < 0x80 ? char32_t(bytes[at]) : 0;
+    };
+    return TextCharacter(c[0], ascii(i - 1), ascii(i + length)) ? length : 0;
 }
+
+// Whether bytes that are no valid UTF-8 hold UTF-8 characters all the same: a stray byte of another encoding on a
+// line of a UTF-8 export, or two exports' bytes on one line.
+bool HoldsUtf8Text(QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (static_cast<uchar>(bytes[i]) >= 0x80 && Utf8TextAt(bytes, i) > 0)
+            return true;
+    return false;
+}
+
+// An import file's text, made of its bytes as they come, line by line.
+class TextBuilder {
+public:
+    // stopAtNoText: no more bytes are taken once a line shows the file is no text.
+    explicit TextBuilder(bool stopAtNoText) : m_stop(stopAtNoText) {}
+
+    // False once no more bytes are wanted.
+    bool add(QByteArrayView bytes)
+    {
+        if (!m_started) {
+            m_head += bytes;
+            // Three bytes tell every mark.
+            if (m_head.size() < 3)
+                return true;
+            begin();
+            return !done();
+        }
+        if (done())
+            return false;
+        if (m_utf16) {
+            m_utf16Bytes += bytes.size();
+            m_pendingText += QString(m_decoder->decode(bytes));
+            split<QStringView>(m_pendingText, [this](QStringView line) { textLine(line); });
+        } else {
+            m_pending += bytes;
+            split<QByteArrayView>(m_pending, [this](QByteArrayView line) { byteLine(line); });
+        }
+        return !done();
+    }
+
+    ImportText finish()
+    {
+        if (!m_started)
+            begin();
+        if (!done()) {
+            if (m_utf16)
+                last<QStringView>(m_pendingText, [this](QStringView line) { textLine(line); });
+            else
+                last<QByteArrayView>(m_pending, [this](QByteArrayView line) { byteLine(line); });
+        }
+        // A byte left over at the end is half a character.
+        if (m_utf16 && m_text.firstUndefined == 0 && (m_decoder->hasError() || m_utf16Bytes % 2 != 0))
+            m_text.firstUndefined = int(std::max<qsizetype>(m_text.lines.size(), 1));
+        if (m_utf16)
+            m_text.encoding = ImportEncoding::Utf16;
+        else if (m_marked || m_utf8Lines)
+            m_text.encoding = ImportEncoding::Utf8;
+        return std::move(m_text);
+    }
+
+private:
+    bool done() const { return m_stop && (m_text.firstNul > 0 || m_text.firstUndefined > 0); }
+
+    void begin()
+    {
+        m_started = true;
+        QByteArray head;
+        head.swap(m_head);
+        // A byte order mark says what the file is, and is no character of its first line.
+        if (head.startsWith("\xEF\xBB\xBF")) {
+            m_marked = true;
+            head.remove(0, 3);
+        } else if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+            m_utf16 = true;
+            m_decoder.emplace(head[0] == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+            head.remove(0, 2);
+        }
+        add(head);
+    }
+
+    // Takes the ended lines off the front of pending (a CR at its end waits for the LF that may follow it).
+    template <typename View, typename Text, typename Line>
+    void split(Text& pending, const Line& line)
+    {
+        const View all(pending);
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < all.size() && !done(); ++i) {
+            if (all[i] != u'\r' && all[i] != u'\n')
+                continue;
+            if (all[i] == u'\r' && i + 1 == all.size())
+                break;
+            line(all.sliced(start, i - start));
+            if (all[i] == u'\r' && all[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+        pending.remove(0, start);
+    }
+
+    // What is left once every byte was given: a last line, ended or not.
+    template <typename View, typename Text, typename Line>
+    void last(Text& pending, const Line& line)
+    {
+        const View rest(pending);
+        if (rest.isEmpty())
+            return;
+        const bool ended = rest.back() == u'\r';
+        line(ended ? rest.chopped(1) : rest);
+        m_text.lastLineEnded = ended;
+    }
+
+    void textLine(QStringView line)
+    {
+        const int n = int(m_text.lines.size() + 1);
+        m_text.lines << line.toString();
+        if (m_text.firstNul == 0 && line.contains(QChar(u'\0')))
+            m_text.firstNul = n;
+        if (m_text.firstUndefined == 0 && m_decoder->hasError() && line.contains(QChar(QChar::ReplacementCharacter)))
+            m_text.firstUndefined = n;
+    }
+
+    void byteLine(QByteArrayView line)
+    {
+        const int n = int(m_text.lines.size() + 1);
+        m_text.lineBytes.emplace_back(line.toByteArray());
+        if (m_text.firstNul == 0 && std::find(line.cbegin(), line.cend(), '\0') != line.cend())
+            m_text.firstNul = n;
+        if (std::all_of(line.cbegin(), line.cend(), [](char b) { return static_cast<uchar>(b) < 0x80; })) {
+            m_text.lines << QString::fromLatin1(line);
+            return;
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString utf8 = decoder.decode(line);
+        if (!decoder.hasError() && (m_marked || ReadsAsText(utf8))) {
+            m_text.lines << std::move(utf8);
+            m_utf8Lines = true;
+            return;
+        }
+        const std::array<QChar, 256>& table = Cp1252Table();
+        QString decoded(line.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            decoded[i] = table[static_cast<uchar>(line[i])];
+            if (decoded[i] == QChar(QChar::ReplacementCharacter) && m_text.firstUndefined == 0)
+                m_text.firstUndefined = n;
+        }
+        m_text.lines << decoded;
+        if (decoder.hasError() && HoldsUtf8Text(line))
+            m_text.twoEncodings.push_back(n);
+    }
+
+    ImportText m_text;
+    const bool m_stop;
+    bool m_started = false, m_marked = false, m_utf16 = false, m_utf8Lines = false;
+    QByteArray m_head, m_pending;
+    QString m_pendingText;
+    std::optional<QStringDecoder> m_decoder;
+    qint64 m_utf16Bytes = 0;
+};
+
+// How much of a file is read at a time.
+constexpr qint64 kReadPiece = 1 << 16;
 
 }  // namespace
 
 ImportText ReadImportText(const QByteArray& file)
 {
-    ImportText text;
-    QByteArrayView bytes(file);
-    // A byte order mark says what the file is, and is no character of its first line.
-    bool marked = false;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        bytes = bytes.sliced(3);
-        marked = true;
-    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(bytes[0] == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                               QStringDecoder::Flag::Stateless);
-        const QString decoded = decoder.decode(bytes.sliced(2));
-        text.encoding = ImportEncoding::Utf16;
-        text.lastLineEnded = SplitLines(QStringView(decoded), [&text](QStringView line) { text.lines << line.toString(); });
-        // A byte left over at the end is half a character.
-        if (decoder.hasError() || bytes.size() % 2 != 0) {
-            for (qsizetype n = 0; n < text.lines.size() && text.firstUndefined == 0; ++n)
-                if (text.lines[n].contains(QChar(QChar::ReplacementCharacter)))
-                    text.firstUndefined = int(n + 1);
-            if (text.firstUndefined == 0)
-                text.firstUndefined = int(std::max<qsizetype>(text.lines.size(), 1));
+    TextBuilder text(false);
+    text.add(file);
+    return text.finish();
+}
+
+std::optional<ImportText> ReadImportText(QIODevice& in, QString* why)
+{
+    TextBuilder text(true);
+    QByteArray piece;
+    for (;;) {
+        piece.resize(kReadPiece);
+        const qint64 n = in.read(piece.data(), kReadPiece);
+        if (n < 0) {
+            if (why)
+                *why = in.errorString();
+            return std::nullopt;
         }
+        if (n == 0)
+            break;
+        if (!text.add(QByteArrayView(piece.constData(), n)))
+            break;
     }
-    if (text.encoding != ImportEncoding::Utf16) {
-        if (std::any_of(bytes.cbegin(), bytes.cend(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; })) {
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString decoded = decoder.decode(bytes);
-            if (!decoder.hasError() && (marked || ReadsAsText(decoded)))
-                text.encoding = ImportEncoding::Utf8;
-        } else if (marked) {
-            text.encoding = ImportEncoding::Utf8;
-        }
-        const bool utf8 = text.encoding == ImportEncoding::Utf8;
-        const std::array<QChar, 256>& table = Cp1252Table();
-        text.lastLineEnded = SplitLines(bytes, [&](QByteArrayView line) {
-            if (utf8) {
-                text.lines << QString::fromUtf8(line);
-                text.lineBytes.emplace_back(line.toByteArray());
-                return;
-            }
-            QString decoded(line.size(), Qt::Uninitialized);
-            for (qsizetype i = 0; i < line.size(); ++i) {
-                decoded[i] = table[static_cast<unsigned char>(line[i])];
-                if (decoded[i] == QChar(QChar::ReplacementCharacter) && text.firstUndefined == 0)
-                    text.firstUndefined = int(text.lines.size() + 1);
-            }
-            text.lines << decoded;
-        });
-    }
-    for (qsizetype n = 0; n < text.lines.size() && text.firstNul == 0; ++n)
-        if (text.lines[n].contains(QChar(u'\0')))
-            text.firstNul = int(n + 1);
-    return text;
+    return text.finish();
 }
 
 QStringList ImportFileLines(const QByteArray& bytes)
@@ -538,49 +671,39 @@ bool CutsACharacter(const std::vector<QByteArrayView>& fields)
     });
 }
 
-bool PaddedByBytes(const QStringList& lines, const std::vector<QByteArray>& bytes, const std::vector<int>& widths,
-                   const std::vector<int>& byteWidths, qsizetype firstLine)
+// The length most plain lines share, -1 when none does: the record an exporter pads every line to.
+qsizetype RecordLength(const QStringList& lines, const std::vector<QByteArray>& bytes, qsizetype firstLine)
 {
-    // The length most plain lines share: the record an exporter pads every line to.
     std::map<qsizetype, int> plainLengths;
     int plain = 0;
-    bool accents = false;
-    for (qsizetype n = firstLine; n < lines.size(); ++n) {
-        if (bytes[size_t(n)].size() != lines[n].size())
-            accents = true;
-        else if (!lines[n].trimmed().isEmpty()) {
+    for (qsizetype n = firstLine; n < lines.size(); ++n)
+        if (bytes[size_t(n)].size() == lines[n].size() && !lines[n].trimmed().isEmpty()) {
             ++plainLengths[lines[n].size()];
             ++plain;
         }
-    }
-    if (!accents)
-        return false;
     qsizetype record = -1;
     int shared = 0;
-    for (const auto& [length, lines] : plainLengths)
-        if (lines > shared) {
+    for (const auto& [length, count] : plainLengths)
+        if (count > shared) {
             record = length;
-            shared = lines;
+            shared = count;
         }
-    if (shared < 2 || shared * 2 < plain)
-        record = -1;
+    return shared < 2 || shared * 2 < plain ? -1 : record;
+}
 
-    int byBytes = 0, byChars = 0;
-    for (qsizetype n = firstLine; n < lines.size(); ++n) {
-        const QByteArray& line = bytes[size_t(n)];
-        if (line.size() == lines[n].size())
-            continue;
-        if (record >= 0) {
-            byBytes += line.size() == record ? kDecisive : 0;
-            byChars += lines[n].size() == record ? kDecisive : 0;
-        }
-        const std::vector<QByteArrayView> inBytes = ByteFields(line, byteWidths);
-        if (CutsACharacter(inBytes))
-            byChars += kDecisive;
-        byBytes += FieldsInPlace(inBytes);
-        byChars += FieldsInPlace(CharFields(lines[n], widths));
+// The fields of a line read by bytes, each decoded alone; a whole field is as wide as it is read by characters,
+// its padding where the exporter put it.
+QStringList DecodedFields(QByteArrayView line, const std::vector<int>& widths, const std::vector<int>& byteWidths)
+{
+    const std::vector<QByteArrayView> inBytes = ByteFields(line, byteWidths);
+    QStringList fields;
+    for (size_t i = 0; i < inBytes.size(); ++i) {
+        QString field = QString::fromUtf8(inBytes[i]);
+        if (i < widths.size() && inBytes[i].size() == byteWidths[i] && field.size() < widths[i])
+            field += QString(widths[i] - field.size(), QLatin1Char(' '));
+        fields << field;
     }
-    return byBytes >= byChars;
+    return fields;
 }
 
 }  // namespace
@@ -597,17 +720,46 @@ ImportColumns::ImportColumns(const ImportText& text, std::vector<int> widths, st
     if (text.encoding != ImportEncoding::Utf8 || text.lineBytes.size() != size_t(text.lines.size()))
         return;
     m_bytes = text.lineBytes;
-    m_byBytes = PaddedByBytes(m_lines, m_bytes, m_widths, m_byteWidths, firstLine);
+    m_units.assign(size_t(m_lines.size()), Unit::Characters);
+    const qsizetype record = RecordLength(m_lines, m_bytes, firstLine);
+    // Each line on its own: two exports joined may pad theirs in different units.
+    for (qsizetype n = firstLine; n < m_lines.size(); ++n) {
+        const QByteArray& line = m_bytes[size_t(n)];
+        if (line.size() == m_lines[n].size())
+            continue;
+        const QStringList inChars = CharFields(m_lines[n], m_widths);
+        if (DecodedFields(line, m_widths, m_byteWidths) == inChars)
+            continue;  // the accents move no field
+        const std::vector<QByteArrayView> inBytes = ByteFields(line, m_byteWidths);
+        int byBytes = FieldsInPlace(inBytes), byChars = FieldsInPlace(inChars);
+        if (record >= 0) {
+            byBytes += line.size() == record ? kDecisive : 0;
+            byChars += m_lines[n].size() == record ? kDecisive : 0;
+        }
+        if (CutsACharacter(inBytes))
+            byChars += kDecisive;
+        m_units[size_t(n)] = byBytes > byChars ? Unit::Bytes : byChars > byBytes ? Unit::Characters : Unit::Undecided;
+    }
+}
+
+bool ImportColumns::byBytes(qsizetype n) const
+{
+    return !m_units.empty() && m_units[size_t(n)] == Unit::Bytes;
+}
+
+bool ImportColumns::undecided(qsizetype n) const
+{
+    return !m_units.empty() && m_units[size_t(n)] == Unit::Undecided;
 }
 
 int ImportColumns::length(qsizetype n) const
 {
-    return int(m_byBytes ? m_bytes[size_t(n)].size() : m_lines[n].size());
+    return int(byBytes(n) ? m_bytes[size_t(n)].size() : m_lines[n].size());
 }
 
 int ImportColumns::reached(qsizetype n) const
 {
-    const std::vector<int>& widths = m_byBytes ? m_byteWidths : m_widths;
+    const std::vector<int>& widths = byBytes(n) ? m_byteWidths : m_widths;
     const int end = length(n);
     int pos = 0, reached = 0;
     for (const int w : widths) {
@@ -621,18 +773,7 @@ int ImportColumns::reached(qsizetype n) const
 
 QStringList ImportColumns::fields(qsizetype n) const
 {
-    if (!m_byBytes)
-        return CharFields(m_lines[n], m_widths);
-    const std::vector<QByteArrayView> inBytes = ByteFields(m_bytes[size_t(n)], m_byteWidths);
-    QStringList fields;
-    for (size_t i = 0; i < inBytes.size(); ++i) {
-        QString field = QString::fromUtf8(inBytes[i]);
-        // A whole field is as wide as it is read by characters, its padding where the exporter put it.
-        if (i < m_widths.size() && inBytes[i].size() == m_byteWidths[i] && field.size() < m_widths[i])
-            field += QString(m_widths[i] - field.size(), QLatin1Char(' '));
-        fields << field;
-    }
-    return fields;
+    return byBytes(n) ? DecodedFields(m_bytes[size_t(n)], m_widths, m_byteWidths) : CharFields(m_lines[n], m_widths);
 }
 
 QString RefusedFileText(const QString& path, const QString& reason, const QStringList& lines)
@@ -698,6 +839,36 @@ void SplitImportName(const QString& field, QString& last, QString& first)
 
 namespace {
 
+bool Placeholder(const QString& field);
+bool HealthNumberShaped(const QString& field);
+bool DateShaped(const QString& field);
+
+// Why where an accented line's fields stand cannot be told, else nothing: the line is listed, for a field read
+// from the wrong place would be stored in another's column.
+std::optional<QString> UnplacedLine(const ImportText& text, const ImportColumns& columns, qsizetype n)
+{
+    if (std::binary_search(text.twoEncodings.cbegin(), text.twoEncodings.cend(), int(n + 1)))
+        return QStringLiteral("it holds characters of two encodings, UTF-8 and Windows-1252, so where its fields "
+                              "stand cannot be told");
+    if (columns.undecided(n))
+        return QStringLiteral("its accents leave it open whether its columns were counted in bytes or in characters, "
+                              "and the two give other fields");
+    return std::nullopt;
+}
+
+// Why a header-defined line is no line of such an export: what another kind of file puts in its columns.
+std::optional<QString> HeaderForeignFault(const QStringList& fields)
+{
+    const auto field = [&fields](int column) { return column <= fields.size() ? fields[column - 1] : QString(); };
+    if (!field(1).isEmpty() && !IsAllDigits(field(1)))
+        return QStringLiteral("its patient number '%1' is not a number").arg(field(1));
+    if (!field(3).isEmpty() && !Placeholder(field(3)) && !HealthNumberShaped(field(3)))
+        return QStringLiteral("the health number '%1' is not a health number").arg(field(3));
+    if (!DateShaped(field(6)))
+        return QStringLiteral("the birth date '%1' is not a date").arg(field(6));
+    return std::nullopt;
+}
+
 ParsedPatients ReadHeaderDefined(const ImportText& text)
 {
     const QStringList& lines = text.lines;
@@ -726,21 +897,36 @@ ParsedPatients ReadHeaderDefined(const ImportText& text)
         byteWidths = *widths;
     const ImportColumns columns(text, *widths, byteWidths, 1);
     const QDate today = Today();
+    // The lines that are no line of such an export, the first of them and why.
+    int lineCount = 0, foreign = 0;
+    std::optional<ListedLine> firstForeign;
+    const auto isForeign = [&](int lineNo, const QString& why) {
+        if (foreign++ == 0)
+            firstForeign = ListedLine{lineNo, why};
+    };
     for (qsizetype n = 1; n < lines.size(); ++n) {
         const QString& line = lines[n];
         const int lineNo = int(n + 1);
         if (line.trimmed().size() <= 5)
             continue;
+        ++lineCount;
+        if (const std::optional<QString> unplaced = UnplacedLine(text, columns, n)) {
+            parsed.listed.push_back({lineNo, *unplaced + QLatin1String(kNothingImported)});
+            continue;
+        }
         const QStringList cells = columns.fields(n);
+        QStringList fields;
+        for (int i = 0; i < columns.reached(n); ++i)
+            fields << cells[i].trimmed();
+        // A line past a header too short is still this export's when its columns hold what they should.
+        if (const std::optional<QString> why = HeaderForeignFault(fields))
+            isForeign(lineNo, *why);
         if (!cells.back().isEmpty()) {
             parsed.listed.push_back({lineNo, int(widths->size()) == kMaxHeaderColumns
                                                  ? QStringLiteral("Invalid line!")
                                                  : QStringLiteral("Too many fields!")});
             continue;
         }
-        QStringList fields;
-        for (int i = 0; i < columns.reached(n); ++i)
-            fields << cells[i].trimmed();
         if (n + 1 == lines.size() && !text.lastLineEnded && fields.size() < qsizetype(widths->size())) {
             // A file cut off inside its last line: the fields it lost would empty the patient's.
             parsed.listed.push_back({lineNo, QStringLiteral("the file ends inside this line, after %1 of the "
@@ -786,6 +972,17 @@ ParsedPatients ReadHeaderDefined(const ImportText& text)
         rec.values.push_back({QStringLiteral("PostalCode"), TextValue(field(13))});
         rec.values.push_back({QStringLiteral("Notes"), TextValue(field(14))});
         parsed.records.push_back(std::move(rec));
+    }
+    if (foreign * 2 > lineCount) {
+        ParsedPatients refused;
+        refused.refused = QStringLiteral("It is not a %1 export: %2 of its %3 lines do not hold what a %1 line holds "
+                                         "(line %4: %5).")
+                              .arg(QLatin1String(kHeaderDefinedCaption))
+                              .arg(foreign)
+                              .arg(lineCount)
+                              .arg(firstForeign->line)
+                              .arg(firstForeign->reason);
+        return refused;
     }
     return parsed;
 }
@@ -1015,6 +1212,10 @@ ParsedPatients ReadFixedColumn(const ImportText& text, const ImportColumns& colu
         if (lines[n].trimmed().isEmpty())
             continue;
         const int lineNo = int(n + 1);
+        if (const std::optional<QString> unplaced = UnplacedLine(text, columns, n)) {
+            parsed.listed.push_back({lineNo, *unplaced + QLatin1String(kNothingImported)});
+            continue;
+        }
         const FixedFields f = CutFixedLine(columns.fields(n), layout);
         const std::optional<QString> control = ControlFault(f, layout);
         if (foreign)
@@ -1070,6 +1271,64 @@ ParsedPatients ReadFixedColumn(const ImportText& text, const ImportColumns& colu
         parsed.records.push_back(std::move(rec));
     }
     return parsed;
+}
+
+// How well a line's fields stand where the layout puts them: how many of those the layouts share, up to the
+// version code, begin right after the blanks that pad the field before, and a referring doctor and facility number
+// that are numbers. Free text after them has words that begin after blanks wherever it is cut.
+int FitOf(const QStringList& fields, const FixedLayout& layout)
+{
+    constexpr qsizetype kShared = 13;
+    int fit = FieldsInPlace(fields.mid(0, kShared));
+    if (layout.extraUnused > 0) {
+        const FixedFields f = CutFixedLine(fields, layout);
+        for (const QString* number : {&f.refDoc, &f.facility})
+            if (!number->trimmed().isEmpty() && BlankOrDigits(*number))
+                ++fit;
+    }
+    return fit;
+}
+
+// Another layout's file passes for this one where its fields happen to hold what this layout's would (a number
+// shifted into the health number, a name into the birth date): it is that layout's when, in most of its lines,
+// more fields stand where that layout puts them. Why the file is refused, else nothing.
+std::optional<QString> AnotherLayoutsFile(const ImportText& text, const ImportColumns& columns, const FixedLayout& layout,
+                                          int lines)
+{
+    std::vector<int> fits(size_t(text.lines.size()), 0);
+    for (qsizetype n = 0; n < text.lines.size(); ++n)
+        fits[size_t(n)] = FitOf(columns.fields(n), layout);
+    std::optional<QString> why;
+    // The layout better in the most lines, of the two that share the columns up to the notes the one with more
+    // fields in place.
+    std::pair<int, int> most{0, 0};
+    for (const FixedLayoutKind kind : {FixedLayoutKind::Meditech, FixedLayoutKind::MeditechPB,
+                                       FixedLayoutKind::Northvalley, FixedLayoutKind::Fenwicke}) {
+        const FixedLayout& other = FixedLayoutOf(kind);
+        if (kind == layout.kind)
+            continue;
+        const ImportColumns theirs(text, other.widths());
+        int better = 0, first = 0, total = 0;
+        for (qsizetype n = 0; n < text.lines.size(); ++n) {
+            const int fit = FitOf(theirs.fields(n), other);
+            total += fit;
+            if (text.lines[n].trimmed().isEmpty() || fit <= fits[size_t(n)])
+                continue;
+            ++better;
+            first = first > 0 ? first : int(n + 1);
+        }
+        if (better * 2 <= lines || std::pair(better, total) <= most)
+            continue;
+        most = {better, total};
+        why = QStringLiteral("It is not a %1 export: in %2 of its %3 lines the fields stand where a %4 export puts "
+                             "them (the first is line %5).")
+                  .arg(QLatin1String(layout.caption))
+                  .arg(better)
+                  .arg(lines)
+                  .arg(QLatin1String(other.caption))
+                  .arg(first);
+    }
+    return why;
 }
 
 }  // namespace
@@ -1130,6 +1389,11 @@ ParsedPatients ReadFixedColumnPatients(const ImportText& text, FixedLayoutKind k
                               .arg(lines)
                               .arg(faults.front().line)
                               .arg(faults.front().reason);
+        return refused;
+    }
+    if (std::optional<QString> why = AnotherLayoutsFile(text, columns, layout, lines)) {
+        ParsedPatients refused;
+        refused.refused = std::move(why);
         return refused;
     }
     return parsed;

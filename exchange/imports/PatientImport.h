@@ -21,6 +21,8 @@
 #include <optional>
 #include <vector>
 
+class QIODevice;
+
 // Runs work in one transaction of the main database that takes the write
 // lock first: committed when work returns true, rolled back when it returns
 // false or throws. The failure, if one; never throws.
@@ -60,11 +62,12 @@ QString MatchKey(const QString& text);
 enum class ImportEncoding { Windows1252, Utf8, Utf16 };
 
 // An import file as read, each line ended by CR LF, LF or CR. A byte order
-// mark says UTF-8 or UTF-16 and is dropped; without one the file is UTF-8
-// when its bytes are valid UTF-8, not plain ASCII, and every character they
-// give is one a text of names and addresses holds (so that a Windows-1252
-// "É" before a no-break space is not read as one letter "ɠ"), else
-// Windows-1252.
+// mark says UTF-8 or UTF-16 and is dropped. Without UTF-16's mark each line is
+// read on its own, so that two exports joined, or one stray byte of another
+// encoding, move no other line: UTF-8 when its bytes are valid UTF-8, not plain
+// ASCII, and every character they give is one a text of names and addresses
+// holds (so that a Windows-1252 "É" before a no-break space is not read as one
+// letter "ɠ"), else Windows-1252.
 struct ImportText {
     QStringList lines;
     bool lastLineEnded = true;  // the file ends with a line end (or is empty)
@@ -72,46 +75,60 @@ struct ImportText {
     // that is no character of the encoding (Windows-1252: 0x81, 0x8D, 0x8F,
     // 0x90, 0x9D); 0: none.
     int firstNul = 0, firstUndefined = 0;
+    // UTF-16 by its mark; UTF-8 by its mark or when a line is read as UTF-8;
+    // else Windows-1252.
     ImportEncoding encoding = ImportEncoding::Windows1252;
-    // UTF-8 only: each line's bytes, for columns an exporter counted in bytes.
+    // Each line's bytes (not UTF-16), for columns an exporter counted in bytes.
     std::vector<QByteArray> lineBytes;
+    // The 1-based lines read as Windows-1252 that hold UTF-8 characters too:
+    // where their fields stand cannot be told.
+    std::vector<int> twoEncodings;
 };
 ImportText ReadImportText(const QByteArray& bytes);
+// The same from a device, read a piece at a time: the reading ends at the
+// first line that shows the file is no text (a NUL, a byte that is no
+// character of its encoding), so that such a file is refused without reading
+// the rest. nullopt, with why, when the device cannot be read.
+std::optional<ImportText> ReadImportText(QIODevice& in, QString* why = nullptr);
 QStringList ImportFileLines(const QByteArray& bytes);
 // Returns the first count characters and leaves what follows in text; a count
 // at or above the length takes the whole text, 0 takes nothing.
 QString CutLeft(QString& text, int count);
 
 // The lines of a column layout cut where the exporter put the columns. A
-// UTF-8 exporter may count its widths in bytes (printf) or in characters; the
-// file is read the way under which its lines have the length its plain ASCII
-// lines share, and where that does not tell, under which more fields begin
-// right after the blanks that pad the field before (a field moved by an
-// accent begins inside its neighbour), bytes on a tie. Read by bytes, each
-// field is decoded on its own and padded to its width in characters, so both
-// ways give the same fields.
+// UTF-8 exporter may count its widths in bytes (printf) or in characters, and
+// two exports joined may do both: each accented line is read the way under
+// which its length is the one its file's plain ASCII lines share, and where
+// that does not tell, under which more of its fields begin right after the
+// blanks that pad the field before (a field moved by an accent begins inside
+// its neighbour). A line the two ways cut into other fields without telling
+// which is undecided, for the reader to list. Read by bytes, each field is
+// decoded on its own and padded to its width in characters, so both ways give
+// the same fields.
 class ImportColumns {
 public:
     // Decoded lines, by characters.
     ImportColumns(const QStringList& lines, std::vector<int> widths);
     // byteWidths: the widths in bytes when they differ (a header with accents);
-    // lines before firstLine have no say in the choice.
+    // lines before firstLine are read by characters.
     ImportColumns(const ImportText& text, std::vector<int> widths, std::vector<int> byteWidths = {},
                   qsizetype firstLine = 0);
-    bool byBytes() const { return m_byBytes; }
-    // The length of line n in the unit the columns are counted in.
+    bool byBytes(qsizetype n) const;
+    bool undecided(qsizetype n) const;
+    // The length of line n in the unit its columns are counted in.
     int length(qsizetype n) const;
     // How many of the widths line n reaches into.
     int reached(qsizetype n) const;
     // Line n cut into one field per width, then what follows the last; the
-    // fields a line does not reach are empty.
+    // fields a line does not reach are empty. An undecided line is cut by characters.
     QStringList fields(qsizetype n) const;
 
 private:
+    enum class Unit : char { Characters, Bytes, Undecided };
     QStringList m_lines;
     std::vector<QByteArray> m_bytes;
     std::vector<int> m_widths, m_byteWidths;
-    bool m_byBytes = false;
+    std::vector<Unit> m_units;  // by line; empty: every line by characters
 };
 
 // One column of `patients` and its value; a null value writes an empty

@@ -55,7 +55,11 @@ std::optional<ImportText> ReadImportFile(const QString& path)
         ReportError(AppError(53, QStringLiteral("The file cannot be read: ") + file.errorString()), path);
         return std::nullopt;
     }
-    return ReadImportText(file.readAll());
+    QString why;
+    std::optional<ImportText> text = ReadImportText(file, &why);
+    if (!text)
+        ReportError(AppError(57, QStringLiteral("The file cannot be read: ") + why), path);
+    return text;
 }
 
 // Whether the file was refused as no export of its kind, after saying so.
@@ -291,8 +295,8 @@ void frmUpdate::ImportLarchmeade(const QString& path)
     const std::optional<ImportText> text = ReadImportFile(path);
     if (!text || Refused(path, NotTextReason(*text), *text, kBillingTitle))
         return;
-    const ParsedBilling parsed = ReadHospitalBilling(text->lines);
-    if (Empty(path, parsed.empty, kBillingTitle))
+    const ParsedBilling parsed = ReadHospitalBilling(*text);
+    if (Empty(path, parsed.empty, kBillingTitle) || Refused(path, parsed.refused, *text, kBillingTitle))
         return;
     if (parsed.fatal) {
         ReportError(AppError(vbErrInvalidCall, *parsed.fatal, QStringLiteral("ImportLarchmeade")),

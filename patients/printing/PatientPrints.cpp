@@ -267,8 +267,8 @@ void PrintGeneralInformation(const ShownPatient& p)
 QString PatientListName(const QString& firstName, const QString& lastName)
 {
     if (gOptions[2])
-        return lastName + QStringLiteral(", ") + firstName;
-    return firstName + QStringLiteral("  ") + lastName;
+        return JoinedName(lastName, firstName, QStringLiteral(", "));
+    return JoinedName(firstName, lastName, QStringLiteral("  "));
 }
 
 QString PatientListSql(const QString& findWhere)

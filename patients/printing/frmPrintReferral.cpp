@@ -387,6 +387,7 @@ void frmPrintReferral::PrintLetter()
     PrnTitle.clear();
     PrnPageNumbers = false;
     BeginPrint(QString());
+    SetPrintDocumentTitle(QStringLiteral("Referral Form"));
     ApplyPrintSettings();
     NewPage();
     if (provider) {

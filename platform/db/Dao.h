@@ -189,6 +189,12 @@ public:
     // two equal readings mean that nobody else wrote in between, so what was
     // read in between is still what the file holds.
     qint64 DataVersion();
+    // The engine's count of the changes committed to the file (its header's
+    // change counter, which every commit through a rollback journal raises),
+    // read through this connection's own handle of the file; inside a
+    // transaction, that of the file the transaction reads. nullopt when the
+    // header cannot be read (a file not yet written).
+    std::optional<quint32> FileChangeCounter();
 
     // Closes the open result sets (last to first) and the file. Closing twice
     // does nothing; any use afterwards raises 3420.
@@ -372,12 +378,23 @@ QString QuickCheck(Database& db);
 // read: by table (as the schema names it), by rowid, the indexed columns'
 // values (Null ones left out).
 using LostRowTraces = std::map<QString, std::map<qint64, QVariantMap>>;
+// The rowids of a table that a repair could not read: stretches [first,
+// last] as far as the reading past the damage bounds them (a stretch that
+// runs to the largest rowid is the table's end lost), and the highest rowid
+// it read, if any.
+struct UnreadRows {
+    std::vector<std::pair<qint64, qint64>> stretches;
+    std::optional<qint64> highestRead;
+};
+using UnreadTables = std::map<QString, UnreadRows>;
 // Checks a file and, when damaged, salvages what is readable into a fresh
 // file that then replaces it: a table's rows are read on past an unreadable
 // page, and a file cut short as far as it goes. The original is left
 // untouched when nothing can be salvaged (3343), and when the fresh file
 // cannot be written or take the name (3026; systemErrno, when given, receives
-// the system's error number of a write the disk refused, else 0).
-LostRowTraces RepairDatabase(const QString& path, int* systemErrno = nullptr);
+// the system's error number of a write the disk refused, else 0). unread,
+// when given, receives by table (as the schema names it) what could not be
+// read of the tables that met damage.
+LostRowTraces RepairDatabase(const QString& path, int* systemErrno = nullptr, UnreadTables* unread = nullptr);
 
 }  // namespace dao

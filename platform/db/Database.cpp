@@ -1218,6 +1218,19 @@ qint64 Database::DataVersion()
     return version;
 }
 
+std::optional<quint32> Database::FileChangeCounter()
+{
+    d->requireOpen();
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(d->db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return std::nullopt;
+    // Read through the engine's own handle: a handle of our own, closed,
+    // would drop the locks the engine holds on the file.
+    unsigned char bytes[4] = {};
+    if (file->pMethods->xRead(file, bytes, 4, 24) != SQLITE_OK) return std::nullopt;
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 | quint32(bytes[3]);
+}
+
 void Database::Close()
 {
     if (!d->db) return;
@@ -1483,9 +1496,10 @@ static std::map<qint64, QVariantMap> tracesOf(sqlite3* src, const QString& q, co
     return traces;
 }
 
-LostRowTraces RepairDatabase(const QString& path, int* systemErrno)
+LostRowTraces RepairDatabase(const QString& path, int* systemErrno, UnreadTables* unread)
 {
     if (systemErrno) *systemErrno = 0;
+    if (unread) unread->clear();
     LostRowTraces lost;
     if (!QFileInfo::exists(path)) RaiseDao(errFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
     const FileLock lock(path);
@@ -1614,8 +1628,12 @@ LostRowTraces RepairDatabase(const QString& path, int* systemErrno)
         bool damaged = false;
         const QString q = QString(name).replace('"', "\"\"");
         sqlite3_stmt* rd = nullptr;
+        std::vector<std::pair<qint64, qint64>> stretches;  // not read
+        constexpr sqlite3_int64 kFirst = std::numeric_limits<sqlite3_int64>::min();
+        constexpr sqlite3_int64 kLast = std::numeric_limits<sqlite3_int64>::max();
         if (sqlite3_prepare_v2(src, ("SELECT rowid, * FROM \"" + q + "\" WHERE rowid >= ?1 ORDER BY rowid").toUtf8().constData(), -1, &rd, nullptr) != SQLITE_OK) {
             sqlite3_finalize(rd);
+            if (unread) (*unread)[name].stretches = {{kFirst, kLast}};
             continue;
         }
         const int n = sqlite3_column_count(rd);
@@ -1710,13 +1728,17 @@ LostRowTraces RepairDatabase(const QString& path, int* systemErrno)
             const auto at = [&](quint64 offset) { return sqlite3_int64(quint64(bad) + offset); };
             quint64 stride = 1;
             while (stride < room && !readsFrom(at(stride))) stride = stride > room / 2 ? room : stride * 2;
-            if (stride > room || !readsFrom(at(stride))) break;  // nothing readable past it
+            if (stride > room || !readsFrom(at(stride))) {  // nothing readable past it
+                stretches.emplace_back(bad, kLast);
+                break;
+            }
             quint64 low = 0, high = stride;
             while (high - low > 1) {
                 const quint64 mid = low + (high - low) / 2;
                 (readsFrom(at(mid)) ? high : low) = mid;
             }
             from = at(high);
+            stretches.emplace_back(bad, from - 1);  // the gap's search may find rows in it yet
             searchGap(bad, from);
         }
         sqlite3_finalize(wr);
@@ -1724,6 +1746,11 @@ LostRowTraces RepairDatabase(const QString& path, int* systemErrno)
         if (damaged && writeError.isEmpty()) {
             std::sort(kept.begin(), kept.end());
             if (auto traces = tracesOf(src, q, kept); !traces.empty()) lost[name] = std::move(traces);
+            if (unread && !stretches.empty()) {
+                UnreadRows& rows = (*unread)[name];
+                rows.stretches = std::move(stretches);
+                if (!kept.empty()) rows.highestRead = kept.back();
+            }
         }
     }
     for (const auto& o : others) {

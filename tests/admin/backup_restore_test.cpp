@@ -14,6 +14,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -361,17 +363,30 @@ TEST_F(BackupTest, ThreeBackupsAreListedAndTheSecondStartRestoresTheChosenRow)
 
 // The lines of the question a start asks before it sets aside work done
 // after the restore was prepared: submissions and payments show even where
-// nothing was added, and corrections alone are named.
+// nothing was added, and corrections alone are named. Claim files are counted
+// by the batches sent, which a reversal does not take back.
 TEST(RestoreQuestionLines, WorkSinceTellsWhatWasAddedSentPaidOrChanged)
 {
+    const QString a = QStringLiteral("202403010001\t2024-03-01T09:00:00"),
+                  b = QStringLiteral("202403040001\t2024-03-04T09:00:00"),
+                  c = QStringLiteral("202403060001\t2024-03-06T09:00:00"),
+                  bWaiting = QStringLiteral("202403040001\t"),
+                  bAgain = QStringLiteral("202403040001\t2024-03-06T10:00:00");
     PreparedRestore then;
     then.patients = 5;
     then.claims = 10;
-    then.states = {2, 4, 3, 1, 1, 0};
+    then.states = {2, 4, 3, 1, 1, 0, {a, b}};
     PreparedRestore older = then;  // a record written before the states were kept
     older.states = {};
+    PreparedRestore unlisted = then;  // a record that counted the batches but did not list them
+    unlisted.states.sent.clear();
+    PreparedRestore waiting = then;  // the second file prepared, not yet sent
+    waiting.states.sent = {a, bWaiting};
     const QString twice = QStringLiteral(
         "The claims sent since then are not sent in the backup: sent again from it, they would be billed twice.");
+    const QStringList unchanged = {"Claims pending: 4 then, 4 now.", "Claims outstanding: 3 then, 3 now.",
+                                   "Claims paid: 1 then, 1 now.", "Claims rejected: 1 then, 1 now.",
+                                   "Claims closed: 0 then, 0 now."};
     const struct {
         const char* what;
         std::optional<PreparedRestore> then;
@@ -379,27 +394,42 @@ TEST(RestoreQuestionLines, WorkSinceTellsWhatWasAddedSentPaidOrChanged)
         ClaimStates now;
         QStringList lines;
     } cases[] = {
-        {"a day of submissions and payments, nothing added", then, 5, 10, {3, 0, 5, 3, 1, 0},
+        {"a day of submissions and payments, nothing added", then, 5, 10, {3, 0, 5, 3, 1, 0, {a, b, c}},
          {"Patients: 0 added since (5 now).", "Claims: 0 added since (10 now).", "Claim files sent: 1 sent since (3 now).",
           "Claims pending: 4 then, 0 now.", "Claims outstanding: 3 then, 5 now.",
           "Claims paid: 1 then, 3 now.", "Claims rejected: 1 then, 1 now.", "Claims closed: 0 then, 0 now.", twice}},
         {"corrections only", then, 5, 10, then.states,
-         {"Patients: 0 added since (5 now).", "Claims: 0 added since (10 now).", "Claim files sent: 0 sent since (2 now).",
-          "Claims pending: 4 then, 4 now.", "Claims outstanding: 3 then, 3 now.",
-          "Claims paid: 1 then, 1 now.", "Claims rejected: 1 then, 1 now.", "Claims closed: 0 then, 0 now.",
-          "The counts are as they were then, but records were changed since."}},
-        {"claims deleted", then, 5, 8, {2, 2, 3, 1, 1, 0},
+         QStringList{"Patients: 0 added since (5 now).", "Claims: 0 added since (10 now).",
+                     "Claim files sent: 0 sent since (2 now)."} +
+             unchanged + QStringList{"The counts are as they were then, but records were changed since."}},
+        {"claims deleted", then, 5, 8, {2, 2, 3, 1, 1, 0, {a, b}},
          {"Patients: 0 added since (5 now).", "Claims: 8 now, 10 then.", "Claim files sent: 0 sent since (2 now).",
           "Claims pending: 4 then, 2 now.", "Claims outstanding: 3 then, 3 now.",
           "Claims paid: 1 then, 1 now.", "Claims rejected: 1 then, 1 now.", "Claims closed: 0 then, 0 now."}},
-        {"no record of then", std::nullopt, 5, 10, {3, 0, 5, 3, 1, 0},
+        {"a file reversed and a new one sent", then, 5, 10, {2, 4, 3, 1, 1, 0, {a, c}},
+         QStringList{"Patients: 0 added since (5 now).", "Claims: 0 added since (10 now).",
+                     "Claim files sent: 1 sent since (2 now)."} +
+             unchanged + QStringList{twice}},
+        {"the last file reversed and its number taken again", then, 5, 10, {2, 4, 3, 1, 1, 0, {a, bAgain}},
+         QStringList{"Patients: 0 added since (5 now).", "Claims: 0 added since (10 now).",
+                     "Claim files sent: 1 sent since (2 now)."} +
+             unchanged + QStringList{twice}},
+        {"a file prepared then and sent since", waiting, 5, 10, {2, 4, 3, 1, 1, 0, {a, b}},
+         QStringList{"Patients: 0 added since (5 now).", "Claims: 0 added since (10 now).",
+                     "Claim files sent: 1 sent since (2 now)."} +
+             unchanged + QStringList{twice}},
+        {"no record of then", std::nullopt, 5, 10, {3, 0, 5, 3, 1, 0, {a, b, c}},
          {"Patients: 5 now.", "Claims: 10 now.", "Claim files sent: 3 now.", "Claims pending: 0 now.",
           "Claims outstanding: 5 now.", "Claims paid: 3 now.", "Claims rejected: 1 now.",
           "Claims closed: 0 now."}},
-        {"a record of an earlier version", older, 6, 10, {3, 0, 5, 3, 1, 0},
+        {"a record of an earlier version", older, 6, 10, {3, 0, 5, 3, 1, 0, {a, b, c}},
          {"Patients: 1 added since (6 now).", "Claims: 0 added since (10 now).", "Claim files sent: 3 now.",
           "Claims pending: 0 now.", "Claims outstanding: 5 now.", "Claims paid: 3 now.",
           "Claims rejected: 1 now.", "Claims closed: 0 now."}},
+        {"a record that did not list its batches counts their rows", unlisted, 5, 10, {3, 0, 5, 3, 1, 0, {a, b, c}},
+         {"Patients: 0 added since (5 now).", "Claims: 0 added since (10 now).", "Claim files sent: 1 sent since (3 now).",
+          "Claims pending: 4 then, 0 now.", "Claims outstanding: 3 then, 5 now.",
+          "Claims paid: 1 then, 3 now.", "Claims rejected: 1 then, 1 now.", "Claims closed: 0 then, 0 now.", twice}},
         {"nothing could be counted now", then, -1, -1, {},
          {"Patients: could not be counted.", "Claims: could not be counted.", "Claim files sent: could not be counted.",
           "Claims pending: could not be counted.", "Claims outstanding: could not be counted.",
@@ -416,6 +446,7 @@ TEST(RestoreQuestionLines, WorkSinceTellsWhatWasAddedSentPaidOrChanged)
 TEST_F(BackupTest, TheClaimStatesAreCountedAndKeptWithThePreparedRestore)
 {
     exec(QStringLiteral("Insert Into batches (BatchID) Values ('202612160001')"));
+    exec(QStringLiteral("Insert Into batches (BatchID, SubmitDate) Values ('202612150001', #2026/12/15 09:30:00#)"));
     const struct {
         int claim;
         const char* batch;  // nullptr: none
@@ -433,7 +464,7 @@ TEST_F(BackupTest, TheClaimStatesAreCountedAndKeptWithThePreparedRestore)
                              {c.claim, ++item, status}, dao::dbFailOnError);
     }
     const ClaimStates states = ClaimStatesOf(*gMainDb);
-    EXPECT_EQ(states, (ClaimStates{1, 1, 2, 3, 1, 1}));
+    EXPECT_EQ(states, (ClaimStates{2, 1, 2, 3, 1, 1, {"202612150001\t2026-12-15T09:30:00", "202612160001\t"}}));
 
     writeFile("medical-r.mdb", "the restore file");
     PreparedRestore record;
@@ -452,6 +483,38 @@ TEST_F(BackupTest, TheClaimStatesAreCountedAndKeptWithThePreparedRestore)
     ASSERT_TRUE(earlier);
     EXPECT_EQ(earlier->claims, 6);
     EXPECT_EQ(earlier->states, ClaimStates{});
+    EXPECT_EQ(BatchesSentSince(earlier->states, states), -1);
+}
+
+// The stamp that tells a start whether the database was written since the
+// restore was prepared: read through the open connection it is the file's
+// own, and a write within one tick of the file system's clock that leaves
+// the size as it was still changes it.
+TEST_F(BackupTest, TheStampOfTheDatabaseTellsEveryWriteApart)
+{
+    fill({QStringLiteral("Ann")});
+    const QString file = gMainDb->Name();
+    gMainDb->BeginTrans();
+    count(QStringLiteral("SELECT Count(*) FROM x"));
+    const QString read = DatabaseStamp(*gMainDb);
+    gMainDb->CommitTrans();
+    EXPECT_EQ(read, FileStamp(file));
+    EXPECT_EQ(read.split(QLatin1Char(' ')).size(), 3) << read.toStdString();
+
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+    exec(QStringLiteral("UPDATE x SET name = 'Bob'"));
+    const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    EXPECT_NE(FileStamp(file), read);
+    EXPECT_EQ(DatabaseStamp(*gMainDb), FileStamp(file));
+
+    writeFile("plain.txt", "no database");
+    EXPECT_EQ(FileStamp(path("plain.txt")).split(QLatin1Char(' ')).size(), 2);
+    EXPECT_EQ(FileStamp(path("none.txt")), QString());
 }
 
 TEST_F(BackupTest, AFileThatIsNoSoundDatabaseIsNamedAndNothingIsPrepared)

@@ -82,7 +82,7 @@ TEST_F(DemoRaDiskTest, TheDisketteIsEmptiedAndHoldsTheBatchAsPaid)
     EXPECT_TRUE(lines[2].startsWith("HR3"));
 
     QString claimNumber;
-    qint64 previous = 0;
+    qint64 previous = 0, paidCents = 0;
     int claims = 0, items = 0;
     for (const QString& l : lines) {
         if (l.startsWith("HR4")) {
@@ -102,6 +102,7 @@ TEST_F(DemoRaDiskTest, TheDisketteIsEmptiedAndHoldsTheBatchAsPaid)
             EXPECT_EQ(l.mid(3, 11), claimNumber) << "an HR5 after the HR4 of its claim";
             EXPECT_EQ(l.mid(15, 15), "2025022001A007A");
             const QString submitted = l.mid(31, 6), paid = l.mid(37, 6), code = l.mid(44, 2);
+            paidCents += paid.toLongLong();
             EXPECT_TRUE(submitted == "003370" || submitted == "000000") << submitted.toStdString();
             if (code == "  ")
                 EXPECT_EQ(paid, submitted);
@@ -111,6 +112,7 @@ TEST_F(DemoRaDiskTest, TheDisketteIsEmptiedAndHoldsTheBatchAsPaid)
     }
     EXPECT_EQ(claims, 12);
     EXPECT_EQ(items, 12 + 12);
+    EXPECT_EQ(lines[0].mid(59, 9).toLongLong(), paidCents) << "the amount payable is what the lines pay";
     EXPECT_TRUE(lines.filter(QRegularExpression("^HR5.{28}000000000000")).size() == 1) << "a fee of 0 is 000000 twice";
     EXPECT_TRUE(lines.back().startsWith("HR8"));
     EXPECT_TRUE(lines.back().trimmed().endsWith("."));

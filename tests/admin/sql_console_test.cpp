@@ -1,6 +1,6 @@
 // The SQL console: what a statement is, its counts and confirmation, its run
-// and history, the composing keys and the access check.
-#include "admin/KeyHandOver.h"
+// and history, the composing keys, the hand-over of a Select to the table
+// viewer and the access check.
 #include "admin/SqlConsole.h"
 #include "core/modLogin.h"
 #include "tests/admin/AdminFixture.h"
@@ -19,7 +19,8 @@ TEST(SqlConsoleRules, ClassifiesByTheFirstSixCharactersInAnyCase)
         {"DeLeTe x", ConsoleStatementKind::Delete},
         {"update x set id=1", ConsoleStatementKind::Update},
         {"INSERT INTO x (id) VALUES (1)", ConsoleStatementKind::Other},
-        {"SELECT * FROM x", ConsoleStatementKind::Other},
+        {"SELECT * FROM x", ConsoleStatementKind::Select},
+        {"select name from x", ConsoleStatementKind::Select},
         {"DROP TABLE x", ConsoleStatementKind::Other},
         {"del", ConsoleStatementKind::Other},
     };
@@ -80,7 +81,7 @@ TEST(SqlConsoleRules, ComposingKeysWorkOnlyOnAnEmptyOrWhollySelectedBox)
         {'d', "", 0, 0, ConsoleKeyEffect::Head, "Delete From "},
         {'2', "", 0, 0, ConsoleKeyEffect::Head, "Delete From "},
         {'i', "", 0, 0, ConsoleKeyEffect::Head, "Insert Into "},
-        {'s', "", 0, 0, ConsoleKeyEffect::ShowTable, ""},
+        {'s', "", 0, 0, ConsoleKeyEffect::None, ""},  // typed: OK shows the Select
         {'U', "old text", 1, 3, ConsoleKeyEffect::None, ""},
         {'U', "old text", 8, 0, ConsoleKeyEffect::None, ""},
         {'W', "Delete From x ", 14, 0, ConsoleKeyEffect::Where, "Delete From x Where "},
@@ -195,11 +196,6 @@ TEST_F(SqlConsoleTest, StatementFailuresLeaveTheBoxAndTheHistoryAlone)
     run(QStringLiteral("INSERT INTO nosuch2 (id) VALUES (1)"));
     EXPECT_EQ(dialogs->last().text, QStringLiteral("*nosuch2* is not a table"));
 
-    run(QStringLiteral("SELECT * FROM x"));
-    EXPECT_TRUE(dialogs->last().text.startsWith(QStringLiteral("3065 Cannot execute a select query.")))
-        << dialogs->last().text.toStdString();
-    EXPECT_EQ(dialogs->last().icon(), 0);
-
     // The count would see nothing to delete; the drop must never run.
     dialogs->clear();
     run(QStringLiteral("DELETE FROM x WHERE 1=0; DROP TABLE x"));
@@ -281,20 +277,90 @@ TEST_F(SqlConsoleTest, WithNoTableChosenWShowsNoList)
     EXPECT_EQ(f.Height(), 1455);
 }
 
-TEST_F(SqlConsoleTest, SLeavesForTheViewerAndARefusedLevelClearsIt)
+// The console opened from the menu, the statement typed into its box as the
+// user types it, and OK clicked or Enter pressed.
+class ConsoleSelectTest : public SqlConsoleTest {
+protected:
+    void typeAndRun(const QString& statement, bool ok)
+    {
+        SetModalFormRunner([&](Form& form) {
+            QApplication::setActiveWindow(&form);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(QApplication::focusWidget(), console().txtSQL.textBox());
+            QTest::keyClicks(QApplication::focusWidget(), statement);
+            ASSERT_TRUE(form.isVisible()) << "every key stays in the console";
+            EXPECT_EQ(console().txtSQL.Text(), statement);
+            if (ok)
+                QTest::mouseClick(&console().cmdOK, Qt::LeftButton);
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        RunMenuAction(26, 0);
+        SetModalFormRunner(nullptr);
+    }
+};
+
+TEST_F(ConsoleSelectTest, OKOrEnterOnASelectShowsItsResultInTheViewer)
 {
-    SetModalFormRunner([](Form& form) {
-        auto& console = static_cast<frmSQL&>(form);
-        short key = 's';
-        console.txtSQL_KeyPress(key);
+    fill({QStringLiteral("Ann"), QStringLiteral("Bob")});
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Enter");
+        typeAndRun(QStringLiteral("Select id, name From x Order By id"), ok);
+        ASSERT_TRUE(IsLoaded<frmTable>());
+        frmTable& viewer = FormInstance<frmTable>();
+        EXPECT_TRUE(viewer.isVisible());
+        EXPECT_EQ(viewer.txtSQL.Text(), QStringLiteral("Select id, name From x Order By id"));
+        ASSERT_EQ(viewer.Rows(), 3);
+        EXPECT_EQ(viewer.TextMatrix(2, 1), QStringLiteral("Bob"));
+        EXPECT_FALSE(console().isVisible());
+        EXPECT_TRUE(console().txtSQL.Text().isEmpty());
+        viewer.Hide();
+    }
+    EXPECT_EQ(console().txtSQL.ListCount(), 2) << "each handed over is in the history";
+    EXPECT_TRUE(dialogs->asked().empty());
+
+    // A statement the viewer cannot read says why there.
+    typeAndRun(QStringLiteral("Select nosuch From x"), true);
+    frmTable& viewer = FormInstance<frmTable>();
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_TRUE(viewer.grid.isHidden());
+    EXPECT_TRUE(viewer.lblError.text().contains(QStringLiteral("nosuch"))) << viewer.lblError.text().toStdString();
+
+    // Any other statement runs in the console, which stays.
+    viewer.Hide();
+    SetModalFormRunner([this](Form& form) {
+        QApplication::setActiveWindow(&form);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" INSERT INTO x (id) VALUES (3)"));
+        QTest::mouseClick(&console().cmdOK, Qt::LeftButton);
+        EXPECT_TRUE(form.isVisible());
+        console().cmdCancel_Click();
     });
     RunMenuAction(26, 0);
-    ASSERT_TRUE(IsLoaded<frmTable>());
-    EXPECT_TRUE(FormInstance<frmTable>().isVisible());
-    FormInstance<frmTable>().Hide();
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From x")), 3);
+    EXPECT_FALSE(viewer.isVisible());
+}
 
-    // Level 4 is refused, however the console was opened: ShowTable is cleared.
-    gAccessLevel = 4;
+TEST_F(ConsoleSelectTest, ARefusedLevelReadsNothingAndClearsTheHandOver)
+{
+    fill({QStringLiteral("Ann")});
+    // The level changed while the console was up: the viewer refuses.
+    SetModalFormRunner([this](Form& form) {
+        QApplication::setActiveWindow(&form);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Select * From x"));
+        gAccessLevel = 4;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    dialogs->answer(vbOK);
+    RunMenuAction(26, 0);
+    QCoreApplication::processEvents();
+    frmTable& viewer = FormInstance<frmTable>();
+    EXPECT_FALSE(viewer.isVisible());
+    EXPECT_EQ(viewer.Rows(), 1) << "nothing was read for a refused level";
+    EXPECT_TRUE(viewer.txtSQL.Text().isEmpty());
+
+    // Refused at the console's own activation, however it was opened.
     dialogs->clear();
     bool refused = false;
     SetModalFormRunner([&](Form& form) {
@@ -309,203 +375,5 @@ TEST_F(SqlConsoleTest, SLeavesForTheViewerAndARefusedLevelClearsIt)
     ASSERT_FALSE(dialogs->messages().isEmpty());
     EXPECT_TRUE(dialogs->messages().last().startsWith(QStringLiteral("You cannot access this feature.\r\n")))
         << dialogs->messages().last().toStdString();
-    EXPECT_FALSE(FormInstance<frmTable>().isVisible());
-}
-
-// Window-system events, then what they posted.
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-}
-
-// Keys typed after the S while the window manager moves the focus: it puts it
-// first on another window of the program, then on the viewer.
-class ConsoleHandOverTest : public SqlConsoleTest {
-protected:
-    void SetUp() override
-    {
-        SqlConsoleTest::SetUp();
-        fill({QStringLiteral("Ann"), QStringLiteral("Bob")});
-        startDate = new QLineEdit(&other);
-        other.show();
-        focusOther();
-    }
-    void TearDown() override
-    {
-        CancelKeyHandOver();
-        SqlConsoleTest::TearDown();
-    }
-    void focusOther()
-    {
-        QApplication::setActiveWindow(&other);
-        startDate->setFocus();
-        settle();
-    }
-    // Opens the console, types S into its box and the rest where the focus went meanwhile.
-    void typeIntoConsole(const QString& rest, long levelAfter = 0)
-    {
-        SetModalFormRunner([this, rest, levelAfter](Form& form) {
-            QApplication::setActiveWindow(&form);
-            QCoreApplication::processEvents();
-            ASSERT_EQ(QApplication::focusWidget(), console().txtSQL.textBox());
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("S"));
-            ASSERT_FALSE(form.isVisible());
-            focusOther();
-            QTest::keyClicks(QApplication::focusWidget(), rest);
-            gAccessLevel = levelAfter;
-        });
-        RunMenuAction(26, 0);
-        SetModalFormRunner(nullptr);
-    }
-    QWidget other;
-    QLineEdit* startDate = nullptr;
-};
-
-TEST_F(ConsoleHandOverTest, KeysTypedWhileTheViewerOpensGoToItsStatementBox)
-{
-    typeIntoConsole(QStringLiteral("elect * From x"));
-    frmTable& viewer = FormInstance<frmTable>();
-    ASSERT_TRUE(viewer.isVisible());
-    settle();  // the viewer is activated
-    EXPECT_FALSE(KeyHandOverActive());
-    EXPECT_EQ(viewer.txtSQL.Text(), QStringLiteral("Select * From x"));
-    EXPECT_TRUE(startDate->text().isEmpty()) << startDate->text().toStdString();
-    ASSERT_EQ(QApplication::focusWidget(), viewer.txtSQL.textBox());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(viewer.Rows(), 3);
-    EXPECT_EQ(viewer.TextMatrix(2, 1), QStringLiteral("Bob"));
-}
-
-TEST_F(ConsoleHandOverTest, TheHeldKeysAreDroppedWhenTheViewerIsRefused)
-{
-    // A console that closes without the viewer keeps nothing back.
-    SetModalFormRunner([this](Form& form) {
-        QApplication::setActiveWindow(&form);
-        QCoreApplication::processEvents();
-        console().cmdCancel_Click();
-    });
-    RunMenuAction(26, 0);
-    SetModalFormRunner(nullptr);
-    EXPECT_FALSE(KeyHandOverActive());
-
-    // The level changed while the console was up: the viewer refuses.
-    dialogs->answer(vbOK);
-    typeIntoConsole(QStringLiteral("elect"), 4);
-    QCoreApplication::processEvents();
-    frmTable& viewer = FormInstance<frmTable>();
     EXPECT_FALSE(viewer.isVisible());
-    EXPECT_FALSE(KeyHandOverActive());
-    EXPECT_TRUE(viewer.txtSQL.Text().isEmpty()) << viewer.txtSQL.Text().toStdString();
-    focusOther();
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
-    EXPECT_EQ(startDate->text(), QStringLiteral("x"));
-}
-
-// The hand-over itself, with a box in a window that the window manager
-// activates only when the test says so.
-class KeyHandOverTest : public ProgramFolderTest {
-protected:
-    void SetUp() override
-    {
-        ProgramFolderTest::SetUp();
-        startDate = new QLineEdit(&other);
-        box = new QLineEdit(&viewer);
-        other.show();
-        focusOther();
-    }
-    void focusOther()
-    {
-        QApplication::setActiveWindow(&other);
-        startDate->setFocus();
-        settle();
-    }
-    // Shown, and the window manager has put the focus back on the other window.
-    void showViewerInactive()
-    {
-        viewer.show();
-        settle();
-        focusOther();
-    }
-    void TearDown() override
-    {
-        CancelKeyHandOver();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ProgramFolderTest::TearDown();
-    }
-    void type(const QString& keys) { QTest::keyClicks(QApplication::focusWidget(), keys); }
-    void activateViewer()
-    {
-        QApplication::setActiveWindow(&viewer);
-        box->setFocus();
-        settle();
-    }
-    QWidget other, viewer;
-    QLineEdit* startDate = nullptr;
-    QLineEdit* box = nullptr;
-};
-
-TEST_F(KeyHandOverTest, KeysWaitForTheBoxToTakeTheFocusInTheOrderTyped)
-{
-    showViewerInactive();
-    StartKeyHandOver(box, QStringLiteral("S"));
-    type(QStringLiteral("el"));
-    QTest::keyClick(startDate, Qt::Key_Backspace);  // every key, in order
-    type(QStringLiteral("lect"));
-    EXPECT_TRUE(KeyHandOverActive());
-    EXPECT_TRUE(box->text().isEmpty());
-    activateViewer();
-    EXPECT_FALSE(KeyHandOverActive());
-    EXPECT_EQ(box->text(), QStringLiteral("Select"));
-    EXPECT_TRUE(startDate->text().isEmpty());
-    type(QStringLiteral(" *"));
-    EXPECT_EQ(box->text(), QStringLiteral("Select *"));
-}
-
-TEST_F(KeyHandOverTest, TwoSecondsOrAClickEndTheWait)
-{
-    struct Case {
-        const char* name;
-        bool click;
-    };
-    for (const Case c : {Case{"time", false}, Case{"click", true}}) {
-        SCOPED_TRACE(c.name);
-        box->clear();
-        startDate->clear();
-        showViewerInactive();
-        StartKeyHandOver(box);
-        type(QStringLiteral("ab"));
-        if (c.click) {
-            QTest::mouseClick(startDate, Qt::LeftButton);
-        } else {
-            clock().advance(1999);
-            EXPECT_TRUE(KeyHandOverActive());
-            clock().advance(1);
-        }
-        EXPECT_FALSE(KeyHandOverActive());
-        EXPECT_EQ(box->text(), QStringLiteral("ab")) << "the held keys go to the shown box";
-        type(QStringLiteral("12"));
-        EXPECT_EQ(startDate->text(), QStringLiteral("12")) << "later keys go where the focus is";
-        viewer.hide();
-    }
-}
-
-TEST_F(KeyHandOverTest, AWindowThatHidesAgainOrACancelDropsTheKeys)
-{
-    StartKeyHandOver(box);
-    type(QStringLiteral("ab"));
-    viewer.show();
-    viewer.hide();  // refused as it was activated
-    settle();
-    focusOther();
-    EXPECT_FALSE(KeyHandOverActive());
-    EXPECT_TRUE(box->text().isEmpty());
-
-    StartKeyHandOver(box);
-    type(QStringLiteral("cd"));
-    CancelKeyHandOver();
-    type(QStringLiteral("e"));
-    activateViewer();
-    EXPECT_TRUE(box->text().isEmpty());
-    EXPECT_EQ(startDate->text(), QStringLiteral("e"));
 }

@@ -1,5 +1,6 @@
 // The appointment book's window: its provider columns, its activation, the
 // date and hour boxes of the daily page and its day grid.
+#include "appointments/controls/SheetEditBox.h"
 #include "appointments/controls/SheetMetrics.h"
 #include "core/Conversions.h"
 #include "core/WindowLook.h"
@@ -11,6 +12,7 @@
 #include "tests/appointments/AppBookFixture.h"
 
 #include <QKeyEvent>
+#include <QTest>
 
 // --- provider columns ---------------------------------------------------------------------
 
@@ -258,6 +260,35 @@ TEST_F(AppBookTest, TheCountTakesTheShownProvidersWithinTheHourRange)
     book.txtEAMPM->SetText(QStringLiteral("pm"));
     book.CountAppointments();  // 8:00 to 17:00, both included
     EXPECT_EQ(book.lblAppCount->text(), QStringLiteral("# of Appointments: 2"));
+}
+
+TEST_F(AppBookTest, TheCountFollowsABookingAndADeletionOnTheSheets)
+{
+    gLastDoctorApp = QStringLiteral("A1,B2");
+    addAppointment({.id = 1, .doctor = QStringLiteral("A1"), .date = kToday, .time = 480});
+    frmAppBook& book = open();
+    EXPECT_EQ(book.lblAppCount->text(), QStringLiteral("# of Appointments: 1"));
+    QApplication::setActiveWindow(&book);
+    CoolSheet& sheet = book.fraApp[1];
+    sheet.SetFocus2(36, false);
+    const auto key = [&sheet](int qtKey, const QString& text) {
+        QKeyEvent e(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+        QApplication::sendEvent(&sheet, &e);
+    };
+    key(Qt::Key_K, QStringLiteral("k"));
+    ASSERT_TRUE(sheet.bEditing);
+    QTest::keyClicks(sheet.txtEditPatientName, QStringLiteral("im"));
+    // A press beside the boxes ends the edit, which stores the booking.
+    QTest::mousePress(&sheet, Qt::LeftButton, {}, QPoint(5, TwipsToPixels(40 * gSlotHeight + 30)));
+    ASSERT_EQ(scalar(QStringLiteral("Select Count(*) From appointments Where DoctorID='B2'")).toInt(), 1);
+    EXPECT_EQ(book.lblAppCount->text(), QStringLiteral("# of Appointments: 2"));
+
+    sheet.SetFocus2(36, false);
+    ASSERT_NE(sheet.iFocusApp, 0);
+    dialogs->answer(vbYes);
+    key(Qt::Key_Delete, QString());
+    ASSERT_EQ(scalar(QStringLiteral("Select Count(*) From appointments Where DoctorID='B2'")).toInt(), 0);
+    EXPECT_EQ(book.lblAppCount->text(), QStringLiteral("# of Appointments: 1"));
 }
 
 TEST_F(AppBookTest, StoredHourRangeShowsAtLoadAndEnterStoresAndPushesTheEnd)

@@ -242,6 +242,27 @@ TEST_F(SheetBookingTest, ANameTypedOverABookedPatientKeepsTheirNumberOnlyWhenItN
     }
 }
 
+TEST_F(SheetBookingTest, ANameTypedOnARowAnotherAppointmentCoversIsBookedOnThatRow)
+{
+    addPatient(7, QStringLiteral("Hana"), QStringLiteral("Lagevich"));
+    addAppointment({.id = 3, .time = 720, .length = 75, .name = QStringLiteral("Covering")});
+    chooser(7, QStringLiteral("Lagevich, Hana"));
+    focusRow(0);
+    press(600, 52 * 255 + 30);  // the 1:00 row, inside 12:00 to 1:15
+    ASSERT_EQ(sheet->iFocusApp, indexOf(3));
+    type('L');
+    typeInto(sheet->txtEditPatientName, QStringLiteral("agevich, H"));
+    enter(sheet->txtEditPatientName);
+    const long booked = scalar(QStringLiteral("Select AppID From appointments Where PatientID=7")).toInt();
+    ASSERT_NE(booked, 0);
+    EXPECT_EQ(column(QStringLiteral("AppTime"), booked), QStringLiteral("780"));
+    EXPECT_EQ(column(QStringLiteral("AppTime"), 3), QStringLiteral("720"));
+    // Beside the one it overlaps, after the reload.
+    EXPECT_EQ(item(booked).Top, 52 * 255);
+    EXPECT_EQ(item(booked).Left, item(3).Left + item(3).Width);
+    EXPECT_EQ(details, QList<long>{booked});
+}
+
 TEST_F(SheetBookingTest, AFailedSaveStopsTheLookUpBeforeTheChooser)
 {
     addPatient(7, QStringLiteral("Ann"), QStringLiteral("Lee"));

@@ -147,6 +147,52 @@ TEST_F(SheetDragTest, AReleaseBesideEverySheetOrEscAbandonsTheMove)
     EXPECT_EQ(stored(1), QStringLiteral("A1 570 30"));
 }
 
+// The drag controller takes the release that ends a move, and the box stays
+// focused: a later press in its middle starts no move of its own.
+TEST_F(SheetDragTest, AfterAMoveAPressInTheBoxsMiddleMovesNothing)
+{
+    addAppointment({.id = 1, .date = kToday, .time = 570, .length = 30, .name = QStringLiteral("Ray")});
+    frmAppBook& book = openAtNine();
+    CoolSheet& sheet = book.fraApp[0];
+    const struct {
+        const char* name;
+        std::function<void()> end;
+        QString after;
+    } cases[] = {
+        {"dropped two rows lower", [&] { SheetDrag::Current()->DropAt(at(sheet, 600, 40 * 255 + 100)); },
+         "A1 600 30"},
+        {"dropped beside every sheet", [&] { SheetDrag::Current()->DropAt(book.cmdClose->mapToGlobal(QPoint(2, 2))); },
+         "A1 570 30"},
+        {"Esc",
+         [&] {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&sheet, &esc);
+         },
+         "A1 570 30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("Update appointments Set AppTime=570 Where AppID=1"));
+        sheet.LoadDay();
+        grab(book, 0, 1);
+        ASSERT_NE(SheetDrag::Current(), nullptr);
+        c.end();
+        ASSERT_EQ(SheetDrag::Current(), nullptr);
+        ASSERT_EQ(stored(1), c.after);
+        ASSERT_EQ(sheet.Apps[size_t(sheet.iFocusApp)].AppID, 1);
+        const AppItem box = sheet.Apps[size_t(sheet.iFocusApp)];
+        const float x = float(box.Left + box.Width / 2), y = float(box.Top + box.Height / 2);
+        sheet.UserControl_MouseDown(vbLeftButton, 0, x, y);
+        sheet.UserControl_MouseMove(vbLeftButton, 0, x, y + 600);
+        EXPECT_EQ(SheetDrag::Current(), nullptr);
+        if (SheetDrag* drag = SheetDrag::Current())
+            drag->DropAt(at(sheet, 600, 44 * 255 + 100));
+        sheet.UserControl_MouseUp(vbLeftButton, 0, x, y + 600);
+        EXPECT_EQ(stored(1), c.after);
+    }
+    EXPECT_TRUE(dialogs->asked().empty());
+}
+
 TEST_F(SheetDragTest, TheLengthFrameFollowsRowByRowAndTheDropSetsTheLength)
 {
     addAppointment({.id = 1, .date = kToday, .time = 600, .length = 30, .name = QStringLiteral("Ray")});

@@ -4,6 +4,8 @@
 #include "appointments/controls/SheetEditing.h"
 #include "tests/appointments/TypingFixture.h"
 
+#include <functional>
+
 // --- keys on the sheet ------------------------------------------------------------------------
 
 TEST_F(SheetTypingTest, KeysOnAFreeRowOrAFocusedBox)
@@ -56,6 +58,37 @@ TEST_F(SheetTypingTest, KeysOnAFreeRowOrAFocusedBox)
         EXPECT_EQ(sheet->lEditApp, sheet->lAppCount) << c.name;
         escape(sheet->txtEditPatientName);  // the new box goes again
         EXPECT_EQ(sheet->lAppCount, before) << c.name;
+    }
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(SheetTypingTest, ALetterTypedOnAnotherAppointmentsRowStartsTheNewBoxOnThatRow)
+{
+    // 12:00 to 1:15 covers the rows 48 to 52; the 1:15 row is free.
+    addAppointment({.id = 5, .time = 720, .length = 75, .name = QStringLiteral("Covering")});
+    const struct {
+        const char* name;
+        std::function<void()> reach;
+        long start;
+    } cases[] = {
+        {"a press on its 1:00 row", [this] { press(600, 52 * 255 + 30); }, 780},
+        {"a press on its first row", [this] { press(600, 48 * 255 + 30); }, 720},
+        {"a press again on its 12:30 row", [this] { press(600, 48 * 255 + 30), press(600, 50 * 255 + 30); }, 750},
+        {"Up from the free 1:15 row", [this] { focusRow(53), key(Qt::Key_Up); }, 780},
+        {"the focus brought onto its 12:45 row", [this] { sheet->LoadDay(), sheet->SetFocus2(51, false); }, 765},
+        {"Down from 11:45 onto its start", [this] { focusRow(47), key(Qt::Key_Down); }, 720},
+    };
+    for (const auto& c : cases) {
+        focusRow(0);
+        c.reach();
+        ASSERT_EQ(sheet->iFocusApp, indexOf(5)) << c.name;
+        EXPECT_EQ(sheet->lFocusRow, 48) << c.name << ": the focused box stands for its first row";
+        type('l');
+        ASSERT_TRUE(sheet->bEditing) << c.name;
+        const AppItem& box = sheet->Apps[size_t(sheet->lAppCount)];
+        EXPECT_EQ(box.AppTime, c.start) << c.name;
+        EXPECT_EQ(box.Top, c.start / 15 * 255) << c.name;
+        escape(sheet->txtEditPatientName);
     }
     EXPECT_EQ(rows(), 1);
 }

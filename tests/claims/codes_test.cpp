@@ -3,11 +3,15 @@
 #include "core/Validation.h"
 #include "core/modSettings.h"
 #include "reference/SmallCodeEditors.h"
+#include "claims/entry/frmCalendar.h"
+#include "platform/db/DbInternal.h"
 #include "tests/claims/ClaimsFixture.h"
 #include "tests/support/ErrorRecorder.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -470,6 +474,21 @@ protected:
         rs->Close();
         return fees;
     }
+    // The statements on the code tables (servicecodes, servicecodesdirect) that `act` runs.
+    static int codeTableStatementsOf(const std::function<void()>& act)
+    {
+        int count = 0;
+        const auto seen = [](unsigned, void* counter, void*, void* text) {
+            if (QByteArray(static_cast<const char*>(text)).toLower().contains("servicecodes"))
+                ++*static_cast<int*>(counter);
+            return 0;
+        };
+        sqlite3* db = gMainDb->impl()->db;
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, seen, &count);
+        const auto untrace = qScopeGuard([db] { sqlite3_trace_v2(db, 0, nullptr, nullptr); });
+        act();
+        return count;
+    }
     static QStringList shownFees(frmClaim& f)
     {
         QStringList fees;
@@ -618,6 +637,7 @@ TEST_F(ClaimPremiumTest, APremiumIsPricedAgainWhenALineAboveChanges)
     const auto typeOver = [](int line, const char* text) {
         return [=](frmClaim& f) { typeInto(f, f.txtFee[line], QString::fromLatin1(text)); };
     };
+    int statements = -1;  // of the key a row counts
     struct Case {
         const char* name;
         std::vector<const char*> codes;  // typed line by line
@@ -625,7 +645,9 @@ TEST_F(ClaimPremiumTest, APremiumIsPricedAgainWhenALineAboveChanges)
         std::function<void(frmClaim&)> steps;
         QStringList fees;  // shown before Save and stored; empty: the save refuses, saying `refusal`
         const char* refusal;
+        int keyStatements = -1;  // the code-table statements of the one key the steps count
     };
+    const std::vector<const char*> eightLines = {"a004", "e080", "a004", "e080", "a004", "e080", "a004", "e080"};
     const std::vector<Case> cases = {
         // 30 % of 39.40 = 11.82 before every change.
         {"the fee above typed over", {"a004", "e080"}, false, typeOver(0, "50.00"), {"50.00", "15.00"}, nullptr},
@@ -682,6 +704,13 @@ TEST_F(ClaimPremiumTest, APremiumIsPricedAgainWhenALineAboveChanges)
          nullptr},
         {"a fee above that is no number leaves the premium to the save's check", {"a004", "e080"}, false,
          typeOver(0, "abc"), {}, "'abc' is not a valid fee."},
+        // A key in a fee reads each code of the premium it prices once, however many lines follow.
+        {"a key in the top fee of eight lines", eightLines, false,
+         [&](frmClaim& f) {
+             typeOver(0, "50.0")(f);
+             statements = codeTableStatementsOf([&] { QTest::keyClick(f.focusWidget(), '0'); });
+         },
+         {"50.00", "15.00", "39.40", "11.82", "39.40", "11.82", "39.40", "11.82"}, nullptr, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -692,7 +721,9 @@ TEST_F(ClaimPremiumTest, APremiumIsPricedAgainWhenALineAboveChanges)
         dialogs->clear();
         for (size_t i = 0; i < c.codes.size(); ++i)
             typeLineAt(f, int(i), QString::fromLatin1(c.codes[i]));
+        statements = -1;
         c.steps(f);
+        EXPECT_EQ(statements, c.keyStatements);
         const QStringList shown = shownFees(f);
         // Nothing said while typing, not even over a fee that is no number yet.
         EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join('\n').toStdString();
@@ -708,6 +739,28 @@ TEST_F(ClaimPremiumTest, APremiumIsPricedAgainWhenALineAboveChanges)
         EXPECT_EQ(shown.join(' ').toStdString(), c.fees.join(' ').toStdString());
         EXPECT_EQ(storedFees().join(' ').toStdString(), c.fees.join(' ').toStdString()) << said.toStdString();
     }
+}
+
+// Days picked on a premium line make copies of it, each priced over the copy above it, as
+// lines typed there would be: a premium above stops the walk.
+TEST_F(ClaimPremiumTest, DaysPickedOnAPremiumLinePriceEveryCopy)
+{
+    frmClaim& f = newClaim();
+    typeLineAt(f, 0, QStringLiteral("a004"));
+    typeLineAt(f, 1, QStringLiteral("e080"));
+    SetModalFormRunner([](Form& window) {
+        auto& calendar = dynamic_cast<frmCalendar&>(window);
+        for (int d : {3, 5, 9})
+            calendar.ToggleDay(d);
+        calendar.cmdClose.click();
+    });
+    const auto restore = qScopeGuard([] {
+        SetModalFormRunner(nullptr);
+        UnloadForm<frmCalendar>();
+    });
+    f.iCurrentLine = 1;
+    f.txtServiceDate_PullDown(1);
+    EXPECT_EQ(shownFees(f).join(' ').toStdString(), "39.40 11.82 0.00 0.00");
 }
 
 // A stored claim opened again: its premium keeps the stored amount until a line above changes;

@@ -84,6 +84,26 @@ protected:
         type(d, text);
         key(d, Qt::Key_Return);
     }
+    // A004 39.40, A007 37.95 and E080, a premium of 30 % (20 % for a specialist).
+    static void addPremiumCodes()
+    {
+        exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A004', 'A', 39.40, 0)");
+        exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A007', 'B', 37.95, 0)");
+        exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('E080', 'P', -30, -20)");
+    }
+    // Claim 1 alone, every update let through: A004A 39.40, A007A 37.95, the premium E080A over them
+    // (the rule: 23.21) at the fee given, A004A 39.40.
+    void addPremiumClaim(const QString& premiumFee) const
+    {
+        allowUpdates();
+        exec("Delete From items");
+        exec("Delete From claims");
+        addClaim(1, QStringLiteral("Direct"));
+        addLine(1, 1, QStringLiteral("A004A"), QStringLiteral("39.40"));
+        addLine(1, 2, QStringLiteral("A007A"), QStringLiteral("37.95"));
+        addLine(1, 3, QStringLiteral("E080A"), premiumFee);
+        addLine(1, 4, QStringLiteral("A004A"), QStringLiteral("39.40"));
+    }
     // "ItemID:FeeSubm:FeePaid:Status" of each item of the claim.
     static QStringList stored(long claim)
     {
@@ -586,9 +606,7 @@ TEST_F(ClaimDetailsTest, AFeeWithAFractionOfACentIsRefusedAtSaveNamingItsLine)
 // claim entry; a premium whose amount is not the rule's (typed, here or before) keeps it.
 TEST_F(ClaimDetailsTest, AChangedFeePricesThePremiumsBelowItAgainUnlessTyped)
 {
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A004', 'A', 39.40, 0)");
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A007', 'B', 37.95, 0)");
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('E080', 'P', -30, -20)");
+    addPremiumCodes();
     struct Case {
         const char* name;
         const char* specialty;  // of the claim's provider
@@ -671,13 +689,13 @@ TEST_F(ClaimDetailsTest, AFailureHalfWayThroughSaveChangesNothing)
     EXPECT_EQ(d.Tag(), "");
 }
 
-TEST_F(ClaimDetailsTest, MarkAsPaidClosesEveryItemAtItsStoredFee)
+TEST_F(ClaimDetailsTest, MarkAsPaidClosesEveryItemAtTheFeeShown)
 {
     addClaim(1, QStringLiteral("Direct"));
     addItem(1, 1, QStringLiteral("50"), QStringLiteral("0"));
     addItem(1, 2, QStringLiteral("30"), QStringLiteral("10"), 1);
     frmClaimDetails& d = openDetails(1);
-    // Grid edits are not used.
+    // A paid amount typed gives way to the fee; a fee typed is stored and paid.
     d.gridItems.SetTextMatrix(1, frmClaimDetails::colPaid, QStringLiteral("$5.00"));
     d.gridItems.SetTextMatrix(2, frmClaimDetails::colFee, QStringLiteral("$99.00"));
     dialogs->answer(vbNo);
@@ -691,7 +709,7 @@ TEST_F(ClaimDetailsTest, MarkAsPaidClosesEveryItemAtItsStoredFee)
     d.cmdMarkAsPaid_Click();
     EXPECT_EQ(d.Tag(), "6");
     EXPECT_FALSE(d.isVisible());
-    EXPECT_EQ(stored(1), (QStringList{"1:50:50:3", "2:30:30:3"}));
+    EXPECT_EQ(stored(1), (QStringList{"1:50:50:3", "2:99:99:3"}));
 }
 
 // A claim the next preparation sends to the ministry takes no payment here:
@@ -773,9 +791,7 @@ TEST_F(ClaimDetailsTest, AFailedRenumberingKeepsTheDeletedItem)
 // unless a premium's stored amount is not the rule's.
 TEST_F(ClaimDetailsTest, DeletingALinePricesThePremiumsBelowItAgainUnlessTyped)
 {
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A004', 'A', 39.40, 0)");
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A007', 'B', 37.95, 0)");
-    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('E080', 'P', -30, -20)");
+    addPremiumCodes();
     struct Case {
         const char* name;
         const char* premium3;  // stored fee of line 3, the premium over lines 1 and 2 (the rule: 23.21)
@@ -796,14 +812,7 @@ TEST_F(ClaimDetailsTest, DeletingALinePricesThePremiumsBelowItAgainUnlessTyped)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        allowUpdates();
-        exec("Delete From items");
-        exec("Delete From claims");
-        addClaim(1, QStringLiteral("Direct"));
-        addLine(1, 1, QStringLiteral("A004A"), QStringLiteral("39.40"));
-        addLine(1, 2, QStringLiteral("A007A"), QStringLiteral("37.95"));
-        addLine(1, 3, QStringLiteral("E080A"), QLatin1String(c.premium3));
-        addLine(1, 4, QStringLiteral("A004A"), QStringLiteral("39.40"));
+        addPremiumClaim(QLatin1String(c.premium3));
         frmClaimDetails& d = openDetails(1);
         if (c.refusedItem)
             refuseUpdateOfItem(c.refusedItem);
@@ -817,6 +826,113 @@ TEST_F(ClaimDetailsTest, DeletingALinePricesThePremiumsBelowItAgainUnlessTyped)
             cells << d.gridItems.TextMatrix(r, frmClaimDetails::colFee);
         EXPECT_EQ(cells, c.cells);
         EXPECT_EQ(stored(1), c.saved);
+        UnloadForm<frmClaimDetails>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// What a line billed before the fee modifier is no longer known once its fee is changed here.
+TEST_F(ClaimDetailsTest, AFeeChangedByHandForgetsWhatItsLineBilled)
+{
+    const auto billed = [] {
+        return column(QStringLiteral("Select ItemID & ':' & Nz(FeeBilled, 'Null') From items Where ClaimID = 1 Order By ItemID"));
+    };
+    addClaim(1, QStringLiteral("HCP - P"));
+    addItem(1, 1, QStringLiteral("37.5"), QStringLiteral("0"));
+    addItem(1, 2, QStringLiteral("37.5"), QStringLiteral("0"));
+    exec("Update items Set FeeBilled = 50");
+    {
+        frmClaimDetails& d = openDetails(1);
+        d.gridItems.SetTextMatrix(1, frmClaimDetails::colFee, QStringLiteral("$40.00"));
+        d.cmdSave_Click();
+        EXPECT_EQ(stored(1), (QStringList{"1:40:0:0", "2:37.5:0:0"}));
+        EXPECT_EQ(billed(), (QStringList{"1:Null", "2:50"}));
+        UnloadForm<frmClaimDetails>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A premium priced again when a line above it goes.
+    exec("Delete From items");
+    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A004', 'A', 39.40, 0)");
+    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('A007', 'B', 37.95, 0)");
+    exec("Insert Into servicecodes (ServiceCode, Description, FeeGeneral, FeeSpecialist) Values ('E080', 'P', -30, -20)");
+    addLine(1, 1, QStringLiteral("A004A"), QStringLiteral("39.40"));
+    addLine(1, 2, QStringLiteral("A007A"), QStringLiteral("37.95"));
+    addLine(1, 3, QStringLiteral("E080A"), QStringLiteral("23.21"));
+    exec("Update items Set FeeBilled = FeeSubm");
+    frmClaimDetails& d = openDetails(1);
+    d.gridItems.SetRow(1);
+    dialogs->answer(vbYes);
+    d.cmdDeleteItem_Click();
+    EXPECT_EQ(stored(1), (QStringList{"1:37.95:0:1", "2:11.39:0:1"}));
+    EXPECT_EQ(billed(), (QStringList{"1:37.95", "2:Null"}));
+}
+
+// Line 2's fee typed 70.00 and line 1's paid 10.00, not saved: a button that writes at once keeps them
+// on the screen for Save (the premium below following the typed fee) or stores them with what it writes.
+TEST_F(ClaimDetailsTest, WhatWasTypedAndNotSavedOutlivesTheButtonsThatWriteAtOnce)
+{
+    addPremiumCodes();
+    struct Case {
+        const char* name;
+        int refusedItem;  // an item whose update the engine refuses (0: none)
+        std::function<void(frmClaimDetails&)> press;
+        QStringList cells;  // "fee/paid" of each line afterwards; empty: the dialog closed
+        const char* due;
+        QStringList stored;  // after the button
+        QStringList saved;   // after Save, when the dialog stayed
+    };
+    const auto deleteRow = [](int row) {
+        return [row](frmClaimDetails& d) {
+            d.gridItems.SetRow(row);
+            d.cmdDeleteItem_Click();
+        };
+    };
+    const std::vector<Case> cases = {
+        // The premium (line 3) followed the typed fee: 30 % of 109.40, then of 70.00 alone.
+        {"Delete Item of line 1", 0, deleteRow(1), {"$70.00/$0.00", "$21.00/$0.00", "$39.40/$0.00"}, "$130.40",
+         {"1:37.95:0:1", "2:11.39:0:1", "3:39.4:0:1"}, {"1:70:0:1", "2:21:0:1", "3:39.4:0:1"}},
+        {"Delete Item of line 4", 0, deleteRow(4), {"$39.40/$10.00", "$70.00/$0.00", "$32.82/$0.00"}, "$132.22",
+         {"1:39.4:0:1", "2:37.95:0:1", "3:23.21:0:1"}, {"1:39.4:10:1", "2:70:0:1", "3:32.82:0:1"}},
+        // Nothing is written; nothing typed is lost.
+        {"Delete Item that fails", 4, deleteRow(1),
+         {"$39.40/$10.00", "$70.00/$0.00", "$32.82/$0.00", "$39.40/$0.00"}, "$171.62",
+         {"1:39.4:0:1", "2:37.95:0:1", "3:23.21:0:1", "4:39.4:0:1"},
+         {"1:39.4:10:1", "2:70:0:1", "3:32.82:0:1", "4:39.4:0:1"}},
+        // Paid in full at the fees shown.
+        {"Mark As Paid", 0, [](frmClaimDetails& d) { d.cmdMarkAsPaid_Click(); }, {}, "",
+         {"1:39.4:39.4:3", "2:70:70:3", "3:32.82:32.82:3", "4:39.4:39.4:3"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        addPremiumClaim(QStringLiteral("23.21"));
+        frmClaimDetails& d = openDetails(1);
+        typeOver(d, 1, frmClaimDetails::colPaid, QStringLiteral("10"));
+        // Left open in the cell: the button's press commits it.
+        editCell(d, 2, frmClaimDetails::colFee);
+        d.txtEdit.SetText(QString());
+        type(d, QStringLiteral("70.00"));
+        if (c.refusedItem)
+            refuseUpdateOfItem(c.refusedItem);
+        dialogs->answer(vbYes);
+        c.press(d);
+        EXPECT_EQ(errors.reports.size(), c.refusedItem ? 1u : 0u);
+        errors.reports.clear();
+        EXPECT_EQ(stored(1).join(' ').toStdString(), c.stored.join(' ').toStdString());
+        if (c.cells.isEmpty()) {
+            EXPECT_FALSE(d.isVisible());
+        } else {
+            QStringList cells;
+            for (int r = 1; r <= d.ItemCount(); ++r)
+                cells << d.gridItems.TextMatrix(r, frmClaimDetails::colFee) + QLatin1Char('/') +
+                             d.gridItems.TextMatrix(r, frmClaimDetails::colPaid);
+            EXPECT_EQ(cells.join(' ').toStdString(), c.cells.join(' ').toStdString());
+            EXPECT_EQ(d.lblTotalDue.text().toStdString(), c.due);
+            allowUpdates();
+            dialogs->clear();
+            d.cmdSave_Click();
+            EXPECT_TRUE(dialogs->asked().empty());
+            EXPECT_EQ(stored(1).join(' ').toStdString(), c.saved.join(' ').toStdString());
+        }
         UnloadForm<frmClaimDetails>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

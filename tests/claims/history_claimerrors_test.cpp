@@ -134,6 +134,7 @@ TEST_F(ClaimErrorsTest, PrintHasOneRecordBetweenRulesAndTheCount)
     f.cmdPrint.click();
     const RecordedDocument& doc = printed();
     ASSERT_TRUE(doc.ended);
+    EXPECT_EQ(doc.title, QStringLiteral("Claim Errors")) << "what a PDF file of it is named by";
     QStringList texts;
     size_t rules = 0;
     for (const RecordedPage& page : doc.pages) {

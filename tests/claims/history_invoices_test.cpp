@@ -188,6 +188,7 @@ TEST_F(InvoicesTest, TheInvoiceHasItsLetterheadHeaderColumnsAndThreeTotals)
     frmPastClaims& f = invoiceWindow();
     f.cmdLInv.click();
     ASSERT_TRUE(printed().ended);
+    EXPECT_EQ(printed().title, QStringLiteral("Invoice Acm240315090000")) << "what a PDF file of it is named by";
     const RecordedPage& page = printed().pages.at(0);
     const QStringList t = page.texts();
     const QStringList head{"Lakeside Clinic", "10 Lake Rd", "Barrie, ON L4M 1A1",
@@ -426,21 +427,85 @@ TEST_F(InvoicePaidTest, TheWholeNumberClosesExactlyItsClaimsOnce)
     frmPastClaims& f = paidWindow(QStringLiteral("INV"));
     f.cmdMark.click();
     EXPECT_EQ(lines(on), (QStringList{"100:40:0", "50:0:0"})) << "a beginning of two numbers closes nothing";
-    EXPECT_TRUE(dialogs->asked().empty());
+    EXPECT_EQ(dialogs->messages(), QStringList{"No invoice is numbered \"INV\".\r\nNothing was marked paid."});
+    EXPECT_EQ(dialogs->last().icon(), vbExclamation);
+
+    // Asked first; No closes nothing.
+    f.txtInv.SetText(QStringLiteral("INV-1"));
+    dialogs->clear();
+    dialogs->answer(vbNo);
+    f.cmdMark.click();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().title, "Invoice Paid");
+    EXPECT_EQ(dialogs->last().flags, vbYesNo | vbQuestion);
+    EXPECT_EQ(dialogs->last().text, "All items of the claims on invoice INV-1 will be marked fully paid,\r\n"
+                                    "and their accounts will be closed.\r\n\r\nAre you sure?");
+    EXPECT_EQ(lines(on), (QStringList{"100:40:0", "50:0:0"}));
 
     for (int n = 0; n < 2; ++n) {
-        f.txtInv.SetText(QStringLiteral("INV-1"));
+        dialogs->clear();
+        dialogs->answer(vbYes);
         f.cmdMark.click();
         EXPECT_EQ(lines(on), (QStringList{"100:100:3", "50:50:3"})) << "a part payment overwritten; " << n;
         EXPECT_EQ(lines(twelve), QStringList{"10:0:0"});
         EXPECT_EQ(lines(thirteen), QStringList{"10:0:0"});
+        // What it did is told.
+        EXPECT_EQ(dialogs->last().text, "The claim on invoice INV-1 is closed as paid.");
+        EXPECT_EQ(dialogs->last().title, "Invoice Paid");
+        EXPECT_EQ(dialogs->last().icon(), vbInformation);
     }
     EXPECT_TRUE(f.gridClaims.isVisible()) << "the search ran again";
 
+    // Two claims, and an invoice no claim is on.
+    payeeClaim(4, "Dee", {{"10", "0"}}, "5", "'12!'");
+    exec("Insert Into Invoices (ID, InvoiceNum) Values (20, 'INV-20')");
+    const struct {
+        const char* invoice;
+        const char* told;
+    } told[] = {{"INV-12", "The 2 claims on invoice INV-12 are closed as paid."},
+                {"INV-20", "No claim is on invoice INV-20.\r\nNothing was marked paid."}};
+    for (const auto& t : told) {
+        f.txtInv.SetText(QLatin1String(t.invoice));
+        dialogs->answer(vbYes);
+        f.cmdMark.click();
+        EXPECT_EQ(dialogs->last().text.toStdString(), t.told);
+    }
+    EXPECT_EQ(lines(twelve), QStringList{"10:10:3"});
+
+    dialogs->clear();
     f.txtInv.SetText(QStringLiteral("  "));
     f.cmdMark.click();
     EXPECT_EQ(dialogs->messages(), QStringList{"Please Select an Invoice."});
     EXPECT_EQ(dialogs->last().icon(), vbExclamation);
+}
+
+// The frame opened over a result with totals of every kind: the button lies inside the window
+// and nothing covers its caption. The window takes the screen's height less 945 twips and its
+// own width, so 1024x768 and 1366x768 place it alike.
+TEST_F(InvoicePaidTest, TheButtonShowsItsCaptionWholeOverTheTotals)
+{
+    exec("Insert Into Invoices (ID, InvoiceNum) Values (1, 'INV-1')");
+    payeeClaim(1, "Ace", {{"100", "40"}}, "5", "'1!'");
+    for (const char* type : {"HCP - P", "HCP - S", "RMB", "WCB", "Direct"})
+        lineWith(claim("A", QLatin1String(type), 2, "Bee"), "2024/03/05", "10", "0");
+    frmPastClaims& f = invoiceWindow();
+    f.txtThirdParty.SetText(QString());
+    f.SetClientSize(-1, 768 * 15 - 945);
+    f.DisplayClaims(false);
+    ASSERT_TRUE(f.gridClaims.isVisible());
+    ASSERT_TRUE(f.lblTotals[1].text().contains("Total: (WCB)"));
+    f.cmdInvDrop.click();
+    ASSERT_TRUE(f.cmdMark.isVisibleTo(&f));
+    const QRect button(f.cmdMark.mapTo(&f, QPoint(0, 0)), f.cmdMark.size());
+    EXPECT_TRUE(f.rect().contains(button)) << button.x() << "," << button.y() << " " << button.width() << "x"
+                                           << button.height();
+    const int caption = f.cmdMark.fontMetrics().horizontalAdvance(f.cmdMark.text());
+    ASSERT_GT(button.width(), caption + 8);
+    const int left = button.center().x() - caption / 2;
+    for (const int x : {left, button.center().x(), left + caption}) {
+        const QWidget* seen = f.childAt(QPoint(x, button.center().y()));
+        EXPECT_EQ(seen, &f.cmdMark) << "covered at " << x << " by " << (seen ? seen->objectName().toStdString() : "");
+    }
 }
 
 TEST_F(InvoicePaidTest, PremiumsAreComputedBeforeTheyArePaid)
@@ -448,6 +513,7 @@ TEST_F(InvoicePaidTest, PremiumsAreComputedBeforeTheyArePaid)
     exec("Insert Into Invoices (ID, InvoiceNum) Values (1, 'INV-1')");
     SaveSetting(AppName(), QStringLiteral("Options"), QStringLiteral("Option26"), QString());
     const long id = payeeClaim(1, "Ace", {{"100", "0"}, {"50", "0"}, {"-20", "0"}}, "5", "'1!'");
+    dialogs->answer(vbYes);
     paidWindow(QStringLiteral("INV-1")).cmdMark.click();
     EXPECT_EQ(lines(id), (QStringList{"100:100:3", "50:50:3", "30:30:3"}));
 }
@@ -471,6 +537,7 @@ TEST_F(InvoicePaidTest, AFailureChangesNothingAndIsReportedOnce)
     dao::BeginTransImmediate(*other);
     gMainDb->SetBusyTimeout(50);
     frmPastClaims& f = paidWindow(QStringLiteral("INV-1"));
+    dialogs->answer(vbYes);
     f.cmdMark.click();
     other->Rollback();
     other->Close();
@@ -497,10 +564,10 @@ TEST_F(InvoicePaidTest, OnlyFullAccessClosesAndAClosingReloadsTheClaimLists)
     dialogs->clear();
     claims.gridPending->AddItem(QStringLiteral("stale"));
     const int pending = claims.gridPending->Rows();
+    dialogs->answer(vbYes);
     f.cmdMark.click();
     EXPECT_EQ(lines(id), QStringList{"10:10:3"});
     EXPECT_LT(claims.gridPending->Rows(), pending) << "the claim lists read again";
-    EXPECT_TRUE(dialogs->asked().empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "claims/history/frmMonthlyTotals.h"
 #include "claims/history/frmPastClaims.h"
 #include "core/Conversions.h"
+#include "core/RepairPlaceholders.h"
 #include "core/modSettings.h"
 #include "shell/MenuActions.h"
 #include "shell/frmCMain.h"
@@ -13,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
@@ -218,6 +221,80 @@ TEST_F(PastClaimsTest, ASearchListsTheLinesAndShowsTotalsAtFullAccessOnly)
     for (int k = 0; k < 4; ++k)
         EXPECT_FALSE(f.lblTotals[k].isVisible()) << k;
     EXPECT_TRUE(dialogs->asked().empty());
+}
+
+// A repair lost the rows of a paid HCP claim and of a paid RMB claim; their lines survived
+// under placeholders without a claim type. Their amounts stand on a line of their own, no
+// payer's total takes them, and the grand total is what it was.
+TEST_F(PastClaimsTest, APlaceholderOfALostClaimIsTotalledUnderNoPayer)
+{
+    const auto paid = [this](const QString& type, const QString& fee, long patient) {
+        const long id = claim("A", type, patient, QStringLiteral("Roe%1").arg(patient));
+        lineWith(id, "2024/03/05", fee, fee, ", Status", ", 2");
+        return id;
+    };
+    paid("HCP - P", "33.70", 1);
+    const long lostHcp = paid("HCP - P", "100.00", 2);
+    paid("RMB", "20.00", 3);
+    const long lostRmb = paid("RMB", "50.00", 4);
+    paid("WCB", "40.00", 5);
+    lineWith(claim("A", "Third Party", 6, "Roe6", ", ThirdPartyID", ", 5"), "2024/03/05", "15.00", "0");
+    frmPastClaims& f = search("2024/03/05");
+    const QString before = f.lblTotals[2].text();
+    ASSERT_TRUE(before.endsWith("$258.70")) << before.toStdString();
+
+    exec(QStringLiteral("Delete From claims Where ClaimID In (%1, %2)").arg(lostHcp).arg(lostRmb));
+    const QVariantMap traced{{QStringLiteral("DoctorID"), QStringLiteral("A")}};
+    ASSERT_EQ(MakePlaceholders(*gMainDb, {{QStringLiteral("claims"), {{lostHcp, traced}, {lostRmb, traced}}}}).claims, 2);
+
+    f.DisplayClaims(false);
+    ASSERT_TRUE(f.gridClaims.isVisible());
+    EXPECT_EQ(f.lblTotals[1].text(), "Total: (HCP-P)\r\nTotal: (RMB)\r\nTotal: (WCB)\r\nTotal: (3rd.P.)\r\n"
+                                     "Total: (no type)\r\nGrand Total:");
+    EXPECT_EQ(f.lblTotals[2].text(), "$33.70\r\n$20.00\r\n$40.00\r\n$15.00\r\n$150.00\r\n$258.70");
+    EXPECT_EQ(f.lblTotals[3].text(), "$33.70\r\n$20.00\r\n$40.00\r\n$0.00\r\n$150.00\r\n$243.70");
+    // The placeholders' lines are charged to nobody.
+    QStringList chargedTo;
+    for (int r = 1; r < f.gridClaims.Rows(); ++r)
+        if (f.gridClaims.TextMatrix(r, 3).contains(LostInRepairName()))
+            chargedTo << f.gridClaims.TextMatrix(r, 4);
+    EXPECT_EQ(chargedTo, (QStringList{QString(), QString()}));
+
+    // The printed claims report totals them the same.
+    f.cmdPrint.click();
+    for (const auto& [label, fee, paidSum] : {std::tuple{"Total: (3rd.P.)", "$15.00", "$0.00"},
+                                              std::tuple{"Total: (no type)", "$150.00", "$150.00"},
+                                              std::tuple{"Grand Total:", "$258.70", "$243.70"}}) {
+        const QStringList printed = lineOf(QLatin1String(label));
+        EXPECT_EQ(printed.mid(printed.size() - 3), (QStringList{label, fee, paidSum})) << label;
+    }
+    EXPECT_TRUE(dialogs->asked().empty());
+}
+
+// A placeholder of a lost claim has no first name: its mark shows alone in
+// the list and on the printed report, in either name order.
+TEST_F(PastClaimsTest, APlaceholdersMarkShowsAloneInEitherNameOrder)
+{
+    lineWith(claim("A", "HCP - P", 1, "Roe"), "2024/03/05", "33.70", "33.70", ", Status", ", 2");
+    const long lost = claim("A", "HCP - P", 2, "Poe");
+    lineWith(lost, "2024/03/05", "20.00", "0");
+    exec(QStringLiteral("Delete From claims Where ClaimID = %1").arg(lost));
+    ASSERT_EQ(MakePlaceholders(*gMainDb, {{QStringLiteral("claims"), {{lost, {{QStringLiteral("DoctorID"), "A"}}}}}}).claims, 1);
+    for (const bool lastFirst : {false, true}) {
+        SCOPED_TRACE(lastFirst);
+        gOptions[2] = lastFirst;
+        const QStringList names{LostInRepairName(), lastFirst ? QStringLiteral("Roe, Jane") : QStringLiteral("Jane Roe")};
+        frmPastClaims& f = search("2024/03/05");
+        ASSERT_TRUE(f.gridClaims.isVisible());
+        EXPECT_EQ(column(f.gridClaims, 3).join(u'|'), names.join(u'|'));
+        f.cmdPrint.click();
+        ASSERT_EQ(printed().pages.size(), 1u);
+        // Wrapped in its column as the report prints it.
+        const QString page = printed().pages[0].texts().join(u'|');
+        EXPECT_TRUE(page.contains(QStringLiteral("|00000002|(lost in|repair)|A007A|"))) << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("|ACC1|1|") + names[1] + QStringLiteral("|HCP-P|"))) << page.toStdString();
+    }
+    gOptions[2] = false;
 }
 
 TEST_F(PastClaimsTest, BadFiltersAreToldInOneBoxAndNothingFoundLeavesTheHint)
@@ -446,6 +523,16 @@ TEST_F(PastClaimsTest, ClaimDetailsFollowsTheRowForTheBillingSecretaryWithBSEdit
     // After a fill the rule reads the first row again.
     f.DisplayClaims();
     EXPECT_TRUE(f.cmdClaimDetails.isEnabled());
+}
+
+TEST_F(PastClaimsTest, OpensAtTheTopOfTheScreenInTheMiddleOfItsWidth)
+{
+    frmPastClaims& f = window();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(f.Top(), 0);
+    EXPECT_NEAR(f.Left(), PixelsToTwips(free.left()) + (PixelsToTwips(free.width()) - f.Width()) / 2, 15);
+    EXPECT_NEAR(f.ScaleHeight(), PixelsToTwips(screen.height()) - 945, 15);
 }
 
 TEST_F(PastClaimsTest, ATallerWindowMovesTheButtonRowAndLengthensTheFrame)

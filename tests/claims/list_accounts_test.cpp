@@ -226,16 +226,21 @@ TEST_F(ClaimListAccountsTest, AFailedDeleteStopsAtItsAccount)
     EXPECT_EQ(claimIdsShown(g), QStringList({"2", "2", "3", "3"}));
 }
 
-TEST_F(ClaimListAccountsTest, ResubmitOneAccountOpensTheClaimAndWritesNothing)
+TEST_F(ClaimListAccountsTest, ResubmitOneAccountOpensTheClaimAtWhatItBilledAndWritesNothing)
 {
     addSchedule("A007", "33.70", "40");
     addSchedule("B100", "10", "0", "7.5");
     struct Case {
         const char* modifier;
+        bool kept;  // what the lines billed is known
         QStringList fees;
+        bool named;
     } cases[] = {
-        {"75", {"33.70", "15.00"}},
-        {"", {"10.00", "10.00"}},
+        {"75", true, {"40.00", "25.00"}, false},
+        {"75", false, {"33.70", "15.00"}, true},  // not known: the schedule's, and said
+        {"", false, {"10.00", "10.00"}, false},
+        {"-1", false, {"10.00", "10.00"}, false},
+        {"", true, {"40.00", "25.00"}, false},  // the modifier removed since the file
     };
     long id = 0;
     for (const Case& c : cases) {
@@ -245,6 +250,10 @@ TEST_F(ClaimListAccountsTest, ResubmitOneAccountOpensTheClaimAndWritesNothing)
         addClaim({.id = id, .batch = "202612010001", .doctor = doctor});
         addItem({.claim = id, .item = 1, .fee = "10"});
         addItem({.claim = id, .item = 2, .code = "B100B", .fee = "10", .numServ = 2});
+        if (c.kept) {
+            exec(QStringLiteral("Update items Set FeeBilled=40 Where ClaimID=%1 And ItemID=1").arg(id));
+            exec(QStringLiteral("Update items Set FeeBilled=25 Where ClaimID=%1 And ItemID=2").arg(id));
+        }
     }
     frmClaim& f = openClaim(false);
     f.tabClaims.SetTab(frmClaim::tabOutstanding);
@@ -262,6 +271,7 @@ TEST_F(ClaimListAccountsTest, ResubmitOneAccountOpensTheClaimAndWritesNothing)
     id = 0;
     for (const Case& c : cases) {
         ++id;
+        dialogs->clear();
         const int row = rowOfClaim(g, id);
         select(g, row, rowOfClaim(g, id, row));  // both rows of the claim: one account
         const QStringList before = fees(id);
@@ -271,83 +281,133 @@ TEST_F(ClaimListAccountsTest, ResubmitOneAccountOpensTheClaimAndWritesNothing)
         EXPECT_EQ(QStringList({f.txtFee[0].Text(), f.txtFee[1].Text()}), c.fees) << c.modifier;
         EXPECT_EQ(fees(id), before) << "nothing written";
         EXPECT_EQ(batchOf(id), "202612010001");
+        if (c.named) {
+            ASSERT_EQ(dialogs->messages().size(), 1);
+            EXPECT_EQ(dialogs->last().text,
+                      "The fee these lines billed is not known (they were sent before the program kept it, or their "
+                      "fee was changed by hand since); they show the schedule fee:\r\n\r\nA007A of 2026/12/01\r\n"
+                      "B100B of 2026/12/01\r\n\r\nPlease check their fees before saving the claim.");
+        } else {
+            EXPECT_TRUE(dialogs->asked().empty()) << c.modifier;
+        }
     }
-    EXPECT_TRUE(dialogs->asked().empty());
 }
 
-TEST_F(ClaimListAccountsTest, ResubmitSeveralResetsEachClaimAndRepricesByTheSchedule)
+TEST_F(ClaimListAccountsTest, ResubmitOneAccountWithAPaidLineAsksBeforeOpeningIt)
 {
-    addSchedule("A001", "20", "30");     // A: general 20, specialist 30
-    addSchedule("A002", "0", "25");      // A: no general fee
-    addSchedule("A003", "15", "0");      // A: no specialist fee
-    addSchedule("B001", "0", "0", "21.50");
-    addSchedule("C001", "0", "0", "0", "12", "9");
-    addSchedule("C002", "0", "0", "0", "0", "9");
+    addDoctor("NO", "00", "");
+    addClaim({.id = 1, .batch = "202612010001", .doctor = "NO"});
+    addItem({.claim = 1, .item = 1, .status = 2, .fee = "33.70", .paid = "33.70", .day = 3});
+    addItem({.claim = 1, .item = 2, .status = 3, .code = "A008A", .fee = "8.05", .paid = "8.05", .day = 3});
+    addItem({.claim = 1, .item = 3, .status = 0, .day = 4});
+    frmClaim& f = openClaim(false);
+    f.tabClaims.SetTab(frmClaim::tabOutstanding);
+    int opened = 0;
+    f.onLookupByClaimID = [&](const QString&, const QString&) {
+        ++opened;
+        return true;
+    };
+    for (int answer : {vbNo, vbYes}) {
+        dialogs->clear();
+        select(*f.gridOutstanding, 1);
+        dialogs->answer(answer);
+        f.cmdResubmit2_Click();
+        ASSERT_EQ(dialogs->asked().size(), 1u);
+        EXPECT_EQ(dialogs->last().title, "Resubmit");
+        EXPECT_EQ(dialogs->last().flags, vbYesNo | vbQuestion | vbDefaultButton2);
+        EXPECT_EQ(dialogs->last().text,
+                  "These lines of account 00000001 were already paid or closed:\r\n\r\nA007A of " +
+                      FormatShortDate(QDate(2026, 12, 3)) + ", paid $33.70\r\nA008A of " +
+                      FormatShortDate(QDate(2026, 12, 3)) +
+                      ", closed\r\n\r\nSaving the claim sends them to the ministry again: delete them on the claim "
+                      "form unless they are to be billed again.\r\n\r\nOpen the claim to resubmit it?");
+        EXPECT_EQ(opened, answer == vbYes ? 1 : 0);
+    }
+    EXPECT_EQ(statuses(1), (QStringList{"2", "3", "0"})) << "nothing written";
+}
+
+TEST_F(ClaimListAccountsTest, ResubmitSeveralResetsEachClaimAtWhatItBilled)
+{
+    addSchedule("A001", "20", "30");
     addDoctor("GP", "00", "75");
-    addDoctor("G12", "12", "75");
-    addDoctor("SP", "08", "75");
     addDoctor("NO", "08", "");
     struct Line {
         const char* code;
-        int numServ;
+        const char* stored;
+        const char* billed;  // nullptr: not kept
         const char* expected;
     };
     struct Case {
         const char* doctor;
         std::vector<Line> lines;
+        bool resubmitted;
     } cases[] = {
-        {"GP", {{"A001A", 1, "20.0000"}, {"A002A", 1, "25.0000"}, {"B001B", 3, "64.5000"}}},
-        {"G12", {{"A001A", 2, "40.0000"}, {"A003A", 1, "15.0000"}}},
-        {"SP", {{"A001A", 1, "30.0000"}, {"A003A", 1, "15.0000"}, {"C001C", 1, "12.0000"}, {"C002C", 2, "18.0000"}}},
-        {"SP", {{"Z999A", 1, "0.0000"}, {"A001D", 1, "0.0000"}, {"A001A", 1, "30.0000"}}},
-        {"NO", {{"A001A", 1, "11.0000"}, {"Z999A", 1, "11.0000"}}},
+        {"GP", {{"A001A", "15", "20", "20.0000"}, {"Z999A", "33.75", "45", "45.0000"}, {"A001A", "37.5", "50", "50.0000"}},
+         true},
+        {"GP", {{"A001A", "8.25", nullptr, "8.2500"}, {"A001A", "15", "20", "15.0000"}}, false},
+        {"GP", {{"E401B", "11", nullptr, "11.0000"}, {"A001A", "11", nullptr, "11.0000"}}, true},  // never modified
+        {"NO", {{"A001A", "11", nullptr, "11.0000"}, {"Z999A", "11", nullptr, "11.0000"}}, true},
     };
     long id = 0;
     for (const Case& c : cases) {
         ++id;
         addClaim({.id = id, .batch = "202612010001", .doctor = c.doctor});
         int item = 0;
-        for (const Line& l : c.lines)
-            addItem({.claim = id, .item = ++item, .status = 1, .code = l.code, .fee = "11", .paid = "3",
-                     .errors = "A1", .numServ = l.numServ});
+        for (const Line& l : c.lines) {
+            addItem({.claim = id, .item = ++item, .status = 1, .code = l.code, .fee = l.stored, .paid = "3",
+                     .errors = "A1"});
+            if (l.billed)
+                exec(QStringLiteral("Update items Set FeeBilled=%1 Where ClaimID=%2 And ItemID=%3")
+                         .arg(QLatin1String(l.billed))
+                         .arg(id)
+                         .arg(item));
+        }
     }
     exec("Update claims Set DateCreated=#2026/01/02#");
     frmClaim& f = resubmitAllRejected();
     FlexGrid& g = *f.gridRejected;
-    EXPECT_EQ(dialogs->last().text,
+    ASSERT_EQ(dialogs->messages().size(), 2);
+    EXPECT_EQ(dialogs->messages()[0],
               "You have selected multiple accounts.\r\nThis will resubmit all of them without making any changes.");
-    EXPECT_EQ(dialogs->last().title, "Resubmit");
+    EXPECT_EQ(dialogs->asked()[0].title, "Resubmit");
+    EXPECT_TRUE(dialogs->last().text.startsWith("These accounts were not resubmitted:\r\n\r\n00000002: A001A of " +
+                                                FormatShortDate(QDate(2026, 12, 1)) + "\r\n"))
+        << dialogs->last().text.toStdString();
     id = 0;
     for (const Case& c : cases) {
         ++id;
-        QStringList expected, zeros, nulls;
+        QStringList expected, statuses_;
         for (const Line& l : c.lines) {
             expected << QString::fromLatin1(l.expected);
-            zeros << "0";
-            nulls << "Null";
+            statuses_ << (c.resubmitted ? "0" : "1");
         }
         EXPECT_EQ(fees(id), expected) << c.doctor << " claim " << id;
-        EXPECT_EQ(statuses(id), zeros);
-        EXPECT_EQ(fees(id, "FeePaid"), nulls);
-        EXPECT_EQ(column(QStringLiteral("Select Count(*) From items Where ClaimID=%1 And Errors Is Null").arg(id)).value(0),
-                  QString::number(c.lines.size()));
-        EXPECT_EQ(batchOf(id), "000000000000");
-        EXPECT_EQ(createdOf(id), Today());
+        EXPECT_EQ(statuses(id), statuses_);
+        EXPECT_EQ(batchOf(id), c.resubmitted ? "000000000000" : "202612010001");
+        if (c.resubmitted) {
+            EXPECT_EQ(fees(id, "FeePaid"), QStringList(QList<QString>(c.lines.size(), "Null")));
+            EXPECT_EQ(column(QStringLiteral("Select Count(*) From items Where ClaimID=%1 And Errors Is Null").arg(id)).value(0),
+                      QString::number(c.lines.size()));
+            EXPECT_EQ(createdOf(id), Today());
+        }
     }
-    EXPECT_EQ(g.Rows(), 1) << "the list reloaded";
+    EXPECT_EQ(claimIdsShown(g), QStringList({"2", "2"})) << "the list reloaded";
 }
 
-// A premium priced again on resubmission is stored, shown and billed as one amount in whole cents.
-TEST_F(ClaimListAccountsTest, ResubmitSeveralPricesAPremiumToTheCentItIsBilled)
+// A premium comes back in whole cents as it was stored, shown and billed.
+TEST_F(ClaimListAccountsTest, ResubmitSeveralKeepsAPremiumToTheCentItWasBilled)
 {
     addSchedule("A007", "33.33", "0");
     addSchedule("E080", "-30", "-30");
     addDoctor("GP", "00", "75");
     addClaim({.id = 1, .batch = "202612010001", .doctor = "GP"});
-    addItem({.claim = 1, .item = 1, .status = 1, .code = "A007A", .fee = "11", .paid = "3", .errors = "A1"});
-    addItem({.claim = 1, .item = 2, .status = 1, .code = "E080A", .fee = "4", .paid = "0", .errors = "A1"});
+    addItem({.claim = 1, .item = 1, .status = 1, .code = "A007A", .fee = "25", .paid = "3", .errors = "A1"});
+    addItem({.claim = 1, .item = 2, .status = 1, .code = "E080A", .fee = "7.5", .paid = "0", .errors = "A1"});
+    exec("Update items Set FeeBilled=33.33 Where ItemID=1");
+    exec("Update items Set FeeBilled=10 Where ItemID=2");
     addClaim({.id = 2, .batch = "202612010001", .doctor = "GP"});
-    addItem({.claim = 2, .item = 1, .status = 1, .code = "A007A", .fee = "11", .paid = "3", .errors = "A1"});
+    addItem({.claim = 2, .item = 1, .status = 1, .code = "A007A", .fee = "25", .paid = "3", .errors = "A1"});
+    exec("Update items Set FeeBilled=33.33 Where ClaimID=2");
     exec("Update claims Set DateCreated=#2026/01/02#");
     resubmitAllRejected();
     EXPECT_EQ(fees(1), (QStringList{"33.3300", "10.0000"}));
@@ -357,7 +417,7 @@ TEST_F(ClaimListAccountsTest, ResubmitSeveralPricesAPremiumToTheCentItIsBilled)
     EXPECT_EQ(FormatCurrency(NullToCurrency(rs->Fields(0))).toStdString(), "$10.00");
 }
 
-TEST_F(ClaimListAccountsTest, ResubmitSeveralTouchesOnlyTheListedItemsAndEachClaimOnce)
+TEST_F(ClaimListAccountsTest, ResubmitSeveralTakesEachClaimOnceAndAPaidLineOnlyWhenTold)
 {
     addSchedule("A001", "20", "30");
     addDoctor("GP", "00", "75");
@@ -365,6 +425,7 @@ TEST_F(ClaimListAccountsTest, ResubmitSeveralTouchesOnlyTheListedItemsAndEachCla
     addClaim({.id = 1, .batch = "202612010001", .doctor = "GP"});
     addItem({.claim = 1, .item = 1, .status = 2, .code = "A001A", .fee = "11", .paid = "11", .day = 9});
     addItem({.claim = 1, .item = 2, .status = 0, .code = "A001A", .fee = "11", .day = 8});
+    exec("Update items Set FeeBilled=14 Where ClaimID=1");
     addClaim({.id = 2, .batch = " Direct     ", .doctor = "GP", .payProg = "Direct"});
     addItem({.claim = 2, .item = 1, .code = "A001A", .fee = "11", .day = 7});
     addItem({.claim = 2, .item = 2, .code = "A001A", .fee = "11", .day = 6});
@@ -380,18 +441,39 @@ TEST_F(ClaimListAccountsTest, ResubmitSeveralTouchesOnlyTheListedItemsAndEachCla
     f.cmdResubmit2_Click();
     EXPECT_EQ(batchOf(1), "202612010001");
     EXPECT_EQ(g.RowSel(), 3);
-    // Yes over claims 1 and 2 (claim 2 twice): claim 3 stays.
-    dialogs->answer(vbYes);
+    // Yes over claims 1 and 2 (claim 2 twice), then Cancel at the paid line: nothing.
+    dialogs->clear();
+    dialogs->answer(vbYes).answer(vbCancel);
     f.cmdResubmit2_Click();
-    EXPECT_EQ(fees(1), QStringList({"11.0000", "20.0000"})) << "the paid item is not in the list";
-    EXPECT_EQ(statuses(1), QStringList({"0", "0"}));
-    EXPECT_EQ(fees(1, "FeePaid"), QStringList({"Null", "Null"}));
-    EXPECT_EQ(fees(2), QStringList({"20.0000", "20.0000"}));
+    ASSERT_EQ(dialogs->messages().size(), 2);
+    EXPECT_EQ(dialogs->last().text,
+              "These accounts have lines already paid or closed:\r\n\r\n00000001: A001A of " +
+                  FormatShortDate(QDate(2026, 12, 9)) +
+                  ", paid $11.00\r\n\r\n"
+                  "Resubmitting sends those lines to the ministry again.\r\nYes resubmits these accounts with the others.\r\n"
+              "No leaves these accounts as they are and resubmits the others.\r\nCancel resubmits nothing.");
+    EXPECT_EQ(dialogs->last().buttons(), int(vbYesNoCancel));
+    EXPECT_EQ(batchOf(1), "202612010001");
+    EXPECT_EQ(batchOf(2), " Direct     ");
+    // No: the others only.
+    dialogs->answer(vbYes).answer(vbNo);
+    f.cmdResubmit2_Click();
+    EXPECT_EQ(batchOf(1), "202612010001");
+    EXPECT_EQ(statuses(1), QStringList({"2", "0"}));
+    EXPECT_EQ(fees(2), QStringList({"11.0000", "11.0000"})) << "a Direct claim's fees are what it billed";
     // The Direct claim stays the patient's to pay: never pending for the ministry.
     EXPECT_EQ(batchOf(2), " Direct     ");
     EXPECT_EQ(column("Select PayProg From claims Where ClaimID=2"), QStringList({"Direct"}));
-    EXPECT_EQ(batchOf(3), "202612010001");
-    EXPECT_EQ(claimIdsShown(g), QStringList({"2", "2", "3"}));
+    EXPECT_EQ(claimIdsShown(g), QStringList({"1", "2", "2", "3"}));
+    // Yes: the paid line goes again, at what it billed.
+    select(g, 1, 4);
+    dialogs->answer(vbYes).answer(vbYes);
+    f.cmdResubmit2_Click();
+    EXPECT_EQ(fees(1), QStringList({"14.0000", "14.0000"}));
+    EXPECT_EQ(statuses(1), QStringList({"0", "0"}));
+    EXPECT_EQ(fees(1, "FeePaid"), QStringList({"Null", "Null"}));
+    EXPECT_EQ(batchOf(1), "000000000000");
+    EXPECT_EQ(batchOf(3), "202612010001") << "not billed: not known";
 }
 
 TEST_F(ClaimListAccountsTest, ResubmitSeveralReportsABadModifierAndAFailureByAccount)
@@ -405,6 +487,7 @@ TEST_F(ClaimListAccountsTest, ResubmitSeveralReportsABadModifierAndAFailureByAcc
     addItem({.claim = 2, .item = 1, .code = "A001A", .fee = "11", .day = 8});
     addClaim({.id = 3, .batch = "202612010001", .doctor = "GP"});
     addItem({.claim = 3, .item = 1, .code = "A001A", .fee = "11", .day = 7});
+    exec("Update items Set FeeBilled=15");
     frmClaim& f = openClaim(false);
     f.tabClaims.SetTab(frmClaim::tabOutstanding);
     FlexGrid& g = *f.gridOutstanding;
@@ -430,7 +513,7 @@ TEST_F(ClaimListAccountsTest, ResubmitSeveralReportsABadModifierAndAFailureByAcc
     ASSERT_EQ(errors.reports.size(), 1u);
     errors.reports.clear();
     EXPECT_EQ(batchOf(2), "202612010001");
-    EXPECT_EQ(fees(2), QStringList({"11.0000"})) << "the repricing rolled back with it";
+    EXPECT_EQ(fees(2), QStringList({"11.0000"})) << "the billed fees put back rolled back with it";
 }
 
 TEST_F(ClaimListAccountsTest, ScheduleFeeTellsNoFeeFromZero)

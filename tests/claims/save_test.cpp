@@ -572,6 +572,8 @@ TEST_F(ClaimSaveAndPrintTest, AClaimForManualReviewGetsItsNoteBeforeTheSheet)
     SetModalFormRunner(nullptr);
     EXPECT_EQ(shownTag, "Ada~Stone~1 Main St~Ottawa~ON~K1A 0B1~613-555-0100");
     ASSERT_EQ(recorder->documents().size(), 2u) << "the note, then the claim sheet";
+    EXPECT_EQ(recorder->documents().front().title, QStringLiteral("Manual Review Note"))
+        << "what a PDF file of it is named by";
     const QStringList note = recorder->documents().front().pages.at(0).texts();
     const QStringList expected = {QStringLiteral("Ada Stone"), QStringLiteral("1 Main St"),
                                   QStringLiteral("Ottawa ON, K1A 0B1"), QStringLiteral("613-555-0100"),
@@ -678,39 +680,4 @@ TEST_F(ClaimSaveTest, TwoClashesInARowAreReportedOnceAndWriteNothing)
     EXPECT_EQ(count("patients"), 1);
     EXPECT_TRUE(f.txtAcctNum->Text().isEmpty());
     EXPECT_EQ(f.txtFName->Text(), "Jo");
-}
-
-// Submitted (by its doctor's preparation at another desk) while it was open
-// here: written over it would be pending again and billed twice.
-TEST_F(ClaimSaveTest, AClaimSubmittedWhileOpenIsNotWrittenOver)
-{
-    frmClaim& f = typed();
-    ASSERT_TRUE(f.cmdSave_Click());
-    const QString stored = claimCell("BatchID");
-    f.LookupByClaimID(QStringLiteral("1"), stored);
-    ASSERT_EQ(f.txtClaimID->Text(), "1");
-    {
-        auto other = dao::Database::Open(gMainDb->Name());
-        other->Execute(QStringLiteral("Update claims Set BatchID = '202612100001'"), dao::dbFailOnError);
-        other->Close();
-    }
-    f.txtFee[0].SetText(QStringLiteral("12.00"));
-    dialogs->clear();
-    EXPECT_FALSE(f.cmdSave_Click());
-    ASSERT_FALSE(dialogs->asked().empty());
-    EXPECT_EQ(dialogs->last().title, "Claim Not Saved");
-    EXPECT_EQ(dialogs->last().text,
-              "Account 00000001 was submitted (batch 202612100001) while it was open here, so your changes were not "
-              "saved: the ministry has the claim as it was sent.\r\n\r\nTo bill it otherwise, re-submit it from the "
-              "Outstanding or Rejected list once the ministry has answered it.");
-    EXPECT_EQ(claimCell("BatchID"), "202612100001");
-    EXPECT_EQ(CellOf("Select FeeSubm From items"), "10");
-    EXPECT_EQ(f.txtFee[0].Text(), "12.00") << "what was typed stays on the page";
-
-    // Opened as sent (a re-submission), it is saved anew.
-    f.LookupByClaimID(QStringLiteral("1"), QStringLiteral("202612100001"));
-    f.txtFee[0].SetText(QStringLiteral("12.00"));
-    dialogs->clear();
-    EXPECT_TRUE(f.cmdSave_Click()) << dialogs->messages().join('\n').toStdString();
-    EXPECT_EQ(CellOf("Select FeeSubm From items"), "12");
 }

@@ -373,6 +373,25 @@ TEST_F(ConversionsTest, ReplaceAllAndSqueezeSpaces)
     EXPECT_EQ(SqueezeSpaces(S("  John     Smith  ")), S("John Smith"));
 }
 
+// The joining text goes only between two parts: a patient without a first
+// name (a repair's placeholder among them) shows no dangling comma or blank.
+TEST_F(ConversionsTest, PersonNamesJoinOnlyThePartsThereAre)
+{
+    struct Case { const char* first; const char* last; const char* lastFirst; const char* firstFirst; };
+    const Case cases[] = {
+        {"Ann", "Lee", "Lee, Ann", "Ann Lee"},
+        {"", "(lost in repair)", "(lost in repair)", "(lost in repair)"},
+        {"Ann", "", "Ann", "Ann"},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PersonName(S(c.first), S(c.last), true), S(c.lastFirst)) << c.last;
+        EXPECT_EQ(PersonName(S(c.first), S(c.last), false), S(c.firstFirst)) << c.last;
+    }
+    EXPECT_EQ(JoinedName(S("Ann"), S("Lee"), S("  ")), S("Ann  Lee"));
+    EXPECT_EQ(JoinedName(S(""), S("Lee"), S("  ")), S("Lee"));
+}
+
 TEST_F(ConversionsTest, PaddingSplittingPhonesAndColours)
 {
     EXPECT_EQ(PadRight(S("ab"), 4), S("ab  "));

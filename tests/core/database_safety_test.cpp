@@ -298,8 +298,9 @@ protected:
                    dao::dbFailOnError);
         db.CommitTrans();
     }
-    // A file's bytes changed behind the program's back, its size and date put
-    // back: only a check that reads it can tell.
+    // A file's bytes changed behind the program's back, its size, date and
+    // header (with the engine's count of its writes) put back or left alone:
+    // only a check that reads the rest can tell.
     static void spoilKeepingSizeAndDate(const QString& file)
     {
         struct stat st {};
@@ -307,6 +308,7 @@ protected:
         {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(100));  // the first page's tree, past the header
             ASSERT_EQ(f.write(QByteArray(100, 'x')), 100);
         }
         const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
@@ -725,6 +727,40 @@ TEST_F(DatabaseSafetyTest, TheRestoresQuestionTellsOfClaimsSentAndPaidSinceItWas
     rs->Close();
 }
 
+// After the restore was prepared a workstation reversed the file sent that
+// morning and sent its claims again in a new one: as many batch rows as
+// before, yet a file was sent, and sending from the backup would bill twice.
+TEST_F(DatabaseSafetyTest, AFileReversedAndAnotherSentSinceAreToldAsAFileSent)
+{
+    const QStringList restored = {QStringLiteral("Restored")};
+    const QString backup = officeWithBackup(kOffice, restored);
+    for (int i = 0; i < 2; ++i)
+        saveClaim(*gMainDb, 1);
+    gMainDb->Execute(QStringLiteral("Insert Into batches (BatchID, SubmitDate) Values ('202403050001', #2024/03/05 07:00:00#)"),
+                     dao::dbFailOnError);
+    gMainDb->Execute(QStringLiteral("Update claims Set PayProg='HCP', BatchID='202403050001'"), dao::dbFailOnError);
+    prepareRestore(backup);
+    {
+        auto workstation = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+        workstation->Execute(QStringLiteral("Update claims Set BatchID='000000000000'"), dao::dbFailOnError);
+        workstation->Execute(QStringLiteral("Delete From batches Where BatchID='202403050001'"), dao::dbFailOnError);
+        workstation->Execute(QStringLiteral("Insert Into batches (BatchID, SubmitDate) Values ('202403050001', "
+                                            "#2024/03/05 11:30:00#)"),
+                             dao::dbFailOnError);
+        workstation->Execute(QStringLiteral("Update claims Set BatchID='202403050001'"), dao::dbFailOnError);
+        workstation->Close();
+    }
+    clock().setNow(clock().now().addDays(1));
+    const std::vector<AskedDialog> asked = startAnswering({vbNo});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].text.contains(QStringLiteral(
+        "Claim files sent: 1 sent since (1 now).\r\nClaims pending: 0 then, 0 now.\r\n")))
+        << asked[0].text.toStdString();
+    EXPECT_TRUE(asked[0].text.contains(QStringLiteral(
+        "The claims sent since then are not sent in the backup: sent again from it, they would be billed twice.")))
+        << asked[0].text.toStdString();
+}
+
 // Answers each message box by a function, which may do what a workstation
 // does while the question is up.
 class AnsweringDialogs final : public DialogProvider {
@@ -780,6 +816,84 @@ TEST_F(DatabaseSafetyTest, WorkSavedWhileTheRestoreAsksIsAskedAboutAgain)
     const QString aside = setAsideIn(dialogs.prompts[2]);
     EXPECT_EQ(claimsIn(path(aside)), 2);
     EXPECT_EQ(surnamesIn(path(QStringLiteral("medical.mdb"))), restored);
+}
+
+// A workstation saves a claim around the office's Yes to a restore: before
+// it (the question was answered with the claim in the database), while "Data
+// restored successfully" is up, or after the restoring program ended. What
+// was written after the Yes is asked about at the start that would set it
+// aside, whatever the moment, and counted in the question.
+TEST_F(DatabaseSafetyTest, AClaimSavedAfterTheRestoresYesIsAskedAboutAtTheStartWhateverTheMoment)
+{
+    const QStringList restored = {QStringLiteral("Restored")};
+    enum class When { BeforeYes, WhileToldItIsRestored, AfterTheEnd };
+    const struct {
+        const char* what;
+        When when;
+        bool asked;
+    } cases[] = {
+        {"before the Yes", When::BeforeYes, false},
+        {"between the Yes and the program's end", When::WhileToldItIsRestored, true},
+        {"after the program's end", When::AfterTheEnd, true},
+    };
+    const auto workstationSaves = [this] {
+        auto db = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+        saveClaim(*db, 2);
+        db->Close();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+        const QString backup = officeWithBackup(kOffice, restored);
+        saveClaim(*gMainDb, 1);
+        frmBackupRestore& f = FormInstance<frmBackupRestore>();
+        f.Mode = 1;
+        f.ApplyMode();
+        f.txtPath.SetText(QFileInfo(backup).absolutePath());
+        exits.clear();
+        {
+            AnsweringDialogs dialogs([&](const QString& prompt, int flags) {
+                if ((flags & 0x7) == vbYesNo) {
+                    if (c.when == When::BeforeYes)
+                        workstationSaves();
+                    return vbYes;
+                }
+                EXPECT_TRUE(prompt.startsWith(QStringLiteral("Data restored successfully."))) << prompt.toStdString();
+                if (c.when == When::WhileToldItIsRestored)
+                    workstationSaves();
+                return vbOK;
+            });
+            f.cmdStart_Click();
+            EXPECT_EQ(dialogs.prompts.size(), 2);
+        }
+        ASSERT_EQ(exits, std::vector<int>{0});
+        if (c.when == When::AfterTheEnd)
+            workstationSaves();
+
+        clock().setNow(clock().now().addSecs(600));
+        const std::vector<AskedDialog> asked = startAnswering({vbNo});
+        ASSERT_EQ(asked.size(), 1u);
+        if (!c.asked) {
+            // Set aside as the office let it: both claims in the dated file.
+            EXPECT_TRUE(asked[0].text.startsWith(QStringLiteral("The restored database is now in use.")))
+                << asked[0].text.toStdString();
+            EXPECT_EQ(surnamesOf(*gMainDb), restored);
+            const QString aside = setAsideIn(asked[0].text);
+            CloseMainDatabase();
+            EXPECT_EQ(claimsIn(path(aside)), 2);
+            continue;
+        }
+        EXPECT_EQ(asked[0].flags, vbYesNo | vbExclamation | vbDefaultButton2);
+        EXPECT_TRUE(asked[0].text.contains(QStringLiteral(
+            "written after the restore was prepared on 2024/03/05 at 07:08:09, here or on a workstation:\r\n"
+            "Patients: 0 added since (2 now).\r\nClaims: 1 added since (2 now).\r\n")))
+            << asked[0].text.toStdString();
+        // No: the claim stays in the database in use.
+        ASSERT_TRUE(gMainDb);
+        EXPECT_EQ(surnamesOf(*gMainDb), kOffice);
+        EXPECT_EQ(claimsIn(*gMainDb), 2);
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical-r.mdb"))));
+    }
 }
 
 TEST_F(DatabaseSafetyTest, ARestoreCheckedWhenChosenIsReadAgainAtTheSwapOnlyWhenItChangedSince)
@@ -1301,8 +1415,18 @@ TEST_F(DamagedDatabaseTest, AFileCutShortThatDoesNotOpenIsRepairedIntoANewFileAn
                            "database.\r\n\r\nYour database was repaired into a new file")))
             << told.text.toStdString();
         // Nothing could be counted in a file that did not open.
-        EXPECT_TRUE(told.text.contains(QStringLiteral("Patients: could not be counted before the repair, %1 after.\r\n")
-                                           .arg(countIn(gMainDb->Name(), "patients"))))
+        EXPECT_TRUE(told.text.contains(
+            QStringLiteral("Patients: could not be counted before the repair, %1 after.\r\n")
+                .arg(countIn(gMainDb->Name(), "patients", " Where LName Is Null Or LName <> '(lost in repair)'"))))
+            << told.text.toStdString();
+        // The patients of the end cut off bore the highest numbers, up to 13999.
+        const long next = NextPatientID();
+        EXPECT_GT(next, 13999);
+        EXPECT_TRUE(told.text.contains(QStringLiteral(" could not be read, and how many could not be told: a "
+                                                      "placeholder numbered %1 keeps their numbers, so that new "
+                                                      "patients are numbered from %2 on.\r\n")
+                                           .arg(next - 1)
+                                           .arg(next)))
             << told.text.toStdString();
         EXPECT_TRUE(told.text.contains(QStringLiteral("The damaged database is kept as \"medical-20240305-070809.mdb\".")));
     }

@@ -9,6 +9,7 @@
 #include "platform/db/DbInternal.h"
 #include "tests/core/dbfile_fixture.h"
 #include "tests/support/LockWaits.h"
+#include "tests/support/MountTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,6 +141,91 @@ TEST_F(OpenDatabaseTest, NetworkModeAnswersTwoForEveryFailureAndShowsNothing)
     EXPECT_TRUE(dialogs->asked().empty());
     EXPECT_TRUE(exits.empty());
     EXPECT_EQ(readFile(broken + QStringLiteral("/medical.mdb")), QByteArray("this is not a database file at all"));
+}
+
+// A share whose mount keeps the locks of the database on this computer is
+// not opened: neither the engine's locks nor the presence lock would reach
+// the other workstations, whose saves would damage the file. The mount is
+// read from the mount table: the one that holds the folder.
+TEST_F(OpenDatabaseTest, NetworkModeRefusesAShareWhoseMountKeepsItsLocksHere)
+{
+    const QString share = path(QStringLiteral("net/frontdesk/clinic"));
+    QDir().mkpath(share);
+    QFile::copy(templatePath(), share + QStringLiteral("/medical.mdb"));
+    const QString above = path(QStringLiteral("net/frontdesk"));
+    setNetworkFolder(QStringLiteral("\\\\frontdesk\\clinic"));
+    MountTable mounts(path(QStringLiteral("mountinfo")), {path(QStringLiteral("media/clerk"))});
+    using Entry = MountTable::Entry;
+    const QString sshfs = QStringLiteral("an SFTP mount (sshfs), which takes no locks to the master computer");
+    const QString sshfsInstead = QStringLiteral(
+        "Share the folder over NFS or SMB instead and mount it with its locks: NFS version 4, or version 3 with the "
+        "lock service running on both computers, or SMB without the option \"nobrl\".");
+    const struct {
+        const char* what;
+        QList<Entry> mounted;
+        QString kind, instead;  // empty: opened
+    } cases[] = {
+        {"an SFTP mount", {{share, "fuse.sshfs", "office@frontdesk:/srv/clinic", "rw,user_id=1000,group_id=1000"}},
+         sshfs, sshfsInstead},
+        {"an SFTP mount of the folder above", {{above, "fuse.sshfs", "office@frontdesk:/srv", "rw"}}, sshfs,
+         sshfsInstead},
+        {"NFS without locks", {{share, "nfs", "frontdesk:/srv/clinic", "rw,vers=3,nolock,proto=tcp,local_lock=all"}},
+         QStringLiteral("an NFS mount without locks (the option \"nolock\")"),
+         QStringLiteral("Mount it again without \"nolock\": with NFS version 4, or version 3 with the lock service "
+                        "running on both computers.")},
+        {"NFS keeping its locks here", {{share, "nfs4", "frontdesk:/srv/clinic", "rw,vers=4.2,local_lock=posix"}},
+         QStringLiteral("an NFS mount that keeps its locks on this computer (the option \"local_lock=posix\")"),
+         QStringLiteral("Mount it again without \"local_lock=posix\" (or with \"local_lock=none\").")},
+        {"SMB without byte-range locks", {{share, "cifs", "//frontdesk/clinic", "rw,vers=3.1.1,cache=strict,nobrl"}},
+         QStringLiteral("an SMB mount without byte-range locks (the option \"nobrl\")"),
+         QStringLiteral("Mount it again without \"nobrl\".")},
+        {"NFS with locks", {{share, "nfs4", "frontdesk:/srv/clinic", "rw,vers=4.2,local_lock=none"}}, {}, {}},
+        {"SMB with byte-range locks", {{share, "cifs", "//frontdesk/clinic", "rw,vers=3.1.1,cache=strict"}}, {}, {}},
+        {"NFS with locks inside an SFTP mount",
+         {{above, "fuse.sshfs", "office@frontdesk:/srv", "rw"}, {share, "nfs4", "frontdesk:/srv/clinic", "rw"}}, {}, {}},
+        {"the local disk", {}, {}, {}},
+    };
+    const QString canonical = QFileInfo(share).canonicalFilePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mounts.mount(c.mounted);
+        dialogs->clear();
+        if (c.kind.isEmpty()) {
+            EXPECT_EQ(OpenMainDatabase(), 1);
+            EXPECT_TRUE(gMainDb);
+            EXPECT_TRUE(dialogs->asked().empty()) << dialogs->messages().join('\n').toStdString();
+            CloseMainDatabase();
+            continue;
+        }
+        dialogs->answer(vbOK);
+        EXPECT_EQ(OpenMainDatabase(), 2) << "the caller offers the network location dialog";
+        EXPECT_FALSE(gMainDb);
+        ASSERT_EQ(dialogs->asked().size(), 1u);
+        const Entry& holding = c.mounted.front();
+        EXPECT_EQ(dialogs->last().title, ProductName());
+        EXPECT_EQ(dialogs->last().flags, vbOKOnly | vbExclamation);
+        EXPECT_EQ(dialogs->last().text,
+                  QStringLiteral("Corvantile cannot share the database at this location:\r\n\r\n\\\\frontdesk\\clinic (") +
+                      share + QStringLiteral(")\r\n\r\nIt lies on ") + c.kind + QStringLiteral(": ") +
+                      QString::fromLatin1(holding.type) + QStringLiteral(" of ") + QString::fromLatin1(holding.source) +
+                      QStringLiteral(" at ") + QFileInfo(holding.point).canonicalFilePath() +
+                      QStringLiteral(". The locks of the database stay on this computer, where the other workstations "
+                                     "never see them: two workstations saving at once would damage the database, each "
+                                     "told that its work was stored.\r\n\r\n") +
+                      c.instead +
+                      QStringLiteral("\r\nThe guide tells how under \"Sharing the database with a group\"."));
+        CloseMainDatabase();
+    }
+    EXPECT_FALSE(canonical.isEmpty());
+
+    // One computer alone on its program folder: the locks it keeps are all there are.
+    setNetworkFolder(QString());
+    copyTemplate();
+    mounts.mount(QList<Entry>{{home(), "fuse.sshfs", "office@frontdesk:/home/office", "rw"}});
+    dialogs->clear();
+    EXPECT_EQ(OpenMainDatabase(), 1);
+    EXPECT_TRUE(dialogs->asked().empty());
+    EXPECT_TRUE(exits.empty());
 }
 
 TEST_F(OpenDatabaseTest, ResolvesNetworkFoldersBelowTheRoot)

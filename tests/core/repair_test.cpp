@@ -19,8 +19,10 @@
 #include <QLocale>
 #include <QSet>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <cerrno>
 #include <csignal>
@@ -31,6 +33,7 @@
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -162,6 +165,26 @@ protected:
         SaveSetting(QStringLiteral("Norv"), QStringLiteral("DB"), QStringLiteral("Session"), QStringLiteral("1"));
         SaveSetting(QStringLiteral("Norv"), QStringLiteral("DB"), QStringLiteral("Checked"), QStringLiteral("2024/03/05"));
     }
+    // The program closed, and no database file in its folder.
+    void withoutDatabase()
+    {
+        UnloadAllForms();
+        CloseMainDatabase();
+        for (const QString& f : QDir(home()).entryList({QStringLiteral("medical*")}, QDir::Files))
+            QFile::remove(path(f));
+    }
+    // A start after a session that did not end: the damage found and the
+    // repair taken (no backup lies beside the file); what its message told.
+    QString repairedAtStart()
+    {
+        lastSessionUnfinished();
+        gStartedOnce = false;
+        ScriptedDialogs dialogs;
+        dialogs.answer(vbYes);
+        Main();
+        EXPECT_EQ(dialogs.asked().size(), 2u) << dialogs.messages().join(QStringLiteral(" | ")).toStdString();
+        return dialogs.asked().size() == 2 ? dialogs.last().text : QString();
+    }
 
     std::map<qint64, StoredClaim> stored;
 };
@@ -179,6 +202,86 @@ void OverwritePage(const QString& file, qint64 page, int pageSize)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.seek(page * pageSize + 8));
     f.write(QByteArray(pageSize - 200, '\xff'));
+}
+
+// The pages of the file (numbered as OverwritePage counts them) of the index
+// b-tree whose root is the engine's page root that hold an entry naming one
+// of the rowids: what the damaged file's indexes would still tell of them.
+std::set<qint64> IndexPagesNaming(const QByteArray& file, int pageSize, qint64 root, const QSet<qint64>& rowids)
+{
+    std::set<qint64> pages;
+    const auto byte = [&](qint64 at) { return qint64(uchar(file[at])); };
+    const auto varint = [&](qint64& at) {
+        qint64 v = 0;
+        for (int i = 0; i < 9; ++i) {
+            const qint64 b = byte(at++);
+            if (i == 8)
+                return v << 8 | b;
+            v = v << 7 | (b & 0x7f);
+            if (!(b & 0x80))
+                break;
+        }
+        return v;
+    };
+    const auto bigEndian = [&](qint64 at, int size) {
+        qint64 v = 0;
+        for (int i = 0; i < size; ++i)
+            v = v << 8 | byte(at + i);
+        return v;
+    };
+    std::function<void(qint64)> walk = [&](qint64 number) {
+        const qint64 page = (number - 1) * pageSize;
+        const qint64 head = page + (number == 1 ? 100 : 0);
+        const bool interior = byte(head) == 2;
+        const qint64 cells = bigEndian(head + 3, 2);
+        for (qint64 i = 0; i < cells; ++i) {
+            qint64 at = page + bigEndian(head + (interior ? 12 : 8) + 2 * i, 2);
+            if (interior) {
+                walk(bigEndian(at, 4));
+                at += 4;
+            }
+            varint(at);  // the payload's size
+            const qint64 record = at;
+            const qint64 headerEnd = record + varint(at);
+            const auto sizeOf = [](qint64 type) -> qint64 {
+                if (type >= 12)
+                    return (type - 12) / 2;
+                return type == 5 ? 6 : type == 6 || type == 7 ? 8 : type <= 4 ? type : 0;
+            };
+            qint64 value = headerEnd, type = 0;
+            while (at < headerEnd) {
+                type = varint(at);
+                if (at < headerEnd)
+                    value += sizeOf(type);
+            }
+            // The rowid ends every entry.
+            const qint64 rowid = type == 8 ? 0 : type == 9 ? 1 : bigEndian(value, int(sizeOf(type)));
+            if (rowids.contains(rowid))
+                pages.insert(number - 1);
+        }
+        if (interior)
+            walk(bigEndian(head + 8, 4));
+    };
+    walk(root);
+    return pages;
+}
+
+// The root pages of the indexes of table, as the engine numbers them.
+std::vector<qint64> IndexRoots(const QString& file, const char* table)
+{
+    std::vector<qint64> roots;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "Select rootpage From sqlite_master Where type = 'index' And tbl_name = ?", -1, &st,
+                           nullptr);
+        sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            roots.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(db);
+    return roots;
 }
 
 ClaimInput NewClaim(qint64 patient)
@@ -336,10 +439,7 @@ TEST_F(RepairTest, EveryNumberRowsStillCarryHasARecordAndNewPatientsAndClaimsTak
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        UnloadAllForms();
-        CloseMainDatabase();
-        for (const QString& f : QDir(home()).entryList({QStringLiteral("medical*")}, QDir::Files))
-            QFile::remove(path(f));
+        withoutDatabase();
         const QByteArray whole = officeDatabase(file);
         Carried before;
         {
@@ -351,16 +451,7 @@ TEST_F(RepairTest, EveryNumberRowsStillCarryHasARecordAndNewPatientsAndClaimsTak
         const qint64 page = c.mark ? whole.indexOf(c.mark()) / pageSize : whole.size() / 2 / pageSize;
         ASSERT_GT(page, 0);
         OverwritePage(file, page, pageSize);
-        lastSessionUnfinished();
-        gStartedOnce = false;
-        QString told;
-        {
-            ScriptedDialogs dialogs;
-            dialogs.answer(vbYes);  // the repair offered, no backup lying beside it
-            Main();
-            ASSERT_EQ(dialogs.asked().size(), 2u) << dialogs.messages().join(QStringLiteral(" | ")).toStdString();
-            told = dialogs.last().text;
-        }
+        const QString told = repairedAtStart();
         ASSERT_TRUE(gMainDb);
         dao::Database& db = *gMainDb;
         ASSERT_TRUE(told.startsWith(QStringLiteral("Your database was repaired"))) << told.toStdString();
@@ -495,16 +586,7 @@ TEST_F(RepairTest, NumbersOnlyTheIndexesStillNameKeepTheirPlaceholdersSoNewPatie
     ASSERT_NE(patientsPage, claimsPage);
     OverwritePage(file, patientsPage, pageSize);
     OverwritePage(file, claimsPage, pageSize);
-    lastSessionUnfinished();
-    gStartedOnce = false;
-    QString told;
-    {
-        ScriptedDialogs dialogs;
-        dialogs.answer(vbYes);
-        Main();
-        ASSERT_EQ(dialogs.asked().size(), 2u) << dialogs.messages().join(QStringLiteral(" | ")).toStdString();
-        told = dialogs.last().text;
-    }
+    const QString told = repairedAtStart();
     ASSERT_TRUE(gMainDb);
     dao::Database& db = *gMainDb;
     // Every number the office had is there again, as itself or as a placeholder.
@@ -560,6 +642,116 @@ TEST_F(RepairTest, NumbersOnlyTheIndexesStillNameKeepTheirPlaceholdersSoNewPatie
     ASSERT_TRUE(claim.stored) << (claim.error ? claim.error->description().toStdString() : std::string());
     EXPECT_EQ(claim.claimId, kClaims + kWithoutLines + 1);
     EXPECT_GT(claim.acctNum, kClaims + kWithoutLines + kAccountOffset);
+}
+
+TEST_F(RepairTest, NumbersOfLostRowsThatNothingNamesAreNeverTakenAgain)
+{
+    // The last page of a table lost, holding the newest patients (or claims
+    // without a line), and with it every index entry that names its rows:
+    // nothing in the repaired file tells their numbers.
+    constexpr int kNewest = 40, kWithoutLines = 30;
+    const QString file = path(QStringLiteral("medical.mdb"));
+    const struct {
+        const char* what;
+        const char* table;
+        bool counted;  // whether the damaged file still counts the table's rows
+    } cases[] = {
+        {"the newest patients", "patients", true},
+        {"the newest patients, not counted", "patients", false},
+        {"claims without a line", "claims", true},
+        {"claims without a line, not counted", "claims", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        withoutDatabase();
+        stored.clear();
+        const QByteArray whole = officeDatabase(file, kNewest, kWithoutLines);
+        const bool patients = QByteArray(c.table) == "patients";
+        const int pageSize = PageSizeOf(whole);
+        const int highest = patients ? kPatients + kNewest : kClaims + kWithoutLines;
+        const auto markOf = [&](int id) { return patients ? PatientMark(id) : ClaimMark(id); };
+        const qint64 page = whole.indexOf(markOf(highest)) / pageSize;
+        ASSERT_GT(page, 0);
+        QSet<qint64> lost;
+        for (int id = 1; id <= highest; ++id)
+            if (whole.indexOf(markOf(id)) / pageSize == page)
+                lost.insert(id);
+        std::set<qint64> pages{page};
+        for (const qint64 root : IndexRoots(file, c.table))
+            pages.merge(IndexPagesNaming(whole, pageSize, root, lost));
+        ASSERT_GT(pages.size(), 2u);
+        Carried before;
+        {
+            auto db = dao::Database::Open(file, false, true);
+            before = CarriedBy(*db);
+            db->Close();
+        }
+        for (const qint64 p : pages) {
+            OverwritePage(file, p, pageSize);
+            if (!c.counted) {  // the pages' heads too: the engine no longer counts their rows
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(p * pageSize));
+                f.write(QByteArray(8, '\xff'));
+            }
+        }
+        const QString told = repairedAtStart();
+        ASSERT_TRUE(gMainDb);
+        dao::Database& db = *gMainDb;
+        ASSERT_TRUE(told.startsWith(QStringLiteral("Your database was repaired"))) << told.toStdString();
+        // The indexes told nothing: no placeholder holds a traced name or account.
+        EXPECT_EQ(CountOf(db, QStringLiteral("Select Count(*) From patients Where LName = ? And FName Is Not Null"),
+                          {LostInRepairName()}),
+                  0);
+        const long kept = CountOf(db, patients ? QStringLiteral("Select Count(*) From patients Where LName <> ?")
+                                               : QStringLiteral("Select Count(*) From claims Where LName <> ?"),
+                                  {LostInRepairName()});
+        EXPECT_EQ(kept, highest - lost.size());
+        const QString countLine = patients ? QStringLiteral("Patients: ") : QStringLiteral("Claims: ");
+        EXPECT_TRUE(told.contains(countLine + (c.counted ? QString::number(highest) : QStringLiteral("could not be counted")) +
+                                  QStringLiteral(" before the repair, %1 after.\r\n").arg(kept)))
+            << told.toStdString();
+
+        // A patient and a claim saved the program's way take numbers above
+        // every number the damaged file held.
+        const long patient = InsertUnderNextPatientID([](long id) {
+            gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (?, 'Newcomb')"),
+                             {qlonglong(id)}, dao::dbFailOnError);
+        });
+        EXPECT_GT(patient, kPatients + kNewest);
+        const ClaimWriteResult claim = WriteClaim(db, NewClaim(patient));
+        ASSERT_TRUE(claim.stored) << (claim.error ? claim.error->description().toStdString() : std::string());
+        EXPECT_GT(claim.claimId, kClaims + kWithoutLines);
+        EXPECT_GT(claim.acctNum, kClaims + kWithoutLines + kAccountOffset);
+
+        // And the message says which numbers were kept for them.
+        const qint64 next = patients ? patient : claim.claimId;
+        long unnamed = 0;
+        for (const qint64 id : lost)
+            unnamed += (patients ? before.patients : before.claims).contains(id) ? 0 : 1;
+        ASSERT_GT(unnamed, 0);
+        const QString many = patients ? QStringLiteral("patients") : QStringLiteral("claims");
+        const QString from = QStringLiteral(" numbered from %1 on could not be read, ").arg(*std::min_element(lost.begin(), lost.end()));
+        const QString account =
+            patients ? QString()
+                     : QStringLiteral(", account %1,").arg(QString::number(claim.acctNum - 1).rightJustified(8, QLatin1Char('0')));
+        const QString floor = (c.counted ? QStringLiteral("\r\n%1 %2").arg(unnamed).arg(many) + from +
+                                                QStringLiteral("and nothing else names them: ")
+                                          : QStringLiteral("\r\n") + many.left(1).toUpper() + many.mid(1) + from +
+                                                QStringLiteral("and how many could not be told: ")) +
+                              QStringLiteral("a placeholder numbered %1%2 keeps their numbers, so that new %3 are "
+                                             "numbered from %4 on.\r\n")
+                                  .arg(next - 1)
+                                  .arg(account, many)
+                                  .arg(next);
+        EXPECT_TRUE(told.contains(floor)) << told.toStdString() << "\n" << floor.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Please re-enter what they held from the charts.")));
+        // The other table lost nothing: its numbers go on.
+        if (patients) {
+            EXPECT_EQ(claim.claimId, kClaims + kWithoutLines + 1);
+        } else {
+            EXPECT_EQ(patient, kPatients + kNewest + 1);
+        }
+    }
 }
 
 TEST_F(RepairTest, APlaceholderClaimWithoutTracesTakesItsClaimNumberAsItsAccountUnlessAnotherClaimHasIt)
@@ -620,6 +812,73 @@ TEST_F(RepairTest, AnInvoiceThatClaimsStillNameGetsAPlaceholderSoANewInvoiceNeve
     EXPECT_EQ(next.id, 3);
     EXPECT_FALSE(MakePlaceholders(*db, {}).any());
     db->Close();
+}
+
+TEST_F(RepairTest, TheFloorOfLostNumbersLiesWhereNewPatientsAndInvoicesAreNumbered)
+{
+    // What the salvage left: the office's patients 1 to 600 and invoices 1 to
+    // 5, and what it could not read.
+    constexpr qint64 kEnd = std::numeric_limits<qint64>::max();
+    const struct {
+        const char* what;
+        long nextIdUnder;
+        bool imported;  // a patient numbered 900000 kept as well
+        dao::UnreadTables unread;
+        OfficeCounts before;
+        long nextPatient, nextInvoice;
+        const char* told;  // the line of the floor; "" for none
+    } cases[] = {
+        {"the patients' end lost", 0, false, {{"patients", {{{601, kEnd}}, 600}}}, {640, 500, 5}, 701, 6,
+         "40 patients numbered from 601 on could not be read, and nothing else names them: a placeholder numbered 700 "
+         "keeps their numbers, so that new patients are numbered from 701 on."},
+        {"the patients' end lost, not counted", 0, false, {{"patients", {{{601, kEnd}}, 600}}}, {-1, 500, 5}, 2001, 6,
+         "Patients numbered from 601 on could not be read, and how many could not be told: a placeholder numbered 2000 "
+         "keeps their numbers, so that new patients are numbered from 2001 on."},
+        {"every patient lost at the end counted as kept", 0, false, {{"patients", {{{601, kEnd}}, 600}}},
+         {600, 500, 5}, 601, 6, ""},
+        {"patients lost below the highest", 0, false, {{"patients", {{{300, 340}}, 600}}}, {640, 500, 5}, 601, 6, ""},
+        {"lost below the setting's limit", 1000, true, {{"patients", {{{601, 899999}}, 900000}}}, {641, 500, 5}, 701, 6,
+         "40 patients numbered from 601 on could not be read, and nothing else names them: a placeholder numbered 700 "
+         "keeps their numbers, so that new patients are numbered from 701 on."},
+        {"lost up to the setting's limit", 650, true, {{"patients", {{{601, 899999}}, 900000}}}, {641, 500, 5}, 900001,
+         6,
+         "40 patients numbered from 601 on could not be read, and nothing else names them: a placeholder numbered 649 "
+         "keeps their numbers, so that new patients are numbered from 900001 on."},
+        {"lost above the setting's limit", 1000, true, {{"patients", {{{900001, kEnd}}, 900000}}}, {641, 500, 5}, 601,
+         6, ""},
+        {"the invoices' end lost", 0, false, {{"Invoices", {{{6, kEnd}}, 5}}}, {600, 500, 9}, 601, 101,
+         "4 invoices could not be read, and nothing else names them: a placeholder numbered 100 keeps their numbers, "
+         "so that new invoices are numbered from 101 on."},
+        {"the invoices' end lost, not counted", 0, false, {{"Invoices", {{{6, kEnd}}, 5}}}, {600, 500, -1}, 601, 2001,
+         "Invoices could not be read, and how many could not be told: a placeholder numbered 2000 keeps their "
+         "numbers, so that new invoices are numbered from 2001 on."},
+        {"invoices lost below the last read", 0, false, {{"Invoices", {{{2, 3}}, 5}}}, {600, 500, 9}, 601, 6, ""},
+    };
+    const QString file = path(QStringLiteral("medical.mdb"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        officeDatabase(file);
+        gMainDb = dao::Database::Open(file);
+        dao::Database& db = *gMainDb;
+        for (int id = 1; id <= 5; ++id)
+            db.Execute(QStringLiteral("Insert Into Invoices (ID, InvoiceNum) Values (?, ?)"),
+                       {id, QStringLiteral("ABC%1").arg(id)}, dao::dbFailOnError);
+        if (c.imported)
+            db.Execute(QStringLiteral("Insert Into patients (PatientID, LName) Values (900000, 'Imported')"),
+                       dao::dbFailOnError);
+        gNextIDUnder = c.nextIdUnder;
+        const Placeholders made = MakePlaceholders(db, {}, c.unread, c.before);
+        const QString words = PlaceholdersInWords(made);
+        if (*c.told) {
+            EXPECT_TRUE(words.contains(QStringLiteral("\r\n") + QString::fromLatin1(c.told))) << words.toStdString();
+        } else {
+            EXPECT_FALSE(made.any()) << words.toStdString();
+        }
+        EXPECT_EQ(NextPatientID(), c.nextPatient);
+        EXPECT_EQ(invoices::RecordInvoice(db, QString(), std::nullopt, QDateTime(QDate(2024, 3, 5), QTime(10, 0)), {1}).id,
+                  c.nextInvoice);
+        CloseMainDatabase();
+    }
 }
 
 TEST_F(RepairTest, OnADiskWithTooLittleRoomTheRepairSaysWhyAndTheDamagedFileStaysInUse)

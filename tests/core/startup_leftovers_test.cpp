@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -433,6 +434,42 @@ TEST_F(LeftoversTest, AWorkstationLeavesTheFilesAlone)
     SaveSetting(QStringLiteral("Norv"), QStringLiteral("AL"), QStringLiteral("NP"), QString());
     RemoveLeftoversAtStart(home());
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("medical-c.mdb"))));
+}
+
+// The submission's work files lie in each computer's own program folder: a
+// re-send's copy, the agent's copy killed before its rename and a copy an
+// earlier version withdrew from the agent and was killed before it removed go
+// at the next start of the master computer and of a workstation alike; a file
+// handed whole waits for the agent, and the office's own files under like
+// names and another account's stay.
+TEST_F(LeftoversTest, TheSubmissionsKilledCopiesGoAtTheNextStartOnEveryComputer)
+{
+    makeOffice(database(), kOfficeNames);
+    const passwd* nobody = ::getpwnam("nobody");
+    for (const QString& share : {QString(), QStringLiteral("\\\\nowhere\\corvantile")}) {
+        SCOPED_TRACE(share.toStdString());
+        SaveSetting(QStringLiteral("Norv"), QStringLiteral("AL"), QStringLiteral("NP"), share);
+        writeFile(QStringLiteral("~resend-x9Y8z7/HC123456.001"), "a whole claim file");
+        writeFile(QStringLiteral("OutboundSubmission/.writing/HC123456.002"), "half a claim file");
+        writeFile(QStringLiteral("OutboundSubmission/HC123456.001"), "a claim file for the agent");
+        writeFile(QStringLiteral("~HC123456.003.withdrawn"), "a claim file withdrawn from the agent");
+        const QStringList kept{QStringLiteral("~HC123456.003.withdrawn.txt"), QStringLiteral("~notes.withdrawn")};
+        for (const QString& name : kept)
+            writeFile(name, "the office's own file");
+        const QString another = writeFile(QStringLiteral("~HCG001.004.withdrawn"), "another account's");
+        const bool anotherOwns =
+            nobody && ::chown(QFile::encodeName(another).constData(), nobody->pw_uid, nobody->pw_gid) == 0;
+        startAgain();
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("~resend-x9Y8z7"))));
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("OutboundSubmission/.writing/HC123456.002"))));
+        EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("OutboundSubmission/HC123456.001"))));
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("~HC123456.003.withdrawn"))));
+        for (const QString& name : kept)
+            EXPECT_TRUE(QFileInfo::exists(path(name))) << name.toStdString();
+        EXPECT_EQ(QFileInfo::exists(another), anotherOwns);
+        QFile::remove(another);
+    }
+    SaveSetting(QStringLiteral("Norv"), QStringLiteral("AL"), QStringLiteral("NP"), QString());
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ const ExpectedTable kSchema[] = {
       "ClaimID Long, ItemID Long, ServiceCode Text(5), DiagCode Text(4), NumServ Integer,"
       "FeeSubm Currency, ServiceDate DateTime, FeePaid Currency, Status Integer, Errors Text(22),"
       "OrderID Text(50), OrderNum Text(50), Orderstatus Text(50), PlacerID Text(50),"
-      "Description1 Text(50), Description2 Text(50), facility Text(50), ErrorList Memo"},
+      "Description1 Text(50), Description2 Text(50), facility Text(50), ErrorList Memo, FeeBilled Currency"},
     {"doctors", "DoctorID",
       "DoctorID Text(3), GroupNum Text(4), ProviderNum Text(6), SpecCode Text(2), MOHOffice Text(1),"
       "FName Text(30), LName Text(30), Title Text(50), Address Text(50), City Text(30), Province Text(2),"

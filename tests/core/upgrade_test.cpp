@@ -14,7 +14,7 @@ namespace {
 // The columns the upgrade adds, per table, in the order it adds them.
 const std::pair<const char*, QStringList> kAdded[] = {
     {"claims", {"SLI", "SplitFlag", "ACFlag", "InvoiceNum", "MOHClaim", "AllBatches", "RA"}},
-    {"items", {"OrderID", "OrderNum", "Orderstatus", "PlacerID", "Description1", "Description2", "facility", "ErrorList"}},
+    {"items", {"OrderID", "OrderNum", "Orderstatus", "PlacerID", "Description1", "Description2", "facility", "ErrorList", "FeeBilled"}},
     {"patients", {"BatchID", "HNCheckDate", "Response", "Status", "HL7PatID", "Flag"}},
     {"servicecodes", {"Q200Flag", "Prereq", "MinAge2", "MaxAge2", "MinAge3", "MaxAge3", "KeyWords"}},
     {"doctors", {"ExplCode", "Modifier", "SLI"}},
@@ -81,6 +81,7 @@ TEST_F(UpgradeTest, OldDatabaseGainsEveryColumnInOrderAndTheFourTables)
     EXPECT_EQ(gMainDb->TableDefs(QStringLiteral("patients")).FindField(QStringLiteral("Status"))->Type, dao::dbLong);
     // A whole error list has no width of its own.
     EXPECT_EQ(gMainDb->TableDefs(QStringLiteral("items")).FindField(QStringLiteral("ErrorList"))->Type, dao::dbMemo);
+    EXPECT_EQ(gMainDb->TableDefs(QStringLiteral("items")).FindField(QStringLiteral("FeeBilled"))->Type, dao::dbCurrency);
 
     // The row kept its data; a new Yes/No column reads False, not Null.
     auto rs = gMainDb->OpenRecordset(QStringLiteral("Select * From claims"), dao::dbOpenSnapshot);
@@ -273,12 +274,12 @@ TEST_F(UpgradeTest, OneMissingColumnAloneIsAdded)
                                     "DiagCode Text(4), NumServ Integer, FeeSubm Currency, ServiceDate DateTime, "
                                     "FeePaid Currency, Status Integer, Errors Text(22), OrderID Text(50), "
                                     "OrderNum Text(50), Orderstatus Text(50), PlacerID Text(50), "
-                                    "Description1 Text(50), Description2 Text(50), facility Text(50))"),
+                                    "Description1 Text(50), Description2 Text(50), facility Text(50), ErrorList Memo)"),
                      dao::dbFailOnError);
     const QStringList claimsBefore = FieldNames(QStringLiteral("claims"));
     EXPECT_FALSE(UpgradeDatabase());
-    EXPECT_EQ(FieldNames(QStringLiteral("items")).size(), 18);
-    EXPECT_EQ(FieldNames(QStringLiteral("items")).last(), QStringLiteral("ErrorList"));
+    EXPECT_EQ(FieldNames(QStringLiteral("items")).size(), 19);
+    EXPECT_EQ(FieldNames(QStringLiteral("items")).last(), QStringLiteral("FeeBilled"));
     EXPECT_EQ(FieldNames(QStringLiteral("claims")), claimsBefore);
     EXPECT_TRUE(UpgradeDatabase());
 }

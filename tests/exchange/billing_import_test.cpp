@@ -114,6 +114,36 @@ TEST_F(BillingImportTest, NamesOfAUtf8ExportAndOfAWindows1252OneAreStoredAsWritt
     }
 }
 
+// A UTF-8 export with a line typed in Windows-1252: each line is read in its own encoding; a line holding both
+// would store its UTF-8 names garbled, and is listed.
+TEST_F(BillingImportTest, EachLineOfAUtf8ExportWithAStrayWindows1252ByteIsReadInItsOwnEncoding)
+{
+    const QByteArray utf8 = (kHeader + "\r\n" + CsvLine({{0, "FRANÇOISE"}, {1, "NGUYỄN"}}) + "\r\n").toUtf8();
+    const QByteArray typed =
+        (CsvLine({{0, "ANDRÉ"}, {1, "LÉVESQUE"}, {2, "2222222222"}, {17, "BC2"}}) + "\r\n").toLatin1();
+    const QByteArray both = (CsvLine({{0, "JOSÉ"}, {1, "NGUYỄN"}, {2, "3333333333"}, {17, "BC3"}}) + "\r\n").toUtf8();
+    FormInstance<frmUpdate>().ImportLarchmeade(writeFile(QStringLiteral("stray.csv"), utf8 + typed));
+    EXPECT_EQ(finished(), "Added 2 patients and 2 claims\r\nDuplicate Patients: 0 Duplicate claims: 0.");
+    for (const char* table : {"patients", "claims"}) {
+        EXPECT_EQ(text(QStringLiteral("Select LName From %1 Where HealthNum='1234567890'").arg(table)), "NGUYỄN");
+        EXPECT_EQ(text(QStringLiteral("Select FName From %1 Where HealthNum='2222222222'").arg(table)), "ANDRÉ");
+        EXPECT_EQ(text(QStringLiteral("Select LName From %1 Where HealthNum='2222222222'").arg(table)), "LÉVESQUE");
+    }
+
+    exec("Delete From items");
+    exec("Delete From claims");
+    exec("Delete From patients");
+    dialogs->clear();
+    QByteArray mixed = both;
+    mixed.replace(mixed.indexOf("JOS\xC3\x89"), 5, "JOS\xC9");
+    FormInstance<frmUpdate>().ImportLarchmeade(writeFile(QStringLiteral("mixed.csv"), utf8 + mixed));
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().text, "Nothing was imported. Correct these lines of the export and import the file "
+                                    "again.\r\n\r\nLine 3: it holds characters of two encodings, UTF-8 and "
+                                    "Windows-1252, so its names cannot be read.");
+    EXPECT_EQ(count("Select Count(*) From patients"), 0);
+}
+
 TEST_F(BillingImportTest, FeesBySuffixTimesServices)
 {
     struct Case { QString code, services, fee; };

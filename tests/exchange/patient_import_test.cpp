@@ -151,6 +151,82 @@ TEST(ImportReading, WhatTellsTextFromOtherBytes)
     EXPECT_TRUE(ReadImportText(QByteArray()).lastLineEnded);
 }
 
+namespace {
+
+// A file as a device that makes its bytes as they are read: head, then lines of text up to size bytes; at most
+// piece bytes a read. Counts what it served.
+class ServedFile : public QIODevice {
+public:
+    ServedFile(QByteArray head, qint64 size, qint64 piece) : m_head(std::move(head)), m_size(size), m_piece(piece)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 served = 0;
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 n = std::min({max, m_piece, m_size - served});
+        static const QByteArray line = "SMITH, JOHN    123 MAIN STREET\r\n";
+        for (qint64 i = 0; i < n; ++i, ++served)
+            data[i] = served < m_head.size() ? m_head[served] : line[(served - m_head.size()) % line.size()];
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_head;
+    qint64 m_size, m_piece;
+};
+
+}  // namespace
+
+TEST(ImportReading, AFileIsReadNoFurtherThanTheLineThatShowsItIsNoText)
+{
+    const QByteArray utf16Nul("\xFF\xFEo\0k\0\r\0\n\0N\0\0\0L\0\r\0\n\0", 20);
+    const struct {
+        const char* name;
+        QByteArray head;
+        const char* reason;
+    } cases[] = {
+        {"a NUL on line 1", QByteArray("JOHN\0SMITH\r\n", 13), "It is not a text file: line 1 holds a NUL byte."},
+        {"a byte of no character on line 3", "ok\r\nfine\r\nbad\x81\r\n",
+         "It is not a text file of the Windows-1252 code page: line 3 holds a byte that is no character of it."},
+        {"a NUL character of UTF-16 on line 2", utf16Nul, "It is not a text file: line 2 holds a NUL byte."},
+    };
+    constexpr qint64 k200MB = qint64(200) << 20;
+    for (const auto& c : cases) {
+        ServedFile file(c.head, k200MB, k200MB);
+        const std::optional<ImportText> text = ReadImportText(file);
+        ASSERT_TRUE(text) << c.name;
+        ASSERT_TRUE(NotTextReason(*text)) << c.name;
+        EXPECT_EQ(*NotTextReason(*text), c.reason) << c.name;
+        EXPECT_LE(file.served, 1 << 20) << c.name << ": the rest of the 200 MB is never read";
+    }
+
+    // A text file is read whole, whatever the pieces it comes in, its line ends split between them too.
+    const QByteArray head = "\xEF\xBB\xBF" "FRAN\xC3\x87OISE\r\nCR\rLF\nCAF\xC3\x89\r\n";
+    const qint64 size = head.size() + 40 * 33 + 7;
+    const QByteArray whole = [&] {
+        ServedFile all(head, size, size);
+        return all.read(size);
+    }();
+    const ImportText expected = ReadImportText(whole);
+    EXPECT_FALSE(expected.lastLineEnded);
+    for (const qint64 piece : {1, 2, 3, 5, 64, 1 << 16}) {
+        ServedFile file(head, size, piece);
+        const std::optional<ImportText> text = ReadImportText(file);
+        ASSERT_TRUE(text) << piece;
+        EXPECT_EQ(text->lines, expected.lines) << piece;
+        EXPECT_EQ(text->lineBytes, expected.lineBytes) << piece;
+        EXPECT_EQ(text->encoding, ImportEncoding::Utf8) << piece;
+        EXPECT_EQ(text->lastLineEnded, expected.lastLineEnded) << piece;
+        EXPECT_EQ(file.served, size) << piece;
+    }
+    EXPECT_EQ(expected.lines.mid(0, 4), (QStringList{QStringLiteral("FRANÇOISE"), "CR", "LF", QStringLiteral("CAFÉ")}));
+}
+
 TEST(ImportReading, CutLeftTakesFromTheFront)
 {
     struct Case { QString text; int count; QString taken, left; };
@@ -273,10 +349,18 @@ TEST(ImportReading, ColumnsAreTakenWhereTheExporterPutThem)
         const ImportText text = ReadImportText(c.bytes);
         ASSERT_EQ(text.encoding, ImportEncoding::Utf8) << c.name;
         const ImportColumns columns(text, {8, 4});
-        EXPECT_EQ(columns.byBytes(), c.byBytes) << c.name;
+        EXPECT_EQ(columns.byBytes(text.lines.size() - 1), c.byBytes) << c.name;
         EXPECT_EQ(columns.fields(text.lines.size() - 1), c.fields) << c.name;
         EXPECT_EQ(columns.fields(0), (QStringList{"BOB     ", text.lines[0].mid(8, 4), text.lines[0].mid(12)})) << c.name;
+        EXPECT_FALSE(columns.undecided(text.lines.size() - 1)) << c.name;
     }
+    // Fields back to back, each line its own: nothing tells, and the two ways give other fields.
+    const ImportText tie =
+        ReadImportText(plain + "JOS\xC3\x89" "ABCDEFGH\r\nANN     CD34yz\r\nJOS\xC3\x89   AB12x\r\n");
+    const ImportColumns columns(tie, {8, 4});
+    EXPECT_TRUE(columns.undecided(1));
+    EXPECT_FALSE(columns.undecided(3));
+    EXPECT_TRUE(columns.byBytes(3)) << "a line of another padding beside it decides nothing for it";
 }
 
 // ---- header-defined file -------------------------------------------------
@@ -906,6 +990,17 @@ QStringList LayoutFile(const LayoutColumns& c, int patients)
     return lines;
 }
 
+const QString kBillingHeader =
+    QStringLiteral("First,Last,HN,VC,Num,Date,Code,Diag,DOB,Ref,Admit,x,Sex,x,Prov,Fac,Doc,Bill,SLI");
+
+QString CsvOfPatient(int i, const Exported& p)
+{
+    return QStringList{p.name.section(QStringLiteral(", "), 1), p.name.section(QStringLiteral(", "), 0, 0), p.health,
+                       p.version, "1", "2024/03/01", "A007A", "401", p.born.toString(QStringLiteral("yyyy/MM/dd")),
+                       p.refDoc, "", "x", p.sex, "x", "ON", "0042", "ABC", QStringLiteral("BC%1").arg(i), "HIP"}
+        .join(QLatin1Char(','));
+}
+
 // Seeded bytes of text: every byte a character of Windows-1252, control
 // characters among them when controls is set, a line end now and then.
 QByteArray RandomText(quint32 seed, int size, bool controls)
@@ -925,52 +1020,103 @@ QByteArray RandomText(quint32 seed, int size, bool controls)
 
 }  // namespace
 
-TEST_F(PatientImportTest, EachFixedLayoutRefusesFilesOfAnotherKindBeforeWritingAnything)
+// Every import's button against the files of the others: each import takes its own file, and refuses another's
+// before anything is added. An export whose phones are ten digits shifts a Meditech-shaped line into a Fenwicke
+// one without a letter where a digit belongs.
+TEST_F(PatientImportTest, EachImportRefusesTheFilesOfTheOthersBeforeAddingAnything)
 {
-    QStringList header{Header()};
-    for (int i = 0; i < 20; ++i) {
+    constexpr int kQuorrin = 4, kBilling = 5;  // after the four fixed layouts of kLayoutColumns
+    const auto caption = [](int reader) {
+        return reader < kQuorrin ? QString::fromLatin1(FixedLayoutOf(kLayoutColumns[reader].kind).caption)
+               : reader == kQuorrin ? QStringLiteral("Quorrin")
+                                    : QStringLiteral("hospital billing");
+    };
+    constexpr int kPatients = 20;
+    QStringList header{Header()}, billing{kBillingHeader};
+    for (int i = 0; i < kPatients; ++i) {
         const Exported p = ExportedPatient(i);
         header << DataLine(QString::number(100 + i), "ON", p.health, p.version, p.name,
                            p.born.toString(QStringLiteral("yyyy/MM/dd")), p.sex, p.address, p.city, "CANADA",
-                           p.postal, p.notes);
+                           p.postal, p.notes.left(kHeaderWidth - kCol[14] + 1));
+        billing << CsvOfPatient(i, p);
     }
-    struct Foreign {
+    struct File {
         std::string name;
+        int kind;  // the reader whose file it is; -1: none
         QByteArray bytes;
     };
-    std::vector<Foreign> files{
-        {"a header-defined export", (header.join("\r\n") + "\r\n").toLatin1()},
-        {"random printable bytes", RandomText(20261217, 1 << 16, false)},
-        {"random bytes with control characters", RandomText(424242, 1 << 16, true)},
+    const auto crLf = [](const QStringList& lines) { return (lines.join("\r\n") + "\r\n").toLatin1(); };
+    std::vector<File> files{
+        {"a Quorrin export", kQuorrin, crLf(header)},
+        {"a hospital billing export", kBilling, crLf(billing)},
+        // For the fixed layouts, whose lines have no other mark of their kind.
+        {"random printable bytes", -1, RandomText(20261217, 1 << 16, false)},
+        {"random bytes with control characters", -1, RandomText(424242, 1 << 16, true)},
     };
-    for (const LayoutColumns& c : kLayoutColumns)
-        files.push_back({FixedLayoutOf(c.kind).caption, (LayoutFile(c, 20).join("\r\n") + "\r\n").toLatin1()});
+    for (int k = 0; k < kQuorrin; ++k) {
+        const LayoutColumns& c = kLayoutColumns[k];
+        QStringList tenDigits, noSex;
+        for (int i = 0; i < kPatients; ++i) {
+            Exported p = ExportedPatient(i);
+            p.phone.remove(QLatin1Char(' '));
+            tenDigits << LayoutLine(c, p);
+            p.sex.clear();
+            noSex << LayoutLine(c, p);
+        }
+        files.push_back({caption(k).toStdString() + ", phones with blanks", k, crLf(LayoutFile(c, kPatients))});
+        files.push_back({caption(k).toStdString() + ", phones of ten digits", k, crLf(tenDigits)});
+        files.push_back({caption(k).toStdString() + ", phones of ten digits and no sex", k, crLf(noSex)});
+    }
 
-    for (const LayoutColumns& reader : kLayoutColumns) {
-        const QString caption = QLatin1String(FixedLayoutOf(reader.kind).caption);
-        for (const Foreign& f : files) {
-            if (f.name == caption.toStdString())
+    for (int reader = 0; reader <= kBilling; ++reader) {
+        for (const File& f : files) {
+            if (f.kind < 0 && reader >= kQuorrin)
                 continue;
-            // The two layouts share every column up to the notes: a Northvalley
-            // line is a Meditech line whose notes begin with the referral.
-            if (reader.kind == FixedLayoutKind::Meditech && f.name == "Northvalley")
-                continue;
-            SCOPED_TRACE(caption.toStdString() + " reading " + f.name);
+            SCOPED_TRACE(caption(reader).toStdString() + " import reading " + f.name);
+            exec("Delete From items");
+            exec("Delete From claims");
+            exec("Delete From patients");
             dialogs->clear();
             const QString file = writeFile(QStringLiteral("in.txt"), f.bytes);
-            runFixedFile(reader.kind, file);
-            ASSERT_EQ(dialogs->asked().size(), 1u) << dialogs->last().text.toStdString();
-            EXPECT_EQ(dialogs->last().title, "Import Patient Demographics");
+            frmUpdate& w = FormInstance<frmUpdate>();
+            if (reader < kQuorrin)
+                runFixedFile(kLayoutColumns[reader].kind, file);
+            else if (reader == kQuorrin)
+                w.ImportPatients(file);
+            else
+                w.ImportLarchmeade(file);
+            if (dialogs->asked().empty()) {
+                ADD_FAILURE() << "nothing was told";
+                continue;
+            }
+            if (f.kind == reader) {
+                EXPECT_EQ(dialogs->last().title, "Finished") << dialogs->last().text.toStdString();
+                EXPECT_EQ(count("Select Count(*) From patients"), kPatients);
+                continue;
+            }
+            EXPECT_EQ(dialogs->asked().size(), 1u) << dialogs->last().text.toStdString();
+            EXPECT_EQ(dialogs->last().title, reader == kBilling ? "Import Billing" : "Import Patient Demographics");
             EXPECT_EQ(dialogs->last().icon(), vbExclamation);
             EXPECT_TRUE(dialogs->last().text.startsWith(QStringLiteral("The file ") + file +
                                                         QStringLiteral(" was not imported; nothing was changed.\r\n\r\n"
                                                                        "It is not a ") +
-                                                        caption + QStringLiteral(" export: ")))
+                                                        caption(reader) + QStringLiteral(" export: ")))
                 << dialogs->last().text.toStdString();
             EXPECT_EQ(count("Select Count(*) From patients"), 0);
+            EXPECT_EQ(count("Select Count(*) From claims"), 0);
         }
     }
     EXPECT_TRUE(errors->reports.empty());
+
+    // A Quorrin export whose header is too short for its notes is still one: its lines are listed, not the file
+    // refused as another kind.
+    for (int i = 0; i < kPatients; ++i)
+        header[i + 1] += QStringLiteral(" and more notes past the header");
+    dialogs->clear();
+    FormInstance<frmUpdate>().ImportPatients(writeFile(QStringLiteral("in.txt"), crLf(header)));
+    EXPECT_TRUE(listing().startsWith("These lines were not imported:\r\n\r\nLine 2: Too many fields!\r\n"))
+        << listing().toStdString();
+    EXPECT_EQ(finished(), finishedText(0, 0));
 }
 
 TEST_F(PatientImportTest, EachFixedLayoutListsTheLinesWhoseFieldsAreNotItsOwnAndAddsTheRest)
@@ -1019,8 +1165,86 @@ TEST_F(PatientImportTest, EachFixedLayoutListsTheLinesWhoseFieldsAreNotItsOwnAnd
 
 namespace {
 
+enum class Written { Utf16, Utf8ByBytes, Utf8ByCharacters, Windows1252, Windows1252ChancePair };
+
+// UTF-16 first: counted in characters only, it is what the others are held to.
+const std::pair<Written, const char*> kWritten[] = {
+    {Written::Utf16, "UTF-16 with its byte order mark"},
+    {Written::Utf8ByBytes, "UTF-8 padded by bytes"},
+    {Written::Utf8ByCharacters, "UTF-8 padded by characters"},
+    {Written::Windows1252, "Windows-1252"},
+    {Written::Windows1252ChancePair, "Windows-1252 whose one accent is valid UTF-8 by chance"},
+};
+
+// Accents where they move columns: in the name before the birth date, in the address and city before the
+// health number, a curly apostrophe (three bytes in UTF-8), letters Windows-1252 has not, and "É" before a
+// no-break space, whose two bytes in Windows-1252 are valid UTF-8.
+std::vector<Exported> AccentedPatients()
+{
+    std::vector<Exported> p;
+    for (int i = 0; i < 7; ++i)
+        p.push_back(ExportedPatient(i));
+    p[1].name = QStringLiteral("LÉVESQUE, FRANÇOISE");
+    p[2].address = QStringLiteral("12 RUE SAINT-ÉTIENNE");
+    p[2].city = QStringLiteral("MONTRÉAL");
+    p[2].postal = QStringLiteral("H2X 1Y4");
+    p[3].name = QStringLiteral("SMITH, ANDRÉ\u00A0LUC");
+    p[4].name = QStringLiteral("NGUYỄN, THỊ");
+    p[4].notes = QStringLiteral("Préfère le français");
+    p[5].address = QStringLiteral("40 O’CONNOR DRIVE");
+    return p;
+}
+
+// Whether the patient can be written so: Windows-1252 has no "Ễ"; the file valid as UTF-8 by chance holds no
+// accent but "É" before a no-break space.
+bool WritableAs(const Exported& p, Written how)
+{
+    QString all = p.name + p.address + p.city + p.notes;
+    if (how == Written::Windows1252)
+        return !TextToCp1252(all).contains('?');
+    if (how == Written::Windows1252ChancePair) {
+        all.remove(QStringLiteral("É\u00A0"));
+        return std::all_of(all.cbegin(), all.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    }
+    return true;
+}
+
+// The pieces at their columns, padded by bytes for Utf8ByBytes, else by characters, in the encoding.
+QByteArray WrittenLine(const Pieces& pieces, Written how)
+{
+    if (how == Written::Utf8ByBytes) {
+        QByteArray line;
+        for (const auto& [column, text] : pieces) {
+            if (line.size() < column - 1)
+                line += QByteArray(column - 1 - line.size(), ' ');
+            line = line.left(column - 1) + text.toUtf8();
+        }
+        return line;
+    }
+    const QString line = PlacedPieces(pieces);
+    switch (how) {
+    case Written::Utf16: {
+        QStringEncoder encoder(QStringEncoder::Utf16LE);
+        return encoder.encode(line);
+    }
+    case Written::Utf8ByCharacters:
+        return line.toUtf8();
+    default:
+        return TextToCp1252(line);
+    }
+}
+
+QByteArray WrittenFile(const std::vector<QByteArray>& lines, Written how)
+{
+    const bool utf16 = how == Written::Utf16;
+    QByteArray file = utf16 ? QByteArray("\xFF\xFE") : QByteArray();
+    for (const QByteArray& line : lines)
+        file += line + (utf16 ? QByteArray("\r\0\n\0", 4) : QByteArray("\r\n"));
+    return file;
+}
+
 enum class RealFile { MonthNames, BlankDates, Placeholders, ByteOrderMark, OutOfProvince, Utf8Names, HeaderDefined,
-                      Empty, BirthYears };
+                      Empty, BirthYears, JoinedExports, StrayWindows1252Byte };
 
 // The day the real exports are read on.
 const QDate kRealToday(2026, 6, 15);
@@ -1165,6 +1389,50 @@ RealOutcome RealExport(const LayoutColumns& c, RealFile file)
     case RealFile::Empty:
         o.empty = true;
         return o;
+    case RealFile::JoinedExports:
+    case RealFile::StrayWindows1252Byte: {
+        // Every field where its line's exporter put it.
+        const auto stored = [&](const Exported& p) {
+            take(p, "HealthNum", p.health);
+            for (const auto& [column, value] :
+                 {std::pair{"PostalCode", p.postal}, {"VersionCode", p.version},
+                  {"DOB", p.born.toString(QStringLiteral("yyyy/MM/dd"))},
+                  {"HPhone", meditech ? ImportPhone(p.phone) : QString()}})
+                o.stored.emplace_back(p.health, column, value);
+        };
+        std::vector<QByteArray> written;
+        if (file == RealFile::JoinedExports) {
+            // Two offices' exports, one padded by bytes, the other by characters.
+            for (const Written how : {Written::Utf8ByBytes, Written::Utf8ByCharacters})
+                for (Exported p : AccentedPatients()) {
+                    if (how == Written::Utf8ByCharacters)
+                        p.health = QString::number(p.health.toLongLong() + 1);
+                    written.push_back(WrittenLine(LayoutPieces(c, p), how));
+                    stored(p);
+                }
+        } else {
+            // A UTF-8 export padded by characters; one line typed where Windows-1252 was written, another holding
+            // both.
+            for (const Exported& p : AccentedPatients()) {
+                written.push_back(WrittenLine(LayoutPieces(c, p), Written::Utf8ByCharacters));
+                stored(p);
+            }
+            Exported typed = ExportedPatient(8), both = ExportedPatient(9);
+            typed.name = QStringLiteral("LÉVESQUE, ANNE");
+            written.push_back(WrittenLine(LayoutPieces(c, typed), Written::Windows1252));
+            stored(typed);
+            o.stored.emplace_back(typed.health, "LName", QStringLiteral("Lévesque"));
+            both.name = QStringLiteral("NGUYỄN, THỊ");
+            QByteArray mixed = WrittenLine(LayoutPieces(c, both), Written::Utf8ByCharacters);
+            mixed.replace(mixed.indexOf("TORONTO"), 7, "TORONT\xC9");
+            written.push_back(mixed);
+            o.listed << line(int(written.size()) - 1) +
+                            QStringLiteral("it holds characters of two encodings, UTF-8 and Windows-1252, so where "
+                                           "its fields stand cannot be told");
+        }
+        o.bytes = WrittenFile(written, Written::Utf8ByBytes);
+        return o;
+    }
     case RealFile::BirthYears: {
         // Nobody is born after today: a two-digit year the window puts there is of the century before.
         int i = 0;
@@ -1209,7 +1477,8 @@ std::vector<RealCase> RealCases()
         {RealFile::Placeholders, "Placeholders"},  {RealFile::ByteOrderMark, "ByteOrderMark"},
         {RealFile::OutOfProvince, "OutOfProvinceNumbers"}, {RealFile::Utf8Names, "Utf8Names"},
         {RealFile::HeaderDefined, "HeaderDefinedExport"}, {RealFile::Empty, "EmptyFile"},
-        {RealFile::BirthYears, "BirthYears"}};
+        {RealFile::BirthYears, "BirthYears"}, {RealFile::JoinedExports, "JoinedExports"},
+        {RealFile::StrayWindows1252Byte, "StrayWindows1252Byte"}};
     std::vector<RealCase> cases;
     for (const LayoutColumns& c : kLayoutColumns)
         for (const auto& [file, name] : files)
@@ -1288,101 +1557,12 @@ INSTANTIATE_TEST_SUITE_P(EveryFixedLayout, RealExportTest, ::testing::ValuesIn(R
 
 namespace {
 
-enum class Written { Utf16, Utf8ByBytes, Utf8ByCharacters, Windows1252, Windows1252ChancePair };
-
-// UTF-16 first: counted in characters only, it is what the others are held to.
-const std::pair<Written, const char*> kWritten[] = {
-    {Written::Utf16, "UTF-16 with its byte order mark"},
-    {Written::Utf8ByBytes, "UTF-8 padded by bytes"},
-    {Written::Utf8ByCharacters, "UTF-8 padded by characters"},
-    {Written::Windows1252, "Windows-1252"},
-    {Written::Windows1252ChancePair, "Windows-1252 whose one accent is valid UTF-8 by chance"},
-};
-
-// Accents where they move columns: in the name before the birth date, in the address and city before the
-// health number, a curly apostrophe (three bytes in UTF-8), letters Windows-1252 has not, and "É" before a
-// no-break space, whose two bytes in Windows-1252 are valid UTF-8.
-std::vector<Exported> AccentedPatients()
-{
-    std::vector<Exported> p;
-    for (int i = 0; i < 7; ++i)
-        p.push_back(ExportedPatient(i));
-    p[1].name = QStringLiteral("LÉVESQUE, FRANÇOISE");
-    p[2].address = QStringLiteral("12 RUE SAINT-ÉTIENNE");
-    p[2].city = QStringLiteral("MONTRÉAL");
-    p[2].postal = QStringLiteral("H2X 1Y4");
-    p[3].name = QStringLiteral("SMITH, ANDRÉ\u00A0LUC");
-    p[4].name = QStringLiteral("NGUYỄN, THỊ");
-    p[4].notes = QStringLiteral("Préfère le français");
-    p[5].address = QStringLiteral("40 O’CONNOR DRIVE");
-    return p;
-}
-
-// Whether the patient can be written so: Windows-1252 has no "Ễ"; the file valid as UTF-8 by chance holds no
-// accent but "É" before a no-break space.
-bool WritableAs(const Exported& p, Written how)
-{
-    QString all = p.name + p.address + p.city + p.notes;
-    if (how == Written::Windows1252)
-        return !TextToCp1252(all).contains('?');
-    if (how == Written::Windows1252ChancePair) {
-        all.remove(QStringLiteral("É\u00A0"));
-        return std::all_of(all.cbegin(), all.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    }
-    return true;
-}
-
-// The pieces at their columns, padded by bytes for Utf8ByBytes, else by characters, in the encoding.
-QByteArray WrittenLine(const Pieces& pieces, Written how)
-{
-    if (how == Written::Utf8ByBytes) {
-        QByteArray line;
-        for (const auto& [column, text] : pieces) {
-            if (line.size() < column - 1)
-                line += QByteArray(column - 1 - line.size(), ' ');
-            line = line.left(column - 1) + text.toUtf8();
-        }
-        return line;
-    }
-    const QString line = PlacedPieces(pieces);
-    switch (how) {
-    case Written::Utf16: {
-        QStringEncoder encoder(QStringEncoder::Utf16LE);
-        return encoder.encode(line);
-    }
-    case Written::Utf8ByCharacters:
-        return line.toUtf8();
-    default:
-        return TextToCp1252(line);
-    }
-}
-
-QByteArray WrittenFile(const std::vector<QByteArray>& lines, Written how)
-{
-    const bool utf16 = how == Written::Utf16;
-    QByteArray file = utf16 ? QByteArray("\xFF\xFE") : QByteArray();
-    for (const QByteArray& line : lines)
-        file += line + (utf16 ? QByteArray("\r\0\n\0", 4) : QByteArray("\r\n"));
-    return file;
-}
-
 // The patient as a line of the header-defined export of WideHeaderExport, whose notes take 32 characters.
 Pieces HeaderPieces(int i, const Exported& p)
 {
     return {{1, QString::number(100 + i)}, {7, "ON"}, {11, p.health}, {23, p.version}, {26, p.name},
             {64, p.born.toString(QStringLiteral("yyyy/MM/dd"))}, {75, p.sex}, {79, p.address}, {109, p.city},
             {143, "CANADA"}, {151, p.postal}, {159, p.notes.left(32)}};
-}
-
-const QString kBillingHeader =
-    QStringLiteral("First,Last,HN,VC,Num,Date,Code,Diag,DOB,Ref,Admit,x,Sex,x,Prov,Fac,Doc,Bill,SLI");
-
-QString CsvOfPatient(int i, const Exported& p)
-{
-    return QStringList{p.name.section(QStringLiteral(", "), 1), p.name.section(QStringLiteral(", "), 0, 0), p.health,
-                       p.version, "1", "2024/03/01", "A007A", "401", p.born.toString(QStringLiteral("yyyy/MM/dd")),
-                       p.refDoc, "", "x", p.sex, "x", "ON", "0042", "ABC", QStringLiteral("BC%1").arg(i), "HIP"}
-        .join(QLatin1Char(','));
 }
 
 using StoredRow = std::map<QString, QString>;
@@ -1492,6 +1672,40 @@ TEST_F(PatientImportTest, EveryImportStoresTheSameFieldsWhateverTheEncodingAndTh
         }
     }
     EXPECT_TRUE(errors->reports.empty());
+}
+
+// Two header-defined exports joined, one padded by bytes and one by characters, and a line holding both encodings:
+// each line is read where its own exporter put its fields, or listed.
+TEST_F(PatientImportTest, EachLineOfAHeaderDefinedFileIsReadInTheUnitItsExporterCounted)
+{
+    std::vector<QByteArray> lines{WrittenLine({{1, WideHeaderExport(0).first()}}, Written::Utf8ByBytes)};
+    std::map<int, Exported> written;  // by patient number
+    const std::vector<Exported> patients = AccentedPatients();
+    for (const Written how : {Written::Utf8ByBytes, Written::Utf8ByCharacters})
+        for (size_t i = 0; i < patients.size(); ++i) {
+            const int id = int(i) + (how == Written::Utf8ByBytes ? 0 : 10);
+            Exported p = patients[i];
+            p.health = QString::number(p.health.toLongLong() + id);
+            written[100 + id] = p;
+            lines.push_back(WrittenLine(HeaderPieces(id, p), how));
+        }
+    Exported both = ExportedPatient(30);
+    both.name = QStringLiteral("NGUYỄN, THỊ");
+    lines.push_back(WrittenLine(HeaderPieces(30, both), Written::Utf8ByCharacters).replace("TORONTO", "TORONT\xC9"));
+    FormInstance<frmUpdate>().ImportPatients(writeFile(QStringLiteral("in.txt"), WrittenFile(lines, Written::Utf8ByBytes)));
+    EXPECT_EQ(listing(), QStringLiteral("These lines were not imported:\r\n\r\nLine %1: it holds characters of two "
+                                        "encodings, UTF-8 and Windows-1252, so where its fields stand cannot be "
+                                        "told; nothing of the line was imported.")
+                             .arg(lines.size()));
+    EXPECT_EQ(finished(), finishedText(long(written.size()), 0));
+    for (const auto& [id, p] : written) {
+        EXPECT_EQ(patientQText(id, "HealthNum"), p.health) << id;
+        EXPECT_EQ(patientQText(id, "VersionCode"), p.version) << id;
+        EXPECT_EQ(patientQText(id, "DOB"), p.born.toString(QStringLiteral("yyyy/MM/dd"))) << id;
+        EXPECT_EQ(patientQText(id, "PostalCode"), p.postal) << id;
+        EXPECT_EQ(patientQText(id, "Country"), "Canada") << id;
+        EXPECT_EQ(patientQText(id, "City").compare(p.city, Qt::CaseInsensitive), 0) << patientText(id, "City");
+    }
 }
 
 TEST_F(PatientImportTest, AHeaderWithAccentsMarksItsColumnsInTheUnitTheExporterCounted)

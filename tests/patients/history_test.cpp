@@ -75,11 +75,16 @@ TEST(ClaimCategories, TypesAndShortNames)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"HCP - P", "HCP-P"}, {"HCP - S", "HCP-S"}, {"RMB", "RMB"},         {"WCB", "WCB"},
-        {"Direct", "Direct"}, {"Third Party", "3rd.P."}, {"direct", "3rd.P."}, {"", "3rd.P."},
+        {"Direct", "Direct"}, {"Third Party", "3rd.P."}, {"direct", "3rd.P."},
+        // No type at all (a repair's placeholder) is no payer's.
+        {"", ""}, {"  ", ""},
     };
     for (const auto& [type, shortName] : cases)
         EXPECT_EQ(PayProgShortName(PayProgIndex(QString::fromLatin1(type))), QString::fromLatin1(shortName)) << type;
-    EXPECT_EQ(PayProgShortName(6), QString());
+    EXPECT_EQ(PayProgIndex(QString()), kNoPayProgIndex);
+    EXPECT_EQ(PayProgTotalName(kNoPayProgIndex), "no type");
+    EXPECT_EQ(PayProgTotalName(5), "3rd.P.");
+    EXPECT_EQ(PayProgShortName(7), QString());
     EXPECT_EQ(PayProgShortName(-1), QString());
 }
 

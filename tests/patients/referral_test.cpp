@@ -102,6 +102,7 @@ TEST_F(ReferralTest, LetterLayout)
     EXPECT_EQ(dialogs->last().icon(), int(vbInformation));
     EXPECT_TRUE(r.cmdPrint.isEnabled());
     EXPECT_TRUE(r.cmdClose.isEnabled());
+    EXPECT_EQ(office->lastDocument().title, "Referral Form") << "what a PDF file of it is named by";
 
     const QStringList t = texts();
     // No title line; the empty address and postal code lines print nothing but take their lines.

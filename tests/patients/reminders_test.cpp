@@ -647,17 +647,20 @@ TEST_F(RemindersTest, TheListAndThePopUpKeepLongMessagesApartAndTheirDatesWhole)
         const char* name;
         std::function<void()> print;
         QStringList whole;
+        QString title;  // what a PDF file of it is named by
     } prints[] = {
         {"reminder list",
          [this] { reminders(kOntario, date(2024, 5, 15), date(2024, 5, 31)).cmdPrint_Click(); },
-         {"First Date", "Schedule", "Next Date", "Message", date(2024, 5, 20), date(2024, 5, 21), "Every 999 months"}},
+         {"First Date", "Schedule", "Next Date", "Message", date(2024, 5, 20), date(2024, 5, 21), "Every 999 months"},
+         "Reminders"},
         {"reminder pop-up",
          [&] {
              frmAlarm& a = FormInstance<frmAlarm>();
              a.txtMessage.setPlainText(words + QStringLiteral("\r\n\r\n(Next reminder date is 2024/5/22)\r\n\r\n") + run);
              a.cmdPrint_Click();
          },
-         {"Message:", "(Next reminder date is 2024/5/22)"}},
+         {"Message:", "(Next reminder date is 2024/5/22)"},
+         "Reminder"},
     };
     for (const auto& p : prints) {
         SCOPED_TRACE(p.name);
@@ -667,6 +670,7 @@ TEST_F(RemindersTest, TheListAndThePopUpKeepLongMessagesApartAndTheirDatesWhole)
         EXPECT_EQ(LayoutProblems(printer.recorder->lastDocument(), printer.recorder->metrics(), p.whole,
                                  QString::fromLatin1(p.name)),
                   "");
+        EXPECT_EQ(printer.recorder->lastDocument().title, p.title);
     }
 }
 

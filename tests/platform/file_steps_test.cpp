@@ -55,6 +55,18 @@ protected:
     {
         return filesteps::Replace(path("medical-c.mdb"), path("medical.mdb"), path("medical-kept.mdb"));
     }
+    // A group besides the test's own, and the account nobody as one of the
+    // office's other accounts; nothing, with the reason in why, where either is missing.
+    static std::optional<std::pair<gid_t, const passwd*>> GroupAndNobody(QString& why)
+    {
+        const std::optional<gid_t> group = SecondGroup(&why);
+        const passwd* nobody = ::getpwnam("nobody");
+        if (group && !nobody)
+            why = QStringLiteral("there is no account nobody");
+        if (!group || !nobody)
+            return std::nullopt;
+        return std::pair{*group, nobody};
+    }
     mode_t oldMask = 0;
 };
 
@@ -360,6 +372,41 @@ TEST_F(FileStepsTest, EveryWayOfMakingAFileOrFolderGivesItTheGroupOfAFolderOpene
     }
 }
 
+// The copy to be handed is written in a hidden folder of the folder, which
+// the taker does not watch: it gives the copy the group the folder gives, also
+// once the office has given the folder another group, and keeps nothing.
+TEST_F(FileStepsTest, AHandedCopyIsWrittenInAHiddenFolderGivingTheFoldersGroup)
+{
+    QString why;
+    const std::optional<gid_t> group = SecondGroup(&why);
+    if (!group)
+        GTEST_SKIP() << why.toStdString();
+    const QString outbound = path("OutboundSubmission");
+    ASSERT_TRUE(QDir().mkdir(outbound));
+    const QString source = writeFile("HC123456.001", "HEB...");
+    const QString handed = outbound + QStringLiteral("/HC123456.001");
+    EXPECT_EQ(ownerfiles::HandingName(handed), outbound + QStringLiteral("/.writing/HC123456.001"));
+    // First handed while the folder is the user's own, then opened to the agents' group.
+    ASSERT_TRUE(ownerfiles::HandCopy(source, handed));
+    EXPECT_NE(GroupOf(handed), long(*group));
+    ASSERT_TRUE(QFile::remove(handed));
+    ASSERT_EQ(::chown(QFile::encodeName(outbound).constData(), uid_t(-1), *group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(outbound).constData(), 02770), 0);
+    FileStepGate steps;
+    steps.onStep([&](const QString& step) {
+        if (step.startsWith(QStringLiteral("Rename"))) {
+            EXPECT_EQ(GroupOf(ownerfiles::HandingName(handed)), long(*group)) << "as written, before the rename";
+        }
+    });
+    ASSERT_TRUE(ownerfiles::HandCopy(source, handed));
+    EXPECT_EQ(GroupOf(handed), long(*group));
+    EXPECT_EQ(FileModeOf(handed), 0640);
+    EXPECT_EQ(readFile(handed), QByteArray("HEB..."));
+    EXPECT_EQ(GroupOf(outbound + QStringLiteral("/.writing")), long(*group));
+    EXPECT_EQ(QDir(outbound + QStringLiteral("/.writing")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(outbound).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HC123456.001")});
+}
+
 TEST_F(FileStepsTest, AHandedFileIsReadByTheFoldersGroupWhetherOrNotItsWriterIsInThatGroup)
 {
     const QString source = QStringLiteral("HC123456.001");
@@ -376,10 +423,11 @@ TEST_F(FileStepsTest, AHandedFileIsReadByTheFoldersGroupWhetherOrNotItsWriterIsI
         return;
     }
     QString why;
-    const std::optional<gid_t> agents = SecondGroup(&why);
-    const passwd* nobody = ::getpwnam("nobody");
-    if (!agents || !nobody)
-        GTEST_SKIP() << (agents ? "there is no account nobody" : why.toStdString());
+    const auto found = GroupAndNobody(why);
+    if (!found)
+        GTEST_SKIP() << why.toStdString();
+    const std::optional<gid_t> agents = found->first;
+    const passwd* nobody = found->second;
     // The office's account is nobody, its own group nobody's; the agent an
     // account of its own in the agents' group, or in the office's group.
     const uid_t office = nobody->pw_uid;
@@ -436,6 +484,56 @@ TEST_F(FileStepsTest, AHandedFileIsReadByTheFoldersGroupWhetherOrNotItsWriterIsI
             }
             EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{source, "R123.txt"}))
                 << "nothing left under the hidden name";
+        }
+    }
+}
+
+// A folder made in a folder the office opened to its group passes the
+// set-group bit on, so that what is made in it later has the office's group,
+// whether or not its maker is in that group and whatever the umask takes.
+TEST_F(FileStepsTest, AFolderMadeInTheOfficesFolderKeepsTheSetGroupBitWhetherOrNotItsMakerIsInTheGroup)
+{
+    if (AccountRun::inCaseRun()) {
+        const QStringList args = AccountRun::caseArgument().split(u'\n');
+        ASSERT_EQ(args.size(), 2);
+        const UmaskGuard mask(mode_t(args[0].toUInt(nullptr, 8)));
+        const QString office = args[1];
+        EXPECT_TRUE(ownerfiles::MakeOwnerFolder(office + QStringLiteral("/OutboundSubmission/Done"))) << std::strerror(errno);
+        EXPECT_TRUE(ownerfiles::MakeOwnerFolderOnly(office + QStringLiteral("/Sync-Send"))) << std::strerror(errno);
+        QFile marker(office + QStringLiteral("/OutboundSubmission/Done/HC123456.001.done"));
+        EXPECT_TRUE(ownerfiles::OpenOwnerFile(marker, QIODevice::WriteOnly | QIODevice::NewOnly));
+        return;
+    }
+    QString why;
+    const auto found = GroupAndNobody(why);
+    if (!found)
+        GTEST_SKIP() << why.toStdString();
+    const auto [group, nobody] = *found;
+    ASSERT_NE(nobody->pw_gid, group);
+    ASSERT_EQ(::chmod(QFile::encodeName(home()).constData(), 0711), 0);
+    for (const bool member : {true, false}) {
+        for (const unsigned umask : {022u, 077u, 0u}) {
+            const QString name = QStringLiteral("%1-%2").arg(member ? "member" : "other").arg(umask, 3, 8, QLatin1Char('0'));
+            SCOPED_TRACE(name.toStdString());
+            const AccountRun maker(nobody->pw_uid, nobody->pw_gid, member ? QList<gid_t>{group} : QList<gid_t>{});
+            if (!maker.usable())
+                GTEST_SKIP() << maker.why().toStdString();
+            // As the guide sets it up: the office's folder, of the office's group, 2770.
+            const QString office = path(name);
+            ASSERT_TRUE(QDir().mkdir(office));
+            ASSERT_EQ(::chown(QFile::encodeName(office).constData(), nobody->pw_uid, group), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(office).constData(), 02770), 0);
+            QString output;
+            ASSERT_TRUE(maker.runThisCase(QString::number(umask, 8) + u'\n' + office, &output)) << output.toStdString();
+            for (const char* folder : {"OutboundSubmission", "OutboundSubmission/Done", "Sync-Send"}) {
+                SCOPED_TRACE(folder);
+                const QString made = office + u'/' + QLatin1String(folder);
+                EXPECT_EQ(FileModeOf(made), 02770);
+                EXPECT_EQ(GroupOf(made), long(group));
+            }
+            const QString marker = office + QStringLiteral("/OutboundSubmission/Done/HC123456.001.done");
+            EXPECT_EQ(GroupOf(marker), long(group)) << "not the maker's own group";
+            EXPECT_EQ(FileModeOf(marker), 0660);
         }
     }
 }

@@ -146,6 +146,7 @@ TEST_F(AddressLabelTest, EnvelopeTextRunsDownThePageFromItsStart)
         PrintAddressLabel(QStringLiteral("Bob Jones"), QStringLiteral("1 Elm St"), QStringLiteral("Suite 4"),
                           QStringLiteral("Buffalo, NY"), QStringLiteral("14201"), QStringLiteral("USA"));
         ASSERT_EQ(office->lastDocument().pages.size(), 1u);
+        EXPECT_EQ(office->lastDocument().title, "Envelope") << "what a PDF file of it is named by";
         const RecordedPage& page = office->lastDocument().pages[0];
         std::vector<const RecordedItem*> turned;
         for (const RecordedItem& item : page.items)
@@ -215,6 +216,7 @@ TEST_F(MailingLabelTest, ThirtyOneLabelsMakeTwoPages)
     PrintMailingLabels(QStringLiteral("Select * From patients Order By PatientID"));
     EXPECT_FALSE(IsLoaded<frmWorking>());
     const RecordedDocument& doc = office->lastDocument();
+    EXPECT_EQ(doc.title, "Mailing Labels") << "what a PDF file of it is named by";
     ASSERT_EQ(doc.pages.size(), 2u);
     EXPECT_EQ(names(doc.pages[0]).size(), 30);
     EXPECT_EQ(names(doc.pages[1]), QStringList({"First31 Last31"}));

@@ -39,11 +39,12 @@ protected:
         QApplication::setActiveWindow(&f);
         return f;
     }
-    // A remittance advice of one payment; the amount tells files apart.
-    static QByteArray ra(qint64 cents)
+    // A remittance advice of one payment, nothing to apply; the cheque
+    // number tells files apart.
+    static QByteArray ra(qint64 n)
     {
         RaGenPayment payment;
-        payment.amountCents = cents;
+        payment.cheque = RaGenerator::digits(n, 8);
         return RaGenerator().hr1(payment).file();
     }
     // A remittance advice whose second line stops the reading.

@@ -44,6 +44,8 @@ protected:
 
     // Writes a file into DownLoad/ and returns its path.
     QString writeRa(const QString& name, const QByteArray& content) const;
+    // How a record message ends: the file of DownLoad/ it names.
+    QString inFile(const QString& name) const { return QStringLiteral("\r\nFile\t") + path(QStringLiteral("DownLoad/") + name); }
     LoadDataResult load(const QString& path, bool noReconcile = false);
     // A model as text, everything the viewer and the print would use.
     static QString dump(const RemittanceAdvice& ra);

@@ -189,7 +189,8 @@ TEST_F(BatchEditTest, EmptyFilesBadDatesBlankNumbersAndCutLines)
     readBatches(JoinLines({badLine, v03(Batch())}));
     ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_EQ(dialogs->messages()[0], QStringLiteral("This file does not appear to be a valid OHIP file.\r\nValue\tOHIP Batch Edit "
-                                                     "File\r\nExpected\t\r\nLine #\t1"));
+                                                     "File\r\nExpected\t\r\nLine #\t1") +
+                                          inFile(QStringLiteral("!bA123456.001")));
     ASSERT_EQ(batchColumns.size(), 1);
     EXPECT_EQ(batchColumns[0], QStringList(13, QString()));
 

@@ -164,7 +164,8 @@ TEST_F(ErrorReportTest, TheMatchingMarksOneOpenItemOrNamesAnUnknownOne)
         ASSERT_EQ(messages.size(), c.unknownMessage ? 1 : 0) << c.name;
         if (c.unknownMessage) {
             EXPECT_EQ(messages[0], QStringLiteral("Unknown item\r\nValue\tServ.Code: A007A Diag.Code: 401 Serv.Date: 2024/01/02\r\n"
-                                                  "Expected\t\r\nLine #\t3"))
+                                                  "Expected\t\r\nLine #\t3") +
+                                    inFile(QStringLiteral("EA123456.001")))
                 << c.name;
         }
     }
@@ -325,6 +326,80 @@ TEST_F(ErrorReportTest, MessagesAndEmptyReports)
     }
 }
 
+// The trailer counts the claim headers, registration records, items and
+// messages since the trailer before; a report whose records do not come to
+// its counts is shown and marks nothing. A trailer without counts checks
+// nothing.
+TEST_F(ErrorReportTest, ATrailerThatCountsOtherRecordsThanTheFileHoldsMarksNothing)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    storedItem(1, 2, QStringLiteral("A008A"), kDay, QStringLiteral("401"), 0);
+    addClaim(2, QStringLiteral("00005678"));
+    storedItem(2, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    // HX1, HXH, HXR (3), HXT, HX8 (5), HXT (6), HX9 (7), HX1, HXH (9), HXT (10), HX9 (11).
+    const auto report = [](bool v03, bool counts = true) {
+        HxGenerator g;
+        g.hx1(v03).hxh(hxClaimOf()).hxr(QStringLiteral("123456789012"), QStringLiteral("DOE"), QStringLiteral("JOHN"));
+        g.hxt(itemOf()).hx8(QStringLiteral("AR"), QStringLiteral("MISSING REFERRING PHYSICIAN NUMBER"));
+        g.hxt(itemOf(QStringLiteral("A008A"))).hx9(counts);
+        g.hx1(v03, QStringLiteral("1234"), QStringLiteral("654321")).hxh(hxClaimOf({}, QStringLiteral("00005678"))).hxt(itemOf());
+        g.hx9(counts);
+        return g;
+    };
+    const auto without = [](HxGenerator g, std::initializer_list<int> lines) { return JoinLinesWithout(g.lines(), lines); };
+    const auto doubled = [](HxGenerator g, int line) {
+        g.lines().insert(line, g.lines()[line - 1]);
+        return g.file();
+    };
+    struct Case {
+        const char* name;
+        QByteArray file;
+        const char* counted;  // what the first trailer that disagrees counts; empty when every one agrees
+        long line = 0;        // that trailer's line
+        QList<int> marked{1, 1, 1};  // the items' statuses after a reading that marks
+    } const cases[] = {
+        {"whole, current layout", report(true).file(), ""},
+        {"whole, older layout", report(false).file(), ""},
+        {"trailers without counts", without(report(true, false), {4}), "", 0, {0, 1, 1}},
+        {"an item missing", without(report(true), {4}), "2 item records where 1 was read", 6},
+        {"a message missing", without(report(false), {5}), "1 message where 0 were read", 6},
+        {"a registration record missing", without(report(true), {3}), "1 registration record where 0 were read", 6},
+        {"the second claim missing", without(report(true), {9, 10}),
+         "1 claim header where 0 were read, and 1 item record where 0 were read", 9},
+        {"an item twice", doubled(report(true), 10), "1 item record where 2 were read", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gMainDb->Execute(QStringLiteral("UPDATE items SET Status = 0, Errors = Null"), dao::dbFailOnError);
+        gMainDb->Execute(QStringLiteral("DELETE FROM ministryfiles"), dao::dbFailOnError);
+        dialogs->clear();
+        const LoadDataResult r = readReport(c.file);
+        ASSERT_TRUE(r.errorReport);
+        QList<int> statuses;
+        for (const auto& [claim, item] : {std::pair{1, 1}, {1, 2}, {2, 1}})
+            statuses << this->item(claim, item).status.toInt();
+        if (!*c.counted) {
+            EXPECT_EQ(r.errorReport->outcome, ErOutcome::Marked);
+            EXPECT_TRUE(dialogs->asked().empty()) << dialogs->messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(statuses, c.marked);
+            continue;
+        }
+        EXPECT_EQ(r.errorReport->outcome, ErOutcome::Stopped);
+        EXPECT_EQ(r.errorReport->lStopLine, c.line);
+        EXPECT_TRUE(r.bRefused);
+        EXPECT_EQ(dialogs->messages(),
+                  QStringList{QStringLiteral("No item was marked: its trailer at line %1 counts %2, so a record is missing or the "
+                                             "file is damaged.\r\nIts records are shown as read. Read a whole copy of the "
+                                             "report to mark its items.")
+                                  .arg(c.line)
+                                  .arg(QLatin1String(c.counted))});
+        EXPECT_EQ(statuses, (QList<int>{0, 0, 0}));
+        EXPECT_EQ(ministryFileRows(), 0);
+        EXPECT_FALSE(shownRows.isEmpty()) << "shown as read";
+    }
+}
+
 // The checks report and the record is still handled by its third
 // character; a record of the wrong length is shown but the file marks nothing.
 TEST_F(ErrorReportTest, RecordChecksReportAndTheRecordIsStillHandled)
@@ -336,7 +411,8 @@ TEST_F(ErrorReportTest, RecordChecksReportAndTheRecordIsStillHandled)
     g.lines()[1].replace(0, 2, "HR");    // a remittance identifier
     readReport(g.file());
     EXPECT_EQ(dialogs->messages(),
-              QStringList{QStringLiteral("Invalid Transaction Identifier\r\nValue\tHR\r\nExpected\tHX\r\nLine #\t2")});
+              QStringList{QStringLiteral("Invalid Transaction Identifier\r\nValue\tHR\r\nExpected\tHX\r\nLine #\t2") +
+                          inFile(QStringLiteral("EA123456.001"))});
     EXPECT_EQ(shownRows.size(), 1);
     EXPECT_EQ(item(1, 1).status.toInt(), 1);
 
@@ -346,7 +422,8 @@ TEST_F(ErrorReportTest, RecordChecksReportAndTheRecordIsStillHandled)
     const LoadDataResult r = readReport(g.file());
     const QStringList messages = dialogs->messages();
     ASSERT_EQ(messages.size(), 3);
-    EXPECT_EQ(messages[1], QStringLiteral("Incorrect record length\r\nValue\t80\r\nExpected\t79\r\nLine #\t3"));
+    EXPECT_EQ(messages[1], QStringLiteral("Incorrect record length\r\nValue\t80\r\nExpected\t79\r\nLine #\t3") +
+                               inFile(QStringLiteral("EA123456.001")));
     EXPECT_TRUE(messages[2].startsWith(QStringLiteral("No item was marked: the record at line 3 is not 79 characters long")));
     EXPECT_EQ(dialogs->last().title, QStringLiteral("EDT Error Report"));
     EXPECT_EQ(shownRows.size(), 1);
@@ -367,7 +444,8 @@ TEST_F(ErrorReportTest, AnInvalidOlderProviderHeaderStopsAndMarksNothing)
     const LoadDataResult r = readReport(g.file(), true);
     ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_EQ(dialogs->messages()[0], QStringLiteral("This file does not appear to be a valid OHIP file.\r\nValue\tOHIP EDT Error "
-                                                     "Report File\r\nExpected\t\r\nLine #\t4"));
+                                                     "Report File\r\nExpected\t\r\nLine #\t4") +
+                                          inFile(QStringLiteral("EA123456.001")));
     ASSERT_TRUE(r.errorReport);
     EXPECT_EQ(r.errorReport->outcome, ErOutcome::Stopped);
     EXPECT_EQ(shownRows.size(), 1);

@@ -242,6 +242,21 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
     }
 }
 
+TEST_F(ReconcileTest, ALineTakesNoServiceThatALaterLineOfItsClaimBillsAsStored)
+{
+    // The claim lost its 21.70 service (deleted after sending, lost in a
+    // repair); its 86.80 one is the later line's, not the first line's at another fee.
+    addClaim(10, kAcct);
+    addItem(10, 1, QStringLiteral("A001A"), kServiceDay, C(8680));
+    const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), RaGenerator().hr1().hr4()
+                                                                            .hr5(raLine(2170, 1085, "M1", "A001A"))
+                                                                            .hr5(raLine(8680, 8680, "", "A001A"))
+                                                                            .file()));
+    EXPECT_EQ(item(10, 1).status.toInt(), 2);
+    EXPECT_EQ(Currency::fromVariant(item(10, 1).feePaid), C(8680));
+    EXPECT_EQ(r.remittance->unknown, std::vector<int>{0});
+}
+
 TEST_F(ReconcileTest, AModifierProvidersLikeServicesTakeThePaymentsOfTheFeesTheyWereBilledAt)
 {
     // The preparation stored 15.75 and 47.25 at the provider's 50 %.
@@ -270,16 +285,26 @@ TEST_F(ReconcileTest, AModifierProvidersLikeServicesTakeThePaymentsOfTheFeesThey
     EXPECT_TRUE(again.remittance->unknown.empty());
 }
 
-TEST_F(ReconcileTest, ASecondRemittancePayingTheSameServicesListsThemForTheOffice)
-{
-    addClaim(10, kAcct);
-    addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
-    addItem(10, 2, QStringLiteral("A008A"), kServiceDay, C(1695));
-    addClaim(11, QStringLiteral("00001235"));
-    addItem(11, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+// Claim 10 of account 00001234 with two items, claim 11 of account
+// 00001235 with one; `other` is claim 11's header.
+class PaidAgainTest : public ReconcileTest {
+protected:
+    void SetUp() override
+    {
+        ReconcileTest::SetUp();
+        addClaim(10, kAcct);
+        addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+        addItem(10, 2, QStringLiteral("A008A"), kServiceDay, C(1695));
+        addClaim(11, QStringLiteral("00001235"));
+        addItem(11, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+        other.acctNum = QStringLiteral("00001235");
+        other.claimNum = QStringLiteral("AB123456790");
+    }
     RaGenClaim other;
-    other.acctNum = QStringLiteral("00001235");
-    other.claimNum = QStringLiteral("AB123456790");
+};
+
+TEST_F(PaidAgainTest, ASecondRemittancePayingTheSameServicesListsThemForTheOffice)
+{
     LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"),
                                     RaGenerator().hr1().hr4().hr5().hr5(raLine(1695, 1695, "", "A008A")).file()));
     EXPECT_TRUE(r.remittance->paidAgain.empty());
@@ -311,6 +336,88 @@ TEST_F(ReconcileTest, ASecondRemittancePayingTheSameServicesListsThemForTheOffic
                              "Account 00001234, A007A of 2024/01/02: paid $33.70\r\n"
                              "Account 00001234, A008A of 2024/01/02: paid $16.95\r\n\r\n"
                              "The ministry may have paid twice: please check them against the earlier payment."));
+}
+
+// A copy cut short that an older program applied (or one cut where nothing
+// shows it) paid the lines before the cut under the file's name; the whole
+// copy read later pays the rest, and the lines the cut copy paid are no
+// second payment. A line paying twice within the file still is.
+TEST_F(PaidAgainTest, AWholeCopyAfterACutOneOfTheSameNamePaysTheRestAndNoLineTwice)
+{
+    const auto whole = [&](bool twice) {
+        RaGenerator g;
+        g.hr1().hr4().hr5().hr5(raLine(1695, 1695, "", "A008A")).hr4(other).hr5();
+        if (twice)
+            g.hr5();
+        return g.file();
+    };
+    // What the cut copy left: the first claim's lines paid under the name.
+    const LoadDataResult cut = load(writeRa(QStringLiteral("PS1234.001"), RaGenerator().hr1().hr4().hr5().hr5(raLine(1695, 1695, "", "A008A")).file()));
+    ASSERT_EQ(cut.remittance->outcome, RaOutcome::Applied);
+
+    dialogs->clear();
+    LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), whole(false)));
+    ASSERT_TRUE(r.remittance);
+    EXPECT_EQ(r.remittance->outcome, RaOutcome::Applied);
+    EXPECT_TRUE(r.remittance->paidAgain.empty());
+    EXPECT_TRUE(dialogs->asked().empty()) << dialogs->messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(item(11, 1).status.toInt(), 2) << "the rest paid";
+    EXPECT_EQ(claimField(10, QStringLiteral("RA")), QStringLiteral("PS1234.001!"));
+
+    // The same whole copy under another name, and a line of this file paying
+    // the service its line before paid: both listed, the one as paid again,
+    // the other as unknown (it has no item of its own).
+    gMainDb->Execute(QStringLiteral("UPDATE items SET Status = 0, FeePaid = Null WHERE ClaimID = 11"), dao::dbFailOnError);
+    dialogs->clear();
+    r = load(writeRa(QStringLiteral("PS1234.002"), whole(true)));
+    EXPECT_EQ(r.remittance->paidAgain, (std::vector<int>{0, 1}));
+    EXPECT_EQ(r.remittance->unknown.size(), 1u);
+}
+
+// A claim pending again since it was sent (resubmitted, reversed) would be
+// billed a second time: a payment takes it out of the pending claims.
+TEST_F(ReconcileTest, AClaimWaitingToBeSentAgainIsTakenOutOfThePendingOnesWhenPaid)
+{
+    const struct {
+        const char* what;
+        const char* batch;
+        const char* allBatches;
+        RaGenItem line;
+        QVariant batchAfter;
+        bool takenOut;
+    } cases[] = {
+        {"pending, paid in full", "000000000000", "202401050001!202401200002!", raLine(3370, 3370),
+         QStringLiteral("202401200002"), true},
+        {"held back by a preparation", "111111111111", "202401050001!", raLine(3370, 3370), QStringLiteral("202401050001"),
+         true},
+        {"pending, paid in part", "000000000000", "202401050001!", raLine(3370, 3000, "AD"), QStringLiteral("202401050001"),
+         true},
+        {"pending, refused", "000000000000", "202401050001!", raLine(3370, 0, "AD"), QStringLiteral("000000000000"), false},
+        {"pending, no batch of it recorded", "000000000000", nullptr, raLine(3370, 3370), QVariant(), true},
+        {"sent", "202401050001", "202401050001!", raLine(3370, 3370), QStringLiteral("202401050001"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : {"items", "claims", "ministryfiles"})
+            if (gMainDb->TableExists(QLatin1String(table)))
+                gMainDb->Execute(QStringLiteral("Delete From ") + QLatin1String(table), dao::dbFailOnError);
+        addClaim(10, kAcct);
+        gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ?, AllBatches = ?"),
+                         {QString::fromLatin1(c.batch), c.allBatches ? QVariant(QString::fromLatin1(c.allBatches)) : QVariant()},
+                         dao::dbFailOnError);
+        addItem(10, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+        dialogs->clear();
+        const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), RaGenerator().hr1().hr4().hr5(c.line).file()));
+        ASSERT_TRUE(r.remittance);
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select C.BatchID, I.FeeBilled From claims C, items I Where "
+                                                        "I.ClaimID = C.ClaimID"),
+                                         dao::dbOpenSnapshot);
+        EXPECT_EQ(rs->Fields(0), c.batchAfter);
+        // Its fees wait as the office billed them, untouched by a fee modifier.
+        EXPECT_EQ(rs->Fields(1).isNull(), !c.takenOut);
+        EXPECT_EQ(r.remittance->takenOut.size(), c.takenOut ? 1u : 0u);
+        EXPECT_EQ(dialogs->messages().filter(QStringLiteral("taken out of the pending claims")).size(), c.takenOut ? 1 : 0);
+    }
 }
 
 TEST_F(ReconcileTest, AClaimNamedByTwoHeadersOfTheFileTakesTheFileOnceAndTheLastClaimNumber)

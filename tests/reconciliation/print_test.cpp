@@ -176,20 +176,28 @@ TEST_F(RaPrintTest, ALayoutWithoutTheAmountColumnsPrintsCaptionsAndBlanks)
     EXPECT_FALSE(body.contains(QStringLiteral("Billed")));
 }
 
+// A name without its first part prints without the joining text.
 TEST_F(RaPrintTest, PatientNamesFollowOption3)
 {
-    RaGenClaim c;
-    c.lastName = QStringLiteral("SMITH");
-    c.firstName = QStringLiteral("JOHN");
-    RaGenerator g;
-    g.hr1().hr4(c).hr5();
-    gOptions[2] = true;
-    read(g.file(), {}, true, false);
-    EXPECT_TRUE(printedTexts().contains(QStringLiteral("Smith, John")));
+    struct Case {
+        const char* first;
+        bool lastFirst;
+        const char* printed;
+    };
+    for (const Case& c : {Case{"JOHN", true, "Smith, John"}, Case{"JOHN", false, "John Smith"}, Case{"", true, "Smith"},
+                          Case{"", false, "Smith"}}) {
+        SCOPED_TRACE(c.printed);
+        RaGenClaim claim;
+        claim.lastName = QStringLiteral("SMITH");
+        claim.firstName = QLatin1String(c.first);
+        RaGenerator g;
+        g.hr1().hr4(claim).hr5();
+        gOptions[2] = c.lastFirst;
+        recorder->clear();
+        read(g.file(), {}, true, false);
+        EXPECT_TRUE(printedTexts().contains(QLatin1String(c.printed))) << printedTexts().join(u'|').toStdString();
+    }
     gOptions[2] = false;
-    recorder->clear();
-    read(g.file(), {}, true, false);
-    EXPECT_TRUE(printedTexts().contains(QStringLiteral("John Smith")));
 }
 
 TEST_F(RaPrintTest, TheSecondLookUpFindsAProviderOfAnotherGroup)

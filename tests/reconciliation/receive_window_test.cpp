@@ -4,6 +4,7 @@
 #include "core/modSettings.h"
 #include "platform/Clock.h"
 #include "reconciliation/MinistryFile.h"
+#include "reconciliation/ReceiveHelpers.h"
 #include "shell/MenuActions.h"
 #include "shell/frmCMain.h"
 #include "tests/reconciliation/ReceiveFixture.h"
@@ -206,43 +207,57 @@ TEST_F(ReceiveWindowTest, WithoutTheSettingTheDisketteRoadReadsTheOneMountedDisk
     EXPECT_TRUE(idle(f));
 }
 
-TEST_F(ReceiveWindowTest, AFolderTheSystemNamesAsAMountPointIsDriveAOnlyWhileADiskIsMountedThere)
+// A folder the system names as a mount point, or one the desktop made in the
+// media folders for a disk and left when the disk was pulled, lies on the
+// local disk while no disk is mounted there: what was left in it is no answer
+// of the ministry's.
+TEST_F(ReceiveWindowTest, AMountPointOrAMediaFolderIsDriveAOnlyWhileADiskIsMountedThere)
 {
     MountTable mounts(path(QStringLiteral("mountinfo")), {path(QStringLiteral("media/clerk"))});
     const QString floppy = path(QStringLiteral("mnt/floppy"));
-    // Left on the local disk under the mount point, where no disk covers it.
+    const QString stick = path(QStringLiteral("media/clerk/RA DISK"));
     writeFile(QStringLiteral("mnt/floppy/PA111111.001"), ra(1));
-    SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), floppy);
+    writeFile(QStringLiteral("media/clerk/RA DISK/PA111111.001"), ra(1));
+    writeFile(QStringLiteral("media/clerk/RA DISK/answers/PA111111.001"), ra(1));
     frmReceive& f = window();
     f.txtMethod->SetListIndex(frmReceive::methodDisk);
+    const QString fstab = QStringLiteral(" names (a mount point in ") + path(QStringLiteral("mountinfo.fstab")) +
+                          QStringLiteral(").");
+    const QString media = QStringLiteral(" names (a folder in ") + path(QStringLiteral("media/clerk/")) +
+                          QStringLiteral(", where the desktop mounts removable disks).");
     struct Case {
         const char* name;
+        QString drive;
         QStringList named, mounted;
-        bool read;
+        QString why;  // empty: read
     } const cases[] = {
-        {"named, nothing mounted", {floppy}, {}, false},
-        {"named, a disk mounted", {floppy}, {floppy}, true},
-        {"a plain folder", {}, {}, true},
+        {"named, nothing mounted", floppy, {floppy}, {}, fstab},
+        {"named, a disk mounted", floppy, {floppy}, {floppy}, {}},
+        {"a plain folder", floppy, {}, {}, {}},
+        {"a stick's folder left behind", stick, {}, {}, media},
+        {"the stick mounted", stick, {}, {stick}, {}},
+        {"a folder on the stick, the stick mounted", stick + QStringLiteral("/answers"), {}, {stick}, {}},
+        {"a folder on the stick, the stick pulled", stick + QStringLiteral("/answers"), {}, {}, media},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), c.drive);
         mounts.name(c.named);
         mounts.mount(c.mounted);
         dialogs->clear();
         viewed.clear();
-        if (!c.read)
+        if (!c.why.isEmpty())
             dialogs->answer(vbNo);
         f.cmdStart_Click();
-        EXPECT_EQ(viewed, c.read ? QStringList{QStringLiteral("PA111111.001")} : QStringList{});
-        if (!c.read) {
+        EXPECT_EQ(viewed, c.why.isEmpty() ? QStringList{QStringLiteral("PA111111.001")} : QStringList{});
+        if (!c.why.isEmpty()) {
             ASSERT_EQ(dialogs->asked().size(), 1u);
             EXPECT_EQ(dialogs->last().title, QStringLiteral("Disk Error"));
             EXPECT_EQ(dialogs->last().text,
                       QStringLiteral("Please make sure that the\r\nOHIP Remittance Advice\r\ndisk is properly inserted.\r\n"
                                      "No disk is mounted at ") +
-                          floppy + QStringLiteral("/, the folder that the setting Drives/A in ") + SettingsFilePath(AppName()) +
-                          QStringLiteral(" names (a mount point in ") + path(QStringLiteral("mountinfo.fstab")) +
-                          QStringLiteral(").\r\n\r\nWould you like to choose the folder that serves as drive A:?"));
+                          c.drive + QStringLiteral("/, the folder that the setting Drives/A in ") + SettingsFilePath(AppName()) +
+                          c.why + QStringLiteral("\r\n\r\nWould you like to choose the folder that serves as drive A:?"));
         }
         EXPECT_TRUE(idle(f));
     }
@@ -253,31 +268,48 @@ TEST_F(ReceiveWindowTest, WhereDriveAIsNotFoundItsFolderMayBeChosen)
     MountTable mounts(path(QStringLiteral("mountinfo")), {path(QStringLiteral("media/clerk"))});
     writeFile(QStringLiteral("office/drive a/PA111111.001"), ra(1));
     const QString chosen = path(QStringLiteral("office/drive a"));
+    // The folder of a stick pulled, an answer of the stick's left in it.
+    writeFile(QStringLiteral("media/clerk/RA DISK/PA111111.001"), ra(1));
+    const QString pulled = path(QStringLiteral("media/clerk/RA DISK"));
     struct Case {
         const char* name;
         bool yes, chooserCancelled;
+        QString folder;  // chosen
         bool read;
     } const cases[] = {
-        {"No", false, false, false},
-        {"the chooser cancelled", true, true, false},
-        {"a folder chosen", true, false, true},
+        {"No", false, false, {}, false},
+        {"the chooser cancelled", true, true, {}, false},
+        {"a stick's folder chosen, the stick pulled", true, false, pulled, false},
+        {"a folder chosen", true, false, chosen, true},
     };
     frmReceive& f = window();
     f.txtMethod->SetListIndex(frmReceive::methodDisk);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SaveSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A"), QString());
         dialogs->clear();
         viewed.clear();
         dialogs->answer(c.yes ? vbYes : vbNo);
         if (c.yes)
-            c.chooserCancelled ? dialogs->answerCancel() : dialogs->answerText(chosen);
+            c.chooserCancelled ? dialogs->answerCancel() : dialogs->answerText(c.folder);
+        if (c.folder == pulled)
+            dialogs->answer(vbOK);
         f.cmdStart_Click();
-        ASSERT_EQ(dialogs->asked().size(), c.yes ? 2u : 1u);
+        ASSERT_EQ(dialogs->asked().size(), c.folder == pulled ? 3u : c.yes ? 2u : 1u);
         EXPECT_TRUE(dialogs->asked().front().text.endsWith(
             QStringLiteral("Would you like to choose the folder that serves as drive A:?")));
+        if (c.folder == pulled) {
+            EXPECT_EQ(dialogs->last().text,
+                      QStringLiteral("Please make sure that the\r\nOHIP Remittance Advice\r\ndisk is properly inserted.\r\n"
+                                     "No disk is mounted at ") +
+                          pulled + QStringLiteral("/, the folder that the setting Drives/A in ") +
+                          SettingsFilePath(AppName()) + QStringLiteral(" names (a folder in ") +
+                          path(QStringLiteral("media/clerk/")) +
+                          QStringLiteral(", where the desktop mounts removable disks)."));
+        }
         EXPECT_EQ(viewed, c.read ? QStringList{QStringLiteral("PA111111.001")} : QStringList{});
         EXPECT_EQ(GetSetting(AppName(), QStringLiteral("Drives"), QStringLiteral("A")),
-                  c.read ? chosen + QLatin1Char('/') : QString());
+                  c.yes && !c.chooserCancelled ? c.folder + QLatin1Char('/') : QString());
         EXPECT_TRUE(idle(f));
     }
     // Kept: the next Start reads the folder without asking for it.
@@ -318,6 +350,21 @@ protected:
         RaGenItem item;
         item.paidCents = cents;
         return RaGenerator().hr1(payment).hr4().hr5(item).file();
+    }
+    // The message of a record that stops the reading of the file of drive A: name.
+    QString lineError(const QString& name, const QString& text) const
+    {
+        return text + QStringLiteral("\r\nFile\t") + drive + name;
+    }
+    // What a remittance advice of drive A: whose record at line stops the
+    // reading says: the record, then that nothing was marked.
+    QStringList raStopped(const QString& name, const QString& text, long line) const
+    {
+        return {lineError(name, text),
+                QStringLiteral("This remittance advice was refused and no claim was marked: the record at line %1 holds an "
+                               "error, so the file is damaged or cut short.\r\nThe lines read before it are shown. Read a "
+                               "whole copy of the remittance advice to reconcile its claims.")
+                    .arg(line)};
     }
     // One Start of the diskette road: what it showed and said.
     QStringList start(frmReceive& f)
@@ -400,9 +447,12 @@ TEST_F(DriveAFolderTest, AnAnswerItsReaderRefusedIsPassedOverUntilItChanges)
     });
     frmReceive& f = window();
     const QString day = FormatShortDate(Today());
-    const QString damaged = QStringLiteral("Incorrect record length\r\nValue\t78\r\nExpected\t79\r\nLine #\t2");
-    const QString cutShort = QStringLiteral("Incorrect record length\r\nValue\t41\r\nExpected\t79\r\nLine #\t3");
-    const QString grownShort = QStringLiteral("Incorrect record length\r\nValue\t42\r\nExpected\t79\r\nLine #\t3");
+    const QStringList damaged =
+        raStopped(QStringLiteral("PA111111.001"), QStringLiteral("Incorrect record length\r\nValue\t78\r\nExpected\t79\r\nLine #\t2"), 2);
+    const QStringList cutShort =
+        raStopped(QStringLiteral("PC333333.001"), QStringLiteral("Incorrect record length\r\nValue\t41\r\nExpected\t79\r\nLine #\t3"), 3);
+    const QStringList grownShort =
+        raStopped(QStringLiteral("PC333333.001"), QStringLiteral("Incorrect record length\r\nValue\t42\r\nExpected\t79\r\nLine #\t3"), 3);
     const QString passedA = QStringLiteral("PA111111.001 on drive A: was refused by its reader on ") + day +
                             QStringLiteral(" and is passed over.\r\n");
     const QString allDone = QStringLiteral("Every file from the ministry on drive A: was read before or refused by its reader.\r\n"
@@ -416,10 +466,10 @@ TEST_F(DriveAFolderTest, AnAnswerItsReaderRefusedIsPassedOverUntilItChanges)
         QStringList messages; // what was said
         long refused;         // files recorded as refused after the Start
     } const steps[] = {
-        {"the damaged one first", {}, {}, "PA111111.001", {damaged}, 1},
+        {"the damaged one first", {}, {}, "PA111111.001", damaged, 1},
         {"then the next", {}, {}, "PB222222.001", {passedA + QStringLiteral("PB222222.001 is read now.")}, 1},
-        {"one only half written", {}, {}, "PC333333.001", {passedA + QStringLiteral("PC333333.001 is read now."), cutShort}, 2},
-        {"every answer read or refused: the first again", {}, {}, "PA111111.001", {allDone, damaged}, 2},
+        {"one only half written", {}, {}, "PC333333.001", QStringList{passedA + QStringLiteral("PC333333.001 is read now.")} + cutShort, 2},
+        {"every answer read or refused: the first again", {}, {}, "PA111111.001", QStringList{allDone} + damaged, 2},
         {"a new answer after two refused ones", [this] { onDrive(QStringLiteral("PD444444.001"), paying(4)); }, {},
          "PD444444.001",
          {QStringLiteral("PA111111.001, PC333333.001 on drive A: were refused by their readers before and are passed "
@@ -428,9 +478,9 @@ TEST_F(DriveAFolderTest, AnAnswerItsReaderRefusedIsPassedOverUntilItChanges)
         // More of the copy is there, and the rest arrives while it is read:
         // changed since, it is not taken for refused as it is now.
         {"grown while read", [this, cut] { onDrive(QStringLiteral("PC333333.001"), cut + "X"); }, complete,
-         "PC333333.001", {passedA + QStringLiteral("PC333333.001 is read now."), grownShort}, 2},
+         "PC333333.001", QStringList{passedA + QStringLiteral("PC333333.001 is read now.")} + grownShort, 2},
         {"whole at last", {}, {}, "PC333333.001", {passedA + QStringLiteral("PC333333.001 is read now.")}, 2},
-        {"and every answer read or refused again", {}, {}, "PA111111.001", {allDone, damaged}, 2},
+        {"and every answer read or refused again", {}, {}, "PA111111.001", QStringList{allDone} + damaged, 2},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -489,7 +539,7 @@ TEST_F(DriveAFolderTest, AnErrorReportCutShortMarksNothingAndItsWholeCopyMarksAl
     const QString day0 = FormatShortDate(Today());
     const QString after = QStringLiteral("\r\nIts records are shown as read. Read a whole copy of the report to mark its items.");
     const auto cut = [&](int line, int length) {
-        return QStringList{QStringLiteral("Incorrect record length\r\nValue\t%1\r\nExpected\t79\r\nLine #\t%2").arg(length).arg(line),
+        return QStringList{lineError(name, QStringLiteral("Incorrect record length\r\nValue\t%1\r\nExpected\t79\r\nLine #\t%2").arg(length).arg(line)),
                            QStringLiteral("No item was marked: the record at line %1 is not 79 characters long, so the file is "
                                           "damaged or cut short.").arg(line) + after};
     };
@@ -556,6 +606,115 @@ TEST_F(DriveAFolderTest, AnErrorReportCutShortMarksNothingAndItsWholeCopyMarksAl
     }
 }
 
+// Answers that do not add up to their own header or trailer mark nothing and
+// are passed over; their whole copies, read later under the same names, are
+// applied whole. The ministry's rejection of a whole claim file lying beside
+// them is named at the first Start and in the closing message.
+TEST_F(DriveAFolderTest, AnswersThatDoNotAddUpMarkNothingAndARejectedClaimFileIsNamed)
+{
+    const QDate day(2024, 1, 2);
+    const auto claim = [](long id, const char* acct, QStringList codes) {
+        exec(QStringLiteral("Insert Into claims (ClaimID, AcctNum, FName, LName) Values (%1, '%2', 'Ann', 'Ames')")
+                 .arg(id)
+                 .arg(QLatin1String(acct)));
+        long item = 0;
+        for (const QString& code : codes)
+            gMainDb->Execute(QStringLiteral("Insert Into items (ClaimID, ItemID, ServiceCode, ServiceDate, FeeSubm, Status, "
+                                            "NumServ) Values (?, ?, ?, #2024/01/02#, 33.7, 0, 1)"),
+                             {qlonglong(id), qlonglong(++item), code}, dao::dbFailOnError);
+    };
+    claim(1, "10001234", {"A007A", "A008A"});  // rejected by the error report
+    claim(2, "10005678", {"A007A"});
+    claim(3, "20001234", {"A007A", "A008A"});  // paid by the remittance advice
+    claim(4, "20005678", {"A007A"});
+
+    // The error report: its trailer counts three items; the copy misses the middle one.
+    HxGenerator hx;
+    HxGenClaim first, second;
+    first.acctNum = QStringLiteral("10001234");
+    second.acctNum = QStringLiteral("10005678");
+    HxGenItem rejected;
+    rejected.date = day;
+    rejected.codes = {QStringLiteral("AC1")};
+    HxGenItem other = rejected;
+    other.code = QStringLiteral("A008A");
+    hx.hx1(true).hxh(first).hxt(rejected).hxt(other).hxh(second).hxt(rejected).hx9();
+    const QByteArray wholeEr = hx.file();
+    QList<QByteArray> missing = hx.lines();
+    missing.removeAt(3);
+    // The remittance advice: three lines and a reduction; the copy is cut
+    // at the end of its fourth record.
+    RaGenerator g;
+    RaGenClaim c3, c4;
+    c3.acctNum = QStringLiteral("20001234");
+    c4.acctNum = QStringLiteral("20005678");
+    c4.claimNum = QStringLiteral("AB123456790");
+    RaGenItem a008;
+    a008.code = QStringLiteral("A008A");
+    g.hr1().hr4(c3).hr5().hr5(a008).hr4(c4).hr5().hr7(QStringLiteral("20"), QString(), day, -500, QStringLiteral("REDUCTION"));
+    g.hr8(QStringLiteral("MESSAGES FOLLOW"));
+    const QByteArray wholeRa = g.file();
+    const QByteArray cutRa = JoinLines(g.lines().mid(0, 4));
+
+    onDrive(QStringLiteral("EA111111.001"), JoinLines(missing));
+    onDrive(QStringLiteral("PA111111.001"), cutRa);
+    onDrive(QStringLiteral("XA111111.001"), "HX1 the ministry's message\r\n");
+    frmReceive& f = window();
+    const QString day0 = FormatShortDate(Today());
+    const QString rejectNamed = QStringLiteral("XA111111.001 is the ministry's rejection of a whole claim file and is not read "
+                                               "here: none of that file's claims was accepted, and they must be sent again.\r\n");
+    const QString erRefused = QStringLiteral("No item was marked: its trailer at line 6 counts 3 item records where 2 were read, "
+                                             "so a record is missing or the file is damaged.\r\nIts records are shown as read. "
+                                             "Read a whole copy of the report to mark its items.");
+    const QString raRefused = QStringLiteral("This remittance advice was refused and no claim was marked: its payments, amounts "
+                                             "brought forward and accounting transactions add up to ") +
+                              FormatAsCurrency(Currency::fromCents(6740)) +
+                              QStringLiteral(", but its header at line 1 gives the amount payable as ") +
+                              FormatAsCurrency(Currency::fromCents(9610)) +
+                              QStringLiteral(", so the file is damaged or cut short.\r\nIts records are shown as read. Read a "
+                                             "whole copy of the remittance advice to reconcile its claims.");
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        const char* file;        // the file read
+        QStringList messages;
+        QList<int> statuses;     // of the items of claims 1 to 4
+    } const steps[] = {
+        {"the report missing a record, the rejection named with it", {}, "EA111111.001",
+         {rejectNamed + QStringLiteral("EA111111.001 is read now."), erRefused}, {0, 0, 0, 0, 0, 0}},
+        {"the advice cut at a record's end", {}, "PA111111.001",
+         {QStringLiteral("EA111111.001 on drive A: was refused by its reader on ") + day0 +
+              QStringLiteral(" and is passed over.\r\nPA111111.001 is read now."),
+          raRefused},
+         {0, 0, 0, 0, 0, 0}},
+        {"the closing message names what is not read", {}, "EA111111.001",
+         {QStringLiteral("Every file from the ministry on drive A: that is read here was read before or refused by its "
+                         "reader.\r\n") +
+              rejectNamed + QStringLiteral("EA111111.001, refused on ") + day0 + QStringLiteral(", is read again."),
+          erRefused},
+         {0, 0, 0, 0, 0, 0}},
+        {"the whole report", [&] { onDrive(QStringLiteral("EA111111.001"), wholeEr); }, "EA111111.001", {}, {1, 1, 1, 0, 0, 0}},
+        {"the whole advice, not taken for a second payment", [&] { onDrive(QStringLiteral("PA111111.001"), wholeRa); },
+         "PA111111.001", {}, {1, 1, 1, 2, 2, 2}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.before)
+            s.before();
+        const QStringList said = start(f);
+        EXPECT_EQ(said, s.messages) << said.join(QStringLiteral("\n---\n")).toStdString();
+        EXPECT_EQ(MinistryFileName(f.sFilePath), QString::fromLatin1(s.file));
+        QList<int> statuses;
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select Status From items Order By ClaimID, ItemID"), dao::dbOpenSnapshot);
+        for (; !rs->EOF_(); rs->MoveNext())
+            statuses << rs->Fields(0).toInt();
+        EXPECT_EQ(statuses, s.statuses);
+    }
+    EXPECT_EQ(count("Select Count(*) From ministryfiles Where Kind = 'REFUSED'"), 2);
+    EXPECT_EQ(count("Select Count(*) From ministryfiles Where Kind = 'NAMED'"), 1);
+    EXPECT_EQ(count("Select Count(*) From ministryfiles Where Kind = 'RA' Or Kind = 'ER'"), 2);
+}
+
 // An answer that cannot be read (it will not open, the device fails) is
 // named and passed over as a refused one is, and read as soon as it can be.
 TEST_F(DriveAFolderTest, AnAnswerThatCannotBeReadIsPassedOverAsARefusedOneIs)
@@ -585,9 +744,9 @@ TEST_F(DriveAFolderTest, AnAnswerThatCannotBeReadIsPassedOverAsARefusedOneIs)
                          "disk.")},
          2},
         {"one its reader refuses", {}, "PC333333.001",
-         {QStringLiteral("PA111111.001, PB222222.001 on drive A: could not be read before and are passed over.\r\n"
-                         "PC333333.001 is read now."),
-          QStringLiteral("Incorrect record length\r\nValue\t78\r\nExpected\t79\r\nLine #\t2")},
+         QStringList{QStringLiteral("PA111111.001, PB222222.001 on drive A: could not be read before and are passed over.\r\n"
+                                    "PC333333.001 is read now.")} +
+             raStopped(QStringLiteral("PC333333.001"), QStringLiteral("Incorrect record length\r\nValue\t78\r\nExpected\t79\r\nLine #\t2"), 2),
          2},
         {"the sound one after them", {}, "PD444444.001",
          {QStringLiteral("PA111111.001, PB222222.001, PC333333.001 on drive A: were refused by their readers or could not be "

@@ -6,6 +6,7 @@
 #include "reconciliation/MinistryFile.h"
 #include "reconciliation/ReceiveHelpers.h"
 #include "reconciliation/RemittanceAdvice.h"
+#include "tests/support/HxGenerator.h"
 
 #include <thread>
 
@@ -16,9 +17,7 @@ namespace {
 RaGenerator sampleFile(bool current)
 {
     RaGenerator g(current);
-    RaGenPayment pay;
-    pay.amountCents = 10070;
-    g.hr1(pay).hr2(QStringLiteral("ONTARIO BILLING AGENCY"), QStringLiteral("12 MAIN ST"))
+    g.hr1().hr2(QStringLiteral("ONTARIO BILLING AGENCY"), QStringLiteral("12 MAIN ST"))
         .hr3(QStringLiteral("SUITE 4"), QStringLiteral("TORONTO ON"));
     RaGenClaim c1;
     g.hr4(c1).hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("A007A"), 3370, 3370, {}})
@@ -64,7 +63,7 @@ TEST_F(RecordsTest, BothLayoutsOfTheSameClaimsGiveOneModel)
     EXPECT_EQ(ra.txtHCP, QStringLiteral("123456"));
     EXPECT_EQ(ra.txtPaymentDate, QStringLiteral("2024-01-15"));
     EXPECT_EQ(ra.txtPayeeName, QStringLiteral("Dr. J. A. Smith"));
-    EXPECT_EQ(ra.txtTotalAmtPayable, QStringLiteral("$100.70"));
+    EXPECT_EQ(ra.txtTotalAmtPayable, QStringLiteral("$441.75"));  // 63.70 paid, 123.45 brought forward, 501.50 transacted
     EXPECT_EQ(ra.txtChequeNumber, QStringLiteral("00012345"));
     EXPECT_EQ(ra.txtBillAgent, QStringLiteral("ONTARIO BILLING AGENCY").leftJustified(30));
     EXPECT_EQ(ra.txtAddress, QStringLiteral("12 MAIN ST\r\nSUITE 4\r\nTORONTO ON"));
@@ -260,7 +259,9 @@ TEST_F(RecordsTest, HeaderFieldsOfTheOlderLayout)
         pay.cheque = QString::fromLatin1(c.cheque);
         pay.title = QString::fromLatin1(c.title);
         pay.initials = QString::fromLatin1(c.initials);
-        const auto ra = read(RaGenerator(false).hr1(pay).file());
+        // An accounting transaction makes up the payment, so the file adds up.
+        const auto ra = read(RaGenerator(false).hr1(pay).hr7(QStringLiteral("50"), QString(), QDate(), c.amount, QString()).file());
+        EXPECT_EQ(ra->outcome, RaOutcome::NotReconciled);
         ASSERT_EQ(ra->payments.size(), 1u);
         EXPECT_EQ(ra->payments[0].sPaymentDate, QString::fromLatin1(c.payDate));
         EXPECT_EQ(ra->txtTotalAmtPayable, QString::fromLatin1(c.payable));
@@ -284,11 +285,11 @@ TEST_F(RecordsTest, NumbersWithLeadingBlanksReadAtTheirValue)
     RaGenerator g;
     g.hr1().hr4().hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("A007A"), 3370, 3370, {}});
     QByteArray& hr1 = g.lines()[0];
-    hr1.replace(59, 9, "   123456");
+    hr1.replace(59, 9, "     3370");
     QByteArray& hr5 = g.lines()[2];
     hr5.replace(37, 6, "  3370");
     const auto ra = read(g.file());
-    EXPECT_EQ(ra->txtTotalAmtPayable, QStringLiteral("$1,234.56"));
+    EXPECT_EQ(ra->txtTotalAmtPayable, QStringLiteral("$33.70"));
     EXPECT_EQ(ra->items[0].cPaid, C(3370));
     EXPECT_EQ(ra->accepted.size(), 1u);
     EXPECT_TRUE(dialogs->asked().empty());
@@ -341,6 +342,7 @@ TEST_F(RecordsTest, AmountsOfItemsAreReadByteByByteByTheDigitRule)
     RaGenerator good;
     good.hr1().hr4();
     QList<QByteArray> kept;  // the fields of the items of good, in order
+    qint64 paidCents = 0;    // what they pay
     for (const QByteArray& f : fields) {
         for (const bool paid : {false, true}) {
             SCOPED_TRACE((paid ? "paid " : "submitted ") + f.toHex().toStdString());
@@ -351,6 +353,7 @@ TEST_F(RecordsTest, AmountsOfItemsAreReadByteByByteByTheDigitRule)
                 good.hr5();
                 good.lines().last().replace(paid ? 37 : 31, 6, f);
                 kept << (paid ? "paid" : "submitted") + f;
+                paidCents += paid ? value(f, paid) : RaGenItem().paidCents;
                 continue;
             }
             dialogs->clear();
@@ -358,11 +361,12 @@ TEST_F(RecordsTest, AmountsOfItemsAreReadByteByByteByTheDigitRule)
             ASSERT_EQ(dialogs->asked().size(), 1u);
             EXPECT_EQ(dialogs->last().text, (paid ? QStringLiteral("Invalid Amount Paid") : QStringLiteral("Invalid Amount Submitted"))
                                                 + QStringLiteral("\r\nValue\t") + QString::fromLatin1(f)
-                                                + QStringLiteral("\r\nExpected\tNumber\r\nLine #\t3"));
+                                                + QStringLiteral("\r\nExpected\tNumber\r\nLine #\t3") + inFile(QStringLiteral("PS1234.001")));
             EXPECT_EQ(ra->outcome, RaOutcome::Stopped);
             EXPECT_TRUE(ra->items.empty());
         }
     }
+    RaGenerator::put(good.lines()[0], 60, 9, RaGenerator::digits(paidCents, 9));
     dialogs->clear();
     const auto ra = readOnly(good.file());
     EXPECT_TRUE(dialogs->asked().empty());
@@ -388,7 +392,7 @@ TEST_F(RecordsTest, RecordsThatOnlyTellAndGoOn)
     EXPECT_EQ(ra->txtBillAgent, QStringLiteral("(n/a)"));
     ASSERT_EQ(dialogs->asked().size(), 1u);
     EXPECT_EQ(dialogs->last().text, QStringLiteral("Spaces expected\r\nValue\t  XYZ") + QString(16, QLatin1Char(' '))
-                                        + QStringLiteral("\r\nExpected\tSpaces\r\nLine #\t2"));
+                                        + QStringLiteral("\r\nExpected\tSpaces\r\nLine #\t2") + inFile(QStringLiteral("PS1234.001")));
     // All-zero amounts add nothing; a "-" sign with zeros is shown.
     ASSERT_EQ(ra->gridAT.size(), 1u);
     EXPECT_EQ(ra->gridAT[0][0], QStringLiteral("Reductions"));
@@ -418,7 +422,7 @@ struct BadRecord {
     bool stops = true;
 };
 
-// HR1, HR4, HR5 (line 3), HR5, HR4, HR5 (line 6), HR6, HR7.
+// HR1, HR4, HR5 (line 3), HR5, HR4, HR5 (line 6), HR6, HR7, HR8.
 RaGenerator checkedFile()
 {
     RaGenerator g;
@@ -427,6 +431,7 @@ RaGenerator checkedFile()
     c2.claimNum = QStringLiteral("AB123456790");
     c2.acctNum = QStringLiteral("00001235");
     g.hr4(c2).hr5().hr6({0, 100, 0, 0}).hr7(QStringLiteral("20"), QString(), QDate(2024, 1, 5), 100, QStringLiteral("X"));
+    g.hr8(QStringLiteral("THE END"));
     return g;
 }
 
@@ -444,7 +449,7 @@ TEST_F(RecordsTest, ABadRecordIsNamedAndStopsWithNothingChanged)
         {"78 characters", 4, [](QByteArray& l) { l.chop(1); }, "Incorrect record length\r\nValue\t78\r\nExpected\t79\r\nLine #\t4", 1},
         {"80 characters", 6, [](QByteArray& l) { l += ' '; }, "Incorrect record length\r\nValue\t80\r\nExpected\t79\r\nLine #\t6", 2},
         {"no HR", 3, [](QByteArray& l) { l[0] = 'X'; }, "Invalid Transaction Identifier\r\nValue\tXR\r\nExpected\tHR\r\nLine #\t3", 0},
-        {"type 9", 4, [](QByteArray& l) { l[2] = '9'; }, "Invalid Record Type\r\nValue\t9\r\nExpected\t1-8\r\nLine #\t4", 2, false},
+        {"type 9", 9, [](QByteArray& l) { l[2] = '9'; }, "Invalid Record Type\r\nValue\t9\r\nExpected\t1-8\r\nLine #\t9", 3, false},
         {"bad code", 6, [](QByteArray& l) { l.replace(25, 5, "A07A "); },
          "Invalid Service Code\r\nValue\tA07A \r\nExpected\tService Code\r\nLine #\t6", 2},
         {"submitted 01A345", 3, [](QByteArray& l) { l.replace(31, 6, "01A345"); },
@@ -478,14 +483,16 @@ TEST_F(RecordsTest, ABadRecordIsNamedAndStopsWithNothingChanged)
         ASSERT_TRUE(r.remittance);
         EXPECT_EQ(int(r.remittance->items.size()), c.items);
         ASSERT_GE(dialogs->asked().size(), 1u);
-        EXPECT_EQ(dialogs->asked()[0].text, QString::fromLatin1(c.message));
+        EXPECT_EQ(dialogs->asked()[0].text, QString::fromLatin1(c.message) + inFile(QStringLiteral("PS1234.001")));
         EXPECT_EQ(dialogs->asked()[0].title, QStringLiteral("Error"));
         EXPECT_EQ(dialogs->asked()[0].icon(), int(vbExclamation));
         if (c.stops) {
-            EXPECT_EQ(dialogs->asked().size(), 1u);
+            ASSERT_EQ(dialogs->asked().size(), 2u);
+            EXPECT_EQ(dialogs->asked()[1].text, r.remittance->sNotice) << "then that no claim was marked";
             EXPECT_EQ(r.remittance->outcome, RaOutcome::Stopped);
             EXPECT_EQ(r.remittance->lStopLine, c.line);
-            EXPECT_TRUE(r.remittance->sNotice.contains(QStringLiteral("No claim was changed")));
+            EXPECT_TRUE(r.remittance->sNotice.startsWith(
+                QStringLiteral("This remittance advice was refused and no claim was marked: the record at line %1 ").arg(c.line)));
             EXPECT_EQ(snapshot(), before);
         } else {
             // Passed over; the rest of the file is applied.
@@ -495,14 +502,121 @@ TEST_F(RecordsTest, ABadRecordIsNamedAndStopsWithNothingChanged)
     }
 }
 
+// The amount payable of each HR1 is what the records after it pay, up to
+// the next HR1: the claim items' amounts paid as read (with their sign),
+// the amounts brought forward and the accounting transactions. A file that
+// does not add up is read whole and refused.
+TEST_F(RecordsTest, TheAmountPayableIsHeldAgainstWhatTheRecordsAfterItPay)
+{
+    // HR1 (line 1), HR4, HR5, HR5, HR5 (5), HR4, HR5 (7), HR6, HR7, HR7 (10), HR8.
+    const auto payment = [](bool current) {
+        RaGenerator g(current);
+        RaGenClaim c2;
+        c2.claimNum = QStringLiteral("AB123456790");
+        c2.type = 2;
+        g.hr1().hr4();
+        g.hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("A007A"), 3370, 3370, {}});
+        g.hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("A008A"), 2000, 0, QStringLiteral("AD")});
+        g.hr5(RaGenItem{QDate(2024, 1, 3), 1, QStringLiteral("A001A"), 2170, 1900, {}});  // paid 95 % and more
+        g.hr4(c2).hr5(RaGenItem{QDate(2023, 12, 1), 1, QStringLiteral("A007A"), 5000, -1000, QStringLiteral("I2")});
+        g.hr6({0, -12345, 0, 500});
+        g.hr7(QStringLiteral("10"), QStringLiteral("C"), QDate(2024, 1, 10), 50000, QStringLiteral("ADVANCE"));
+        g.hr7(QStringLiteral("20"), QString(), QDate(2024, 1, 10), -2500, QStringLiteral("REDUCTION"));
+        g.hr8(QStringLiteral("MESSAGE"));
+        return g;
+    };
+    const auto twoPayments = [&](bool current) {
+        RaGenerator g = payment(current);
+        RaGenPayment second;
+        second.provider = QStringLiteral("654321");
+        RaGenClaim c3;
+        c3.claimNum = QStringLiteral("AB123456791");
+        g.hr1(second).hr4(c3).hr5().hr5(RaGenItem{QDate(2024, 1, 4), 1, QStringLiteral("A008A"), 2000, 2000, {}});
+        return g;  // the second HR1 at line 12, its items at 14 and 15
+    };
+    const auto without = [](RaGenerator g, std::initializer_list<int> lines) { return JoinLinesWithout(g.lines(), lines); };
+    const auto upTo = [](RaGenerator g, int lines) { return JoinLines(g.lines().mid(0, lines)); };
+    struct Case {
+        const char* name;
+        QByteArray file;
+        long refusedAt;            // the HR1 that does not add up, 0 when none
+        qint64 records = 0;        // then what its records add up to
+        qint64 payable = 0;        // and its amount payable
+        bool i2ToFull = false;
+    } const cases[] = {
+        // 33.70 + 0 + 19.00 - 10.00 - 123.45 + 5.00 + 500.00 - 25.00
+        {"whole, current layout", payment(true).file(), 0},
+        {"whole, older layout", payment(false).file(), 0},
+        {"an I2 line paid in full by the option counts as paid", payment(true).file(), 0, 0, 0, true},
+        {"two payments", twoPayments(true).file(), 0},
+        {"cut after the header", upTo(payment(true), 1), 1, 0, 39925},
+        {"cut inside the claims", upTo(payment(true), 4), 1, 3370, 39925},
+        {"cut before the amounts brought forward", upTo(payment(true), 7), 1, 4270, 39925},
+        {"cut inside the accounting transactions", upTo(payment(true), 9), 1, 42425, 39925},
+        // Messages pay nothing: a copy cut before them cannot be told from the whole.
+        {"cut before the messages", upTo(payment(true), 10), 0},
+        {"a claim item missing", without(payment(true), {3}), 1, 36555, 39925},
+        {"a claim header and its item missing", without(payment(true), {6, 7}), 1, 40925, 39925},
+        {"the first payment missing an item", without(twoPayments(false), {5}), 1, 38025, 39925},
+        {"the second payment missing an item", without(twoPayments(true), {15}), 12, 3370, 5370},
+        {"the second payment cut after its header", upTo(twoPayments(true), 12), 12, 0, 5370},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gOptions[15] = c.i2ToFull;
+        dialogs->clear();
+        const auto ra = read(c.file);
+        gOptions[15] = false;
+        if (!c.refusedAt) {
+            EXPECT_EQ(ra->outcome, RaOutcome::NotReconciled);
+            EXPECT_TRUE(ra->sNotice.isEmpty());
+            EXPECT_TRUE(dialogs->asked().empty()) << dialogs->messages().join(QLatin1Char('\n')).toStdString();
+            continue;
+        }
+        EXPECT_EQ(ra->outcome, RaOutcome::Stopped);
+        EXPECT_EQ(ra->lStopLine, c.refusedAt);
+        EXPECT_EQ(ra->sNotice,
+                  QStringLiteral("This remittance advice was refused and no claim was marked: its payments, amounts brought "
+                                 "forward and accounting transactions add up to %1, but its header at line %2 gives the "
+                                 "amount payable as %3, so the file is damaged or cut short.\r\nIts records are shown as "
+                                 "read. Read a whole copy of the remittance advice to reconcile its claims.")
+                      .arg(FormatAsCurrency(C(c.records)))
+                      .arg(c.refusedAt)
+                      .arg(FormatAsCurrency(C(c.payable))));
+        EXPECT_EQ(dialogs->messages(), QStringList{ra->sNotice}) << "said once, no record named";
+        EXPECT_FALSE(ra->payments.empty()) << "shown as read";
+    }
+}
+
+TEST_F(RecordsTest, ADamagedClaimItemPassedOverLeavesTheFileShortOfItsAmountPayable)
+{
+    addClaim(10, QStringLiteral("00001234"));
+    addItem(10, 1, QStringLiteral("A007A"), QDate(2024, 1, 2), C(3370));
+    addItem(10, 2, QStringLiteral("A008A"), QDate(2024, 1, 3), C(2000));
+    RaGenerator g;
+    g.hr1().hr4().hr5().hr5(RaGenItem{QDate(2024, 1, 3), 1, QStringLiteral("A008A"), 2000, 2000, {}});
+    g.lines()[3][2] = '9';
+    const QString before = snapshot();
+    const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), g.file()));
+    ASSERT_EQ(dialogs->messages().size(), 2u);
+    EXPECT_EQ(dialogs->messages()[0],
+              QStringLiteral("Invalid Record Type\r\nValue\t9\r\nExpected\t1-8\r\nLine #\t4") + inFile(QStringLiteral("PS1234.001")));
+    EXPECT_TRUE(dialogs->messages()[1].contains(QStringLiteral("add up to $33.70, but its header at line 1 gives the amount "
+                                                               "payable as $53.70")));
+    EXPECT_EQ(r.remittance->outcome, RaOutcome::Stopped);
+    EXPECT_TRUE(r.bRefused);
+    EXPECT_EQ(snapshot(), before) << "nothing marked, nothing recorded";
+}
+
 TEST_F(RecordsTest, AnOrphanItemBeforeAnyHeaderExpectsNothing)
 {
     RaGenerator g;
     g.hr1().hr5();
     const auto ra = read(g.file());
-    ASSERT_EQ(dialogs->asked().size(), 1u);
-    EXPECT_EQ(dialogs->last().text,
-              QStringLiteral("Invalid (orphaned) Claim Item Record\r\nValue\t           \r\nExpected\t\r\nLine #\t2"));
+    ASSERT_EQ(dialogs->asked().size(), 2u);
+    EXPECT_EQ(dialogs->asked()[0].text,
+              QStringLiteral("Invalid (orphaned) Claim Item Record\r\nValue\t           \r\nExpected\t\r\nLine #\t2") +
+                  inFile(QStringLiteral("PS1234.001")));
     EXPECT_EQ(ra->outcome, RaOutcome::Stopped);
 }
 
@@ -513,7 +627,8 @@ TEST_F(RecordsTest, AnInvalidPaymentDateIsToldAndTheRecordStillRead)
     g.lines()[0].replace(21, 8, "20241301");
     const auto ra = read(g.file());
     ASSERT_EQ(dialogs->asked().size(), 1u);
-    EXPECT_EQ(dialogs->last().text, QStringLiteral("Invalid Date\r\nValue\t2024/13/01\r\nExpected\tDate\r\nLine #\t1"));
+    EXPECT_EQ(dialogs->last().text,
+              QStringLiteral("Invalid Date\r\nValue\t2024/13/01\r\nExpected\tDate\r\nLine #\t1") + inFile(QStringLiteral("PS1234.001")));
     EXPECT_EQ(ra->txtPaymentDate, QStringLiteral("2024/13/01"));
     EXPECT_EQ(ra->txtPayeeName, QStringLiteral("Dr. J. A. Smith"));
     EXPECT_EQ(ra->items.size(), 1u);
@@ -529,8 +644,9 @@ TEST_F(RecordsTest, ACutLastLineAndAnEmptyLineMidFileStop)
     QByteArray cut = checkedFile().file();
     cut.chop(30);  // the last record loses its end and part of its text
     LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), cut));
-    ASSERT_EQ(dialogs->asked().size(), 1u);
-    EXPECT_EQ(dialogs->last().text, QStringLiteral("Incorrect record length\r\nValue\t51\r\nExpected\t79\r\nLine #\t8"));
+    ASSERT_EQ(dialogs->asked().size(), 2u);
+    EXPECT_EQ(dialogs->asked()[0].text,
+              QStringLiteral("Incorrect record length\r\nValue\t51\r\nExpected\t79\r\nLine #\t9") + inFile(QStringLiteral("PS1234.001")));
     EXPECT_EQ(r.remittance->items.size(), 3u);
     EXPECT_EQ(snapshot(), before);
 
@@ -538,8 +654,8 @@ TEST_F(RecordsTest, ACutLastLineAndAnEmptyLineMidFileStop)
     g.lines().insert(4, QByteArray());
     dialogs->clear();
     r = load(writeRa(QStringLiteral("PS1234.001"), g.file()));
-    ASSERT_EQ(dialogs->asked().size(), 1u);
-    EXPECT_EQ(dialogs->last().text, QStringLiteral("Empty line before the end of the file\r\nLine #\t5"));
+    ASSERT_EQ(dialogs->asked().size(), 2u);
+    EXPECT_EQ(dialogs->asked()[0].text, QStringLiteral("Empty line before the end of the file\r\nLine #\t5") + inFile(QStringLiteral("PS1234.001")));
     EXPECT_EQ(r.remittance->items.size(), 2u);
     EXPECT_EQ(r.remittance->outcome, RaOutcome::Stopped);
     EXPECT_EQ(snapshot(), before);

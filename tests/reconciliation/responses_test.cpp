@@ -125,7 +125,7 @@ TEST_F(ResponsesTest, ACodeThatIsNotANumberOrACutLineStoresNothing)
         EXPECT_TRUE(patient(1).status.isNull()) << c.name;
         EXPECT_TRUE(patient(2).status.isNull()) << c.name;
         ASSERT_EQ(dialogs->messages().size(), 1) << c.name;
-        EXPECT_EQ(dialogs->messages()[0], c.message) << c.name;
+        EXPECT_EQ(dialogs->messages()[0], c.message + inFile(QStringLiteral("RESPONSE.TXT"))) << c.name;
         EXPECT_EQ(ministryFileRows(), 0) << c.name;
     }
 }

@@ -83,6 +83,64 @@ TEST_F(ViewerTest, ActivationCountsListsAndHidesWhatIsEmpty)
     EXPECT_FALSE(IsLoaded<frmView>());
 }
 
+// The lists show what the file says; beside Close, on every tab, the viewer
+// of a refused (or already reconciled) file says that no claim was marked.
+TEST_F(ViewerTest, TheViewerOfAFileThatMarkedNothingSaysSo)
+{
+    addClaim(10, QStringLiteral("00001234"));
+    addItem(10, 1, QStringLiteral("A007A"), QDate(2024, 1, 2), C(3370));
+    RaGenerator sound;
+    sound.hr1().hr4().hr5(paid());
+    RaGenerator damaged = sound;
+    damaged.hr8(QStringLiteral("NOTE")).lines().last().chop(1);
+    RaGenPayment more;
+    more.amountCents = 6740;
+    RaGenerator cut;
+    cut.hr1(more).hr4().hr5(paid());
+    struct Case {
+        const char* name;
+        QByteArray file;
+        const char* notice;   // the start of what the viewer says; empty: nothing
+    } const cases[] = {
+        {"a sound file", sound.file(), ""},
+        {"the same records again", sound.file(), "No claim was changed: this remittance advice was reconciled on "},
+        {"a record of the wrong length",
+         damaged.file(), "This remittance advice was refused and no claim was marked: the record at line 4 holds an error"},
+        {"lines short of the amount payable", cut.file(),
+         "This remittance advice was refused and no claim was marked: its payments, amounts brought forward and "
+         "accounting transactions add up to $33.70, but its header at line 1 gives the amount payable as $67.40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        read(c.file, [&](frmView& v) {
+            seen = true;
+            QApplication::processEvents();
+            if (!*c.notice) {
+                EXPECT_TRUE(v.lblNotice.isHidden());
+                EXPECT_NEAR(HeightTwips(v.SSTab1), TopTwips(v.cmdClose) - 120, TwipsPerPixelX());
+                return;
+            }
+            EXPECT_TRUE(v.lblNotice.isVisible());
+            EXPECT_TRUE(v.lblNotice.text().startsWith(QString::fromLatin1(c.notice))) << v.lblNotice.text().toStdString();
+            EXPECT_FALSE(v.lblNotice.text().contains(QLatin1Char('\r')));
+            // Whole, beside Close and below the tabs, on the screen as the window is.
+            const QRect notice = v.lblNotice.geometry();
+            EXPECT_TRUE(v.rect().contains(notice));
+            EXPECT_GE(notice.height(), v.lblNotice.heightForWidth(notice.width()));
+            EXPECT_GT(notice.left(), v.cmdClose.geometry().right());
+            EXPECT_EQ(notice.bottom(), v.cmdClose.geometry().bottom());
+            EXPECT_LT(v.SSTab1.geometry().bottom(), notice.top());
+            // The claim lines are still there to be read, the notice with them.
+            v.SSTab1.SetTab(1);
+            EXPECT_EQ(v.gridClaimsAcc.TextMatrix(1, 2), QStringLiteral("00001234"));
+            EXPECT_TRUE(v.lblNotice.isVisible());
+        });
+        EXPECT_TRUE(seen);
+    }
+    EXPECT_EQ(item(10, 1).status.toInt(), 2) << "paid by the sound file alone";
+}
+
 TEST_F(ViewerTest, TheRowOfAnAcceptedClaimAndTheGeneralBoxes)
 {
     RaGenerator g;
@@ -97,6 +155,52 @@ TEST_F(ViewerTest, TheRowOfAnAcceptedClaimAndTheGeneralBoxes)
         EXPECT_EQ(v.gridClaimsAcc.TextMatrix(1, 6), QStringLiteral("$33.70"));
         EXPECT_EQ(v.gridClaimsAcc.TextMatrix(1, 8), QStringLiteral("Doe"));
     });
+}
+
+// Every line falls in one list and one total: the accepted total is what was
+// paid for the accepted lines, the rejected total what was billed for the
+// others, so the two together are not the amount payable, which also holds
+// what was paid on a rejected line.
+TEST_F(ViewerTest, EachLineCountsInOneTotalTheAcceptedByWhatWasPaidTheRejectedByWhatWasBilled)
+{
+    RaGenClaim first, second, nothing;
+    second.claimNum = QStringLiteral("AB123456790");
+    second.acctNum = QStringLiteral("00001235");
+    nothing.claimNum = QStringLiteral("AB123456791");
+    nothing.acctNum = QStringLiteral("00001236");
+    RaGenerator g;
+    g.hr1()
+        .hr4(first)
+        .hr5(paid())                                                                // in full
+        .hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("E079A"), 1311, 800, QStringLiteral("M1")})  // in part
+        .hr4(second)
+        .hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("A001A"), 2170, 0, QStringLiteral("30")})    // $0, a code
+        .hr4(nothing)
+        .hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("E430A"), 0, 0, {}})
+        .hr5(RaGenItem{QDate(2024, 1, 2), 1, QStringLiteral("E431A"), 0, 0, {}});
+    bool seen = false;
+    read(g.file(), [&](frmView& v) {
+        seen = true;
+        EXPECT_EQ(v.txtTotalAmtPayable.text(), QStringLiteral("$41.70"));
+        EXPECT_EQ(v.txtTotalAcc1.text(), QStringLiteral("3"));
+        EXPECT_EQ(v.txtTotalAcc2.text(), QStringLiteral("$33.70"));
+        EXPECT_EQ(v.txtTotalRej1.text(), QStringLiteral("2"));
+        EXPECT_EQ(v.txtTotalRej2.text(), QStringLiteral("$34.81"));
+        EXPECT_EQ(v.SSTab1.TabCaption(1), QStringLiteral("Claims Accepted (3)"));
+        EXPECT_EQ(v.SSTab1.TabCaption(2), QStringLiteral("Claims Rejected (2)"));
+        const auto column = [](const FlexGrid& grid, int col) {
+            QStringList cells;
+            for (int r = 1; r < grid.Rows(); ++r)
+                cells << grid.TextMatrix(r, 2) + u' ' + grid.TextMatrix(r, col);
+            return cells;
+        };
+        EXPECT_EQ(column(v.gridClaimsAcc, 6), (QStringList{"00001234 $33.70", "00001236 $0.00", "00001236 $0.00"}));
+        // Billed, paid and the code of each rejected line.
+        EXPECT_EQ(column(v.gridClaimsRej, 6), (QStringList{"00001234 $13.11", "00001235 $21.70"}));
+        EXPECT_EQ(column(v.gridClaimsRej, 7), (QStringList{"00001234 $8.00", "00001235 $0.00"}));
+        EXPECT_EQ(column(v.gridClaimsRej, 8), (QStringList{"00001234 M1", "00001235 30"}));
+    });
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(ViewerTest, UnknownItemsAreListedAndCounted)
@@ -154,6 +258,7 @@ TEST_F(ViewerTest, MessagesPrintOnlyWhenAskedAndNotBlank)
     ASSERT_EQ(recorder->documents().size(), 1u);
     const RecordedDocument& doc = recorder->lastDocument();
     EXPECT_TRUE(doc.ended);
+    EXPECT_EQ(doc.title, QStringLiteral("OHIP Messages - File name: PS1234.001")) << "what a PDF file of it is named by";
     ASSERT_EQ(doc.pages.size(), 2u);
     const QStringList first = doc.pages[0].texts();
     ASSERT_GE(first.size(), 2);

@@ -11,6 +11,10 @@
 #include "tests/support/PrintedLayout.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -82,6 +86,55 @@ TEST_F(CodeActionsTest, AddingAServiceCodeWritesTheTypedRowAndListsIt)
     EXPECT_EQ(f.gridCodes[frmCodes::tabServiceCodes].TextMatrix(1, 0), QStringLiteral("A007"));
     EXPECT_EQ(f.CodeCount(frmCodes::tabServiceCodes), 2);
     EXPECT_FALSE(IsLoaded<frmOHIPCodes>());
+}
+
+// A box shows its whole text when scrolling it to either end shows the same.
+bool ShowsWholeText(CoolBox& box)
+{
+    QLineEdit* line = box.textBox();
+    line->setCursorPosition(int(line->text().size()));
+    const QImage atEnd = line->grab().toImage();
+    line->setCursorPosition(0);
+    return line->grab().toImage() == atEnd;
+}
+
+TEST_F(CodeActionsTest, TheServiceCodeListAndItsEditorLookTheSameAfterASave)
+{
+    addServiceCodes({QStringLiteral("A001"), QStringLiteral("B100")});
+    exec(QStringLiteral("Update servicecodes Set ReqDiagCode=True, Modifier=False"));
+    frmCodes& f = open();
+    FlexGrid& grid = f.gridCodes[frmCodes::tabServiceCodes];
+    QList<int> opened;
+    for (int c = 0; c < grid.Cols(); ++c)
+        opened << grid.ColWidth(c);
+
+    // Opened on a line, the editor stands in the middle of the screen and
+    // shows the flags whole.
+    QPoint editorCentre;
+    QStringList flags;
+    SetModalFormRunner([&](Form& window) {
+        auto& editor = dynamic_cast<frmOHIPCodes&>(window);
+        editorCentre = editor.frameGeometry().center();
+        for (int i : {10, 11, 12, 13, 14, 22})
+            if (!ShowsWholeText(editor.txtFields[i]))
+                flags << QStringLiteral("%1 %2").arg(i).arg(editor.txtFields[i].Text());
+        editor.cmdSave.click();
+    });
+    grid.SetRow(1);
+    f.cmdOpen.click();
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((editorCentre - screenCentre).manhattanLength(), 2) << editorCentre.x() << "," << editorCentre.y();
+    EXPECT_EQ(f.gridCodes[frmCodes::tabServiceCodes].TextMatrix(1, 22), QStringLiteral("False"));
+    EXPECT_TRUE(flags.isEmpty()) << flags.join(QStringLiteral("; ")).toStdString();
+
+    // A code added: the list read again keeps the widths it opened with.
+    answerEditor({{0, "A007"}, {1, "Assessment"}});
+    f.cmdAddNew.click();
+    ASSERT_EQ(f.CodeCount(frmCodes::tabServiceCodes), 3);
+    QList<int> after;
+    for (int c = 0; c < grid.Cols(); ++c)
+        after << grid.ColWidth(c);
+    EXPECT_EQ(after, opened);
 }
 
 TEST_F(CodeActionsTest, ACancelledEditorWritesNothing)

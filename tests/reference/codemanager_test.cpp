@@ -366,8 +366,9 @@ TEST_F(CodeManagerTest, ServiceCodesAreReadAgainInCodeOrder)
     f.ReReadServiceCodes();
     EXPECT_EQ(lines(f, kServiceTab), (QStringList{"A001", "A007", "A050", "B100"}));
     EXPECT_EQ(f.CodeCount(kServiceTab), 4);
-    for (int c = 0; c < f.gridCodes[kServiceTab].Cols(); ++c)
-        EXPECT_EQ(f.gridCodes[kServiceTab].ColWidth(c), 990) << c;
+    // Laid out as when the window opened.
+    EXPECT_EQ(f.gridCodes[kServiceTab].ColWidth(0), 600);
+    EXPECT_EQ(f.gridCodes[kServiceTab].ColWidth(1), 3900);
     // Lines read again address their rows.
     find(f, QStringLiteral("A050"));
     f.cmdDelete.setFocus();

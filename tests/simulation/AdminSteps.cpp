@@ -168,9 +168,8 @@ bool OverwritePage(const QString& file, qint64 page, int pageSize)
 }  // namespace
 
 // The program ends, the disk damages one page of patients, claims or service
-// lines, and the start finds it and repairs the file. An index page lost too
-// leaves numbers no placeholder keeps (a fault being mended elsewhere): with
-// CV_SIM_INDEX_DAMAGE, sometimes.
+// lines, sometimes an index page of them too, and the start finds it and
+// repairs the file.
 void Office::repair()
 {
     window.reset();
@@ -192,7 +191,7 @@ void Office::repair()
         note(QStringLiteral("a page of %1 (%2 of %3) overwritten").arg(table).arg(page).arg(pages.size()));
         OverwritePage(file, page, pageSize);
     }
-    if (qEnvironmentVariableIsSet("CV_SIM_INDEX_DAMAGE") && chance(0.3)) {
+    if (chance(0.3)) {
         const std::vector<qint64> index = LeafPages(file, table, true, pageSize);
         if (!index.empty()) {
             const qint64 page = any(index);

@@ -262,7 +262,8 @@ void Office::checkLists(QStringList& problems)
         if (in != 1)
             problems << QStringLiteral("3: account %1 line %2 (status %3, batch %4) is in %5 lists")
                             .arg(s.acct).arg(s.item).arg(s.status).arg(s.batch).arg(in);
-        if (s.batch == kPendingBatchID && s.status != 0)
+        // A rejected line reversed keeps its answer until it is sent again.
+        if (s.batch == kPendingBatchID && s.status != 0 && s.status != 1)
             problems << QStringLiteral("3: account %1 is pending with line %2 in status %3").arg(s.acct).arg(s.item).arg(s.status);
     }
     for (const QVariantList& r : Rows(QStringLiteral("Select C.AcctNum, C.LName From claims C Where Not Exists "

@@ -77,8 +77,6 @@ protected:
 
     // Faults mended on other branches: their steps only where the lead switches them on.
     // A claim re-submitted (or its batch reversed) before the advice of its sending.
-    static bool earlyResubmission() { return qEnvironmentVariableIsSet("CV_SIM_EARLY_RESUBMIT"); }
-    static bool cutAnswers() { return qEnvironmentVariableIsSet("CV_SIM_CUT_ANSWERS"); }
 
     // --- what the steps share --------------------------------------------------------------
     void setUpOffice();

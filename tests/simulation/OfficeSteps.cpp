@@ -155,6 +155,13 @@ bool Office::answerUnforeseen(const AskedDialog& asked, ScriptedDialogs& d)
         note(QStringLiteral("[%1 \"%2\": cancelled]").arg(asked.kind, asked.title));
         return true;
     }
+    // Yes to the reversal's question about lines already paid: the office asks
+    // for them to be billed again.
+    const QString paidLines = QStringLiteral("These claims of the batch have lines already paid or closed:");
+    if (answer == vbYes && asked.text.startsWith(paidLines))
+        for (const QString& line : asked.text.mid(paidLines.size()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            if (line.indexOf(QLatin1Char(':')) == 8)
+                ledger.resubmissions[line.left(8)].push_back(m_step);
     d.answer(answer);
     note(QStringLiteral("[\"%1\": %2]")
              .arg(asked.text.left(qEnvironmentVariableIsSet("CV_SIM_VERBOSE") ? 400 : 60).replace(QStringLiteral("\r\n"), QStringLiteral(" ")),
@@ -520,11 +527,10 @@ void Office::prepare()
     note(QStringLiteral("for ") + doctor);
     const QString before = prep.sBatchFileName;
     const QString batchBefore = prep.sLastBatchID;
-    // The other desk saves a claim while the file is written and its claims
-    // not yet marked. One it changes of those in the file is marked sent with
-    // its old contents (a fault being mended elsewhere): CV_SIM_DESK_DURING_PREPARE.
+    // The other desk saves a claim, a new one or one of those in the file,
+    // while the file is written and its claims not yet marked.
     if (!m_claimOpen && !m_atOtherDesk && chance(0.15)) {
-        const bool change = qEnvironmentVariableIsSet("CV_SIM_DESK_DURING_PREPARE") && chance(0.5);
+        const bool change = chance(0.5);
         prep.onBeforeRecording = [this, change, fired = false]() mutable {
             if (std::exchange(fired, true))
                 return;
@@ -649,10 +655,8 @@ void Office::ministryAnswer()
                        .arg(payee)
                        .arg(++ledger.answers % 1000, 3, 10, QLatin1Char('0'));
     m_answerBytes = ra.file();
-    // An advice cut at a record's end is read in part and taken as read (a
-    // fault being mended elsewhere): with CV_SIM_CUT_ANSWERS, sometimes; the
-    // whole advice comes later.
-    if (cutAnswers() && chance(0.2)) {
+    // Sometimes the copy read is cut at a record's end; the whole advice comes later.
+    if (chance(0.1)) {
         const QByteArray whole = m_answerBytes;
         const qsizetype cut = whole.indexOf('\n', whole.size() / 2);
         if (cut > 0 && cut + 1 < whole.size()) {
@@ -778,9 +782,8 @@ void Office::errorReport()
     onModal[QStringLiteral("frmViewError")] = [](Form& window) { window.Hide(); };
     m_answerFile = name;
     QByteArray report = hx.file();
-    // A report missing a record in the middle is applied in part (a fault
-    // being mended elsewhere): with CV_SIM_CUT_ANSWERS, sometimes.
-    if (cutAnswers() && chance(0.2)) {
+    // Sometimes the copy read misses a record in the middle; the whole report comes later.
+    if (chance(0.1)) {
         QList<QByteArray> records = report.split('\n');
         if (records.size() > 4) {
             records.removeAt(records.size() / 2);
@@ -831,11 +834,7 @@ void Office::claimDetails()
             d.cmdCancel_Click();
             return;
         }
-        // Delete Item drops the typed fee of a line below the one deleted (a
-        // fault being mended elsewhere): with CV_SIM_DETAILS_DELETE_ANY any
-        // line goes, else the last.
-        const bool anyLine = action != 1 || qEnvironmentVariableIsSet("CV_SIM_DETAILS_DELETE_ANY");
-        const int row = anyLine ? 1 + pick(items) : items;
+        const int row = 1 + pick(items);
         const long claim = d.gridItems.TextMatrix(row, frmClaimDetails::colClaimID).toLong();
         const long item = d.gridItems.TextMatrix(row, frmClaimDetails::colItemID).toLong();
         const auto typeInto = [&](int col, const QString& text) {
@@ -938,11 +937,12 @@ void Office::reverseBatch()
     if (dialogs->pending())  // a question of two buttons only: answered as asked, Cancel as No
         dialogs->clear();
     prep.cmdClose_Click();
-    // An office reverses a batch that never reached the ministry: no advice
-    // comes for it (an advice for a reversed batch is the early re-submission
-    // of CV_SIM_EARLY_RESUBMIT).
-    if (earlyResubmission())
+    // An office reverses a batch it takes for one that never reached the
+    // ministry: mostly no advice comes for it; sometimes it did reach it.
+    if (chance(0.2)) {
+        note(QStringLiteral("it reached the ministry after all"));
         return;
+    }
     std::set<QString> live;
     auto rs = gMainDb->OpenRecordset(QStringLiteral("Select BatchID From batches"), dao::dbOpenSnapshot);
     for (; !rs->EOF_(); rs->MoveNext())
@@ -991,10 +991,11 @@ void Office::resubmit()
     FlexGrid& grid = rejected ? *f.gridRejected : *f.gridOutstanding;
     if (grid.Rows() < 2 || grid.TextMatrix(1, grid.Cols() - 1).isEmpty())
         return;
-    // Claims whose copies all had their advice (before it, only with CV_SIM_EARLY_RESUBMIT).
+    // Mostly claims whose copies all had their advice; sometimes before it.
+    const bool early = chance(0.2);
     std::vector<int> ready;
     for (int r = 1; r < grid.Rows(); ++r)
-        if (earlyResubmission() || !ledger.awaitingAdvice(grid.TextMatrix(r, claimlists::kAccountCol)))
+        if (early || !ledger.awaitingAdvice(grid.TextMatrix(r, claimlists::kAccountCol)))
             ready.push_back(r);
     if (ready.empty())
         return;

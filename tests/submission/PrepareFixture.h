@@ -1,10 +1,12 @@
 #pragma once
 // The submission window over a fresh database: providers and claims are
 // inserted directly, today is 2024-03-15, every report is recorded.
+#include "claims/entry/ClaimWriter.h"
 #include "core/Conversions.h"
 #include "core/modSettings.h"
 #include "core/WriteTransaction.h"
 #include "core/modSql.h"
+#include "patients/frmPatients.h"
 #include "platform/db/Dao.h"
 #include "platform/printer/PrinterBackends.h"
 #include "printing/modPrint.h"
@@ -13,7 +15,26 @@
 #include "tests/support/ErrorRecorder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+
+// A claim of the solo doctor S as the claim form saves it, without its lines.
+inline ClaimInput ClaimFormInput(long claimID)
+{
+    ClaimInput in;
+    in.claimId = QString::number(claimID);
+    in.acctNum = QStringLiteral("%1").arg(claimID, 8, 10, QLatin1Char('0'));
+    in.doctor = QStringLiteral("S");
+    in.healthNum = QStringLiteral("12345678%1").arg(claimID);
+    in.verCode = QStringLiteral("AB");
+    in.fName = QStringLiteral("Pat");
+    in.lName = QStringLiteral("Smith");
+    in.dob = QStringLiteral("1970/01/01");
+    in.province = QStringLiteral("ON");
+    in.payProg = QStringLiteral("HCP - P");
+    in.today = QDate(2024, 3, 15);
+    return in;
+}
 
 class PrepareTest : public MainWindowTest {
 protected:
@@ -92,6 +113,16 @@ protected:
         trans.Commit();
     }
 
+    // No provider, claim or batch left, and no claim file in folder: a table's next case starts afresh.
+    static void clearPreparations(const QString& folder)
+    {
+        for (const char* table : {"batches", "items", "claims", "doctors"})
+            exec(QStringLiteral("Delete From ") + QString::fromLatin1(table));
+        for (const QString& file : QDir(folder).entryList({QStringLiteral("H*")}, QDir::Files))
+            QFile::remove(folder + file);
+        gDiskIDCounter = 0;
+    }
+
     static QVariant value(const QString& sql, const QVariantList& values = {})
     {
         auto rs = gMainDb->OpenRecordset(sql, values, dao::dbOpenSnapshot);
@@ -122,6 +153,37 @@ protected:
     }
 
     static frmPrepare& prep() { return FormInstance<frmPrepare>(); }
+
+    // Every row of the claim selected in a claim list.
+    static void selectClaim(FlexGrid& grid, const QString& claimID)
+    {
+        int first = 0, last = 0;
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (grid.TextMatrix(r, grid.Cols() - 1) == claimID) {
+                first = first ? first : r;
+                last = r;
+            }
+        grid.SetRow(first);
+        grid.SetRowSel(last);
+    }
+    // The account's row chosen in the patient's history and its Re-submit pressed.
+    static void resubmitFromHistory(long patientID, const QString& account)
+    {
+        frmPatients& p = FormInstance<frmPatients>();
+        p.Show();
+        // What an earlier Re-submit left to run (the claim window shown) runs before the look-up.
+        QCoreApplication::processEvents();
+        p.ClearPage();
+        p.txtFields[frmPatients::boxPatientID].SetText(QString::number(patientID));
+        p.cmdOK_Click();
+        p.tabPatient.SetTab(frmPatients::pageHistory);
+        FlexGrid& h = *p.gridHistory;
+        for (int r = 1; r < h.Rows(); ++r)
+            if (h.TextMatrix(r, 1) == account)
+                h.SetRow(r);
+        ASSERT_EQ(h.TextMatrix(h.Row(), 1), account);
+        p.cmdResubmit_Click();
+    }
 
     ErrorRecorder errors;
 };

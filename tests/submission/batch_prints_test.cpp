@@ -76,6 +76,8 @@ TEST_F(BatchPrintsTest, APreparationPrintsEachBatchWhenAskedWithoutAProgressWind
         << documents().join('\n').toStdString();
     // Then the summary.
     EXPECT_TRUE(recorder->documents().back().pages.at(0).texts().contains(QStringLiteral("Submission Summary")));
+    EXPECT_EQ(recorder->documents().back().title, QStringLiteral("Submission Summary"))
+        << "what a PDF file of it is named by";
     EXPECT_FALSE(IsLoaded<frmWorking>());
 }
 

@@ -262,61 +262,74 @@ TEST_F(ReverseTest, TheClaimWindowsListsFollowTheReversal)
     EXPECT_FALSE(listed(*claims.gridOutstanding));
 }
 
-TEST_F(ReverseTest, FeesComeFromTheScheduleByModifierSuffixAndSpecialty)
+TEST_F(ReverseTest, AModifiersFeesComeBackAsBilledAndALineNotKnownKeepsItsClaimSent)
 {
     const struct {
         const char* modifier;
-        const char* specialty;
         const char* code;
-        int numServ;
+        qint64 stored;
+        std::optional<qint64> billed;  // what the preparation kept
         const char* expected;
+        bool pending;
     } cases[] = {
-        {nullptr, "00", "A001A", 1, "99.00"},  // no modifier: fees kept
-        {"", "00", "A001A", 1, "99.00"},
-        {"-1", "00", "A001A", 1, "99.00"},
-        {"90", "00", "A001A", 1, "10.00"},   // general fee
-        {"90", "12", "A002A", 1, "30.00"},   // general 0: specialist
-        {"90", "08", "A001A", 1, "20.00"},   // specialist fee
-        {"90", "08", "A003A", 1, "40.00"},   // specialist 0: general
-        {"90", "00", "A001B", 1, "5.00"},
-        {"90", "00", "A001C", 1, "7.00"},    // anaesthesia 0: non-anaesthesia
-        {"90", "00", "A002C", 1, "8.00"},
-        {"90", "00", "A001A", 3, "30.00"},
-        {"90", "00", "Z999A", 1, "0.00"},    // not in the table
-        {"90", "00", "A001D", 1, "0.00"},    // another suffix
-        {"90", "00", "A'04A", 1, "11.00"},
+        {nullptr, "A001A", 9900, std::nullopt, "99.00", true},  // no modifier: fees kept
+        {"", "A001A", 9900, std::nullopt, "99.00", true},
+        {"-1", "A001A", 9900, std::nullopt, "99.00", true},
+        {"90", "A001A", 891, 990, "9.90", true},       // at the schedule
+        {"90", "A001A", 4500, 5000, "50.00", true},    // typed: not the table's 10.00
+        {"90", "Z999A", 4050, 4500, "45.00", true},    // not in the table: not 0.00
+        {"90", "A001D", 4050, 4500, "45.00", true},    // a suffix without a fee column
+        {"90", "A001A", 9900, 9900, "99.00", true},    // left alone by the modifier
+        {"90", "E401B", 9900, std::nullopt, "99.00", true},  // a claim the modifier never changes
+        {"90", "", 9900, std::nullopt, "99.00", true},       // a line without a code
+        {"90", "A001A", 9900, std::nullopt, "99.00", false}, // sent before the fee was kept
     };
     long id = 0;
     for (const auto& c : cases) {
         ++id;
         const QString doctor = QStringLiteral("'") + QChar(char16_t(u'A' + id));
-        addDoctor(doctor, QStringLiteral("0000"), QStringLiteral("123456"), QString::fromLatin1(c.specialty),
+        addDoctor(doctor, QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("00"),
                   c.modifier ? QVariant(QString::fromLatin1(c.modifier)) : QVariant());
         addClaim(id, doctor, QStringLiteral("%1").arg(100 + id, 8, 10, QLatin1Char('0')), QStringLiteral("HCP - P"),
                  QStringLiteral("1234567890"), QDate(1970, 1, 1), QString::fromLatin1(kBatch));
-        addItem(id, 1, QString::fromLatin1(c.code), 9900, QDate(2024, 3, 1), QStringLiteral("401"), c.numServ);
+        addItem(id, 1, QString::fromLatin1(c.code), c.stored, QDate(2024, 3, 1));
+        if (c.billed)
+            exec(QStringLiteral("Update items Set FeeBilled = ? Where ClaimID = ?"),
+                 {QVariant::fromValue(Currency::fromCents(*c.billed)), QVariant::fromValue(id)});
     }
+    dialogs->clear();
     reverse();
     id = 0;
     for (const auto& c : cases) {
         ++id;
-        EXPECT_EQ(fee(id, 1), QString::fromLatin1(c.expected)) << c.modifier << " " << c.specialty << " " << c.code;
-        EXPECT_EQ(batchOf(id), QStringLiteral("000000000000"));
+        EXPECT_EQ(fee(id, 1), QString::fromLatin1(c.expected)) << c.modifier << " " << c.code;
+        EXPECT_EQ(batchOf(id), c.pending ? QStringLiteral("000000000000") : QString::fromLatin1(kBatch)) << id;
     }
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), 0);
     EXPECT_EQ(prep().gridBatches->Rows(), 2);
+    ASSERT_EQ(dialogs->messages().size(), 2);
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Reverse Submission"));
+    EXPECT_EQ(dialogs->last().text,
+              QStringLiteral("These claims of the batch were not changed to Pending:\r\n\r\n00000111: A001A of ") +
+                  FormatShortDate(QDate(2024, 3, 1)) +
+                  QStringLiteral("\r\n\r\nThe fee these lines billed is not known (they were sent before the program "
+                                 "kept it, or their fee was changed by hand since), and the fee stored is the one after "
+                                 "the provider's fee modifier.\r\n\r\nPlease resubmit each account alone from the "
+                                 "claim lists and check its fees on the claim form."));
 }
 
-TEST_F(ReverseTest, APremiumIsRecomputedFromTheNewFees)
+TEST_F(ReverseTest, APremiumComesBackAsBilledNotPricedAgain)
 {
     addDoctor(QStringLiteral("M"), QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("00"), QStringLiteral("90"));
     addClaim(1, QStringLiteral("M"), QStringLiteral("00000101"), QStringLiteral("HCP - P"), QStringLiteral("1234567890"),
              QDate(1970, 1, 1), QString::fromLatin1(kBatch));
-    addItem(1, 1, QStringLiteral("A001A"), 900, QDate(2024, 3, 1));
-    addItem(1, 2, QStringLiteral("E400B"), -1000, QDate(2024, 3, 1));   // the table's 10 % of the line above
+    addItem(1, 1, QStringLiteral("A001A"), 1080, QDate(2024, 3, 1));
+    addItem(1, 2, QStringLiteral("E400B"), 135, QDate(2024, 3, 1));   // typed over the table's 10 % of the line above
+    exec(QStringLiteral("Update items Set FeeBilled = ? Where ItemID = 1"), {QVariant::fromValue(Currency::fromCents(1200))});
+    exec(QStringLiteral("Update items Set FeeBilled = ? Where ItemID = 2"), {QVariant::fromValue(Currency::fromCents(150))});
     reverse();
-    EXPECT_EQ(fee(1, 1), QStringLiteral("10.00"));
-    EXPECT_EQ(fee(1, 2), QStringLiteral("1.00"));
+    EXPECT_EQ(fee(1, 1), QStringLiteral("12.00"));
+    EXPECT_EQ(fee(1, 2), QStringLiteral("1.50"));
 }
 
 TEST_F(ReverseTest, NoOrAFailureChangesNothing)

@@ -3,6 +3,7 @@
 // leave them out, and the office is told which.
 #include "claims/entry/frmClaim.h"
 #include "core/RepairPlaceholders.h"
+#include "patients/frmPatients.h"
 #include "submission/modBatch.h"
 #include "tests/submission/PrepareFixture.h"
 
@@ -138,6 +139,7 @@ TEST_F(LostClaimsTest, TheNextBatchNeverTakesTheNumberAPlaceholderCarries)
         addItem(id, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 14));
     }
     exec(QStringLiteral("Update claims Set LName = ?, PayProg = Null Where ClaimID = 2"), {LostInRepairName()});
+    exec(QStringLiteral("Update items Set FeeBilled = FeeSubm"));  // as the preparation keeps it
     const QVariant lostFee = value(QStringLiteral("Select FeeSubm From items Where ClaimID = 2"));
 
     frmPrepare& f = prep();
@@ -152,4 +154,90 @@ TEST_F(LostClaimsTest, TheNextBatchNeverTakesTheNumberAPlaceholderCarries)
     EXPECT_EQ(batchOf(2), today);
     EXPECT_EQ(value(QStringLiteral("Select FeeSubm From items Where ClaimID = 2")), lostFee);
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches Where BatchID = '202403150001'")), 0);
+}
+
+// A placeholder of a sent claim, whose patient was lost too, completed from
+// the chart: saved, it is sent again only where the office says so, also
+// once the patient is entered again.
+TEST_F(LostClaimsTest, APlaceholderOfASentClaimCompletedFromTheChartIsSentAgainOnlyWhenTheOfficeSaysSo)
+{
+    addDoctor(QStringLiteral("S"), QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("00"));
+    exec(QStringLiteral("Insert Into servicecodes (ServiceCode, FeeGeneral, FeeSpecialist) Values ('A007', 33.7, 0)"));
+    exec(QStringLiteral("Insert Into diagcodes (DiagCode, Description) Values ('401', 'Hypertension')"));
+    for (long id : {2, 3}) {
+        addClaim(id, QStringLiteral("S"), QStringLiteral("%1").arg(100 + id, 8, 10, QLatin1Char('0')),
+                 QStringLiteral("HCP - P"), QStringLiteral("2222222222"), QDate(1970, 1, 1), QString::fromLatin1(kSentBatch));
+        addItem(id, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, int(id)));
+    }
+    exec(QStringLiteral("Delete From claims"));
+    QVariantMap sent{{QStringLiteral("BatchID"), QString::fromLatin1(kSentBatch)},
+                     {QStringLiteral("DoctorID"), QStringLiteral("S")},
+                     {QStringLiteral("PatientID"), 22}};
+    QVariantMap two = sent, three = sent;
+    two.insert(QStringLiteral("AcctNum"), QStringLiteral("00000102"));
+    three.insert(QStringLiteral("AcctNum"), QStringLiteral("00000103"));
+    const Placeholders made = MakePlaceholders(
+        *gMainDb, {{QStringLiteral("claims"), {{2, two}, {3, three}}},
+                   {QStringLiteral("patients"), {{22, {{QStringLiteral("LName"), QStringLiteral("Oak")},
+                                                       {QStringLiteral("FName"), QStringLiteral("Ida")},
+                                                       {QStringLiteral("HealthNum"), QStringLiteral("2222222222")}}}}}});
+    ASSERT_EQ(made.claims, 2);
+    ASSERT_EQ(made.patients, 1);
+
+    // Each opened as the lists open an account, completed and saved: the
+    // office is asked, claim 3 kept as sent (the answer offered first),
+    // claim 2 sent again.
+    frmClaim& claims = FormInstance<frmClaim>();
+    const struct {
+        long claim;
+        int answer;
+        QString batch;
+    } saves[] = {{3, vbNo, QString::fromLatin1(kSentBatch)}, {2, vbYes, kPendingBatchID}};
+    for (const auto& s : saves) {
+        SCOPED_TRACE(s.claim);
+        claims.LookupByClaimID(QString::number(s.claim), QString::fromLatin1(kSentBatch));
+        ASSERT_EQ(claims.txtClaimID->Text(), QString::number(s.claim));
+        claims.txtPayProg->SetText(QStringLiteral("HCP - P"));
+        claims.txtProvCode->SetText(QStringLiteral("ON"));
+        claims.txtHealthNum->SetText(QStringLiteral("2222222222"));
+        claims.txtDOB->SetText(QStringLiteral("1970/01/01"));
+        claims.txtSex->SetText(QStringLiteral("F"));
+        const size_t asked = dialogs->asked().size();
+        dialogs->answer(s.answer);
+        ASSERT_TRUE(claims.cmdSave_Click()) << dialogs->messages().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_EQ(dialogs->asked().size(), asked + 1) << dialogs->messages().join(QStringLiteral(" | ")).toStdString();
+        const AskedDialog& question = dialogs->last();
+        EXPECT_EQ(question.title, QStringLiteral("Claim Sent Before the Repair"));
+        EXPECT_EQ(question.flags, vbYesNo | vbExclamation | vbDefaultButton2);
+        EXPECT_EQ(question.text, QStringLiteral("Account %1 was sent to the ministry before the database was "
+                                                "repaired, in batch 202403010001. Sent again, its services are "
+                                                "billed twice.\r\n\r\nClick Yes to send it again with the next claim "
+                                                "file, or No to save it as sent.")
+                                     .arg(100 + s.claim, 8, 10, QLatin1Char('0')));
+        EXPECT_EQ(batchOf(s.claim), s.batch);
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From items Where ClaimID = %1").arg(s.claim)), 1);
+    }
+
+    // The patient entered again from the chart: the claims bill a patient
+    // of their own; only the one the office sent again goes in the next file.
+    frmPatients& patient = FormInstance<frmPatients>();
+    patient.Show();
+    {
+        auto rs = gMainDb->OpenRecordset(QStringLiteral("Select * From patients Where PatientID=22"),
+                                         dao::dbOpenForwardOnly);
+        ASSERT_FALSE(rs->EOF_());
+        patient.DisplayPatient(*rs, true);
+    }
+    patient.txtFields[frmPatients::boxLName].SetText(QStringLiteral("Oak"));
+    patient.txtFields[frmPatients::boxFName].SetText(QStringLiteral("Ida"));
+    dialogs->answer(vbYes);
+    patient.cmdOK_Click();
+    ASSERT_TRUE(patient.bLastSaveOk) << dialogs->messages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(value(QStringLiteral("Select Count(*) From claims Where LName = 'Oak'")).toInt(), 2);
+    ASSERT_TRUE(prep().PrepareBatch(QStringLiteral("S")));
+    const QByteArray file = fileBytes(prep().sBatchFileName);
+    EXPECT_EQ(file.count("HEH"), 1) << file.toStdString();
+    EXPECT_TRUE(file.contains("00000102")) << file.toStdString();
+    EXPECT_FALSE(file.contains("00000103")) << file.toStdString();
+    EXPECT_EQ(batchOf(3), QString::fromLatin1(kSentBatch));
 }

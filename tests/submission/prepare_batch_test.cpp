@@ -1,3 +1,4 @@
+#include "claims/entry/ClaimWriter.h"
 #include "core/Conversions.h"
 #include "submission/modBatch.h"
 #include "tests/submission/PrepareFixture.h"
@@ -295,44 +296,159 @@ TEST_F(PrepareBatchTest, AClaimSavedElsewhereWhileTheFileIsWrittenStaysPending)
     other->Close();
 }
 
-TEST_F(PrepareBatchTest, AClaimAnotherWorkstationBatchesMeanwhileStopsTheWholePreparation)
+// Claims 60, 70 and 80 of the solo doctor S as the claim form saves them.
+ClaimInput SavedClaim(long claimID)
 {
-    soloFixture(QStringLiteral("50"));
-    auto other = dao::Database::Open(path(QStringLiteral("medical.mdb")));
-    frmPrepare& f = prep();
-    // The other desk's preparation marks claim 2 between this one's file and its marks.
-    f.onBeforeRecording = [&other] {
-        other->Execute(QStringLiteral("Update claims Set BatchID = '202403150007' Where ClaimID = 2"), dao::dbFailOnError);
+    ClaimInput in = ClaimFormInput(claimID);
+    const auto line = [&in](const char* code, const char* fee) {
+        in.lines.push_back({int(in.lines.size()), QString::fromLatin1(code), QStringLiteral("401"), QStringLiteral("1"),
+                            QString::fromLatin1(fee), QStringLiteral("2024/03/01")});
     };
-    dialogs->clear();
-    EXPECT_FALSE(f.PrepareBatch(QStringLiteral("S")));
-    ASSERT_EQ(dialogs->messages().size(), 1);
-    EXPECT_TRUE(dialogs->messages()[0].startsWith(QStringLiteral("Nothing was prepared")));
-    EXPECT_TRUE(dialogs->messages()[0].contains(QStringLiteral("Account 00000102")));
-    EXPECT_FALSE(dialogs->messages()[0].contains(QStringLiteral("00000101")));
-    // Nothing recorded, no file, the counter's step taken back, the claims as they were.
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), 0);
-    EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral("HC*")}, QDir::Files), QStringList());
-    EXPECT_EQ(gDiskIDCounter, 0);
-    for (long claim : {1, 3, 4})
-        EXPECT_EQ(batchOf(claim), QStringLiteral("000000000000")) << claim;
-    EXPECT_EQ(batchOf(2), QStringLiteral("202403150007"));
-    EXPECT_EQ(fee(1, 1), QStringLiteral("33.70"));
-    EXPECT_TRUE(value(QStringLiteral("Select AllBatches From claims Where ClaimID = 1")).toString().isEmpty());
-    EXPECT_FALSE(f.fraWorking->isVisibleTo(&f));
+    if (claimID == 60) {
+        line("A007A", "33.70");
+        line("G365A", "8.05");
+    } else if (claimID == 70) {
+        line("A001A", "5.60");
+    } else {
+        line("A003A", "77.20");
+    }
+    return in;
+}
 
-    // The next Start prepares what is still pending, without the other desk's claim.
-    f.onBeforeRecording = nullptr;
-    ASSERT_TRUE(f.PrepareBatch(QStringLiteral("S")));
-    EXPECT_EQ(f.sBatchFileName, QStringLiteral("HC123456.001"));
-    for (long claim : {1, 3, 4})
-        EXPECT_EQ(batchOf(claim), QStringLiteral("202403150001")) << claim;
-    EXPECT_EQ(batchOf(2), QStringLiteral("202403150007"));
-    const QByteArray bytes = fileBytes(QStringLiteral("HC123456.001"));
-    EXPECT_TRUE(bytes.contains("00000101HCP"));
-    EXPECT_FALSE(bytes.contains("00000102RMB"));
-    EXPECT_EQ(fee(1, 1), QStringLiteral("16.85"));
-    other->Close();
+TEST_F(PrepareBatchTest, AClaimChangedWhileTheFileIsWrittenStopsTheWholePreparation)
+{
+    // The other desk's act between this preparation's file and its marks.
+    struct Case {
+        const char* act;
+        std::function<void(dao::Database&)> other;
+        const char* named;          // the line naming the claim; empty: the preparation goes on
+        const char* billedAfter;    // in the next file (or this one)
+        const char* notBilled;      // nullptr: nothing to look for
+        bool thisDesk = false;      // on this workstation's own connection, as its timers write
+    };
+    const auto save = [](dao::Database& db, ClaimInput in) {
+        const ClaimWriteResult r = WriteClaim(db, in);
+        ASSERT_TRUE(r.stored) << (r.error ? r.error->description().toStdString() : std::string());
+    };
+    const Case cases[] = {
+        {"batches it",
+         [](dao::Database& db) {
+             db.Execute(QStringLiteral("Update claims Set BatchID = '202403150007' Where ClaimID = 70"), dao::dbFailOnError);
+         },
+         "Account 00000070", "00000060HCP", "00000070HCP"},
+        {"deletes it",
+         [](dao::Database& db) {
+             db.Execute(QStringLiteral("Delete From items Where ClaimID = 70"), dao::dbFailOnError);
+             db.Execute(QStringLiteral("Delete From claims Where ClaimID = 70"), dao::dbFailOnError);
+         },
+         "Claim 70 (deleted)", "00000060HCP", "00000070HCP"},
+        {"adds a line",
+         [&save](dao::Database& db) {
+             ClaimInput in = SavedClaim(60);
+             in.lines.push_back({2, QStringLiteral("A008A"), QStringLiteral("401"), QStringLiteral("1"),
+                                 QStringLiteral("16.95"), QStringLiteral("2024/03/01")});
+             save(db, in);
+         },
+         "Account 00000060", "HETA008A  00169501", nullptr},
+        {"changes a fee",
+         [&save](dao::Database& db) {
+             ClaimInput in = SavedClaim(70);
+             in.lines[0].fee = QStringLiteral("99.99");
+             save(db, in);
+         },
+         "Account 00000070", "HETA001A  00999901", "HETA001A  00056001"},
+        {"corrects the health number",
+         [&save](dao::Database& db) {
+             ClaimInput in = SavedClaim(60);
+             in.healthNum = QStringLiteral("1234567882");
+             save(db, in);
+         },
+         "Account 00000060", "HEH1234567882AB", "HEH1234567860AB"},
+        {"changes a fee on this desk",
+         [&save](dao::Database& db) {
+             ClaimInput in = SavedClaim(80);
+             in.lines[0].fee = QStringLiteral("70.00");
+             save(db, in);
+         },
+         "Account 00000080", "HETA003A  00700001", "HETA003A  00772001", true},
+        // Written again as it was, and a claim of another doctor: nothing of the file changed.
+        {"saves it again unchanged", [&save](dao::Database& db) { save(db, SavedClaim(60)); }, "",
+         "HEH1234567860AB", nullptr},
+        {"saves another doctor's claim",
+         [&save](dao::Database& db) {
+             ClaimInput in = SavedClaim(90);
+             in.doctor = QStringLiteral("T");
+             in.lines[0].fee = QStringLiteral("12.00");
+             save(db, in);
+         },
+         "", "00000080HCP", "00000090HCP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.act);
+        clearPreparations(home());
+        addDoctor(QStringLiteral("S"), QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("00"),
+                  QStringLiteral("50"));
+        addDoctor(QStringLiteral("T"), QStringLiteral("0000"), QStringLiteral("654321"), QStringLiteral("00"));
+        for (long claim : {60, 70, 80, 90}) {
+            ClaimInput in = SavedClaim(claim);
+            if (claim == 90)
+                in.doctor = QStringLiteral("T");
+            ASSERT_TRUE(WriteClaim(*gMainDb, in).stored);
+        }
+
+        auto other = dao::Database::Open(path(QStringLiteral("medical.mdb")));
+        frmPrepare& f = prep();
+        f.onBeforeRecording = [&] { c.other(c.thisDesk ? *gMainDb : *other); };
+        dialogs->clear();
+        const bool prepared = f.PrepareBatch(QStringLiteral("S"));
+        f.onBeforeRecording = nullptr;
+        other->Close();
+
+        if (!*c.named) {
+            // Read again at the commit, the claims are as the file has them.
+            EXPECT_TRUE(prepared);
+            EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join(QLatin1Char('|')).toStdString();
+            for (long claim : {60, 70, 80})
+                EXPECT_EQ(batchOf(claim), QStringLiteral("202403150001")) << claim;
+            const QByteArray bytes = fileBytes(QStringLiteral("HC123456.001"));
+            EXPECT_TRUE(bytes.contains(c.billedAfter));
+            EXPECT_TRUE(!c.notBilled || !bytes.contains(c.notBilled));
+            continue;
+        }
+        EXPECT_FALSE(prepared);
+        EXPECT_EQ(dialogs->messages().size(), 1);
+        if (dialogs->messages().size() != 1)
+            continue;
+        const QString message = dialogs->messages()[0];
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Nothing was prepared"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.named))) << message.toStdString();
+        EXPECT_EQ(message.count(QStringLiteral("Account ")) + message.count(QStringLiteral("(deleted)")), 1)
+            << message.toStdString();
+        // Nothing recorded, no file, the counter's step taken back, no fee modified.
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), 0);
+        EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral("HC*")}, QDir::Files), QStringList());
+        EXPECT_EQ(gDiskIDCounter, 0);
+        const bool batchedElsewhere = QByteArray(c.act) == "batches it";
+        EXPECT_EQ(batchOf(60), QStringLiteral("000000000000"));
+        EXPECT_EQ(batchOf(80), QStringLiteral("000000000000"));
+        if (count(QStringLiteral("Select Count(*) From claims Where ClaimID = 70"))) {
+            EXPECT_EQ(batchOf(70), batchedElsewhere ? QStringLiteral("202403150007") : QStringLiteral("000000000000"));
+        }
+        EXPECT_EQ(fee(60, 1), QStringLiteral("33.70"));
+        EXPECT_EQ(count(QStringLiteral("Select Count(*) From claims Where AllBatches Is Not Null")), 0);
+        EXPECT_FALSE(f.fraWorking->isVisibleTo(&f));
+
+        // The next Start bills the claims as they now stand, without one batched elsewhere.
+        ASSERT_TRUE(f.PrepareBatch(QStringLiteral("S")));
+        EXPECT_EQ(f.sBatchFileName, QStringLiteral("HC123456.001"));
+        const QByteArray bytes = fileBytes(QStringLiteral("HC123456.001"));
+        EXPECT_TRUE(bytes.contains("00000080HCP"));
+        EXPECT_TRUE(bytes.contains(c.billedAfter));
+        EXPECT_TRUE(!c.notBilled || !bytes.contains(c.notBilled));
+        if (batchedElsewhere) {
+            EXPECT_EQ(batchOf(70), QStringLiteral("202403150007"));
+        }
+    }
 }
 
 TEST_F(PrepareBatchTest, AClaimFileTheDiskCannotTakeNamesTheSystemsReason)

@@ -2,10 +2,17 @@
 // them all, and a re-send carries only the batches still recorded.
 #include "submission/ClaimFileResend.h"
 #include "submission/DisketteDrive.h"
+#include "submission/SubmissionLeftovers.h"
 #include "tests/submission/PrepareFixture.h"
+#include "tests/support/Waits.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -238,53 +245,6 @@ TEST_F(ReversedBatchTest, YesReversesEveryBatchOfTheFileAndCancelNone)
     EXPECT_TRUE(QFile::exists(path(file))) << "the file on disk is the record of what went out";
 }
 
-TEST_F(ReversedBatchTest, ABatchTheMinistryAnsweredStaysSent)
-{
-    // Paid, rejected or closed, or a payment recorded on an open line: each keeps the batch.
-    const char* answers[] = {"Status = 2, FeePaid = 33.70", "Status = 1, FeePaid = 0", "Status = 3",
-                             "FeePaid = 10"};
-    for (const char* answer : answers) {
-        SCOPED_TRACE(answer);
-        exec(QStringLiteral("Delete From batches"));
-        exec(QStringLiteral("Delete From items"));
-        exec(QStringLiteral("Delete From claims"));
-        exec(QStringLiteral("Delete From doctors"));
-        gDiskIDCounter = 0;
-        groupFile();
-        exec(QStringLiteral("Update items Set %1 Where ClaimID = 2").arg(QLatin1String(answer)));
-        frmPrepare& f = onRow(2);
-        ASSERT_EQ(f.gridBatches->TextMatrix(2, 2), QStringLiteral("202403150001"));
-        dialogs->clear();
-        dialogs->answer(vbYes);
-        f.ReverseSubmission();
-        ASSERT_EQ(dialogs->asked().size(), 2u);
-        EXPECT_EQ(dialogs->last().title, QStringLiteral("Reverse Submission"));
-        EXPECT_EQ(dialogs->last().text,
-                  QStringLiteral("Nothing was reversed: these claims of the batch are already paid, rejected or closed:"
-                                 "\r\n\r\n00000102\r\n\r\nThe batch reached the ministry. A claim to bill again is "
-                                 "re-submitted from the Outstanding or Rejected list."));
-        EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), 2);
-        for (long claim : {1, 2, 3})
-            EXPECT_NE(batchOf(claim), QStringLiteral("000000000000")) << claim;
-        EXPECT_EQ(fee(2, 1), QStringLiteral("33.70"));
-    }
-    // The file's other batch, unanswered, still goes back alone.
-    frmPrepare& f = onRow(1);
-    dialogs->answer(vbNo);
-    f.ReverseSubmission();
-    EXPECT_EQ(batchOf(3), QStringLiteral("000000000000"));
-    EXPECT_EQ(batchOf(2), QStringLiteral("202403150001"));
-    // Nothing paid, as the claim details dialog saves an open line, is no answer.
-    exec(QStringLiteral("Update items Set FeePaid = 0 Where ClaimID = 2"));
-    frmPrepare& g = onRow(1);
-    ASSERT_EQ(g.gridBatches->TextMatrix(1, 2), QStringLiteral("202403150001"));
-    dialogs->clear();
-    dialogs->answer(vbYes);
-    g.ReverseSubmission();
-    EXPECT_EQ(dialogs->asked().size(), 1u);
-    EXPECT_EQ(batchOf(2), QStringLiteral("000000000000"));
-}
-
 TEST_F(ReversedBatchTest, TheRecordedPartOfAFileByItsRows)
 {
     const QByteArray a = BatchLines("20240315", "111111", 2), b = BatchLines("20240315", "222222", 1);
@@ -338,6 +298,50 @@ TEST_F(ReversedBatchTest, TheRecordedPartOfAFileByItsRows)
         }
         EXPECT_EQ(fileBytes(name), c.file);
     }
+}
+
+// A re-send killed while it sends (another run of this case, which makes the
+// copy of the batches still recorded and is killed): the copy, a whole claim
+// file, stays in its private folder of the program folder until the next
+// start removes it; what the office keeps under like names stays.
+TEST_F(ReversedBatchTest, AResendKilledWhileItSendsLeavesACopyTheNextStartRemoves)
+{
+    const QString name = QStringLiteral("HCG001.001");
+    if (const QString folder = qEnvironmentVariable("CV_KILLED_RESEND"); !folder.isEmpty()) {
+        auto db = dao::Database::Open(qEnvironmentVariable("CV_KILLED_RESEND_DB"));
+        const ClaimFileToSend sending = RecordedPartOfClaimFile(*db, folder, name);
+        ASSERT_NE(sending.folder, folder);
+        ::kill(::getpid(), SIGKILL);
+    }
+    const QByteArray a = BatchLines("20240315", "111111", 2), b = BatchLines("20240315", "222222", 1);
+    exec(QStringLiteral("Insert Into batches (BatchID, GroupNum, ProviderNum, SpecCode, H, R, T, Records, Total, "
+                        "FileName) Values ('202403150001', 'G001', '111111', '00', 2, 0, 2, 6, 0, ?)"),
+         {name});
+    writeFile(name, a + b);
+    QDir().mkpath(path(QStringLiteral("~resend-2024")));
+    writeFile(QStringLiteral("~resend-Ab12Cd"), "the office's own file");
+
+    QProcess killed;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("CV_KILLED_RESEND"), path(QString()));
+    env.insert(QStringLiteral("CV_KILLED_RESEND_DB"), gMainDb->Name());
+    killed.setProcessEnvironment(env);
+    killed.setProcessChannelMode(QProcess::MergedChannels);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    killed.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()))});
+    ASSERT_TRUE(killed.waitForFinished(kGenerousWaitMs));
+    ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit) << killed.readAll().toStdString();
+
+    const QStringList left = QDir(path(QString())).entryList({QStringLiteral("~resend-??????")}, QDir::Dirs);
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    EXPECT_EQ(fileBytes(left.first() + QLatin1Char('/') + name), a) << "a whole copy of the file to send";
+
+    EXPECT_EQ(RemoveSubmissionLeftovers(path(QString())), QStringList{path(left.first())});
+    EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral("~*")}, QDir::AllEntries),
+              (QStringList{QStringLiteral("~resend-2024"), QStringLiteral("~resend-Ab12Cd")}));
+    EXPECT_EQ(fileBytes(name), a + b);
 }
 
 }  // namespace

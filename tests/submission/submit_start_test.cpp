@@ -4,9 +4,11 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "submission/DisketteDrive.h"
+#include "submission/SubmissionLeftovers.h"
 #include "core/modSettings.h"
 #include "tests/submission/PrepareFixture.h"
 #include "tests/support/FileMode.h"
+#include "tests/support/FileStepGate.h"
 #include "tests/support/MountTable.h"
 #include "tests/support/OfficeGroup.h"
 #include "tests/support/RecordingPrinter.h"
@@ -274,6 +276,9 @@ TEST_F(SubmitStartTest, ADriveANotFoundOffersItsFolderAndCancelLeavesTheBatchPre
     // The system names this folder as a mount point; nothing is mounted there.
     const QString floppy = path(QStringLiteral("mnt/floppy"));
     QDir().mkpath(floppy);
+    // The desktop made this folder for a stick and left it when the stick was pulled.
+    const QString pulled = media() + QStringLiteral("/STICK");
+    QDir().mkpath(pulled);
     struct Case {
         const char* name;
         QString drive;                          // Drives/A before
@@ -293,6 +298,11 @@ TEST_F(SubmitStartTest, ADriveANotFoundOffersItsFolderAndCancelLeavesTheBatchPre
              settings + QStringLiteral(" names (a mount point in ") + path(QStringLiteral("mountinfo.fstab")) +
              QStringLiteral(").") + offer,
          false, {floppy}},
+        {"a named folder of a stick pulled", pulled, {vbCancel}, false,
+         noDisk + QStringLiteral("No disk is mounted at ") + pulled + QStringLiteral("/, the folder that the setting Drives/A in ") +
+             settings + QStringLiteral(" names (a folder in ") + media() +
+             QStringLiteral("/, where the desktop mounts removable disks).") + offer,
+         false, {}},
         {"No looks again", QString(), {vbNo, vbCancel}, false, unset, false, {}},
         {"the chooser cancelled", QString(), {vbYes, std::nullopt, vbCancel}, true, unset, false, {}},
         {"a folder chosen", QString(), {vbYes, std::nullopt}, false, unset, true, {}},
@@ -330,6 +340,7 @@ TEST_F(SubmitStartTest, ADriveANotFoundOffersItsFolderAndCancelLeavesTheBatchPre
     }
     EXPECT_FALSE(QFileInfo::exists(gone));
     EXPECT_TRUE(QDir(floppy).isEmpty()) << "nothing lands on the local disk under the mount point";
+    EXPECT_TRUE(QDir(pulled).isEmpty()) << "nor in the folder of a stick pulled";
 }
 
 TEST_F(SubmitStartTest, ABatchLeftPreparedByCancelIsSentFromExistingBatches)
@@ -380,7 +391,7 @@ TEST_F(SubmitStartTest, AFolderTheSettingNamesIsDriveAWhetherOrNotADiskIsMounted
         {"with its slash and blanks around", QStringLiteral("  ") + path(QStringLiteral("office A/")) + QStringLiteral(" "),
          path(QStringLiteral("office A")), {}, {}},
         {"a mounted disk", stick, stick, {stick}, {}},
-        {"a folder a disk was mounted on, which the system does not name", stick, stick, {}, {}},
+        {"a folder on a mounted disk", stick + QStringLiteral("/claims"), stick + QStringLiteral("/claims"), {stick}, {}},
         {"a mount point the system names, its disk mounted", floppy + QLatin1Char('/'), floppy, {floppy}, {floppy}},
     };
     for (const Case& c : cases) {
@@ -470,6 +481,30 @@ TEST_F(SubmitStartTest, ACopyThatFailsLeavesNoPartialFile)
     EXPECT_TRUE(diskette::CopyInto(target + QLatin1Char('/'), source.fileName(), QStringLiteral("HC654321.001")).ok());
     EXPECT_EQ(QDir(target).entryList(QDir::Files), QStringList{QStringLiteral("HC654321.001")});
     EXPECT_EQ(QFileInfo(target + QStringLiteral("/HC654321.001")).size(), 40000);
+}
+
+// A stick pulled while a claim file was copied keeps the whole file under its
+// temporary name; the next copy onto the stick throws such copies away, and
+// nothing of the office's own.
+TEST_F(SubmitStartTest, TheNextCopyOntoADiskRemovesTheCopiesAPulledDiskKept)
+{
+    const QString disk = path(QStringLiteral("stick")) + QLatin1Char('/');
+    QDir().mkpath(disk);
+    QFile source(path(QStringLiteral("HC123456.002")));
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("HEB... the next file");
+    source.close();
+    // The copy of the first file when the stick was pulled, read back as it stood.
+    writeFile(QStringLiteral("stick/HC123456.001.part"), "HEB... the whole first file");
+    writeFile(QStringLiteral("stick/hc123456.001.part"), "as a FAT disk may show it");
+    const QStringList ours = {QStringLiteral("HC123456.000"), QStringLiteral("notes.part"),
+                              QStringLiteral("HC123456.001.partial")};
+    for (const QString& name : ours)
+        writeFile(QStringLiteral("stick/") + name, "the office's own");
+    ASSERT_TRUE(diskette::CopyInto(disk, source.fileName(), QStringLiteral("HC123456.002")).ok());
+    QStringList expected = ours + QStringList{QStringLiteral("HC123456.002")};
+    expected.sort();
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files, QDir::Name), expected);
 }
 
 TEST_F(SubmitStartTest, TheCopyOnTheDiskIsTheUsersAloneWhateverTheUmaskOrALeftoverPartFile)
@@ -573,6 +608,58 @@ TEST_F(SubmitStartTest, TheAgentIsHandedACopyItsGroupReadsOnlyWhereTheOfficeOpen
         EXPECT_EQ(fake.takenMode(), c.handedMode);
         EXPECT_EQ(FileModeOf(agent(QString())), c.folderMode ? c.folderMode : 0700);
         EXPECT_EQ(QDir(agent(QString())).entryList(QDir::Files | QDir::Hidden), QStringList()) << "nothing half-written left";
+    }
+}
+
+// The copy for the agent killed at each of its steps, and at its withdrawal
+// when the agent does not answer: the folder the agent watches never holds a
+// part of it, nothing of it is left beside the program's files, and what the
+// kill left where it was written goes at the next start, the copies of
+// earlier versions' hidden names too; a file handed whole stays for the agent.
+TEST_F(SubmitStartTest, ACopyForTheAgentKilledAtAnyStepLeavesTheAgentNothingAndTheNextStartRemovesTheRest)
+{
+    frmPrepare& f = withUnsentFile();
+    const QString file = QStringLiteral("HC123456.001");
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the agent answers" : "the agent does not answer");
+        const auto submit = [&](bool earlierCopy) {
+            QDir(agent(QString())).removeRecursively();
+            QDir().mkpath(agent(QStringLiteral("Done")));
+            if (earlierCopy)
+                writeFile(QStringLiteral("OutboundSubmission/.HC123456.000.part"), "an earlier version's copy, killed");
+            std::optional<FakeAgent> fake;
+            if (answers)
+                fake.emplace(agent(QString()), file, 0);
+            return f.SubmitToOutboundFolder();
+        };
+        int steps = 0;
+        {
+            FileStepGate counting;
+            EXPECT_EQ(submit(false), answers);
+            steps = counting.count();
+        }
+        ASSERT_GE(steps, answers ? 3 : 4);
+        for (int at = 1; at <= steps; ++at) {
+            SCOPED_TRACE(at);
+            std::string stoppedAt;
+            {
+                FileStepGate gate(FileStepGate::Mode::CrashAt, at);
+                EXPECT_THROW(submit(true), SimulatedCrash);
+                stoppedAt = gate.steps().last().toStdString();
+            }
+            SCOPED_TRACE(stoppedAt);
+            // What the agent sees: the file whole under its name, or nothing.
+            QStringList seen = QDir(agent(QString())).entryList(QDir::Files | QDir::Hidden);
+            seen.removeOne(QStringLiteral(".HC123456.000.part"));
+            EXPECT_TRUE(seen.isEmpty() || (seen == QStringList{file} && readFile(agent(file)) == readFile(path(file))))
+                << seen.join(' ').toStdString();
+            EXPECT_EQ(QDir(path(QString())).entryList({QStringLiteral("~*")}, QDir::AllEntries | QDir::Hidden).join(u' '),
+                      QString())
+                << "nothing of the copy beside the program's files";
+            RemoveSubmissionLeftovers(path(QString()));
+            EXPECT_EQ(QDir(agent(QStringLiteral(".writing"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+            EXPECT_EQ(QDir(agent(QString())).entryList(QDir::Files | QDir::Hidden), seen) << "a file handed whole stays";
+        }
     }
 }
 

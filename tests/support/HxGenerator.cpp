@@ -2,6 +2,9 @@
 
 #include "tests/support/RaGenerator.h"
 
+#include <algorithm>
+#include <cstring>
+
 QByteArray HxGenerator::record(char type)
 {
     QByteArray r = RaGenerator::record(type);
@@ -109,9 +112,21 @@ HxGenerator& HxGenerator::hx8(const QString& code, const QString& text)
     return *this;
 }
 
-HxGenerator& HxGenerator::hx9()
+HxGenerator& HxGenerator::hx9(bool counts)
 {
-    m_lines << record('9');
+    QByteArray r = record('9');
+    if (counts) {
+        static constexpr char kCounted[] = "HRT8";
+        int n[4] = {};
+        for (qsizetype i = m_lines.size() - 1; i >= 0 && !(m_lines[i].size() > 2 && m_lines[i][2] == '9'); --i) {
+            if (m_lines[i].size() > 2)
+                if (const char* at = std::strchr(kCounted, m_lines[i][2]); at && *at)
+                    ++n[at - kCounted];
+        }
+        for (int k = 0; k < 4; ++k)
+            put(r, 4 + 7 * k, 7, QString::number(n[k]).rightJustified(7, QLatin1Char('0')));
+    }
+    m_lines << r;
     return *this;
 }
 
@@ -126,4 +141,13 @@ QByteArray JoinLines(const QList<QByteArray>& lines, const QByteArray& end)
     for (const QByteArray& line : lines)
         out += line + end;
     return out;
+}
+
+QByteArray JoinLinesWithout(const QList<QByteArray>& lines, std::initializer_list<int> left)
+{
+    QList<QByteArray> kept;
+    for (int n = 1; n <= lines.size(); ++n)
+        if (std::find(left.begin(), left.end(), n) == left.end())
+            kept << lines[n - 1];
+    return JoinLines(kept);
 }

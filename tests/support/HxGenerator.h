@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 struct HxGenClaim {
     QString healthNum = QStringLiteral("1234567890");
@@ -44,7 +45,10 @@ public:
     HxGenerator& hxr(const QString& regNum, const QString& lastName, const QString& firstName, const QStringList& codes = {});
     HxGenerator& hxt(const HxGenItem& item = {});
     HxGenerator& hx8(const QString& code, const QString& text);
-    HxGenerator& hx9();
+    // The trailer, counting the claim headers, registration records, items
+    // and messages since the trailer before (7 digits each at 4, 11, 18
+    // and 25), as the ministry's does; with counts false, blank.
+    HxGenerator& hx9(bool counts = true);
     HxGenerator& raw(const QByteArray& line) { m_lines << line; return *this; }
 
     QList<QByteArray>& lines() { return m_lines; }
@@ -60,3 +64,5 @@ private:
 
 // Lines joined into a file, each followed by end.
 QByteArray JoinLines(const QList<QByteArray>& lines, const QByteArray& end = "\r\n");
+// The file of lines but for those numbered (from 1) in left, as a record lost.
+QByteArray JoinLinesWithout(const QList<QByteArray>& lines, std::initializer_list<int> left);

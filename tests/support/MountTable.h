@@ -1,6 +1,6 @@
 #pragma once
-// Drive A:'s mounts for a test: a mount table of its own (the mountinfo
-// layout) listing folders inside the test's program folder, media folders
+// The mounts for a test (drive A:'s, the database folder's): a mount table of
+// its own (the mountinfo layout) listing folders inside the test's program folder, media folders
 // there too, and a table of file systems of its own (the fstab layout,
 // naming only the root and a swap area until told), so no real disk or mount point of the machine is ever found
 // or written.
@@ -21,23 +21,40 @@ public:
         for (const QString& folder : m_media)
             QDir().mkpath(folder);
         name({});
-        mount({});
+        mount(QStringList{});
     }
     ~MountTable() { diskette::SetMountSources(QString(), {}); }
     MountTable(const MountTable&) = delete;
     MountTable& operator=(const MountTable&) = delete;
 
+    // A file system mounted on a folder: a disk unless told otherwise.
+    struct Entry {
+        QString point;
+        QByteArray type = "vfat";
+        QByteArray source = "/dev/sdb1";
+        QByteArray options = "rw";  // the file system's own
+    };
+
     // Exactly these folders are mount points now (each created); blanks are
     // written as the table's octal escape.
     void mount(const QStringList& points)
     {
+        QList<Entry> entries;
+        for (const QString& point : points)
+            entries.append({point});
+        mount(entries);
+    }
+    void mount(const QList<Entry>& entries)
+    {
         QByteArray table = "22 1 0:21 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
         int id = 40;
-        for (const QString& point : points) {
-            QDir().mkpath(point);
-            const QString canonical = QFileInfo(point).canonicalFilePath();
-            table += QByteArray::number(id++) + " 22 8:17 / " + QFile::encodeName(canonical).replace(" ", "\\040") +
-                     " rw,nosuid,nodev shared:9 - vfat /dev/sdb1 rw\n";
+        for (const Entry& entry : entries) {
+            QDir().mkpath(entry.point);
+            const QString canonical = QFileInfo(entry.point).canonicalFilePath();
+            table += QByteArray::number(id) + " 22 8:" + QByteArray::number(id) + " / " +
+                     QFile::encodeName(canonical).replace(" ", "\\040") + " rw,nosuid,nodev shared:9 - " + entry.type +
+                     ' ' + entry.source + ' ' + entry.options + '\n';
+            ++id;
         }
         QFile file(m_file);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -35,11 +35,25 @@ RaGenerator& RaGenerator::hr1(const RaGenPayment& p)
     put(r, c ? 30 : 25, 25, p.lastName);
     put(r, c ? 55 : 50, 3, p.title);
     put(r, c ? 58 : 53, 2, p.initials);
-    put(r, c ? 60 : 55, 9, digits(p.amountCents, 9));
-    put(r, c ? 69 : 64, 1, p.amountCents < 0 ? QStringLiteral("-") : QStringLiteral(" "));
+    const qint64 amount = p.amountCents.value_or(0);
+    put(r, c ? 60 : 55, 9, digits(amount, 9));
+    put(r, c ? 69 : 64, 1, amount < 0 ? QStringLiteral("-") : QStringLiteral(" "));
     put(r, c ? 70 : 65, 8, p.cheque);
+    m_payableLine = p.amountCents ? -1 : int(m_lines.size());
+    m_payableCurrent = c;
+    m_payableCents = 0;
     m_lines << r;
     return *this;
+}
+
+void RaGenerator::addPayable(qint64 cents)
+{
+    if (m_payableLine < 0 || m_payableLine >= m_lines.size())
+        return;
+    m_payableCents += cents;
+    QByteArray& r = m_lines[m_payableLine];
+    put(r, m_payableCurrent ? 60 : 55, 9, digits(m_payableCents, 9));
+    put(r, m_payableCurrent ? 69 : 64, 1, m_payableCents < 0 ? QStringLiteral("-") : QStringLiteral(" "));
 }
 
 RaGenerator& RaGenerator::hr2(const QString& agent, const QString& address1)
@@ -93,6 +107,7 @@ RaGenerator& RaGenerator::hr5(const RaGenItem& i)
     put(r, 38, 6, digits(i.paidCents, 6));
     put(r, 44, 1, i.paidCents < 0 ? QStringLiteral("-") : QStringLiteral(" "));
     put(r, 45, 2, i.expl);
+    addPayable(i.paidCents);
     m_lines << r;
     return *this;
 }
@@ -105,6 +120,7 @@ RaGenerator& RaGenerator::hr6(const std::array<qint64, 4>& cents)
         put(r, at, 7, digits(cents[size_t(k)] / 100, 7));
         put(r, at + 7, 2, digits(cents[size_t(k)] % 100, 2));
         put(r, at + 9, 1, cents[size_t(k)] < 0 ? QStringLiteral("-") : QStringLiteral(" "));
+        addPayable(cents[size_t(k)]);
     }
     m_lines << r;
     return *this;
@@ -122,6 +138,7 @@ RaGenerator& RaGenerator::hr7(const QString& code, const QString& chequeIndicato
     put(r, 21, 2, digits(cents % 100, 2));
     put(r, 23, 1, cents < 0 ? QStringLiteral("-") : QStringLiteral(" "));
     put(r, 24, 50, description);
+    addPayable(cents);
     m_lines << r;
     return *this;
 }

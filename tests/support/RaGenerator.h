@@ -2,12 +2,16 @@
 // Writes remittance advice files (records HR1 to HR8) in the current (V03) or
 // the older layout, for tests and benchmarks. Values are given as they mean
 // (dates, cents, names); the generator places and pads them. Every record is
-// 79 characters; lines() can be edited to make a file malformed.
+// 79 characters; lines() can be edited to make a file malformed. An HR1
+// given no amount payable carries the sum of the records after it up to the
+// next HR1 (amounts paid, brought forward, accounting transactions), as the
+// ministry's does.
 #include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <array>
+#include <optional>
 
 struct RaGenPayment {
     QString provider = QStringLiteral("123456");
@@ -15,7 +19,7 @@ struct RaGenPayment {
     QString lastName = QStringLiteral("SMITH");
     QString title = QStringLiteral("DR");
     QString initials = QStringLiteral("JA");
-    qint64 amountCents = 0;      // negative gives the "-" sign
+    std::optional<qint64> amountCents;  // negative gives the "-" sign; none: the sum of the lines
     QString cheque = QStringLiteral("00012345");
 };
 
@@ -74,7 +78,13 @@ public:
     static QString date6(const QDate& d) { return d.toString(QStringLiteral("yyMMdd")); }
 
 private:
+    // Adds to the amount payable of the last HR1 when it is the lines' sum.
+    void addPayable(qint64 cents);
+
     bool m_current;
     QString m_claimNum;
+    int m_payableLine = -1;      // the HR1 whose amount follows the lines; -1 when none
+    bool m_payableCurrent = true;
+    qint64 m_payableCents = 0;
     QList<QByteArray> m_lines;
 };

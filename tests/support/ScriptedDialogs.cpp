@@ -106,6 +106,11 @@ int ScriptedDialogs::messageBox(const QString& prompt, int flags, const QString&
     const auto a = take(asked);
     if (!a)
         return (flags & 0x7) == vbOKOnly ? vbOK : vbCancel;
+    if (m_meanwhile) {
+        const std::function<void()> action = std::move(m_meanwhile);
+        m_meanwhile = nullptr;
+        action();
+    }
     if (const int* r = std::get_if<int>(&*a))
         return *r;
     ADD_FAILURE() << "Message box \"" << prompt.toStdString() << "\" was scripted with a non-button answer";

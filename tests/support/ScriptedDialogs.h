@@ -46,6 +46,9 @@ public:
     ScriptedDialogs& answerText(const QString& text);     // input or password box, chooser result
     ScriptedDialogs& answerCancel();                      // input or password box, chooser cancelled
     ScriptedDialogs& answerColor(const QColor& color);
+    // Runs action while the next scripted message box is up, before its answer
+    // is given: what another workstation does while the question waits.
+    ScriptedDialogs& meanwhile(std::function<void()> action) { m_meanwhile = std::move(action); return *this; }
     // Message boxes with only an OK button are answered OK without a script.
     ScriptedDialogs& autoAcknowledge(bool on = true) { m_autoOk = on; return *this; }
     // Asked for a dialog the script has no answer for: it may script one
@@ -96,4 +99,5 @@ private:
     std::vector<AskedMenu> m_menus;
     bool m_autoOk = true;
     Responder m_responder;
+    std::function<void()> m_meanwhile;
 };

@@ -7,7 +7,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <QStandardPaths>
@@ -15,6 +17,7 @@
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
@@ -316,4 +319,35 @@ void WindowManagerSession::expectDragsMoveBy(const QWidget& window, const std::v
             EXPECT_TRUE(screen->geometry().contains(window.frameGeometry())) << d.where << ": off the screen";
         }
     }
+}
+
+QString WindowManagerSession::unlikeOnScreen(QWidget& window)
+{
+    // The share of the window's pixels the screen shows as it draws them
+    // (a caret or a hover may differ between the two reads).
+    const auto shownShare = [&window] {
+        QScreen* screen = window.screen();
+        if (!screen || window.size().isEmpty())
+            return 0.0;
+        const QRect area(window.mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft(), window.size());
+        const QImage shown = screen->grabWindow(0).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (shown.size() != drawn.size())
+            return 0.0;
+        qint64 alike = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+            for (int x = 0; x < drawn.width(); ++x)
+                alike += std::abs(qRed(a[x]) - qRed(b[x])) <= 16 && std::abs(qGreen(a[x]) - qGreen(b[x])) <= 16 &&
+                         std::abs(qBlue(a[x]) - qBlue(b[x])) <= 16;
+        }
+        return double(alike) / (double(drawn.width()) * drawn.height());
+    };
+    double share = 0;
+    if (QTest::qWaitFor([&] { return (share = shownShare()) >= 0.9; }, kGenerousWaitMs))
+        return {};
+    return QStringLiteral("the screen shows %2 % of the pixels of %1 as it draws them")
+        .arg(window.objectName().isEmpty() ? QString::fromLatin1(window.metaObject()->className()) : window.objectName())
+        .arg(int(share * 100));
 }

@@ -58,6 +58,12 @@ public:
         bool queued;  // the whole drag made before the program handles any of it
     };
     static void expectDragsMoveBy(const QWidget& window, const std::vector<Drag>& drags);
+    // Inside a run: waits until the screen, read whole in one request as a
+    // person sees it, shows the window as the window draws itself; empty then,
+    // else how far it is from that. (xwd -root reads the screen window by
+    // window and shows a window of the program that lies over another of its
+    // windows black, whatever the screen shows.)
+    static QString unlikeOnScreen(QWidget& window);
 
 private:
     // One server and its manager; false, with what was seen in why, when
