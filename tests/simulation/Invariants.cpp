@@ -24,6 +24,12 @@ std::vector<QVariantList> Rows(const QString& sql, const QVariantList& values)
     return rows;
 }
 
+long CountOf(const QString& sql, const QVariantList& values)
+{
+    const auto rows = Rows(sql, values);
+    return rows.empty() || rows[0].isEmpty() ? 0 : NullToLong(rows[0][0]);
+}
+
 namespace {
 
 qint64 Cents(const QVariant& money)
@@ -348,7 +354,7 @@ void Office::checkAnswer(QStringList& problems)
                                  told.contains(QStringLiteral("Serv.Code: ") + l.code);
         // An account no claim carries any more (purged, deleted) is shown in the report's lines only.
         const bool noClaim =
-            NullToLong(Rows(QStringLiteral("Select Count(*) From claims Where AcctNum=?"), {l.acct})[0][0]) == 0;
+            CountOf(QStringLiteral("Select Count(*) From claims Where AcctNum=?"), {l.acct}) == 0;
         // More lines refuse a service than the claim holds like it (the office
         // deleted one after sending): each one held rejected, the rest change nothing.
         const bool allAnswered = !items.empty() && answered == qsizetype(items.size());
@@ -407,7 +413,7 @@ void Office::checkAnswer(QStringList& problems)
             continue;
         // A line for an account no claim carries (another program's, or a
         // claim deleted since) is shown among the accepted or rejected lines.
-        if (NullToLong(Rows(QStringLiteral("Select Count(*) From claims Where AcctNum=?"), {l.acct})[0][0]) == 0)
+        if (CountOf(QStringLiteral("Select Count(*) From claims Where AcctNum=?"), {l.acct}) == 0)
             continue;
         toMatch.push_back(&l);
     }

@@ -19,6 +19,8 @@ class frmClaim;
 
 // The rows of a statement on the office's database, each as its columns' values.
 std::vector<QVariantList> Rows(const QString& sql, const QVariantList& values = {});
+// The first column of the first row as a whole number: a count.
+long CountOf(const QString& sql, const QVariantList& values = {});
 
 class Office : public OfficeDayTest {
 protected:
@@ -93,6 +95,7 @@ protected:
     // Puts the page's claim right after the save refused it, as the office
     // does: a line the table does not hold goes, a slip is typed again.
     void correctRefusedClaim(frmClaim& f);
+    QString choosePendingRow(frmClaim& f);
     // The submission window on its Existing Batches page, a batch row chosen; 0 when none.
     int chooseBatchRow();
     // Lays a ministry file alone on a new diskette in drive A: and reads it there.
@@ -101,6 +104,12 @@ protected:
     bool answerUnforeseen(const AskedDialog& asked, ScriptedDialogs& d);
     void dump(const QString& when) const;
     static void nameBatches(Sending& s, const PreparedFile& file);
+    // A click on the main window's button bar, as the office opens a window.
+    void openFromMainWindow(int button)
+    {
+        window->LocalFocus = true;
+        window->Gif_MouseDown(short(button), vbLeftButton, 0, 0, 0);
+    }
     // Runs f as the second desk does, on a connection of its own to the office's database.
     void atOtherDesk(const std::function<void()>& f);
     void note(const QString& text) { m_stepNote += (m_stepNote.isEmpty() ? QString() : QStringLiteral("; ")) + text; }

@@ -334,13 +334,12 @@ QString Office::saveClaim(frmClaim& f, bool* saidNothing)
 
 bool Office::hasPatients() const
 {
-    return NullToLong(gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From patients"), dao::dbOpenSnapshot)->Fields(0)) > 0;
+    return CountOf(QStringLiteral("Select Count(*) From patients")) > 0;
 }
 
 void Office::addPatient()
 {
-    window->LocalFocus = true;
-    window->Gif_MouseDown(5, vbLeftButton, 0, 0, 0);
+    openFromMainWindow(5);
     frmPatients& p = FormInstance<frmPatients>();
     p.ClearPage();
     const bool male = chance(0.5);
@@ -376,8 +375,7 @@ void Office::correctHealthNumber()
 {
     const QVariant max = gMainDb->OpenRecordset(QStringLiteral("Select Max(PatientID) From patients"), dao::dbOpenSnapshot)->Fields(0);
     const long patient = 1 + pick(int(NullToLong(max)));
-    window->LocalFocus = true;
-    window->Gif_MouseDown(5, vbLeftButton, 0, 0, 0);
+    openFromMainWindow(5);
     frmPatients& p = FormInstance<frmPatients>();
     p.ClearPage();
     p.txtFields[PatientBox::boxPatientID].SetText(QString::number(patient));
@@ -397,8 +395,7 @@ void Office::correctHealthNumber()
 
 bool Office::hasPending() const
 {
-    return NullToLong(gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From claims Where BatchID='000000000000'"),
-                                             dao::dbOpenSnapshot)->Fields(0)) > 0;
+    return CountOf(QStringLiteral("Select Count(*) From claims Where BatchID='000000000000'")) > 0;
 }
 
 void Office::newClaim()
@@ -446,16 +443,25 @@ void Office::correctRefusedClaim(frmClaim& f)
     note(QStringLiteral("corrected: ") + (done.isEmpty() ? QStringLiteral("nothing") : done.join(QStringLiteral(", "))));
 }
 
-void Office::editPendingClaim()
+// A row of the pending list, chosen at random; its account, "" when the list is empty.
+QString Office::choosePendingRow(frmClaim& f)
 {
-    frmClaim& f = claimWindow();
     f.tabClaims.SetTab(frmClaim::tabPending);
     FlexGrid& grid = *f.gridPending;
     if (grid.Rows() < 2)
-        return;
+        return QString();
     grid.SetRow(1 + pick(grid.Rows() - 1));
+    grid.SetRowSel(grid.Row());
     const QString acct = grid.TextMatrix(grid.Row(), 1);
     note(QStringLiteral("account ") + acct);
+    return acct;
+}
+
+void Office::editPendingClaim()
+{
+    frmClaim& f = claimWindow();
+    if (choosePendingRow(f).isEmpty())
+        return;
     f.cmdEdit_Click();
     if (f.tabClaims.Tab() != frmClaim::tabEntry) {
         note(QStringLiteral("not opened"));
@@ -501,13 +507,8 @@ void Office::editPendingClaim()
 void Office::deletePendingClaim()
 {
     frmClaim& f = claimWindow();
-    f.tabClaims.SetTab(frmClaim::tabPending);
-    FlexGrid& grid = *f.gridPending;
-    if (grid.Rows() < 2)
+    if (choosePendingRow(f).isEmpty())
         return;
-    grid.SetRow(1 + pick(grid.Rows() - 1));
-    grid.SetRowSel(grid.Row());
-    note(QStringLiteral("account ") + grid.TextMatrix(grid.Row(), 1));
     f.cmdDelete_Click();
 }
 
@@ -515,8 +516,7 @@ void Office::deletePendingClaim()
 
 void Office::prepare()
 {
-    window->LocalFocus = true;
-    window->Gif_MouseDown(18, vbLeftButton, 0, 0, 0);
+    openFromMainWindow(18);
     frmPrepare& prep = FormInstance<frmPrepare>();
     prep.tabSubmit.SetTab(frmPrepare::pageSubmit);
     const QString doctor = any(m_doctors);
@@ -682,8 +682,7 @@ void Office::readFromDriveA(const QString& name, const QByteArray& bytes)
     for (const QString& old : QDir(disk).entryList(QDir::Files))
         QFile::remove(disk + old);
     writeFile(QStringLiteral("floppy/") + name, bytes);
-    window->LocalFocus = true;
-    window->Gif_MouseDown(19, vbLeftButton, 0, 0, 0);
+    openFromMainWindow(19);
     frmReceive& r = FormInstance<frmReceive>();
     r.tabReconcile.SetTab(frmReceive::pageReconcile);
     r.txtMethod->SetListIndex(frmReceive::methodDisk);
@@ -805,7 +804,7 @@ void Office::errorReport()
 
 bool Office::hasClaims() const
 {
-    return NullToLong(gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From claims"), dao::dbOpenSnapshot)->Fields(0)) > 0;
+    return CountOf(QStringLiteral("Select Count(*) From claims")) > 0;
 }
 
 void Office::claimDetails()
@@ -883,8 +882,7 @@ void Office::claimDetails()
         if (d.isVisible())
             d.cmdCancel_Click();
     };
-    window->LocalFocus = true;
-    window->Gif_MouseDown(5, vbLeftButton, 0, 0, 0);
+    openFromMainWindow(5);
     frmPatients& p = FormInstance<frmPatients>();
     p.ClearPage();
     p.txtFields[PatientBox::boxPatientID].SetText(QString::number(patient));
@@ -905,13 +903,12 @@ void Office::claimDetails()
 
 bool Office::hasBatches() const
 {
-    return NullToLong(gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From batches"), dao::dbOpenSnapshot)->Fields(0)) > 0;
+    return CountOf(QStringLiteral("Select Count(*) From batches")) > 0;
 }
 
 int Office::chooseBatchRow()
 {
-    window->LocalFocus = true;
-    window->Gif_MouseDown(18, vbLeftButton, 0, 0, 0);
+    openFromMainWindow(18);
     frmPrepare& prep = FormInstance<frmPrepare>();
     prep.tabSubmit.SetTab(frmPrepare::pageExisting);
     FlexGrid& grid = *prep.gridBatches;
@@ -977,16 +974,14 @@ void Office::deleteBatch()
 
 bool Office::hasSent() const
 {
-    return NullToLong(gMainDb->OpenRecordset(QStringLiteral("Select Count(*) From claims C, items I Where C.ClaimID=I.ClaimID "
-                                                            "And I.Status In (0, 1) And C.BatchID<>'000000000000'"),
-                                             dao::dbOpenSnapshot)->Fields(0)) > 0;
+    return CountOf(QStringLiteral("Select Count(*) From claims C, items I Where C.ClaimID=I.ClaimID "
+                                                            "And I.Status In (0, 1) And C.BatchID<>'000000000000'")) > 0;
 }
 
 void Office::resubmit()
 {
     const bool rejected = chance(0.6);
-    window->LocalFocus = true;
-    window->Gif_MouseDown(rejected ? 4 : 3, vbLeftButton, 0, 0, 0);
+    openFromMainWindow(rejected ? 4 : 3);
     frmClaim& f = FormInstance<frmClaim>();
     FlexGrid& grid = rejected ? *f.gridRejected : *f.gridOutstanding;
     if (grid.Rows() < 2 || grid.TextMatrix(1, grid.Cols() - 1).isEmpty())
