@@ -74,7 +74,12 @@ QString PlacerSequence::next()
 {
     const QString id = m_prefix + QString::number(m_highest + 1);
     // What the tables would answer once id is stored: a prefix with digits counts too.
+    inUse(id);
+    return id;
+}
+
+void PlacerSequence::inUse(const QString& id)
+{
     if (const std::optional<qint64> n = PlacerNumber(id); n && *n > m_highest)
         m_highest = *n;
-    return id;
 }

@@ -26,6 +26,8 @@ class PlacerSequence {
 public:
     PlacerSequence(dao::Database& db, const QString& prefix);
     QString next();
+    // An identifier in use that the tables do not hold (yet): the next ones go above it.
+    void inUse(const QString& id);
 
 private:
     QString m_prefix;

@@ -54,9 +54,19 @@ QString ThirdPartyIdText(const QString& box);
 QVariant DateValue(const QString& text);
 QString DateLiteral(const QString& text);
 
+// The stored item of the edited claim that a line was filled from, as it
+// was then: another workstation's save may have numbered the items anew.
+struct StoredItemOfLine {
+    QVariant itemID;
+    QString serviceCode;
+    QVariant serviceDate;
+};
+
 struct ClaimLineInput {
     int index = 0;  // the line's position in the grid; ItemID is index + 1
     QString serviceCode, diagCode, numServ, fee, serviceDate;
+    // None for a line typed on the page.
+    std::optional<StoredItemOfLine> storedItem = std::nullopt;
 };
 
 // A stored claim as one read saw it: a digest of every stored value of its
@@ -134,7 +144,7 @@ struct ClaimWriteResult {
     bool itemFailed = false;
     // The edited claim as it stands, when it is no longer asLoaded: nothing was written.
     std::optional<ClaimAsRead> changedTo;
-    // With asLoaded, the claim as this write left it: what the page now holds.
+    // The claim as this write left it: what the page now holds.
     std::optional<ClaimAsRead> written;
 };
 
@@ -158,4 +168,15 @@ ClaimNumbers HighestClaimNumbers(dao::Database& db);
 
 // Writes the claim; never throws. A claim identifier taken meanwhile (3022)
 // is tried once more with both numbers one higher.
+//
+// An edit is written from the page, and keeps of the stored claim what the
+// page does not show: its invoices, batches, remittance advice files, the
+// ministry's claim number, its split mark and any other column the page has
+// no box for. Each line filled from a stored item keeps that item's order and
+// placer identifiers (unless a placer is typed for the claim), its label
+// state, and the fee its file billed while its code, count and fee are as
+// billed. The claim is billed again, so its lines wait for a new answer (or
+// are closed, saved as paid), except for a claim kept in its batch
+// (keepBatch): there a line as stored keeps its status, payment and codes,
+// and the claim its date.
 ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const ClaimWriteHooks& hooks = {});

@@ -541,6 +541,7 @@ void frmClaim::ClearPage()
     for (CoolBox* box : {txtFacility, txtAdmit, txtRefLab, txtReview, txtAcctNum, txtClaimID, txtSLI})
         box->SetText(QString());
     claimAsLoaded.reset();
+    m_storedItems.clear();
     LockPatientFields(false);
 
     // The lines: the first rows emptied, the others gone, no scroll bar.

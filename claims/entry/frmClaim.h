@@ -13,6 +13,7 @@
 //
 // The pick lists begin each entry with the identifier: a box of fixed length
 // keeps exactly the identifier of a picked entry.
+#include "claims/entry/ClaimWriter.h"
 #include "claims/entry/FeeCalc.h"
 #include "claims/entry/LineCells.h"
 #include "claims/history/ListClaims.h"
@@ -40,7 +41,6 @@
 namespace dao {
 class Recordset;
 }
-struct ClaimAsRead;
 struct ClaimQuickCode;
 struct CodeSearch;
 class frmCalendar;
@@ -628,7 +628,7 @@ public:
     bool bLoadingStoredClaim = false;
     // The stored claim on the page as it was loaded (or as the last save of
     // the page wrote it): the save writes over that and nothing else. None
-    // for a new claim.
+    // for a claim not yet stored.
     std::shared_ptr<const ClaimAsRead> claimAsLoaded;
 
 private:
@@ -713,6 +713,11 @@ private:
         long percent = 100;
     };
     std::map<int, PricedFee> m_pricedFees;
+    // The stored item each line of a stored claim stands for (loaded from
+    // it, or written from it by the last save), so that what the page does
+    // not show of the item stays with its line. CopyLine and ClearLine move
+    // it with the line.
+    std::map<int, StoredItemOfLine> m_storedItems;
     void MarkFeePriced(int line, const QString& text, long percent);
     // A stored fee of `services` services shown on line `line` as the load shows it: priced, its unit fee the tag.
     void ShowStoredFee(int line, const Currency& fee, long services);

@@ -294,6 +294,10 @@ void frmClaim::CopyLine(long dest, long src)
         m_pricedFees[d] = priced->second;
     else
         m_pricedFees.erase(d);
+    if (const auto item = m_storedItems.find(s); item != m_storedItems.end())
+        m_storedItems[d] = item->second;
+    else
+        m_storedItems.erase(d);
     txtServiceCode[d].SetText(txtServiceCode[s].Text());
     txtDiagCode[d].SetText(txtDiagCode[s].Text());
     txtDiagCode[d].SetToolTipText(txtDiagCode[s].ToolTipText());
@@ -310,6 +314,7 @@ void frmClaim::ClearLine(short line)
     ++m_movingLines;
     const auto moved = qScopeGuard([this] { --m_movingLines; });
     m_pricedFees.erase(line);
+    m_storedItems.erase(line);
     txtServiceCode[line].SetText(QString());
     txtDiagCode[line].SetText(QString());
     txtDiagCode[line].SetToolTipText(QString());

@@ -151,6 +151,8 @@ void frmClaim::LookupStoredClaim(const QString& where, const QVariant& key, cons
             // After the code, whose change handling empties the fee.
             ShowStoredFee(line, fee, services);
             txtServiceDate[line].SetText(ColumnText(*items, "ServiceDate"));
+            m_storedItems[line] = {items->Fields(QStringLiteral("ItemID")), ColumnText(*items, "ServiceCode"),
+                                   items->Fields(QStringLiteral("ServiceDate"))};
             asLoaded.itemRow(*items);
         }
         items->Close();

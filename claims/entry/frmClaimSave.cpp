@@ -146,6 +146,8 @@ bool frmClaim::cmdSave_Click()
         stored = InsertClaim(claimId, acctNum, keepBatch);
         if (!stored)
             return false;
+        // The page now holds a stored patient: a save of it again (after a failed print) adds none.
+        bPatientShown = true;
 
         sLastAcctNum = txtAcctNum->Text();
         cmdBack.setEnabled(true);
@@ -263,8 +265,10 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum, const QString& keepBatc
     for (int i = 0; i <= txtServiceCode.UBound(); ++i) {
         if (txtServiceCode[i].Text().trimmed().isEmpty())
             continue;
+        const auto item = m_storedItems.find(i);
         in.lines.push_back({i, txtServiceCode[i].Text(), txtDiagCode[i].Text(), txtNumServ[i].Text(),
-                            txtFee[i].Text(), txtServiceDate[i].Text()});
+                            txtFee[i].Text(), txtServiceDate[i].Text(),
+                            item == m_storedItems.end() ? std::nullopt : std::optional(item->second)});
     }
 
     if (claimAsLoaded && WholeNumber(in.claimId) == claimAsLoaded->claimId)
@@ -283,9 +287,14 @@ bool frmClaim::InsertClaim(long& claimId, long& acctNum, const QString& keepBatc
     if (r.stored) {
         claimId = long(r.claimId);
         acctNum = long(r.acctNum);
+        // The page shows the claim stored, whatever follows: saved again, it is this claim's edit.
+        txtClaimID->SetText(QString::number(r.claimId));
         txtAcctNum->SetText(QStringLiteral("%1").arg(r.acctNum, 8, 10, QLatin1Char('0')));
         if (r.written)
             claimAsLoaded = std::make_shared<const ClaimAsRead>(std::move(*r.written));
+        m_storedItems.clear();
+        for (const ClaimLineInput& line : in.lines)
+            m_storedItems[line.index] = {qint64(line.index + 1), line.serviceCode, DateValue(line.serviceDate)};
     }
     LoadPlacerIDs();
     if (!r.error && r.changedTo)

@@ -14,6 +14,7 @@
 #include "tests/support/FailingPrinterDC.h"
 #include "tests/support/LockWaits.h"
 #include "tests/support/RecordingPrinter.h"
+#include "tests/support/RowsText.h"
 #include "tests/claims/ClaimsFixture.h"
 
 #include <QFile>
@@ -393,6 +394,58 @@ TEST_F(ClaimSaveTest, PaidClaimsAndPlacersThroughTheBoxes)
     EXPECT_EQ(column("Select Status From items Where ClaimID=2"), (QStringList{"0", "0"}));
 }
 
+TEST_F(ClaimSaveTest, EachLineOfAnEditKeepsWhatItsStoredItemHeldWhereverTheLineMoved)
+{
+    setOption(QStringLiteral("EnablePlacer"), QStringLiteral("1"));
+    setOption(QStringLiteral("PrefixPlacer"), QStringLiteral("lab"));
+    addPatient(12, "Jo", "Dunn");
+    exec("Insert Into claims (ClaimID, AcctNum, PatientID, DoctorID, PayProg, BatchID, Province, FName, LName) "
+         "Values (4, '00000004', 12, 'AB', 'Direct', ' Direct     ', 'ON', 'Jo', 'Dunn')");
+    const auto item = [](int id, const char* code, int fee, const char* placer, const char* order, const QVariant& label,
+                         const char* paid) {
+        gMainDb->Execute(
+            QStringLiteral("Insert Into items (ClaimID, ItemID, ServiceCode, DiagCode, NumServ, FeeSubm, ServiceDate, "
+                           "PlacerID, OrderID, OrderNum, Orderstatus, facility, Description1, Description2, FeeBilled, "
+                           "Status, FeePaid, Errors, ErrorList) Values (4, ?, ?, '250', 1, ?, ?, ?, ?, ?, 'CM', ?, ?, ?, "
+                           "?, 2, ?, '55', '55,EH1')"),
+            {id, QString::fromLatin1(code), fee, QDate(2026, 12, 1), QString::fromLatin1(placer),
+             QString::fromLatin1(order), QStringLiteral("N") + QString::number(id),
+             QStringLiteral("F") + QString::number(id), label, QStringLiteral("Test ") + QString::number(id), fee,
+             QString::fromLatin1(paid)},
+            dao::dbFailOnError);
+    };
+    item(1, "77", 10, "LAB0001", "ORD-1", QStringLiteral("waiting"), "10");
+    item(2, "78", 20, "LAB0002", "ORD-2", QStringLiteral("waiting"), "20");
+    item(3, "77", 10, "LAB0003", "ORD-3", QVariant(), "10");
+
+    frmClaim& f = openClaim();
+    f.LookupByClaimID(QStringLiteral("4"), QString());
+    ASSERT_EQ(f.txtClaimID->Text(), "4");
+    // The first line deleted, a line typed between the two left, the last one's fee changed.
+    f.iCurrentLine = 0;
+    f.DeleteLine();
+    f.iCurrentLine = 1;
+    f.InsertLine();
+    setLine(f, 1, QStringLiteral("78"));
+    f.txtFee[2].SetText(QStringLiteral("15.00"));
+    dialogs->clear();
+    ASSERT_TRUE(f.cmdSave_Click()) << dialogs->messages().join('\n').toStdString();
+
+    const QString columns = QStringLiteral("ServiceCode, FeeSubm, PlacerID, OrderID, OrderNum, Orderstatus, facility, "
+                                           "Description1, Description2, FeeBilled, Status, FeePaid, Errors, ErrorList");
+    const QString rows = RowsText(*gMainDb, QStringLiteral("Select ") + columns + QStringLiteral(" From items Order By ItemID"));
+    EXPECT_EQ(rows,
+              // The order's line, moved up: its order, placer, label, description and billed fee stay;
+              // billed to the patient again, it waits to be paid.
+              "78|20|LAB0002|ORD-2|N2|CM|F2|waiting|Test 2|20|0|<null>|<null>|<null>|\n"
+              // Typed on the page: a placer of its own, nothing of any order.
+              "78|10|LAB4|<null>|<null>|<null>|<null>|done|<null>|<null>|0|<null>|<null>|<null>|\n"
+              // Its fee changed: what its file billed is no longer known.
+              "77|15|LAB0003|ORD-3|N3|CM|F3|done|Test 3|<null>|0|<null>|<null>|<null>|\n")
+        << rows.toStdString();
+    EXPECT_EQ(f.txtPlacer->Text(), "LAB4") << "the box shows the identifier given";
+}
+
 TEST_F(ClaimSaveTest, VersionCodeOfAStoredPatientOnlyWhenTheBoxWasChanged)
 {
     addPatient(12, "Jo", "Dunn", "VersionCode='NW'");
@@ -658,6 +711,46 @@ TEST_F(ClaimSaveAndPrintTest, APrinterFailureInTheReviewNoteIsQuotedWithItsStepA
     EXPECT_TRUE(inner->documents().back().ended);
     EXPECT_TRUE(inner->documents().back().pages.at(0).texts().contains("Jo")) << "the claim sheet follows";
     EXPECT_FALSE(IsLoaded<frmPatientNotes>());
+}
+
+TEST_F(ClaimSaveAndPrintTest, AClaimWhoseSheetFailedIsSavedAgainAsItselfNotAsANewOne)
+{
+    const auto inner = std::make_shared<RecordingPrinterDC>(PrinterMetrics(), QStringLiteral("Office"));
+    ScopedInstalledPrinters failing(std::vector<InstalledPrinter>{InstalledPrinter(
+        QStringLiteral("Office"), std::make_shared<TextFailingPrinterDC>(inner, QStringLiteral("Health Card Number")))});
+    PrinterSetupDC.reset();
+    // A new patient found again at the second save by its typed number, or by its health number.
+    for (const char* health : {"", "1234567890"}) {
+        SCOPED_TRACE(*health ? "with a health number" : "without one");
+        exec("Delete From items");
+        exec("Delete From claims");
+        exec("Delete From patients");
+        frmClaim& f = typed();
+        f.txtHealthNum->SetText(QString::fromLatin1(health));
+        f.cmdPrintClaim_Click();
+        ASSERT_EQ(errors.reports.size(), 1u);
+        EXPECT_EQ(errors.reports[0].details, "Print Claim");
+        errors.clear();
+        ASSERT_EQ(count("claims"), 1);
+        const QString claimId = CellOf("Select ClaimID From claims");
+        EXPECT_EQ(f.txtFName->Text(), "Jo") << "the page stays for the office";
+        EXPECT_EQ(f.txtClaimID->Text(), claimId) << "and shows the claim stored";
+        EXPECT_EQ(f.txtAcctNum->Text(), CellOf("Select AcctNum From claims"));
+        ASSERT_TRUE(f.claimAsLoaded) << "a second save is held against what this one wrote";
+        EXPECT_EQ(QString::number(f.claimAsLoaded->claimId), claimId);
+
+        // Corrected and saved again: the claim stored is changed, nothing is added.
+        f.txtFee[0].SetText(QStringLiteral("12.00"));
+        dialogs->clear();
+        EXPECT_TRUE(f.cmdSave_Click());
+        EXPECT_TRUE(dialogs->asked().empty()) << dialogs->messages().join('\n').toStdString();
+        EXPECT_EQ(count("claims"), 1);
+        EXPECT_EQ(count("patients"), 1);
+        EXPECT_EQ(CellOf("Select ClaimID From claims"), claimId);
+        EXPECT_EQ(column("Select FeeSubm From items"), QStringList{"12"});
+        EXPECT_TRUE(f.lblClaimStatus.text().endsWith("Account: [" + CellOf("Select AcctNum From claims") + "]"));
+        EXPECT_TRUE(f.txtClaimID->Text().isEmpty()) << "the page is emptied for the next claim";
+    }
 }
 
 TEST_F(ClaimSaveTest, TwoClashesInARowAreReportedOnceAndWriteNothing)

@@ -50,6 +50,15 @@ protected:
         ASSERT_TRUE(prep().PrepareBatch(QStringLiteral("S")));
         ASSERT_EQ(batchOf(50), QString::fromLatin1(kBatch));
     }
+    // The schedule rows of the codes of claims 50 and 51, which the claim form's checks look up.
+    static void addScheduleCodes()
+    {
+        for (const char* row : {"'A007', 33.70", "'E409', 8.05", "'A003', 21.70"})
+            exec(QStringLiteral("Insert Into servicecodes (ServiceCode, FeeGeneral, FeeSpecialist) Values (") +
+                 QString::fromLatin1(row) + QStringLiteral(", 0)"));
+    }
+    // What the claim form needs of a claim to save it without a question.
+    static void savable() { exec(QStringLiteral("Update claims Set Province = 'ON', Sex = 'F', VersionCode = 'AB'")); }
     // The month's remittance advice of that file: every line paid in full.
     QString remittance(const QString& name = QStringLiteral("PC123456.001")) const
     {

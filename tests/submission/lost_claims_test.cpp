@@ -6,6 +6,7 @@
 #include "patients/frmPatients.h"
 #include "submission/modBatch.h"
 #include "tests/submission/PrepareFixture.h"
+#include "tests/support/RowsText.h"
 
 #include <gtest/gtest.h>
 
@@ -240,4 +241,48 @@ TEST_F(LostClaimsTest, APlaceholderOfASentClaimCompletedFromTheChartIsSentAgainO
     EXPECT_TRUE(file.contains("00000102")) << file.toStdString();
     EXPECT_FALSE(file.contains("00000103")) << file.toStdString();
     EXPECT_EQ(batchOf(3), QString::fromLatin1(kSentBatch));
+}
+
+TEST_F(LostClaimsTest, APlaceholderSavedAsSentKeepsWhatTheMinistryAnsweredOfTheLinesAsBilled)
+{
+    exec(QStringLiteral("Insert Into servicecodes (ServiceCode, FeeGeneral, FeeSpecialist) Values ('A007', 33.7, 0)"));
+    exec(QStringLiteral("Insert Into diagcodes (DiagCode, Description) Values ('401', 'Hypertension')"));
+    const struct {
+        int answer;
+        QString batch, created;
+        QString lines;  // Status|FeePaid|Errors|FeeSubm| of each line afterwards
+    } saves[] = {
+        // Kept as sent: the line as billed keeps its payment, the corrected one waits for an answer.
+        {vbNo, QString::fromLatin1(kSentBatch), QStringLiteral("2024-03-01"), "2|33.7|55|33.7|\n0|<null>|<null>|40|\n"},
+        // Sent again: billed again today, both wait.
+        {vbYes, kPendingBatchID, QStringLiteral("2024-03-15"), "0|<null>|<null>|33.7|\n0|<null>|<null>|40|\n"},
+    };
+    for (const auto& s : saves) {
+        SCOPED_TRACE(s.answer == vbNo ? "kept as sent" : "sent again");
+        clearPreparations(path(QString()));
+        repairedOffice();
+        // Claim 3's lines survived the repair with the ministry's answers: one paid, one rejected.
+        exec(QStringLiteral("Update items Set Status = 2, FeePaid = 33.70, Errors = '55' Where ClaimID = 3"));
+        addItem(3, 2, QStringLiteral("A007A"), 3370, QDate(2024, 3, 4));
+        exec(QStringLiteral("Update items Set Status = 1, Errors = 'EH1' Where ClaimID = 3 And ItemID = 2"));
+        exec(QStringLiteral("Update claims Set DateCreated = ? Where ClaimID = 3"), {QDate(2024, 3, 1)});
+
+        frmClaim& claims = FormInstance<frmClaim>();
+        claims.LookupByClaimID(QStringLiteral("3"), QString::fromLatin1(kSentBatch));
+        ASSERT_EQ(claims.txtClaimID->Text(), QStringLiteral("3"));
+        claims.txtPayProg->SetText(QStringLiteral("HCP - P"));
+        claims.txtProvCode->SetText(QStringLiteral("ON"));
+        claims.txtHealthNum->SetText(QStringLiteral("2222222222"));
+        claims.txtDOB->SetText(QStringLiteral("1970/01/01"));
+        claims.txtSex->SetText(QStringLiteral("F"));
+        claims.txtFee[1].SetText(QStringLiteral("40.00"));
+        dialogs->answer(s.answer);
+        ASSERT_TRUE(claims.cmdSave_Click()) << dialogs->messages().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(batchOf(3), s.batch);
+        EXPECT_EQ(value(QStringLiteral("Select DateCreated From claims Where ClaimID = 3")).toString(), s.created);
+        const QString lines = RowsText(
+            *gMainDb, QStringLiteral("Select Status, FeePaid, Errors, FeeSubm From items Where ClaimID = 3 Order By ItemID"));
+        EXPECT_EQ(lines, s.lines) << lines.toStdString();
+        dialogs->clear();
+    }
 }

@@ -43,8 +43,8 @@ TEST_F(PaidMeanwhileTest, AClaimResubmittedBeforeTheRemittanceAdviceIsTakenOutOf
     for (Desks desks : kBothDesks) {
         SCOPED_TRACE(named(desks));
         sentClaims();
-        // Both sent again from the outstanding list; 51 as if resubmitted alone
-        // and saved from the claim form, which keeps none of its batches.
+        // Both sent again from the outstanding list; 51 as a claim sent before
+        // its batches were kept.
         frmClaim& c = outstanding();
         dialogs->answer(vbYes);
         c.cmdResubmit2_Click();

@@ -16,12 +16,8 @@ protected:
     void SetUp() override
     {
         MeanwhileTest::SetUp();
-        for (const char* row : {"'A007', 33.70", "'E409', 8.05", "'A003', 21.70"})
-            exec(QStringLiteral("Insert Into servicecodes (ServiceCode, FeeGeneral, FeeSpecialist) Values (") +
-                 QString::fromLatin1(row) + QStringLiteral(", 0)"));
+        addScheduleCodes();
     }
-    // What the claim form needs of a claim to save it without a question.
-    static void savable() { exec(QStringLiteral("Update claims Set Province = 'ON', Sex = 'F', VersionCode = 'AB'")); }
     // Claim 60, pending, one line of 33.70, opened from the pending list.
     frmClaim& pendingOpened()
     {
