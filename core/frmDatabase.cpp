@@ -24,6 +24,7 @@ frmDatabase::frmDatabase(QWidget* parent) : Form(parent), gridDB(this, QStringLi
     SetBorderStyle(vbFixedSingle);
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     SetClientSize(4695, 3135);
 
     lblMessage.setParent(this);

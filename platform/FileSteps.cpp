@@ -1,10 +1,13 @@
 #include "platform/FileSteps.h"
 
+#include "platform/HeldFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,41 +142,83 @@ bool CreateEmpty(const QString& path, unsigned mode)
     return ::close(fd) == 0;
 }
 
-bool CopyNew(const QString& from, const QString& to, unsigned mode)
+namespace {
+
+// A descriptor closed when it goes, as the end of the program would close it.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : m_fd(fd) {}
+    ~OpenFile()
+    {
+        if (m_fd >= 0)
+            CloseKeepingErrno(m_fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    bool close()
+    {
+        return ::close(release()) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// Copies from into a new file at to, synced; the new file's descriptor, still
+// open, or -1 with no file left at to. Held, the new file is locked before
+// anything is written to it; -1 with EBUSY when a clean-up had taken it for a
+// leftover first (which removes it).
+int CopyIntoNew(const QString& from, const QString& to, unsigned mode, bool held)
 {
     if (!Pass(Step::Copy, from))
-        return false;
+        return -1;
     mode = NewFileModeIn(FolderOf(to), mode);
-    const int in = ::open(Native(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    const int out = ::open(Native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
-    if (out < 0) {
-        CloseKeepingErrno(in);
-        return false;
+    const OpenFile in(::open(Native(from).constData(), O_RDONLY | O_CLOEXEC));
+    if (in.fd() < 0)
+        return -1;
+    OpenFile out(::open(Native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode)));
+    if (out.fd() < 0)
+        return -1;
+    if (held && (!heldfiles::Lock(out.fd()) || !heldfiles::StillNamed(out.fd(), to))) {
+        errno = EBUSY;
+        return -1;
     }
-    GiveExactMode(out, mode);
+    GiveExactMode(out.fd(), mode);
     bool ok = true;
     static constexpr size_t kChunk = 1 << 20;
     std::unique_ptr<char[]> buffer(new char[kChunk]);
     while (ok) {
-        const ssize_t n = ::read(in, buffer.get(), kChunk);
+        const ssize_t n = ::read(in.fd(), buffer.get(), kChunk);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             ok = n == 0;
             break;
         }
-        ok = WriteAll(out, buffer.get(), n);
+        ok = WriteAll(out.fd(), buffer.get(), n);
     }
-    ok = ok && ::fsync(out) == 0;
-    CloseKeepingErrno(in);
-    ok = ::close(out) == 0 && ok;
-    if (!ok) {
+    if (ok && ::fsync(out.fd()) == 0)
+        return out.release();
+    KeepErrno keep;
+    ::unlink(Native(to).constData());
+    return -1;
+}
+
+}  // namespace
+
+bool CopyNew(const QString& from, const QString& to, unsigned mode)
+{
+    OpenFile out(CopyIntoNew(from, to, mode, false));
+    if (out.fd() < 0)
+        return false;
+    if (!out.close()) {
         KeepErrno keep;
         ::unlink(Native(to).constData());
+        return false;
     }
-    return ok;
+    return true;
 }
 
 bool SyncFile(const QString& path)
@@ -309,6 +354,41 @@ bool InstallCopy(const QString& from, const QString& to, unsigned mode, const QS
     }
     SyncFolderOf(to);
     return true;
+}
+
+bool InstallHeldCopy(const QString& from, const QString& to, unsigned mode, const QString& temporary)
+{
+    const QString writing = temporary.isEmpty() ? InstallingName(to) : temporary;
+    // Another workstation's start may take the new file for a killed copy's
+    // in the moment before it is held: it is made again then.
+    for (int tries = 0; tries < 3; ++tries) {
+        {
+            QFile left(writing);
+            if (!heldfiles::TakeLeftover(left) && Exists(writing)) {
+                errno = EBUSY;  // a copy of that name at work
+                return false;
+            }
+            if (!Remove(writing))
+                return false;
+        }
+        OpenFile out(CopyIntoNew(from, writing, mode, true));
+        if (out.fd() < 0 && errno == EBUSY)
+            continue;
+        if (out.fd() < 0)
+            return false;
+        // Held until it is in place.
+        if (!Rename(writing, to)) {
+            KeepErrno error;
+            Remove(writing);
+            return false;
+        }
+        // Synced before: the close has nothing of the file's left to report.
+        (void)out.close();
+        SyncFolderOf(to);
+        return true;
+    }
+    errno = EBUSY;
+    return false;
 }
 
 }  // namespace filesteps

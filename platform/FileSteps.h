@@ -78,6 +78,11 @@ bool Replace(const QString& replacement, const QString& target, const QString& k
 // with exactly mode (NewFileModeIn its folder).
 bool InstallCopy(const QString& from, const QString& to, unsigned mode = kAsFolder,
                  const QString& temporary = QString());
+// InstallCopy whose temporary file is held (heldfiles) from its making to
+// its rename, so that the clean-up of another workstation sharing the folder
+// leaves it alone; one that another copy holds is left to it (false, EBUSY).
+bool InstallHeldCopy(const QString& from, const QString& to, unsigned mode = kAsFolder,
+                     const QString& temporary = QString());
 
 // The temporary name InstallCopy writes first.
 QString InstallingName(const QString& to);

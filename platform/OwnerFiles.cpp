@@ -1,6 +1,7 @@
 #include "platform/OwnerFiles.h"
 
 #include "platform/FileSteps.h"
+#include "platform/HeldFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -261,16 +262,19 @@ bool HandCopy(const QString& from, const QString& to)
     // has the group the folder gives.
     if (!MakeHandingFolder(FolderOf(to)))
         return false;
-    return filesteps::InstallCopy(from, to, HandOffMode(FolderOf(to)), HandingName(to));
+    return filesteps::InstallHeldCopy(from, to, HandOffMode(FolderOf(to)), HandingName(to));
 }
 
 QStringList RemoveHandingLeftovers(const QString& folder)
 {
     QStringList removed;
     const QString handing = HandingFolder(folder);
-    for (const QString& name : QDir(handing).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (OwnFile(handing + QLatin1Char('/') + name) && filesteps::Remove(handing + QLatin1Char('/') + name))
-            removed << handing + QLatin1Char('/') + name;
+    // A copy being handed (by another workstation sharing the folder) is held.
+    for (const QString& name : QDir(handing).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile left(handing + QLatin1Char('/') + name);
+        if (OwnFile(left.fileName()) && heldfiles::TakeLeftover(left) && filesteps::Remove(left.fileName()))
+            removed << left.fileName();
+    }
     // Written by earlier versions beside the files handed, as "." + name + ".part".
     const QString dir = QDir::cleanPath(folder) + QLatin1Char('/');
     for (const QString& name : QDir(dir).entryList({QStringLiteral(".?*.part")}, QDir::Files | QDir::Hidden | QDir::System))

@@ -81,13 +81,14 @@ QString HandingFolder(const QString& folder);
 QString HandingName(const QString& to);
 // Hands a copy of from to another program as `to`, replacing a file there:
 // written whole under HandingName(to) with HandOffMode of its folder, then
-// renamed, so the taker never sees half a file. False, with errno and no
-// file left in the handing folder, when a step failed.
+// renamed, so the taker never sees half a file; held from its making to the
+// rename (filesteps::InstallHeldCopy). False, with errno and no file left in
+// the handing folder, when a step failed.
 bool HandCopy(const QString& from, const QString& to);
 // Removes what a HandCopy of this account killed before its rename left:
-// its files in the handing folder of folder, and the hidden "." + name +
-// ".part" files earlier versions wrote into folder itself; another
-// account's are its own start's. The paths removed.
+// its files in the handing folder of folder that no HandCopy at work holds,
+// and the hidden "." + name + ".part" files earlier versions wrote into
+// folder itself; another account's are its own start's. The paths removed.
 QStringList RemoveHandingLeftovers(const QString& folder);
 // Opens a file handed to another program through the folder it lies in: the
 // folder is made first where it is missing (a failure shows as the open's),

@@ -3,16 +3,26 @@
 #include "core/Conversions.h"
 #include "platform/AppError.h"
 #include "platform/db/Dao.h"
+#include "submission/modBatch.h"
 #include "submission/modClaimFile.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <map>
 #include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
+
+struct ResendCopy {
+    explicit ResendCopy(const QString& pattern) : folder(pattern) {}
+    QTemporaryDir folder;
+    // Declared last, so closed first: on a share, a folder whose file is
+    // still open cannot be removed.
+    QFile file;
+};
 
 namespace {
 
@@ -145,6 +155,31 @@ QByteArray WithoutClaimsMovedOn(dao::Database& db, const QString& batchID, const
     return batch;
 }
 
+// The copy goes under the file's own name in its folder, so every method
+// sends it as the file.
+std::shared_ptr<ResendCopy> NewResendCopy(const QString& folder, const QString& fileName)
+{
+    // A start of another workstation sharing the folder may take a new folder
+    // for a killed re-send's in the moment before its file is held: a new one then.
+    for (int tries = 0; tries < 3; ++tries) {
+        auto copy = std::make_shared<ResendCopy>(folder + QStringLiteral("~resend-XXXXXX"));
+        if (!copy->folder.isValid())
+            RaiseError(75, QStringLiteral("No folder for the claim file to send could be made: ") +
+                               copy->folder.errorString(),
+                       QStringLiteral("Resubmit"));
+        copy->file.setFileName(copy->folder.path() + QLatin1Char('/') + fileName);
+        const WritingFile opened = OpenClaimFileWriting(copy->file);
+        if (opened == WritingFile::Opened)
+            return copy;
+        if (opened == WritingFile::Failed && QFileInfo::exists(copy->folder.path()))
+            RaiseError(75, QStringLiteral("The claim file to send could not be written: ") + copy->file.errorString(),
+                       QStringLiteral("Resubmit"));
+    }
+    RaiseError(75, QStringLiteral("No folder for the claim file to send could be kept: the start of another "
+                                  "workstation removed each one made."),
+               QStringLiteral("Resubmit"));
+}
+
 }  // namespace
 
 ClaimFileToSend RecordedPartOfClaimFile(dao::Database& db, const QString& folder, const QString& fileName)
@@ -211,18 +246,11 @@ ClaimFileToSend RecordedPartOfClaimFile(dao::Database& db, const QString& folder
         return sending;
     }
 
-    // The copy goes under the file's own name, so every method sends it as the file.
-    auto copy = std::make_shared<QTemporaryDir>(folder + QStringLiteral("~resend-XXXXXX"));
-    if (!copy->isValid())
-        RaiseError(75, QStringLiteral("No folder for the claim file to send could be made: ") + copy->errorString(),
+    sending.copy = NewResendCopy(folder, fileName);
+    if (!WriteWholeClaimFile(sending.copy->file, kept))
+        RaiseError(75, QStringLiteral("The claim file to send could not be written: ") + sending.copy->file.errorString(),
                    QStringLiteral("Resubmit"));
-    QFile out(copy->path() + QLatin1Char('/') + fileName);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !WriteWholeClaimFile(out, kept))
-        RaiseError(75, QStringLiteral("The claim file to send could not be written: ") + out.errorString(),
-                   QStringLiteral("Resubmit"));
-    out.close();
-    sending.copy = std::move(copy);
-    sending.folder = sending.copy->path() + QLatin1Char('/');
+    sending.folder = sending.copy->folder.path() + QLatin1Char('/');
     return sending;
 }
 

@@ -9,10 +9,14 @@
 
 class QByteArray;
 class QFile;
-class QTemporaryDir;
 namespace dao {
 class Database;
 }
+
+// The private folder of a copy to send, and the copy held open and locked
+// (OpenClaimFileWriting) for as long as it lasts, so that the start of
+// another workstation sharing the program folder leaves it alone.
+struct ResendCopy;
 
 struct ClaimFileToSend {
     // Where the file to send lies under its own name, ending in "/": the
@@ -26,7 +30,7 @@ struct ClaimFileToSend {
     QStringList leftOutClaims;
     // Not empty: the file must not be sent at all, and why.
     QString refusal;
-    std::shared_ptr<QTemporaryDir> copy;
+    std::shared_ptr<ResendCopy> copy;
 };
 
 // Matches the batches of folder + fileName (header to trailer) with the

@@ -1,12 +1,15 @@
 #include "submission/SubmissionLeftovers.h"
 
 #include "platform/FileSteps.h"
+#include "platform/HeldFiles.h"
 #include "platform/OwnerFiles.h"
 #include "submission/modBatch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +24,26 @@ bool OwnEntry(const QString& path, mode_t kind)
            st.st_uid == ::geteuid();
 }
 
+// Removes the folder of a killed re-send: false, and nothing removed, while a
+// re-send at work holds a file in it (ClaimFileToSend::copy). Its files go
+// first, while they are taken, and the folder after them, only if it is
+// empty then: a re-send making its copy in it meanwhile keeps it.
+bool RemoveResendFolder(const QString& path)
+{
+    std::vector<std::unique_ptr<QFile>> files;
+    for (const QString& name : QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        files.push_back(std::make_unique<QFile>(path + QLatin1Char('/') + name));
+        if (!heldfiles::TakeLeftover(*files.back()))
+            return false;
+    }
+    for (const auto& file : files) {
+        if (!filesteps::Remove(file->fileName()))
+            return false;
+        file->close();
+    }
+    return QDir().rmdir(path);
+}
+
 }  // namespace
 
 QStringList RemoveSubmissionLeftovers(const QString& programFolder)
@@ -32,7 +55,7 @@ QStringList RemoveSubmissionLeftovers(const QString& programFolder)
     for (const QString& entry : QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         if (!resend.match(entry).hasMatch() || !OwnEntry(folder + entry, S_IFDIR))
             continue;
-        if (QDir(folder + entry).removeRecursively())
+        if (RemoveResendFolder(folder + entry))
             removed << folder + entry;
     }
     // Earlier versions withdrew an unanswered copy for the agent by renaming

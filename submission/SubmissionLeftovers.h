@@ -11,5 +11,7 @@
 // for the internet agent that earlier versions withdrew through the name "~"
 // + the claim file's name + ".withdrawn" and a kill left there, and the
 // copies for the agent that a kill stopped short of their rename in
-// "OutboundSubmission" (ownerfiles::RemoveHandingLeftovers). The paths removed.
+// "OutboundSubmission" (ownerfiles::RemoveHandingLeftovers). A re-send's copy
+// and a copy for the agent that a program at work holds (another workstation
+// sharing the folder under this account) stay. The paths removed.
 QStringList RemoveSubmissionLeftovers(const QString& programFolder);

@@ -4,6 +4,7 @@
 #include "core/modSql.h"
 #include "core/modUpgrade.h"
 #include "platform/AppError.h"
+#include "platform/HeldFiles.h"
 #include "platform/OwnerFiles.h"
 #include "platform/db/Dao.h"
 
@@ -16,9 +17,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <sys/file.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -303,37 +301,12 @@ QString ClaimFileCommittingName(const QString& fileName, const QString& batchID)
     return fileName + QLatin1Char('.') + batchID + QStringLiteral(".part");
 }
 
-namespace {
-
-// Takes the lock of a claim file that is being written. False only when
-// another open file holds it; a disk that keeps no locks gives it at once.
-bool LockClaimFileWriting(int fd)
-{
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            return false;
-        if (errno != EINTR)
-            return true;
-    }
-    return true;
-}
-
-// Whether path still names the file open as fd (not removed or renamed since it was opened).
-bool StillNamed(int fd, const QString& path)
-{
-    struct stat open {}, named {};
-    return ::fstat(fd, &open) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-}  // namespace
-
 WritingFile OpenClaimFileWriting(QFile& file)
 {
     if (!ownerfiles::OpenOwnerFile(file, QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return QFileInfo::exists(file.fileName()) ? WritingFile::Busy : WritingFile::Failed;
     // Taken and removed as a leftover before it was locked: that name is another's now.
-    if (!LockClaimFileWriting(file.handle()) || !StillNamed(file.handle(), file.fileName())) {
+    if (!heldfiles::Lock(file.handle()) || !heldfiles::StillNamed(file.handle(), file.fileName())) {
         file.close();
         return WritingFile::Busy;
     }
@@ -362,12 +335,8 @@ QStringList FinishClaimFileMoves(dao::Database& db, const QString& folder)
         const QString batchID = m.captured(2);
         // A preparation of another workstation sharing the folder holds its file open and locked.
         QFile held(folder + name);
-        if (held.open(QIODevice::ReadOnly)) {
-            if (!LockClaimFileWriting(held.handle()) || !StillNamed(held.handle(), held.fileName()))
-                continue;
-        } else if (!QFileInfo::exists(held.fileName())) {
+        if (!heldfiles::TakeLeftover(held))
             continue;
-        }
         bool committed = false;
         if (!batchID.isEmpty()) {
             auto rs = db.OpenRecordset(QStringLiteral("Select BatchID From batches Where BatchID = ? And FileName = ?"),

@@ -110,7 +110,8 @@ QString ClaimFileCommittingName(const QString& fileName, const QString& batchID)
 // Creates file (a writing name in its folder) as a new file and locks it for
 // as long as it is open, under that name and the ones it is renamed to, so
 // that FinishClaimFileMoves of another workstation sharing the folder leaves
-// it alone. Busy: another preparation writes a file of that name.
+// it alone (and its start a re-send's copy, RemoveSubmissionLeftovers).
+// Busy: another preparation writes a file of that name.
 enum class WritingFile { Opened, Busy, Failed };
 WritingFile OpenClaimFileWriting(QFile& file);
 // Puts right what a killed preparation left in folder (ending in "/"): a

@@ -216,6 +216,8 @@ void Form::Show(int modal, QWidget* owner)
 
 void Form::setVisible(bool visible)
 {
+    if (visible && !isVisible())
+        dropEmptyCaptionBar();
     QDialog::setVisible(visible);
     if (!visible && m_reshownLoop)
         m_reshownLoop->quit();
@@ -447,6 +449,20 @@ void Form::applyBorderStyle()
     }
     if (wasVisible)
         show();
+}
+
+// A window manager draws its own buttons on any caption bar it draws, so a
+// window that has none of them gets no caption bar at all, as VB gives it.
+// Qt keeps the system menu on once a minimise or maximise button was set,
+// so the close button is what tells a control box.
+void Form::dropEmptyCaptionBar()
+{
+    constexpr Qt::WindowFlags kButtons =
+        Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint;
+    const Qt::WindowFlags flags = windowFlags();
+    if (m_borderStyle == vbBSNone || !(flags & Qt::WindowTitleHint) || (flags & kButtons) || !windowTitle().isEmpty())
+        return;
+    setWindowFlags(flags & ~(Qt::WindowTitleHint | Qt::WindowSystemMenuHint));
 }
 
 // --- look and behaviour ------------------------------------------------------------

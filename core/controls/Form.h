@@ -88,7 +88,10 @@ public:
     // hidden or unloaded; owner is the window it stays in front of.
     void Show(int modal = vbModeless, QWidget* owner = nullptr);
     void Hide();
-    // Hiding also ends a modal show made from inside the window's own modal loop.
+    // Hiding also ends a modal show made from inside the window's own modal
+    // loop. A window without a caption, a control box and minimise and
+    // maximise buttons is put on the screen without a caption bar, as VB
+    // draws it: its title band is its title.
     void setVisible(bool visible) override;
     // Unloads the window: Form_QueryUnload, then Form_Unload; either may
     // cancel, and then the window stays and the result is false. An unloaded
@@ -193,6 +196,7 @@ private:
     static void windowLosesFocus(QWindow* window);
     static void focusHandedOver(QWindow* focus);
     void applyBorderStyle();
+    void dropEmptyCaptionBar();
     void resizeClient(const QSize& inner);
     void StartCaptionMove(const QPoint& press, const QPoint& now, bool released);
     bool m_initialized = false;

@@ -108,6 +108,7 @@ frmUpdate::frmUpdate(QWidget* parent) : Form(parent)
     setObjectName(QStringLiteral("frmUpdate"));
     SetCaption(kWindowTitle);
     SetBorderStyle(vbFixedSingle);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     setFont(DesignFont(QStringLiteral("Tahoma"), 8.25));
     DrawTitleBand(this, QStringLiteral("Update"));
     SetClientSize(kWidth, kHeight);

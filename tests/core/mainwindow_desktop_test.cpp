@@ -145,9 +145,15 @@ TEST_F(MainWindowInside, TheManagersCloseAsksToQuit)
         QStringList args;
         int answer;
     };
+    // The key goes first. The manager pings a window it asked to close, and
+    // where the answer comes late (the events wait while a tool runs here, on
+    // a busy machine for seconds) it puts up its own "not responding"
+    // question, which takes the focus and with it a key sent then. The
+    // closes by the window's number come after it: they reach the window
+    // wherever the focus is.
     const Case cases[] = {
-        {"wmctrl -c", QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), id}, vbNo},
         {"Alt+F4", QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")}, vbNo},
+        {"wmctrl -c", QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), id}, vbNo},
         {"wmctrl -c, accepted", QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), id}, vbYes},
     };
     const auto managerHoldsIt = [&] {

@@ -7,6 +7,7 @@
 #include "admin/DatabaseCompaction.h"
 #include "core/DatabaseRecovery.h"
 #include "core/StartupLeftovers.h"
+#include "platform/HeldFiles.h"
 #include "shell/Startup.h"
 #include "tests/core/StartupFixture.h"
 #include "tests/support/FileStepGate.h"
@@ -20,7 +21,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -441,7 +444,8 @@ TEST_F(LeftoversTest, AWorkstationLeavesTheFilesAlone)
 // earlier version withdrew from the agent and was killed before it removed go
 // at the next start of the master computer and of a workstation alike; a file
 // handed whole waits for the agent, and the office's own files under like
-// names and another account's stay.
+// names, another account's and the copies that a program at work holds (a
+// workstation sharing the folder under this account) stay.
 TEST_F(LeftoversTest, TheSubmissionsKilledCopiesGoAtTheNextStartOnEveryComputer)
 {
     makeOffice(database(), kOfficeNames);
@@ -459,7 +463,21 @@ TEST_F(LeftoversTest, TheSubmissionsKilledCopiesGoAtTheNextStartOnEveryComputer)
         const QString another = writeFile(QStringLiteral("~HCG001.004.withdrawn"), "another account's");
         const bool anotherOwns =
             nobody && ::chown(QFile::encodeName(another).constData(), nobody->pw_uid, nobody->pw_gid) == 0;
+        const QStringList held{QStringLiteral("~resend-Hd34Ef/HC123456.005"),
+                               QStringLiteral("OutboundSubmission/.writing/HC123456.006")};
+        std::vector<std::unique_ptr<QFile>> holding;
+        for (const QString& name : held) {
+            holding.push_back(std::make_unique<QFile>(writeFile(name, "a copy at work")));
+            ASSERT_TRUE(holding.back()->open(QIODevice::ReadWrite));
+            ASSERT_TRUE(heldfiles::Lock(holding.back()->handle()));
+        }
         startAgain();
+        for (const QString& name : held)
+            EXPECT_EQ(readFile(path(name)), "a copy at work") << name.toStdString();
+        holding.clear();
+        startAgain();
+        for (const QString& name : held)
+            EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("~resend-x9Y8z7"))));
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("OutboundSubmission/.writing/HC123456.002"))));
         EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("OutboundSubmission/HC123456.001"))));

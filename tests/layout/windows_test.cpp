@@ -1,6 +1,7 @@
 // Every window of the program at its default size over a small practice:
 // each visible caption fits, nothing reaches past its container, and nothing
-// covers a sibling or the title band but where the window means it to.
+// covers a sibling or the title band but where the window means it to; and
+// the frame each asks the window manager for.
 #include "admin/frmAbout.h"
 #include "admin/frmBackupRestore.h"
 #include "admin/frmDiagnosticTools.h"
@@ -70,6 +71,7 @@
 #include "tests/layout/LayoutCheck.h"
 #include "tests/layout/LayoutFixture.h"
 
+#include <QWindow>
 
 namespace {
 
@@ -255,5 +257,58 @@ TEST_P(WindowLayoutTest, ShowsEveryCaptionWhole)
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowLayoutTest, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
+// What the window manager is asked to draw round a window: a caption bar, and
+// on it minimise or maximise buttons. A window whose title is its band and
+// that has no control box and no such buttons gets no caption bar.
+struct FrameCase {
+    const char* name;
+    QWidget& (*open)();
+    bool captionBar;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FrameCase kFrames[] = {
+    {"frmPastClaims", PastClaimsFound, false},
+    {"frmPrintTodayClaims", Shown<frmPrintTodayClaims>, false},
+    {"frmMonthlyTotals", Shown<frmMonthlyTotals>, false},
+    {"frmCodes", Shown<frmCodes>, false},
+    {"frmSystem", Shown<frmSystem>, false},
+    {"frmOptions", Shown<frmOptions>, false},
+    {"frmBackupRestore", Shown<frmBackupRestore>, false},
+    {"frmPasswordChange", Shown<frmPasswordChange>, false},
+    {"frmPatientsPurge", Shown<frmPatientsPurge>, false},
+    {"frmInactive", Shown<frmInactive>, false},
+    {"frmNetwork", Shown<frmNetwork>, false},
+    {"frmPastClaimsReject", Shown<frmPastClaimsReject>, false},
+    {"frmAppPrint", PrintRangeFilled, false},
+    {"frmDatabase", Shown<frmDatabase>, false},
+    // A caption or a control box keeps the bar.
+    {"frmUpdate", Shown<frmUpdate>, true},
+    {"frmAbout", Shown<frmAbout>, true},
+    {"frmError", Shown<frmError>, true},
+    {"frmMOH", Shown<frmMOH>, true},
+};
+
+class WindowFrameTest : public LayoutTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(WindowFrameTest, HasNoMinimiseOrMaximiseButtonAndACaptionBarOnlyWhereItsDesignHasOne)
+{
+    QWidget& window = GetParam().open();
+    ASSERT_TRUE(window.isVisible()) << GetParam().name << " did not open";
+    ASSERT_TRUE(window.windowHandle());
+    // The flags the platform window carries are the ones the manager reads.
+    const Qt::WindowFlags flags = window.windowHandle()->flags();
+    EXPECT_EQ(flags.testFlag(Qt::WindowTitleHint) && !flags.testFlag(Qt::FramelessWindowHint), GetParam().captionBar)
+        << std::hex << flags.toInt();
+    EXPECT_FALSE(flags & Qt::WindowMinMaxButtonsHint) << std::hex << flags.toInt();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowFrameTest, ::testing::ValuesIn(kFrames),
+                         [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

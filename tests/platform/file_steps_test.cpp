@@ -4,6 +4,7 @@
 // the umask (or the one a folder opened to the office's group gives), and a
 // replacement takes the mode and group of the file it replaces.
 #include "platform/FileSteps.h"
+#include "platform/HeldFiles.h"
 #include "platform/OwnerFiles.h"
 #include "tests/support/AccountRun.h"
 #include "tests/support/FileMode.h"
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <sys/stat.h>
@@ -405,6 +407,33 @@ TEST_F(FileStepsTest, AHandedCopyIsWrittenInAHiddenFolderGivingTheFoldersGroup)
     EXPECT_EQ(GroupOf(outbound + QStringLiteral("/.writing")), long(*group));
     EXPECT_EQ(QDir(outbound + QStringLiteral("/.writing")).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(QDir(outbound).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HC123456.001")});
+}
+
+// A copy being handed that another program holds (a workstation sharing the
+// folder under this account) is neither removed as a leftover nor replaced by
+// a copy of the same name; once let go it is a leftover like any other.
+TEST_F(FileStepsTest, ACopyBeingHandedIsLeftToTheProgramThatHoldsIt)
+{
+    const QString outbound = path("OutboundSubmission");
+    const QString source = writeFile("HC123456.001", "HEB mine");
+    const QString handed = outbound + QStringLiteral("/HC123456.001");
+    auto holding = std::make_unique<QFile>(writeFile("OutboundSubmission/.writing/HC123456.001", "HEB another's"));
+    ASSERT_TRUE(holding->open(QIODevice::ReadWrite));
+    ASSERT_TRUE(heldfiles::Lock(holding->handle()));
+    writeFile("OutboundSubmission/.writing/HC123456.000", "HEB killed");
+
+    EXPECT_EQ(ownerfiles::RemoveHandingLeftovers(outbound).join(u' ').toStdString(),
+              ownerfiles::HandingName(outbound + "/HC123456.000").toStdString());
+    errno = 0;
+    EXPECT_FALSE(ownerfiles::HandCopy(source, handed));
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_FALSE(QFileInfo::exists(handed));
+    EXPECT_EQ(readFile(ownerfiles::HandingName(handed)), QByteArray("HEB another's"));
+
+    holding.reset();
+    ASSERT_TRUE(ownerfiles::HandCopy(source, handed));
+    EXPECT_EQ(readFile(handed), QByteArray("HEB mine"));
+    EXPECT_EQ(QDir(outbound + QStringLiteral("/.writing")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(FileStepsTest, AHandedFileIsReadByTheFoldersGroupWhetherOrNotItsWriterIsInThatGroup)

@@ -300,6 +300,52 @@ TEST_F(ReversedBatchTest, TheRecordedPartOfAFileByItsRows)
     }
 }
 
+// Two workstations share the program folder under one account: the start of
+// the second while the first sends a copy leaves that copy to it, and takes
+// only the folder of a re-send killed before, whatever the road.
+TEST_F(ReversedBatchTest, AnotherWorkstationsStartLeavesTheCopyBeingSent)
+{
+    const QString file = groupFile();
+    const QByteArray kept = halves(file).first;
+    frmPrepare& f = onRow(1);
+    dialogs->answer(vbNo);
+    f.ReverseSubmission();  // the second batch only
+    const QString killed = QStringLiteral("~resend-Ab12Cd");
+    QStringList removed;
+    QByteArray sent;
+    // What the second workstation's start removes, and what the send then reads.
+    const auto startAndRead = [&](const QString& source) {
+        removed = RemoveSubmissionLeftovers(path(QString()));
+        QFile copy(source);
+        EXPECT_TRUE(copy.open(QIODevice::ReadOnly)) << source.toStdString();
+        sent = copy.readAll();
+    };
+    diskette::SetCopier([&](const QString& source, const QString&) {
+        startAndRead(source);
+        return diskette::CopyResult();
+    });
+    f.edtMethod = [&](const QString&, const QString& name) { startAndRead(f.sBatchFolder + name); };
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"by disk", [&] { f.cmdSubmitDisk_Click(); }},
+        {"by EDT", [&] { f.cmdSubmitEDT_Click(); }},
+    };
+    for (const auto& [road, send] : roads) {
+        SCOPED_TRACE(road);
+        writeFile(killed + QLatin1Char('/') + file, "a killed re-send's copy");
+        removed.clear();
+        sent.clear();
+        f.gridBatches->SetRow(1);
+        dialogs->clear();
+        dialogs->answer(vbYes);
+        send();
+        EXPECT_EQ(sent, kept);
+        EXPECT_EQ(removed.join(u' ').toStdString(), path(killed).toStdString());
+        EXPECT_EQ(leftovers(), QStringList()) << "the copy goes once it is sent";
+        EXPECT_TRUE(errors.reports.empty()) << errors.messages().join(QLatin1Char('\n')).toStdString();
+    }
+    f.edtMethod = nullptr;
+}
+
 // A re-send killed while it sends (another run of this case, which makes the
 // copy of the batches still recorded and is killed): the copy, a whole claim
 // file, stays in its private folder of the program folder until the next

@@ -611,6 +611,30 @@ TEST_F(SubmitStartTest, TheAgentIsHandedACopyItsGroupReadsOnlyWhereTheOfficeOpen
     }
 }
 
+// Another workstation sharing the program folder under this account starts
+// while the copy for the agent is being written: its clean-up leaves that
+// copy, held until it is in place, and takes only what a kill left there.
+TEST_F(SubmitStartTest, AnotherWorkstationsStartLeavesTheCopyBeingHanded)
+{
+    frmPrepare& f = withUnsentFile();
+    const QString file = QStringLiteral("HC123456.001");
+    QDir().mkpath(agent(QStringLiteral("Done")));
+    writeFile(QStringLiteral("OutboundSubmission/.writing/HC123456.000"), "a copy a kill left");
+    FakeAgent fake(agent(QString()), file, 0);
+    std::optional<QStringList> removed;
+    FileStepGate gate;
+    gate.onStep([&](const QString& step) {
+        if (!removed && step == QStringLiteral("Rename ") + file)
+            removed = RemoveSubmissionLeftovers(path(QString()));
+    });
+    EXPECT_TRUE(f.SubmitToOutboundFolder());
+    ASSERT_TRUE(removed.has_value());
+    EXPECT_EQ(removed->join(u' ').toStdString(), agent(QStringLiteral(".writing/HC123456.000")).toStdString());
+    EXPECT_EQ(gate.steps().count(QStringLiteral("Copy ") + file), 1) << "handed in the one run";
+    EXPECT_EQ(fake.takenMode(), 0600);
+    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("File Submission successful.")});
+}
+
 // The copy for the agent killed at each of its steps, and at its withdrawal
 // when the agent does not answer: the folder the agent watches never holds a
 // part of it, nothing of it is left beside the program's files, and what the
