@@ -77,9 +77,6 @@ protected:
     bool hasBackupToRestore() const;
     const BackupMade* restorableBackup() const;
 
-    // Faults mended on other branches: their steps only where the lead switches them on.
-    // A claim re-submitted (or its batch reversed) before the advice of its sending.
-
     // --- what the steps share --------------------------------------------------------------
     void setUpOffice();
     void addDoctorThroughWindow(const QStringList& boxes);
