@@ -908,6 +908,22 @@ void frmClaimDetails::cmdDeleteItem_Click()
             --m_itemCount;
             m_rulePriced.erase(m_rulePriced.begin() + row);
             RepricePremiumsBelow(row - 1);
+            // A premium left with no service to count would be billed at 0.00.
+            for (int r = row; r <= m_itemCount; ++r) {
+                const QString before = feesBelow[r - row].trimmed();
+                if (!m_rulePriced[size_t(r)] || !GetFee(r).isZero() || before.isEmpty() || Currency::parse(before).isZero())
+                    continue;
+                const QString premium = grid.TextMatrix(r, colService).trimmed();
+                const QString premiumItem = grid.TextMatrix(r, colItemID).trimmed();
+                LoadItems();
+                RestoreEdits(edits, 0);
+                MsgBox(QStringLiteral("Item ") + itemText + QStringLiteral(" is the only service that the premium ") +
+                           premium + QStringLiteral(" (item ") + premiumItem +
+                           QStringLiteral(") is priced from: without it the premium would be billed at 0.00.\r\n\r\n"
+                                          "Nothing was deleted. Delete the premium first."),
+                       vbOKOnly | vbExclamation, QStringLiteral("Delete Claim"));
+                return;
+            }
         }
         {
             // The line, the premiums priced again and the renumbering of the lines after it go together.

@@ -831,6 +831,46 @@ TEST_F(ClaimDetailsTest, DeletingALinePricesThePremiumsBelowItAgainUnlessTyped)
     }
 }
 
+// A premium priced from one line alone would be billed at 0.00 without it: that line is not deleted until the
+// premium is, and what the office typed stays on the screen.
+TEST_F(ClaimDetailsTest, ALineAPremiumIsPricedFromAloneIsNotDeletedBeforeThePremium)
+{
+    addPremiumCodes();
+    allowUpdates();
+    addClaim(1, QStringLiteral("Direct"));
+    addLine(1, 1, QStringLiteral("A004A"), QStringLiteral("39.40"));
+    addLine(1, 2, QStringLiteral("E080A"), QStringLiteral("11.82"));
+    addLine(1, 3, QStringLiteral("A007A"), QStringLiteral("37.95"));
+    const QStringList before = stored(1);
+    frmClaimDetails& d = openDetails(1);
+    typeOver(d, 3, frmClaimDetails::colFee, QStringLiteral("50"));
+    const auto cells = [&d] {
+        QStringList fees;
+        for (int r = 1; r <= d.ItemCount(); ++r)
+            fees << d.gridItems.TextMatrix(r, frmClaimDetails::colFee);
+        return fees;
+    };
+    d.gridItems.SetRow(1);
+    dialogs->answer(vbYes);
+    d.cmdDeleteItem_Click();
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Delete Claim"));
+    EXPECT_TRUE(dialogs->last().text.contains(QStringLiteral("premium E080A (item 2)"))) << dialogs->last().text.toStdString();
+    EXPECT_TRUE(dialogs->last().text.contains(QStringLiteral("Nothing was deleted")));
+    EXPECT_EQ(stored(1), before);
+    EXPECT_EQ(cells(), (QStringList{"$39.40", "$11.82", "$50.00"}));
+    EXPECT_TRUE(errors.reports.empty());
+
+    // The premium first, then its line.
+    d.gridItems.SetRow(2);
+    dialogs->answer(vbYes);
+    d.cmdDeleteItem_Click();
+    d.gridItems.SetRow(1);
+    dialogs->answer(vbYes);
+    d.cmdDeleteItem_Click();
+    EXPECT_EQ(stored(1), (QStringList{"1:37.95:0:1"}));
+    EXPECT_EQ(cells(), (QStringList{"$50.00"}));
+}
+
 // What a line billed before the fee modifier is no longer known once its fee is changed here.
 TEST_F(ClaimDetailsTest, AFeeChangedByHandForgetsWhatItsLineBilled)
 {

@@ -14,6 +14,8 @@ class Simulation : public Office, public ::testing::WithParamInterface<quint64> 
 // A seed that found a fault stays here once the fault is mended, with what it found.
 const quint64 kFixedSeeds[] = {
     1, 2, 3, 4, 5,
+    // Claim details deleted the only line a premium was priced from, and the premium went out at 0.00.
+    1797558319231,
 };
 
 TEST_P(Simulation, KeepsWhatTheOfficeReliesOn)
