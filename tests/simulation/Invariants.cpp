@@ -358,7 +358,16 @@ void Office::checkAnswer(QStringList& problems)
         // More lines refuse a service than the claim holds like it (the office
         // deleted one after sending): each one held rejected, the rest change nothing.
         const bool allAnswered = !items.empty() && answered == qsizetype(items.size());
-        if (answered < codes.size() && !allAnswered && !told.contains(l.acct) && !unknownTold && !noClaim)
+        // No item of that date (a repair lost it): the refusal goes to a like
+        // item of the claim, whatever its date.
+        bool likeMarked = false;
+        if (items.empty())
+            for (const QVariantList& m : Rows(QStringLiteral("Select I.Status, I.Errors From items I, claims C Where "
+                                                             "I.ClaimID=C.ClaimID And C.AcctNum=? And I.ServiceCode=?"),
+                                              {l.acct, l.code}))
+                for (const QString& code : codes)
+                    likeMarked = likeMarked || (NullToLong(m[0]) == 1 && m[1].toString().contains(code));
+        if (answered < codes.size() && !allAnswered && !likeMarked && !told.contains(l.acct) && !unknownTold && !noClaim)
             problems << QStringLiteral("4: %1 refuses account %2, %3 of %4 (%5), yet no item of it is rejected and the "
                                        "office was not told")
                             .arg(m_answerFile, l.acct, l.code, DayText(l.date), codes.join(QLatin1Char(',')));

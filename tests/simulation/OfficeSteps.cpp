@@ -741,6 +741,8 @@ void Office::errorReport()
                 continue;
             if (!header) {
                 hx.hx1(true, b.group, b.provider, b.specialty);
+                // The ministry dates each report: two of a day's like refusals are still two files.
+                HxGenerator::put(hx.lines().last(), 39, 8, Today().toString(QStringLiteral("yyyyMMdd")));
                 header = true;
             }
             HxGenClaim h;
