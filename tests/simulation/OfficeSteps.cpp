@@ -784,10 +784,20 @@ void Office::errorReport()
     m_answerFile = name;
     QByteArray report = hx.file();
     // Sometimes the copy read misses a record in the middle; the whole report comes later.
+    // The record lost is the middlemost one the trailer counts: without a provider
+    // header, which it does not count, the report is still whole by every rule, and
+    // its claims are found by their account numbers just as the whole one's.
     if (chance(0.1)) {
         QList<QByteArray> records = report.split('\n');
-        if (records.size() > 4) {
-            records.removeAt(records.size() / 2);
+        const qsizetype middle = records.size() / 2;
+        qsizetype lost = -1;
+        for (qsizetype d = 0; lost < 0 && d <= middle; ++d)
+            for (const qsizetype at : {middle - d, middle + d})
+                if (lost < 0 && at > 0 && at < records.size() && records[at].size() > 2
+                    && QByteArrayView("HRT8").contains(records[at][2]))
+                    lost = at;
+        if (records.size() > 4 && lost > 0) {
+            records.removeAt(lost);
             report = records.join('\n');
             note(QStringLiteral("a record missing"));
             sent.errorReported = false;
