@@ -14,6 +14,7 @@ class Simulation : public Office, public ::testing::WithParamInterface<quint64> 
 // A seed that found a fault stays here once the fault is mended, with what it found.
 const quint64 kFixedSeeds[] = {
     1, 2, 3, 4, 5,
+    1797558319292,  // a re-submitted claim, left out of its file sent again, paid by the earlier copy's advice
 };
 
 TEST_P(Simulation, KeepsWhatTheOfficeReliesOn)
