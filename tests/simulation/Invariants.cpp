@@ -243,7 +243,8 @@ void Office::checkBilledOnce(QStringList& problems)
 }
 
 // 3. Every line is in exactly one list, its state agreeing with that list;
-// every claim held as sent went out in the last copy of its file that was sent.
+// every claim held as sent went out in the last copy of its file that was sent,
+// or in an earlier one, the ministry's advice having answered it.
 void Office::checkLists(QStringList& problems)
 {
     const auto keys = [](const QString& where) {
@@ -277,7 +278,7 @@ void Office::checkLists(QStringList& problems)
         if (!IsLostInRepair(r[1]) && !ledger.linesLostTold.count(r[0].toString()))
             problems << QStringLiteral("3: account %1 has no line and shows in no list").arg(r[0].toString());
 
-    // Sent: in the last copy of its file that went out, or its batch shown as unsent.
+    // Sent: in the last copy of its file that went out (or an earlier, answered), or its batch shown as unsent.
     std::map<QString, QVariantList> batches;
     for (const QVariantList& r : Rows(QStringLiteral("Select BatchID, FileName, SubmitDate From batches")))
         batches[r[0].toString()] = r;
@@ -304,11 +305,22 @@ void Office::checkLists(QStringList& problems)
             }
             continue;
         }
-        bool found = false;
-        for (const FileBatch& fb : sent->second->batches)
-            for (const FileClaim& c : fb.claims)
-                found = found || c.acct == s.acct;
-        if (!found) {
+        const auto carries = [&](const Sending& copy) {
+            for (const FileBatch& fb : copy.batches)
+                for (const FileClaim& c : fb.claims)
+                    if (c.acct == s.acct)
+                        return true;
+            return false;
+        };
+        // Re-submitted, left out of its file sent again, then paid by the advice
+        // of a copy that carried it: the claim goes back into the batch it was
+        // last sent in, and an earlier copy of that file is the one that went.
+        bool carried = false, advised = false;
+        for (const Sending& copy : ledger.sendings) {
+            carried = carried || (copy.name == file && carries(copy));
+            advised = advised || copy.advised.count(s.acct);
+        }
+        if (!carries(*sent->second) && !(carried && advised)) {
             problems << QStringLiteral("3: account %1 is held as sent in batch %2, but the last copy of %3 sent (step %4) "
                                        "does not carry it")
                             .arg(s.acct, s.batch, file)

@@ -63,6 +63,7 @@ struct Sending {
     bool answered = false;         // the ministry's remittance advice was made from it
     bool errorReported = false;    // an error report was made from it
     std::set<std::pair<QString, int>> refused;  // (account, line) its error report refused
+    std::set<QString> advised;     // accounts its remittance advice answered (read whole)
 };
 
 // A service line as the office saw it when it saved (the five cells).

@@ -669,6 +669,8 @@ void Office::ministryAnswer()
             return;
         }
     }
+    for (const AnswerLine& l : m_answerLines)
+        sent.advised.insert(l.acct);
     m_adviceName = m_answerFile;
     m_adviceStep = m_step;
     m_answerRead = true;

@@ -14,8 +14,8 @@ class Simulation : public Office, public ::testing::WithParamInterface<quint64> 
 // A seed that found a fault stays here once the fault is mended, with what it found.
 const quint64 kFixedSeeds[] = {
     1, 2, 3, 4, 5,
-    // Claim details deleted the only line a premium was priced from, and the premium went out at 0.00.
-    1797558319231,
+    1797558319231,  // claim details deleted the only line a premium was priced from: the premium went out at 0.00
+    1797558319292,  // a re-submitted claim, left out of its file sent again, paid by the earlier copy's advice
 };
 
 TEST_P(Simulation, KeepsWhatTheOfficeReliesOn)
