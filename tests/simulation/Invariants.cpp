@@ -420,6 +420,15 @@ void Office::checkAnswer(QStringList& problems)
     const QRegularExpressionMatch more = QRegularExpression(QStringLiteral("\\band (\\d+) more\\b")).match(paidAgain);
     if (more.hasMatch())
         unnamedPaidAgain = more.captured(1).toInt();
+    // The services the notice names, each "Account A, CODE of yyyy/mm/dd: paid $N".
+    std::multiset<std::tuple<QString, QString, QDate, qint64>> namedPaidAgain;
+    static const QRegularExpression namedLine(QStringLiteral("^Account (\\S+), (\\S+) of (\\S+): paid (.+)$"),
+                                              QRegularExpression::MultilineOption);
+    for (auto it = namedLine.globalMatch(paidAgain); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        namedPaidAgain.insert({m.captured(1), m.captured(2), QDate::fromString(m.captured(3), QStringLiteral("yyyy/MM/dd")),
+                               cents(m.captured(4))});
+    }
     for (const AnswerLine& l : m_answerLines) {
         // The page shows the amount billed as adjusted: the payment, where it fell short by less than 5 %.
         auto row = unknownRows.find({l.acct, l.code, l.submittedCents, l.paidCents, l.date});
@@ -430,8 +439,10 @@ void Office::checkAnswer(QStringList& problems)
             unknownLines.push_back(&l);
             continue;
         }
-        if (paidAgain.contains(QStringLiteral("Account ") + l.acct + QStringLiteral(", ") + l.code))
+        if (const auto named = namedPaidAgain.find({l.acct, l.code, l.date, l.paidCents}); named != namedPaidAgain.end()) {
+            namedPaidAgain.erase(named);
             continue;
+        }
         // A line for an account no claim carries (another program's, or a
         // claim deleted since) is shown among the accepted or rejected lines.
         if (CountOf(QStringLiteral("Select Count(*) From claims Where AcctNum=?"), {l.acct}) == 0)
