@@ -38,7 +38,7 @@ struct ServiceItem {
     std::optional<Currency> feeSubm;
     std::optional<int> status;
     std::optional<Currency> feePaid;
-    bool matchedInFile = false;  // an earlier line of this advice took it
+    const RaItem* takenBy = nullptr;  // the line of this advice that took it last
     // The line of the claim header whose very service (date, code and fee) it
     // is: no other line of the header takes it at another fee or code.
     const RaItem* heldFor = nullptr;
@@ -114,6 +114,8 @@ public:
     // and takes the claims paid while waiting to be sent again out of the pending ones.
     void WriteClaims();
     const std::vector<RaTakenOut>& TakenOut() const { return m_takenOut; }
+    // The lines whose item a later line of their claim header took: unknown now.
+    const std::vector<const RaItem*>& Displaced() const { return m_displaced; }
 
 private:
     // What a claim's row receives. Kept until the end, since most claims
@@ -143,6 +145,23 @@ private:
     void writeItem(AccountClaim& claim, ServiceItem& si, const RaItem& item);
     void passToCompanions(const AccountClaim& claim, const ServiceItem& matched, const RaItem& item);
     void takeOut(const AccountClaim& claim);
+    void release(const RaItem& line)
+    {
+        LineAnswer& answer = answerOf(line);
+        if (--answer.items == 0 && !answer.settled)
+            m_displaced.push_back(&line);
+    }
+
+    // What a line of the claim header found: the items it holds, and whether
+    // one of its services was settled before.
+    struct LineAnswer {
+        int items = 0;
+        bool settled = false;
+    };
+    LineAnswer& answerOf(const RaItem& line) { return m_answers[size_t(&line - m_firstLine)]; }
+    const RaItem* m_firstLine = nullptr;  // of the claim header; its lines follow it in the file
+    std::vector<LineAnswer> m_answers;
+    std::vector<const RaItem*> m_displaced;
 
     QString m_fileName;
     bool m_autoSplit;
@@ -213,6 +232,8 @@ void Reconciler::WriteClaims()
 void Reconciler::LoadAccount(const RaClaim& header, const std::vector<const RaItem*>& lines)
 {
     m_claims.clear();
+    m_firstLine = lines.empty() ? nullptr : lines.front();
+    m_answers.assign(lines.size(), LineAnswer());
     m_claimNum = header.ClaimNum();
     // Every claim of the account with its items, in one pass.
     auto rs = gMainDb->OpenRecordset(
@@ -287,8 +308,8 @@ ServiceItem* Reconciler::match(AccountClaim& claim, const RaItem& item)
         const auto first = [&](auto&& test) -> ServiceItem* {
             for (const bool unpaid : {true, false}) {
                 for (ServiceItem& si : claim.items) {
-                    const bool heldForAnother = si.heldFor && si.heldFor != &item && !si.matchedInFile;
-                    if (si.date == item.dServiceDate && si.matchedInFile == again && (!unpaid || si.status == 0) &&
+                    const bool heldForAnother = si.heldFor && si.heldFor != &item && !si.takenBy;
+                    if (si.date == item.dServiceDate && (si.takenBy != nullptr) == again && (!unpaid || si.status == 0) &&
                         !heldForAnother && test(si))
                         return &si;
                 }
@@ -302,7 +323,7 @@ ServiceItem* Reconciler::match(AccountClaim& claim, const RaItem& item)
         // another fee is not what it billed. One paid by an earlier line of
         // this advice is another service of that fee.
         for (const ServiceItem& x : claim.items)
-            if (!again && !x.matchedInFile && x.date == item.dServiceDate && x.hasFee(s) && x.hasCode(code) &&
+            if (!again && !x.takenBy && x.date == item.dServiceDate && x.hasFee(s) && x.hasCode(code) &&
                 (x.status == kStatusPaid || x.status == kStatusClosed))
                 return nullptr;
         if (ServiceItem* si = first([&](const ServiceItem& x) { return x.open() && x.hasCode(code); }))
@@ -328,7 +349,7 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
         };
         // An item an earlier line of this advice answered, that this line
         // leaves as it is, is not this line's service: the line has none here.
-        if (si && si->matchedInFile && !changes(*si))
+        if (si && si->takenBy && !changes(*si))
             si = nullptr;
         if (!si) {
             // Paid or closed earlier with this fee and code: nothing to do. A
@@ -340,15 +361,16 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
             const bool byThisName = listsFileName(claim) && !addedHere(claim);
             const ServiceItem* earlier = nullptr;
             for (const ServiceItem& x : claim.items)
-                if (!earlier && !x.matchedInFile && x.date == item.dServiceDate && x.hasFee(item.cSubmitted) &&
+                if (!earlier && !x.takenBy && x.date == item.dServiceDate && x.hasFee(item.cSubmitted) &&
                     x.hasCode(item.sServiceCode) && !x.open())
                     earlier = &x;
             for (const ServiceItem& x : claim.items)
-                if (!earlier && !x.matchedInFile && x.date == item.dServiceDate && x.hasCode(item.sServiceCode) &&
+                if (!earlier && !x.takenBy && x.date == item.dServiceDate && x.hasCode(item.sServiceCode) &&
                     (x.status == kStatusPaid || x.status == kStatusClosed))
                     earlier = &x;
             if (earlier) {
                 found = true;
+                answerOf(item).settled = true;
                 // Closed by the office is settled too: money for it is news.
                 const ServiceItem& x = *earlier;
                 settledPaid = settledPaid ||
@@ -359,7 +381,12 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
         }
         found = true;
         matchedOpen = true;
-        si->matchedInFile = true;
+        // Paying more, the line takes the item from the earlier line of this
+        // advice that answered it, which is left without a service of its own.
+        if (si->takenBy)
+            release(*si->takenBy);
+        si->takenBy = &item;
+        ++answerOf(item).items;
         if (const std::optional<QString> list = withFileName(claim.ra, m_fileName)) {
             ClaimChange& change = changeOf(claim.claimID);
             change.ra = *list;
@@ -532,6 +559,11 @@ void ReconcileRemittanceAdvice(RemittanceAdvice& ra)
                 ra.paidAgain.push_back(i);
         }
         reconciler.WriteClaims();
+        if (!reconciler.Displaced().empty()) {
+            for (const RaItem* line : reconciler.Displaced())
+                ra.unknown.push_back(int(line - ra.items.data()));
+            std::sort(ra.unknown.begin(), ra.unknown.end());
+        }
         RecordMinistryFile(ra.sFileName, kind, digest);
         trans.Commit();
         ra.takenOut = reconciler.TakenOut();

@@ -192,15 +192,6 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
     EXPECT_EQ(item(12, 2).status.toInt(), 2);
     EXPECT_EQ(Currency::fromVariant(item(12, 2).feePaid), C(3370));
 
-    // One item and two lines for it: the second line still finds it.
-    addClaim(13, QStringLiteral("00001237"));
-    addItem(13, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
-    c.acctNum = QStringLiteral("00001237");
-    const LoadDataResult one = load(writeRa(QStringLiteral("PS1234.004"),
-                                            RaGenerator().hr1().hr4(c).hr5(raLine(3370, 0, "30")).hr5(raLine(3370, 3370)).file()));
-    EXPECT_EQ(item(13, 1).status.toInt(), 2);
-    EXPECT_TRUE(one.remittance->unknown.empty());
-
     // Sent again and answered again: the line paying the paid one of two
     // like services is listed as paid again, though the other, rejected, was
     // met by the line before.
@@ -214,31 +205,45 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
     EXPECT_EQ(item(14, 1).status.toInt(), 1);
 
     // Two lines for one service left of two (the office deleted the other
-    // after sending): the line that the one item does not take is listed for
-    // the office, paid or refused, and the item keeps the first line's answer.
+    // after sending): the one item takes one line, the better paid where a
+    // later line pays more, and the other line, paid or refused, is listed
+    // for the office, whatever the order of the two.
+    gMainDb->Execute(QStringLiteral("INSERT INTO doctors (DoctorID, GroupNum, ProviderNum, SpecCode, FName, LName, Modifier) "
+                                    "VALUES ('MOD', '0000', '123456', '00', 'Mo', 'Difier', '75')"),
+                     dao::dbFailOnError);
     struct Case {
         long claimID;
         const char* acct;
         qint64 firstPaid, secondPaid;  // cents
-        const char* secondCode;
-        int status;
+        qint64 stored = 3370;          // the item's fee
+        const char* doctor = "";       // MOD: billed at 75 %, stored 25.28
+        int status = 0;                // of the item afterwards, paid by the line below
+        int paidBy = 0;                // the line the item keeps, the other listed
     };
     const Case cases[] = {
-        {15, "00001239", 3370, 0, "30", 2},
-        {16, "00001240", 0, 0, "30", 1},
-        {17, "00001241", 3370, 3370, "", 2},
+        {15, "00001239", 3370, 0, 3370, "", 2, 0},
+        {16, "00001240", 0, 0, 3370, "", 1, 0},
+        {17, "00001241", 3370, 3370, 3370, "", 2, 0},
+        {13, "00001237", 0, 3370, 3370, "", 2, 1},
+        {18, "00001242", 1000, 3370, 3370, "", 2, 1},
+        {19, "00001243", 0, 3370, 2528, "MOD", 2, 1},
+        {20, "00001244", 0, 3370, 3500, "", 2, 1},  // a like service of another fee
     };
     int n = 6;
     for (const Case& k : cases) {
         addClaim(k.claimID, QString::fromLatin1(k.acct));
-        addItem(k.claimID, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+        if (*k.doctor)
+            gMainDb->Execute(QStringLiteral("UPDATE claims SET DoctorID = ? WHERE ClaimID = ?"),
+                             {QString::fromLatin1(k.doctor), qlonglong(k.claimID)}, dao::dbFailOnError);
+        addItem(k.claimID, 1, QStringLiteral("A007A"), kServiceDay, C(k.stored));
         c.acctNum = QString::fromLatin1(k.acct);
-        const LoadDataResult left = load(writeRa(QStringLiteral("PS1234.00%1").arg(n++),
-                                                 RaGenerator().hr1().hr4(c).hr5(raLine(3370, k.firstPaid, k.firstPaid ? "" : "30"))
-                                                     .hr5(raLine(3370, k.secondPaid, k.secondCode)).file()));
+        const auto line = [](qint64 paid) { return raLine(3370, paid, paid == 0 ? "30" : paid < 3370 ? "AD" : ""); };
+        const LoadDataResult left = load(writeRa(QStringLiteral("PS1234.%1").arg(n++, 3, 10, QLatin1Char('0')),
+                                                 RaGenerator().hr1().hr4(c).hr5(line(k.firstPaid)).hr5(line(k.secondPaid)).file()));
         EXPECT_EQ(item(k.claimID, 1).status.toInt(), k.status) << k.acct;
-        EXPECT_EQ(Currency::fromVariant(item(k.claimID, 1).feePaid), C(k.firstPaid)) << k.acct;
-        EXPECT_EQ(left.remittance->unknown.size(), 1u) << k.acct;
+        EXPECT_EQ(Currency::fromVariant(item(k.claimID, 1).feePaid), C(k.paidBy ? k.secondPaid : k.firstPaid)) << k.acct;
+        EXPECT_EQ(left.remittance->unknown, std::vector<int>{1 - k.paidBy}) << k.acct;
+        EXPECT_TRUE(left.remittance->paidAgain.empty()) << k.acct;
     }
 }
 
