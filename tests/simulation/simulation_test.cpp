@@ -16,6 +16,8 @@ const quint64 kFixedSeeds[] = {
     1, 2, 3, 4, 5,
     // Claim details deleted the only line a premium was priced from, and the premium went out at 0.00.
     1797558319231,
+    // An error report's line for a deleted service took the like item a later line refused by its date, whose code was lost.
+    1797559668115,
 };
 
 TEST_P(Simulation, KeepsWhatTheOfficeReliesOn)
