@@ -371,14 +371,24 @@ void Office::checkAnswer(QStringList& problems)
         // deleted one after sending): each one held rejected, the rest change nothing.
         const bool allAnswered = !items.empty() && answered == qsizetype(items.size());
         // No item of that date (a repair lost it): the refusal goes to a like
-        // item of the claim, whatever its date.
+        // item of the claim, whatever its date. Where the office deleted the
+        // service instead, every like item may be held by a line of its own
+        // date or answered before: nothing is left for it, as with more
+        // lines of a date than items.
         bool likeMarked = false;
-        if (items.empty())
-            for (const QVariantList& m : Rows(QStringLiteral("Select I.Status, I.Errors From items I, claims C Where "
-                                                             "I.ClaimID=C.ClaimID And C.AcctNum=? And I.ServiceCode=?"),
-                                              {l.acct, l.code}))
+        if (items.empty()) {
+            const auto like = Rows(QStringLiteral("Select I.ClaimID, I.ItemID, I.Status, I.Errors From items I, claims C "
+                                                  "Where I.ClaimID=C.ClaimID And C.AcctNum=? And I.ServiceCode=?"),
+                                   {l.acct, l.code});
+            bool allHeld = !like.empty();
+            for (const QVariantList& m : like) {
+                const auto b = m_before.find({NullToLong(m[0]), NullToLong(m[1])});
+                allHeld = allHeld && (NullToLong(m[2]) == 1 || (b != m_before.end() && b->second.status > 0));
                 for (const QString& code : codes)
-                    likeMarked = likeMarked || (NullToLong(m[0]) == 1 && m[1].toString().contains(code));
+                    likeMarked = likeMarked || (NullToLong(m[2]) == 1 && m[3].toString().contains(code));
+            }
+            likeMarked = likeMarked || allHeld;
+        }
         if (answered < codes.size() && !allAnswered && !likeMarked && !told.contains(l.acct) && !unknownTold && !noClaim)
             problems << QStringLiteral("4: %1 refuses account %2, %3 of %4 (%5), yet no item of it is rejected and the "
                                        "office was not told")

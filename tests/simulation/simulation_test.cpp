@@ -16,6 +16,7 @@ const quint64 kFixedSeeds[] = {
     1, 2, 3, 4, 5,
     1797558319231,  // claim details deleted the only line a premium was priced from: the premium went out at 0.00
     1797558319292,  // a re-submitted claim, left out of its file sent again, paid by the earlier copy's advice
+    1797559668115,  // an error report's line for a deleted service took the like item a later line refused by its date
 };
 
 TEST_P(Simulation, KeepsWhatTheOfficeReliesOn)
