@@ -82,6 +82,7 @@ std::map<std::pair<long, long>, Office::ItemState> Office::readItems() const
 QStringList Office::checkInvariants()
 {
     QStringList problems;
+    m_after = readItems();
     checkFilesPrepared(problems);
     checkBilledOnce(problems);
     checkLists(problems);
@@ -261,7 +262,7 @@ void Office::checkLists(QStringList& problems)
         keys(claimlists::Condition(claimlists::List::Rejected, all, QString())),
         keys(QStringLiteral("I.Status In (2, 3) And (C.BatchID<>'000000000000' Or C.BatchID Is Null)")),
     };
-    const auto items = readItems();
+    const auto& items = m_after;
     for (const auto& [key, s] : items) {
         int in = 0;
         for (const auto& list : lists)
@@ -286,6 +287,7 @@ void Office::checkLists(QStringList& problems)
     for (const Sending& s : ledger.sendings)
         lastSent[s.name] = &s;
     std::set<QString> reported;
+    std::map<const Sending*, std::set<QString>> carried;  // the accounts each copy carries, gathered once
     for (const auto& [key, s] : items) {
         if (!IsSentBatch(s.batch) || reported.count(s.acct))
             continue;
@@ -305,22 +307,25 @@ void Office::checkLists(QStringList& problems)
             }
             continue;
         }
-        const auto carries = [&](const Sending& copy) {
-            for (const FileBatch& fb : copy.batches)
-                for (const FileClaim& c : fb.claims)
-                    if (c.acct == s.acct)
-                        return true;
-            return false;
+        const auto accountsOf = [&carried](const Sending* copy) -> const std::set<QString>& {
+            std::set<QString>& accounts = carried[copy];
+            if (accounts.empty())
+                for (const FileBatch& fb : copy->batches)
+                    for (const FileClaim& c : fb.claims)
+                        accounts.insert(c.acct);
+            return accounts;
         };
+        if (accountsOf(sent->second).count(s.acct))
+            continue;
         // Re-submitted, left out of its file sent again, then paid by the advice
         // of a copy that carried it: the claim goes back into the batch it was
         // last sent in, and an earlier copy of that file is the one that went.
-        bool carried = false, advised = false;
+        bool carriedBefore = false, advised = false;
         for (const Sending& copy : ledger.sendings) {
-            carried = carried || (copy.name == file && carries(copy));
+            carriedBefore = carriedBefore || (copy.name == file && accountsOf(&copy).count(s.acct));
             advised = advised || copy.advised.count(s.acct);
         }
-        if (!carries(*sent->second) && !(carried && advised)) {
+        if (!(carriedBefore && advised)) {
             problems << QStringLiteral("3: account %1 is held as sent in batch %2, but the last copy of %3 sent (step %4) "
                                        "does not carry it")
                             .arg(s.acct, s.batch, file)
@@ -397,7 +402,7 @@ void Office::checkAnswer(QStringList& problems)
     }
     if (!m_answerRead)
         return;
-    const auto after = readItems();
+    const auto& after = m_after;
     if (m_answerAppliedBefore) {
         for (const auto& [key, s] : after) {
             const auto b = m_before.find(key);
@@ -459,11 +464,21 @@ void Office::checkAnswer(QStringList& problems)
             continue;
         toMatch.push_back(&l);
     }
+    // The lines after the step by their service (account, code, date), each in the order of its key.
+    using Line = std::pair<const std::pair<long, long>, ItemState>;
+    std::map<std::tuple<QString, QString, QDate>, std::vector<const Line*>> byService;
+    for (const Line& line : after)
+        byService[{line.second.acct, line.second.code, line.second.date}].push_back(&line);
+    const auto sameService = [&byService](const AnswerLine& l) {
+        const auto found = byService.find({l.acct, l.code, l.date});
+        return found == byService.end() ? std::vector<const Line*>() : found->second;
+    };
     // An item the line wrote (paid as it says), then one it left as it was:
     // rejected before and paid no more by the line.
     const auto take = [&](const AnswerLine& l, bool written) {
-        for (const auto& [key, s] : after) {
-            if (s.acct != l.acct || s.code != l.code || s.date != l.date || taken.count(key))
+        for (const Line* line : sameService(l)) {
+            const auto& [key, s] = *line;
+            if (taken.count(key))
                 continue;
             const auto b = m_before.find(key);
             if (b == m_before.end())
@@ -489,17 +504,18 @@ void Office::checkAnswer(QStringList& problems)
         const AnswerLine& l = *line;
         bool matched = take(l, false);
         // Nothing paid for a service paid or closed before: settled, nothing to tell.
-        for (const auto& [key, s] : after) {
-            if (matched || l.paidCents > 0 || s.acct != l.acct || s.code != l.code || s.date != l.date)
+        for (const Line* line : sameService(l)) {
+            const auto& [key, s] = *line;
+            if (matched || l.paidCents > 0)
                 continue;
             const auto b = m_before.find(key);
             matched = b != m_before.end() && (b->second.status == 2 || b->second.status == 3) &&
                       s.status == b->second.status;
         }
         // Past the services the notice names, it counts the rest.
-        for (const auto& [key, s] : after) {
-            if (matched || unnamedPaidAgain <= 0 || l.paidCents <= 0 || s.acct != l.acct || s.code != l.code ||
-                s.date != l.date)
+        for (const Line* line : sameService(l)) {
+            const auto& [key, s] = *line;
+            if (matched || unnamedPaidAgain <= 0 || l.paidCents <= 0)
                 continue;
             const auto b = m_before.find(key);
             if (b != m_before.end() && (b->second.status == 2 || b->second.status == 3)) {
@@ -524,8 +540,9 @@ void Office::checkAnswer(QStringList& problems)
     // Unknown only where the account holds no item of that date and code
     // that another line of the advice did not take.
     for (const AnswerLine* l : unknownLines) {
-        for (const auto& [key, s] : after) {
-            if (s.acct != l->acct || s.code != l->code || s.date != l->date || taken.count(key))
+        for (const Line* line : sameService(*l)) {
+            const auto& [key, s] = *line;
+            if (taken.count(key))
                 continue;
             problems << QStringLiteral("4: %1: account %2, %3 of %4 paid %5 is listed as unknown, yet the account has "
                                        "that service (line %6)")
@@ -580,7 +597,7 @@ void Office::checkNumbers(QStringList& problems)
 // changed that very line, or the fee modifier's rule applied it at submission.
 void Office::checkSentFees(QStringList& problems)
 {
-    const auto after = readItems();
+    const auto& after = m_after;
     std::map<std::pair<long, long>, qint64> kept;
     for (const auto& [key, s] : after) {
         const bool sent = IsSentBatch(s.batch) || s.status == 2 || s.status == 3;
@@ -606,11 +623,17 @@ void Office::checkSaved(QStringList& problems)
 {
     if (!m_saved)
         return;
-    const auto claims = Rows(QStringLiteral("Select ClaimID From claims Where AcctNum=? Order By ClaimID Desc"), {m_saved->acct});
+    const auto claims = Rows(QStringLiteral("Select ClaimID, HealthNum, VersionCode From claims Where AcctNum=? Order By "
+                                            "ClaimID Desc"),
+                             {m_saved->acct});
     if (claims.empty()) {
         problems << QStringLiteral("7: the save named account %1, which is not stored").arg(m_saved->acct);
         return;
     }
+    const QString health = claims[0][1].toString().trimmed(), version = claims[0][2].toString().trimmed();
+    if (health != m_saved->health.trimmed() || version.compare(m_saved->version.trimmed(), Qt::CaseInsensitive) != 0)
+        problems << QStringLiteral("7: account %1 was saved showing health number %2 %3 and is stored with %4 %5")
+                        .arg(m_saved->acct, m_saved->health, m_saved->version, health, version);
     const auto items = Rows(QStringLiteral("Select ServiceCode, DiagCode, NumServ, FeeSubm, ServiceDate From items Where "
                                            "ClaimID=? Order By ItemID"),
                             {claims[0][0]});
@@ -631,3 +654,4 @@ void Office::checkSaved(QStringList& problems)
         problems << QStringLiteral("7: account %1 was saved showing\n    %2\n  and is stored as\n    %3")
                         .arg(m_saved->acct, shown.join(QStringLiteral("\n    ")), stored.join(QStringLiteral("\n    ")));
 }
+

@@ -41,6 +41,17 @@ ClaimFileRead ReadClaimFileBytes(const QByteArray& bytes)
             batch->provider = FieldAt(record, 30, 6);
             batch->specialty = FieldAt(record, 36, 2);
             batch->created = DateAt(record, 8);
+            batch->sequence = FieldAt(record, 16, 4).toInt();
+            // A split doctor's batches follow one another in sequence.
+            if (read.batches.size() > 1) {
+                const FileBatch& before = read.batches[read.batches.size() - 2];
+                const bool sameDoctor = before.group == batch->group && before.provider == batch->provider &&
+                                        before.specialty == batch->specialty;
+                if (batch->sequence != (sameDoctor ? before.sequence + 1 : 1))
+                    return fail(n + 1, QStringLiteral("batch sequence %1 after %2").arg(batch->sequence).arg(before.sequence));
+            } else if (batch->sequence != 1) {
+                return fail(n + 1, QStringLiteral("the first batch has sequence %1").arg(batch->sequence));
+            }
         } else if (!batch) {
             return fail(n + 1, QStringLiteral("a record outside a batch"));
         } else if (type == "HEH") {
@@ -55,6 +66,7 @@ ClaimFileRead ReadClaimFileBytes(const QByteArray& bytes)
             if (batch->claims.empty())
                 return fail(n + 1, QStringLiteral("HER without its claim"));
             batch->claims.back().health = FieldAt(record, 4, 12).trimmed();
+            batch->claims.back().reciprocal = true;
         } else if (type == "HET") {
             if (batch->claims.empty())
                 return fail(n + 1, QStringLiteral("HET without its claim"));
@@ -72,10 +84,12 @@ ClaimFileRead ReadClaimFileBytes(const QByteArray& bytes)
             batch->claims.back().lines.push_back(l);
         } else if (type == "HEE") {
             long het = 0, her = 0;
-            for (const FileClaim& c : batch->claims)
+            for (const FileClaim& c : batch->claims) {
                 het += long(c.lines.size());
-            Q_UNUSED(her);
-            if (FieldAt(record, 4, 4).toLong() != long(batch->claims.size()) || FieldAt(record, 12, 5).toLong() != het)
+                her += c.reciprocal;
+            }
+            if (FieldAt(record, 4, 4).toLong() != long(batch->claims.size()) || FieldAt(record, 8, 4).toLong() != her ||
+                FieldAt(record, 12, 5).toLong() != het)
                 return fail(n + 1, QStringLiteral("the trailer's counts are not the batch's"));
             batch = nullptr;
         } else {

@@ -28,6 +28,7 @@ struct FileClaim {
     QString acct;        // as the file writes it: eight digits
     QString health, version, payProg;
     QDate dob;
+    bool reciprocal = false;  // an HER record follows its HEH
     std::vector<FileLine> lines;
 };
 // One batch of a claim file: HEB, its claims, HEE.
@@ -35,6 +36,7 @@ struct FileBatch {
     QByteArray bytes;    // its lines as they stand in the file
     QString group, provider, specialty;
     QDate created;
+    int sequence = 0;    // a doctor's batches of one file count 1, 2, ... (a split file)
     std::vector<FileClaim> claims;
 };
 // The batches of a claim file's bytes; a malformed file gives a problem.
@@ -92,16 +94,16 @@ struct AnswerLine {
 };
 
 struct Ledger {
-    // Whether a copy that carries the account waits for the ministry's advice.
-    bool awaitingAdvice(const QString& acct) const
+    // The accounts of the copies that wait for the ministry's advice.
+    std::set<QString> awaitingAdvice() const
     {
+        std::set<QString> accounts;
         for (const Sending& s : sendings)
             if (!s.answered)
                 for (const FileBatch& b : s.batches)
                     for (const FileClaim& c : b.claims)
-                        if (c.acct == acct)
-                            return true;
-        return false;
+                        accounts.insert(c.acct);
+        return accounts;
     }
 
     std::vector<PreparedFile> files;              // every preparation's file, in order

@@ -48,11 +48,17 @@ protected:
 
     void addPatient();
     void correctHealthNumber();
+    void swipeCard();
+    // The card read at the swipe window, and the button the office takes there.
+    void swipeThrough(const QString& health, const QString& version, const QString& first, const QString& last,
+                      const QString& sex, const QDate& dob, const QDate& expiry);
     void newClaim();
+    void billAppointment();
     void editPendingClaim();
     void deletePendingClaim();
     void claimDetails();
     void prepare();
+    void prepareSplitFile();
     void reverseBatch();
     void resendBatch();
     void deleteBatch();
@@ -75,12 +81,20 @@ protected:
     bool hasUnanswered() const;
     bool hasAnswers() const;
     bool hasBackupToRestore() const;
+    // Once a run, in its last week, and only in ./dev soak: every check after
+    // it reads the split file's ten thousand claims.
+    bool mayPrepareSplitFile() const { return m_soaking && !m_splitPrepared && m_day >= m_days - 7; }
     const BackupMade* restorableBackup() const;
 
     // --- what the steps share --------------------------------------------------------------
     void setUpOffice();
     void addDoctorThroughWindow(const QStringList& boxes);
     frmClaim& claimWindow();
+    // The claim window a handler showed, activated as the desktop does.
+    static void activateClaimWindow(frmClaim& f);
+    void chooseDoctor(frmClaim& f);
+    // Types a claim's lines and saves it, correcting it once where the save refused it.
+    void typeAndSaveClaim(frmClaim& f);
     // The typed lines of the claim page, as the five cells show them.
     static std::vector<OfficeLine> shownLines(const frmClaim& f);
     void typeLines(frmClaim& f, int first, int count);
@@ -93,6 +107,8 @@ protected:
     // does: a line the table does not hold goes, a slip is typed again.
     void correctRefusedClaim(frmClaim& f);
     QString choosePendingRow(frmClaim& f);
+    // Prepares the doctor's pending claims in the submission window and records the file.
+    void prepareFor(const QString& doctor);
     // The submission window on its Existing Batches page, a batch row chosen; 0 when none.
     int chooseBatchRow();
     // Lays a ministry file alone on a new diskette in drive A: and reads it there.
@@ -139,6 +155,7 @@ protected:
     quint64 m_seed = 0;
     int m_step = 0;
     int m_day = 0;
+    int m_days = 0;                // how many the run plays
     QStringList m_log;             // the numbered steps so far
     QString m_stepNote;            // what the running step did, for its log line
     QString m_stepName;
@@ -149,10 +166,11 @@ protected:
     std::vector<QString> m_diags;
 
     // The step's facts the checks look at.
-    std::map<std::pair<long, long>, ItemState> m_before;
+    std::map<std::pair<long, long>, ItemState> m_before, m_after;  // the lines before and after the step
     struct SavedClaim {
         QString acct;
         std::vector<OfficeLine> lines;
+        QString health, version;  // as the page showed them
     };
     std::optional<SavedClaim> m_saved;       // a save that said nothing, with what it showed
     std::vector<size_t> m_preparedNow;       // ledger.files the step prepared
@@ -175,4 +193,6 @@ protected:
     bool m_claimOpen = false;                // the claim window holds a claim being changed
     bool m_atOtherDesk = false;
     bool m_preparing = false;                // a preparation stands between its file and its marks
+    bool m_soaking = false;                  // ./dev soak: the rare slow steps play too
+    bool m_splitPrepared = false;
 };

@@ -69,15 +69,19 @@ void Office::SetUp()
 }
 
 // Which of the file's recorded batches a copy carries: by their headers, since
-// a copy sent again leaves out the claims re-submitted since.
+// a copy sent again leaves out the claims re-submitted since (the sequence
+// tells a split doctor's batches apart).
 void Office::nameBatches(Sending& s, const PreparedFile& file)
 {
     s.batchIDs.clear();
     for (const FileBatch& b : s.batches)
         for (size_t k = 0; k < file.batches.size() && k < size_t(file.batchIDs.size()); ++k) {
             const FileBatch& f = file.batches[k];
-            if (f.group == b.group && f.provider == b.provider && f.specialty == b.specialty && f.created == b.created)
+            if (f.group == b.group && f.provider == b.provider && f.specialty == b.specialty && f.created == b.created &&
+                f.sequence == b.sequence) {
                 s.batchIDs << file.batchIDs[qsizetype(k)];
+                break;
+            }
         }
 }
 
@@ -239,14 +243,19 @@ frmClaim& Office::claimWindow()
     if (!f.isVisible()) {
         gLastActiveForm = 0;
         f.Show();
-        QApplication::setActiveWindow(&f);
-        if (gLastActiveForm != 1 && f.isVisible()) {
-            QEvent activate(QEvent::WindowActivate);
-            QApplication::sendEvent(&f, &activate);
-        }
+        activateClaimWindow(f);
     }
     f.tabClaims.SetTab(frmClaim::tabEntry);
     return f;
+}
+
+void Office::activateClaimWindow(frmClaim& f)
+{
+    QApplication::setActiveWindow(&f);
+    if (gLastActiveForm != 1 && f.isVisible()) {
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&f, &activate);
+    }
 }
 
 std::vector<OfficeLine> Office::shownLines(const frmClaim& f)
@@ -284,6 +293,7 @@ void Office::typeLines(frmClaim& f, int first, int count)
         typeCode(f, i, code);
         QString what = code;
         if (f.txtDiagCode[i].Text().isEmpty()) {
+            f.txtDiagCode[i].SetFocus();
             f.txtDiagCode[i].SetText(any(m_diags));
             f.txtDiagCode_LostFocus(i);
         }
@@ -314,6 +324,9 @@ void Office::typeLines(frmClaim& f, int first, int count)
 QString Office::saveClaim(frmClaim& f, bool* saidNothing)
 {
     const std::vector<OfficeLine> shown = shownLines(f);
+    const QString health = f.txtHealthNum->Text(), version = f.txtVerCode->Text();
+    // A claim billed from the appointment book goes back to the book, the status line untouched.
+    const bool fromBook = f.Caller == 3;
     dialogs->clear();
     const bool stored = f.cmdSave_Click();
     const bool quiet = dialogs->asked().empty();
@@ -323,10 +336,10 @@ QString Office::saveClaim(frmClaim& f, bool* saidNothing)
         note(QStringLiteral("not saved"));
         return QString();
     }
-    const QString acct = AccountOfStatus(f.lblClaimStatus.text());
+    const QString acct = fromBook ? f.sLastAcctNum : AccountOfStatus(f.lblClaimStatus.text());
     note(QStringLiteral("saved as ") + acct);
     if (quiet)
-        m_saved = SavedClaim{acct, shown};
+        m_saved = SavedClaim{acct, shown, health, version};
     return acct;
 }
 
@@ -408,11 +421,22 @@ void Office::newClaim()
     f.txtPatientID->SetText(QString::number(patient));
     short enter = vbKeyReturn;
     f.txtPatientID_KeyPress(enter);
+    note(QStringLiteral("patient %1 (%2)").arg(patient).arg(f.txtLName->Text()));
+    chooseDoctor(f);
+    typeAndSaveClaim(f);
+}
+
+void Office::chooseDoctor(frmClaim& f)
+{
     const QString doctor = any(m_doctors);
     f.txtDoctor->SetFocus();
     f.txtDoctor->SetText(doctor);
     f.txtDoctor_LostFocus();
-    note(QStringLiteral("patient %1 (%2), %3").arg(patient).arg(f.txtLName->Text(), doctor));
+    note(doctor);
+}
+
+void Office::typeAndSaveClaim(frmClaim& f)
+{
     typeLines(f, 0, 1 + pick(8));
     if (saveClaim(f, nullptr).isEmpty() && f.tabClaims.Tab() == frmClaim::tabEntry && chance(0.8)) {
         correctRefusedClaim(f);
@@ -516,10 +540,14 @@ void Office::deletePendingClaim()
 
 void Office::prepare()
 {
+    prepareFor(any(m_doctors));
+}
+
+void Office::prepareFor(const QString& doctor)
+{
     openFromMainWindow(18);
     frmPrepare& prep = FormInstance<frmPrepare>();
     prep.tabSubmit.SetTab(frmPrepare::pageSubmit);
-    const QString doctor = any(m_doctors);
     prep.txtDoctor->SetText(doctor);
     prep.txtMethod->SetListIndex(0);
     prep.chkPrintClaims->setChecked(false);
@@ -1003,8 +1031,9 @@ void Office::resubmit()
     // Mostly claims whose copies all had their advice; sometimes before it.
     const bool early = chance(0.2);
     std::vector<int> ready;
+    const std::set<QString> awaiting = ledger.awaitingAdvice();
     for (int r = 1; r < grid.Rows(); ++r)
-        if (early || !ledger.awaitingAdvice(grid.TextMatrix(r, claimlists::kAccountCol)))
+        if (early || !awaiting.count(grid.TextMatrix(r, claimlists::kAccountCol)))
             ready.push_back(r);
     if (ready.empty())
         return;

@@ -10,10 +10,13 @@ const std::vector<Office::Step>& Office::Steps()
     static const std::vector<Step> steps = {
         {"AddPatient", 6, &Office::addPatient},
         {"CorrectHealthNumber", 1, &Office::correctHealthNumber, &Office::hasPatients},
+        {"SwipeCard", 3, &Office::swipeCard},
         {"NewClaim", 14, &Office::newClaim, &Office::hasPatients},
+        {"BillAppointment", 3, &Office::billAppointment, &Office::hasPatients},
         {"EditPendingClaim", 3, &Office::editPendingClaim, &Office::hasPending},
         {"DeletePendingClaim", 1, &Office::deletePendingClaim, &Office::hasPending},
         {"Prepare", 3, &Office::prepare, &Office::hasPending},
+        {"PrepareSplitFile", 1, &Office::prepareSplitFile, &Office::mayPrepareSplitFile},
         {"ClaimDetails", 3, &Office::claimDetails, &Office::hasClaims},
         {"ReverseBatch", 1, &Office::reverseBatch, &Office::hasBatches},
         {"ResendBatch", 1, &Office::resendBatch, &Office::hasBatches},
@@ -47,6 +50,7 @@ void Office::dump(const QString& when) const
 bool Office::play(quint64 seed, int days)
 {
     m_seed = seed;
+    m_days = days;
     rng.seed(seed);
     SeedRandom(seed);
     m_firstDay = QDate(2025, 1, 6);
@@ -80,7 +84,8 @@ bool Office::play(quint64 seed, int days)
     };
     const auto begin = [&] {
         m_stepNote.clear();
-        m_before = readItems();
+        // Nothing changes the tables between one step's checks and the next step.
+        m_before = std::move(m_after);
         m_saved.reset();
         m_preparedNow.clear();
         m_answerLines.clear();

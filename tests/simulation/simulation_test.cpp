@@ -35,6 +35,7 @@ TEST_F(Soak, OneSeed)
         GTEST_SKIP() << "no seed given (CV_SIM_SEED)";
     const quint64 seed = qEnvironmentVariable("CV_SIM_SEED").toULongLong();
     const int days = qEnvironmentVariableIsSet("CV_SIM_DAYS") ? qEnvironmentVariableIntValue("CV_SIM_DAYS") : kDays;
+    m_soaking = true;
     const bool held = play(seed, days);
     // The soak's tally.
     std::cout << "simulation seed " << seed << (held ? " held" : " FAILED") << ": days " << (m_day + (held ? 0 : 1))
