@@ -241,11 +241,21 @@ long InsertUnderNextPatientID(const std::function<void(long id)>& insert)
     WriteTransaction trans(*gMainDb);
     const long id = NextPatientID();
     insert(id);
+    MarkPatientNumberTaken(id);
+    trans.Commit();
+    return id;
+}
+
+qint64 PatientNumberMark(long under)
+{
+    return NumberMark(*gMainDb, under > 0 ? PatientMarkUnder(under) : kPatientMark);
+}
+
+void MarkPatientNumberTaken(qint64 id)
+{
     RaiseNumberMark(*gMainDb, kPatientMark, id);
     if (gNextIDUnder > 0 && id < gNextIDUnder)
         RaiseNumberMark(*gMainDb, PatientMarkUnder(gNextIDUnder), id);
-    trans.Commit();
-    return id;
 }
 
 namespace {

@@ -436,6 +436,12 @@ ClaimNumbers HighestClaimNumbers(dao::Database& db)
     return n;
 }
 
+void MarkClaimNumbersTaken(dao::Database& db, const ClaimNumbers& taken)
+{
+    RaiseNumberMark(db, kClaimMark, taken.claimId);
+    RaiseNumberMark(db, kAccountMark, taken.acctNum);
+}
+
 void ClaimReading::claimRow(const dao::Recordset& rs)
 {
     m_claim.found = true;
@@ -566,10 +572,8 @@ ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const Claim
                 ++acctNum;
             }
         }
-        if (in.claimId.trimmed().isEmpty()) {
-            RaiseNumberMark(db, kClaimMark, claimId);
-            RaiseNumberMark(db, kAccountMark, acctNum);
-        }
+        if (in.claimId.trimmed().isEmpty())
+            MarkClaimNumbersTaken(db, {claimId, acctNum});
         const std::vector<const StoredRow*> itemsOfLines = ItemsOfLines(in.lines, stored.items);
         std::optional<PlacerSequence> placers;
         for (size_t n = 0; n < in.lines.size(); ++n) {
