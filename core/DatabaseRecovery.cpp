@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <set>
 
 
 namespace {
@@ -76,6 +77,47 @@ QString CountLine(const QString& what, long before, long after)
 }
 
 // What a repair saved, for the user who has to look over the latest work.
+// The claims that lost service lines, so that the office enters them again:
+// no list shows a claim left without one.
+QString LinesLostInWords(const QStringList& accounts)
+{
+    constexpr qsizetype kNamed = 20;
+    QString text = QStringLiteral("Service lines of these claims could not be read and are not in the repaired "
+                                  "database; please enter them again:");
+    for (qsizetype i = 0; i < accounts.size() && i < kNamed; ++i)
+        text += kCrLf + QStringLiteral("Account ") + accounts[i];
+    if (accounts.size() > kNamed)
+        text += kCrLf + QStringLiteral("and %1 more.").arg(accounts.size() - kNamed);
+    return text;
+}
+
+// The claims of the repaired file, placeholders aside, of which the damaged
+// file's indexes name service lines the salvage could not read.
+QStringList ClaimsThatLostLines(dao::Database& db, const dao::LostRowTraces& traces)
+{
+    QStringList accounts;
+    const auto items = std::find_if(traces.begin(), traces.end(), [](const auto& t) {
+        return t.first.compare(QLatin1String("items"), Qt::CaseInsensitive) == 0;
+    });
+    if (items == traces.end())
+        return accounts;
+    std::set<qint64> claimIDs;
+    for (const auto& [rowid, values] : items->second)
+        for (auto v = values.cbegin(); v != values.cend(); ++v)
+            if (v.key().compare(QLatin1String("ClaimID"), Qt::CaseInsensitive) == 0 && !v.value().isNull())
+                claimIDs.insert(v.value().toLongLong());
+    for (qint64 id : claimIDs) {
+        auto rs = db.OpenRecordset(QStringLiteral("Select AcctNum, LName, FName From claims Where ClaimID = ?"), QVariantList{QVariant(id)},
+                                   dao::dbOpenForwardOnly);
+        if (!rs->EOF_() && !IsLostInRepair(rs->Fields(1)))
+            accounts << QStringLiteral("%1 (%2, %3)")
+                            .arg(rs->Fields(0).toString().trimmed(), rs->Fields(1).toString().trimmed(),
+                                 rs->Fields(2).toString().trimmed());
+        rs->Close();
+    }
+    return accounts;
+}
+
 QString RepairedText(const RepairOutcome& outcome, const QString& keptAs)
 {
     const OfficeCounts& b = outcome.before;
@@ -88,6 +130,7 @@ QString RepairedText(const RepairOutcome& outcome, const QString& keptAs)
            QStringLiteral("What the repair saved:") + kCrLf + CountLine(QStringLiteral("Patients"), b.patients, a.patients) +
            kCrLf + CountLine(QStringLiteral("Claims"), b.claims, a.claims) + kCrLf + kCrLf +
            (placeholders.isEmpty() ? QString() : placeholders + kCrLf + kCrLf) +
+           (outcome.linesLost.isEmpty() ? QString() : LinesLostInWords(outcome.linesLost) + kCrLf + kCrLf) +
            (allSaved ? QStringLiteral("Please make a backup of it now.")
                      : QStringLiteral("What could not be read is not in the repaired database: please look over the "
                                       "latest work, then make a backup.")) +
@@ -404,6 +447,7 @@ RepairOutcome RepairIntoNewFile(const QString& path, const QString& keepAs)
         if (usable) {
             outcome.after = CountsOf(*db);
             outcome.placeholders = MakePlaceholders(*db, traces, unread, outcome.before);
+            outcome.linesLost = ClaimsThatLostLines(*db, traces);
         }
         db->Close();
         if (!usable)

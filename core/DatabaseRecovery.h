@@ -51,6 +51,9 @@ struct RepairOutcome {
     OfficeCounts before;  // as far as the damaged file could be read
     OfficeCounts after;   // what the salvage kept, without the placeholders
     Placeholders placeholders;
+    // The claims kept whose service lines (some or all) could not be read, by
+    // what the damaged file's indexes still named: "00000012 (Doe, John)".
+    QStringList linesLost;
 };
 // Salvages what the damaged file at path still holds into a new file, which
 // must open and hold the base tables and gets the placeholders for the lost

@@ -29,10 +29,40 @@ QStringList HoldersOf(dao::Database& db, const QString& column, const QString& o
     return tables;
 }
 
+// What the repair could not read of table; nothing where it met no damage.
+const dao::UnreadRows* UnreadOf(const std::optional<dao::UnreadTables>& unread, const QString& table)
+{
+    if (!unread)
+        return nullptr;
+    for (const auto& [name, rows] : *unread)
+        if (name.compare(table, Qt::CaseInsensitive) == 0)
+            return &rows;
+    return nullptr;
+}
+
+// Whether the repair could not read the rowid.
+bool IsUnread(const dao::UnreadRows* rows, qint64 rowid)
+{
+    return rows && std::any_of(rows->stretches.begin(), rows->stretches.end(), [rowid](const auto& stretch) {
+               return rowid >= stretch.first && rowid <= stretch.second;
+           });
+}
+
+// Whether owner's record under number may be one the repair lost: without
+// word of what the repair read (unread), any; else only where it could not
+// read owner's rowids, which are its numbers. A number the salvage read past
+// had no record in the damaged file (deleted by the office, a row left
+// behind): bringing it back would make up a record.
+bool MayBeLost(const std::optional<dao::UnreadTables>& unread, const QString& owner, qint64 number)
+{
+    return !unread || IsUnread(UnreadOf(unread, owner), number);
+}
+
 // The numbers above 0 that the holders' column carries and no row of owner
-// has as its key, with how many rows of each holder carry one of them.
+// has as its key, where the repair may have lost that record, with how many
+// rows of each holder carry one of them.
 std::set<qint64> MissingNumbers(dao::Database& db, const QString& column, const QString& owner,
-                                std::map<QString, long>* rows)
+                                const std::optional<dao::UnreadTables>& unread, std::map<QString, long>* rows)
 {
     std::set<qint64> missing;
     for (const QString& table : HoldersOf(db, column, owner)) {
@@ -42,8 +72,8 @@ std::set<qint64> MissingNumbers(dao::Database& db, const QString& column, const 
                                    QVariantList{}, dao::dbOpenForwardOnly);
         for (; !rs->EOF_(); rs->MoveNext()) {
             const qint64 number = rs->Fields(0).toLongLong();
-            if (number <= 0)
-                continue;  // not a number at all
+            if (number <= 0 || !MayBeLost(unread, owner, number))
+                continue;  // not a number at all, or no record the repair lost
             missing.insert(number);
             (*rows)[table] += rs->Fields(1).toInt();
         }
@@ -202,15 +232,6 @@ bool HasTable(dao::Database& db, const QString& name)
     return false;
 }
 
-// What the repair could not read of table; nothing where it met no damage.
-const dao::UnreadRows* UnreadOf(const dao::UnreadTables& unread, const QString& table)
-{
-    for (const auto& [name, rows] : unread)
-        if (name.compare(table, Qt::CaseInsensitive) == 0)
-            return &rows;
-    return nullptr;
-}
-
 // The lowest number up to high that unread rows may have borne above
 // highest; none where every unread stretch lies below it or past high.
 std::optional<qint64> FirstLostAbove(const dao::UnreadRows* rows, qint64 highest, qint64 low, qint64 high)
@@ -245,8 +266,7 @@ long Unnamed(long before, long kept, const std::set<qint64>& placeholders, const
         return -1;
     long named = kept;
     for (const qint64 id : placeholders)
-        if (rows && std::any_of(rows->stretches.begin(), rows->stretches.end(),
-                                [id](const auto& stretch) { return id >= stretch.first && id <= stretch.second; }))
+        if (IsUnread(rows, id))
             ++named;
     return std::max(0L, before - named);
 }
@@ -283,8 +303,8 @@ QString SentBeforeRepair(const QVariant& lastName, const QVariant& batchId)
     return IsLostInRepair(lastName) ? SubmittedBatch(batchId).toString() : QString();
 }
 
-Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& traces, const dao::UnreadTables& unread,
-                              const OfficeCounts& before)
+Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& traces,
+                              const std::optional<dao::UnreadTables>& unread, const OfficeCounts& before)
 {
     Placeholders made;
     WriteTransaction write(db);
@@ -301,7 +321,7 @@ Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& trace
     // Claims first: a lost claim's patient may be lost too. A number the
     // traces name is kept as well as one that rows carry, so that the next
     // claim, one above the highest, never takes it.
-    std::set<qint64> lostClaims = MissingNumbers(db, QStringLiteral("ClaimID"), QStringLiteral("claims"), &made.claimRows);
+    std::set<qint64> lostClaims = MissingNumbers(db, QStringLiteral("ClaimID"), QStringLiteral("claims"), unread, &made.claimRows);
     made.claimsTracedOnly =
         AddTracedNumbers(db, tracedClaims, QStringLiteral("ClaimID"), QStringLiteral("claims"), lostClaims);
     for (const qint64 id : lostClaims) {
@@ -333,7 +353,7 @@ Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& trace
         ++made.claims;
     }
     std::set<qint64> lostPatients =
-        MissingNumbers(db, QStringLiteral("PatientID"), QStringLiteral("patients"), &made.patientRows);
+        MissingNumbers(db, QStringLiteral("PatientID"), QStringLiteral("patients"), unread, &made.patientRows);
     made.patientsTracedOnly =
         AddTracedNumbers(db, tracedPatients, QStringLiteral("PatientID"), QStringLiteral("patients"), lostPatients);
     for (const qint64 id : lostPatients) {
@@ -348,7 +368,9 @@ Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& trace
         db.Execute(QStringLiteral("Insert Into Invoices (ID, InvoiceNum) Values (?, ?)"),
                    QVariantList{id, LostInRepairName() + QLatin1Char(' ') + QString::number(id)}, dao::dbFailOnError);
     };
-    if (invoiceTable) {
+    // An invoice table the repair read whole lost none: an invoice the
+    // claims' lists still name was gone before.
+    if (invoiceTable && (!unread || UnreadOf(unread, QStringLiteral("Invoices")))) {
         for (const qint64 id : MissingInvoices(db, &made.invoiceClaims)) {
             placeInvoice(id);
             ++made.invoices;

@@ -1,6 +1,6 @@
 #pragma once
 // What a repair gives the numbers of records it could not read. Rows of other
-// tables that still carry a patient or claim number whose record is gone
+// tables that still carry a patient or claim number whose record it lost
 // (claims, service lines, appointments, profile lines, and any table with a
 // PatientID or ClaimID column), and the numbers the damaged file's indexes
 // still name though nothing carries them (the newest patients, claims
@@ -8,7 +8,8 @@
 // named "(lost in repair)": the next patient or claim, numbered one above the
 // highest, never takes the number and with it those rows, and the office
 // finds in the lists what was lost. Invoices, numbered the same way and named
-// in the claims' invoice lists, get one too, so that a new invoice closed as
+// in the claims' invoice lists, get one too where the repair could not read
+// all of them, so that a new invoice closed as
 // paid never closes a lost one's claims. Where rows were lost past the
 // highest number a table kept and nothing names them, one placeholder above
 // every number they may have borne keeps those numbers too.
@@ -16,6 +17,7 @@
 
 #include <QString>
 #include <map>
+#include <optional>
 
 // The patients, claims and invoices a database holds; -1 where they cannot be
 // counted.
@@ -72,8 +74,13 @@ struct Placeholders {
 // still holds (unread) and not every row the damaged file counted (before)
 // has a record or placeholder, or it could not count them, one more
 // placeholder is made above the numbers the lost ones may have borne.
+// Only records the repair could not read get one: a number that rows still
+// carry where the salvage read the owner's table (unread names none of its
+// rowids there) had no record in the damaged file, and is left as it is;
+// without unread every missing number is taken for a lost record's.
 Placeholders MakePlaceholders(dao::Database& db, const dao::LostRowTraces& traces,
-                              const dao::UnreadTables& unread = {}, const OfficeCounts& before = {});
+                              const std::optional<dao::UnreadTables>& unread = std::nullopt,
+                              const OfficeCounts& before = {});
 
 // The lines the repair's message gives them; "" when none were made.
 QString PlaceholdersInWords(const Placeholders& made);

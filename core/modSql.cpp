@@ -1,6 +1,7 @@
 #include "core/modSql.h"
 
 #include "core/ErrorReporting.h"
+#include "core/NumberMarks.h"
 #include "core/WriteTransaction.h"
 #include "core/modDatabase.h"
 #include "core/modFiles.h"
@@ -206,19 +207,31 @@ long NextFreeID(const QString& field, const QString& table)
     return static_cast<long>(max.toLongLong()) + 1;
 }
 
+namespace {
+
+// The marks of the patient numbers given: above every one, and below the
+// limit of NextIDUnder (a mark of its own for each limit).
+const QString kPatientMark = QStringLiteral("PatientID");
+QString PatientMarkUnder(long limit)
+{
+    return QStringLiteral("PatientID<") + QString::number(limit);
+}
+
+}  // namespace
+
 long NextPatientID()
 {
     QString sql = QStringLiteral("Select Max(PatientID) From patients");
     if (gNextIDUnder > 0)
         sql += QStringLiteral(" Where PatientID<") + QString::number(gNextIDUnder);
+    // A patient purged or deleted keeps the number taken.
+    const qint64 marked = NumberMark(*gMainDb, gNextIDUnder > 0 ? PatientMarkUnder(gNextIDUnder) : kPatientMark);
     QVariant max = FirstValue(sql);
-    if (max.isNull())
-        return 1;
-    long result = static_cast<long>(max.toLongLong()) + 1;
-    if (gNextIDUnder > 0 && result == gNextIDUnder) {
+    long result = static_cast<long>(std::max<qint64>(max.isNull() ? 0 : max.toLongLong(), marked)) + 1;
+    if (gNextIDUnder > 0 && result >= gNextIDUnder) {
         // Every number below the limit is taken: go above all existing ones.
         max = FirstValue(QStringLiteral("Select Max(PatientID) From patients"));
-        result = static_cast<long>(max.toLongLong()) + 1;
+        result = static_cast<long>(std::max<qint64>(max.toLongLong(), NumberMark(*gMainDb, kPatientMark))) + 1;
     }
     return result;
 }
@@ -228,8 +241,21 @@ long InsertUnderNextPatientID(const std::function<void(long id)>& insert)
     WriteTransaction trans(*gMainDb);
     const long id = NextPatientID();
     insert(id);
+    MarkPatientNumberTaken(id);
     trans.Commit();
     return id;
+}
+
+qint64 PatientNumberMark(long under)
+{
+    return NumberMark(*gMainDb, under > 0 ? PatientMarkUnder(under) : kPatientMark);
+}
+
+void MarkPatientNumberTaken(qint64 id)
+{
+    RaiseNumberMark(*gMainDb, kPatientMark, id);
+    if (gNextIDUnder > 0 && id < gNextIDUnder)
+        RaiseNumberMark(*gMainDb, PatientMarkUnder(gNextIDUnder), id);
 }
 
 namespace {

@@ -66,6 +66,12 @@ long NextPatientID();
 // row is in: insert(id) writes the row there. The number written; a failure
 // of the lock or of insert is raised with nothing written.
 long InsertUnderNextPatientID(const std::function<void(long id)>& insert);
+// The highest patient number given, below under when under > 0 (the limit of
+// NextIDUnder); 0 when none was marked.
+qint64 PatientNumberMark(long under = 0);
+// Marks a patient number as given, as InsertUnderNextPatientID does, for
+// patients written another way (an import): a purge never frees it.
+void MarkPatientNumberTaken(qint64 id);
 // The next larger / smaller value of a text column, or "" when there is none.
 QString NextValue(const QString& value, const QString& field, const QString& table);
 QString PreviousValue(const QString& value, const QString& field, const QString& table);

@@ -229,7 +229,10 @@ private:
         };
         return (m_v03 ? m_datesV03 : m_datesOlder).Get(raw, convert);
     }
-    void mark(const ErItem& item);
+    void mark(const ErItem& item, int itemIndex);
+    // The like items of the lines mark() left to them, once every line took its own.
+    void markLike();
+    void markItem(const ErItem& item, long claimID, MarkableItem& found);
     // What items.Errors (and the whole list) of a marked item receive.
     void markTexts(const ErItem& item);
     // Every rejected item that matched no service item, in one message.
@@ -278,6 +281,11 @@ private:
         QString value;
     };
     std::vector<Unknown> m_unknown;
+    struct LikeLine {
+        int item;              // in m_er.items
+        int claim;             // in m_accounts.claims
+    };
+    std::vector<LikeLine> m_likeLines;
 };
 
 bool Reader::run()
@@ -311,6 +319,7 @@ bool Reader::run()
         m_er.marks.clear();
         return false;
     }
+    markLike();
     showUnknownItems();
     // A damaged copy would mark its items with what it has, and keep the
     // whole copy read later from marking them: it is shown and marks nothing.
@@ -581,7 +590,7 @@ void Reader::hxt(QByteArrayView line)
                                                         m_h.refDoc, m_h.facility, m_h.admitDate, m_h.refLab, m_h.location, {}});
     if (m_hadHeader) {
         try {
-            mark(item);
+            mark(item, int(m_er.items.size()) - 1);
         } catch (...) {
             // As though the item had not been read.
             m_er.items.pop_back();
@@ -891,48 +900,68 @@ QDate Reader::serviceDate(const QString& text)
 }
 
 // Marks the open item of each claim of the account that the rejected item
-// names; the marks take effect in what later records of the file see.
-void Reader::mark(const ErItem& item)
+// names; the marks take effect in what later records of the file see. A
+// claim with no open item of the line's date and diagnostic code lends it a
+// like one (same code) only after the whole file is read (markLike): a line
+// refusing a service deleted since would otherwise take the item that a
+// later line refuses by its own date, whose codes would then be lost.
+void Reader::mark(const ErItem& item, int itemIndex)
 {
     const QDate serviceDate = this->serviceDate(item.sServiceDate);
     std::vector<MarkableItem>& items = m_accounts.items;
     for (int c = m_h.account->firstClaim; c >= 0; c = m_accounts.claims[size_t(c)].next) {
         const StoredClaim& claim = m_accounts.claims[size_t(c)];
+        // Two rejected items for two like services mark one each: an item
+        // this reading marked is not taken again.
         MarkableItem* found = nullptr;
-        for (int i = claim.firstItem; i >= 0; i = items[size_t(i)].next) {
-            MarkableItem& si = items[size_t(i)];
-            if (si.open() && si.hasCode(item.sServiceCode) && serviceDate.isValid() && si.date == serviceDate
-                && (si.diag == item.sDiagCode || SameDbText(si.diag, item.sDiagCode))) {
-                found = &si;
-                break;
-            }
-        }
+        bool anyOfCode = false;
         for (int i = claim.firstItem; i >= 0 && !found; i = items[size_t(i)].next) {
             MarkableItem& si = items[size_t(i)];
-            if (si.open() && si.hasCode(item.sServiceCode))
+            if (!si.hasCode(item.sServiceCode))
+                continue;
+            anyOfCode = true;
+            if (!si.markedHere && si.open() && serviceDate.isValid() && si.date == serviceDate &&
+                (si.diag == item.sDiagCode || SameDbText(si.diag, item.sDiagCode)))
                 found = &si;
         }
-        if (found) {
-            // An item rejected before keeps its codes unless MarkErrorReport
-            // finds this a changed copy of a report applied under its name.
-            const bool open = *found->status == kStatusOpen;
-            if (open || (*found->status == kStatusRejected && !found->markedHere)) {
-                markTexts(item);
-                m_er.marks.push_back({claim.claimID, found->itemID, m_markText, m_markWhole, !open});
-                found->status = kStatusRejected;
-                found->markedHere = true;
-            }
-            continue;
-        }
-        if (m_autoSplit)
-            continue;
-        bool anyOfCode = false;
-        for (int i = claim.firstItem; i >= 0 && !anyOfCode; i = items[size_t(i)].next)
-            anyOfCode = items[size_t(i)].hasCode(item.sServiceCode);
-        if (!anyOfCode)
+        if (found)
+            markItem(item, claim.claimID, *found);
+        else if (anyOfCode)
+            m_likeLines.push_back({itemIndex, c});
+        else if (!m_autoSplit)
             m_unknown.push_back({gLinesRead, QStringLiteral("Serv.Code: ") + item.sServiceCode + QStringLiteral(" Diag.Code: ")
                                                  + item.sDiagCode + QStringLiteral(" Serv.Date: ") + item.sServiceDate});
     }
+}
+
+void Reader::markLike()
+{
+    std::vector<MarkableItem>& items = m_accounts.items;
+    for (const LikeLine& l : m_likeLines) {
+        const StoredClaim& claim = m_accounts.claims[size_t(l.claim)];
+        const ErItem& item = m_er.items[size_t(l.item)];
+        for (int i = claim.firstItem; i >= 0; i = items[size_t(i)].next) {
+            MarkableItem& si = items[size_t(i)];
+            if (!si.markedHere && si.open() && si.hasCode(item.sServiceCode)) {
+                markItem(item, claim.claimID, si);
+                break;
+            }
+        }
+    }
+    m_likeLines.clear();
+}
+
+void Reader::markItem(const ErItem& item, long claimID, MarkableItem& found)
+{
+    // An item rejected before keeps its codes unless MarkErrorReport
+    // finds this a changed copy of a report applied under its name.
+    const bool open = *found.status == kStatusOpen;
+    if (!open && *found.status != kStatusRejected)
+        return;
+    markTexts(item);
+    m_er.marks.push_back({claimID, found.itemID, m_markText, m_markWhole, !open});
+    found.status = kStatusRejected;
+    found.markedHere = true;
 }
 
 void Reader::markTexts(const ErItem& item)

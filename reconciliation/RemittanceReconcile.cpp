@@ -12,6 +12,7 @@
 #include "submission/modBatch.h"
 
 #include <QHash>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -37,10 +38,20 @@ struct ServiceItem {
     std::optional<Currency> feeSubm;
     std::optional<int> status;
     std::optional<Currency> feePaid;
+    const RaItem* takenBy = nullptr;  // the line of this advice that took it last
+    // The line of the claim header whose very service (date, code and fee) it
+    // is: no other line of the header takes it at another fee or code.
+    const RaItem* heldFor = nullptr;
+    // The claim's provider's fee modifier: the preparation stored the fee the
+    // file billed at that percentage (at 0 % every fee is 0.00 and tells nothing).
+    std::optional<long> modifier;
 
     bool open() const { return status && *status != kStatusPaid && *status != kStatusClosed; }
     bool hasCode(const QString& c) const { return !codeNull && SameDbText(code, c); }
-    bool hasFee(const Currency& fee) const { return feeSubm && *feeSubm == fee; }
+    bool hasFee(const Currency& billed) const
+    {
+        return feeSubm && (*feeSubm == billed || (modifier && *modifier > 0 && *feeSubm == ModifiedFee(billed, *modifier)));
+    }
     QString suffix() const { return code.mid(4, 1); }
 };
 
@@ -92,8 +103,9 @@ public:
     {
     }
 
-    // The claims with the accounting number of this claim header.
-    void LoadAccount(const RaClaim& header);
+    // The claims with the accounting number of this claim header, each item
+    // held for the line of the header (lines) that bills its very service.
+    void LoadAccount(const RaClaim& header, const std::vector<const RaItem*>& lines);
     // False when the account has claims but none matched the item or had it
     // settled: the item is then reconciled by hand. paidBefore: no open item
     // matched, and one already paid has the item's date, code and fee.
@@ -102,6 +114,8 @@ public:
     // and takes the claims paid while waiting to be sent again out of the pending ones.
     void WriteClaims();
     const std::vector<RaTakenOut>& TakenOut() const { return m_takenOut; }
+    // The lines whose item a later line of their claim header took: unknown now.
+    const std::vector<const RaItem*>& Displaced() const { return m_displaced; }
 
 private:
     // What a claim's row receives. Kept until the end, since most claims
@@ -117,6 +131,7 @@ private:
     ClaimChange& changeOf(long claimID);
 
     ServiceItem* match(AccountClaim& claim, const RaItem& item);
+    std::optional<long> modifierOf(const QString& doctorID);
     // The claim's RA list names this file; this reading put it there.
     bool listsFileName(const AccountClaim& claim) const
     {
@@ -130,6 +145,23 @@ private:
     void writeItem(AccountClaim& claim, ServiceItem& si, const RaItem& item);
     void passToCompanions(const AccountClaim& claim, const ServiceItem& matched, const RaItem& item);
     void takeOut(const AccountClaim& claim);
+    void release(const RaItem& line)
+    {
+        LineAnswer& answer = answerOf(line);
+        if (--answer.items == 0 && !answer.settled)
+            m_displaced.push_back(&line);
+    }
+
+    // What a line of the claim header found: the items it holds, and whether
+    // one of its services was settled before.
+    struct LineAnswer {
+        int items = 0;
+        bool settled = false;
+    };
+    LineAnswer& answerOf(const RaItem& line) { return m_answers[size_t(&line - m_firstLine)]; }
+    const RaItem* m_firstLine = nullptr;  // of the claim header; its lines follow it in the file
+    std::vector<LineAnswer> m_answers;
+    std::vector<const RaItem*> m_displaced;
 
     QString m_fileName;
     bool m_autoSplit;
@@ -139,8 +171,29 @@ private:
     QString m_claimNum;        // the ministry's, of the claim header
     QHash<long, ClaimChange> m_changes;
     std::vector<long> m_changed;  // the claims of m_changes, in the order they changed
+    QHash<QString, std::optional<long>> m_modifiers;  // of each provider met
     std::vector<RaTakenOut> m_takenOut;
 };
+
+std::optional<long> Reconciler::modifierOf(const QString& doctorID)
+{
+    const auto known = m_modifiers.constFind(doctorID);
+    if (known != m_modifiers.cend())
+        return *known;
+    std::optional<long> modifier;
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("SELECT Modifier FROM doctors WHERE DoctorID = ?"), {doctorID},
+                                     dao::dbOpenForwardOnly);
+    if (!rs->EOF_()) {
+        // A modifier that is no number bills at the full fee.
+        const QString text = rs->Fields(0).toString().trimmed();
+        bool number = false;
+        text.toLong(&number);
+        if (number)
+            modifier = FeeModifier(text);
+    }
+    m_modifiers.insert(doctorID, modifier);
+    return modifier;
+}
 
 Reconciler::ClaimChange& Reconciler::changeOf(long claimID)
 {
@@ -176,16 +229,19 @@ void Reconciler::WriteClaims()
     }
 }
 
-void Reconciler::LoadAccount(const RaClaim& header)
+void Reconciler::LoadAccount(const RaClaim& header, const std::vector<const RaItem*>& lines)
 {
     m_claims.clear();
+    m_firstLine = lines.empty() ? nullptr : lines.front();
+    m_answers.assign(lines.size(), LineAnswer());
     m_claimNum = header.ClaimNum();
     // Every claim of the account with its items, in one pass.
     auto rs = gMainDb->OpenRecordset(
         QStringLiteral("SELECT c.ClaimID, c.RA, c.MOHClaim, i.ItemID, i.ServiceCode, i.ServiceDate, i.FeeSubm, i.Status, "
-                       "i.FeePaid, c.BatchID, c.AllBatches, c.AcctNum FROM claims AS c LEFT JOIN items AS i ON c.ClaimID = "
-                       "i.ClaimID WHERE c.AcctNum = ? ORDER BY c.ClaimID, i.ItemID"),
+                       "i.FeePaid, c.BatchID, c.AllBatches, c.AcctNum, c.DoctorID FROM claims AS c LEFT JOIN items "
+                       "AS i ON c.ClaimID = i.ClaimID WHERE c.AcctNum = ? ORDER BY c.ClaimID, i.ItemID"),
         {header.AcctNum()}, dao::dbOpenForwardOnly);
+    std::optional<long> modifier;
     for (; !rs->EOF_(); rs->MoveNext()) {
         const long claimID = NullToLong(rs->Fields(0));
         if (m_claims.empty() || m_claims.back().claimID != claimID) {
@@ -193,6 +249,7 @@ void Reconciler::LoadAccount(const RaClaim& header)
             m_claims.push_back({claimID, rs->Fields(1).toString(), rs->Fields(2).toString(), {},
                                 batch == kPendingBatchID || batch == kParkedBatchID, rs->Fields(11).toString(),
                                 rs->Fields(10).toString()});
+            modifier = modifierOf(rs->Fields(12).toString());
             // An earlier claim header of the file changed it, still unwritten.
             const auto changed = m_changes.constFind(claimID);
             if (changed != m_changes.cend()) {
@@ -216,26 +273,65 @@ void Reconciler::LoadAccount(const RaClaim& header)
         if (!status.isNull())
             si.status = int(NullToLong(status));
         si.feePaid = money(rs->Fields(8));
+        si.modifier = modifier;
         m_claims.back().items.push_back(std::move(si));
     }
+    // A line that bills a service as stored takes it, before another line of
+    // the header takes it for a service whose fee or line is not as stored.
+    for (AccountClaim& claim : m_claims)
+        for (const RaItem* line : lines)
+            for (const bool unpaid : {true, false}) {
+                const auto held = std::find_if(claim.items.begin(), claim.items.end(), [&](const ServiceItem& x) {
+                    return !x.heldFor && x.date == line->dServiceDate && (!unpaid || x.status == 0) && x.open() &&
+                           x.hasFee(line->cSubmitted) && x.hasCode(line->sServiceCode);
+                });
+                if (held != claim.items.end()) {
+                    held->heldFor = line;
+                    break;
+                }
+            }
 }
 
 ServiceItem* Reconciler::match(AccountClaim& claim, const RaItem& item)
 {
     const Currency& s = item.cSubmitted;
     const QString& code = item.sServiceCode;
-    const auto first = [&](auto&& test) -> ServiceItem* {
-        for (ServiceItem& si : claim.items) {
-            if (si.date == item.dServiceDate && test(si))
-                return &si;
-        }
-        return nullptr;
-    };
-    if (ServiceItem* si = first([&](const ServiceItem& x) { return x.hasFee(s) && x.open() && x.hasCode(code); }))
-        return si;
-    if (ServiceItem* si = first([&](const ServiceItem& x) { return x.open() && x.hasCode(code); }))
-        return si;
-    return first([&](const ServiceItem& x) { return x.open() && x.hasFee(s); });
+    // Two lines of one advice for two like services of a claim pay one each:
+    // an item an earlier line of this advice took is matched again only
+    // where no other fits. An unpaid item goes before one rejected earlier,
+    // so that a payment for one of two like services, the other refused,
+    // pays the one still awaiting its answer.
+    for (ServiceItem& si : claim.items)
+        if (si.heldFor == &item && si.open())
+            return &si;
+    for (const bool again : {false, true}) {
+        const auto first = [&](auto&& test) -> ServiceItem* {
+            for (const bool unpaid : {true, false}) {
+                for (ServiceItem& si : claim.items) {
+                    const bool heldForAnother = si.heldFor && si.heldFor != &item && !si.takenBy;
+                    if (si.date == item.dServiceDate && (si.takenBy != nullptr) == again && (!unpaid || si.status == 0) &&
+                        !heldForAnother && test(si))
+                        return &si;
+                }
+            }
+            return nullptr;
+        };
+        if (ServiceItem* si = first([&](const ServiceItem& x) { return x.hasFee(s) && x.open() && x.hasCode(code); }))
+            return si;
+        // The very service (its fee and code) paid or closed before: the line
+        // pays it again, and is listed so; another like service open at
+        // another fee is not what it billed. One paid by an earlier line of
+        // this advice is another service of that fee.
+        for (const ServiceItem& x : claim.items)
+            if (!again && !x.takenBy && x.date == item.dServiceDate && x.hasFee(s) && x.hasCode(code) &&
+                (x.status == kStatusPaid || x.status == kStatusClosed))
+                return nullptr;
+        if (ServiceItem* si = first([&](const ServiceItem& x) { return x.open() && x.hasCode(code); }))
+            return si;
+        if (ServiceItem* si = first([&](const ServiceItem& x) { return x.open() && x.hasFee(s); }))
+            return si;
+    }
+    return nullptr;
 }
 
 bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
@@ -245,32 +341,59 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
     bool matchedOpen = false, settledPaid = false;
     for (AccountClaim& claim : m_claims) {
         ServiceItem* si = match(claim, item);
+        // A rejected item changes again only when paid more than before;
+        // one an error report rejected was paid nothing.
+        const auto changes = [&item](const ServiceItem& x) {
+            return (x.status && *x.status == 0) ||
+                   (x.status && *x.status == kStatusRejected && item.cPaid > x.feePaid.value_or(Currency()));
+        };
+        // An item an earlier line of this advice answered, that this line
+        // leaves as it is, is not this line's service: the line has none here.
+        if (si && si->takenBy && !changes(*si))
+            si = nullptr;
         if (!si) {
-            // Paid or closed earlier with this fee and code: nothing to do.
-            // Paid by an earlier reading of a file of this name (a copy cut
-            // short, then the whole one), it was not paid twice.
+            // Paid or closed earlier with this fee and code: nothing to do. A
+            // paid or closed one whose fee the office changed since is that
+            // service still, not an unknown one. One answered by an earlier
+            // line of this advice was not settled before it. Paid by an
+            // earlier reading of a file of this name (a copy cut short, then
+            // the whole one), it was not paid twice.
             const bool byThisName = listsFileName(claim) && !addedHere(claim);
-            for (const ServiceItem& x : claim.items) {
-                if (x.date == item.dServiceDate && x.hasFee(item.cSubmitted) && x.hasCode(item.sServiceCode)) {
-                    found = true;
-                    settledPaid = settledPaid || (!byThisName && x.status == kStatusPaid && x.feePaid && x.feePaid->raw() > 0);
-                    break;
-                }
+            const ServiceItem* earlier = nullptr;
+            for (const ServiceItem& x : claim.items)
+                if (!earlier && !x.takenBy && x.date == item.dServiceDate && x.hasFee(item.cSubmitted) &&
+                    x.hasCode(item.sServiceCode) && !x.open())
+                    earlier = &x;
+            for (const ServiceItem& x : claim.items)
+                if (!earlier && !x.takenBy && x.date == item.dServiceDate && x.hasCode(item.sServiceCode) &&
+                    (x.status == kStatusPaid || x.status == kStatusClosed))
+                    earlier = &x;
+            if (earlier) {
+                found = true;
+                answerOf(item).settled = true;
+                // Closed by the office is settled too: money for it is news.
+                const ServiceItem& x = *earlier;
+                settledPaid = settledPaid ||
+                              (!byThisName && x.status == kStatusPaid && x.feePaid && x.feePaid->raw() > 0) ||
+                              x.status == kStatusClosed;
             }
             continue;
         }
         found = true;
         matchedOpen = true;
+        // Paying more, the line takes the item from the earlier line of this
+        // advice that answered it, which is left without a service of its own.
+        if (si->takenBy)
+            release(*si->takenBy);
+        si->takenBy = &item;
+        ++answerOf(item).items;
         if (const std::optional<QString> list = withFileName(claim.ra, m_fileName)) {
             ClaimChange& change = changeOf(claim.claimID);
             change.ra = *list;
             change.raChanged = true;
             claim.ra = *list;
         }
-        // A rejected item changes again only when paid more than before.
-        const bool change = (si->status && *si->status == 0)
-            || (si->status && *si->status == kStatusRejected && si->feePaid && item.cPaid > *si->feePaid);
-        if (!change)
+        if (!changes(*si))
             continue;
         writeItem(claim, *si, item);
         if (m_autoSplit)
@@ -423,7 +546,10 @@ void ReconcileRemittanceAdvice(RemittanceAdvice& ra)
                 hook(i);
             const RaItem& item = ra.items[size_t(i)];
             if (item.iClaim != loadedClaim) {
-                reconciler.LoadAccount(ra.ClaimOf(item));
+                std::vector<const RaItem*> lines;
+                for (size_t j = size_t(i); j < ra.items.size() && ra.items[j].iClaim == item.iClaim; ++j)
+                    lines.push_back(&ra.items[j]);
+                reconciler.LoadAccount(ra.ClaimOf(item), lines);
                 loadedClaim = item.iClaim;
             }
             bool paidBefore = false;
@@ -433,6 +559,11 @@ void ReconcileRemittanceAdvice(RemittanceAdvice& ra)
                 ra.paidAgain.push_back(i);
         }
         reconciler.WriteClaims();
+        if (!reconciler.Displaced().empty()) {
+            for (const RaItem* line : reconciler.Displaced())
+                ra.unknown.push_back(int(line - ra.items.data()));
+            std::sort(ra.unknown.begin(), ra.unknown.end());
+        }
         RecordMinistryFile(ra.sFileName, kind, digest);
         trans.Commit();
         ra.takenOut = reconciler.TakenOut();

@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/db/Dao.h"
 #include "submission/modBatch.h"
+#include "submission/modClaimFile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -101,6 +103,58 @@ QString ResendDescription(const ResendChunk& c, size_t index, size_t count)
         .arg(c.key.H == 1 ? QStringLiteral("claim") : QStringLiteral("claims"));
 }
 
+// The batch's bytes without the claims marked with another batch since it
+// was made (re-submitted, and perhaps sent again in a later file): sent with
+// it too they would be billed twice. A claim no row carries any more (a
+// repair's loss, or deleted) stays, as the file holds it. The trailer counts
+// what stays; empty when no claim does. Each claim left out is named in names.
+QByteArray WithoutClaimsMovedOn(dao::Database& db, const QString& batchID, const QByteArray& batch, QStringList& names)
+{
+    std::set<QString> marked;
+    {
+        auto rs = db.OpenRecordset(QStringLiteral("Select AcctNum From claims Where BatchID = ?"), {batchID},
+                                   dao::dbOpenSnapshot);
+        for (; !rs->EOF_(); rs->MoveNext())
+            marked.insert(FieldText(rs->Fields(0)).trimmed());
+    }
+    const auto movedOn = [&](const QString& account) {
+        if (marked.count(account))
+            return false;
+        auto rs = db.OpenRecordset(QStringLiteral("Select Count(*) From claims Where AcctNum = ?"), {account},
+                                   dao::dbOpenSnapshot);
+        return NullToLong(rs->Fields(0)) > 0;
+    };
+    QByteArray kept;
+    BatchCounts counts;
+    bool leaving = false, changed = false;
+    for (qsizetype at = 0; at < batch.size(); at += kResendLine) {
+        const QByteArray line = batch.mid(at, kResendLine);
+        const QByteArray type = line.left(3);
+        if (type == "HEE") {
+            if (!changed)
+                return batch;
+            return counts.H == 0 ? QByteArray() : kept + BuildHEE(counts).value + "\r\n";
+        }
+        if (type == "HEH") {
+            const QString account = ResendField(line, 23, 8);
+            leaving = movedOn(account);
+            if (leaving) {
+                names << QStringLiteral("Account ") + account + QStringLiteral(" of batch ") + batchID;
+                changed = true;
+            } else {
+                ++counts.H;
+            }
+        } else if (type == "HER" && !leaving) {
+            ++counts.R;
+        } else if (type == "HET" && !leaving) {
+            ++counts.T;
+        }
+        if (!leaving)
+            kept += line;
+    }
+    return batch;
+}
+
 // The copy goes under the file's own name in its folder, so every method
 // sends it as the file.
 std::shared_ptr<ResendCopy> NewResendCopy(const QString& folder, const QString& fileName)
@@ -141,27 +195,27 @@ ClaimFileToSend RecordedPartOfClaimFile(dao::Database& db, const QString& folder
     if (!chunks)
         return sending;
 
-    std::map<ResendKey, long> recorded;
+    std::map<ResendKey, QStringList> recorded;  // the BatchIDs of each, in their order
     {
         auto rs = db.OpenRecordset(QStringLiteral("Select BatchID, GroupNum, ProviderNum, SpecCode, H, R, T, Records "
-                                                  "From batches Where FileName = ?"),
+                                                  "From batches Where FileName = ? Order By BatchID"),
                                    {fileName}, dao::dbOpenSnapshot);
         for (; !rs->EOF_(); rs->MoveNext()) {
             ResendKey key{FieldText(rs->Fields(0)).left(8),      FieldText(rs->Fields(1)).trimmed(),
                           FieldText(rs->Fields(2)).trimmed(),    FieldText(rs->Fields(3)).trimmed(),
                           NullToLong(rs->Fields(4)),             NullToLong(rs->Fields(5)),
                           NullToLong(rs->Fields(6)),             NullToLong(rs->Fields(7))};
-            ++recorded[key];
+            recorded[key] << FieldText(rs->Fields(0));
         }
     }
-    std::map<ResendKey, long> inFile;
+    std::map<ResendKey, long> inFile, taken;
     for (const ResendChunk& c : *chunks)
         ++inFile[c.key];
 
     QByteArray kept;
     for (size_t i = 0; i < chunks->size(); ++i) {
         const ResendChunk& c = (*chunks)[i];
-        const long rows = recorded.count(c.key) ? recorded[c.key] : 0;
+        const long rows = recorded.count(c.key) ? long(recorded[c.key].size()) : 0;
         if (rows > 0 && rows < inFile[c.key]) {
             sending.refusal = QStringLiteral("The file ") + fileName +
                               QStringLiteral(" holds batches alike in provider and counts of which only some are "
@@ -170,15 +224,22 @@ ClaimFileToSend RecordedPartOfClaimFile(dao::Database& db, const QString& folder
                                              "claims again.");
             return sending;
         }
-        if (rows > 0)
-            kept += bytes.mid(c.from, c.to - c.from);
-        else
+        if (rows == 0) {
             sending.leftOut << ResendDescription(c, i, chunks->size());
+            continue;
+        }
+        const QString batchID = recorded[c.key].value(taken[c.key]++);
+        const QByteArray batch = WithoutClaimsMovedOn(db, batchID, bytes.mid(c.from, c.to - c.from), sending.leftOutClaims);
+        if (batch.isEmpty())
+            sending.leftOut << ResendDescription(c, i, chunks->size());
+        else
+            kept += batch;
     }
-    if (sending.leftOut.isEmpty())
+    if (sending.leftOut.isEmpty() && sending.leftOutClaims.isEmpty())
         return sending;
     if (kept.isEmpty()) {
         sending.leftOut.clear();
+        sending.leftOutClaims.clear();
         sending.refusal = QStringLiteral("No batch of the file ") + fileName +
                           QStringLiteral(" is recorded any more: each was reversed or deleted.\r\n\r\nThe file is not "
                                          "sent; the claims of a reversed batch go with the next preparation.");
@@ -195,11 +256,16 @@ ClaimFileToSend RecordedPartOfClaimFile(dao::Database& db, const QString& folder
 
 QString LeftOutBatchesNote(const ClaimFileToSend& sending)
 {
-    if (sending.leftOut.isEmpty())
-        return QString();
-    return QStringLiteral("Since it was made, batches of this file were reversed or deleted:\r\n") +
-           sending.leftOut.join(QStringLiteral("\r\n")) +
-           QStringLiteral("\r\nThe file goes without them: their claims are not sent again with it.");
+    QStringList parts;
+    if (!sending.leftOut.isEmpty())
+        parts << QStringLiteral("Since it was made, batches of this file were reversed or deleted:\r\n") +
+                     sending.leftOut.join(QStringLiteral("\r\n")) +
+                     QStringLiteral("\r\nThe file goes without them: their claims are not sent again with it.");
+    if (!sending.leftOutClaims.isEmpty())
+        parts << QStringLiteral("Since it was made, these claims of the file were re-submitted:\r\n") +
+                     sending.leftOutClaims.join(QStringLiteral("\r\n")) +
+                     QStringLiteral("\r\nThe file goes without them: they are sent with their re-submission.");
+    return parts.join(QStringLiteral("\r\n\r\n"));
 }
 
 bool WriteWholeClaimFile(QFile& file, const QByteArray& bytes)

@@ -1,7 +1,8 @@
 #pragma once
 // A claim file sent again holds only the batches still recorded under its
-// name. A reversed batch's claims are pending again and go with the next
-// preparation: the old file sent whole would bill them a second time.
+// name, and of them only the claims still marked with them. A reversed
+// batch's claims, or a re-submitted claim, are pending again and go with the
+// next preparation: the old file sent whole would bill them a second time.
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -24,6 +25,9 @@ struct ClaimFileToSend {
     QString folder;
     // One line for each batch of the file that is no longer recorded.
     QStringList leftOut;
+    // One line for each claim of a batch sent that was marked with another
+    // batch since (re-submitted): the copy goes without its records.
+    QStringList leftOutClaims;
     // Not empty: the file must not be sent at all, and why.
     QString refusal;
     std::shared_ptr<ResendCopy> copy;
@@ -33,7 +37,9 @@ struct ClaimFileToSend {
 // batches rows of that file name by their header's date, group, provider and
 // specialty, their trailer's counts and their number of lines; the batches of
 // the file that no row matches are left out, their bytes and those of the
-// others kept exactly. A file that cannot be read as batches goes as it is
+// others kept exactly, but for the records of a claim marked with another
+// batch since (its trailer then counts what stays; a batch none of whose
+// claims stays is left out). A file that cannot be read as batches goes as it is
 // (its method reports a missing one). Refused when no batch is recorded any
 // more, or when batches alike in all of that are recorded fewer times than
 // the file holds them. Raises AppError 75 when the copy cannot be written.

@@ -626,6 +626,9 @@ void frmPrepare::SubmitByEDT(const QString& doctorID, const QString& fileName)
         if (const auto it = sending.find(file); it != sending.end() && !it->second.leftOut.isEmpty())
             notes << file + QStringLiteral(" was sent without batches reversed or deleted since it was made:\r\n") +
                          it->second.leftOut.join(QStringLiteral("\r\n"));
+        if (const auto it = sending.find(file); it != sending.end() && !it->second.leftOutClaims.isEmpty())
+            notes << file + QStringLiteral(" was sent without claims re-submitted since it was made:\r\n") +
+                         it->second.leftOutClaims.join(QStringLiteral("\r\n"));
     };
     road.afterSession = [this, &notes] {
         LoadBatches();

@@ -17,6 +17,7 @@
 #include "core/modFiles.h"
 #include "core/modSettings.h"
 #include "core/modSql.h"
+#include "core/modUpgrade.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -26,6 +27,7 @@
 #include "submission/modBatch.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -328,6 +330,7 @@ void frmPrepare::ReverseSubmission()
         // workstation since it was asked: not without its word), and what the lines
         // billed not known under a modifier.
         std::vector<const Claim*> kept;
+        std::vector<long> billedAgain;  // settled, and pending again at the office's word
         const std::map<long, QString> settled = settledClaims();
         for (const Claim& claim : claims) {
             if (const auto it = settled.find(claim.claimID); it != settled.end()) {
@@ -338,6 +341,7 @@ void frmPrepare::ReverseSubmission()
                         meanwhile << it->second;
                     continue;
                 }
+                billedAgain.push_back(claim.claimID);
             }
             // What the lines billed, whatever the modifier is now.
             const std::optional<ProviderForFees> provider = ReadProviderForFees(claim.doctorID);
@@ -358,6 +362,13 @@ void frmPrepare::ReverseSubmission()
             for (const Claim* claim : kept)
                 gMainDb->Execute(QStringLiteral("Update claims Set BatchID = ? Where ClaimID = ?"),
                                  {claim->batchID, QVariant::fromValue(claim->claimID)}, dao::dbFailOnError);
+            // Sent again as a re-submission sends it: its lines wait for their answer anew, and
+            // a paid line left paid would take no second answer and show as paid while pending.
+            for (long claimID : billedAgain)
+                if (std::none_of(kept.begin(), kept.end(), [claimID](const Claim* k) { return k->claimID == claimID; }))
+                    gMainDb->Execute(QStringLiteral("Update items Set FeePaid = Null, Status = 0, Errors = Null") +
+                                         ErrorListCleared() + QStringLiteral(" Where ClaimID = ?"),
+                                     {QVariant::fromValue(claimID)}, dao::dbFailOnError);
             gMainDb->Execute(QStringLiteral("Delete From batches Where ") + inBatches, batchValues, dao::dbFailOnError);
             trans.Commit();
         }

@@ -18,6 +18,7 @@
 #include "core/modUpgrade.h"
 #include "platform/Dialogs.h"
 #include "platform/db/Dao.h"
+#include "submission/modBatch.h"
 
 #include <QCoreApplication>
 #include <QStyle>
@@ -476,6 +477,25 @@ bool frmClaimDetails::CheckOverpaid()
     return true;
 }
 
+bool frmClaimDetails::ClaimIsPending() const
+{
+    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select BatchID From claims Where ClaimID = ?"),
+                                     QVariantList{qlonglong(lClaimID)}, dao::dbOpenSnapshot);
+    return !rs->EOF_() && FieldText(rs->Fields(0)) == kPendingBatchID;
+}
+
+// A claim the next preparation sends is billed to the ministry: paid or
+// closed here, it would be billed and paid twice.
+bool frmClaimDetails::RefusePaymentWhilePending()
+{
+    if (!ClaimIsPending())
+        return false;
+    MsgBox(QStringLiteral("This claim has not been submitted yet, so no payment can be recorded for it.\r\n\r\n"
+                          "Its payment is recorded from the ministry's remittance advice once it is sent."),
+           vbOKOnly | vbExclamation, QStringLiteral("Claim Details"));
+    return true;
+}
+
 // --- the highlight -------------------------------------------------------------------------
 
 void frmClaimDetails::PaintCell(int row, int col, long color)
@@ -756,15 +776,26 @@ void frmClaimDetails::cmdSave_Click()
     QString sql;
     try {
         CommitOpenEditor();
-        if (!CheckFeesInCents() || !CheckOverpaid())
+        if (!CheckFeesInCents())
             return;
-        bool underpaid = false;
+        // A claim not yet submitted takes its fees only: a payment for it is refused.
+        const bool pending = ClaimIsPending();
+        bool paidAny = false;
+        for (int r = 1; r <= m_itemCount; ++r)
+            paidAny = paidAny || !GetPaid(r).isZero();
+        if (pending && paidAny) {
+            RefusePaymentWhilePending();
+            return;
+        }
+        if (!pending && !CheckOverpaid())
+            return;
+        bool underpaid = pending;
         {
             WriteTransaction trans(*gMainDb);
             const bool billedKept = HasFeeBilledColumn();
             for (int r = 1; r <= m_itemCount; ++r) {
                 const Currency fee = GetFee(r), paid = GetPaid(r);
-                const bool closed = paid >= fee;
+                const bool closed = !pending && paid >= fee;
                 underpaid = underpaid || !closed;
                 const qlonglong itemID = gridItems.TextMatrix(r, colItemID).trimmed().toLongLong();
                 // A fee changed by hand no longer tells what the line billed before the modifier.
@@ -773,6 +804,12 @@ void frmClaimDetails::cmdSave_Click()
                                          "(FeeSubm Is Null Or FeeSubm <> ?)");
                     gMainDb->Execute(sql, QVariantList{qlonglong(lClaimID), itemID, fee.toVariant()},
                                      gExecOptions | dao::dbFailOnError);
+                }
+                if (pending) {
+                    sql = QStringLiteral("Update items Set FeeSubm = ? Where ClaimID = ? And ItemID = ?");
+                    gMainDb->Execute(sql, QVariantList{fee.toVariant(), qlonglong(lClaimID), itemID},
+                                     gExecOptions | dao::dbFailOnError);
+                    continue;
                 }
                 sql = closed ? QStringLiteral("Update items Set FeeSubm = ?, FeePaid = ?, Status = 3 "
                                               "Where ClaimID = ? And ItemID = ?")
@@ -793,7 +830,7 @@ void frmClaimDetails::cmdMarkAsPaid_Click()
 {
     try {
         CommitOpenEditor();
-        if (!CheckFeesInCents())
+        if (RefusePaymentWhilePending() || !CheckFeesInCents())
             return;
         if (MsgBox(QStringLiteral("All items on this claim will be marked fully paid,\r\nand the account will be "
                                   "closed.\r\n\r\nAre you sure?"),
@@ -871,6 +908,22 @@ void frmClaimDetails::cmdDeleteItem_Click()
             --m_itemCount;
             m_rulePriced.erase(m_rulePriced.begin() + row);
             RepricePremiumsBelow(row - 1);
+            // A premium left with no service to count would be billed at 0.00.
+            for (int r = row; r <= m_itemCount; ++r) {
+                const QString before = feesBelow[r - row].trimmed();
+                if (!m_rulePriced[size_t(r)] || !GetFee(r).isZero() || before.isEmpty() || Currency::parse(before).isZero())
+                    continue;
+                const QString premium = grid.TextMatrix(r, colService).trimmed();
+                const QString premiumItem = grid.TextMatrix(r, colItemID).trimmed();
+                LoadItems();
+                RestoreEdits(edits, 0);
+                MsgBox(QStringLiteral("Item ") + itemText + QStringLiteral(" is the only service that the premium ") +
+                           premium + QStringLiteral(" (item ") + premiumItem +
+                           QStringLiteral(") is priced from: without it the premium would be billed at 0.00.\r\n\r\n"
+                                          "Nothing was deleted. Delete the premium first."),
+                       vbOKOnly | vbExclamation, QStringLiteral("Delete Claim"));
+                return;
+            }
         }
         {
             // The line, the premiums priced again and the renumbering of the lines after it go together.

@@ -104,6 +104,10 @@ private:
     void SizeColumns();
     void ShowTotals();
     bool CheckOverpaid();
+    // Whether the claim waits for its first submission, as stored now.
+    bool ClaimIsPending() const;
+    // A payment for a claim not yet submitted, refused; true when refused.
+    bool RefusePaymentWhilePending();
     void StartEdit(const std::optional<QString>& initial = std::nullopt);
     void CommitEdit();
     void EndEdit();

@@ -2,6 +2,7 @@
 
 #include "claims/entry/FeeCalc.h"
 #include "core/Conversions.h"
+#include "core/NumberMarks.h"
 #include "core/PlacerIds.h"
 #include "core/RowDigest.h"
 #include "core/modSql.h"
@@ -14,6 +15,9 @@
 #include <set>
 
 namespace {
+
+const QString kClaimMark = QStringLiteral("ClaimID");
+const QString kAccountMark = QStringLiteral("AcctNum");
 
 QString Quoted(const QString& text)
 {
@@ -426,7 +430,16 @@ ClaimNumbers HighestClaimNumbers(dao::Database& db)
                        statement);
     n.acctNum = Scalar(db, QStringLiteral("Select Max(AcctNum) From claims Where AcctNum<?"),
                        QVariantList{QString::number(kSplitKeyBase)}, statement);
+    // A claim deleted or purged keeps its numbers taken.
+    n.claimId = std::max(n.claimId, NumberMark(db, kClaimMark));
+    n.acctNum = std::max(n.acctNum, NumberMark(db, kAccountMark));
     return n;
+}
+
+void MarkClaimNumbersTaken(dao::Database& db, const ClaimNumbers& taken)
+{
+    RaiseNumberMark(db, kClaimMark, taken.claimId);
+    RaiseNumberMark(db, kAccountMark, taken.acctNum);
 }
 
 void ClaimReading::claimRow(const dao::Recordset& rs)
@@ -538,10 +551,9 @@ ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const Claim
             statement = QStringLiteral("Delete From claims Where ClaimID=") + QString::number(claimId);
             db.Execute(QStringLiteral("Delete From claims Where ClaimID=?"), QVariantList{claimId}, options);
         } else {
-            claimId = Scalar(db, QStringLiteral("Select Max(ClaimID) From claims Where ClaimID<?"),
-                             QVariantList{kSplitKeyBase}, statement) + 1;
-            acctNum = Scalar(db, QStringLiteral("Select Max(AcctNum) From claims Where AcctNum<?"),
-                             QVariantList{QString::number(kSplitKeyBase)}, statement) + 1;
+            const ClaimNumbers highest = HighestClaimNumbers(db);
+            claimId = highest.claimId + 1;
+            acctNum = highest.acctNum + 1;
             if (hooks.afterMaxima)
                 hooks.afterMaxima(claimId, acctNum);
         }
@@ -560,6 +572,8 @@ ClaimWriteResult WriteClaim(dao::Database& db, const ClaimInput& in, const Claim
                 ++acctNum;
             }
         }
+        if (in.claimId.trimmed().isEmpty())
+            MarkClaimNumbersTaken(db, {claimId, acctNum});
         const std::vector<const StoredRow*> itemsOfLines = ItemsOfLines(in.lines, stored.items);
         std::optional<PlacerSequence> placers;
         for (size_t n = 0; n < in.lines.size(); ++n) {

@@ -165,6 +165,9 @@ struct ClaimNumbers {
     qint64 claimId = 0, acctNum = 0;
 };
 ClaimNumbers HighestClaimNumbers(dao::Database& db);
+// Marks claim and account numbers as given, for claims written another way
+// (an import): a deletion or purge never frees them.
+void MarkClaimNumbersTaken(dao::Database& db, const ClaimNumbers& taken);
 
 // Writes the claim; never throws. A claim identifier taken meanwhile (3022)
 // is tried once more with both numbers one higher.

@@ -4,6 +4,7 @@
 // undoes that account only, is reported naming it and ends the run.
 #include "claims/entry/ClaimChecks.h"
 #include "claims/entry/ClaimListQueries.h"
+#include "claims/entry/ClaimWriter.h"
 #include "claims/entry/HeaderRules.h"
 #include "claims/entry/ScheduleFee.h"
 #include "claims/entry/frmClaim.h"
@@ -375,13 +376,16 @@ bool frmClaim::ResubmitStoredClaim(qlonglong claimId, const QString& shownAs, co
 frmClaim::ResubmitOutcome frmClaim::ResubmitClaim(qlonglong claimId, bool settledToo)
 {
     WriteTransaction trans(*gMainDb);
-    auto rs = gMainDb->OpenRecordset(QStringLiteral("Select BatchID, DoctorID, LName From claims Where ClaimID=?"),
-                                     QVariantList{claimId});
+    auto rs = gMainDb->OpenRecordset(
+        QStringLiteral("Select BatchID, DoctorID, LName, PayProg From claims Where ClaimID=?"), QVariantList{claimId});
     if (rs->EOF_() || IsPendingBatch(rs->Fields(0)))
         return {};
     if (IsLostInRepair(rs->Fields(2)))
         return {ResubmitOutcome::LostInRepair, {}};
     const QString doctor = FieldText(rs->Fields(1));
+    // A Direct or Third Party claim never waits for the ministry: pending, the
+    // next preparation would mark it with a batch that does not bill it.
+    const QString batchID = BatchIdFor(FieldText(rs->Fields(3)));
     rs->Close();
     // Paid or closed since the office was asked, at another workstation: not without its word.
     if (!settledToo) {
@@ -397,7 +401,7 @@ frmClaim::ResubmitOutcome frmClaim::ResubmitClaim(qlonglong claimId, bool settle
     if (!unknown.isEmpty())
         return {ResubmitOutcome::FeesNotKnown, unknown};
     gMainDb->Execute(QStringLiteral("Update claims Set BatchID=?, DateCreated=? Where ClaimID=?"),
-                     {kPendingBatchID, Today(), claimId}, dao::dbFailOnError);
+                     {batchID, Today(), claimId}, dao::dbFailOnError);
     gMainDb->Execute(QStringLiteral("Update items Set FeePaid=Null, Status=0, Errors=Null") +
                          ErrorListCleared() + QStringLiteral(" Where ClaimID=?"),
                      {claimId},

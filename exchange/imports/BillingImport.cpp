@@ -6,6 +6,7 @@
 #include "core/Conversions.h"
 #include "core/Validation.h"
 #include "core/modDatabase.h"
+#include "core/modSql.h"
 #include "platform/Clock.h"
 #include "platform/db/Dao.h"
 #include "platform/db/ImmediateTrans.h"
@@ -221,6 +222,8 @@ struct BillingPlan {
     bool haveTable = false;
     std::vector<BillingStep> steps;
     long patientsAdded = 0, claimsAdded = 0, duplicatePatients = 0, duplicateClaims = 0;
+    qint64 lastPatient = 0;  // the highest numbers given
+    ClaimNumbers last;
 };
 
 // Reads what the lines need (patients, pending services, providers, fees,
@@ -231,7 +234,9 @@ BillingPlan PlanBilling(const ParsedBilling& parsed)
     BillingPlan plan;
     for (const dao::TableDef& t : gMainDb->TableDefs())
         plan.haveTable = plan.haveTable || t.Name == QLatin1String("LarchmeadeClaim");
-    qint64 lastPatient = Scalar(QStringLiteral("Select Max(PatientID) From patients")).toLongLong();
+    // A patient or claim purged or deleted keeps its numbers taken.
+    qint64 lastPatient =
+        std::max(Scalar(QStringLiteral("Select Max(PatientID) From patients")).toLongLong(), PatientNumberMark());
     const ClaimNumbers highest = HighestClaimNumbers(*gMainDb);
     qint64 lastClaim = highest.claimId;
     qint64 lastAccount = highest.acctNum;
@@ -307,6 +312,8 @@ BillingPlan PlanBilling(const ParsedBilling& parsed)
         pending.insert(service);
         plan.steps.push_back(step);
     }
+    plan.lastPatient = lastPatient;
+    plan.last = {lastClaim, lastAccount};
     return plan;
 }
 
@@ -362,6 +369,8 @@ BillingImportResult ApplyHospitalBilling(const ParsedBilling& parsed, const Bill
                     hooks.beforeLine(step.line->line);
                 WriteStep(step);
             }
+            MarkPatientNumberTaken(plan.lastPatient);
+            MarkClaimNumbersTaken(*gMainDb, plan.last);
             r.failedLine = 0;
             return true;
         },

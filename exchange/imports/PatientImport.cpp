@@ -119,6 +119,14 @@ public:
         if (gNextIDUnder > 0)
             m_maxBelow = Max(QStringLiteral("Select Max(PatientID) From patients Where PatientID < ?"),
                              {qlonglong(gNextIDUnder)});
+        // A patient purged or deleted keeps the number taken.
+        const auto atLeast = [](std::optional<qint64>& max, qint64 mark) {
+            if (mark > 0)
+                max = std::max(max.value_or(mark), mark);
+        };
+        atLeast(m_maxAll, PatientNumberMark());
+        if (gNextIDUnder > 0)
+            atLeast(m_maxBelow, PatientNumberMark(gNextIDUnder));
     }
 
     // The lowest numbered patient whose health number is health.
@@ -1464,12 +1472,16 @@ PatientImportResult ApplyPatientImport(const ParsedPatients& parsed, const Patie
                 r.fatal = plan.fatal;
                 return false;
             }
+            qint64 highest = 0, highestBelow = 0;  // the numbers given, marked once at the end
             for (const PlannedRecord& step : plan.steps) {
                 r.failedLine = step.rec->line;
                 if (hooks.beforeRecord)
                     hooks.beforeRecord(step.rec->line);
                 if (step.insert) {
                     Insert(*step.rec, step.patientId);
+                    highest = std::max(highest, step.patientId);
+                    if (step.patientId < gNextIDUnder)
+                        highestBelow = std::max(highestBelow, step.patientId);
                     ++r.added;
                     if (hooks.progress && hooks.progressStep > 0 && r.added % hooks.progressStep == 0)
                         hooks.progress(r.added);
@@ -1478,6 +1490,8 @@ PatientImportResult ApplyPatientImport(const ParsedPatients& parsed, const Patie
                     ++r.updated;
                 }
             }
+            MarkPatientNumberTaken(highest);
+            MarkPatientNumberTaken(highestBelow);
             r.failedLine = 0;
             return true;
         },

@@ -712,6 +712,42 @@ TEST_F(ClaimDetailsTest, MarkAsPaidClosesEveryItemAtTheFeeShown)
     EXPECT_EQ(stored(1), (QStringList{"1:50:50:3", "2:99:99:3"}));
 }
 
+// A claim the next preparation sends to the ministry takes no payment here:
+// closed, it would be billed and paid a second time.
+TEST_F(ClaimDetailsTest, AClaimNotYetSubmittedTakesItsFeesButNoPayment)
+{
+    const QString refusal = QStringLiteral("This claim has not been submitted yet, so no payment can be recorded for it."
+                                           "\r\n\r\nIts payment is recorded from the ministry's remittance advice once "
+                                           "it is sent.");
+    addClaim(1, QStringLiteral("HCP"));
+    exec("Update claims Set BatchID = '000000000000'");
+    addItem(1, 1, QStringLiteral("50"), QStringLiteral("Null"));
+    addItem(1, 2, QStringLiteral("-5"), QStringLiteral("Null"));
+    frmClaimDetails& d = openDetails(1);
+    d.cmdMarkAsPaid_Click();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().text, refusal);
+    EXPECT_EQ(dialogs->last().flags, vbOKOnly | vbExclamation);
+    EXPECT_TRUE(d.isVisible());
+
+    d.gridItems.SetTextMatrix(1, frmClaimDetails::colPaid, QStringLiteral("$50.00"));
+    dialogs->clear();
+    d.cmdSave_Click();
+    ASSERT_EQ(dialogs->asked().size(), 1u);
+    EXPECT_EQ(dialogs->last().text, refusal);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(stored(1), (QStringList{"1:50::0", "2:-5::0"}));
+
+    // Fees alone are saved; the premium line with nothing paid stays open.
+    d.gridItems.SetTextMatrix(1, frmClaimDetails::colPaid, QString());
+    d.gridItems.SetTextMatrix(1, frmClaimDetails::colFee, QStringLiteral("$45.00"));
+    dialogs->clear();
+    d.cmdSave_Click();
+    EXPECT_TRUE(dialogs->asked().empty());
+    EXPECT_EQ(d.Tag(), "1");
+    EXPECT_EQ(stored(1), (QStringList{"1:45::0", "2:-5::0"}));
+}
+
 TEST_F(ClaimDetailsTest, DeletingAnItemRenumbersTheRestAndCancelThenSaysChanged)
 {
     addClaim(1, QStringLiteral("Direct"));
@@ -793,6 +829,46 @@ TEST_F(ClaimDetailsTest, DeletingALinePricesThePremiumsBelowItAgainUnlessTyped)
         UnloadForm<frmClaimDetails>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A premium priced from one line alone would be billed at 0.00 without it: that line is not deleted until the
+// premium is, and what the office typed stays on the screen.
+TEST_F(ClaimDetailsTest, ALineAPremiumIsPricedFromAloneIsNotDeletedBeforeThePremium)
+{
+    addPremiumCodes();
+    allowUpdates();
+    addClaim(1, QStringLiteral("Direct"));
+    addLine(1, 1, QStringLiteral("A004A"), QStringLiteral("39.40"));
+    addLine(1, 2, QStringLiteral("E080A"), QStringLiteral("11.82"));
+    addLine(1, 3, QStringLiteral("A007A"), QStringLiteral("37.95"));
+    const QStringList before = stored(1);
+    frmClaimDetails& d = openDetails(1);
+    typeOver(d, 3, frmClaimDetails::colFee, QStringLiteral("50"));
+    const auto cells = [&d] {
+        QStringList fees;
+        for (int r = 1; r <= d.ItemCount(); ++r)
+            fees << d.gridItems.TextMatrix(r, frmClaimDetails::colFee);
+        return fees;
+    };
+    d.gridItems.SetRow(1);
+    dialogs->answer(vbYes);
+    d.cmdDeleteItem_Click();
+    EXPECT_EQ(dialogs->last().title, QStringLiteral("Delete Claim"));
+    EXPECT_TRUE(dialogs->last().text.contains(QStringLiteral("premium E080A (item 2)"))) << dialogs->last().text.toStdString();
+    EXPECT_TRUE(dialogs->last().text.contains(QStringLiteral("Nothing was deleted")));
+    EXPECT_EQ(stored(1), before);
+    EXPECT_EQ(cells(), (QStringList{"$39.40", "$11.82", "$50.00"}));
+    EXPECT_TRUE(errors.reports.empty());
+
+    // The premium first, then its line.
+    d.gridItems.SetRow(2);
+    dialogs->answer(vbYes);
+    d.cmdDeleteItem_Click();
+    d.gridItems.SetRow(1);
+    dialogs->answer(vbYes);
+    d.cmdDeleteItem_Click();
+    EXPECT_EQ(stored(1), (QStringList{"1:37.95:0:1"}));
+    EXPECT_EQ(cells(), (QStringList{"$50.00"}));
 }
 
 // What a line billed before the fee modifier is no longer known once its fee is changed here.

@@ -461,11 +461,12 @@ TEST_F(ClaimListAccountsTest, ResubmitSeveralTakesEachClaimOnceAndAPaidLineOnlyW
     EXPECT_EQ(batchOf(1), "202612010001");
     EXPECT_EQ(statuses(1), QStringList({"2", "0"}));
     EXPECT_EQ(fees(2), QStringList({"11.0000", "11.0000"})) << "a Direct claim's fees are what it billed";
-    EXPECT_EQ(batchOf(2), "000000000000");
+    // The Direct claim stays the patient's to pay: never pending for the ministry.
+    EXPECT_EQ(batchOf(2), " Direct     ");
     EXPECT_EQ(column("Select PayProg From claims Where ClaimID=2"), QStringList({"Direct"}));
-    EXPECT_EQ(claimIdsShown(g), QStringList({"1", "3"}));
+    EXPECT_EQ(claimIdsShown(g), QStringList({"1", "2", "2", "3"}));
     // Yes: the paid line goes again, at what it billed.
-    select(g, 1, 2);
+    select(g, 1, 4);
     dialogs->answer(vbYes).answer(vbYes);
     f.cmdResubmit2_Click();
     EXPECT_EQ(fees(1), QStringList({"14.0000", "14.0000"}));

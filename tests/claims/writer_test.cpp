@@ -87,6 +87,30 @@ TEST_F(ClaimWriterTest, NextNumbersStartAtOneAndIgnoreTheSplitRange)
     EXPECT_EQ(claimValue("AcctNum", 41), "00000091");
 }
 
+// The ministry's answers name a claim by its account number: a claim deleted
+// or purged keeps its numbers, and the next claim never takes them again.
+TEST_F(ClaimWriterTest, ADeletedClaimsNumbersAreNeverTakenAgain)
+{
+    for (int n = 1; n <= 2; ++n)
+        ASSERT_TRUE(WriteClaim(*gMainDb, Direct()).stored);
+    exec("Delete From items Where ClaimID = 2");
+    exec("Delete From claims Where ClaimID = 2");
+    ClaimWriteResult r = WriteClaim(*gMainDb, Direct());
+    EXPECT_EQ(r.claimId, 3);
+    EXPECT_EQ(r.acctNum, 3);
+    EXPECT_EQ(HighestClaimNumbers(*gMainDb).claimId, 3) << "an import numbers its claims above them too";
+    // A claim saved again keeps its own numbers and raises nothing.
+    ClaimInput again = Direct();
+    again.claimId = QStringLiteral("1");
+    again.acctNum = QStringLiteral("00000001");
+    ASSERT_TRUE(WriteClaim(*gMainDb, again).stored);
+    exec("Delete From items");
+    exec("Delete From claims");
+    r = WriteClaim(*gMainDb, Direct());
+    EXPECT_EQ(r.claimId, 4);
+    EXPECT_EQ(claimValue("AcctNum", 4), "00000004");
+}
+
 TEST_F(ClaimWriterTest, ANumberTakenMeanwhileIsTriedOnceWithBothOneHigher)
 {
     exec("Insert Into claims (ClaimID, AcctNum) Values (5, '00000005')");
@@ -274,11 +298,12 @@ TEST_F(ClaimWriterTest, ItemColumnsTakeFeesStatusAndPlacers)
     in.lines[2].index = 4;
     ClaimWriteResult r = WriteClaim(*gMainDb, in);
     ASSERT_TRUE(r.stored);
-    auto items = [](const QString& columns) {
+    // Each claim written takes a new number: the one deleted before stays taken.
+    auto items = [&r](const QString& columns) {
         QStringList rows;
         auto rs = gMainDb->OpenRecordset(QStringLiteral("Select ") + columns +
-                                             QStringLiteral(" From items Where ClaimID=1 Order By ItemID"),
-                                         dao::dbOpenSnapshot);
+                                             QStringLiteral(" From items Where ClaimID=? Order By ItemID"),
+                                         QVariantList{qlonglong(r.claimId)}, dao::dbOpenSnapshot);
         for (; !rs->EOF_(); rs->MoveNext()) {
             QStringList row;
             for (int i = 0; i < rs->FieldCount(); ++i)

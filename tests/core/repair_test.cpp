@@ -185,6 +185,8 @@ protected:
         EXPECT_EQ(dialogs.asked().size(), 2u) << dialogs.messages().join(QStringLiteral(" | ")).toStdString();
         return dialogs.asked().size() == 2 ? dialogs.last().text : QString();
     }
+    // The page made unreadable and the repair taken at the next start: what it told.
+    QString repairedPast(const QString& file, qint64 page, int pageSize);
 
     std::map<qint64, StoredClaim> stored;
 };
@@ -202,6 +204,14 @@ void OverwritePage(const QString& file, qint64 page, int pageSize)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.seek(page * pageSize + 8));
     f.write(QByteArray(pageSize - 200, '\xff'));
+}
+
+QString RepairTest::repairedPast(const QString& file, qint64 page, int pageSize)
+{
+    OverwritePage(file, page, pageSize);
+    const QString told = repairedAtStart();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Your database was repaired"))) << told.toStdString();
+    return told;
 }
 
 // The pages of the file (numbered as OverwritePage counts them) of the index
@@ -450,11 +460,9 @@ TEST_F(RepairTest, EveryNumberRowsStillCarryHasARecordAndNewPatientsAndClaimsTak
         const int pageSize = PageSizeOf(whole);
         const qint64 page = c.mark ? whole.indexOf(c.mark()) / pageSize : whole.size() / 2 / pageSize;
         ASSERT_GT(page, 0);
-        OverwritePage(file, page, pageSize);
-        const QString told = repairedAtStart();
+        const QString told = repairedPast(file, page, pageSize);
         ASSERT_TRUE(gMainDb);
         dao::Database& db = *gMainDb;
-        ASSERT_TRUE(told.startsWith(QStringLiteral("Your database was repaired"))) << told.toStdString();
 
         // No row carries a number without its record.
         for (const char* orphans :
@@ -507,6 +515,26 @@ TEST_F(RepairTest, EveryNumberRowsStillCarryHasARecordAndNewPatientsAndClaimsTak
         }
         if (lostPatients == 0 && lostClaims == 0) {
             EXPECT_FALSE(told.contains(QLatin1String("placeholder"))) << told.toStdString();
+        }
+        // A kept claim that lost service lines shows in no list where it lost
+        // them all: the office is told which to enter again.
+        {
+            long short_ = 0;
+            auto kept = db.OpenRecordset(QStringLiteral("Select C.AcctNum, Count(I.ItemID) From claims As C Left Join items "
+                                                        "As I On I.ClaimID = C.ClaimID Where C.LName <> ? And C.ClaimID "
+                                                        "<= ? Group By C.AcctNum"),
+                                         {LostInRepairName(), kClaims}, dao::dbOpenSnapshot);
+            for (; !kept->EOF_(); kept->MoveNext())
+                if (kept->Fields(1).toInt() < 2 && short_++ < 20) {
+                    EXPECT_TRUE(told.contains(QStringLiteral("\r\nAccount ") + kept->Fields(0).toString() + QStringLiteral(" (")))
+                        << kept->Fields(0).toString().toStdString();
+                }
+            kept->Close();
+            EXPECT_EQ(short_ > 0, told.contains(QLatin1String("Service lines of these claims could not be read")))
+                << told.toStdString();
+            if (c.what == std::string("the last page of service lines")) {
+                EXPECT_GT(short_, 0);
+            }
         }
         auto rs = db.OpenRecordset(QStringLiteral("Select ClaimID, AcctNum, PatientID, DoctorID, BatchID From claims "
                                                   "Where LName = ?"),
@@ -622,6 +650,48 @@ TEST_F(RepairTest, NumbersOnlyTheIndexesStillNameKeepTheirPlaceholdersSoNewPatie
     ASSERT_TRUE(claim.stored) << (claim.error ? claim.error->description().toStdString() : std::string());
     EXPECT_EQ(claim.claimId, kClaims + kWithoutLines + 1);
     EXPECT_GT(claim.acctNum, kClaims + kWithoutLines + kAccountOffset);
+}
+
+TEST_F(RepairTest, ARecordGoneBeforeTheDamageGetsNoPlaceholderThoughRowsStillNameIt)
+{
+    // Gone before the damage, though rows still name them: claim 5 (its
+    // service lines left behind), patient 3 (claims and appointments bill
+    // him) and invoice 9 (claim 1's list names it).
+    const QString file = path(QStringLiteral("medical.mdb"));
+    const struct {
+        const char* what;
+        QByteArray mark;  // bytes the damaged page holds
+    } cases[] = {
+        {"the last page of patients", PatientMark(kPatients)},
+        {"the last page of claims", ClaimMark(kClaims)},
+        {"the last page of service lines", ItemMark(2 * kClaims)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        withoutDatabase();
+        officeDatabase(file);
+        {
+            auto db = dao::Database::Open(file);
+            db->Execute(QStringLiteral("Delete From claims Where ClaimID = 5"), dao::dbFailOnError);
+            db->Execute(QStringLiteral("Delete From patients Where PatientID = 3"), dao::dbFailOnError);
+            db->Execute(QStringLiteral("Update claims Set InvoiceNum = '9!' Where ClaimID = 1"), dao::dbFailOnError);
+            db->Close();
+        }
+        const QByteArray whole = readFile(file);
+        const int pageSize = PageSizeOf(whole);
+        const qint64 page = whole.indexOf(c.mark) / pageSize;
+        ASSERT_GT(page, 0);
+        const QString told = repairedPast(file, page, pageSize);
+        ASSERT_TRUE(gMainDb);
+        dao::Database& db = *gMainDb;
+        EXPECT_EQ(CountOf(db, QStringLiteral("Select Count(*) From claims Where ClaimID = 5")), 0);
+        EXPECT_EQ(CountOf(db, QStringLiteral("Select Count(*) From patients Where PatientID = 3")), 0);
+        EXPECT_EQ(CountOf(db, QStringLiteral("Select Count(*) From Invoices")), 0);
+        // What the damaged page held is kept by its placeholders all the same.
+        EXPECT_EQ(CountOf(db, QStringLiteral("Select Count(*) From patients")), kPatients - 1);
+        EXPECT_EQ(CountOf(db, QStringLiteral("Select Count(*) From claims")), kClaims - 1);
+        EXPECT_FALSE(told.contains(QLatin1String(" invoice"))) << told.toStdString();
+    }
 }
 
 TEST_F(RepairTest, NumbersOfLostRowsThatNothingNamesAreNeverTakenAgain)

@@ -146,6 +146,31 @@ TEST_F(SqlDatabaseTest, NextPatientIdStaysBelowTheLimitWhileNumbersRemain)
     }
 }
 
+// A patient purged or deleted keeps the number: the charts and papers name them by it.
+TEST_F(SqlDatabaseTest, APurgedPatientsNumberIsNeverTakenAgain)
+{
+    const auto add = [] {
+        return InsertUnderNextPatientID([](long id) {
+            gMainDb->Execute(QStringLiteral("Insert Into patients (PatientID) Values (?)"), {qlonglong(id)},
+                             dao::dbFailOnError);
+        });
+    };
+    gNextIDUnder = 0;
+    EXPECT_EQ(add(), 1);
+    EXPECT_EQ(add(), 2);
+    gMainDb->Execute(QStringLiteral("Delete From patients Where PatientID = 2"), dao::dbFailOnError);
+    EXPECT_EQ(NextPatientID(), 3);
+    EXPECT_EQ(add(), 3);
+    // Below a limit: the highest given below it stays taken too, and above it all go higher.
+    gNextIDUnder = 5;
+    EXPECT_EQ(add(), 4);
+    gMainDb->Execute(QStringLiteral("Delete From patients Where PatientID = 4"), dao::dbFailOnError);
+    EXPECT_EQ(add(), 5);
+    gMainDb->Execute(QStringLiteral("Delete From patients Where PatientID = 5"), dao::dbFailOnError);
+    EXPECT_EQ(add(), 6);
+    gNextIDUnder = 0;
+}
+
 TEST_F(SqlDatabaseTest, NextAndPreviousValueStepThroughTextOrder)
 {
     // speccodes holds the ministry's list, "00" the lowest and "90" the highest.

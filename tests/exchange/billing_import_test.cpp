@@ -2,7 +2,9 @@
 // placeholder providers, pending claims grouped by billing code and their
 // priced items written in one transaction.
 #include "appointments/book/frmAppBook.h"
+#include "claims/entry/ClaimWriter.h"
 #include "claims/entry/frmClaim.h"
+#include "core/modSql.h"
 #include "core/controls/FlexGrid.h"
 #include "exchange/imports/BillingImport.h"
 #include "exchange/imports/frmUpdate.h"
@@ -200,6 +202,26 @@ TEST_F(BillingImportTest, NewClaimsTakeTheNumbersAboveTheOrdinaryClaims)
     EXPECT_EQ(count("Select Max(ClaimID) From claims Where ClaimID<70000000"), 42);
     EXPECT_EQ(text("Select AcctNum From claims Where ClaimID=42"), "00000042");
     EXPECT_EQ(text("Select BillingCodeID From LarchmeadeClaim"), "BC1");
+}
+
+// The ministry's answers and the charts name a patient or claim by its number: one purged or deleted after
+// the import keeps it, for the program's next one and the next import alike.
+TEST_F(BillingImportTest, NumbersGivenByAnImportAreNeverGivenAgain)
+{
+    run({CsvLine()});
+    const long patient = count("Select Max(PatientID) From patients");
+    const long claim = count("Select Max(ClaimID) From claims");
+    ASSERT_GT(patient, 0);
+    ASSERT_GT(claim, 0);
+    exec("Delete From items");
+    exec("Delete From claims");
+    exec("Delete From patients");
+    EXPECT_EQ(NextPatientID(), patient + 1);
+    EXPECT_EQ(HighestClaimNumbers(*gMainDb).claimId, claim);
+    EXPECT_EQ(HighestClaimNumbers(*gMainDb).acctNum, claim);
+    run({CsvLine({{2, QStringLiteral("9876543210")}})});
+    EXPECT_EQ(count("Select Min(PatientID) From patients"), patient + 1);
+    EXPECT_EQ(count("Select Min(ClaimID) From claims"), claim + 1);
 }
 
 TEST(BillingRules, ReferringDoctor)

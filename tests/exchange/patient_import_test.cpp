@@ -3,6 +3,7 @@
 // transaction. Fixture lines are placed by the columns of each layout.
 #include "core/Conversions.h"
 #include "core/controls/KeyMapping.h"
+#include "core/modSql.h"
 #include "exchange/imports/PatientImport.h"
 #include "exchange/imports/frmUpdate.h"
 #include "platform/db/DbInternal.h"
@@ -611,6 +612,22 @@ TEST_F(PatientImportTest, EachFixedLayoutFillsItsColumnsWhenAddingAndWhenUpdatin
             EXPECT_EQ(patientText(id, column), c.expected.at(column).toStdString()) << int(c.kind) << " " << column;
         EXPECT_TRUE(FormInstance<frmUpdate>().lblCount.text().isEmpty() || c.kind == FixedLayoutKind::Fenwicke);
     }
+}
+
+// A patient purged after an import keeps the number, the file's or the one the import chose: the next patient,
+// of the program or of an import, takes one above it.
+TEST_F(PatientImportTest, APurgedPatientsNumberIsNotGivenAgain)
+{
+    runHeader({Header(), DataLine("101", "ON", "1234567890", "AB", "SMITH, JOHN", "1960/12/25", "M")});
+    ASSERT_EQ(count("Select Max(PatientID) From patients"), 101);
+    exec("Delete From patients");
+    EXPECT_EQ(NextPatientID(), 102);
+    const FixedCase c = FixedCases().front();
+    runFixed(c.kind, {c.line});
+    EXPECT_EQ(count("Select Max(PatientID) From patients"), 102);
+    exec("Delete From patients");
+    runFixed(c.kind, {c.line});
+    EXPECT_EQ(count("Select Max(PatientID) From patients"), 103);
 }
 
 TEST_F(PatientImportTest, MeditechBirthDatesThatAreNoDatesListTheirLines)

@@ -159,7 +159,10 @@ TEST_F(SaveTest, TypedNumberQuestions)
         {"taken, No", "7", vbNo, 8, "You entered a Patient ID which is already reserved."},
     };
     for (const Case& c : cases) {
+        // A new office each time: no number given before.
         exec("Delete From patients");
+        if (gMainDb->TableExists(QStringLiteral("numbermarks")))
+            exec("Delete From numbermarks");
         addPatient(7, "Ann", "Lee");
         frmPatients& f = typeNew({{Box::boxPatientID, c.typed}, {Box::boxFName, "Bo"}, {Box::boxLName, "Ng"}});
         dialogs->answer(c.answer);
@@ -584,7 +587,10 @@ TEST_F(PickerTest, NewPatientInsertsOneRow)
 {
     for (bool lastFirst : {true, false}) {
         gOptions[7] = lastFirst;
+        // A new office each time: no number given before.
         exec("Delete From patients");
+        if (gMainDb->TableExists(QStringLiteral("numbermarks")))
+            exec("Delete From numbermarks");
         addPatient(4, "Sean", "ONeil");
         frmPatientList& p = picker("LName Like 'O*'");
         SetModalFormRunner([&](Form& dialog) {

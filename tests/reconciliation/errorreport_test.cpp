@@ -171,6 +171,73 @@ TEST_F(ErrorReportTest, TheMatchingMarksOneOpenItemOrNamesAnUnknownOne)
     }
 }
 
+TEST_F(ErrorReportTest, TwoRejectedLinesForTwoLikeServicesMarkOneEach)
+{
+    addClaim(1, QStringLiteral("00001234"));
+    storedItem(1, 1, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    storedItem(1, 2, QStringLiteral("A007A"), kDay, QStringLiteral("401"), 0);
+    HxGenerator g;
+    g.hx1(true).hxh(hxClaimOf());
+    g.hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("ARF")}));
+    g.hxt(itemOf(QStringLiteral("A007A"), kDay, QStringLiteral("401"), QString(), {QStringLiteral("AC4")}));
+    readReport(g.hx9().file());
+    EXPECT_EQ(item(1, 1).status.toInt(), 1);
+    EXPECT_EQ(item(1, 1).errors.toString(), QStringLiteral("ARF"));
+    EXPECT_EQ(item(1, 2).status.toInt(), 1) << "the second line is not dropped on the item the first marked";
+    EXPECT_EQ(item(1, 2).errors.toString(), QStringLiteral("AC4"));
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join('\n').toStdString();
+}
+
+// A line whose date no open item holds (the service deleted or moved since it
+// was sent) takes a like item only after the lines naming items by their own
+// dates took theirs.
+TEST_F(ErrorReportTest, ALineOfAnotherDateTakesNoItemThatALaterLineNamesByItsOwn)
+{
+    const QDate deleted(2024, 1, 9), other(2024, 1, 16);
+    const QString a7 = QStringLiteral("A007A"), d = QStringLiteral("401");
+    struct Stored {
+        long itemID;
+        QDate date;
+    };
+    struct Line {
+        QDate date;
+        const char* code;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Stored> items;
+        std::vector<Line> lines;
+        std::vector<const char*> errorsAfter;  // of each item
+    };
+    const Case cases[] = {
+        {"the deleted service's line first", {{1, kDay}}, {{deleted, "AC4"}, {kDay, "ARF"}}, {"ARF"}},
+        {"the deleted service's line last", {{1, kDay}}, {{kDay, "ARF"}, {deleted, "AC4"}}, {"ARF"}},
+        {"the like line takes the item no line names", {{1, kDay}, {2, other}}, {{deleted, "AC4"}, {kDay, "ARF"}},
+         {"ARF", "AC4"}},
+        {"a line of its own date for each", {{1, kDay}, {2, other}}, {{other, "AC4"}, {kDay, "ARF"}}, {"ARF", "AC4"}},
+    };
+    for (const Case& c : cases) {
+        gMainDb->Execute(QStringLiteral("DELETE FROM items"), dao::dbFailOnError);
+        gMainDb->Execute(QStringLiteral("DELETE FROM claims"), dao::dbFailOnError);
+        gMainDb->Execute(QStringLiteral("DELETE FROM ministryfiles"), dao::dbFailOnError);
+        dialogs->clear();
+        addClaim(1, QStringLiteral("00001234"));
+        for (const Stored& s : c.items)
+            storedItem(1, s.itemID, a7, s.date, d, 0);
+        HxGenerator g;
+        g.hx1(true).hxh(hxClaimOf());
+        for (const Line& l : c.lines)
+            g.hxt(itemOf(a7, l.date, d, QString(), {QLatin1String(l.code)}));
+        readReport(g.hx9().file());
+        for (size_t k = 0; k < c.items.size(); ++k) {
+            EXPECT_EQ(item(1, c.items[k].itemID).status.toInt(), 1) << c.name << " item " << c.items[k].itemID;
+            EXPECT_EQ(item(1, c.items[k].itemID).errors.toString(), QLatin1String(c.errorsAfter[k]))
+                << c.name << " item " << c.items[k].itemID;
+        }
+        EXPECT_TRUE(dialogs->messages().isEmpty()) << c.name << ": " << dialogs->messages().join('\n').toStdString();
+    }
+}
+
 TEST_F(ErrorReportTest, EveryAccountFindsItsOwnClaimsAsTheDatabaseComparesNumbers)
 {
     // Accounts written otherwise than stored (case, also of an accented

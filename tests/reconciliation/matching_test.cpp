@@ -104,15 +104,30 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"status 1 paid more later", {{"A007A", 3370, 1, 2000}}, raLine(3370, 3370), false, 1, 2, 3370, 3370, ""},
         MatchCase{"status 1 paid no more", {{"A007A", 3370, 1, 2000}}, raLine(3370, 1500), false, 1, 1, 2000, 3370, "AD", false,
                   false, true, false},
+        MatchCase{"rejected by an error report, paid now", {{"A007A", 3370, 1}}, raLine(3370, 3370), false, 1, 2, 3370, 3370,
+                  ""},
+        MatchCase{"the unpaid one of two before the rejected", {{"A007A", 3370, 1}, {"A007A", 3370}}, raLine(3370, 3370),
+                  false, 2, 2, 3370, 3370, ""},
+        MatchCase{"paid earlier beside a like one open at another fee: listed as paid again",
+                  {{"A007A", 3370, 2, 3370}, {"A007A", 12055, 1, 6027}}, raLine(3370, 3370), false, 0, 0, 0, 0, "", true,
+                  false, false, true, true},
         MatchCase{"paid earlier: settled, and listed as paid again", {{"A007A", 3370, 2, 3370}}, raLine(3370, 3370), false, 0,
                   0, 0, 0, "", true, false, false, true, true},
         MatchCase{"paid earlier, a zero line: settled", {{"A007A", 3370, 2, 3370}}, raLine(3370, 0, "55"), false, 0, 0, 0, 0,
                   "", true, false, false},
         MatchCase{"paid earlier, taken back: settled", {{"A007A", 3370, 2, 3370}}, raLine(3370, -3370, "EH"), false, 0, 0, 0,
                   0, "", false, false, false},
-        MatchCase{"closed earlier: settled", {{"A007A", 3370, 3, 3370}}, raLine(3370, 3370), false, 0, 0, 0, 0, "", true,
-                  false, false},
-        MatchCase{"closed with another fee: unknown", {{"A007A", 3000, 3, 3000}}, raLine(3370, 3370), false, 0, 0, 0, 0, "", true,
+        MatchCase{"closed earlier: settled, and listed as paid again", {{"A007A", 3370, 3, 3370}}, raLine(3370, 3370), false,
+                  0, 0, 0, 0, "", true, false, false, true, true},
+        MatchCase{"closed unpaid, paid now: listed", {{"A007A", 3370, 3}}, raLine(3370, 3370), false, 0, 0, 0, 0, "", true,
+                  false, false, true, true},
+        MatchCase{"closed earlier, a zero line: settled", {{"A007A", 3370, 3, 3370}}, raLine(3370, 0, "55"), false, 0, 0, 0,
+                  0, "", true, false, false},
+        MatchCase{"closed, its fee changed since: listed as paid again", {{"A007A", 3000, 3, 3000}}, raLine(3370, 3370), false,
+                  0, 0, 0, 0, "", true, false, false, true, true},
+        MatchCase{"paid, its fee changed since, a zero line: settled", {{"A007A", 3000, 2, 3370}}, raLine(3370, 0, "55"), false,
+                  0, 0, 0, 0, "", true, false, false},
+        MatchCase{"another code, paid: unknown", {{"A008A", 3000, 2, 3000}}, raLine(3370, 3370), false, 0, 0, 0, 0, "", true,
                   true, false},
         MatchCase{"another date: unknown", {{"A007A", 3370, 0, std::nullopt, QDate(2024, 1, 3)}}, raLine(3370, 3370), false, 0, 0,
                   0, 0, "", true, true, false}));
@@ -148,8 +163,9 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
     EXPECT_EQ(item(10, 1).status.toInt(), 2);
     EXPECT_EQ(item(10, 2).status.toInt(), 2);
 
-    // A line that rejects finds the lower item again; paying no more, the
-    // second changes nothing.
+    // Each line of the advice takes an item of its own, also where the first
+    // is left open by a rejection that the second line would otherwise meet
+    // again, leaving the other service outstanding for good.
     addClaim(11, QStringLiteral("00001235"));
     addItem(11, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
     addItem(11, 2, QStringLiteral("A007A"), kServiceDay, C(3370));
@@ -157,10 +173,121 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
     c.acctNum = QStringLiteral("00001235");
     const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.002"),
                                           RaGenerator().hr1().hr4(c).hr5(raLine(3370, 1000, "AD")).hr5(raLine(3370, 1000, "AD")).file()));
-    EXPECT_EQ(item(11, 1).status.toInt(), 1);
-    EXPECT_EQ(Currency::fromVariant(item(11, 1).feePaid), C(1000));
-    EXPECT_EQ(item(11, 2).status.toInt(), 0);
+    for (long id : {1, 2}) {
+        EXPECT_EQ(item(11, id).status.toInt(), 1) << id;
+        EXPECT_EQ(Currency::fromVariant(item(11, id).feePaid), C(1000)) << id;
+    }
     EXPECT_TRUE(r.remittance->unknown.empty());
+
+    // A rejection and a payment of the two: the payment no longer overwrites
+    // the rejected one, and the unpaid one keeps its own answer.
+    addClaim(12, QStringLiteral("00001236"));
+    addItem(12, 1, QStringLiteral("A007A"), kServiceDay, C(3370));
+    addItem(12, 2, QStringLiteral("A007A"), kServiceDay, C(3370));
+    c.acctNum = QStringLiteral("00001236");
+    load(writeRa(QStringLiteral("PS1234.003"),
+                 RaGenerator().hr1().hr4(c).hr5(raLine(3370, 0, "30")).hr5(raLine(3370, 3370)).file()));
+    EXPECT_EQ(item(12, 1).status.toInt(), 1);
+    EXPECT_EQ(Currency::fromVariant(item(12, 1).feePaid), C(0));
+    EXPECT_EQ(item(12, 2).status.toInt(), 2);
+    EXPECT_EQ(Currency::fromVariant(item(12, 2).feePaid), C(3370));
+
+    // Sent again and answered again: the line paying the paid one of two
+    // like services is listed as paid again, though the other, rejected, was
+    // met by the line before.
+    addClaim(14, QStringLiteral("00001238"));
+    addItem(14, 1, QStringLiteral("A007A"), kServiceDay, C(3370), 1, C(1685).toVariant(), QStringLiteral("M1"));
+    addItem(14, 2, QStringLiteral("A007A"), kServiceDay, C(3370), 2, C(3370).toVariant());
+    c.acctNum = QStringLiteral("00001238");
+    const LoadDataResult twice = load(writeRa(QStringLiteral("PS1234.005"),
+                                              RaGenerator().hr1().hr4(c).hr5(raLine(3370, 1685, "M1")).hr5(raLine(3370, 3370)).file()));
+    EXPECT_EQ(twice.remittance->paidAgain.size(), 1u);
+    EXPECT_EQ(item(14, 1).status.toInt(), 1);
+
+    // Two lines for one service left of two (the office deleted the other
+    // after sending): the one item takes one line, the better paid where a
+    // later line pays more, and the other line, paid or refused, is listed
+    // for the office, whatever the order of the two.
+    gMainDb->Execute(QStringLiteral("INSERT INTO doctors (DoctorID, GroupNum, ProviderNum, SpecCode, FName, LName, Modifier) "
+                                    "VALUES ('MOD', '0000', '123456', '00', 'Mo', 'Difier', '75')"),
+                     dao::dbFailOnError);
+    struct Case {
+        long claimID;
+        const char* acct;
+        qint64 firstPaid, secondPaid;  // cents
+        qint64 stored = 3370;          // the item's fee
+        const char* doctor = "";       // MOD: billed at 75 %, stored 25.28
+        int status = 0;                // of the item afterwards, paid by the line below
+        int paidBy = 0;                // the line the item keeps, the other listed
+    };
+    const Case cases[] = {
+        {15, "00001239", 3370, 0, 3370, "", 2, 0},
+        {16, "00001240", 0, 0, 3370, "", 1, 0},
+        {17, "00001241", 3370, 3370, 3370, "", 2, 0},
+        {13, "00001237", 0, 3370, 3370, "", 2, 1},
+        {18, "00001242", 1000, 3370, 3370, "", 2, 1},
+        {19, "00001243", 0, 3370, 2528, "MOD", 2, 1},
+        {20, "00001244", 0, 3370, 3500, "", 2, 1},  // a like service of another fee
+    };
+    int n = 6;
+    for (const Case& k : cases) {
+        addClaim(k.claimID, QString::fromLatin1(k.acct));
+        if (*k.doctor)
+            gMainDb->Execute(QStringLiteral("UPDATE claims SET DoctorID = ? WHERE ClaimID = ?"),
+                             {QString::fromLatin1(k.doctor), qlonglong(k.claimID)}, dao::dbFailOnError);
+        addItem(k.claimID, 1, QStringLiteral("A007A"), kServiceDay, C(k.stored));
+        c.acctNum = QString::fromLatin1(k.acct);
+        const auto line = [](qint64 paid) { return raLine(3370, paid, paid == 0 ? "30" : paid < 3370 ? "AD" : ""); };
+        const LoadDataResult left = load(writeRa(QStringLiteral("PS1234.%1").arg(n++, 3, 10, QLatin1Char('0')),
+                                                 RaGenerator().hr1().hr4(c).hr5(line(k.firstPaid)).hr5(line(k.secondPaid)).file()));
+        EXPECT_EQ(item(k.claimID, 1).status.toInt(), k.status) << k.acct;
+        EXPECT_EQ(Currency::fromVariant(item(k.claimID, 1).feePaid), C(k.paidBy ? k.secondPaid : k.firstPaid)) << k.acct;
+        EXPECT_EQ(left.remittance->unknown, std::vector<int>{1 - k.paidBy}) << k.acct;
+        EXPECT_TRUE(left.remittance->paidAgain.empty()) << k.acct;
+    }
+}
+
+TEST_F(ReconcileTest, ALineTakesNoServiceThatALaterLineOfItsClaimBillsAsStored)
+{
+    // The claim lost its 21.70 service (deleted after sending, lost in a
+    // repair); its 86.80 one is the later line's, not the first line's at another fee.
+    addClaim(10, kAcct);
+    addItem(10, 1, QStringLiteral("A001A"), kServiceDay, C(8680));
+    const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), RaGenerator().hr1().hr4()
+                                                                            .hr5(raLine(2170, 1085, "M1", "A001A"))
+                                                                            .hr5(raLine(8680, 8680, "", "A001A"))
+                                                                            .file()));
+    EXPECT_EQ(item(10, 1).status.toInt(), 2);
+    EXPECT_EQ(Currency::fromVariant(item(10, 1).feePaid), C(8680));
+    EXPECT_EQ(r.remittance->unknown, std::vector<int>{0});
+}
+
+TEST_F(ReconcileTest, AModifierProvidersLikeServicesTakeThePaymentsOfTheFeesTheyWereBilledAt)
+{
+    // The preparation stored 15.75 and 47.25 at the provider's 50 %.
+    gMainDb->Execute(QStringLiteral("INSERT INTO doctors (DoctorID, GroupNum, ProviderNum, SpecCode, FName, LName, Modifier) "
+                                    "VALUES ('MOD', '0000', '123456', '00', 'Mo', 'Difier', '50')"),
+                     dao::dbFailOnError);
+    addClaim(10, kAcct);
+    gMainDb->Execute(QStringLiteral("UPDATE claims SET DoctorID = 'MOD' WHERE ClaimID = 10"), dao::dbFailOnError);
+    addItem(10, 1, QStringLiteral("A008A"), kServiceDay, C(788));
+    addItem(10, 2, QStringLiteral("A008A"), kServiceDay, C(2363));
+    const QByteArray ra = RaGenerator().hr1().hr4()
+                              .hr5(raLine(4725, 4725, "", "A008A"))
+                              .hr5(raLine(1575, 1000, "AD", "A008A"))
+                              .file();
+    const LoadDataResult r = load(writeRa(QStringLiteral("PS1234.001"), ra));
+    EXPECT_EQ(item(10, 2).status.toInt(), 2);
+    EXPECT_EQ(Currency::fromVariant(item(10, 2).feePaid), C(4725));
+    EXPECT_EQ(item(10, 1).status.toInt(), 1);
+    EXPECT_EQ(Currency::fromVariant(item(10, 1).feePaid), C(1000));
+    EXPECT_TRUE(r.remittance->unknown.empty());
+
+    // Sent again and paid again: each line is listed as paying a service paid.
+    const LoadDataResult again = load(writeRa(QStringLiteral("PS1234.002"),
+                                              RaGenerator().hr1().hr4().hr5(raLine(4725, 4725, "", "A008A")).file()));
+    EXPECT_EQ(again.remittance->paidAgain.size(), 1u);
+    EXPECT_TRUE(again.remittance->unknown.empty());
 }
 
 // Claim 10 of account 00001234 with two items, claim 11 of account
@@ -243,11 +370,13 @@ TEST_F(PaidAgainTest, AWholeCopyAfterACutOneOfTheSameNamePaysTheRestAndNoLineTwi
     EXPECT_EQ(claimField(10, QStringLiteral("RA")), QStringLiteral("PS1234.001!"));
 
     // The same whole copy under another name, and a line of this file paying
-    // the service its line before paid: both listed.
+    // the service its line before paid: both listed, the one as paid again,
+    // the other as unknown (it has no item of its own).
     gMainDb->Execute(QStringLiteral("UPDATE items SET Status = 0, FeePaid = Null WHERE ClaimID = 11"), dao::dbFailOnError);
     dialogs->clear();
     r = load(writeRa(QStringLiteral("PS1234.002"), whole(true)));
-    EXPECT_EQ(r.remittance->paidAgain, (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(r.remittance->paidAgain, (std::vector<int>{0, 1}));
+    EXPECT_EQ(r.remittance->unknown.size(), 1u);
 }
 
 // A claim pending again since it was sent (resubmitted, reversed) would be

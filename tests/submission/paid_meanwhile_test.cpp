@@ -247,6 +247,9 @@ TEST_F(PaidMeanwhileTest, AReversalOfABatchTheMinistryPaidSaysSoFirst)
             EXPECT_EQ(batchOf(50), reversed ? QStringLiteral("000000000000") : QString::fromLatin1(kBatch));
             EXPECT_EQ(batchOf(51), reversed ? QStringLiteral("000000000000") : QString::fromLatin1(kBatch));
             EXPECT_EQ(count(QStringLiteral("Select Count(*) From batches")), reversed ? 0 : 1);
+            // Billed again, the paid lines wait for their answer anew, as a re-submission's do.
+            EXPECT_EQ(statuses(50), reversed ? QStringList({"0", "0"}) : QStringList({"2", "2"}));
+            EXPECT_EQ(count(QStringLiteral("Select Count(*) From items Where FeePaid Is Not Null")), reversed ? 0 : 4);
             EXPECT_EQ(nextFile(), c.billed);
         }
     }

@@ -184,6 +184,50 @@ TEST_F(ReversedBatchTest, OneBatchReversedIsLeftOutOfEveryResendOfItsFile)
     }
 }
 
+// A claim re-submitted since the file was sent is pending again, and its next
+// preparation bills it: the copy sent again goes without its records.
+TEST_F(ReversedBatchTest, AClaimReSubmittedSinceIsLeftOutOfTheResentCopy)
+{
+    QByteArray sentBytes;
+    diskette::SetCopier([&](const QString& source, const QString&) {
+        QFile f(source);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        sentBytes = f.readAll();
+        return diskette::CopyResult();
+    });
+    const QString file = groupFile();
+    const auto [first, second] = halves(file);
+    exec(QStringLiteral("Update claims Set BatchID = '000000000000' Where ClaimID = 2"));
+    // A claim no row carries any more (deleted) stays as the file holds it.
+    exec(QStringLiteral("Delete From items Where ClaimID = 3"));
+    exec(QStringLiteral("Delete From claims Where ClaimID = 3"));
+
+    frmPrepare& f = onRow(2);
+    ASSERT_EQ(f.gridBatches->TextMatrix(2, 2), QStringLiteral("202403150001"));
+    dialogs->answer(vbYes);
+    f.cmdSubmitDisk_Click();
+    ASSERT_GE(dialogs->asked().size(), 2u);
+    EXPECT_EQ(dialogs->asked()[0].text,
+              QStringLiteral("Since it was made, these claims of the file were re-submitted:\r\nAccount 00000102 of batch "
+                             "202403150001\r\nThe file goes without them: they are sent with their re-submission."
+                             "\r\n\r\nWould you like to submit it?"));
+    // Batch A holds claim 1 alone, its trailer counting one claim and one item; batch B goes whole.
+    const QList<QByteArray> lines = first.split('\n');
+    ASSERT_EQ(lines.size(), 7);  // HEB, two claims of two records, HEE, and after the last line end
+    const QByteArray trailer = QByteArray("HEE0001000000001").leftJustified(79) + "\r\n";
+    EXPECT_EQ(sentBytes.toStdString(), (lines[0] + '\n' + lines[1] + '\n' + lines[2] + '\n' + trailer + second).toStdString());
+    EXPECT_EQ(fileBytes(file), first + second);
+
+    // Both claims of A re-submitted: the batch is left out whole.
+    exec(QStringLiteral("Update claims Set BatchID = '000000000000' Where ClaimID = 1"));
+    f.gridBatches->SetRow(1);
+    dialogs->clear();
+    dialogs->answer(vbYes);
+    f.cmdSubmitDisk_Click();
+    EXPECT_TRUE(dialogs->asked()[0].text.contains(QStringLiteral("Batch 1 of 2 in the file: G001-111111-00, 2 claims")));
+    EXPECT_EQ(sentBytes, second);
+}
+
 TEST_F(ReversedBatchTest, YesReversesEveryBatchOfTheFileAndCancelNone)
 {
     const QString file = groupFile();

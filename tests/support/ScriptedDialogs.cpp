@@ -83,6 +83,8 @@ QStringList ScriptedDialogs::messages() const
 std::optional<ScriptedDialogs::Answer> ScriptedDialogs::take(const AskedDialog& asked)
 {
     m_asked.push_back(asked);
+    if (m_script.empty() && m_responder)
+        m_responder(asked, *this);
     if (m_script.empty()) {
         ADD_FAILURE() << "Unscripted " << asked.kind.toStdString() << " dialog: title \"" << asked.title.toStdString()
                       << "\", text \"" << asked.text.toStdString() << "\"";

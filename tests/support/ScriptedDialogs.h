@@ -51,6 +51,10 @@ public:
     ScriptedDialogs& meanwhile(std::function<void()> action) { m_meanwhile = std::move(action); return *this; }
     // Message boxes with only an OK button are answered OK without a script.
     ScriptedDialogs& autoAcknowledge(bool on = true) { m_autoOk = on; return *this; }
+    // Asked for a dialog the script has no answer for: it may script one
+    // (answer, answerText, ...) and return true; false fails the test as before.
+    using Responder = std::function<bool(const AskedDialog& asked, ScriptedDialogs& dialogs)>;
+    ScriptedDialogs& respond(Responder responder) { m_responder = std::move(responder); return *this; }
 
     const std::vector<AskedDialog>& asked() const { return m_asked; }
     const AskedDialog& last() const;
@@ -94,5 +98,6 @@ private:
     std::vector<AskedDialog> m_asked;
     std::vector<AskedMenu> m_menus;
     bool m_autoOk = true;
+    Responder m_responder;
     std::function<void()> m_meanwhile;
 };
