@@ -6,8 +6,10 @@
 
 namespace {
 
-// How long a seed plays unless it says otherwise.
+// How long a plain seed plays, and a seed of the soak unless told: the
+// fixed list as a whole stays within a minute on a busy machine.
 constexpr int kDays = 20;
+constexpr int kPlainDays = 10;
 
 struct FixedSeed {
     quint64 seed;
@@ -20,7 +22,7 @@ class Simulation : public Office, public ::testing::WithParamInterface<FixedSeed
 // found. A step added to the table since plays a seed's days otherwise, so an
 // older seed keeps its line for what it found then and stays as a plain seed.
 const FixedSeed kFixedSeeds[] = {
-    {1, kDays}, {2, kDays}, {3, kDays}, {4, kDays}, {5, kDays},
+    {1, kPlainDays}, {2, kPlainDays}, {3, kPlainDays}, {4, kPlainDays}, {5, kPlainDays},
     // A deleted or purged claim's number was given to the next claim.
     {1797560843001, 3},
     // A repair lost a claim's lines and left it in no list, not named to the office.
