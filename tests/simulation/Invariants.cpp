@@ -98,6 +98,9 @@ QStringList Office::checkInvariants()
 // real patient.
 void Office::checkFilesPrepared(QStringList& problems)
 {
+    for (const Sending& s : ledger.sendings)
+        if (s.step == m_step && !s.problem.isEmpty())
+            problems << QStringLiteral("1: the copy of %1 sent is malformed: %2").arg(s.name, s.problem);
     for (size_t index : m_preparedNow) {
         const PreparedFile& file = ledger.files[index];
         const QString& name = file.name;

@@ -14,7 +14,7 @@ QDate DateAt(const QByteArray& record, int pos)
 
 }  // namespace
 
-ClaimFileRead ReadClaimFileBytes(const QByteArray& bytes)
+ClaimFileRead ReadClaimFileBytes(const QByteArray& bytes, bool prepared)
 {
     ClaimFileRead read;
     const auto fail = [&](int line, const QString& why) {
@@ -43,13 +43,13 @@ ClaimFileRead ReadClaimFileBytes(const QByteArray& bytes)
             batch->created = DateAt(record, 8);
             batch->sequence = FieldAt(record, 16, 4).toInt();
             // A split doctor's batches follow one another in sequence.
-            if (read.batches.size() > 1) {
+            if (prepared && read.batches.size() > 1) {
                 const FileBatch& before = read.batches[read.batches.size() - 2];
                 const bool sameDoctor = before.group == batch->group && before.provider == batch->provider &&
                                         before.specialty == batch->specialty;
                 if (batch->sequence != (sameDoctor ? before.sequence + 1 : 1))
                     return fail(n + 1, QStringLiteral("batch sequence %1 after %2").arg(batch->sequence).arg(before.sequence));
-            } else if (batch->sequence != 1) {
+            } else if (prepared && batch->sequence != 1) {
                 return fail(n + 1, QStringLiteral("the first batch has sequence %1").arg(batch->sequence));
             }
         } else if (!batch) {

@@ -44,7 +44,9 @@ struct ClaimFileRead {
     std::vector<FileBatch> batches;
     QString problem;
 };
-ClaimFileRead ReadClaimFileBytes(const QByteArray& bytes);
+// A file as a preparation writes it numbers each doctor's batches 1, 2, ...;
+// a copy sent again keeps the headers of the batches it kept (prepared false).
+ClaimFileRead ReadClaimFileBytes(const QByteArray& bytes, bool prepared = true);
 
 // A claim file as a preparation left it in the program folder.
 struct PreparedFile {
@@ -66,6 +68,7 @@ struct Sending {
     bool errorReported = false;    // an error report was made from it
     std::set<std::pair<QString, int>> refused;  // (account, line) its error report refused
     std::set<QString> advised;     // accounts its remittance advice answered (read whole)
+    QString problem;               // why its bytes are no claim file, if they are not
 };
 
 // A service line as the office saw it when it saved (the five cells).

@@ -50,7 +50,9 @@ void Office::SetUp()
             s.step = m_step;
             s.name = name;
             s.bytes = readFile(source);
-            s.batches = ReadClaimFileBytes(s.bytes).batches;
+            ClaimFileRead read = ReadClaimFileBytes(s.bytes, false);
+            s.batches = std::move(read.batches);
+            s.problem = read.problem;
             // A copy a preparation makes is named to its file when the file is recorded.
             const auto latest = ledger.latest.find(name);
             if (latest != ledger.latest.end())
