@@ -114,8 +114,10 @@ public:
     // and takes the claims paid while waiting to be sent again out of the pending ones.
     void WriteClaims();
     const std::vector<RaTakenOut>& TakenOut() const { return m_takenOut; }
-    // The lines whose item a later line of their claim header took: unknown now.
+    // The lines whose item a later line of their claim header took: unknown
+    // now, or paying again a like service paid or closed before.
     const std::vector<const RaItem*>& Displaced() const { return m_displaced; }
+    const std::vector<const RaItem*>& DisplacedPaidAgain() const { return m_displacedPaidAgain; }
 
 private:
     // What a claim's row receives. Kept until the end, since most claims
@@ -145,11 +147,18 @@ private:
     void writeItem(AccountClaim& claim, ServiceItem& si, const RaItem& item);
     void passToCompanions(const AccountClaim& claim, const ServiceItem& matched, const RaItem& item);
     void takeOut(const AccountClaim& claim);
-    void release(const RaItem& line)
+    void release(const RaItem& line, const AccountClaim& claim)
     {
         LineAnswer& answer = answerOf(line);
-        if (--answer.items == 0 && !answer.settled)
-            m_displaced.push_back(&line);
+        if (--answer.items > 0 || answer.settled)
+            return;
+        for (const ServiceItem& x : claim.items)
+            if (!x.takenBy && x.date == line.dServiceDate && x.hasCode(line.sServiceCode) &&
+                (x.status == kStatusPaid || x.status == kStatusClosed)) {
+                m_displacedPaidAgain.push_back(&line);
+                return;
+            }
+        m_displaced.push_back(&line);
     }
 
     // What a line of the claim header found: the items it holds, and whether
@@ -161,7 +170,7 @@ private:
     LineAnswer& answerOf(const RaItem& line) { return m_answers[size_t(&line - m_firstLine)]; }
     const RaItem* m_firstLine = nullptr;  // of the claim header; its lines follow it in the file
     std::vector<LineAnswer> m_answers;
-    std::vector<const RaItem*> m_displaced;
+    std::vector<const RaItem*> m_displaced, m_displacedPaidAgain;
 
     QString m_fileName;
     bool m_autoSplit;
@@ -384,7 +393,7 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
         // Paying more, the line takes the item from the earlier line of this
         // advice that answered it, which is left without a service of its own.
         if (si->takenBy)
-            release(*si->takenBy);
+            release(*si->takenBy, claim);
         si->takenBy = &item;
         ++answerOf(item).items;
         if (const std::optional<QString> list = withFileName(claim.ra, m_fileName)) {
@@ -559,11 +568,12 @@ void ReconcileRemittanceAdvice(RemittanceAdvice& ra)
                 ra.paidAgain.push_back(i);
         }
         reconciler.WriteClaims();
-        if (!reconciler.Displaced().empty()) {
-            for (const RaItem* line : reconciler.Displaced())
-                ra.unknown.push_back(int(line - ra.items.data()));
-            std::sort(ra.unknown.begin(), ra.unknown.end());
-        }
+        for (const RaItem* line : reconciler.Displaced())
+            ra.unknown.push_back(int(line - ra.items.data()));
+        for (const RaItem* line : reconciler.DisplacedPaidAgain())
+            ra.paidAgain.push_back(int(line - ra.items.data()));
+        std::sort(ra.unknown.begin(), ra.unknown.end());
+        std::sort(ra.paidAgain.begin(), ra.paidAgain.end());
         RecordMinistryFile(ra.sFileName, kind, digest);
         trans.Commit();
         ra.takenOut = reconciler.TakenOut();

@@ -245,6 +245,20 @@ TEST_F(ReconcileTest, TwoIdenticalItemsArePaidOneByEachLine)
         EXPECT_EQ(left.remittance->unknown, std::vector<int>{1 - k.paidBy}) << k.acct;
         EXPECT_TRUE(left.remittance->paidAgain.empty()) << k.acct;
     }
+
+    // The line left without a service where a like one was paid before (its
+    // fee changed by the office since): it pays that one again.
+    addClaim(21, QStringLiteral("00001245"));
+    addItem(21, 1, QStringLiteral("A007A"), kServiceDay, C(3970), 2, C(3370).toVariant());
+    addItem(21, 2, QStringLiteral("A007A"), kServiceDay, C(3370), 1, C(1685).toVariant(), QStringLiteral("AD"));
+    c.acctNum = QStringLiteral("00001245");
+    const LoadDataResult again = load(writeRa(QStringLiteral("PS1234.%1").arg(n++, 3, 10, QLatin1Char('0')),
+                                              RaGenerator().hr1().hr4(c).hr5(raLine(3370, 1685, "AD")).hr5(raLine(3370, 3370)).file()));
+    EXPECT_EQ(item(21, 2).status.toInt(), 2);
+    EXPECT_EQ(Currency::fromVariant(item(21, 2).feePaid), C(3370));
+    EXPECT_EQ(item(21, 1).status.toInt(), 2);
+    EXPECT_TRUE(again.remittance->unknown.empty());
+    EXPECT_EQ(again.remittance->paidAgain, std::vector<int>{0});
 }
 
 TEST_F(ReconcileTest, ALineTakesNoServiceThatALaterLineOfItsClaimBillsAsStored)
