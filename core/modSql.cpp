@@ -219,19 +219,24 @@ QString PatientMarkUnder(long limit)
 
 }  // namespace
 
+qint64 PatientNumberMark(long under)
+{
+    return NumberMark(*gMainDb, under > 0 ? PatientMarkUnder(under) : kPatientMark);
+}
+
 long NextPatientID()
 {
     QString sql = QStringLiteral("Select Max(PatientID) From patients");
     if (gNextIDUnder > 0)
         sql += QStringLiteral(" Where PatientID<") + QString::number(gNextIDUnder);
     // A patient purged or deleted keeps the number taken.
-    const qint64 marked = NumberMark(*gMainDb, gNextIDUnder > 0 ? PatientMarkUnder(gNextIDUnder) : kPatientMark);
+    const qint64 marked = PatientNumberMark(gNextIDUnder);
     QVariant max = FirstValue(sql);
     long result = static_cast<long>(std::max<qint64>(max.isNull() ? 0 : max.toLongLong(), marked)) + 1;
     if (gNextIDUnder > 0 && result >= gNextIDUnder) {
         // Every number below the limit is taken: go above all existing ones.
         max = FirstValue(QStringLiteral("Select Max(PatientID) From patients"));
-        result = static_cast<long>(std::max<qint64>(max.toLongLong(), NumberMark(*gMainDb, kPatientMark))) + 1;
+        result = static_cast<long>(std::max<qint64>(max.toLongLong(), PatientNumberMark())) + 1;
     }
     return result;
 }
@@ -244,11 +249,6 @@ long InsertUnderNextPatientID(const std::function<void(long id)>& insert)
     MarkPatientNumberTaken(id);
     trans.Commit();
     return id;
-}
-
-qint64 PatientNumberMark(long under)
-{
-    return NumberMark(*gMainDb, under > 0 ? PatientMarkUnder(under) : kPatientMark);
 }
 
 void MarkPatientNumberTaken(qint64 id)
