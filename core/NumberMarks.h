@@ -1,10 +1,11 @@
 #pragma once
-// The highest patient, claim and account number the program gave, kept in the
-// database beside the rows ("numbermarks", made when first needed). A patient
-// or claim deleted or purged leaves its number behind: the next one takes a
-// number above it, never the same again, since the ministry's answers, the
-// office's papers and the charts still name the old one by it. A restore
-// brings back its backup's marks with its rows.
+// The highest patient, claim and account number and batch identifier the
+// program gave, kept in the database beside the rows ("numbermarks", made
+// when first needed). A patient or claim deleted or purged, or a batch
+// reversed, leaves its number behind: the next one takes a number above it,
+// never the same again, since the ministry's answers, the office's papers
+// and the charts still name the old one by it. A restore brings back its
+// backup's marks with its rows.
 #include <QString>
 
 namespace dao {

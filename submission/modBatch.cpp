@@ -1,6 +1,7 @@
 #include "submission/modBatch.h"
 
 #include "core/Conversions.h"
+#include "core/NumberMarks.h"
 #include "core/modSql.h"
 #include "core/modUpgrade.h"
 #include "platform/AppError.h"
@@ -8,6 +9,7 @@
 #include "platform/OwnerFiles.h"
 #include "platform/db/Dao.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +64,32 @@ std::optional<QString> NextBatchID(const QString& today, const QString& highestB
     return std::nullopt;
 }
 
+namespace {
+
+// The mark holds the last identifier given as days since 2000-01-01 times
+// 10000 plus its sequence: in the order of the identifiers, and small enough
+// for the mark's column.
+const QString kBatchMark = QStringLiteral("BatchID");
+const QDate kBatchMarkEpoch(2000, 1, 1);
+
+qint64 BatchMarkOf(const QString& batchID)
+{
+    const QDate day = QDate::fromString(batchID.left(8), QStringLiteral("yyyyMMdd"));
+    bool isNumber = false;
+    const long sequence = batchID.mid(8).toLong(&isNumber);
+    if (batchID.size() != 12 || !day.isValid() || day < kBatchMarkEpoch || !isNumber || sequence < 0)
+        return 0;
+    return kBatchMarkEpoch.daysTo(day) * 10000 + sequence;
+}
+
+QString BatchIDOfMark(qint64 mark)
+{
+    return kBatchMarkEpoch.addDays(mark / 10000).toString(QStringLiteral("yyyyMMdd")) +
+           QStringLiteral("%1").arg(mark % 10000, 4, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
 QString TakeBatchID(dao::Database& db, const QString& today)
 {
     QString highest;
@@ -71,6 +99,13 @@ QString TakeBatchID(dao::Database& db, const QString& today)
         if (!rs->EOF_() && !rs->Fields(0).isNull())
             highest = rs->Fields(0).toString();
     }
+    // A reversed or deleted batch leaves no row, but its identifier stays in
+    // its claims' history of batches, in the ministry's answers and on the
+    // office's papers: the sequence goes on after the last one ever given, so
+    // an identifier never names two batches.
+    const qint64 marked = NumberMark(db, kBatchMark);
+    if (marked > BatchMarkOf(highest))
+        highest = BatchIDOfMark(marked);
     // A claim may carry a batch whose row is gone (a repair's placeholder left
     // in a reversed batch, a row the repair lost): a new batch under that
     // number would take those claims in, to its fee modifier and its reversal.
@@ -86,6 +121,7 @@ QString TakeBatchID(dao::Database& db, const QString& today)
     const std::optional<QString> id = NextBatchID(today, highest, taken);
     if (!id)
         RaiseError(3022, QStringLiteral("No free batch identifier for today."), QStringLiteral("PrepareBatch"));
+    RaiseNumberMark(db, kBatchMark, BatchMarkOf(*id));
     return *id;
 }
 

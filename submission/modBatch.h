@@ -33,7 +33,10 @@ QString ParameterMarks(qsizetype count);
 // when all 9999 are taken for today.
 std::optional<QString> NextBatchID(const QString& today, const QString& highestBatchID,
                                    const std::function<bool(const QString&)>& taken);
-// The same on the batches table of db; a number a claim still carries is taken too.
+// The same on the batches table of db, going on after the last identifier it
+// ever gave (kept beside the rows, so a reversed or deleted batch's
+// identifier is not given again); a number a claim still carries is taken
+// too. Run in the write transaction that records the batch.
 QString TakeBatchID(dao::Database& db, const QString& today);
 
 // The Modifier value the build reads as no modifier.

@@ -40,6 +40,7 @@ protected:
         for (const char* table : {"batches", "items", "claims", "ministryfiles"})
             if (gMainDb->TableExists(QLatin1String(table)))
                 exec(QStringLiteral("Delete From ") + QLatin1String(table));
+        forgetBatchIDs();
         gDiskIDCounter = 0;
         addClaim(50, QStringLiteral("S"), QStringLiteral("00000050"), QStringLiteral("HCP - P"));
         addItem(50, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 1));

@@ -118,9 +118,18 @@ protected:
     {
         for (const char* table : {"batches", "items", "claims", "doctors"})
             exec(QStringLiteral("Delete From ") + QString::fromLatin1(table));
+        forgetBatchIDs();
         for (const QString& file : QDir(folder).entryList({QStringLiteral("H*")}, QDir::Files))
             QFile::remove(folder + file);
         gDiskIDCounter = 0;
+    }
+
+    // The last batch identifier given is kept beside the batches: an office
+    // started afresh has given none.
+    static void forgetBatchIDs()
+    {
+        if (gMainDb->TableExists(QStringLiteral("numbermarks")))
+            exec(QStringLiteral("Delete From numbermarks Where Kind = 'BatchID'"));
     }
 
     static QVariant value(const QString& sql, const QVariantList& values = {})

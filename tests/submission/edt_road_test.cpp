@@ -119,7 +119,7 @@ TEST_F(ClaimRoadTest, AWaitingFileGoesWithoutItsReversedBatch)
     QByteArray whole;
     const auto [first, second] = fileWithAReversedBatch(f, whole);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(batchOf(2), QStringLiteral("202403150002")) << "the identifier after the highest left";
+    EXPECT_EQ(batchOf(2), QStringLiteral("202403150003")) << "never the reversed batch's identifier again";
 
     hostLogsOn("abuser");
     hostTakes(first);
@@ -132,7 +132,7 @@ TEST_F(ClaimRoadTest, AWaitingFileGoesWithoutItsReversedBatch)
     EXPECT_EQ(transfer.bytes[1], fileBytes(second));
     EXPECT_EQ(fileBytes(first), whole);
     EXPECT_EQ(dated(QStringLiteral("202403150001")), "2024-03-15");
-    EXPECT_EQ(dated(QStringLiteral("202403150002")), "2024-03-15");
+    EXPECT_EQ(dated(QStringLiteral("202403150003")), "2024-03-15");
     ASSERT_EQ(dialogs->asked().size(), 2u);
     EXPECT_EQ(dialogs->asked()[0].text, first + QStringLiteral(" was sent without batches reversed or deleted since it was "
                                                                "made:\r\nBatch 2 of 2 in the file: 0123-222222-00, 1 claim"));
@@ -155,7 +155,7 @@ TEST_F(ClaimRoadTest, AFailedFileWithAReversedBatchIsNotToldSent)
     f.SubmitByEDT(QStringLiteral("AB"), QString());
     expectScriptDone();
     EXPECT_EQ(dated(QStringLiteral("202403150001")), "-");
-    EXPECT_EQ(dated(QStringLiteral("202403150002")), "2024-03-15");
+    EXPECT_EQ(dated(QStringLiteral("202403150003")), "2024-03-15");
     ASSERT_EQ(dialogs->asked().size(), 1u) << dialogs->messages().join(" | ").toStdString();
     EXPECT_EQ(finished().text, QStringLiteral("1 file was submitted successfully,\r\n1 file was not submitted.\r\n\r\n\r\n\r\n") +
                                    QString::fromLatin1(kQuestion));

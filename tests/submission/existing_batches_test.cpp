@@ -214,6 +214,45 @@ TEST_F(ExistingBatchesTest, DemoDiskYesWritesTheSelectedBatchOntoTheDiskette)
     EXPECT_EQ(QDir(disk).entryList(QDir::Files), QStringList{expected});
 }
 
+// A reversed or deleted batch's identifier stays in its claims' history of
+// batches and in what its file sent, where the ministry's answers and a
+// reversal find it: no later batch is given it, that day or after.
+TEST_F(ExistingBatchesTest, AReversedOrDeletedBatchsIdentifierIsNeverGivenAgain)
+{
+    addDoctor(QStringLiteral("S"), QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("00"));
+    frmPrepare& f = prep();
+    const auto prepareClaim = [&](long claim) {
+        addClaim(claim, QStringLiteral("S"), QStringLiteral("0000010%1").arg(claim), QStringLiteral("HCP - P"));
+        addItem(claim, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 1));
+        EXPECT_TRUE(f.PrepareBatch(QStringLiteral("S")));
+        return batchOf(claim);
+    };
+    ASSERT_EQ(prepareClaim(1), QStringLiteral("202403150001"));
+
+    onRow(1);
+    dialogs->answer(vbYes);
+    f.ReverseSubmission();
+    ASSERT_EQ(batchOf(1), kPendingBatchID);
+    ASSERT_EQ(count(QStringLiteral("Select Count(*) From batches")), 0);
+    ASSERT_TRUE(f.PrepareBatch(QStringLiteral("S")));
+    EXPECT_EQ(batchOf(1), QStringLiteral("202403150002")) << "the reversed batch's identifier";
+    EXPECT_EQ(value(QStringLiteral("Select AllBatches From claims Where ClaimID = 1")).toString(),
+              QStringLiteral("202403150001!202403150002!"));
+
+    // Deleted, and its claim gone since (a purge): nothing in the tables
+    // names it, and the next day's sequence still goes on after it.
+    onRow(1);
+    f.gridBatches->SetRowSel(1);
+    dialogs->answer(vbYes);
+    f.cmdDeleteBatch_Click();
+    ASSERT_EQ(count(QStringLiteral("Select Count(*) From batches")), 0);
+    exec(QStringLiteral("Delete From items"));
+    exec(QStringLiteral("Delete From claims"));
+    clock().setNow(QDateTime(QDate(2024, 3, 16), QTime(10, 0)));
+    EXPECT_EQ(prepareClaim(2), QStringLiteral("202403160003"));
+    EXPECT_EQ(prepareClaim(3), QStringLiteral("202403160004"));
+}
+
 // --- reversing ---------------------------------------------------------------------------------
 
 class ReverseTest : public ExistingBatchesTest {

@@ -110,6 +110,7 @@ protected:
     {
         for (const char* table : {"batches", "items", "claims"})
             exec(QStringLiteral("Delete From ") + QLatin1String(table));
+        forgetBatchIDs();
     }
 };
 

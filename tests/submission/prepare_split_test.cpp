@@ -105,6 +105,7 @@ TEST_F(SplitBatchTest, TheTrailersLimitsSplitTheDoctorSetInClaimOrder)
         exec(QStringLiteral("Delete From claims"));
         exec(QStringLiteral("Delete From batches"));
         exec(QStringLiteral("Delete From doctors"));
+        forgetBatchIDs();
         addDoctor(QStringLiteral("S"), QStringLiteral("0000"), QStringLiteral("123456"), QStringLiteral("00"));
         addPendingClaims(QStringLiteral("S"), 1, c.claims, c.itemsEach, c.extraItems);
         dialogs->clear();
@@ -238,16 +239,17 @@ TEST_F(SplitBatchTest, ASplitSetIsModifiedSentAgainAndReversedBatchByBatch)
     EXPECT_EQ(batchRow(1), QStringLiteral("202403150001"));
 
     // The next preparation takes the reversed claim alone, in a file of its
-    // own, under the identifier after the highest left.
+    // own, under the identifier after the last one given: the reversed
+    // batch's identifier stays the name of what its file sent.
     f.tabSubmit.SetTab(frmPrepare::pageSubmit);
     ASSERT_TRUE(f.PrepareBatch(QStringLiteral("S")));
     EXPECT_EQ(f.sBatchFileName, QStringLiteral("HC123456.002"));
-    EXPECT_EQ(batchOf(10000), QStringLiteral("202403180002"));
+    EXPECT_EQ(batchOf(10000), QStringLiteral("202403180003"));
     const QByteArray again = fileBytes(QStringLiteral("HC123456.002"));
     EXPECT_EQ(again.size(), 4 * 81);
     EXPECT_EQ(again.mid(15, 4), "0001");
     EXPECT_EQ(value(QStringLiteral("Select AllBatches From claims Where ClaimID = 10000")).toString(),
-              QStringLiteral("202403150002!202403180002!"));
+              QStringLiteral("202403150002!202403180003!"));
 
     // And the larger batch reversed: its claims pending, their fees restored.
     f.LoadBatches();

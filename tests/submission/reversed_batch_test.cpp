@@ -81,10 +81,10 @@ TEST_F(ReversedBatchTest, OneBatchReversedIsLeftOutOfEveryResendOfItsFile)
         const char* left;
         std::vector<long> pending;
         const char* note;
-        const char* next;           // the identifier after the highest left
+        const char* next;           // the identifier after the last one given
     };
     const Case cases[] = {
-        {1, "202403150002", "202403150001", {3}, "Batch 2 of 2 in the file: G001-222222-00, 1 claim", "202403150002"},
+        {1, "202403150002", "202403150001", {3}, "Batch 2 of 2 in the file: G001-222222-00, 1 claim", "202403150003"},
         {2, "202403150001", "202403150002", {1, 2}, "Batch 1 of 2 in the file: G001-111111-00, 2 claims", "202403150003"},
     };
     QStringList copied;
@@ -102,6 +102,7 @@ TEST_F(ReversedBatchTest, OneBatchReversedIsLeftOutOfEveryResendOfItsFile)
         exec(QStringLiteral("Delete From items"));
         exec(QStringLiteral("Delete From claims"));
         exec(QStringLiteral("Delete From doctors"));
+        forgetBatchIDs();
         gDiskIDCounter = 0;
         const QString file = groupFile();
         const auto [first, second] = halves(file);

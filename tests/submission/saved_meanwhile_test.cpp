@@ -23,6 +23,7 @@ protected:
     {
         for (const char* table : {"batches", "items", "claims"})
             exec(QStringLiteral("Delete From ") + QLatin1String(table));
+        forgetBatchIDs();
         gDiskIDCounter = 0;
         addClaim(60, QStringLiteral("S"), QStringLiteral("00000060"), QStringLiteral("HCP - P"));
         addItem(60, 1, QStringLiteral("A007A"), 3370, QDate(2024, 3, 1));
