@@ -122,6 +122,7 @@ void Office::restore()
     if (m_adviceStep > backup->step)
         m_answerBytes.clear();
     const int backupStep = backup->step;
+    std::erase_if(ledger.batchesGiven, [&](const auto& given) { return given.second > backupStep; });
     ledger.backups.erase(std::remove_if(ledger.backups.begin(), ledger.backups.end(),
                                         [&](const BackupMade& b) { return b.step > backupStep; }),
                          ledger.backups.end());

@@ -594,6 +594,18 @@ void Office::checkNumbers(QStringList& problems)
         mark = highest;
         seen = std::move(now);
     }
+    // A batch identifier names one batch: the ministry's answers, the claims'
+    // history of batches and a reversal find it by that name.
+    for (size_t index : m_preparedNow) {
+        const PreparedFile& file = ledger.files[index];
+        for (const QString& id : file.batchIDs) {
+            const auto [given, isNew] = ledger.batchesGiven.emplace(id, file.step);
+            if (!isNew && given->second != file.step)
+                problems << QStringLiteral("5: a new batch of %1 took identifier %2, given at step %3 before")
+                                .arg(file.name, id)
+                                .arg(given->second);
+        }
+    }
 }
 
 // 6. A line that was sent or paid keeps its stored fee unless the office

@@ -55,7 +55,7 @@ struct PreparedFile {
     QByteArray bytes;
     std::vector<FileBatch> batches;
     QStringList batchIDs;          // the batch of each, in file order, as recorded then
-    std::set<size_t> gone;         // batches reversed since (a later batch may take the number again)
+    std::set<size_t> gone;         // batches reversed since
 };
 // One copy of a claim file that went to the ministry (drive A:).
 struct Sending {
@@ -129,5 +129,7 @@ struct Ledger {
     // Accounts a repair named as having lost service lines, for the office to enter again.
     std::set<QString> linesLostTold;
     std::set<long> patientsSeen, claimsSeen, invoicesSeen;
+    // BatchID -> the step whose preparation gave it (a restore forgets those after its backup).
+    std::map<QString, int> batchesGiven;
     int answers = 0;                              // remittance advice files made
 };

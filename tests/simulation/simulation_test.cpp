@@ -47,6 +47,8 @@ const FixedSeed kFixedSeeds[] = {
     {1797558319292, 13},
     // An error report's line for a deleted service took the like item a later line refused by its date.
     {1797559668115, 14},
+    // A reversed batch's identifier was given to a batch of another file, which the advice of the first then named.
+    {1797563987149, 7},
 };
 
 TEST_P(Simulation, KeepsWhatTheOfficeReliesOn)
