@@ -638,8 +638,8 @@ void Office::checkSaved(QStringList& problems)
 {
     if (!m_saved)
         return;
-    const auto claims = Rows(QStringLiteral("Select ClaimID, HealthNum, VersionCode From claims Where AcctNum=? Order By "
-                                            "ClaimID Desc"),
+    const auto claims = Rows(QStringLiteral("Select ClaimID, HealthNum, VersionCode, BatchID From claims Where AcctNum=? "
+                                            "Order By ClaimID Desc"),
                              {m_saved->acct});
     if (claims.empty()) {
         problems << QStringLiteral("7: the save named account %1, which is not stored").arg(m_saved->acct);
@@ -649,13 +649,21 @@ void Office::checkSaved(QStringList& problems)
     if (health != m_saved->health.trimmed() || version.compare(m_saved->version.trimmed(), Qt::CaseInsensitive) != 0)
         problems << QStringLiteral("7: account %1 was saved showing health number %2 %3 and is stored with %4 %5")
                         .arg(m_saved->acct, m_saved->health, m_saved->version, health, version);
-    const auto items = Rows(QStringLiteral("Select ServiceCode, DiagCode, NumServ, FeeSubm, ServiceDate From items Where "
-                                           "ClaimID=? Order By ItemID"),
+    // A preparation of the same step (at this desk, the save made at the
+    // other) may have marked the claim since and applied the fee modifier:
+    // its lines then hold what the file billed.
+    bool marked = false;
+    for (size_t index : m_preparedNow)
+        marked = marked || ledger.files[index].batchIDs.contains(claims[0][3].toString());
+    const auto items = Rows(QStringLiteral("Select ServiceCode, DiagCode, NumServ, FeeSubm, ServiceDate%1 From items Where "
+                                           "ClaimID=? Order By ItemID")
+                                .arg(marked ? QStringLiteral(", FeeBilled") : QString()),
                             {claims[0][0]});
     QStringList stored, shown;
     for (const QVariantList& i : items)
         stored << QStringList{i[0].toString().trimmed(), i[1].toString().trimmed(), QString::number(NullToLong(i[2])),
-                              NullToCurrency(i[3]).toFixed(2), DayText(ToDate(i[4]).value_or(QDate()))}
+                              NullToCurrency(marked && !i[5].isNull() ? i[5] : i[3]).toFixed(2),
+                              DayText(ToDate(i[4]).value_or(QDate()))}
                       .join(QLatin1Char('|'));
     for (const OfficeLine& l : m_saved->lines) {
         const std::optional<Currency> fee = TryParseLineFee(l.fee);

@@ -49,6 +49,8 @@ const FixedSeed kFixedSeeds[] = {
     {1797559668115, 14},
     // A reversed batch's identifier was given to a batch of another file, which the advice of the first then named.
     {1797563987149, 7},
+    // The check took the modifier a preparation applied after a save at the other desk for a save not kept.
+    {1797569870177, 20},
 };
 
 TEST_P(Simulation, KeepsWhatTheOfficeReliesOn)
