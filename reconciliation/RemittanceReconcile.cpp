@@ -67,6 +67,17 @@ struct AccountClaim {
     QString allBatches;
 };
 
+// A service of the line's date and code that was paid or closed before and
+// that no line of this advice took: the one the line pays again.
+const ServiceItem* SettledLike(const AccountClaim& claim, const RaItem& line)
+{
+    for (const ServiceItem& x : claim.items)
+        if (!x.takenBy && x.date == line.dServiceDate && x.hasCode(line.sServiceCode) &&
+            (x.status == kStatusPaid || x.status == kStatusClosed))
+            return &x;
+    return nullptr;
+}
+
 std::optional<Currency> money(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
@@ -152,13 +163,7 @@ private:
         LineAnswer& answer = answerOf(line);
         if (--answer.items > 0 || answer.settled)
             return;
-        for (const ServiceItem& x : claim.items)
-            if (!x.takenBy && x.date == line.dServiceDate && x.hasCode(line.sServiceCode) &&
-                (x.status == kStatusPaid || x.status == kStatusClosed)) {
-                m_displacedPaidAgain.push_back(&line);
-                return;
-            }
-        m_displaced.push_back(&line);
+        (SettledLike(claim, line) ? m_displacedPaidAgain : m_displaced).push_back(&line);
     }
 
     // What a line of the claim header found: the items it holds, and whether
@@ -373,10 +378,8 @@ bool Reconciler::Apply(const RaItem& item, bool& paidBefore)
                 if (!earlier && !x.takenBy && x.date == item.dServiceDate && x.hasFee(item.cSubmitted) &&
                     x.hasCode(item.sServiceCode) && !x.open())
                     earlier = &x;
-            for (const ServiceItem& x : claim.items)
-                if (!earlier && !x.takenBy && x.date == item.dServiceDate && x.hasCode(item.sServiceCode) &&
-                    (x.status == kStatusPaid || x.status == kStatusClosed))
-                    earlier = &x;
+            if (!earlier)
+                earlier = SettledLike(claim, item);
             if (earlier) {
                 found = true;
                 answerOf(item).settled = true;
